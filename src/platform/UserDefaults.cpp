@@ -1,0 +1,133 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+const QString product = QStringLiteral("Tidewell");
+const QString subject = QStringLiteral("defaults");
+}  // namespace
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent), m_filePath(filePath)
+{
+    load();
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_fileUnreadable = true;
+        Log::loadFailed(product, subject, file.errorString());
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        m_fileUnreadable = true;
+        Log::loadFailed(product, subject,
+                        error.error != QJsonParseError::NoError ? error.errorString()
+                                                                 : QStringLiteral("not a JSON object"));
+        return;
+    }
+    m_values = document.object();
+}
+
+void UserDefaults::save()
+{
+    if (m_fileUnreadable) {
+        if (AtomicFile::keepUnreadableCopy(m_filePath).isEmpty())
+            return;  // Never overwrite what could not be kept.
+        m_fileUnreadable = false;
+    }
+    QString error;
+    if (!AtomicFile::ensureFolder(QFileInfo(m_filePath).absolutePath(), AtomicFile::privateFolderMode, &error)
+        || !AtomicFile::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented),
+                              AtomicFile::privateFileMode, &error)) {
+        Log::saveFailed(product, subject, error);
+    }
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    return stored.isBool() ? std::optional(stored.toBool()) : std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    if (!stored.isDouble())
+        return std::nullopt;
+    const double real = stored.toDouble();
+    if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) > 9.007199254740992e15)
+        return std::nullopt;
+    return stored.toInteger(static_cast<qint64>(real));
+}
+
+std::optional<double> UserDefaults::realValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    return stored.isDouble() ? std::optional(stored.toDouble()) : std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    return stored.isString() ? std::optional(stored.toString()) : std::nullopt;
+}
+
+std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    if (!stored.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue element : stored.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        list.append(element.toString());
+    }
+    return list;
+}
+
+std::optional<QJsonObject> UserDefaults::dictionaryValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    return stored.isObject() ? std::optional(stored.toObject()) : std::nullopt;
+}
+
+void UserDefaults::setValue(const QString &key, const QJsonValue &value)
+{
+    if (value.isUndefined()) {
+        remove(key);
+        return;
+    }
+    m_values.insert(key, value);
+    save();
+    emit valueChanged(key);
+}
+
+void UserDefaults::setStringList(const QString &key, const QStringList &value)
+{
+    setValue(key, QJsonArray::fromStringList(value));
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    if (!m_values.contains(key))
+        return;
+    m_values.remove(key);
+    save();
+    emit valueChanged(key);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The user-defaults store: a typed JSON file of key/value pairs. JSON keeps booleans,
+// numbers, texts, arrays and dictionaries apart, which the settings' load rules rely on.
+// Every assignment writes the whole file atomically. A missing file reads as empty; an
+// unreadable one reads as empty too and is kept aside before it is first overwritten.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+
+    QString filePath() const { return m_filePath; }
+
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    // The stored value, or an undefined value when the key is absent.
+    QJsonValue value(const QString &key) const { return m_values.value(key); }
+    QJsonObject values() const { return m_values; }
+
+    // Typed reads: a value is returned only when the stored value has that type.
+    std::optional<bool> boolValue(const QString &key) const;
+    // A stored integer, or a stored real that is integral.
+    std::optional<qint64> integerValue(const QString &key) const;
+    // Any stored number.
+    std::optional<double> realValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    // An array whose elements are all texts.
+    std::optional<QStringList> stringListValue(const QString &key) const;
+    std::optional<QJsonObject> dictionaryValue(const QString &key) const;
+
+    void setValue(const QString &key, const QJsonValue &value);
+    void setBool(const QString &key, bool value) { setValue(key, value); }
+    void setInteger(const QString &key, qint64 value) { setValue(key, value); }
+    void setReal(const QString &key, double value) { setValue(key, value); }
+    void setString(const QString &key, const QString &value) { setValue(key, value); }
+    void setStringList(const QString &key, const QStringList &value);
+    void setDictionary(const QString &key, const QJsonObject &value) { setValue(key, value); }
+    void remove(const QString &key);
+
+signals:
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+    void save();
+
+    QString m_filePath;
+    QJsonObject m_values;
+    bool m_fileUnreadable = false;
+};

@@ -1,0 +1,136 @@
+#include "preferences/L10n.h"
+
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace L10n {
+namespace {
+
+QHash<QString, QString> loadTable()
+{
+    QHash<QString, QString> table;
+    QFile file(QStringLiteral(":/l10n/en.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::loadFailed(QStringLiteral("Tidewell"), QStringLiteral("string table"), file.errorString());
+        return table;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    table.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        table.insert(it.key(), it.value().toString());
+    return table;
+}
+
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> strings = loadTable();
+    return strings;
+}
+
+QString integerText(const QVariant &value)
+{
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (ok)
+        return QString::number(number);
+    return QString::number(static_cast<qlonglong>(value.toDouble()));
+}
+
+QString realText(const QVariant &value, QChar conversion, int precision)
+{
+    const double number = value.toDouble();
+    if (conversion == QLatin1Char('g'))
+        return QString::number(number, 'g', precision < 0 ? 6 : precision);
+    return QString::number(number, 'f', precision < 0 ? 6 : precision);
+}
+
+}  // namespace
+
+QString string(const QString &key)
+{
+    const auto found = table().constFind(key);
+    if (found == table().constEnd() || found->isEmpty())
+        return key;
+    return *found;
+}
+
+QString format(const QString &key, const QVariantList &arguments)
+{
+    return formatTemplate(string(key), arguments);
+}
+
+QString formatTemplate(const QString &text, const QVariantList &arguments)
+{
+    QString result;
+    result.reserve(text.size() + 16);
+    qsizetype next = 0;  // the next argument taken by a conversion without a position
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('%') || i + 1 >= text.size()) {
+            result += c;
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (text.at(j) == QLatin1Char('%')) {
+            result += QLatin1Char('%');
+            i = j;
+            continue;
+        }
+        // Optional position "N$".
+        qsizetype position = -1;
+        qsizetype k = j;
+        while (k < text.size() && text.at(k).isDigit())
+            ++k;
+        if (k > j && k < text.size() && text.at(k) == QLatin1Char('$')) {
+            position = text.mid(j, k - j).toLongLong() - 1;
+            j = k + 1;
+        }
+        // Optional precision ".N".
+        int precision = -1;
+        if (j < text.size() && text.at(j) == QLatin1Char('.')) {
+            qsizetype m = j + 1;
+            while (m < text.size() && text.at(m).isDigit())
+                ++m;
+            precision = text.mid(j + 1, m - j - 1).toInt();
+            j = m;
+        }
+        // Length modifiers carry no meaning here.
+        while (j < text.size() && (text.at(j) == QLatin1Char('l') || text.at(j) == QLatin1Char('h')
+                                   || text.at(j) == QLatin1Char('q') || text.at(j) == QLatin1Char('z')))
+            ++j;
+        if (j >= text.size()) {
+            result += text.mid(i);
+            break;
+        }
+        const QChar conversion = text.at(j);
+        const qsizetype index = position >= 0 ? position : next++;
+        const QVariant argument = index < arguments.size() ? arguments.at(index) : QVariant();
+        switch (conversion.unicode()) {
+        case '@':
+        case 's':
+            result += argument.toString();
+            break;
+        case 'd':
+        case 'i':
+        case 'u':
+            result += integerText(argument);
+            break;
+        case 'f':
+        case 'g':
+            result += realText(argument, conversion, precision);
+            break;
+        default:
+            // Not a conversion we know: keep the text as written.
+            result += text.mid(i, j - i + 1);
+            break;
+        }
+        i = j;
+    }
+    return result;
+}
+
+}  // namespace L10n

@@ -1,0 +1,108 @@
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test
+{
+protected:
+    QString path() const { return m_dir.filePath("config/Tidewell/defaults.json"); }
+
+    void writeRaw(const QByteArray &bytes)
+    {
+        QDir().mkpath(m_dir.filePath("config/Tidewell"));
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(UserDefaultsTest, EveryValueTypeSurvivesARestart)
+{
+    {
+        UserDefaults defaults(path());
+        defaults.setBool("b", false);
+        defaults.setInteger("i", 20000);
+        defaults.setReal("r", 1.08);
+        defaults.setReal("integral", 14.0);
+        defaults.setString("s", "");
+        defaults.setStringList("l", {"PingFang SC", "Noto Sans"});
+        defaults.setDictionary("d", QJsonObject{{"newTab", "command+char:t"}});
+    }
+    UserDefaults reloaded(path());
+    EXPECT_EQ(reloaded.boolValue("b"), false);
+    EXPECT_EQ(reloaded.integerValue("i"), 20000);
+    EXPECT_EQ(reloaded.realValue("r"), 1.08);
+    EXPECT_EQ(reloaded.realValue("integral"), 14.0);
+    EXPECT_EQ(reloaded.stringValue("s"), QString(""));
+    EXPECT_EQ(reloaded.stringListValue("l"), QStringList({"PingFang SC", "Noto Sans"}));
+    EXPECT_EQ(reloaded.dictionaryValue("d")->value("newTab").toString(), "command+char:t");
+}
+
+TEST_F(UserDefaultsTest, TypedReadsRefuseOtherTypes)
+{
+    writeRaw(R"({"text":"1200","integral":1200.0,"fraction":1200.5,"flag":1,"mixed":["a",2],"big":1e300})");
+    UserDefaults defaults(path());
+    EXPECT_FALSE(defaults.integerValue("text"));
+    EXPECT_FALSE(defaults.boolValue("flag"));
+    EXPECT_EQ(defaults.integerValue("integral"), 1200);
+    EXPECT_FALSE(defaults.integerValue("fraction"));
+    EXPECT_EQ(defaults.realValue("fraction"), 1200.5);
+    EXPECT_FALSE(defaults.integerValue("big"));
+    EXPECT_FALSE(defaults.stringListValue("mixed"));
+    EXPECT_FALSE(defaults.stringValue("absent"));
+    EXPECT_TRUE(defaults.value("absent").isUndefined());
+}
+
+TEST_F(UserDefaultsTest, EachAssignmentWritesTheFileAndSignalsItsKey)
+{
+    UserDefaults defaults(path());
+    QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
+    defaults.setInteger("terminal.scrollbackLines", 500);
+    defaults.setInteger("terminal.scrollbackLines", 500);  // the same value still writes and signals
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "terminal.scrollbackLines");
+    EXPECT_EQ(UserDefaults(path()).integerValue("terminal.scrollbackLines"), 500);
+
+    defaults.remove("terminal.scrollbackLines");
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_FALSE(UserDefaults(path()).contains("terminal.scrollbackLines"));
+    EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileReadsEmptyAndIsKeptBeforeTheFirstSave)
+{
+    for (const QByteArray &bytes : {QByteArray("{\"a\": tru"), QByteArray("[1,2]")}) {
+        writeRaw(bytes);
+        UserDefaults defaults(path());
+        EXPECT_TRUE(defaults.values().isEmpty());
+        QDir folder(m_dir.filePath("config/Tidewell"));
+        const int backupsBefore = folder.entryList({"defaults.json.unreadable-*"}).size();
+        defaults.setBool("x", true);
+        const QStringList backups = folder.entryList({"defaults.json.unreadable-*"});
+        ASSERT_EQ(backups.size(), backupsBefore + 1);
+        QFile backup(folder.filePath(backups.last()));
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), bytes);
+        EXPECT_EQ(UserDefaults(path()).boolValue("x"), true);
+        QFile::remove(path());
+    }
+}
+
+TEST_F(UserDefaultsTest, MissingFileReadsEmptyWithoutWritingAnything)
+{
+    UserDefaults defaults(path());
+    EXPECT_TRUE(defaults.values().isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+}  // namespace

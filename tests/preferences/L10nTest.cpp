@@ -1,0 +1,112 @@
+#include "preferences/AppVersion.h"
+#include "preferences/L10n.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+TEST(L10n, AMissingKeyYieldsTheKeyAndIgnoresArguments)
+{
+    EXPECT_EQ(L10n::string("settings.shortcuts.unassigned.absent"), "settings.shortcuts.unassigned.absent");
+    EXPECT_EQ(L10n::format("no.such.key", 3, "x"), "no.such.key");
+}
+
+struct TemplateCase {
+    const char *text;
+    QVariantList arguments;
+    const char *expected;
+};
+
+void PrintTo(const TemplateCase &row, std::ostream *out) { *out << '"' << row.text << '"'; }
+
+class L10nTemplate : public ::testing::TestWithParam<TemplateCase>
+{
+};
+
+TEST_P(L10nTemplate, SubstitutesLikePrintfWithoutALocale)
+{
+    const TemplateCase &row = GetParam();
+    EXPECT_EQ(L10n::formatTemplate(QString::fromUtf8(row.text), row.arguments), QString::fromUtf8(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, L10nTemplate,
+    ::testing::Values(
+        TemplateCase{"Opened %@", {QStringLiteral("prod-db")}, "Opened prod-db"},
+        TemplateCase{"%d of %ld", {3, qlonglong(12)}, "3 of 12"},
+        TemplateCase{"%.1f s", {2.5}, "2.5 s"},
+        TemplateCase{"%.0f%%", {99.6}, "100%"},
+        TemplateCase{"%f", {0.5}, "0.500000"},
+        TemplateCase{"%2$@ then %1$@", {QStringLiteral("a"), QStringLiteral("b")}, "b then a"},
+        TemplateCase{"%@ and %@", {QStringLiteral("only")}, "only and "},
+        TemplateCase{"ends with %", {}, "ends with %"},
+        TemplateCase{"unknown %y kept", {1}, "unknown %y kept"},
+        TemplateCase{"exit %d", {-130}, "exit -130"},
+        TemplateCase{"ünï %@ ✓", {QStringLiteral("çà")}, "ünï çà ✓"}));
+
+TEST(L10n, FormattingIgnoresTheUserLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(L10n::formatTemplate("%.1f", {2.5}), "2.5");
+    EXPECT_EQ(L10n::formatTemplate("%d", {1234567}), "1234567");
+    QLocale::setDefault(previous);
+}
+
+TEST(AppVersion, DisplayIsVFollowedByTheVersion)
+{
+    EXPECT_EQ(QString::fromLatin1(AppVersion::display), QStringLiteral("v") + QString::fromLatin1(AppVersion::current));
+    EXPECT_STREQ(AppVersion::current, "1.243.0-rc6");
+}
+
+QJsonObject stringTable()
+{
+    QFile file(TestEnvironment::sourcePath("resources/l10n/en.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return document.object();
+}
+
+TEST(StringTable, HoldsOnlyNonEmptyTextsUnderDottedKeys)
+{
+    const QJsonObject table = stringTable();
+    const QRegularExpression keyShape(QStringLiteral("^[a-z0-9_]+(\\.[a-zA-Z0-9_\\-]+)+$"));
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        EXPECT_TRUE(keyShape.match(it.key()).hasMatch()) << it.key().toStdString();
+        EXPECT_TRUE(it.value().isString() && !it.value().toString().isEmpty()) << it.key().toStdString();
+    }
+}
+
+// Every key the code names as a literal must have an English text.
+TEST(StringTable, HasATextForEveryKeyTheCodeUses)
+{
+    const QJsonObject table = stringTable();
+    const QRegularExpression use(
+        QStringLiteral(R"re(L10n::(?:string|format|key)\(\s*(?:QStringLiteral\(\s*)?"([^"]+)")re"));
+    QStringList missing;
+    QDirIterator files(TestEnvironment::sourcePath("src"), {"*.cpp", "*.h"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch &match : use.globalMatch(text)) {
+            if (!table.contains(match.captured(1)))
+                missing << match.captured(1) + QStringLiteral(" (") + files.fileName() + QStringLiteral(")");
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral("\n")).toStdString();
+}
+
+}  // namespace

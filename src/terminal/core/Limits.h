@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+
+// Bounds that keep hostile or broken input from growing memory or time without limit.
+namespace terminal::limits {
+
+// Numeric parameters of one control sequence (colon sub-parameters included); extra ones are dropped.
+inline constexpr int maxParameters = 32;
+// Largest value a parameter keeps; bigger numbers are clamped to it.
+inline constexpr int maxParameterValue = 65535;
+// Intermediate bytes kept per sequence; a sequence with more is ignored.
+inline constexpr int maxIntermediates = 2;
+// Payload of one OSC string: room for a 1 MiB clipboard write in base64 plus its prefix.
+inline constexpr std::size_t maxOscBytes = 1400 * 1024 + 64;
+// Payload of one DCS string (status requests and capability queries are short).
+inline constexpr std::size_t maxDcsBytes = 64 * 1024;
+// Largest clipboard write accepted from OSC 52, after decoding.
+inline constexpr std::size_t maxClipboardBytes = 1024 * 1024;
+
+// Screen sizes the engine accepts; anything outside is clamped.
+inline constexpr int minColumns = 2;
+inline constexpr int maxColumns = 2000;
+inline constexpr int minRows = 1;
+inline constexpr int maxRows = 1000;
+
+// Scrollback length bounds in lines.
+inline constexpr int minScrollback = 500;
+inline constexpr int maxScrollback = 20000;
+
+// Entries kept on the window-title stack (XTWINOPS 22/23).
+inline constexpr int maxTitleStack = 10;
+// Characters kept of a window title or icon name.
+inline constexpr int maxTitleLength = 1024;
+// Longest hyperlink target kept (OSC 8); longer links are dropped.
+inline constexpr std::size_t maxHyperlinkLength = 8192;
+// Distinct hyperlinks remembered per screen before new ones are ignored.
+inline constexpr int maxHyperlinks = 65000;
+// Code points joined into one cell beyond the first (combining marks, emoji sequences).
+inline constexpr int maxClusterExtra = 31;
+
+}  // namespace terminal::limits

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "parser/VtSequence.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace terminal {
+
+// Receives the actions of VtParser. The parser calls it once per run of text, never per
+// byte, and knows nothing of what the actions mean.
+class VtHandler {
+public:
+    virtual ~VtHandler() = default;
+
+    // A run of printable ASCII (0x20-0x7E) met in the ground state.
+    virtual void printAscii(std::string_view text) = 0;
+    // A run of decoded code points other than controls (U+FFFD stands for malformed UTF-8).
+    virtual void print(std::u32string_view text) = 0;
+    // A C0 control (0x00-0x1F) or a C1 control (0x80-0x9F) that is not a sequence introducer.
+    virtual void execute(std::uint8_t control) = 0;
+    virtual void escDispatch(const VtSequence &sequence) = 0;
+    virtual void csiDispatch(const VtSequence &sequence) = 0;
+    // A complete OSC string; `bellTerminated` tells whether BEL (not ST) ended it, so replies
+    // can end the same way.
+    virtual void oscDispatch(std::string_view payload, bool bellTerminated) = 0;
+    // A complete DCS string with its introducing parameters and final byte.
+    virtual void dcsDispatch(const VtSequence &sequence, std::string_view payload) = 0;
+};
+
+}  // namespace terminal

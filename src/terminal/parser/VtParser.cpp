@@ -1,0 +1,417 @@
+#include "parser/VtParser.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t BEL = 0x07;
+constexpr std::uint8_t CAN = 0x18;
+constexpr std::uint8_t SUB = 0x1A;
+constexpr std::uint8_t DEL = 0x7F;
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+constexpr bool isPrintableAscii(std::uint8_t b) { return std::uint8_t(b - 0x20) < 0x5F; }
+constexpr bool isIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+constexpr bool isParamByte(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == ':'; }
+constexpr bool isPrivateMarker(std::uint8_t b) { return b >= 0x3C && b <= 0x3F; }
+constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+}  // namespace
+
+void VtParser::feed(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        // Fast paths: runs of printable ASCII on screen, and the body of an OSC string.
+        if (m_state == State::Ground && m_utf8Remaining == 0) {
+            const auto *run = p;
+            while (p < end && isPrintableAscii(*p))
+                ++p;
+            if (p != run) {
+                flushText();
+                m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
+                continue;
+            }
+        } else if (m_state == State::OscString && !m_stringEscape && !m_stringC2) {
+            const auto *run = p;
+            while (p < end && *p >= 0x20 && *p != 0xC2 && *p != DEL)
+                ++p;
+            if (p != run) {
+                const std::size_t length = std::size_t(p - run);
+                if (m_string.size() + length > limits::maxOscBytes)
+                    m_stringOverflow = true;
+                else if (!m_stringOverflow)
+                    m_string.append(reinterpret_cast<const char *>(run), length);
+                continue;
+            }
+        }
+        byte(*p++);
+    }
+    flushText();
+}
+
+void VtParser::reset()
+{
+    m_textLength = 0;
+    m_utf8Remaining = 0;
+    enter(State::Ground);
+}
+
+void VtParser::enter(State state)
+{
+    m_state = state;
+    switch (state) {
+    case State::Escape:
+    case State::CsiEntry:
+    case State::DcsEntry:
+        clearSequence();
+        break;
+    case State::OscString:
+    case State::DcsPassthrough:
+    case State::IgnoredString:
+        m_string.clear();
+        m_stringOverflow = false;
+        m_stringEscape = false;
+        m_stringC2 = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void VtParser::clearSequence()
+{
+    m_sequence.params.clear();
+    m_sequence.privateMarker = 0;
+    m_sequence.intermediateCount = 0;
+    m_sequence.finalByte = 0;
+    m_intermediateOverflow = false;
+    m_paramPending = false;
+    m_paramNewGroup = true;
+    m_paramValue = -1;
+}
+
+void VtParser::byte(std::uint8_t b)
+{
+    if (m_state == State::OscString || m_state == State::DcsPassthrough || m_state == State::IgnoredString) {
+        stringByte(b);
+        return;
+    }
+    if (m_utf8Remaining > 0 || b >= 0x80) {
+        decodeUtf8(b);
+        return;
+    }
+    if (b < 0x20) {
+        control(b);
+        return;
+    }
+    if (b == DEL)
+        return;
+
+    switch (m_state) {
+    case State::Ground:
+        codePoint(b);
+        break;
+    case State::Escape:
+        if (isIntermediate(b)) {
+            collectIntermediate(b);
+            m_state = State::EscapeIntermediate;
+        } else if (b == '[') {
+            enter(State::CsiEntry);
+        } else if (b == ']') {
+            enter(State::OscString);
+        } else if (b == 'P') {
+            enter(State::DcsEntry);
+        } else if (b == 'X' || b == '^' || b == '_') {
+            enter(State::IgnoredString);
+        } else if (b == '\\') {
+            enter(State::Ground);  // a lone ST
+        } else {
+            m_sequence.finalByte = char(b);
+            m_handler.escDispatch(m_sequence);
+            enter(State::Ground);
+        }
+        break;
+    case State::EscapeIntermediate:
+        if (isIntermediate(b)) {
+            collectIntermediate(b);
+        } else {
+            m_sequence.finalByte = char(b);
+            if (!m_intermediateOverflow)
+                m_handler.escDispatch(m_sequence);
+            enter(State::Ground);
+        }
+        break;
+    case State::CsiEntry:
+    case State::DcsEntry:
+        if (isPrivateMarker(b)) {
+            m_sequence.privateMarker = char(b);
+            m_state = m_state == State::CsiEntry ? State::CsiParam : State::DcsParam;
+            break;
+        }
+        m_state = m_state == State::CsiEntry ? State::CsiParam : State::DcsParam;
+        [[fallthrough]];
+    case State::CsiParam:
+    case State::DcsParam: {
+        const bool csi = m_state == State::CsiParam;
+        if (isParamByte(b)) {
+            paramByte(b);
+        } else if (isIntermediate(b)) {
+            collectIntermediate(b);
+            m_state = csi ? State::CsiIntermediate : State::DcsIntermediate;
+        } else if (isFinal(b)) {
+            m_sequence.finalByte = char(b);
+            finishParams();
+            if (csi) {
+                if (!m_intermediateOverflow)
+                    m_handler.csiDispatch(m_sequence);
+                enter(State::Ground);
+            } else {
+                const VtSequence hooked = m_sequence;
+                enter(m_intermediateOverflow ? State::IgnoredString : State::DcsPassthrough);
+                m_sequence = hooked;
+            }
+        } else if (csi) {
+            m_state = State::CsiIgnore;
+        } else {
+            enter(State::IgnoredString);
+        }
+        break;
+    }
+    case State::CsiIntermediate:
+    case State::DcsIntermediate: {
+        const bool csi = m_state == State::CsiIntermediate;
+        if (isIntermediate(b)) {
+            collectIntermediate(b);
+        } else if (isFinal(b)) {
+            m_sequence.finalByte = char(b);
+            finishParams();
+            if (csi) {
+                if (!m_intermediateOverflow)
+                    m_handler.csiDispatch(m_sequence);
+                enter(State::Ground);
+            } else {
+                const VtSequence hooked = m_sequence;
+                enter(m_intermediateOverflow ? State::IgnoredString : State::DcsPassthrough);
+                m_sequence = hooked;
+            }
+        } else if (csi) {
+            m_state = State::CsiIgnore;
+        } else {
+            enter(State::IgnoredString);
+        }
+        break;
+    }
+    case State::CsiIgnore:
+        if (isFinal(b))
+            enter(State::Ground);
+        break;
+    default:
+        break;
+    }
+}
+
+// C0 controls act the same in every state except inside strings: ESC starts over, CAN and
+// SUB abort, the rest execute (DCS parameter states ignore them).
+void VtParser::control(std::uint8_t c)
+{
+    if (c == ESC) {
+        flushText();
+        enter(State::Escape);
+        return;
+    }
+    if (c == CAN || c == SUB) {
+        flushText();
+        m_handler.execute(c);
+        enter(State::Ground);
+        return;
+    }
+    if (m_state == State::DcsEntry || m_state == State::DcsParam || m_state == State::DcsIntermediate)
+        return;
+    flushText();
+    m_handler.execute(c);
+}
+
+void VtParser::decodeUtf8(std::uint8_t b)
+{
+    if (m_utf8Remaining == 0) {
+        if (b >= 0xC2 && b <= 0xDF) {
+            m_utf8CodePoint = b & 0x1F;
+            m_utf8Remaining = 1;
+            m_utf8Low = 0x80;
+            m_utf8High = 0xBF;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            m_utf8CodePoint = b & 0x0F;
+            m_utf8Remaining = 2;
+            m_utf8Low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            m_utf8High = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_utf8CodePoint = b & 0x07;
+            m_utf8Remaining = 3;
+            m_utf8Low = b == 0xF0 ? 0x90 : 0x80;
+            m_utf8High = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        } else {
+            codePoint(replacementCharacter);
+        }
+        return;
+    }
+    if (b < m_utf8Low || b > m_utf8High) {
+        // A truncated sequence counts as one bad character; the byte that broke it is read afresh.
+        m_utf8Remaining = 0;
+        codePoint(replacementCharacter);
+        byte(b);
+        return;
+    }
+    m_utf8CodePoint = (m_utf8CodePoint << 6) | (b & 0x3F);
+    m_utf8Low = 0x80;
+    m_utf8High = 0xBF;
+    if (--m_utf8Remaining == 0)
+        codePoint(m_utf8CodePoint);
+}
+
+void VtParser::codePoint(char32_t cp)
+{
+    if (cp >= 0x80 && cp <= 0x9F) {
+        // C1 controls arrive UTF-8 encoded; they act like their ESC forms.
+        flushText();
+        switch (cp) {
+        case 0x90:
+            enter(State::DcsEntry);
+            return;
+        case 0x9B:
+            enter(State::CsiEntry);
+            return;
+        case 0x9D:
+            enter(State::OscString);
+            return;
+        case 0x98:
+        case 0x9E:
+        case 0x9F:
+            enter(State::IgnoredString);
+            return;
+        case 0x9C:
+            enter(State::Ground);
+            return;
+        default:
+            m_handler.execute(std::uint8_t(cp));
+            enter(State::Ground);
+            return;
+        }
+    }
+    if (m_state != State::Ground)
+        return;  // a character inside a control sequence means nothing
+    if (m_textLength == m_text.size())
+        flushText();
+    m_text[m_textLength++] = cp;
+}
+
+void VtParser::stringByte(std::uint8_t b)
+{
+    if (m_stringEscape) {
+        m_stringEscape = false;
+        finishString(false);
+        if (b == '\\') {
+            enter(State::Ground);
+            return;
+        }
+        // ESC followed by anything else ends the string and starts a new sequence.
+        enter(State::Escape);
+        byte(b);
+        return;
+    }
+    const bool collect = m_state != State::IgnoredString;
+    if (m_stringC2) {
+        m_stringC2 = false;
+        if (b == 0x9C) {
+            finishString(false);
+            enter(State::Ground);
+            return;
+        }
+        if (collect && !m_stringOverflow)
+            m_string.push_back(char(0xC2));
+    }
+    switch (b) {
+    case ESC:
+        m_stringEscape = true;
+        return;
+    case BEL:
+        if (m_state == State::OscString) {
+            finishString(true);
+            enter(State::Ground);
+        }
+        return;
+    case CAN:
+    case SUB:
+        m_handler.execute(b);
+        enter(State::Ground);
+        return;
+    case 0xC2:
+        m_stringC2 = true;
+        return;
+    default:
+        break;
+    }
+    if (b < 0x20 || b == DEL || !collect)
+        return;
+    const std::size_t cap = m_state == State::OscString ? limits::maxOscBytes : limits::maxDcsBytes;
+    if (m_string.size() >= cap)
+        m_stringOverflow = true;
+    else if (!m_stringOverflow)
+        m_string.push_back(char(b));
+}
+
+void VtParser::finishString(bool bellTerminated)
+{
+    if (!m_stringOverflow) {
+        if (m_state == State::OscString)
+            m_handler.oscDispatch(m_string, bellTerminated);
+        else if (m_state == State::DcsPassthrough)
+            m_handler.dcsDispatch(m_sequence, m_string);
+    }
+    // Release the memory of a large string (a clipboard write) instead of keeping it for good.
+    if (m_string.capacity() > 64 * 1024)
+        std::string().swap(m_string);
+    else
+        m_string.clear();
+    m_stringOverflow = false;
+}
+
+void VtParser::collectIntermediate(std::uint8_t b)
+{
+    if (m_sequence.intermediateCount < limits::maxIntermediates)
+        m_sequence.intermediates[m_sequence.intermediateCount++] = char(b);
+    else
+        m_intermediateOverflow = true;
+}
+
+void VtParser::paramByte(std::uint8_t b)
+{
+    m_paramPending = true;
+    if (b >= '0' && b <= '9') {
+        m_paramValue = std::min((m_paramValue < 0 ? 0 : m_paramValue) * 10 + (b - '0'), limits::maxParameterValue);
+        return;
+    }
+    m_sequence.params.append(m_paramValue, m_paramNewGroup);
+    m_paramValue = -1;
+    m_paramNewGroup = b == ';';
+}
+
+void VtParser::finishParams()
+{
+    if (m_paramPending)
+        m_sequence.params.append(m_paramValue, m_paramNewGroup);
+}
+
+void VtParser::flushText()
+{
+    if (m_textLength == 0)
+        return;
+    m_handler.print(std::u32string_view(m_text.data(), m_textLength));
+    m_textLength = 0;
+}
+
+}  // namespace terminal

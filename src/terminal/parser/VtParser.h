@@ -1,0 +1,82 @@
+#pragma once
+
+#include "parser/VtHandler.h"
+#include "parser/VtSequence.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+// The DEC/xterm byte state machine with UTF-8 decoding. Input may be cut anywhere: a
+// sequence or a character split across two feed() calls acts exactly as if fed whole.
+// String payloads (OSC, DCS) are capped; an oversized string is dropped, never dispatched.
+// SOS, PM and APC strings are consumed and ignored.
+class VtParser {
+public:
+    explicit VtParser(VtHandler &handler) : m_handler(handler) {}
+
+    void feed(std::string_view bytes);
+    // Back to the ground state, dropping any half-read sequence or character.
+    void reset();
+
+private:
+    enum class State : std::uint8_t {
+        Ground,
+        Escape,
+        EscapeIntermediate,
+        CsiEntry,
+        CsiParam,
+        CsiIntermediate,
+        CsiIgnore,
+        DcsEntry,
+        DcsParam,
+        DcsIntermediate,
+        DcsPassthrough,
+        DcsIgnore,
+        OscString,
+        IgnoredString,  // SOS, PM, APC
+    };
+
+    void byte(std::uint8_t b);
+    void decodeUtf8(std::uint8_t b);
+    void codePoint(char32_t cp);
+    void control(std::uint8_t c);
+    void stringByte(std::uint8_t b);
+    void finishString(bool bellTerminated);
+    void enter(State state);
+    void clearSequence();
+    void collectIntermediate(std::uint8_t b);
+    void paramByte(std::uint8_t b);
+    void finishParams();
+    void flushText();
+
+    VtHandler &m_handler;
+    State m_state = State::Ground;
+    VtSequence m_sequence;
+    bool m_intermediateOverflow = false;
+    bool m_paramPending = false;  // a parameter has been started (digits or a separator seen)
+    bool m_paramNewGroup = true;
+    int m_paramValue = -1;
+
+    // UTF-8 decoding state.
+    char32_t m_utf8CodePoint = 0;
+    int m_utf8Remaining = 0;
+    std::uint8_t m_utf8Low = 0x80;
+    std::uint8_t m_utf8High = 0xBF;
+
+    // String collection (OSC and DCS). m_stringEscape: ESC seen inside a string, waiting
+    // for the backslash of ST. m_stringC2: a 0xC2 byte held back because with the next byte
+    // it may be the UTF-8 form of ST (U+009C).
+    std::string m_string;
+    bool m_stringOverflow = false;
+    bool m_stringEscape = false;
+    bool m_stringC2 = false;
+
+    std::array<char32_t, 512> m_text {};
+    std::size_t m_textLength = 0;
+};
+
+}  // namespace terminal

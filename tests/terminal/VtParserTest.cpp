@@ -1,0 +1,273 @@
+#include "parser/VtParser.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace terminal;
+
+namespace {
+
+std::string utf8(std::u32string_view text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string describe(const VtSequence &s)
+{
+    std::string out;
+    if (s.privateMarker)
+        out += s.privateMarker;
+    for (int i = 0; i < s.params.count(); ++i) {
+        if (i)
+            out += ';';
+        if (!s.params.isOmitted(i))
+            out += std::to_string(s.params.value(i, 0));
+        for (int j = 0; j < s.params.subCount(i); ++j) {
+            out += ':';
+            if (!s.params.isSubOmitted(i, j))
+                out += std::to_string(s.params.sub(i, j, 0));
+        }
+    }
+    for (int i = 0; i < s.intermediateCount; ++i)
+        out += s.intermediates[i];
+    out += s.finalByte;
+    return out;
+}
+
+// Logs every handler call as text; consecutive prints merge so that how the input was cut
+// cannot change the log.
+class RecordingHandler : public VtHandler {
+public:
+    std::vector<std::string> calls;
+
+    void printAscii(std::string_view text) override { addText(std::string(text)); }
+    void print(std::u32string_view text) override { addText(utf8(text)); }
+    void execute(std::uint8_t control) override
+    {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "%02x", control);
+        calls.push_back(std::string("exec:") + buffer);
+    }
+    void escDispatch(const VtSequence &s) override { calls.push_back("ESC:" + describe(s)); }
+    void csiDispatch(const VtSequence &s) override { calls.push_back("CSI:" + describe(s)); }
+    void oscDispatch(std::string_view payload, bool bell) override
+    {
+        calls.push_back("OSC:" + std::string(payload) + (bell ? "/BEL" : "/ST"));
+    }
+    void dcsDispatch(const VtSequence &s, std::string_view payload) override
+    {
+        calls.push_back("DCS:" + describe(s) + "|" + std::string(payload));
+    }
+
+private:
+    void addText(const std::string &text)
+    {
+        if (!calls.empty() && calls.back().rfind("print:", 0) == 0)
+            calls.back() += text;
+        else
+            calls.push_back("print:" + text);
+    }
+};
+
+std::vector<std::string> parseWhole(std::string_view input)
+{
+    RecordingHandler handler;
+    VtParser parser(handler);
+    parser.feed(input);
+    return handler.calls;
+}
+
+std::vector<std::string> parseInPieces(std::string_view input, const std::vector<std::size_t> &cuts)
+{
+    RecordingHandler handler;
+    VtParser parser(handler);
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        parser.feed(input.substr(from, cut - from));
+        from = cut;
+    }
+    parser.feed(input.substr(from));
+    return handler.calls;
+}
+
+struct ParserCase {
+    const char *name;
+    std::string input;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const ParserCase &c, std::ostream *out) { *out << c.name; }
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+std::vector<ParserCase> parserCases()
+{
+    return {
+        {"ascii", "hello", {"print:hello"}},
+        {"utf8 of every length", "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", {"print:a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"}},
+        {"long non-ascii run", std::string(1500 * 3, 'x').replace(0, 4500, [] {
+             std::string s;
+             for (int i = 0; i < 1500; ++i)
+                 s += "\xE4\xB8\xAD";
+             return s;
+         }()),
+         {"print:" + [] {
+             std::string s;
+             for (int i = 0; i < 1500; ++i)
+                 s += "\xE4\xB8\xAD";
+             return s;
+         }()}},
+        {"bad lead then ascii", "\xC3(", {"print:" + fffd + "("}},
+        {"truncated three-byte", "\xE2\x82x", {"print:" + fffd + "x"}},
+        {"lone continuation", "\x80", {"print:" + fffd}},
+        {"overlong two-byte", "\xC0\xAF", {"print:" + fffd + fffd}},
+        {"surrogate", "\xED\xA0\x80", {"print:" + fffd + fffd + fffd}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {"print:" + fffd + fffd + fffd + fffd}},
+        {"truncated four-byte before escape", "\xF0\x9F\x98\x1B[m", {"print:" + fffd, "CSI:m"}},
+        {"DEL is ignored", "a\x7F" "b", {"print:ab"}},
+        {"C0 controls", "a\r\nb\x07", {"print:a", "exec:0d", "exec:0a", "print:b", "exec:07"}},
+        {"CSI with two params", "\x1B[12;34H", {"CSI:12;34H"}},
+        {"CSI omitted first param", "\x1B[;5H", {"CSI:;5H"}},
+        {"CSI trailing omitted param", "\x1B[5;H", {"CSI:5;H"}},
+        {"CSI without params", "\x1B[m", {"CSI:m"}},
+        {"CSI private mode", "\x1B[?1049h", {"CSI:?1049h"}},
+        {"CSI colon sub-params", "\x1B[38:2::10:20:30m", {"CSI:38:2::10:20:30m"}},
+        {"CSI mixed sub-params", "\x1B[1;4:3;58:5:9m", {"CSI:1;4:3;58:5:9m"}},
+        {"CSI intermediate", "\x1B[2 q\x1B[!p\x1B[?2026$p", {"CSI:2 q", "CSI:!p", "CSI:?2026$p"}},
+        {"CSI secondary DA", "\x1B[>c", {"CSI:>c"}},
+        {"C0 inside CSI executes", "\x1B[1\n;2H", {"exec:0a", "CSI:1;2H"}},
+        {"marker after params is ignored", "\x1B[1?2hx", {"print:x"}},
+        {"parameter value is clamped", "\x1B[99999999A", {"CSI:65535A"}},
+        {"CAN aborts a sequence", "\x1B[1;2\x18x", {"exec:18", "print:x"}},
+        {"SUB aborts a sequence", "\x1B]0;t\x1Ax", {"exec:1a", "print:x"}},
+        {"ESC restarts a sequence", "\x1B[1\x1B[2J", {"CSI:2J"}},
+        {"ESC dispatch", "\x1B" "7\x1B(0\x1B#8", {"ESC:7", "ESC:(0", "ESC:#8"}},
+        {"ESC with two intermediates", "\x1B(%6", {"ESC:(%6"}},
+        {"lone ST does nothing", "\x1B\\x", {"print:x"}},
+        {"OSC ended by BEL", "\x1B]0;title\x07", {"OSC:0;title/BEL"}},
+        {"OSC ended by ST", "\x1B]2;t\x1B\\", {"OSC:2;t/ST"}},
+        {"OSC keeps UTF-8 with 0x9C bytes", "\x1B]2;\xE2\x80\x9Cq\xE2\x80\x9D\x07", {"OSC:2;\xE2\x80\x9Cq\xE2\x80\x9D/BEL"}},
+        {"OSC keeps U+00A9", "\x1B]2;\xC2\xA9\x07", {"OSC:2;\xC2\xA9/BEL"}},
+        {"OSC ended by UTF-8 ST", "\x1B]2;x\xC2\x9Cy", {"OSC:2;x/ST", "print:y"}},
+        {"OSC drops C0 controls", "\x1B]2;a\nb\x07", {"OSC:2;ab/BEL"}},
+        {"ESC inside OSC ends it", "\x1B]0;a\x1B[1m", {"OSC:0;a/ST", "CSI:1m"}},
+        {"UTF-8 CSI", "\xC2\x9B" "1m", {"CSI:1m"}},
+        {"UTF-8 OSC", "\xC2\x9D" "0;t\x07", {"OSC:0;t/BEL"}},
+        {"UTF-8 C1 control executes", "a\xC2\x85" "b", {"print:a", "exec:85", "print:b"}},
+        {"APC never prints", "\x1B_Gf=100;AAAA\x1B\\x", {"print:x"}},
+        {"PM and SOS never print", "\x1B^secret\x1B\\\x1BXmore\xC2\x9Cz", {"print:z"}},
+        {"DCS with intermediate", "\x1BP$qm\x1B\\", {"DCS:$q|m"}},
+        {"DCS with params", "\x1BP1$r0;1m\x1B\\", {"DCS:1$r|0;1m"}},
+        {"DCS private marker", "\x1BP>|x\x1B\\", {"DCS:>||x"}},
+        {"DCS bad byte ignored to ST", "\x1BP1<q\x1B\\ok", {"print:ok"}},
+    };
+}
+
+class ParserTable : public ::testing::TestWithParam<ParserCase> {};
+
+TEST_P(ParserTable, WholeInput)
+{
+    EXPECT_EQ(parseWhole(GetParam().input), GetParam().expected);
+}
+
+TEST_P(ParserTable, ByteByByte)
+{
+    const std::string &input = GetParam().input;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < input.size(); ++i)
+        cuts.push_back(i);
+    EXPECT_EQ(parseInPieces(input, cuts), GetParam().expected);
+}
+
+TEST_P(ParserTable, RandomSplits)
+{
+    const std::string &input = GetParam().input;
+    std::mt19937 random(12345);
+    for (int round = 0; round < 25; ++round) {
+        std::vector<std::size_t> cuts;
+        if (input.size() > 1) {
+            std::uniform_int_distribution<std::size_t> pick(1, input.size() - 1);
+            const int count = 1 + int(random() % 4);
+            for (int i = 0; i < count; ++i)
+                cuts.push_back(pick(random));
+            std::sort(cuts.begin(), cuts.end());
+        }
+        EXPECT_EQ(parseInPieces(input, cuts), GetParam().expected) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParserTable, ::testing::ValuesIn(parserCases()),
+                         [](const auto &info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(VtParser, KeepsAtMostTheParameterLimit)
+{
+    std::string input = "\x1B[";
+    for (int i = 0; i < 40; ++i)
+        input += std::to_string(i) + ";";
+    input += "m";
+    RecordingHandler handler;
+    VtParser parser(handler);
+    parser.feed(input);
+    ASSERT_EQ(handler.calls.size(), 1u);
+    std::string expected = "CSI:";
+    for (int i = 0; i < limits::maxParameters; ++i)
+        expected += (i ? ";" : "") + std::to_string(i);
+    EXPECT_EQ(handler.calls[0], expected + "m");
+}
+
+// An oversized string is dropped whole (never dispatched truncated) and the parser goes on.
+TEST(VtParser, DropsOversizedStringsAndRecovers)
+{
+    struct Cap {
+        std::string introducer;
+        std::size_t limit;
+    };
+    for (const Cap &cap : {Cap {"\x1B]52;c;", limits::maxOscBytes}, Cap {"\x1BP$q", limits::maxDcsBytes}}) {
+        RecordingHandler handler;
+        VtParser parser(handler);
+        parser.feed(cap.introducer);
+        const std::string chunk(4096, 'A');
+        for (std::size_t fed = 0; fed <= cap.limit; fed += chunk.size())
+            parser.feed(chunk);
+        parser.feed("\x1B\\after");
+        EXPECT_EQ(handler.calls, std::vector<std::string> {"print:after"}) << cap.introducer;
+    }
+}
+
+TEST(VtParser, StringJustUnderTheCapIsDispatched)
+{
+    RecordingHandler handler;
+    VtParser parser(handler);
+    const std::string payload(limits::maxOscBytes, 'x');
+    parser.feed("\x1B]" + payload + "\x07");
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].size(), payload.size() + 4 + 4);
+}
+
+}  // namespace

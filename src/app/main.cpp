@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
         return instance.activateRunningInstance() ? 0 : 1;
     SignalQuit::install();
 
-    UserDefaults defaults(AppPaths::defaultsFile());
+    UserDefaults::standard();  // Read the settings once, before any window asks for them.
 
     QMainWindow window;
     window.setWindowTitle(QString::fromLatin1(AppIdentity::productName));

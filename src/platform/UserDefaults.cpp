@@ -1,8 +1,10 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +21,12 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent), m_filePath(filePath)
 {
     load();
+}
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults defaults(AppPaths::defaultsFile());
+    return defaults;
 }
 
 void UserDefaults::load()
@@ -130,4 +138,17 @@ void UserDefaults::remove(const QString &key)
     m_values.remove(key);
     save();
     emit valueChanged(key);
+}
+
+QString UserDefaults::keepUnreadableValue(const QString &key)
+{
+    if (!m_values.contains(key))
+        return {};
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString backup = key + QStringLiteral(".unreadable-") + stamp;
+    for (int suffix = 2; m_values.contains(backup); ++suffix)
+        backup = key + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(suffix);
+    setValue(backup, m_values.value(key));
+    Log::line(QStringLiteral("Tidewell kept the unreadable value of %1 as %2").arg(key, backup));
+    return backup;
 }

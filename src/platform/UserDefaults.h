@@ -19,6 +19,11 @@ class UserDefaults : public QObject
 public:
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
 
+    // The application's one store on AppPaths::defaultsFile(), made on first use. Two
+    // instances on the same file would overwrite each other's keys, so everything that keeps
+    // settings in the standard defaults goes through this one.
+    static UserDefaults &standard();
+
     QString filePath() const { return m_filePath; }
 
     bool contains(const QString &key) const { return m_values.contains(key); }
@@ -45,6 +50,11 @@ public:
     void setStringList(const QString &key, const QStringList &value);
     void setDictionary(const QString &key, const QJsonObject &value) { setValue(key, value); }
     void remove(const QString &key);
+
+    // Keeps the value stored under `key` as "<key>.unreadable-<UTC timestamp>" and logs one
+    // line, for a store that is about to overwrite a value it could not read. Returns the
+    // backup key, or empty when nothing is stored under `key`.
+    QString keepUnreadableValue(const QString &key);
 
 signals:
     void valueChanged(const QString &key);

@@ -1,0 +1,138 @@
+#include "session/TerminalCommandBlock.h"
+
+#include "platform/IsoDate.h"
+#include "platform/PlainCoder.h"
+#include "session/JsonReader.h"
+
+#include <limits>
+
+std::optional<qint64> TerminalCommandBlock::durationMilliseconds() const
+{
+    if (!endedAt)
+        return std::nullopt;
+    // Whole milliseconds, truncated toward zero; a negative difference counts as none.
+    const qint64 elapsed = startedAt.msecsTo(*endedAt);
+    return elapsed < 1 ? 0 : elapsed;
+}
+
+TerminalCommandLifecycleState TerminalCommandBlock::lifecycleState() const
+{
+    if (!endedAt)
+        return TerminalCommandLifecycleState::running;
+    if (completionSource == TerminalCommandCompletionSource::userInterrupt)
+        return TerminalCommandLifecycleState::interrupted;
+    if (completionSource == TerminalCommandCompletionSource::superseded)
+        return TerminalCommandLifecycleState::superseded;
+    if (!exitCode)
+        return TerminalCommandLifecycleState::completedUnknownStatus;
+    return *exitCode == 0 ? TerminalCommandLifecycleState::succeeded : TerminalCommandLifecycleState::failed;
+}
+
+TerminalCommandBoundaryConfidence TerminalCommandBlock::boundaryConfidence() const
+{
+    using Completion = TerminalCommandCompletionSource;
+    if (commandStartSource == TerminalCommandStartSource::shellIntegration) {
+        if (completionSource == Completion::shellIntegration)
+            return TerminalCommandBoundaryConfidence::high;
+        if (completionSource == Completion::processExit || completionSource == Completion::userInterrupt)
+            return TerminalCommandBoundaryConfidence::medium;
+        return TerminalCommandBoundaryConfidence::low;
+    }
+    if (commandStartSource == TerminalCommandStartSource::userInput && completionSource == Completion::shellIntegration)
+        return TerminalCommandBoundaryConfidence::medium;
+    return TerminalCommandBoundaryConfidence::low;
+}
+
+QList<TerminalCommandBoundaryReason> TerminalCommandBlock::boundaryReasons() const
+{
+    using Reason = TerminalCommandBoundaryReason;
+    Reason start = Reason::missingStartSource;
+    if (commandStartSource) {
+        switch (*commandStartSource) {
+        case TerminalCommandStartSource::userInput: start = Reason::userInputStart; break;
+        case TerminalCommandStartSource::shellIntegration: start = Reason::shellIntegrationStart; break;
+        case TerminalCommandStartSource::unknown: start = Reason::unknownStartSource; break;
+        }
+    }
+    Reason end = Reason::missingCompletionSource;
+    if (!endedAt && !completionSource) {
+        end = Reason::commandStillRunning;
+    } else if (completionSource) {
+        switch (*completionSource) {
+        case TerminalCommandCompletionSource::shellIntegration: end = Reason::shellIntegrationCompletion; break;
+        case TerminalCommandCompletionSource::processExit: end = Reason::processExitCompletion; break;
+        case TerminalCommandCompletionSource::userInterrupt: end = Reason::userInterruptCompletion; break;
+        case TerminalCommandCompletionSource::superseded: end = Reason::supersededCompletion; break;
+        case TerminalCommandCompletionSource::unknown: end = Reason::unknownCompletionSource; break;
+        }
+    }
+    return {start, end};
+}
+
+QString TerminalCommandBlock::statusText() const
+{
+    if (!exitCode)
+        return endedAt ? QStringLiteral("done") : QStringLiteral("running");
+    if (*exitCode == 0)
+        return QStringLiteral("ok");
+    return QStringLiteral("exit(%1)").arg(*exitCode);
+}
+
+QJsonObject TerminalCommandBlock::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), PlainCoder::uuidText(id));
+    object.insert(QStringLiteral("command"), command);
+    if (workingDirectory)
+        object.insert(QStringLiteral("workingDirectory"), *workingDirectory);
+    object.insert(QStringLiteral("startedAt"), IsoDate::text(startedAt));
+    if (endedAt)
+        object.insert(QStringLiteral("endedAt"), IsoDate::text(*endedAt));
+    if (exitCode)
+        object.insert(QStringLiteral("exitCode"), *exitCode);
+    object.insert(QStringLiteral("outputTail"), outputTail);
+    object.insert(QStringLiteral("outputCharacterCount"), outputCharacterCount);
+    object.insert(QStringLiteral("isInteractive"), isInteractive);
+    if (commandStartSource)
+        object.insert(QStringLiteral("commandStartSource"), rawValue(*commandStartSource));
+    if (completionSource)
+        object.insert(QStringLiteral("completionSource"), rawValue(*completionSource));
+    if (executionContext)
+        object.insert(QStringLiteral("executionContext"), executionContext->toJson());
+    return object;
+}
+
+std::optional<TerminalCommandBlock> TerminalCommandBlock::fromJson(const QJsonValue &json, QString *error)
+{
+    if (!json.isObject()) {
+        if (error)
+            *error = QStringLiteral("a command block is not an object");
+        return std::nullopt;
+    }
+    const QJsonObject object = json.toObject();
+    const JsonReader read(object, error);
+    TerminalCommandBlock block;
+    std::optional<qint64> exitCode;
+    const bool ok = read.uuid(QStringLiteral("id"), block.id) && read.text(QStringLiteral("command"), block.command)
+                    && read.optionalText(QStringLiteral("workingDirectory"), block.workingDirectory)
+                    && read.date(QStringLiteral("startedAt"), block.startedAt)
+                    && read.optionalDate(QStringLiteral("endedAt"), block.endedAt)
+                    && read.optionalInteger(QStringLiteral("exitCode"), exitCode, std::numeric_limits<qint32>::min(),
+                                            std::numeric_limits<qint32>::max())
+                    && read.text(QStringLiteral("outputTail"), block.outputTail)
+                    && read.integer(QStringLiteral("outputCharacterCount"), block.outputCharacterCount)
+                    && read.boolean(QStringLiteral("isInteractive"), block.isInteractive)
+                    && read.optionalChoice(QStringLiteral("commandStartSource"), block.commandStartSource)
+                    && read.optionalChoice(QStringLiteral("completionSource"), block.completionSource);
+    if (!ok)
+        return std::nullopt;
+    if (exitCode)
+        block.exitCode = qint32(*exitCode);
+    const QJsonValue context = object.value(QStringLiteral("executionContext"));
+    if (!context.isUndefined() && !context.isNull()) {
+        block.executionContext = TerminalExecutionContext::fromJson(context, error);
+        if (!block.executionContext)
+            return std::nullopt;
+    }
+    return block;
+}

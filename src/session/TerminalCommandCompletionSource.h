@@ -1,0 +1,13 @@
+#pragma once
+
+#include "preferences/RawValue.h"
+
+// How a command block's end was detected.
+enum class TerminalCommandCompletionSource { shellIntegration, processExit, userInterrupt, superseded, unknown };
+
+QString rawValue(TerminalCommandCompletionSource value);
+
+template <>
+QList<TerminalCommandCompletionSource> allCases<TerminalCommandCompletionSource>();
+template <>
+std::optional<TerminalCommandCompletionSource> fromRawValue<TerminalCommandCompletionSource>(const QString &text);

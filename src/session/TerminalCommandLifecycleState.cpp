@@ -1,0 +1,31 @@
+#include "session/TerminalCommandLifecycleState.h"
+
+QString rawValue(TerminalCommandLifecycleState value)
+{
+    switch (value) {
+    case TerminalCommandLifecycleState::running: return QStringLiteral("running");
+    case TerminalCommandLifecycleState::succeeded: return QStringLiteral("succeeded");
+    case TerminalCommandLifecycleState::failed: return QStringLiteral("failed");
+    case TerminalCommandLifecycleState::interrupted: return QStringLiteral("interrupted");
+    case TerminalCommandLifecycleState::superseded: return QStringLiteral("superseded");
+    case TerminalCommandLifecycleState::completedUnknownStatus: return QStringLiteral("completed_unknown_status");
+    }
+    return {};
+}
+
+template <>
+QList<TerminalCommandLifecycleState> allCases<TerminalCommandLifecycleState>()
+{
+    return {TerminalCommandLifecycleState::running,
+            TerminalCommandLifecycleState::succeeded,
+            TerminalCommandLifecycleState::failed,
+            TerminalCommandLifecycleState::interrupted,
+            TerminalCommandLifecycleState::superseded,
+            TerminalCommandLifecycleState::completedUnknownStatus};
+}
+
+template <>
+std::optional<TerminalCommandLifecycleState> fromRawValue<TerminalCommandLifecycleState>(const QString &text)
+{
+    return RawValueLookup::find<TerminalCommandLifecycleState>(text);
+}

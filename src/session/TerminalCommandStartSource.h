@@ -1,0 +1,13 @@
+#pragma once
+
+#include "preferences/RawValue.h"
+
+// How a command block's start was detected.
+enum class TerminalCommandStartSource { userInput, shellIntegration, unknown };
+
+QString rawValue(TerminalCommandStartSource value);
+
+template <>
+QList<TerminalCommandStartSource> allCases<TerminalCommandStartSource>();
+template <>
+std::optional<TerminalCommandStartSource> fromRawValue<TerminalCommandStartSource>(const QString &text);

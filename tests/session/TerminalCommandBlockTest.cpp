@@ -1,0 +1,205 @@
+#include "session/TerminalCommandBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+namespace {
+
+using Start = TerminalCommandStartSource;
+using Completion = TerminalCommandCompletionSource;
+using Confidence = TerminalCommandBoundaryConfidence;
+using Reason = TerminalCommandBoundaryReason;
+using State = TerminalCommandLifecycleState;
+
+const QDateTime startedAt = QDateTime::fromString(QStringLiteral("2026-03-01T09:30:00.000Z"), Qt::ISODateWithMs);
+
+TerminalCommandBlock block(std::optional<Start> start, std::optional<Completion> completion, bool ended,
+                           std::optional<qint32> exitCode = std::nullopt)
+{
+    TerminalCommandBlock result;
+    result.command = QStringLiteral("make test");
+    result.startedAt = startedAt;
+    if (ended)
+        result.endedAt = startedAt.addMSecs(1500);
+    result.exitCode = exitCode;
+    result.commandStartSource = start;
+    result.completionSource = completion;
+    return result;
+}
+
+struct LifecycleCase {
+    const char *name;
+    std::optional<Completion> completion;
+    bool ended;
+    std::optional<qint32> exitCode;
+    State state;
+    const char *status;
+};
+
+void PrintTo(const LifecycleCase &row, std::ostream *out) { *out << row.name; }
+
+class CommandBlockLifecycle : public ::testing::TestWithParam<LifecycleCase>
+{
+};
+
+TEST_P(CommandBlockLifecycle, FollowsSourceThenExitCode)
+{
+    const LifecycleCase &row = GetParam();
+    const TerminalCommandBlock subject = block(Start::shellIntegration, row.completion, row.ended, row.exitCode);
+    EXPECT_EQ(subject.lifecycleState(), row.state);
+    EXPECT_EQ(subject.statusText(), QString::fromLatin1(row.status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CommandBlockLifecycle,
+    ::testing::Values(
+        LifecycleCase{"NotEnded", std::nullopt, false, std::nullopt, State::running, "running"},
+        LifecycleCase{"NotEndedButSourceSet", Completion::userInterrupt, false, 130, State::running, "exit(130)"},
+        LifecycleCase{"InterruptWinsOverZero", Completion::userInterrupt, true, 0, State::interrupted, "ok"},
+        LifecycleCase{"Superseded", Completion::superseded, true, std::nullopt, State::superseded, "done"},
+        LifecycleCase{"ProcessExitWithoutStatus", Completion::processExit, true, std::nullopt,
+                      State::completedUnknownStatus, "done"},
+        LifecycleCase{"ReportedZero", Completion::shellIntegration, true, 0, State::succeeded, "ok"},
+        LifecycleCase{"ReportedFailure", Completion::shellIntegration, true, 2, State::failed, "exit(2)"},
+        LifecycleCase{"NegativeStatus", Completion::processExit, true, -1, State::failed, "exit(-1)"},
+        LifecycleCase{"UnknownSourceByExitCode", Completion::unknown, true, 0, State::succeeded, "ok"},
+        LifecycleCase{"NoSourceByExitCode", std::nullopt, true, 3, State::failed, "exit(3)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ConfidenceCase {
+    std::optional<Start> start;
+    std::optional<Completion> completion;
+    Confidence confidence;
+};
+
+void PrintTo(const ConfidenceCase &row, std::ostream *out)
+{
+    *out << (row.start ? rawValue(*row.start).toStdString() : "none") << "/"
+         << (row.completion ? rawValue(*row.completion).toStdString() : "none");
+}
+
+class CommandBlockConfidence : public ::testing::TestWithParam<ConfidenceCase>
+{
+};
+
+TEST_P(CommandBlockConfidence, DependsOnTheTwoSourcesOnly)
+{
+    const ConfidenceCase &row = GetParam();
+    EXPECT_EQ(block(row.start, row.completion, true).boundaryConfidence(), row.confidence);
+    EXPECT_EQ(block(row.start, row.completion, false).boundaryConfidence(), row.confidence);
+}
+
+std::vector<ConfidenceCase> confidenceTable()
+{
+    const std::vector<std::optional<Completion>> completions{Completion::shellIntegration, Completion::processExit,
+                                                             Completion::userInterrupt,    Completion::superseded,
+                                                             Completion::unknown,          std::nullopt};
+    const std::vector<Confidence> reported{Confidence::high, Confidence::medium, Confidence::medium,
+                                           Confidence::low,  Confidence::low,    Confidence::low};
+    const std::vector<Confidence> typed{Confidence::medium, Confidence::low, Confidence::low,
+                                        Confidence::low,    Confidence::low, Confidence::low};
+    std::vector<ConfidenceCase> rows;
+    for (size_t i = 0; i < completions.size(); ++i) {
+        rows.push_back({Start::shellIntegration, completions[i], reported[i]});
+        rows.push_back({Start::userInput, completions[i], typed[i]});
+        rows.push_back({Start::unknown, completions[i], Confidence::low});
+        rows.push_back({std::nullopt, completions[i], Confidence::low});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandBlockConfidence, ::testing::ValuesIn(confidenceTable()), [](const auto &info) {
+    std::ostringstream name;
+    PrintTo(info.param, &name);
+    std::string text = name.str();
+    std::replace(text.begin(), text.end(), '/', '_');
+    return text;
+});
+
+TEST(CommandBlock, BoundaryReasonsNameStartThenEnd)
+{
+    EXPECT_EQ(block(Start::shellIntegration, std::nullopt, false).boundaryReasons(),
+              (QList<Reason>{Reason::shellIntegrationStart, Reason::commandStillRunning}));
+    EXPECT_EQ(block(Start::userInput, Completion::superseded, true).boundaryReasons(),
+              (QList<Reason>{Reason::userInputStart, Reason::supersededCompletion}));
+    EXPECT_EQ(block(std::nullopt, std::nullopt, true).boundaryReasons(),
+              (QList<Reason>{Reason::missingStartSource, Reason::missingCompletionSource}));
+    // A source set before the end time still names the end.
+    EXPECT_EQ(block(Start::unknown, Completion::processExit, false).boundaryReasons(),
+              (QList<Reason>{Reason::unknownStartSource, Reason::processExitCompletion}));
+    EXPECT_EQ(block(Start::shellIntegration, Completion::unknown, true).boundaryReasons(),
+              (QList<Reason>{Reason::shellIntegrationStart, Reason::unknownCompletionSource}));
+    EXPECT_EQ(block(Start::shellIntegration, Completion::userInterrupt, true).boundaryReasons()[1],
+              Reason::userInterruptCompletion);
+    EXPECT_EQ(block(Start::shellIntegration, Completion::shellIntegration, true).boundaryReasons()[1],
+              Reason::shellIntegrationCompletion);
+    EXPECT_EQ(rawValue(Reason::supersededCompletion), QStringLiteral("superseded_completion"));
+    EXPECT_EQ(rawValue(State::completedUnknownStatus), QStringLiteral("completed_unknown_status"));
+}
+
+TEST(CommandBlock, DurationIsWholeMillisecondsAndNeverNegative)
+{
+    TerminalCommandBlock subject = block(Start::userInput, Completion::processExit, false);
+    EXPECT_EQ(subject.durationMilliseconds(), std::nullopt);
+    subject.endedAt = startedAt.addMSecs(1);
+    EXPECT_EQ(subject.durationMilliseconds(), 1);
+    subject.endedAt = startedAt.addSecs(-5);
+    EXPECT_EQ(subject.durationMilliseconds(), 0);
+    subject.endedAt = startedAt.addSecs(90);
+    EXPECT_EQ(subject.durationMilliseconds(), 90000);
+}
+
+TEST(CommandBlockJson, RoundTripsEveryField)
+{
+    TerminalCommandBlock full = block(Start::shellIntegration, Completion::shellIntegration, true, -2);
+    full.workingDirectory = QStringLiteral("");
+    full.outputTail = QStringLiteral("line one\nline two \u2713");
+    full.outputCharacterCount = 123456789012;
+    full.isInteractive = true;
+    TerminalExecutionContext context;
+    context.targetName = QStringLiteral("Default");
+    context.targetFingerprint = TerminalExecutionContext::localSystemFingerprint;
+    context.capturedAt = startedAt;
+    context.uid = 501;
+    full.executionContext = context;
+    const TerminalCommandBlock minimal = block(std::nullopt, std::nullopt, false);
+
+    for (const TerminalCommandBlock &original : {full, minimal}) {
+        QString error;
+        const auto decoded = TerminalCommandBlock::fromJson(original.toJson(), &error);
+        ASSERT_TRUE(decoded) << error.toStdString();
+        EXPECT_EQ(*decoded, original);
+    }
+    EXPECT_EQ(minimal.toJson().keys(),
+              (QStringList{"command", "id", "isInteractive", "outputCharacterCount", "outputTail", "startedAt"}));
+}
+
+TEST(CommandBlockJson, RejectsAMissingRequiredKeyOrUnknownSource)
+{
+    const QJsonObject valid = block(Start::userInput, Completion::superseded, true).toJson();
+    auto readable = [](QJsonObject object) { return TerminalCommandBlock::fromJson(object).has_value(); };
+
+    QJsonObject withoutFlag = valid;
+    withoutFlag.remove("isInteractive");
+    EXPECT_FALSE(readable(withoutFlag));
+
+    QJsonObject withoutExit = valid;
+    withoutExit.remove("exitCode");
+    withoutExit.insert("endedAt", QJsonValue::Null);
+    EXPECT_TRUE(readable(withoutExit));
+
+    QJsonObject unknownSource = valid;
+    unknownSource.insert("commandStartSource", "typing");
+    EXPECT_FALSE(readable(unknownSource));
+
+    QJsonObject badContext = valid;
+    badContext.insert("executionContext", QJsonObject{{"targetKind", "local"}});
+    EXPECT_FALSE(readable(badContext));
+
+    QJsonObject hugeExit = valid;
+    hugeExit.insert("exitCode", 4294967296.0);
+    EXPECT_FALSE(readable(hugeExit));
+}
+
+}  // namespace

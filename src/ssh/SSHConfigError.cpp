@@ -1,0 +1,16 @@
+#include "ssh/SSHConfigError.h"
+
+#include "preferences/L10n.h"
+
+QString SSHConfigError::localizedDescription() const
+{
+    switch (kind) {
+    case Kind::fileSystem:
+        return L10n::format(QStringLiteral("ssh.error.config_write_failed"), detail);
+    case Kind::controlSocketDirectoryNotOwned:
+        return L10n::format(QStringLiteral("ssh.error.control_socket_not_owned"), detail);
+    case Kind::unsafeValue:
+        return L10n::format(QStringLiteral("ssh.error.unsafe_config_value"), detail);
+    }
+    return detail;
+}

@@ -1,0 +1,188 @@
+// The file-system side of the configuration writer: folders, the written file and the launch.
+#include "ssh/SSHConfigMaterializer.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "ssh/SSHRouteProbeGuideBuilder.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SSHConfigMaterializer {
+namespace {
+
+void report(SSHConfigError *error, SSHConfigError::Kind kind, const QString &detail)
+{
+    if (error)
+        *error = {kind, detail};
+}
+
+QString systemError(const QString &path)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeConfig(const QString &path, const QString &text, SSHConfigError *error)
+{
+    QString message;
+    if (!AtomicFile::write(path, text.toUtf8(), AtomicFile::privateFileMode, &message)) {
+        report(error, SSHConfigError::Kind::fileSystem, path + QStringLiteral(": ") + message);
+        return false;
+    }
+    return true;
+}
+
+// Everything a write needs before the text goes to disk: a writable profile and both folders.
+bool prepareToWrite(const SSHConnectionProfile &clean, SSHConfigError *error)
+{
+    if (const std::optional<SSHConfigError> refusal = unsafeValue(clean)) {
+        if (error)
+            *error = *refusal;
+        return false;
+    }
+    return ensureConfigDirectory(error) && privateControlSocketDirectory(error).has_value();
+}
+
+}  // namespace
+
+QString configDirectory()
+{
+    return AppPaths::applicationSupport({QString::fromLatin1(AppIdentity::productName), QStringLiteral("SSH")});
+}
+
+QString configFilePath(const SSHConnectionProfile &profile)
+{
+    return configDirectory() + QLatin1Char('/') + profile.id.toString(QUuid::WithoutBraces).toUpper()
+           + QStringLiteral(".conf");
+}
+
+QString controlSocketDirectory() { return QStringLiteral("/tmp/twssh-") + QString::number(getuid()); }
+
+QString launchControlPath() { return controlSocketDirectory() + QStringLiteral("/cm-%C"); }
+
+QString sshExecutable()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("ssh"));
+    return found.isEmpty() ? QStringLiteral("/usr/bin/ssh") : found;
+}
+
+bool ensureConfigDirectory(SSHConfigError *error)
+{
+    QString message;
+    if (!AtomicFile::ensureFolder(configDirectory(), AtomicFile::privateFolderMode, &message)) {
+        report(error, SSHConfigError::Kind::fileSystem, message);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> privateControlSocketDirectory(SSHConfigError *error)
+{
+    const QString path = controlSocketDirectory();
+    if (!ensurePrivateDirectory(path, error))
+        return std::nullopt;
+    return path;
+}
+
+bool ensurePrivateDirectory(const QString &path, SSHConfigError *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        report(error, SSHConfigError::Kind::fileSystem, systemError(path));
+        return false;
+    }
+    // Open without following a link, then check and repair what was opened, so a path
+    // swapped between the checks cannot be the one that is used.
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            report(error, SSHConfigError::Kind::controlSocketDirectoryNotOwned, path);
+        else
+            report(error, SSHConfigError::Kind::fileSystem, systemError(path));
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(descriptor, &status) == 0;
+    if (!ok) {
+        report(error, SSHConfigError::Kind::fileSystem, systemError(path));
+    } else if (status.st_uid != getuid()) {
+        report(error, SSHConfigError::Kind::controlSocketDirectoryNotOwned, path);
+        ok = false;
+    } else if ((status.st_mode & 07777) != 0700 && ::fchmod(descriptor, 0700) != 0) {
+        report(error, SSHConfigError::Kind::fileSystem, systemError(path));
+        ok = false;
+    }
+    ::close(descriptor);
+    return ok;
+}
+
+std::optional<SSHLaunchDescriptor> launchDescriptor(const SSHConnectionProfile &profile, SSHConfigError *error)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    if (!prepareToWrite(clean, error))
+        return std::nullopt;
+    const QString path = configFilePath(clean);
+    const SSHHostAliases aliases = hostAliases(clean);
+    if (!writeConfig(path, configText(clean, aliases, launchControlPath()), error))
+        return std::nullopt;
+    return SSHLaunchDescriptor{sshExecutable(),
+                               {QStringLiteral("-tt"), QStringLiteral("-F"), path, aliases.targetAlias},
+                               path,
+                               clean.startupCommands};
+}
+
+std::optional<QString> copyableConfig(const SSHConnectionProfile &profile, SSHConfigError *error)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    if (const std::optional<SSHConfigError> refusal = unsafeValue(clean)) {
+        if (error)
+            *error = *refusal;
+        return std::nullopt;
+    }
+    return configText(clean, hostAliases(clean), QString::fromLatin1(copyableControlPath));
+}
+
+std::optional<QString> copyableCommand(const SSHConnectionProfile &profile, SSHConfigError *error)
+{
+    const std::optional<SSHLaunchDescriptor> descriptor = launchDescriptor(profile, error);
+    if (!descriptor)
+        return std::nullopt;
+    return shellCommandLine(descriptor->executable, descriptor->args);
+}
+
+QString commandLine(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    return shellCommandLine(sshExecutable(), {QStringLiteral("-tt"), QStringLiteral("-F"), configFilePath(clean),
+                                              hostAliases(clean).targetAlias});
+}
+
+SSHConfigPreview preview(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    const SSHHostAliases aliases = hostAliases(clean);
+    SSHConfigPreview result;
+    result.config = configText(clean, aliases, launchControlPath());
+    result.configPath = configFilePath(clean);
+    result.targetAlias = aliases.targetAlias;
+    result.hostBlockCount = static_cast<int>(clean.jumpHosts.size()) + 1;
+    result.lineCount = static_cast<int>(result.config.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    result.commands = SSHRouteProbeGuideBuilder::previewCommands(clean, aliases.targetAlias, result.configPath);
+    return result;
+}
+
+std::optional<SSHConfigPreview> materializePreview(const SSHConnectionProfile &profile, SSHConfigError *error)
+{
+    const SSHConfigPreview result = preview(profile);
+    if (!prepareToWrite(profile.normalized(), error) || !writeConfig(result.configPath, result.config, error))
+        return std::nullopt;
+    return result;
+}
+
+}  // namespace SSHConfigMaterializer

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ssh/SSHJumpHost.h"
+#include "ssh/SSHPortForward.h"
+#include "ssh/SSHSafetyConfirmationPolicy.h"
+#include "ssh/TerminalEnvironmentKind.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// One saved SSH connection: the target, the jump hosts on the way, port forwards, the
+// user's own OpenSSH option lines, commands typed after login, keep-alive, reuse and
+// reconnect settings, bookkeeping, environment label and safety policy. A plain value: code
+// that turns it into a connection, a text or a decision works on `normalized()`.
+struct SSHConnectionProfile {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString host;
+    QString user;  // empty: none
+    qint64 port = 22;
+    QStringList identityFiles;
+    QList<SSHJumpHost> jumpHosts;
+    QList<SSHPortForward> portForwards;
+    QStringList extraOptions;  // OpenSSH option lines for the target
+    QStringList startupCommands;
+    bool keepAliveEnabled = true;
+    qint64 keepAliveIntervalSeconds = 30;
+    qint64 keepAliveCountMax = 6;
+    bool connectionReuseEnabled = true;
+    qint64 connectionReusePersistMinutes = 10;
+    bool automaticReconnectEnabled = true;
+    qint64 automaticReconnectAttempts = 3;
+    qint64 automaticReconnectDelaySeconds = 3;
+    bool remoteShellIntegrationEnabled = true;
+    bool isFavorite = false;
+    std::optional<QDateTime> lastConnectedAt;
+    qint64 connectionOpenCount = 0;
+    TerminalEnvironmentKind environment = TerminalEnvironmentKind::development;
+    // A profile made for production should follow defaultSafetyPolicy(production).
+    SSHSafetyConfirmationPolicy safetyPolicy = SSHSafetyConfirmationPolicy::inherit;
+    QString groupName;
+    QStringList tags;
+
+    bool operator==(const SSHConnectionProfile &) const = default;
+
+    // The policy a profile gets when none is given: production asks, the others inherit.
+    static SSHSafetyConfirmationPolicy defaultSafetyPolicy(TerminalEnvironmentKind environment);
+
+    // The cleaned copy: texts trimmed, numbers clamped, unusable entries dropped.
+    SSHConnectionProfile normalized() const;
+    // Entries trimmed, empty ones dropped, order kept.
+    static QStringList normalizedEntries(const QStringList &entries);
+    // normalizedEntries, duplicates dropped, sorted by code point (a leading tilde stays).
+    static QStringList normalizedIdentityFiles(const QStringList &files);
+    // Trimmed, "#" removed at both ends, empty and case-insensitive duplicates dropped,
+    // sorted case-insensitively for the user's locale.
+    static QStringList normalizedTags(const QStringList &tags);
+
+    // Every key is written except lastConnectedAt while there is none.
+    QJsonObject toJson() const;
+    // Every key is optional (absent or null takes its default); a value of the wrong type,
+    // a malformed UUID or an unknown raw value gives nothing and names the key in `failedKey`.
+    static std::optional<SSHConnectionProfile> fromJson(const QJsonValue &value, QString *failedKey = nullptr);
+
+    // Texts shown for the profile.
+    QString destination() const;
+    QString displayName() const;
+    QString groupDisplayName() const;
+    QString routeSummary() const;
+    std::optional<QString> recentSummary() const;
+    // Where the profile's generated OpenSSH configuration lives ("<ID>.conf").
+    QString configFilePath() const;
+    QStringList capabilityLines() const;
+    QString capabilitySummary() const;
+
+    // Search.
+    QStringList searchableTexts() const;
+    bool matches(const QString &searchText, const std::optional<QString> &selectedTag = std::nullopt) const;
+
+    // Forwards of the cleaned profile and what the sidebar shows and copies of them.
+    QList<SSHPortForward> normalizedPortForwards() const;
+    QString portForwardSummary() const;
+    QList<SSHPortForwardAccessEntry> portForwardAccessEntries() const;
+    QString portForwardCopyText() const;
+};

@@ -1,0 +1,25 @@
+#include "ssh/SSHRouteDiagnosticProbeKind.h"
+
+QString rawValue(SSHRouteDiagnosticProbeKind kind)
+{
+    switch (kind) {
+    case SSHRouteDiagnosticProbeKind::dnsLookup: return QStringLiteral("dnsLookup");
+    case SSHRouteDiagnosticProbeKind::tcpPort: return QStringLiteral("tcpPort");
+    case SSHRouteDiagnosticProbeKind::generatedConfig: return QStringLiteral("generatedConfig");
+    case SSHRouteDiagnosticProbeKind::verboseRoute: return QStringLiteral("verboseRoute");
+    }
+    return {};
+}
+
+template <>
+QList<SSHRouteDiagnosticProbeKind> allCases<SSHRouteDiagnosticProbeKind>()
+{
+    return {SSHRouteDiagnosticProbeKind::dnsLookup, SSHRouteDiagnosticProbeKind::tcpPort,
+            SSHRouteDiagnosticProbeKind::generatedConfig, SSHRouteDiagnosticProbeKind::verboseRoute};
+}
+
+template <>
+std::optional<SSHRouteDiagnosticProbeKind> fromRawValue<SSHRouteDiagnosticProbeKind>(const QString &text)
+{
+    return RawValueLookup::find<SSHRouteDiagnosticProbeKind>(text);
+}

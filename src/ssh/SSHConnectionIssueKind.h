@@ -1,0 +1,26 @@
+#pragma once
+
+#include "preferences/RawValue.h"
+
+// A known failure that ssh's own output shows; a tab shows its title, summary and suggestion.
+enum class SSHConnectionIssueKind {
+    permissionDenied,
+    hostKeyVerificationFailed,
+    connectionTimedOut,
+    connectionRefused,
+    tooManyAuthenticationFailures,
+    portForwardFailure,
+};
+
+QString rawValue(SSHConnectionIssueKind kind);
+// Refused logins and changed host keys: trying again cannot help until the user acts.
+bool isAuthenticationOrSecurityFailure(SSHConnectionIssueKind kind);
+// "ssh.diagnostic.<raw value>.title", ".summary" and ".suggestion", looked up.
+QString localizedTitle(SSHConnectionIssueKind kind);
+QString localizedSummary(SSHConnectionIssueKind kind);
+QString localizedSuggestion(SSHConnectionIssueKind kind);
+
+template <>
+QList<SSHConnectionIssueKind> allCases<SSHConnectionIssueKind>();
+template <>
+std::optional<SSHConnectionIssueKind> fromRawValue<SSHConnectionIssueKind>(const QString &text);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ssh/SSHConnectionIssueKind.h"
+#include "ssh/SSHDisconnectReasonKind.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What one ssh connection of a tab has printed, read for failures. Until the session is up
+// the output is ssh's own (prompts, warnings, errors) and sets the connection issue; after
+// that it is the remote shell's, and a "Permission denied" from a command the user ran must
+// not stop reconnects, so it only feeds the tail that explains how the connection ended.
+class SSHConnectionOutputMonitor
+{
+public:
+    // The most recent output kept for classification, in characters.
+    static constexpr qsizetype recentOutputLimit = 8000;
+
+    // Adds output. While the session is not up, returns the issue the output shows when it
+    // is one not reported yet for this connection.
+    std::optional<SSHConnectionIssueKind> append(const QString &output);
+    // The remote session runs: later output no longer sets the issue.
+    void markSessionUp() { m_sessionUp = true; }
+    bool isSessionUp() const { return m_sessionUp; }
+
+    // The issue ssh's own output showed, if any.
+    std::optional<SSHConnectionIssueKind> issue() const { return m_issue; }
+    // The last output of the connection, whoever printed it.
+    QString recentOutput() const { return m_recentOutput; }
+    // Why the connection ended, from the exit status, the issue and the tail of the output.
+    SSHDisconnectReasonKind disconnectReason(std::optional<qint32> exitStatus) const;
+
+    // Forgets everything, for the next connection attempt.
+    void reset() { *this = SSHConnectionOutputMonitor(); }
+
+private:
+    static void appendBounded(QString &buffer, const QString &output);
+
+    QString m_setupOutput;
+    QString m_recentOutput;
+    std::optional<SSHConnectionIssueKind> m_issue;
+    QList<SSHConnectionIssueKind> m_reported;
+    bool m_sessionUp = false;
+};

@@ -1,0 +1,40 @@
+#include "ssh/SSHDisconnectReasonKind.h"
+
+#include "preferences/L10n.h"
+
+QString rawValue(SSHDisconnectReasonKind kind)
+{
+    switch (kind) {
+    case SSHDisconnectReasonKind::cleanExit: return QStringLiteral("cleanExit");
+    case SSHDisconnectReasonKind::authenticationOrSecurityStopped: return QStringLiteral("authenticationOrSecurityStopped");
+    case SSHDisconnectReasonKind::remoteClosedConnection: return QStringLiteral("remoteClosedConnection");
+    case SSHDisconnectReasonKind::networkInterrupted: return QStringLiteral("networkInterrupted");
+    case SSHDisconnectReasonKind::unknownFailure: return QStringLiteral("unknownFailure");
+    }
+    return {};
+}
+
+bool permitsAutomaticReconnect(SSHDisconnectReasonKind kind)
+{
+    return kind == SSHDisconnectReasonKind::networkInterrupted || kind == SSHDisconnectReasonKind::unknownFailure;
+}
+
+QString localizedDescription(SSHDisconnectReasonKind kind)
+{
+    const QString key = QStringLiteral("ssh.disconnect_reason.") + rawValue(kind);
+    return L10n::string(key);
+}
+
+template <>
+QList<SSHDisconnectReasonKind> allCases<SSHDisconnectReasonKind>()
+{
+    return {SSHDisconnectReasonKind::cleanExit, SSHDisconnectReasonKind::authenticationOrSecurityStopped,
+            SSHDisconnectReasonKind::remoteClosedConnection, SSHDisconnectReasonKind::networkInterrupted,
+            SSHDisconnectReasonKind::unknownFailure};
+}
+
+template <>
+std::optional<SSHDisconnectReasonKind> fromRawValue<SSHDisconnectReasonKind>(const QString &text)
+{
+    return RawValueLookup::find<SSHDisconnectReasonKind>(text);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "preferences/RawValue.h"
+
+// Why an ssh connection ended, as the reconnect decision and the tab's status line need it.
+enum class SSHDisconnectReasonKind {
+    cleanExit,
+    authenticationOrSecurityStopped,
+    remoteClosedConnection,
+    networkInterrupted,
+    unknownFailure,
+};
+
+QString rawValue(SSHDisconnectReasonKind kind);
+// Only a network interruption or an unknown failure may be retried on its own.
+bool permitsAutomaticReconnect(SSHDisconnectReasonKind kind);
+// "ssh.disconnect_reason.<raw value>", looked up.
+QString localizedDescription(SSHDisconnectReasonKind kind);
+
+template <>
+QList<SSHDisconnectReasonKind> allCases<SSHDisconnectReasonKind>();
+template <>
+std::optional<SSHDisconnectReasonKind> fromRawValue<SSHDisconnectReasonKind>(const QString &text);

@@ -1,0 +1,248 @@
+#include "ssh/SSHConnectionIssueClassifier.h"
+#include "ssh/SSHConnectionOutputMonitor.h"
+#include "ssh/SSHDisconnectReasonClassifier.h"
+
+#include "preferences/L10n.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace {
+
+using Issue = SSHConnectionIssueKind;
+using Reason = SSHDisconnectReasonKind;
+
+std::string describe(std::optional<Issue> issue) { return issue ? rawValue(*issue).toStdString() : "none"; }
+
+struct IssueCase {
+    const char *output;
+    std::optional<Issue> expected;
+};
+
+void PrintTo(const IssueCase &row, std::ostream *out) { *out << '"' << row.output << '"'; }
+
+class IssuePhrases : public ::testing::TestWithParam<IssueCase>
+{
+};
+
+TEST_P(IssuePhrases, FirstMatchingRuleDecides)
+{
+    const IssueCase &row = GetParam();
+    EXPECT_EQ(describe(SSHConnectionIssueClassifier::classify(QString::fromUtf8(row.output))), describe(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IssuePhrases,
+    ::testing::Values(
+        IssueCase{"", std::nullopt},
+        IssueCase{"Last login: Mon\r\n$ ", std::nullopt},
+        IssueCase{"Received disconnect from 10.0.0.5 port 22:2: Too many authentication failures",
+                  Issue::tooManyAuthenticationFailures},
+        IssueCase{"ops@db1: Permission denied (publickey,password).", Issue::permissionDenied},
+        IssueCase{"PERMISSION DENIED", Issue::permissionDenied},
+        IssueCase{"Host key verification failed.", Issue::hostKeyVerificationFailed},
+        IssueCase{"@ WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED! @", Issue::hostKeyVerificationFailed},
+        IssueCase{"ssh: connect to host db1 port 22: Connection timed out", Issue::connectionTimedOut},
+        IssueCase{"ssh: connect to host db1 port 22: Operation timed out", Issue::connectionTimedOut},
+        IssueCase{"ssh: connect to host db1 port 2222: Connection refused", Issue::connectionRefused},
+        IssueCase{"bind [127.0.0.1]:8080: Address already in use\r\nchannel_setup_fwd_listener_tcpip: cannot listen to port: 8080",
+                  Issue::portForwardFailure},
+        IssueCase{"Warning: remote port forwarding failed for listen port 9000", Issue::portForwardFailure},
+        IssueCase{"channel 3: open failed: administratively prohibited: open failed", Issue::portForwardFailure},
+        // Precedence: ssh prints the refusal together with the reason it gave up.
+        IssueCase{"Permission denied (publickey).\r\nToo many authentication failures", Issue::tooManyAuthenticationFailures},
+        IssueCase{"Connection refused\r\nPermission denied", Issue::permissionDenied},
+        IssueCase{"Connection timed out\r\nHost key verification failed.", Issue::hostKeyVerificationFailed},
+        IssueCase{"Connection refused\r\nConnection timed out", Issue::connectionTimedOut},
+        IssueCase{"cannot listen to port: 80\r\nConnection refused", Issue::connectionRefused}));
+
+struct ReasonCase {
+    const char *name;
+    std::optional<Issue> issue;
+    std::optional<qint32> exitStatus;
+    const char *output;
+    Reason expected;
+};
+
+void PrintTo(const ReasonCase &row, std::ostream *out) { *out << row.name; }
+
+class DisconnectReasons : public ::testing::TestWithParam<ReasonCase>
+{
+};
+
+TEST_P(DisconnectReasons, FirstApplicableRuleDecides)
+{
+    const ReasonCase &row = GetParam();
+    EXPECT_EQ(rawValue(SSHDisconnectReasonClassifier::classify(row.issue, row.exitStatus, QString::fromUtf8(row.output))),
+              rawValue(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisconnectReasons,
+    ::testing::Values(
+        ReasonCase{"exit 0 is clean", std::nullopt, 0, "", Reason::cleanExit},
+        ReasonCase{"exit 0 wins over a network phrase", std::nullopt, 0, "client_loop: send disconnect: Broken pipe",
+                   Reason::cleanExit},
+        ReasonCase{"exit 0 wins over a refused login", Issue::permissionDenied, 0, "", Reason::cleanExit},
+        ReasonCase{"unknown status is never clean", std::nullopt, std::nullopt, "", Reason::unknownFailure},
+        ReasonCase{"255 and nothing known", std::nullopt, 255, "", Reason::unknownFailure},
+        ReasonCase{"refused login", Issue::permissionDenied, 255, "Connection reset by peer",
+                   Reason::authenticationOrSecurityStopped},
+        ReasonCase{"changed host key", Issue::hostKeyVerificationFailed, 255, "", Reason::authenticationOrSecurityStopped},
+        ReasonCase{"too many keys", Issue::tooManyAuthenticationFailures, 255, "",
+                   Reason::authenticationOrSecurityStopped},
+        ReasonCase{"broken pipe", std::nullopt, 255, "client_loop: send disconnect: Broken pipe",
+                   Reason::networkInterrupted},
+        ReasonCase{"no route", std::nullopt, 255, "connect to host db1 port 22: No route to host",
+                   Reason::networkInterrupted},
+        ReasonCase{"network phrase before the closing line", std::nullopt, 255,
+                   "ssh: connect to host db1 port 22: Connection timed out\r\nConnection to db1 closed.",
+                   Reason::networkInterrupted},
+        ReasonCase{"refused port issue", Issue::connectionRefused, 255, "", Reason::networkInterrupted},
+        ReasonCase{"forward issue without a network phrase", Issue::portForwardFailure, 255,
+                   "Connection to db1 closed by remote host.", Reason::networkInterrupted},
+        ReasonCase{"closing line alone", std::nullopt, 255, "Connection to db1 closed.", Reason::remoteClosedConnection},
+        ReasonCase{"server disconnect", std::nullopt, 255, "Received disconnect from 10.0.0.5 port 22:11: bye",
+                   Reason::remoteClosedConnection},
+        ReasonCase{"closed during key exchange", std::nullopt, 255,
+                   "kex_exchange_identification: Connection closed by remote host", Reason::remoteClosedConnection},
+        ReasonCase{"signal", std::nullopt, -1, "Killed by signal 15.", Reason::unknownFailure}));
+
+TEST(DisconnectReasonKinds, OnlyNetworkAndUnknownEndingsPermitAReconnect)
+{
+    for (const Reason reason : allCases<Reason>()) {
+        const bool expected = reason == Reason::networkInterrupted || reason == Reason::unknownFailure;
+        EXPECT_EQ(permitsAutomaticReconnect(reason), expected) << rawValue(reason).toStdString();
+    }
+}
+
+TEST(FailureTexts, EveryKindHasItsTexts)
+{
+    const auto present = [](const QString &text, const QString &key) {
+        EXPECT_FALSE(text.isEmpty() || text == key) << key.toStdString();
+    };
+    for (const Issue issue : allCases<Issue>()) {
+        const QString base = QStringLiteral("ssh.diagnostic.") + rawValue(issue);
+        present(localizedTitle(issue), base + QStringLiteral(".title"));
+        present(localizedSummary(issue), base + QStringLiteral(".summary"));
+        present(localizedSuggestion(issue), base + QStringLiteral(".suggestion"));
+        EXPECT_EQ(fromRawValue<Issue>(rawValue(issue)), issue);
+    }
+    for (const Reason reason : allCases<Reason>()) {
+        present(localizedDescription(reason), QStringLiteral("ssh.disconnect_reason.") + rawValue(reason));
+        EXPECT_EQ(fromRawValue<Reason>(rawValue(reason)), reason);
+    }
+    EXPECT_EQ(fromRawValue<Issue>(QStringLiteral("PermissionDenied")), std::nullopt);
+}
+
+TEST(ConnectionOutputMonitor, RemoteOutputAfterLoginNeverSetsTheIssue)
+{
+    SSHConnectionOutputMonitor monitor;
+    EXPECT_EQ(monitor.append(QStringLiteral("Warning: Permanently added 'db1' (ED25519) to the list of known hosts.\r\n")),
+              std::nullopt);
+    monitor.markSessionUp();
+    EXPECT_EQ(monitor.append(QStringLiteral("cat: /etc/shadow: Permission denied\r\n")), std::nullopt);
+    EXPECT_EQ(monitor.issue(), std::nullopt);
+    // The tail still explains the ending.
+    monitor.append(QStringLiteral("client_loop: send disconnect: Broken pipe\r\n"));
+    EXPECT_EQ(monitor.disconnectReason(255), Reason::networkInterrupted);
+}
+
+TEST(ConnectionOutputMonitor, ReportsEachIssueOncePerConnection)
+{
+    SSHConnectionOutputMonitor monitor;
+    // A phrase split across two reads is still found.
+    EXPECT_EQ(monitor.append(QStringLiteral("ssh: connect to host db1 port 22: Connection ref")), std::nullopt);
+    EXPECT_EQ(monitor.append(QStringLiteral("used\r\n")), Issue::connectionRefused);
+    EXPECT_EQ(monitor.append(QStringLiteral("ssh: connect to host db1 port 22: Connection refused\r\n")), std::nullopt);
+    EXPECT_EQ(monitor.append(QStringLiteral("Permission denied (publickey).\r\n")), Issue::permissionDenied);
+    EXPECT_EQ(monitor.issue(), Issue::permissionDenied);
+    EXPECT_EQ(monitor.disconnectReason(255), Reason::authenticationOrSecurityStopped);
+
+    monitor.reset();
+    EXPECT_EQ(monitor.issue(), std::nullopt);
+    EXPECT_EQ(monitor.append(QStringLiteral("Connection refused\r\n")), Issue::connectionRefused);
+}
+
+TEST(ConnectionOutputMonitor, KeepsOnlyTheRecentOutput)
+{
+    SSHConnectionOutputMonitor monitor;
+    monitor.append(QStringLiteral("Connection to db1 closed."));
+    monitor.markSessionUp();
+    monitor.append(QString(SSHConnectionOutputMonitor::recentOutputLimit, QLatin1Char('x')));
+    EXPECT_EQ(monitor.recentOutput().size(), SSHConnectionOutputMonitor::recentOutputLimit);
+    EXPECT_EQ(monitor.disconnectReason(255), Reason::unknownFailure);
+}
+
+// Outputs of the real ssh client, captured by capture-ssh-failures.sh against a loopback sshd.
+struct CaptureCase {
+    const char *name;
+    bool sessionUpBeforeOutput;  // the client printed nothing of its own before the remote shell ran
+    std::optional<Issue> issue;
+    Reason reason;
+};
+
+const CaptureCase captureCases[] = {
+    {"wrong-key", false, Issue::permissionDenied, Reason::authenticationOrSecurityStopped},
+    {"refused-port", false, Issue::connectionRefused, Reason::networkInterrupted},
+    {"host-key-changed", false, Issue::hostKeyVerificationFailed, Reason::authenticationOrSecurityStopped},
+    {"remote-closed", true, std::nullopt, Reason::remoteClosedConnection},
+    {"server-timeout", true, std::nullopt, Reason::unknownFailure},
+    {"banner-timeout", false, Issue::connectionTimedOut, Reason::networkInterrupted},
+};
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void expectCapturesClassified(const QString &folder)
+{
+    for (const CaptureCase &row : captureCases) {
+        SCOPED_TRACE(row.name);
+        const QString base = folder + QLatin1Char('/') + QLatin1String(row.name);
+        const QString output = readText(base + QStringLiteral(".txt"));
+        bool statusRead = false;
+        const qint32 status = readText(base + QStringLiteral(".status")).trimmed().toInt(&statusRead);
+        ASSERT_TRUE(statusRead);
+        EXPECT_EQ(status, 255);
+
+        SSHConnectionOutputMonitor monitor;
+        if (row.sessionUpBeforeOutput)
+            monitor.markSessionUp();
+        // Fed in small pieces, as reads from a terminal arrive.
+        for (qsizetype at = 0; at < output.size(); at += 7)
+            monitor.append(output.mid(at, 7));
+        EXPECT_EQ(describe(monitor.issue()), describe(row.issue));
+        EXPECT_EQ(rawValue(monitor.disconnectReason(status)), rawValue(row.reason));
+    }
+}
+
+TEST(CapturedSSHOutput, StoredCapturesAreClassified)
+{
+    expectCapturesClassified(TestEnvironment::sourcePath(QStringLiteral("tests/ssh/import/fixtures/ssh-output")));
+}
+
+TEST(CapturedSSHOutput, FreshCapturesFromALoopbackServerAreClassified)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess capture;
+    capture.setProcessChannelMode(QProcess::MergedChannels);
+    capture.start(QStringLiteral("bash"),
+                  {TestEnvironment::sourcePath(QStringLiteral("tests/ssh/import/capture-ssh-failures.sh")), folder.path()});
+    ASSERT_TRUE(capture.waitForFinished(100000)) << capture.readAll().toStdString();
+    ASSERT_EQ(capture.exitCode(), 0) << capture.readAll().toStdString();
+    expectCapturesClassified(folder.path());
+}
+
+}  // namespace

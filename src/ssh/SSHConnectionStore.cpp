@@ -1,0 +1,168 @@
+#include "ssh/SSHConnectionStore.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString key = QString::fromLatin1(SSHConnectionStore::storageKey);
+
+}  // namespace
+
+SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults)
+{
+    if (QCoreApplication::instance()
+        && QCoreApplication::arguments().contains(QString::fromLatin1(fixtureArgument))) {
+        m_fixture = true;
+        m_profiles = {fixtureProfile()};
+        return;
+    }
+    m_profiles = loadProfiles(m_defaults, &m_storedValueUnreadable);
+}
+
+QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults &defaults, bool *unreadable)
+{
+    const auto markUnreadable = [unreadable] {
+        if (unreadable)
+            *unreadable = true;
+    };
+    if (unreadable)
+        *unreadable = false;
+    const QJsonValue stored = defaults.value(key);
+    if (stored.isUndefined())
+        return {};
+    const QJsonDocument document =
+        stored.isString() ? QJsonDocument::fromJson(stored.toString().toUtf8()) : QJsonDocument();
+    if (!document.isArray()) {
+        markUnreadable();
+        return {};
+    }
+    // Element by element, so one unreadable profile does not take the others with it.
+    QList<SSHConnectionProfile> profiles;
+    for (const QJsonValue element : document.array()) {
+        const std::optional<SSHConnectionProfile> profile = SSHConnectionProfile::fromJson(element);
+        if (!profile) {
+            markUnreadable();
+            continue;
+        }
+        const SSHConnectionProfile clean = profile->normalized();
+        if (!clean.host.isEmpty())
+            profiles.append(clean);
+    }
+    sortProfiles(profiles);
+    return profiles;
+}
+
+void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(profiles.begin(), profiles.end(),
+                     [&collator](const SSHConnectionProfile &a, const SSHConnectionProfile &b) {
+                         return collator.compare(a.displayName(), b.displayName()) < 0;
+                     });
+}
+
+void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    if (clean.host.isEmpty())
+        return;
+    m_profiles.removeIf([&clean](const SSHConnectionProfile &stored) { return stored.id == clean.id; });
+    m_profiles.append(clean);
+    sortProfiles(m_profiles);
+    persist();
+    emit profilesChanged();
+}
+
+void SSHConnectionStore::deleteProfile(const QUuid &id)
+{
+    m_profiles.removeIf([&id](const SSHConnectionProfile &stored) { return stored.id == id; });
+    persist();
+    emit profilesChanged();
+}
+
+void SSHConnectionStore::toggleFavorite(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    setFavorite(clean.id, !clean.isFavorite);
+}
+
+void SSHConnectionStore::setFavorite(const QUuid &id, bool favorite)
+{
+    update(indexOf(id), [favorite](SSHConnectionProfile &stored) { stored.isFavorite = favorite; });
+}
+
+SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionProfile &profile, const QDateTime &date)
+{
+    const qsizetype index = indexOf(profile.id);
+    if (index < 0)
+        return profile.normalized();
+    update(index, [&date](SSHConnectionProfile &stored) {
+        stored.lastConnectedAt = date;
+        if (stored.connectionOpenCount < std::numeric_limits<qint64>::max())
+            ++stored.connectionOpenCount;
+    });
+    return m_profiles.at(index);
+}
+
+void SSHConnectionStore::clearRecent(const QUuid &id)
+{
+    update(indexOf(id), [](SSHConnectionProfile &stored) {
+        stored.lastConnectedAt.reset();
+        stored.connectionOpenCount = 0;
+    });
+}
+
+void SSHConnectionStore::persist()
+{
+    if (m_fixture)
+        return;
+    if (m_storedValueUnreadable) {
+        m_defaults.keepUnreadableValue(key);
+        m_storedValueUnreadable = false;
+    }
+    QJsonArray array;
+    for (const SSHConnectionProfile &profile : std::as_const(m_profiles))
+        array.append(profile.normalized().toJson());
+    m_defaults.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+qsizetype SSHConnectionStore::indexOf(const QUuid &id) const
+{
+    const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
+                                    [&id](const SSHConnectionProfile &stored) { return stored.id == id; });
+    return found == m_profiles.cend() ? -1 : found - m_profiles.cbegin();
+}
+
+template <typename Change>
+void SSHConnectionStore::update(qsizetype index, Change change)
+{
+    if (index < 0)
+        return;
+    SSHConnectionProfile profile = m_profiles.at(index).normalized();
+    change(profile);
+    m_profiles[index] = profile.normalized();
+    persist();
+    emit profilesChanged();
+}
+
+SSHConnectionProfile SSHConnectionStore::fixtureProfile()
+{
+    SSHConnectionProfile profile;
+    profile.id = QUuid(QStringLiteral("5E1A0D2C-6B7F-4C3A-9E8D-1F2A3B4C5D6E"));
+    profile.name = QStringLiteral("Fixture Server");
+    profile.host = QStringLiteral("fixture.example.invalid");
+    profile.user = QStringLiteral("tester");
+    profile.groupName = QStringLiteral("Fixtures");
+    profile.tags = {QStringLiteral("fixture")};
+    return profile;
+}

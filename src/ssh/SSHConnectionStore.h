@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ssh/SSHConnectionProfile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+class UserDefaults;
+
+// The user's saved SSH profiles, kept in the user defaults under "ssh.connectionProfiles.v1"
+// as compact JSON text. The list holds only cleaned profiles with a host, sorted by display
+// name; every change rewrites the stored value. The main window owns one store.
+//
+// A stored value that cannot be read whole keeps its readable profiles, and the raw value is
+// kept beside it in the defaults before the first write replaces it.
+class SSHConnectionStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char storageKey[] = "ssh.connectionProfiles.v1";
+    // With this launch argument the store starts with one sample profile and never writes, so
+    // interface tests cannot touch the user's own profiles.
+    static constexpr char fixtureArgument[] = "-ui-testing-ssh-fixture";
+
+    explicit SSHConnectionStore(UserDefaults &defaults, QObject *parent = nullptr);
+
+    const QList<SSHConnectionProfile> &profiles() const { return m_profiles; }
+
+    // Saves a new or edited profile (cleaned) in its sorted place; a profile without a host
+    // changes nothing.
+    void upsert(const SSHConnectionProfile &profile);
+    void deleteProfile(const QUuid &id);
+    // Flips the flag as the given copy has it.
+    void toggleFavorite(const SSHConnectionProfile &profile);
+    void setFavorite(const QUuid &id, bool favorite);
+    // Counts one connection at `date` and returns the stored profile; a profile that is no
+    // longer stored comes back cleaned and unchanged.
+    SSHConnectionProfile recordConnection(const SSHConnectionProfile &profile, const QDateTime &date);
+    void clearRecent(const QUuid &id);
+    // Writes the list to the user defaults.
+    void persist();
+
+    // The stored profiles: cleaned, without those lacking a host, in store order. Sets
+    // `unreadable` when the stored value or one of its elements could not be read.
+    static QList<SSHConnectionProfile> loadProfiles(const UserDefaults &defaults, bool *unreadable = nullptr);
+    // Ascending by display name, case-insensitively for the user's locale; stable.
+    static void sortProfiles(QList<SSHConnectionProfile> &profiles);
+
+signals:
+    // After every change of the list; read profiles() for the new value.
+    void profilesChanged();
+
+private:
+    qsizetype indexOf(const QUuid &id) const;
+    // Cleans the profile at `index` after `change`, keeps its place and persists.
+    template <typename Change>
+    void update(qsizetype index, Change change);
+    static SSHConnectionProfile fixtureProfile();
+
+    UserDefaults &m_defaults;
+    QList<SSHConnectionProfile> m_profiles;
+    bool m_storedValueUnreadable = false;
+    bool m_fixture = false;
+};

@@ -1,0 +1,267 @@
+#include "platform/UserDefaults.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include "SSHTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+const QString key = QStringLiteral("ssh.connectionProfiles.v1");
+
+SSHConnectionProfile profile(const QString &name, const QString &host, const QString &user = {})
+{
+    SSHConnectionProfile profile;
+    profile.name = name;
+    profile.host = host;
+    profile.user = user;
+    return profile;
+}
+
+// A store on a real defaults file in a temporary folder; `open` starts over on the same file.
+class SSHConnectionStoreTest : public ::testing::Test
+{
+protected:
+    QString path() const { return m_folder.filePath(QStringLiteral("defaults.json")); }
+
+    SSHConnectionStore &open()
+    {
+        m_store.reset();
+        m_defaults = std::make_unique<UserDefaults>(path());
+        m_store = std::make_unique<SSHConnectionStore>(*m_defaults);
+        m_writes = std::make_unique<QSignalSpy>(m_defaults.get(), &UserDefaults::valueChanged);
+        return *m_store;
+    }
+
+    void seed(const QJsonValue &value) { UserDefaults(path()).setValue(key, value); }
+
+    static QString text(const QList<QJsonObject> &objects)
+    {
+        QJsonArray array;
+        for (const QJsonObject &object : objects)
+            array.append(object);
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
+
+    QStringList names() const
+    {
+        QStringList names;
+        for (const SSHConnectionProfile &stored : m_store->profiles())
+            names.append(stored.displayName());
+        return names;
+    }
+
+    QStringList backupKeys() const
+    {
+        QStringList keys;
+        for (const QString &stored : m_defaults->values().keys()) {
+            if (stored.startsWith(key + ".unreadable-"))
+                keys.append(stored);
+        }
+        return keys;
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    int writes() const { return static_cast<int>(m_writes->count()); }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SSHConnectionStore> m_store;
+    std::unique_ptr<QSignalSpy> m_writes;
+};
+
+struct LoadCase {
+    const char *description;
+    QJsonValue stored;
+    QStringList names;
+    bool unreadable;
+};
+
+void PrintTo(const LoadCase &row, std::ostream *out) { *out << row.description; }
+
+class SSHConnectionStoreLoad : public SSHConnectionStoreTest, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(SSHConnectionStoreLoad, KeepsEveryReadableProfileAndBacksUpTheRestBeforeWriting)
+{
+    const LoadCase &row = GetParam();
+    if (!row.stored.isUndefined())
+        seed(row.stored);
+    const QByteArray before = fileBytes();
+    open();
+    EXPECT_EQ(names(), row.names);
+    EXPECT_EQ(fileBytes(), before) << "loading writes nothing";
+
+    m_store->upsert(profile("zz-new", "new.example"));
+    const QStringList backups = backupKeys();
+    if (row.unreadable) {
+        ASSERT_EQ(backups.size(), 1);
+        EXPECT_EQ(m_defaults->value(backups.first()), row.stored);
+    } else {
+        EXPECT_TRUE(backups.isEmpty());
+    }
+    // The rewritten value reads whole.
+    bool unreadable = true;
+    EXPECT_EQ(SSHConnectionStore::loadProfiles(*m_defaults, &unreadable).size(), row.names.size() + 1);
+    EXPECT_FALSE(unreadable);
+    m_store->upsert(profile("zz-other", "other.example"));
+    EXPECT_EQ(backupKeys(), backups) << "only the first write keeps a copy";
+}
+
+const char *jumpWithoutKeys = R"({"host":"b1","jumpHosts":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","host":"j"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, SSHConnectionStoreLoad,
+    ::testing::Values(
+        LoadCase{"nothing stored", QJsonValue(QJsonValue::Undefined), {}, false}, LoadCase{"empty list", "[]", {}, false},
+        LoadCase{"only a host", R"([{"host":" db1 "}])", {"db1"}, false},
+        LoadCase{"blank host dropped", R"([{"host":"  "},{"host":"a"}])", {"a"}, false},
+        LoadCase{"Host is not a key", R"([{"Host":"x"},{"host":"a"}])", {"a"}, false},
+        LoadCase{"store order",
+                 R"([{"name":"beta","host":"b"},{"name":"Alpha","host":"a"},{"user":"ops","host":"cache"}])",
+                 {"Alpha", "beta", "ops@cache"}, false},
+        LoadCase{"unknown environment", R"([{"host":"a","environment":"prod"},{"name":"ok","host":"b"}])", {"ok"}, true},
+        LoadCase{"jump host without its keys", QString("[") + jumpWithoutKeys + R"(,{"host":"c"}])", {"c"}, true},
+        LoadCase{"not JSON", "[{\"host\":", {}, true}, LoadCase{"not a list", R"({"host":"a"})", {}, true},
+        LoadCase{"not text", QJsonArray{QJsonObject{{"host", "a"}}}, {}, true},
+        LoadCase{"not an object", R"([3,{"host":"a"}])", {"a"}, true}));
+
+TEST_F(SSHConnectionStoreTest, LoadCleansEveryProfile)
+{
+    seed(R"([{"host":"db1","port":70000,"tags":["#a","A"]}])");
+    open();
+    ASSERT_EQ(m_store->profiles().size(), 1);
+    EXPECT_EQ(m_store->profiles().first().port, 65535);
+    EXPECT_EQ(m_store->profiles().first().tags, QStringList{"a"});
+}
+
+TEST_F(SSHConnectionStoreTest, UpsertKeepsOneEntryPerIdInItsSortedPlace)
+{
+    SSHConnectionStore &store = open();
+    QSignalSpy changes(&store, &SSHConnectionStore::profilesChanged);
+    store.upsert(profile("  ", " \t"));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(m_defaults->contains(key));
+
+    SSHConnectionProfile web = profile("web", "w1");
+    store.upsert(web);
+    store.upsert(profile("", "cache", "ops"));
+    store.upsert(profile("Web", "w2"));
+    store.upsert(profile("api", "a1"));
+    EXPECT_EQ(names(), (QStringList{"api", "ops@cache", "web", "Web"}));
+    EXPECT_EQ(changes.count(), 4);
+
+    web.name = "zeta";
+    web.host = " w1-new ";
+    store.upsert(web);
+    EXPECT_EQ(names(), (QStringList{"api", "ops@cache", "Web", "zeta"}));
+    EXPECT_EQ(store.profiles().last().host, "w1-new");
+
+    // A saved profile comes after the ones its name ties with.
+    web.name = "web";
+    store.upsert(web);
+    EXPECT_EQ(names(), (QStringList{"api", "ops@cache", "Web", "web"}));
+
+    open();
+    EXPECT_EQ(names(), (QStringList{"api", "ops@cache", "Web", "web"}));
+    EXPECT_EQ(m_store->profiles().at(3).id, web.id);
+}
+
+TEST_F(SSHConnectionStoreTest, StoredTextIsCompactWithUpperCaseIdsAndReferenceSeconds)
+{
+    SSHConnectionStore &store = open();
+    SSHConnectionProfile p = profile("db", "db1");
+    p.id = QUuid("6f9619ff-8b86-d011-b42d-00c04fc964ff");
+    store.upsert(p);
+    store.recordConnection(p, QDateTime(QDate(2001, 1, 2), QTime(0, 0), Qt::UTC));
+    const QString stored = m_defaults->stringValue(key).value_or(QString());
+    EXPECT_FALSE(stored.contains('\n'));
+    EXPECT_TRUE(stored.contains(R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF")")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(R"("lastConnectedAt":86400)")) << stored.toStdString();
+}
+
+TEST_F(SSHConnectionStoreTest, RecordingConnectionsCountsWithoutResorting)
+{
+    SSHConnectionStore &store = open();
+    store.upsert(profile("a", "h1"));
+    store.upsert(profile("b", "h2"));
+    SSHConnectionProfile b = store.profiles().at(1);
+    const QDateTime when(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC);
+
+    const SSHConnectionProfile recorded = store.recordConnection(b, when);
+    EXPECT_EQ(recorded.connectionOpenCount, 1);
+    EXPECT_EQ(recorded.lastConnectedAt, when);
+    EXPECT_EQ(store.profiles().at(1), recorded);
+    EXPECT_EQ(store.recordConnection(b, when).connectionOpenCount, 2);
+
+    open();
+    EXPECT_EQ(m_store->profiles().at(1).connectionOpenCount, 2);
+    EXPECT_EQ(m_store->profiles().at(1).lastConnectedAt, when);
+
+    m_store->clearRecent(b.id);
+    EXPECT_EQ(m_store->profiles().at(1).connectionOpenCount, 0);
+    EXPECT_FALSE(m_store->profiles().at(1).lastConnectedAt);
+
+    // A profile deleted meanwhile comes back cleaned and unchanged, and nothing is stored.
+    m_store->deleteProfile(b.id);
+    const int before = writes();
+    b.name = " b ";
+    const SSHConnectionProfile gone = m_store->recordConnection(b, when);
+    EXPECT_EQ(gone, b.normalized());
+    EXPECT_EQ(writes(), before);
+    EXPECT_EQ(names(), QStringList{"a"});
+}
+
+TEST_F(SSHConnectionStoreTest, TheLargestCountStaysWhereItIs)
+{
+    SSHConnectionStore &store = open();
+    SSHConnectionProfile p = profile("a", "h1");
+    p.connectionOpenCount = std::numeric_limits<qint64>::max();
+    store.upsert(p);
+    EXPECT_EQ(store.recordConnection(p, QDateTime::currentDateTimeUtc()).connectionOpenCount,
+              std::numeric_limits<qint64>::max());
+    open();
+    EXPECT_EQ(m_store->profiles().first().connectionOpenCount, std::numeric_limits<qint64>::max());
+}
+
+TEST_F(SSHConnectionStoreTest, FavouritesAndDeletes)
+{
+    SSHConnectionStore &store = open();
+    store.upsert(profile("a", "h1"));
+    store.upsert(profile("b", "h2"));
+    const SSHConnectionProfile stale = store.profiles().first();
+
+    // Toggling twice from the same stale copy sets the same value twice.
+    store.toggleFavorite(stale);
+    store.toggleFavorite(stale);
+    EXPECT_TRUE(store.profiles().first().isFavorite);
+    store.setFavorite(stale.id, false);
+    EXPECT_FALSE(store.profiles().first().isFavorite);
+    const int before = writes();
+    store.setFavorite(QUuid::createUuid(), true);
+    EXPECT_EQ(writes(), before);
+
+    store.deleteProfile(QUuid::createUuid());
+    EXPECT_EQ(writes(), before + 1) << "delete persists even when nothing was removed";
+    store.deleteProfile(stale.id);
+    EXPECT_EQ(names(), QStringList{"b"});
+    open();
+    EXPECT_EQ(names(), QStringList{"b"});
+}
+
+}  // namespace

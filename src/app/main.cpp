@@ -3,6 +3,7 @@
 #include "platform/SignalQuit.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "preferences/TerminalPreferences.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -23,7 +24,8 @@ int main(int argc, char *argv[])
         return instance.activateRunningInstance() ? 0 : 1;
     SignalQuit::install();
 
-    UserDefaults::standard();  // Read the settings once, before any window asks for them.
+    // The one settings object; loading it also applies the chosen application icon.
+    TerminalPreferences preferences(UserDefaults::standard());
 
     QMainWindow window;
     window.setWindowTitle(QString::fromLatin1(AppIdentity::productName));

@@ -1,0 +1,71 @@
+#include "preferences/TerminalFontResolver.h"
+
+#include <QCollator>
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <optional>
+
+namespace TerminalFontResolver {
+namespace {
+
+// The installed family's own spelling for a name, matched without regard to letter case as
+// the font configuration does.
+std::optional<QString> installedFamily(const QString &name, const QStringList &installed)
+{
+    for (const QString &family : installed) {
+        if (family.compare(name, Qt::CaseInsensitive) == 0)
+            return family;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QStringList availableFontFamilies()
+{
+    QStringList families = QFontDatabase::families();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(families.begin(), families.end(), collator);
+    return families;
+}
+
+QStringList normalizedFamilies(const QStringList &families)
+{
+    QStringList result;
+    QStringList seen;
+    for (const QString &entry : families) {
+        const QString trimmed = entry.trimmed();
+        if (trimmed.isEmpty() || seen.contains(trimmed.toLower()))
+            continue;
+        seen.append(trimmed.toLower());
+        result.append(trimmed);
+        if (result.size() == maximumFallbackFontFamilies)
+            break;
+    }
+    return result;
+}
+
+QFont font(const QString &family, const QStringList &fallbackFamilies, double pointSize)
+{
+    const QStringList installed = QFontDatabase::families();
+    QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (const std::optional<QString> primary = installedFamily(family, installed)) {
+        result = QFont(*primary);
+        result.setStyleHint(QFont::Monospace);
+    }
+    if (pointSize > 0)
+        result.setPointSizeF(pointSize);
+
+    QStringList cascade{result.family()};
+    for (const QString &fallback : normalizedFamilies(fallbackFamilies)) {
+        if (installedFamily(fallback, installed))
+            cascade.append(fallback);
+    }
+    if (cascade.size() > 1)
+        result.setFamilies(cascade);
+    return result;
+}
+
+}  // namespace TerminalFontResolver

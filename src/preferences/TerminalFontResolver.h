@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+// Turns the font settings into the font the terminal draws with: a primary family, up to
+// eight fallback families for characters it lacks, and a size. Needs a GUI application.
+namespace TerminalFontResolver {
+
+inline constexpr int maximumFallbackFontFamilies = 8;
+
+// The installed font families, sorted case-insensitively for the user's language.
+QStringList availableFontFamilies();
+
+// Trimmed, empty entries and case-insensitive repeats dropped (the first spelling wins), at
+// most eight entries.
+QStringList normalizedFamilies(const QStringList &families);
+
+// The primary family when it is installed, else the system's monospaced font, at `pointSize`,
+// followed by the installed fallback families in order. Never fails.
+QFont font(const QString &family, const QStringList &fallbackFamilies, double pointSize);
+
+}  // namespace TerminalFontResolver

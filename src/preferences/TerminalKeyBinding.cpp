@@ -1,0 +1,125 @@
+#include "preferences/TerminalKeyBinding.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// The modifier words in text order.
+constexpr std::array<std::pair<quint64, const char *>, 4> modifierWords{{
+    {TerminalKeyBinding::control, "control"},
+    {TerminalKeyBinding::option, "option"},
+    {TerminalKeyBinding::shift, "shift"},
+    {TerminalKeyBinding::command, "command"},
+}};
+
+constexpr quint64 requiredModifiers = TerminalKeyBinding::control | TerminalKeyBinding::option | TerminalKeyBinding::command;
+
+const QString charPrefix = QStringLiteral("char:");
+
+bool isSingleCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    return graphemes.toNextBoundary() == text.size();
+}
+
+bool isKeyWord(const QString &word)
+{
+    static const QSet<QString> named{QStringLiteral("left"),   QStringLiteral("right"),    QStringLiteral("up"),
+                                     QStringLiteral("down"),   QStringLiteral("home"),     QStringLiteral("end"),
+                                     QStringLiteral("pageup"), QStringLiteral("pagedown"), QStringLiteral("plus")};
+    if (named.contains(word))
+        return true;
+    return word.startsWith(charPrefix) && isSingleCharacter(word.mid(charPrefix.size()));
+}
+
+bool hasRequiredModifiers(quint64 modifiers, const QString &key)
+{
+    return key == QLatin1String("home") || key == QLatin1String("end") || (modifiers & requiredModifiers) != 0;
+}
+
+}  // namespace
+
+std::optional<TerminalKeyBinding> TerminalKeyBinding::parse(const QString &text)
+{
+    const QStringList pieces = text.toLower().split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    const QString &key = pieces.last();
+    if (!isKeyWord(key))
+        return std::nullopt;
+    quint64 modifiers = 0;
+    for (qsizetype index = 0; index + 1 < pieces.size(); ++index) {
+        const auto word = std::find_if(modifierWords.cbegin(), modifierWords.cend(), [&](const auto &entry) {
+            return pieces.at(index) == QLatin1String(entry.second);
+        });
+        if (word == modifierWords.cend())
+            return std::nullopt;
+        modifiers |= word->first;
+    }
+    if (!hasRequiredModifiers(modifiers, key))
+        return std::nullopt;
+    return TerminalKeyBinding{modifiers, key};
+}
+
+std::optional<TerminalKeyBinding> TerminalKeyBinding::fromKey(quint64 eventModifiers,
+                                                              const std::optional<QString> &keyWord)
+{
+    const quint64 modifiers = eventModifiers & modifierMask;
+    if (!keyWord || !hasRequiredModifiers(modifiers, *keyWord))
+        return std::nullopt;
+    return TerminalKeyBinding{modifiers, *keyWord};
+}
+
+QString TerminalKeyBinding::storageValue() const
+{
+    QStringList words;
+    for (const auto &[mask, word] : modifierWords) {
+        if (modifiers & mask)
+            words.append(QLatin1String(word));
+    }
+    words.append(key);
+    return words.join(QLatin1Char('+'));
+}
+
+bool TerminalKeyBinding::isReserved() const
+{
+    static const QSet<QString> reserved = [] {
+        QSet<QString> texts{
+            QStringLiteral("command+char:q"),        QStringLiteral("command+char:h"),
+            QStringLiteral("option+command+char:h"), QStringLiteral("command+char:m"),
+            QStringLiteral("command+char:,"),        QStringLiteral("command+char:n"),
+            QStringLiteral("option+command+char:s"), QStringLiteral("option+command+char:o"),
+            QStringLiteral("command+char:c"),        QStringLiteral("command+char:v"),
+            QStringLiteral("command+char:x"),        QStringLiteral("command+char:a"),
+            QStringLiteral("command+char:z"),        QStringLiteral("shift+command+char:z"),
+        };
+        for (char digit = '1'; digit <= '9'; ++digit)
+            texts.insert(QStringLiteral("command+char:") + QLatin1Char(digit));
+        return texts;
+    }();
+    return reserved.contains(storageValue());
+}
+
+bool TerminalKeyBinding::matches(quint64 eventModifiers, const std::optional<QString> &keyWord) const
+{
+    return keyWord && (eventModifiers & modifierMask) == modifiers && *keyWord == key;
+}
+
+const TerminalKeyBinding &TerminalKeyBinding::defaultLineStart()
+{
+    static const TerminalKeyBinding binding = *parse(QStringLiteral("command+left"));
+    return binding;
+}
+
+const TerminalKeyBinding &TerminalKeyBinding::defaultLineEnd()
+{
+    static const TerminalKeyBinding binding = *parse(QStringLiteral("command+right"));
+    return binding;
+}

@@ -1,0 +1,61 @@
+#include "preferences/TerminalFontResolver.h"
+#include "preferences/TerminalPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace {
+
+// The test machine has DejaVu installed (scripts/install-deps).
+const QString installedMono = QStringLiteral("DejaVu Sans Mono");
+const QString installedSans = QStringLiteral("DejaVu Sans");
+
+TEST(TerminalFontResolver, ListsInstalledFamiliesSortedWithoutRegardToCase)
+{
+    const QStringList families = TerminalFontResolver::availableFontFamilies();
+    ASSERT_TRUE(families.contains(installedMono));
+    for (qsizetype index = 1; index < families.size(); ++index)
+        EXPECT_LE(families.at(index - 1).compare(families.at(index), Qt::CaseInsensitive), 0);
+}
+
+TEST(TerminalFontResolver, NormalizesFamilyListsFirstSpellingWins)
+{
+    EXPECT_EQ(TerminalFontResolver::normalizedFamilies({" A ", "a", "", "  ", "B\n", "b"}), (QStringList{"A", "B"}));
+    QStringList eleven;
+    for (int index = 0; index < 11; ++index)
+        eleven << QStringLiteral("F%1").arg(index);
+    EXPECT_EQ(TerminalFontResolver::normalizedFamilies(eleven), eleven.mid(0, 8));
+}
+
+TEST(TerminalFontResolver, AnUnknownFamilyFallsBackToTheSystemMonospacedFont)
+{
+    const QFont font = TerminalFontResolver::font("No Such Family 42", {}, 17);
+    EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 17);
+    EXPECT_EQ(font.families().size(), 1) << "nothing to cascade to";
+}
+
+TEST(TerminalFontResolver, CascadesToInstalledFallbacksInOrder)
+{
+    const QFont font =
+        TerminalFontResolver::font(installedMono, {"Unknown Fallback", installedSans, installedSans.toUpper(), installedMono}, 12.5);
+    EXPECT_EQ(font.family(), installedMono);
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 12.5);
+    EXPECT_EQ(font.families(), (QStringList{installedMono, installedSans, installedMono}))
+        << "unknown families are skipped, repeats cascade once, the primary may repeat";
+    const QFontInfo resolved(font);
+    EXPECT_EQ(resolved.family(), installedMono) << "the font system really gives the primary family";
+
+    const QFont onlyUnknown = TerminalFontResolver::font(installedMono, {"Unknown A", "Unknown B"}, 12);
+    EXPECT_EQ(onlyUnknown.families().size(), 1);
+}
+
+TEST(TerminalFontResolver, TheSettingsFontIsResolvedFromTheSettings)
+{
+    const QFont font = TerminalFontResolver::font(QStringLiteral("dejavu sans mono"), {}, 14);
+    EXPECT_EQ(font.family(), installedMono) << "family names match as the font configuration does";
+}
+
+}  // namespace

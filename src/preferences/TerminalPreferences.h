@@ -209,8 +209,25 @@ public:
     // Default app bindings, line bindings that collide with them emptied, double Control for the assistant.
     void resetShortcuts();
 
+    // The chosen provider's name: the trimmed custom name for a custom provider that has one.
+    QString aiProviderDisplayName() const;
+    // The API key of the chosen provider, kept in the keyring (never in the defaults). A key
+    // found only under the legacy service is moved to the current item on first read.
+    QString aiAPIKey() const;
+    bool hasAIAPIKey() const;
+    // Stores the key of the chosen provider, writing the new item before anything is removed;
+    // a blank key removes the current and the legacy item. True when a key reads back.
+    bool saveAIAPIKey(const QString &key);
+    // Removes the chosen provider's current and legacy item.
+    void deleteAIAPIKey();
+    // The keyring service and account of a provider's key.
+    static QString aiCredentialService();
+    static QString aiCredentialAccount(AIProviderKind provider);
+
 signals:
     void willChange();
+    // After every save or delete of the AI key, whatever the outcome.
+    void aiAPIKeyChanged();
     void propertyChanged(TerminalPreferences::Property property);
     void skinChanged();
     void fontFamilyChanged();

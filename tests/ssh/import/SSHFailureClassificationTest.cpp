@@ -1,6 +1,8 @@
 #include "ssh/SSHConnectionIssueClassifier.h"
 #include "ssh/SSHConnectionOutputMonitor.h"
+#include "ssh/SSHConnectionIssueRepairGuide.h"
 #include "ssh/SSHDisconnectReasonClassifier.h"
+#include "ssh/SSHReconnectPolicy.h"
 
 #include "preferences/L10n.h"
 
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -187,15 +190,16 @@ struct CaptureCase {
     bool sessionUpBeforeOutput;  // the client printed nothing of its own before the remote shell ran
     std::optional<Issue> issue;
     Reason reason;
+    bool reconnects;  // with a new profile's settings, before any attempt
 };
 
 const CaptureCase captureCases[] = {
-    {"wrong-key", false, Issue::permissionDenied, Reason::authenticationOrSecurityStopped},
-    {"refused-port", false, Issue::connectionRefused, Reason::networkInterrupted},
-    {"host-key-changed", false, Issue::hostKeyVerificationFailed, Reason::authenticationOrSecurityStopped},
-    {"remote-closed", true, std::nullopt, Reason::remoteClosedConnection},
-    {"server-timeout", true, std::nullopt, Reason::unknownFailure},
-    {"banner-timeout", false, Issue::connectionTimedOut, Reason::networkInterrupted},
+    {"wrong-key", false, Issue::permissionDenied, Reason::authenticationOrSecurityStopped, false},
+    {"refused-port", false, Issue::connectionRefused, Reason::networkInterrupted, true},
+    {"host-key-changed", false, Issue::hostKeyVerificationFailed, Reason::authenticationOrSecurityStopped, false},
+    {"remote-closed", true, std::nullopt, Reason::remoteClosedConnection, false},
+    {"server-timeout", true, std::nullopt, Reason::unknownFailure, true},
+    {"banner-timeout", false, Issue::connectionTimedOut, Reason::networkInterrupted, true},
 };
 
 QString readText(const QString &path)
@@ -223,7 +227,14 @@ void expectCapturesClassified(const QString &folder)
         for (qsizetype at = 0; at < output.size(); at += 7)
             monitor.append(output.mid(at, 7));
         EXPECT_EQ(describe(monitor.issue()), describe(row.issue));
-        EXPECT_EQ(rawValue(monitor.disconnectReason(status)), rawValue(row.reason));
+        const Reason reason = monitor.disconnectReason(status);
+        EXPECT_EQ(rawValue(reason), rawValue(row.reason));
+        SSHConnectionProfile profile;
+        profile.host = QStringLiteral("127.0.0.1");
+        const SSHAutomaticReconnectDecision decision =
+            SSHReconnectPolicy::decision(profile, monitor.issue(), status, 0, reason);
+        EXPECT_EQ(decision, row.reconnects ? SSHAutomaticReconnectDecision::reconnect(3)
+                                           : SSHAutomaticReconnectDecision::suppress());
     }
 }
 
@@ -232,9 +243,36 @@ TEST(CapturedSSHOutput, StoredCapturesAreClassified)
     expectCapturesClassified(TestEnvironment::sourcePath(QStringLiteral("tests/ssh/import/fixtures/ssh-output")));
 }
 
+// The removal command of the repair guide, run as the user would paste it, removes the
+// stale key from the file ssh named, even with a blank in its path.
+void expectRepairCommandRemovesTheStaleKey(const QString &folder)
+{
+    const QString output = readText(folder + QStringLiteral("/host-key-changed.txt"));
+    SSHConnectionProfile profile;
+    profile.host = QStringLiteral("127.0.0.1");
+    profile.port = readText(folder + QStringLiteral("/sshd.port")).trimmed().toLongLong();
+    const auto guide = SSHConnectionIssueRepairGuide::hostKeyRepairGuide(profile, output);
+    ASSERT_TRUE(guide && guide->offendingLocation);
+    const QString knownHosts = folder + QStringLiteral("/host-key-changed.known_hosts");
+    EXPECT_EQ(*guide->offendingLocation, knownHosts + QStringLiteral(":1"));
+
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitCode();
+    };
+    const QStringList find{QStringLiteral("-F"), guide->knownHostsTarget, QStringLiteral("-f"), knownHosts};
+    ASSERT_EQ(run(QStringLiteral("ssh-keygen"), find), 0) << "the stale key is not where ssh said";
+    EXPECT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), guide->removalCommand}), 0)
+        << guide->removalCommand.toStdString();
+    EXPECT_EQ(run(QStringLiteral("ssh-keygen"), find), 1) << "the stale key is still there";
+}
+
 TEST(CapturedSSHOutput, FreshCapturesFromALoopbackServerAreClassified)
 {
-    QTemporaryDir folder;
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/ssh output XXXXXX"));
     ASSERT_TRUE(folder.isValid());
     QProcess capture;
     capture.setProcessChannelMode(QProcess::MergedChannels);
@@ -243,6 +281,7 @@ TEST(CapturedSSHOutput, FreshCapturesFromALoopbackServerAreClassified)
     ASSERT_TRUE(capture.waitForFinished(100000)) << capture.readAll().toStdString();
     ASSERT_EQ(capture.exitCode(), 0) << capture.readAll().toStdString();
     expectCapturesClassified(folder.path());
+    expectRepairCommandRemovesTheStaleKey(folder.path());
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ if [[ $(id -u) -eq 0 ]]; then mkdir -p /run/sshd; fi
 /usr/sbin/sshd -D -e -f "$work/sshd_config" 2> "$work/sshd.log" &
 pids+=($!)
 wait_for_port "$port"
+echo "$port" > "$out/sshd.port"
 
 user=$(id -un)
 known="$work/known_hosts"
@@ -102,7 +103,7 @@ echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$work/host_key.pub")" > "$known"
 
 client() {
     ssh -F none -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=yes \
-        -o UserKnownHostsFile="$known" -o GlobalKnownHostsFile=/dev/null -o ConnectTimeout=5 "$@"
+        -o "UserKnownHostsFile=\"$known\"" -o GlobalKnownHostsFile=/dev/null -o ConnectTimeout=5 "$@"
 }
 
 # Runs a client to its end in the foreground.
@@ -122,7 +123,7 @@ changed="$out/host-key-changed.known_hosts"
 echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$work/other_host_key.pub")" > "$changed"
 status=0
 ssh -F none -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=yes \
-    -o UserKnownHostsFile="$changed" -o GlobalKnownHostsFile=/dev/null -o ConnectTimeout=5 \
+    -o "UserKnownHostsFile=\"$changed\"" -o GlobalKnownHostsFile=/dev/null -o ConnectTimeout=5 \
     -i "$work/client_key" -p "$port" "$user@127.0.0.1" true < /dev/null > "$out/host-key-changed.txt" 2>&1 || status=$?
 echo "$status" > "$out/host-key-changed.status"
 

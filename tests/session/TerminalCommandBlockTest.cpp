@@ -1,5 +1,7 @@
 #include "session/TerminalCommandBlock.h"
 
+#include "SessionTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>

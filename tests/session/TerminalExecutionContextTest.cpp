@@ -1,5 +1,7 @@
 #include "session/TerminalExecutionContext.h"
 
+#include "SessionTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>

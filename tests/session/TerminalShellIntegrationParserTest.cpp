@@ -1,25 +1,10 @@
 #include "session/TerminalShellIntegrationParser.h"
 
+#include "SessionTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
-
-// Readable failure messages: events print as their case and value.
-void PrintTo(const TerminalShellIntegrationEvent &event, std::ostream *out)
-{
-    using Kind = TerminalShellIntegrationEvent::Kind;
-    const auto text = [](const std::optional<QString> &value) { return value.value_or("-").toStdString(); };
-    const TerminalShellReportedContext &c = event.context;
-    switch (event.kind) {
-    case Kind::commandStarted: *out << "commandStarted(" << event.text.toStdString() << ")"; break;
-    case Kind::commandFinished: *out << "commandFinished(" << event.exitStatus << ")"; break;
-    case Kind::shellDetected: *out << "shellDetected(" << event.text.toStdString() << ")"; break;
-    case Kind::executionContext:
-        *out << "executionContext(" << text(c.workingDirectory) << "," << text(c.user) << ","
-             << (c.uid ? std::to_string(*c.uid) : "-") << "," << text(c.host) << "," << text(c.shell) << ")";
-        break;
-    }
-}
 
 namespace {
 

@@ -1,0 +1,54 @@
+#include "session/TerminalOutputTextFilter.h"
+
+#include "SessionTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FilterCase {
+    const char *name;
+    QByteArray output;
+    QString text;
+};
+
+void PrintTo(const FilterCase &row, std::ostream *out) { *out << row.name; }
+
+class OutputTextFilter : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+TEST_P(OutputTextFilter, KeepsOnlyTheTextAtAnySplit)
+{
+    const FilterCase &row = GetParam();
+    for (qsizetype cut = 0; cut <= row.output.size(); ++cut) {
+        TerminalOutputTextFilter filter;
+        QString text = filter.filter(row.output.first(cut));
+        text += filter.filter(row.output.sliced(cut));
+        EXPECT_EQ(text, row.text) << "cut at " << cut;
+    }
+    TerminalOutputTextFilter bytewise;
+    QString text;
+    for (const char c : row.output)
+        text += bytewise.filter(QByteArrayView(&c, 1));
+    EXPECT_EQ(text, row.text) << "byte by byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, OutputTextFilter,
+    ::testing::Values(
+        FilterCase{"Colours", "\x1b[1;31merror\x1b[0m: no\r\n", "error: no\r\n"},
+        FilterCase{"PrivateModes", "\x1b[?2004h\x1b[?1h\x1b=$ ", "$ "},
+        FilterCase{"TitleWithBell", "\x1b]0;user@host: ~\x07prompt", "prompt"},
+        FilterCase{"TitleWithStringTerminator", "\x1b]2;title\x1b\\after", "after"},
+        FilterCase{"DeviceControlString", "a\x1bPq#0;2;0;0;0#0~~\x1b\\b", "ab"},
+        FilterCase{"CharacterSetDesignation", "\x1b(Bplain\x1b(0x", "plainx"},
+        FilterCase{"StringCancelledByAnotherSequence", "\x1b]0;cut\x1b[31mred", "red"},
+        FilterCase{"CancelAbandonsASequence", "\x1b[12\x18ok", "ok"},
+        FilterCase{"OtherControlsDropped", "a\x07" "b\x0e" "c\x7f", "abc"},
+        FilterCase{"EditingControlsKept", "tab\there\b\r\n", "tab\there\b\r\n"},
+        FilterCase{"Utf8AcrossRuns", "caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x98\x80", QStringLiteral("caf\u00e9 \u2713 \U0001F600")},
+        FilterCase{"InvalidUtf8Replaced", "a\xff" "b", QStringLiteral("a\uFFFD" "b")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "platform/PlainCoder.h"
 #include "preferences/L10n.h"
 #include "session/JsonReader.h"
+#include "session/TerminalLocalMachine.h"
 
 #include <QDir>
 #include <QHash>
@@ -18,6 +19,11 @@ std::optional<QString> usable(const std::optional<QString> &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+std::optional<QString> firstPresent(const std::optional<QString> &first, const std::optional<QString> &second)
+{
+    return first ? first : second;
 }
 
 QString lastPathComponent(QString path)
@@ -88,6 +94,73 @@ QString TerminalExecutionContext::scopeKey() const
         normalizedShellName().value_or(QString()),
     };
     return parts.join(QChar(0x1F));
+}
+
+QString TerminalExecutionContext::sshTargetFingerprint(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    return QStringList{PlainCoder::uuidText(clean.id), clean.user, clean.host, QString::number(clean.port)}.join(
+        QLatin1Char('|'));
+}
+
+TerminalExecutionContext TerminalExecutionContext::fromLaunch(const TerminalLaunchConfiguration &launch,
+                                                              const std::optional<QString> &currentDirectory,
+                                                              const std::optional<QString> &shellName,
+                                                              const std::optional<TerminalShellReportedContext> &report,
+                                                              const QDateTime &capturedAt)
+{
+    // A report's field counts only when the caller passed a report.
+    const auto reported = [&](auto field) { return report ? usable((*report).*field) : std::nullopt; };
+    TerminalExecutionContext context;
+    if (const SSHConnectionProfile *stored = launch.sshProfile()) {
+        const SSHConnectionProfile profile = stored->normalized();
+        context.targetKind = TerminalExecutionTargetKind::ssh;
+        context.targetID = profile.id;
+        context.targetName = profile.displayName();
+        context.targetFingerprint = sshTargetFingerprint(profile);
+        context.user = firstPresent(reported(&TerminalShellReportedContext::user), usable(profile.user));
+        context.uid = report ? report->uid : std::nullopt;
+        context.host = firstPresent(reported(&TerminalShellReportedContext::host), usable(profile.host));
+        context.port = profile.port;
+    } else {
+        const std::optional<TerminalProfile> profile = launch.profile();
+        context.targetKind = TerminalExecutionTargetKind::local;
+        if (profile) {
+            context.targetID = profile->id;
+            context.targetName = profile->displayName();
+            context.targetFingerprint = QStringLiteral("local:") + PlainCoder::uuidText(profile->id);
+        } else {
+            context.targetName = L10n::string(QStringLiteral("profile.default.name"));
+            context.targetFingerprint = localSystemFingerprint;
+        }
+        context.user = reported(&TerminalShellReportedContext::user).value_or(TerminalLocalMachine::loginName());
+        context.uid = report && report->uid ? *report->uid : TerminalLocalMachine::userID();
+        context.host = reported(&TerminalShellReportedContext::host).value_or(TerminalLocalMachine::hostName());
+    }
+    context.workingDirectory =
+        firstPresent(reported(&TerminalShellReportedContext::workingDirectory), usable(currentDirectory));
+    context.shell = firstPresent(reported(&TerminalShellReportedContext::shell), usable(shellName));
+    context.confidence = report && !report->isEmpty() ? TerminalExecutionContextConfidence::observed
+                                                      : TerminalExecutionContextConfidence::inferred;
+    context.capturedAt = capturedAt;
+    return context;
+}
+
+bool TerminalExecutionContext::matchesLaunchTarget(const TerminalLaunchConfiguration &launch) const
+{
+    if (const SSHConnectionProfile *profile = launch.sshProfile()) {
+        if (targetKind != TerminalExecutionTargetKind::ssh)
+            return false;
+        if (targetID && *targetID != profile->id)
+            return false;
+        return sshTargetFingerprint(*profile) == targetFingerprint;
+    }
+    if (targetKind != TerminalExecutionTargetKind::local)
+        return false;
+    if (!targetID)
+        return true;
+    const std::optional<TerminalProfile> profile = launch.profile();
+    return profile && profile->id == *targetID;
 }
 
 bool TerminalExecutionContext::matchesReportedContext(const TerminalShellReportedContext &report) const

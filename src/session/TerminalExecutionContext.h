@@ -2,6 +2,7 @@
 
 #include "session/TerminalExecutionContextConfidence.h"
 #include "session/TerminalExecutionTargetKind.h"
+#include "session/TerminalLaunchConfiguration.h"
 #include "session/TerminalShellReportedContext.h"
 
 #include <QDateTime>
@@ -44,6 +45,19 @@ struct TerminalExecutionContext {
     // joined with U+001F; host, port, uid, confidence and capture time never enter it.
     QString scopeKey() const;
 
+    // The context of a tab: its launch target, the directory and shell name the tab knows,
+    // and the shell's own report where it gave one (which makes the context observed).
+    static TerminalExecutionContext fromLaunch(const TerminalLaunchConfiguration &launch,
+                                               const std::optional<QString> &currentDirectory,
+                                               const std::optional<QString> &shellName,
+                                               const std::optional<TerminalShellReportedContext> &report,
+                                               const QDateTime &capturedAt);
+    // The identity of an SSH target that survives renaming: id, user, host and port of the
+    // cleaned profile joined with "|".
+    static QString sshTargetFingerprint(const SSHConnectionProfile &profile);
+
+    // Whether this context's target is the target of a launch configuration.
+    bool matchesLaunchTarget(const TerminalLaunchConfiguration &launch) const;
     // Whether a shell's report agrees with this context's user and directory.
     bool matchesReportedContext(const TerminalShellReportedContext &report) const;
 

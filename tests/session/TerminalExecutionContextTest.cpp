@@ -6,6 +6,11 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QSysInfo>
+
+#include "session/TerminalLocalMachine.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -189,5 +194,151 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TargetIDNotAUuid", stored(R"("targetKind":"local","capturedAt":"2026-01-02T03:04:05Z","targetID":"abc")"),
                    false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+SSHConnectionProfile buildBox()
+{
+    SSHConnectionProfile profile;
+    profile.id = profileID;
+    profile.name = QStringLiteral("  Build box ");
+    profile.host = QStringLiteral(" build.example");
+    profile.user = QStringLiteral("deploy ");
+    profile.port = 70000;  // cleaning clamps it
+    return profile;
+}
+
+TEST(ExecutionContextFromLaunch, ALocalTabWithoutProfileOrReportIsInferredFromThisMachine)
+{
+    const auto context = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration(), QStringLiteral(" /srv "),
+                                                              QStringLiteral("zsh"), std::nullopt, capturedAt);
+    EXPECT_EQ(context.targetKind, TerminalExecutionTargetKind::local);
+    EXPECT_EQ(context.targetID, std::nullopt);
+    EXPECT_EQ(context.targetName, QStringLiteral("Default"));
+    EXPECT_EQ(context.targetFingerprint, QStringLiteral("local:system"));
+    EXPECT_EQ(context.workingDirectory, QStringLiteral("/srv"));
+    EXPECT_EQ(context.user, TerminalLocalMachine::loginName());
+    EXPECT_EQ(context.uid, qint64(getuid()));
+    EXPECT_EQ(context.host, QSysInfo::machineHostName());
+    EXPECT_EQ(context.port, std::nullopt);
+    EXPECT_EQ(context.shell, QStringLiteral("zsh"));
+    EXPECT_EQ(context.confidence, TerminalExecutionContextConfidence::inferred);
+    EXPECT_EQ(context.capturedAt, capturedAt);
+}
+
+TEST(ExecutionContextFromLaunch, ALocalProfileNamesTheTarget)
+{
+    TerminalProfile profile;
+    profile.id = profileID;
+    profile.name = QStringLiteral(" Work ");
+    const auto context = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration::localShell({}, profile),
+                                                              std::nullopt, std::nullopt, std::nullopt, capturedAt);
+    EXPECT_EQ(context.targetID, profileID);
+    EXPECT_EQ(context.targetName, QStringLiteral("Work"));
+    EXPECT_EQ(context.targetFingerprint, QStringLiteral("local:6F1C2B3A-0D4E-4F5A-9B8C-7D6E5F4A3B2C"));
+    EXPECT_EQ(context.workingDirectory, std::nullopt);
+}
+
+TEST(ExecutionContextFromLaunch, AnSshTabWithoutReportTakesTheProfile)
+{
+    const auto context = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration::ssh(buildBox()), std::nullopt,
+                                                              std::nullopt, std::nullopt, capturedAt);
+    EXPECT_EQ(context.targetKind, TerminalExecutionTargetKind::ssh);
+    EXPECT_EQ(context.targetID, profileID);
+    EXPECT_EQ(context.targetName, QStringLiteral("Build box"));
+    EXPECT_EQ(context.targetFingerprint, QStringLiteral("6F1C2B3A-0D4E-4F5A-9B8C-7D6E5F4A3B2C|deploy|build.example|65535"));
+    EXPECT_EQ(context.user, QStringLiteral("deploy"));
+    EXPECT_EQ(context.host, QStringLiteral("build.example"));
+    EXPECT_EQ(context.port, 65535);
+    EXPECT_EQ(context.uid, std::nullopt);
+    EXPECT_EQ(context.confidence, TerminalExecutionContextConfidence::inferred);
+
+    SSHConnectionProfile anonymous = buildBox();
+    anonymous.user = QStringLiteral("  ");
+    const auto withoutUser = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration::ssh(anonymous),
+                                                                  std::nullopt, std::nullopt, std::nullopt, capturedAt);
+    EXPECT_EQ(withoutUser.user, std::nullopt);
+    EXPECT_EQ(withoutUser.targetFingerprint, QStringLiteral("6F1C2B3A-0D4E-4F5A-9B8C-7D6E5F4A3B2C||build.example|65535"));
+}
+
+TEST(ExecutionContextFromLaunch, AReportWinsFieldByFieldAndMakesItObserved)
+{
+    const TerminalShellReportedContext report{" /home/ops ", "", 1002, "build-01", "/usr/bin/fish"};
+    const auto ssh = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration::ssh(buildBox()),
+                                                          QStringLiteral("/tmp"), QStringLiteral("bash"), report, capturedAt);
+    EXPECT_EQ(ssh.workingDirectory, QStringLiteral("/home/ops"));
+    EXPECT_EQ(ssh.user, QStringLiteral("deploy"));  // an empty reported user falls back
+    EXPECT_EQ(ssh.uid, 1002);
+    EXPECT_EQ(ssh.host, QStringLiteral("build-01"));
+    EXPECT_EQ(ssh.shell, QStringLiteral("/usr/bin/fish"));
+    EXPECT_EQ(ssh.confidence, TerminalExecutionContextConfidence::observed);
+
+    // A report whose only value is an empty user still counts as observed.
+    const TerminalShellReportedContext emptyUser{std::nullopt, "", std::nullopt, std::nullopt, std::nullopt};
+    const auto local = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration(), QStringLiteral("/tmp"),
+                                                            std::nullopt, emptyUser, capturedAt);
+    EXPECT_EQ(local.confidence, TerminalExecutionContextConfidence::observed);
+    EXPECT_EQ(local.user, TerminalLocalMachine::loginName());
+    EXPECT_EQ(local.uid, qint64(getuid()));
+    EXPECT_EQ(local.workingDirectory, QStringLiteral("/tmp"));
+
+    const auto empty = TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration(), std::nullopt, std::nullopt,
+                                                            TerminalShellReportedContext{}, capturedAt);
+    EXPECT_EQ(empty.confidence, TerminalExecutionContextConfidence::inferred);
+}
+
+struct TargetCase {
+    const char *name;
+    TerminalLaunchConfiguration contextLaunch;
+    TerminalLaunchConfiguration tabLaunch;
+    bool matches;
+};
+
+void PrintTo(const TargetCase &row, std::ostream *out) { *out << row.name; }
+
+class ExecutionContextLaunchTarget : public ::testing::TestWithParam<TargetCase>
+{
+};
+
+TEST_P(ExecutionContextLaunchTarget, MatchesOnlyTheSameTarget)
+{
+    const TargetCase &row = GetParam();
+    const auto context =
+        TerminalExecutionContext::fromLaunch(row.contextLaunch, std::nullopt, std::nullopt, std::nullopt, capturedAt);
+    EXPECT_EQ(context.matchesLaunchTarget(row.tabLaunch), row.matches);
+}
+
+std::vector<TargetCase> targetTable()
+{
+    const auto ssh = TerminalLaunchConfiguration::ssh(buildBox());
+    SSHConnectionProfile moved = buildBox();
+    moved.host = QStringLiteral("build2.example");
+    SSHConnectionProfile renamed = buildBox();
+    renamed.name = QStringLiteral("Renamed");
+    SSHConnectionProfile other = buildBox();
+    other.id = QUuid::createUuid();
+    TerminalProfile work;
+    work.id = profileID;
+    TerminalProfile play;
+    const auto local = TerminalLaunchConfiguration();
+    const auto workTab = TerminalLaunchConfiguration::localShell({}, work);
+    return {
+        {"SameSshProfile", ssh, ssh, true},
+        {"RenamedSshProfile", ssh, TerminalLaunchConfiguration::ssh(renamed), true},
+        {"SshHostEdited", ssh, TerminalLaunchConfiguration::ssh(moved), false},
+        {"OtherSshProfileSameAddress", ssh, TerminalLaunchConfiguration::ssh(other), false},
+        {"SshContextInLocalTab", ssh, local, false},
+        {"LocalContextInSshTab", local, ssh, false},
+        {"PlainLocalInAnyLocalTab", local, workTab, true},
+        {"ProfileInItsTab", workTab, TerminalLaunchConfiguration::localShell(QStringLiteral("/srv"), work), true},
+        {"ProfileInOtherProfilesTab", workTab, TerminalLaunchConfiguration::localShell({}, play), false},
+        {"ProfileInPlainTab", workTab, local, false},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExecutionContextLaunchTarget, ::testing::ValuesIn(targetTable()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

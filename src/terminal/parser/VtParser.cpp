@@ -164,17 +164,7 @@ void VtParser::byte(std::uint8_t b)
             collectIntermediate(b);
             m_state = csi ? State::CsiIntermediate : State::DcsIntermediate;
         } else if (isFinal(b)) {
-            m_sequence.finalByte = char(b);
-            finishParams();
-            if (csi) {
-                if (!m_intermediateOverflow)
-                    m_handler.csiDispatch(m_sequence);
-                enter(State::Ground);
-            } else {
-                const VtSequence hooked = m_sequence;
-                enter(m_intermediateOverflow ? State::IgnoredString : State::DcsPassthrough);
-                m_sequence = hooked;
-            }
+            finishSequence(b, csi);
         } else if (csi) {
             m_state = State::CsiIgnore;
         } else {
@@ -188,17 +178,7 @@ void VtParser::byte(std::uint8_t b)
         if (isIntermediate(b)) {
             collectIntermediate(b);
         } else if (isFinal(b)) {
-            m_sequence.finalByte = char(b);
-            finishParams();
-            if (csi) {
-                if (!m_intermediateOverflow)
-                    m_handler.csiDispatch(m_sequence);
-                enter(State::Ground);
-            } else {
-                const VtSequence hooked = m_sequence;
-                enter(m_intermediateOverflow ? State::IgnoredString : State::DcsPassthrough);
-                m_sequence = hooked;
-            }
+            finishSequence(b, csi);
         } else if (csi) {
             m_state = State::CsiIgnore;
         } else {
@@ -378,6 +358,22 @@ void VtParser::finishString(bool bellTerminated)
     else
         m_string.clear();
     m_stringOverflow = false;
+}
+
+// The final byte of a CSI dispatches it; that of a DCS starts its string.
+void VtParser::finishSequence(std::uint8_t finalByte, bool csi)
+{
+    m_sequence.finalByte = char(finalByte);
+    finishParams();
+    if (csi) {
+        if (!m_intermediateOverflow)
+            m_handler.csiDispatch(m_sequence);
+        enter(State::Ground);
+        return;
+    }
+    const VtSequence hooked = m_sequence;
+    enter(m_intermediateOverflow ? State::IgnoredString : State::DcsPassthrough);
+    m_sequence = hooked;
 }
 
 void VtParser::collectIntermediate(std::uint8_t b)

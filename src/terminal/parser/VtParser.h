@@ -51,6 +51,7 @@ private:
     void collectIntermediate(std::uint8_t b);
     void paramByte(std::uint8_t b);
     void finishParams();
+    void finishSequence(std::uint8_t finalByte, bool csi);
     void flushText();
 
     VtHandler &m_handler;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Geometry.h"
+#include "emulator/TerminalModes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+// Modifier bits of key and mouse events.
+namespace KeyModifier {
+inline constexpr std::uint8_t Shift = 1;
+inline constexpr std::uint8_t Alt = 2;
+inline constexpr std::uint8_t Control = 4;
+}  // namespace KeyModifier
+
+// Keys that send something other than their text.
+enum class Key : std::uint8_t {
+    Text,  // a character key: KeyEvent::text holds what the layout produced
+    Enter, Tab, Backspace, Escape,
+    Up, Down, Left, Right, Home, End, Insert, Delete, PageUp, PageDown,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    KeypadDecimal, KeypadPlus, KeypadMinus, KeypadMultiply, KeypadDivide, KeypadEnter,
+};
+
+struct KeyEvent {
+    Key key = Key::Text;
+    std::string text;  // UTF-8, for Key::Text
+    std::uint8_t modifiers = 0;
+};
+
+enum class MouseButton : std::uint8_t { None, Left, Middle, Right, WheelUp, WheelDown, WheelLeft, WheelRight };
+enum class MouseAction : std::uint8_t { Press, Release, Move };
+
+struct MouseEvent {
+    MouseAction action = MouseAction::Press;
+    MouseButton button = MouseButton::None;  // for Move: the button held, if any
+    std::uint8_t modifiers = 0;
+    Point cell;  // zero-based
+};
+
+// Encodes user input the way xterm sends it, given the modes the program set. Pure
+// functions: the same event and modes always give the same bytes.
+namespace InputEncoder {
+
+// `altSendsEscape`: the host's option to send Alt as an ESC prefix (mode 1036 also turns it on).
+// `lineFeedMode`: LNM, Enter sends CR LF.
+std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool altSendsEscape, bool lineFeedMode);
+// Empty when the program does not want this event reported or its position cannot be encoded.
+std::string encodeMouse(const MouseEvent &event, const TerminalModes &modes);
+std::string encodeFocus(bool focused, const TerminalModes &modes);
+// Pasted text with line breaks as CR, framed when bracketed paste is on. ESC is removed from
+// bracketed text so the paste cannot end its own frame and run commands.
+std::string encodePaste(std::string_view text, const TerminalModes &modes);
+
+}  // namespace InputEncoder
+
+}  // namespace terminal

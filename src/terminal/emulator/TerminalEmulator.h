@@ -1,0 +1,100 @@
+#pragma once
+
+#include "emulator/InputEncoder.h"
+#include "emulator/Palette.h"
+#include "emulator/TerminalEventSink.h"
+#include "emulator/TerminalModes.h"
+#include "parser/VtHandler.h"
+#include "parser/VtParser.h"
+#include "screen/TerminalScreen.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// A terminal without a process or a window: feed it a program's output and it keeps the
+// screen, answers the program's queries through the reply handler, reports what the host
+// must act on through the event sink, and encodes the user's keys, mouse, focus and paste.
+// Unknown sequences are ignored without touching the screen.
+class TerminalEmulator : private VtHandler {
+public:
+    explicit TerminalEmulator(Size size, int scrollbackLimit = 10000);
+
+    // Program output; any split of the stream gives the same result.
+    void feed(std::string_view bytes);
+    void resize(Size size);
+
+    TerminalScreen &screen() { return m_screen; }
+    const TerminalScreen &screen() const { return m_screen; }
+    const TerminalModes &modes() const { return m_modes; }
+    const Palette &palette() const { return m_palette; }
+    // The host's colours (from the skin); they also become the live colours.
+    void setDefaultPalette(const Palette &palette);
+
+    // Where answers to queries (DA, DSR, DECRQSS, colour queries) go: to the program, never
+    // mixed into the user's input path.
+    void setReplyHandler(std::function<void(std::string_view)> handler) { m_reply = std::move(handler); }
+    void setEventSink(TerminalEventSink *sink) { m_sink = sink ? sink : &m_noSink; }
+    // The name and version XTVERSION reports.
+    void setVersionText(std::string text) { m_versionText = std::move(text); }
+
+    const std::string &title() const { return m_title; }
+    const std::string &iconTitle() const { return m_iconTitle; }
+    const std::string &workingDirectory() const { return m_workingDirectory; }
+
+    // ---- Input encoding, in the modes the program set ----
+    void setAltSendsEscape(bool on) { m_altSendsEscape = on; }
+    std::string encodeKey(const KeyEvent &event) const;
+    std::string encodeMouse(const MouseEvent &event) const;
+    std::string encodeFocus(bool focused) const { return InputEncoder::encodeFocus(focused, m_modes); }
+    std::string encodePaste(std::string_view text) const { return InputEncoder::encodePaste(text, m_modes); }
+
+private:
+    // VtHandler
+    void printAscii(std::string_view text) override { m_screen.printAscii(text); }
+    void print(std::u32string_view text) override { m_screen.print(text); }
+    void execute(std::uint8_t control) override;
+    void escDispatch(const VtSequence &sequence) override;
+    void csiDispatch(const VtSequence &sequence) override;
+    void oscDispatch(std::string_view payload, bool bellTerminated) override;
+    void dcsDispatch(const VtSequence &sequence, std::string_view payload) override;
+
+    void reply(std::string_view bytes);
+    void selectGraphicRendition(const VtParams &params);
+    void setMode(int mode, bool decPrivate, bool enabled);
+    int modeState(int mode, bool decPrivate) const;
+    void setAlternateScreen(int mode, bool enabled);
+    void reportDeviceStatus(const VtSequence &sequence);
+    void windowOperation(const VtSequence &sequence);
+    void requestStatusString(std::string_view request);
+    std::string currentRenditionText() const;
+    void designateCharset(const VtSequence &sequence);
+    void setTitle(std::string_view text, bool window, bool icon);
+    void paletteCommand(std::string_view arguments, bool bellTerminated);
+    void dynamicColorCommand(int first, std::string_view arguments, bool bellTerminated);
+    void resetColors(int command, std::string_view arguments);
+    void workingDirectoryCommand(std::string_view url);
+    void hyperlinkCommand(std::string_view arguments);
+    void clipboardCommand(std::string_view arguments);
+    void fullReset();
+
+    TerminalScreen m_screen;
+    VtParser m_parser;
+    TerminalModes m_modes;
+    Palette m_palette;
+    Palette m_defaultPalette;
+    std::function<void(std::string_view)> m_reply;
+    TerminalEventSink m_noSink;
+    TerminalEventSink *m_sink = &m_noSink;
+    std::string m_versionText = "Tidewell";
+    std::string m_title;
+    std::string m_iconTitle;
+    std::vector<std::pair<std::string, std::string>> m_titleStack;  // window title, icon title
+    std::string m_workingDirectory;
+    bool m_altSendsEscape = true;
+};
+
+}  // namespace terminal

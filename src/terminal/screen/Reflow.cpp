@@ -1,0 +1,109 @@
+#include "screen/Reflow.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// One logical line: the cells of its rows joined, without the padding a wide character
+// left at the end of a row it did not fit on.
+struct LogicalLine {
+    Row cells;
+    int cursorOffset = -1;  // position of the cursor within the line, or -1
+};
+
+LogicalLine joinLine(const ReflowBuffer &buffer, std::size_t first, std::size_t last)
+{
+    LogicalLine line;
+    for (std::size_t r = first; r <= last; ++r) {
+        const Row &row = buffer.rows[r];
+        int length = r == last ? row.usedColumns() : row.columns();
+        if (r != last && length > 0 && row.cells[std::size_t(length - 1)].ch == 0
+            && !buffer.rows[r + 1].cells.empty() && buffer.rows[r + 1].cells[0].isWide())
+            --length;  // the blank a wide character left when it wrapped early
+        if (int(r) == buffer.cursor.row) {
+            int column = buffer.cursor.column + (buffer.pendingWrap ? 1 : 0);
+            line.cursorOffset = line.cells.columns() + column;
+            length = std::max(length, std::min(column, row.columns()));
+        }
+        line.cells.appendFrom(row, 0, std::min(length, row.columns()));
+    }
+    return line;
+}
+
+void splitLine(const LogicalLine &line, int columns, ReflowBuffer &out)
+{
+    const int length = line.cells.columns();
+    int start = 0;
+    const std::size_t firstRow = out.rows.size();
+    std::vector<int> rowStarts;
+    do {
+        int end = std::min(start + columns, length);
+        // A wide character never straddles two rows: it moves down, leaving a blank.
+        if (end < length && end > start && line.cells.cells[std::size_t(end - 1)].isWide())
+            --end;
+        if (end == start && start < length)
+            end = start + 1;  // a row narrower than one wide character still makes progress
+        Row row;
+        row.appendFrom(line.cells, start, end);
+        row.resize(columns);
+        rowStarts.push_back(start);
+        out.rows.push_back(std::move(row));
+        start = end;
+    } while (start < length);
+    for (std::size_t r = firstRow; r + 1 < out.rows.size(); ++r)
+        out.rows[r].wrapped = true;
+
+    if (line.cursorOffset < 0)
+        return;
+    // The row holding the cursor's offset; an offset past the text continues the last row.
+    std::size_t index = rowStarts.size() - 1;
+    while (index > 0 && rowStarts[index] > line.cursorOffset)
+        --index;
+    int column = line.cursorOffset - rowStarts[index];
+    bool pendingWrap = false;
+    while (column >= columns) {
+        if (column == columns && line.cursorOffset >= length) {
+            // Just past a row that the text fills exactly: the cursor waits to wrap there.
+            pendingWrap = true;
+            column = columns - 1;
+            break;
+        }
+        out.rows[firstRow + index].wrapped = true;
+        if (index + 1 == rowStarts.size()) {
+            rowStarts.push_back(rowStarts[index] + columns);
+            out.rows.emplace_back(columns);
+        }
+        ++index;
+        column -= columns;
+    }
+    out.cursor = {int(firstRow + index), column};
+    out.pendingWrap = pendingWrap;
+}
+
+}  // namespace
+
+ReflowBuffer reflow(const ReflowBuffer &buffer, int columns)
+{
+    ReflowBuffer out;
+    columns = std::max(columns, 1);
+    // Rows after the last used one (and after the cursor) carry nothing.
+    std::size_t end = buffer.rows.size();
+    while (end > 0 && int(end - 1) > buffer.cursor.row && buffer.rows[end - 1].isEmpty()
+           && !buffer.rows[end - 1].wrapped)
+        --end;
+    out.rows.reserve(end);
+    for (std::size_t first = 0; first < end;) {
+        std::size_t last = first;
+        while (last + 1 < end && buffer.rows[last].wrapped)
+            ++last;
+        splitLine(joinLine(buffer, first, last), columns, out);
+        first = last + 1;
+    }
+    if (out.rows.empty())
+        out.rows.emplace_back(columns);
+    return out;
+}
+
+}  // namespace terminal

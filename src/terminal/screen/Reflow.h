@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/Geometry.h"
+#include "screen/Row.h"
+
+#include <vector>
+
+namespace terminal {
+
+// Rows and the cursor before or after a reflow. `cursor.row` indexes `rows`.
+struct ReflowBuffer {
+    std::vector<Row> rows;
+    Point cursor;
+    bool pendingWrap = false;  // the cursor sits past the last printed column
+};
+
+// Rewraps rows for a new width: soft-wrapped rows are joined into logical lines and split
+// again at `columns`, hard line ends stay, and the cursor stays on the character it was on.
+// Blank rows after the last used row (or the cursor's row) are dropped. A pure function: the
+// old buffer is not touched, so a failed step cannot leave half-moved state.
+ReflowBuffer reflow(const ReflowBuffer &buffer, int columns);
+
+}  // namespace terminal

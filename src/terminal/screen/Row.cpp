@@ -1,0 +1,101 @@
+#include "screen/Row.h"
+
+#include "screen/Utf8.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+CellExtra &Row::ensureExtra(int column)
+{
+    Cell &cell = cells[std::size_t(column)];
+    if (cell.extra)
+        return extras[cell.extra - 1u];
+    // Side records of overwritten cells linger until the row is reset; pack them when they
+    // outnumber the cells so a program redrawing in place cannot grow them without bound.
+    if (extras.size() >= cells.size() + 16 || extras.size() >= 0xFFFF) {
+        std::vector<CellExtra> kept;
+        for (Cell &c : cells) {
+            if (c.extra) {
+                kept.push_back(std::move(extras[c.extra - 1u]));
+                c.extra = std::uint16_t(kept.size());
+            }
+        }
+        extras = std::move(kept);
+    }
+    extras.emplace_back();
+    cell.extra = std::uint16_t(extras.size());
+    return extras.back();
+}
+
+void Row::setExtra(int column, const CellExtra &extra)
+{
+    ensureExtra(column) = extra;
+}
+
+void Row::fill(int from, int to, const Cell &blank)
+{
+    from = std::max(from, 0);
+    to = std::min(to, columns());
+    if (from < to)
+        std::fill(cells.begin() + from, cells.begin() + to, blank);
+}
+
+void Row::reset(int columns, const Cell &blank)
+{
+    cells.assign(std::size_t(columns), blank);
+    extras.clear();
+    wrapped = false;
+}
+
+void Row::resize(int columns)
+{
+    cells.resize(std::size_t(columns));
+    if (columns > 0 && cells.back().isWide())
+        cells.back() = Cell {};  // half a wide character cannot stay
+}
+
+int Row::usedColumns() const
+{
+    int used = columns();
+    while (used > 0 && cells[std::size_t(used - 1)].isEmpty())
+        --used;
+    return used;
+}
+
+std::string Row::text(bool trimTrailing) const
+{
+    std::string out;
+    std::size_t keep = 0;
+    for (int c = 0; c < columns(); ++c) {
+        const Cell &cell = cells[std::size_t(c)];
+        if (cell.isWideSpacer())
+            continue;
+        if (cell.ch == 0 || cell.ch == ' ') {
+            out += ' ';
+            continue;
+        }
+        appendUtf8(out, cell.ch);
+        if (const CellExtra *e = extra(c))
+            for (char32_t mark : e->combining)
+                appendUtf8(out, mark);
+        keep = out.size();
+    }
+    if (trimTrailing)
+        out.resize(keep);
+    return out;
+}
+
+void Row::appendFrom(const Row &source, int from, int to)
+{
+    for (int c = from; c < to; ++c) {
+        Cell cell = source.cells[std::size_t(c)];
+        const std::uint16_t extraIndex = cell.extra;
+        cell.extra = 0;
+        cells.push_back(cell);
+        if (extraIndex)
+            setExtra(columns() - 1, source.extras[extraIndex - 1u]);
+    }
+}
+
+}  // namespace terminal

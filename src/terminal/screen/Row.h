@@ -1,0 +1,45 @@
+#pragma once
+
+#include "screen/Cell.h"
+
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+// One line of cells. `wrapped` is set when text ran past the last column into the next
+// row (a soft wrap), which reflow and text export use to rejoin the logical line.
+struct Row {
+    std::vector<Cell> cells;
+    std::vector<CellExtra> extras;
+    bool wrapped = false;
+
+    Row() = default;
+    explicit Row(int columns) : cells(std::size_t(columns)) {}
+
+    int columns() const { return int(cells.size()); }
+    const CellExtra *extra(int column) const
+    {
+        const Cell &cell = cells[std::size_t(column)];
+        return cell.extra ? &extras[cell.extra - 1u] : nullptr;
+    }
+    // The cell's side record, created when missing.
+    CellExtra &ensureExtra(int column);
+    void setExtra(int column, const CellExtra &extra);
+
+    // Blanks cells [from, to) with `blank`, keeping the row's length.
+    void fill(int from, int to, const Cell &blank);
+    // Blanks the whole row and drops its side table and wrap flag.
+    void reset(int columns, const Cell &blank);
+    void resize(int columns);
+    // Number of cells up to the last one that is not empty.
+    int usedColumns() const;
+    bool isEmpty() const { return usedColumns() == 0; }
+
+    // The row as UTF-8, blanks as spaces, trailing blanks trimmed unless `trimTrailing` is false.
+    std::string text(bool trimTrailing = true) const;
+    // Appends cells [from, to) of `source`, carrying their side records.
+    void appendFrom(const Row &source, int from, int to);
+};
+
+}  // namespace terminal

@@ -1,0 +1,427 @@
+// Cursor motion, erasing, insertion and deletion, scrolling, margins and tab stops.
+#include "screen/TerminalScreen.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+void copyCell(Row &target, int targetColumn, const Row &source, int sourceColumn)
+{
+    Cell cell = source.cells[std::size_t(sourceColumn)];
+    const std::uint16_t extra = cell.extra;
+    cell.extra = 0;
+    target.cells[std::size_t(targetColumn)] = cell;
+    if (extra)
+        target.setExtra(targetColumn, source.extras[extra - 1u]);
+}
+
+}  // namespace
+
+// ---- Cursor ----
+
+void TerminalScreen::carriageReturn()
+{
+    m_cursor.column = leftEdge();
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::index()
+{
+    m_cursor.pendingWrap = false;
+    if (m_cursor.row == m_bottom) {
+        if (cursorInsideHorizontalMargins())
+            scrollRegionUp(m_top, m_bottom, 1, true);
+    } else if (m_cursor.row < m_size.rows - 1) {
+        ++m_cursor.row;
+    }
+}
+
+void TerminalScreen::reverseIndex()
+{
+    m_cursor.pendingWrap = false;
+    if (m_cursor.row == m_top) {
+        if (cursorInsideHorizontalMargins())
+            scrollRegionDown(m_top, m_bottom, 1);
+    } else if (m_cursor.row > 0) {
+        --m_cursor.row;
+    }
+}
+
+void TerminalScreen::backspace()
+{
+    m_cursor.pendingWrap = false;
+    if (m_cursor.column > leftEdge())
+        --m_cursor.column;
+}
+
+void TerminalScreen::tab(int count)
+{
+    const int right = rightEdge();
+    m_cursor.pendingWrap = false;
+    while (count-- > 0 && m_cursor.column < right) {
+        ++m_cursor.column;
+        while (m_cursor.column < right && !m_tabStops[std::size_t(m_cursor.column)])
+            ++m_cursor.column;
+    }
+}
+
+void TerminalScreen::backTab(int count)
+{
+    const int left = leftEdge();
+    m_cursor.pendingWrap = false;
+    while (count-- > 0 && m_cursor.column > left) {
+        --m_cursor.column;
+        while (m_cursor.column > left && !m_tabStops[std::size_t(m_cursor.column)])
+            --m_cursor.column;
+    }
+}
+
+void TerminalScreen::cursorUp(int count)
+{
+    const int top = m_cursor.row >= m_top ? m_top : 0;
+    m_cursor.row = std::max(m_cursor.row - count, top);
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::cursorDown(int count)
+{
+    const int bottom = m_cursor.row <= m_bottom ? m_bottom : m_size.rows - 1;
+    m_cursor.row = std::min(m_cursor.row + count, bottom);
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::cursorForward(int count)
+{
+    m_cursor.column = std::min(m_cursor.column + count, rightEdge());
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::cursorBack(int count)
+{
+    m_cursor.column = std::max(m_cursor.column - count, leftEdge());
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::moveTo(int row, int column)
+{
+    setRow(row);
+    setColumn(column);
+}
+
+void TerminalScreen::setColumn(int column)
+{
+    column = std::max(column, 1) - 1;
+    m_cursor.column = m_cursor.originMode ? std::min(m_left + column, m_right) : std::min(column, m_size.columns - 1);
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::setRow(int row)
+{
+    row = std::max(row, 1) - 1;
+    m_cursor.row = m_cursor.originMode ? std::min(m_top + row, m_bottom) : std::min(row, m_size.rows - 1);
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::saveCursor()
+{
+    buffer().saved = m_cursor;
+}
+
+void TerminalScreen::restoreCursor()
+{
+    m_cursor = buffer().saved;
+    m_cursor.row = std::clamp(m_cursor.row, 0, m_size.rows - 1);
+    m_cursor.column = std::clamp(m_cursor.column, 0, m_size.columns - 1);
+    m_singleShift = -1;
+}
+
+void TerminalScreen::setOriginMode(bool on)
+{
+    m_cursor.originMode = on;
+    moveTo(1, 1);
+}
+
+// ---- Erasing ----
+
+void TerminalScreen::eraseInLine(EraseMode mode)
+{
+    Row &row = rowAt(m_cursor.row);
+    const Cell blank = blankCell();
+    int from = 0, to = m_size.columns;
+    if (mode == EraseMode::ToEnd)
+        from = m_cursor.column;
+    else if (mode == EraseMode::ToStart)
+        to = m_cursor.column + 1;
+    clearWideCharacterAt(row, from, to);
+    row.fill(from, to, blank);
+    if (mode != EraseMode::ToStart)
+        row.wrapped = false;
+    m_cursor.pendingWrap = false;
+    markDirty(m_cursor.row);
+}
+
+void TerminalScreen::eraseInDisplay(EraseMode mode)
+{
+    const Cell blank = blankCell();
+    switch (mode) {
+    case EraseMode::ToEnd:
+        eraseInLine(EraseMode::ToEnd);
+        for (int r = m_cursor.row + 1; r < m_size.rows; ++r)
+            rowAt(r).reset(m_size.columns, blank);
+        break;
+    case EraseMode::ToStart:
+        eraseInLine(EraseMode::ToStart);
+        for (int r = 0; r < m_cursor.row; ++r)
+            rowAt(r).reset(m_size.columns, blank);
+        break;
+    case EraseMode::All:
+        for (int r = 0; r < m_size.rows; ++r)
+            rowAt(r).reset(m_size.columns, blank);
+        m_cursor.pendingWrap = false;
+        break;
+    case EraseMode::Scrollback:
+        if (!m_alternateActive)
+            clearScrollback();
+        break;
+    }
+    markAllDirty();
+}
+
+void TerminalScreen::eraseCharacters(int count)
+{
+    Row &row = rowAt(m_cursor.row);
+    const int to = std::min(m_cursor.column + count, m_size.columns);
+    clearWideCharacterAt(row, m_cursor.column, to);
+    row.fill(m_cursor.column, to, blankCell());
+    m_cursor.pendingWrap = false;
+    markDirty(m_cursor.row);
+}
+
+// ---- Insertion and deletion ----
+
+void TerminalScreen::shiftCellsRight(Row &row, int column, int right, int count)
+{
+    count = std::min(count, right - column + 1);
+    clearWideCharacterAt(row, column, column);
+    clearWideCharacterAt(row, right + 1 - count, right + 1 - count);
+    for (int c = right; c >= column + count; --c)
+        copyCell(row, c, row, c - count);
+    clearWideCharacterAt(row, right + 1, right + 1);
+    row.fill(column, column + count, blankCell());
+    if (right < row.columns() && row.cells[std::size_t(right)].isWide())
+        row.cells[std::size_t(right)] = blankCell();
+}
+
+void TerminalScreen::shiftCellsLeft(Row &row, int column, int right, int count)
+{
+    count = std::min(count, right - column + 1);
+    clearWideCharacterAt(row, column, column + count);
+    for (int c = column; c + count <= right; ++c)
+        copyCell(row, c, row, c + count);
+    row.fill(right + 1 - count, right + 1, blankCell());
+}
+
+void TerminalScreen::insertCharacters(int count)
+{
+    if (!cursorInsideHorizontalMargins())
+        return;
+    shiftCellsRight(rowAt(m_cursor.row), m_cursor.column, m_right, count);
+    m_cursor.pendingWrap = false;
+    markDirty(m_cursor.row);
+}
+
+void TerminalScreen::deleteCharacters(int count)
+{
+    if (!cursorInsideHorizontalMargins())
+        return;
+    shiftCellsLeft(rowAt(m_cursor.row), m_cursor.column, m_right, count);
+    m_cursor.pendingWrap = false;
+    markDirty(m_cursor.row);
+}
+
+void TerminalScreen::insertLines(int count)
+{
+    if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
+        return;
+    scrollRegionDown(m_cursor.row, m_bottom, count);
+    m_cursor.column = m_left;
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::deleteLines(int count)
+{
+    if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
+        return;
+    // Deleted lines are gone, not history, even at the top of the screen.
+    scrollRegionUp(m_cursor.row, m_bottom, count, false);
+    m_cursor.column = m_left;
+    m_cursor.pendingWrap = false;
+}
+
+void TerminalScreen::insertColumns(int count)
+{
+    if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
+        return;
+    for (int r = m_top; r <= m_bottom; ++r)
+        shiftCellsRight(rowAt(r), m_cursor.column, m_right, count);
+    markAllDirty();
+}
+
+void TerminalScreen::deleteColumns(int count)
+{
+    if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
+        return;
+    for (int r = m_top; r <= m_bottom; ++r)
+        shiftCellsLeft(rowAt(r), m_cursor.column, m_right, count);
+    markAllDirty();
+}
+
+// ---- Scrolling ----
+
+void TerminalScreen::scrollUp(int count)
+{
+    scrollRegionUp(m_top, m_bottom, count, true);
+}
+
+void TerminalScreen::scrollDown(int count)
+{
+    scrollRegionDown(m_top, m_bottom, count);
+}
+
+void TerminalScreen::scrollRegionUp(int top, int bottom, int count, bool keepInHistory)
+{
+    count = std::min(count, bottom - top + 1);
+    if (count <= 0)
+        return;
+    markAllDirty();
+    const Cell blank = blankCell();
+    if (!fullWidthMargins()) {
+        for (int r = top; r <= bottom; ++r) {
+            Row &row = rowAt(r);
+            if (r + count <= bottom) {
+                const Row &source = rowAt(r + count);
+                for (int c = m_left; c <= m_right; ++c)
+                    copyCell(row, c, source, c);
+            } else {
+                row.fill(m_left, m_right + 1, blank);
+            }
+        }
+        return;
+    }
+    // Lines scrolled off the top of the primary screen go to the history.
+    const bool toHistory = keepInHistory && !m_alternateActive && top == 0;
+    if (top == 0 && bottom == m_size.rows - 1) {
+        Buffer &b = buffer();
+        for (int i = 0; i < count; ++i) {
+            Row &row = b.rows[std::size_t(b.base)];
+            if (toHistory) {
+                m_scrollback.push(row);
+                ++m_linesScrolledOff;
+            }
+            row.reset(m_size.columns, blank);
+            b.base = b.base + 1 == m_size.rows ? 0 : b.base + 1;
+        }
+        return;
+    }
+    for (int i = 0; i < count && toHistory; ++i) {
+        m_scrollback.push(rowAt(top + i));
+        ++m_linesScrolledOff;
+    }
+    for (int r = top; r + count <= bottom; ++r)
+        std::swap(rowAt(r), rowAt(r + count));
+    for (int r = bottom - count + 1; r <= bottom; ++r)
+        rowAt(r).reset(m_size.columns, blank);
+}
+
+void TerminalScreen::scrollRegionDown(int top, int bottom, int count)
+{
+    count = std::min(count, bottom - top + 1);
+    if (count <= 0)
+        return;
+    markAllDirty();
+    const Cell blank = blankCell();
+    if (!fullWidthMargins()) {
+        for (int r = bottom; r >= top; --r) {
+            Row &row = rowAt(r);
+            if (r - count >= top) {
+                const Row &source = rowAt(r - count);
+                for (int c = m_left; c <= m_right; ++c)
+                    copyCell(row, c, source, c);
+            } else {
+                row.fill(m_left, m_right + 1, blank);
+            }
+        }
+        return;
+    }
+    for (int r = bottom; r - count >= top; --r)
+        std::swap(rowAt(r), rowAt(r - count));
+    for (int r = top; r < top + count; ++r)
+        rowAt(r).reset(m_size.columns, blank);
+}
+
+void TerminalScreen::fillWithTestPattern()
+{
+    resetMargins();
+    Cell e;
+    e.ch = 'E';
+    for (int r = 0; r < m_size.rows; ++r)
+        rowAt(r).reset(m_size.columns, e);
+    m_cursor.row = 0;
+    m_cursor.column = 0;
+    m_cursor.pendingWrap = false;
+    markAllDirty();
+}
+
+// ---- Margins and tabs ----
+
+void TerminalScreen::setVerticalMargins(int top, int bottom)
+{
+    top = top <= 0 ? 1 : top;
+    bottom = bottom <= 0 ? m_size.rows : std::min(bottom, m_size.rows);
+    if (top >= bottom)
+        return;
+    m_top = top - 1;
+    m_bottom = bottom - 1;
+    moveTo(1, 1);
+}
+
+void TerminalScreen::setHorizontalMargins(int left, int right)
+{
+    if (!m_leftRightMarginMode)
+        return;
+    left = left <= 0 ? 1 : left;
+    right = right <= 0 ? m_size.columns : std::min(right, m_size.columns);
+    if (left >= right)
+        return;
+    m_left = left - 1;
+    m_right = right - 1;
+    moveTo(1, 1);
+}
+
+void TerminalScreen::setLeftRightMarginMode(bool on)
+{
+    m_leftRightMarginMode = on;
+    if (!on) {
+        m_left = 0;
+        m_right = m_size.columns - 1;
+    }
+}
+
+void TerminalScreen::setTabStop()
+{
+    m_tabStops[std::size_t(m_cursor.column)] = true;
+}
+
+void TerminalScreen::clearTabStop()
+{
+    m_tabStops[std::size_t(m_cursor.column)] = false;
+}
+
+void TerminalScreen::clearAllTabStops()
+{
+    std::fill(m_tabStops.begin(), m_tabStops.end(), false);
+}
+
+}  // namespace terminal

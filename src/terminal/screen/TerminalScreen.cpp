@@ -1,0 +1,314 @@
+#include "screen/TerminalScreen.h"
+
+#include "core/Limits.h"
+#include "screen/Reflow.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+Size clampSize(Size size)
+{
+    return {std::clamp(size.columns, limits::minColumns, limits::maxColumns),
+            std::clamp(size.rows, limits::minRows, limits::maxRows)};
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(Size size, int scrollbackLimit)
+    : m_size(clampSize(size))
+    , m_scrollback(scrollbackLimit)
+{
+    m_primary.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
+    m_alternate.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
+    m_dirty.assign(std::size_t(m_size.rows), true);
+    resetTabStops(0);
+    resetMargins();
+}
+
+Cell TerminalScreen::blankCell() const
+{
+    Cell blank;
+    blank.background = m_cursor.pen.background;
+    return blank;
+}
+
+void TerminalScreen::resetMargins()
+{
+    m_top = 0;
+    m_bottom = m_size.rows - 1;
+    m_left = 0;
+    m_right = m_size.columns - 1;
+}
+
+void TerminalScreen::resetTabStops(int from)
+{
+    m_tabStops.resize(std::size_t(m_size.columns), false);
+    for (int c = from; c < m_size.columns; ++c)
+        m_tabStops[std::size_t(c)] = c % 8 == 0 && c > 0;
+}
+
+void TerminalScreen::clearScrollback()
+{
+    m_scrollback.clear();
+    markAllDirty();
+}
+
+// ---- Resize ----
+
+void TerminalScreen::resize(Size size)
+{
+    size = clampSize(size);
+    if (size == m_size)
+        return;
+    resizePrimary(size);
+    resizeAlternate(size);
+    const int oldColumns = m_size.columns;
+    m_size = size;
+    resetTabStops(std::min(oldColumns, size.columns));
+    resetMargins();
+    m_dirty.assign(std::size_t(size.rows), true);
+    markAllDirty();
+    m_lastValid = false;
+    for (CursorState *state : {&m_cursor, &m_primary.saved, &m_alternate.saved}) {
+        state->row = std::clamp(state->row, 0, size.rows - 1);
+        state->column = std::clamp(state->column, 0, size.columns - 1);
+    }
+}
+
+void TerminalScreen::resizePrimary(Size size)
+{
+    const bool widthChanged = size.columns != m_size.columns;
+    // Only a new width needs the whole history rewrapped; a new height at most pulls back
+    // one screenful.
+    const int taken = widthChanged ? m_scrollback.size() : std::min(m_scrollback.size(), size.rows);
+    ReflowBuffer before;
+    before.rows = m_scrollback.takeNewest(taken);
+    before.rows.reserve(before.rows.size() + std::size_t(m_size.rows));
+    for (int r = 0; r < m_size.rows; ++r) {
+        int i = m_primary.base + r;
+        before.rows.push_back(std::move(m_primary.rows[std::size_t(i >= m_size.rows ? i - m_size.rows : i)]));
+    }
+    CursorState &tracked = m_alternateActive ? m_primary.saved : m_cursor;
+    before.cursor = {taken + tracked.row, tracked.column};
+    before.pendingWrap = !m_alternateActive && tracked.pendingWrap;
+
+    ReflowBuffer after = reflow(before, size.columns);
+    const int used = int(after.rows.size());
+    const int top = std::min(std::max(0, used - size.rows), after.cursor.row);
+    for (int r = 0; r < top; ++r)
+        m_scrollback.push(after.rows[std::size_t(r)]);
+    if (top > taken)
+        m_linesScrolledOff += std::uint64_t(top - taken);
+
+    m_primary.rows.clear();
+    for (int r = top; r < top + size.rows; ++r) {
+        if (r < used) {
+            Row &row = after.rows[std::size_t(r)];
+            row.resize(size.columns);
+            m_primary.rows.push_back(std::move(row));
+        } else {
+            m_primary.rows.emplace_back(size.columns);
+        }
+    }
+    m_primary.base = 0;
+    tracked.row = after.cursor.row - top;
+    tracked.column = after.cursor.column;
+    tracked.pendingWrap = after.pendingWrap;
+}
+
+void TerminalScreen::resizeAlternate(Size size)
+{
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(size.rows));
+    for (int r = 0; r < size.rows; ++r) {
+        if (r < m_size.rows) {
+            int i = m_alternate.base + r;
+            Row &row = m_alternate.rows[std::size_t(i >= m_size.rows ? i - m_size.rows : i)];
+            row.resize(size.columns);
+            row.wrapped = false;
+            rows.push_back(std::move(row));
+        } else {
+            rows.emplace_back(size.columns);
+        }
+    }
+    m_alternate.rows = std::move(rows);
+    m_alternate.base = 0;
+    if (m_alternateActive)
+        m_cursor.pendingWrap = false;
+}
+
+// ---- Buffers and resets ----
+
+void TerminalScreen::enterAlternateScreen(bool clear)
+{
+    if (clear) {
+        const Cell blank = blankCell();
+        for (Row &row : m_alternate.rows)
+            row.reset(m_size.columns, blank);
+    }
+    m_alternateActive = true;
+    m_lastValid = false;
+    markAllDirty();
+}
+
+void TerminalScreen::leaveAlternateScreen()
+{
+    m_alternateActive = false;
+    m_lastValid = false;
+    markAllDirty();
+}
+
+void TerminalScreen::softReset()
+{
+    m_cursorVisible = true;
+    m_insertMode = false;
+    m_cursor.originMode = false;
+    m_cursor.autoWrap = true;
+    m_cursor.pen = Pen {};
+    m_cursor.charsets = {};
+    m_cursor.gl = 0;
+    m_singleShift = -1;
+    m_leftRightMarginMode = false;
+    resetMargins();
+    m_primary.saved = CursorState {};
+    m_alternate.saved = CursorState {};
+}
+
+void TerminalScreen::reset()
+{
+    if (m_alternateActive)
+        leaveAlternateScreen();
+    softReset();
+    m_cursor = CursorState {};
+    m_lineFeedMode = false;
+    m_reverseVideo = false;
+    for (Buffer *b : {&m_primary, &m_alternate}) {
+        for (Row &row : b->rows)
+            row.reset(m_size.columns, Cell {});
+        b->base = 0;
+    }
+    resetTabStops(0);
+    m_lastValid = false;
+    markAllDirty();
+}
+
+void TerminalScreen::setCursorVisible(bool on)
+{
+    m_cursorVisible = on;
+    markDirty(m_cursor.row);
+}
+
+void TerminalScreen::setReverseVideo(bool on)
+{
+    if (on != m_reverseVideo)
+        markAllDirty();
+    m_reverseVideo = on;
+}
+
+void TerminalScreen::designateCharset(int slot, Charset set)
+{
+    m_cursor.charsets[std::size_t(slot & 3)] = set;
+}
+
+void TerminalScreen::invokeCharset(int slot)
+{
+    m_cursor.gl = slot & 3;
+}
+
+void TerminalScreen::singleShift(int slot)
+{
+    m_singleShift = slot & 3;
+}
+
+// ---- Reading ----
+
+std::string TerminalScreen::rowText(int row) const
+{
+    return this->row(row).text();
+}
+
+std::string TerminalScreen::visibleText() const
+{
+    std::string out;
+    for (int r = 0; r < m_size.rows; ++r) {
+        if (r)
+            out += '\n';
+        out += rowText(r);
+    }
+    return out;
+}
+
+std::vector<std::string> TerminalScreen::textRows(bool withHistory) const
+{
+    std::vector<std::string> rows;
+    if (withHistory && !m_alternateActive) {
+        for (int i = 0; i < m_scrollback.size(); ++i)
+            rows.push_back(m_scrollback.line(i).text());
+    }
+    for (int r = 0; r < m_size.rows; ++r)
+        rows.push_back(rowText(r));
+    return rows;
+}
+
+std::string TerminalScreen::exportText() const
+{
+    std::string out;
+    std::size_t keep = 0;
+    auto add = [&](const Row &row) {
+        const std::string text = row.text();
+        out += text;
+        if (!text.empty())
+            keep = out.size();
+        if (row.wrapped)  // the logical line goes on; its trailing blanks are real text
+            out.append(row.text(false).size() - text.size(), ' ');
+        else
+            out += '\n';
+    };
+    if (!m_alternateActive) {
+        for (int i = 0; i < m_scrollback.size(); ++i)
+            add(m_scrollback.line(i));
+    }
+    for (int r = 0; r < m_size.rows; ++r)
+        add(row(r));
+    out.resize(keep);
+    return out;
+}
+
+ScreenSnapshot TerminalScreen::snapshot(int scrollOffset) const
+{
+    ScreenSnapshot shot;
+    shot.size = m_size;
+    shot.cursor = cursor();
+    shot.cursorVisible = m_cursorVisible;
+    shot.reverseVideo = m_reverseVideo;
+    shot.alternateScreen = m_alternateActive;
+    const int history = m_alternateActive ? 0 : m_scrollback.size();
+    shot.scrollOffset = std::clamp(scrollOffset, 0, history);
+    shot.rows.reserve(std::size_t(m_size.rows));
+    for (int r = 0; r < m_size.rows; ++r) {
+        const int line = history - shot.scrollOffset + r;
+        if (line < history) {
+            Row row = m_scrollback.line(line);
+            row.resize(m_size.columns);
+            shot.rows.push_back(std::move(row));
+        } else {
+            shot.rows.push_back(row(line - history));
+        }
+    }
+    return shot;
+}
+
+ScreenDamage TerminalScreen::takeDamage()
+{
+    ScreenDamage damage;
+    damage.all = m_allDirty;
+    damage.rows = m_dirty;
+    m_allDirty = false;
+    std::fill(m_dirty.begin(), m_dirty.end(), false);
+    return damage;
+}
+
+}  // namespace terminal

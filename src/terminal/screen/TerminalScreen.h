@@ -1,0 +1,231 @@
+#pragma once
+
+#include "core/Geometry.h"
+#include "screen/Cell.h"
+#include "screen/Charset.h"
+#include "screen/HyperlinkTable.h"
+#include "screen/Row.h"
+#include "screen/ScreenSnapshot.h"
+#include "screen/Scrollback.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// The cell grids of a terminal: the primary screen with its scrollback and the alternate
+// screen, the cursor with its pen, margins, tab stops and character sets. It offers the
+// editing operations control sequences map to and knows nothing of bytes or sequences.
+// Coordinates are zero-based screen positions unless a method says otherwise.
+class TerminalScreen {
+public:
+    explicit TerminalScreen(Size size, int scrollbackLimit = 10000);
+
+    // ---- Geometry and history ----
+    Size size() const { return m_size; }
+    // Changes the size. A new width rewraps the primary screen and its scrollback (the
+    // cursor stays on its character); the alternate screen is cut or padded.
+    void resize(Size size);
+    int scrollbackLimit() const { return m_scrollback.limit(); }
+    void setScrollbackLimit(int lines) { m_scrollback.setLimit(lines); }
+    int scrollbackSize() const { return m_scrollback.size(); }
+    const Scrollback &scrollback() const { return m_scrollback; }
+    void clearScrollback();
+    // Lines ever pushed off the top of the primary screen; never goes down, so callers can
+    // address output that has left the scrollback.
+    std::uint64_t linesScrolledOff() const { return m_linesScrolledOff; }
+
+    // ---- Text ----
+    void printAscii(std::string_view text);
+    void print(std::u32string_view text);
+    // Prints the last printed character `count` more times (REP).
+    void repeatLastCharacter(int count);
+
+    // ---- Cursor ----
+    Point cursor() const { return {m_cursor.row, m_cursor.column}; }
+    bool pendingWrap() const { return m_cursor.pendingWrap; }
+    void carriageReturn();
+    // LF/IND: down one row, scrolling the region at its bottom margin.
+    void index();
+    // RI: up one row, scrolling the region down at its top margin.
+    void reverseIndex();
+    void backspace();
+    void tab(int count = 1);
+    void backTab(int count = 1);
+    void cursorUp(int count);
+    void cursorDown(int count);
+    void cursorForward(int count);
+    void cursorBack(int count);
+    // CUP/HVP: one-based row and column, relative to the margins in origin mode.
+    void moveTo(int row, int column);
+    void setColumn(int column);  // CHA/HPA, one-based
+    void setRow(int row);        // VPA, one-based
+    void saveCursor();
+    void restoreCursor();
+
+    // ---- Editing ----
+    enum class EraseMode { ToEnd = 0, ToStart = 1, All = 2, Scrollback = 3 };
+    void eraseInDisplay(EraseMode mode);
+    void eraseInLine(EraseMode mode);
+    void eraseCharacters(int count);
+    void insertCharacters(int count);
+    void deleteCharacters(int count);
+    void insertLines(int count);
+    void deleteLines(int count);
+    void scrollUp(int count);
+    void scrollDown(int count);
+    void insertColumns(int count);  // DECIC
+    void deleteColumns(int count);  // DECDC
+    void fillWithTestPattern();     // DECALN
+
+    // ---- Margins, tabs, modes ----
+    // One-based inclusive margins; 0 means the screen edge. Invalid pairs are ignored.
+    void setVerticalMargins(int top, int bottom);
+    void setHorizontalMargins(int left, int right);
+    int topMargin() const { return m_top; }
+    int bottomMargin() const { return m_bottom; }
+    int leftMargin() const { return m_left; }
+    int rightMargin() const { return m_right; }
+    void setTabStop();
+    void clearTabStop();
+    void clearAllTabStops();
+    void setAutoWrap(bool on) { m_cursor.autoWrap = on; }
+    bool autoWrap() const { return m_cursor.autoWrap; }
+    void setOriginMode(bool on);
+    bool originMode() const { return m_cursor.originMode; }
+    void setInsertMode(bool on) { m_insertMode = on; }
+    bool insertMode() const { return m_insertMode; }
+    void setLeftRightMarginMode(bool on);
+    bool leftRightMarginMode() const { return m_leftRightMarginMode; }
+    void setLineFeedMode(bool on) { m_lineFeedMode = on; }  // LNM: LF also returns
+    bool lineFeedMode() const { return m_lineFeedMode; }
+    void setCursorVisible(bool on);
+    bool cursorVisible() const { return m_cursorVisible; }
+    void setReverseVideo(bool on);
+    bool reverseVideo() const { return m_reverseVideo; }
+
+    // ---- Rendition and character sets ----
+    Pen &pen() { return m_cursor.pen; }
+    const Pen &pen() const { return m_cursor.pen; }
+    HyperlinkTable &hyperlinks() { return m_hyperlinks; }
+    const HyperlinkTable &hyperlinks() const { return m_hyperlinks; }
+    void designateCharset(int slot, Charset set);
+    void invokeCharset(int slot);      // locking shift into GL (SI, SO, LS2, LS3)
+    void singleShift(int slot);        // SS2, SS3: the next character only
+    Charset charset(int slot) const { return m_cursor.charsets[std::size_t(slot & 3)]; }
+
+    // ---- Buffers and resets ----
+    bool isAlternateScreen() const { return m_alternateActive; }
+    void enterAlternateScreen(bool clear);
+    void leaveAlternateScreen();
+    // DECSTR: modes, margins, pen, character sets and the saved cursor back to defaults.
+    void softReset();
+    // RIS: a fresh screen; the scrollback is kept.
+    void reset();
+
+    // ---- Reading ----
+    const Row &row(int row) const { return buffer().rows[physical(row)]; }
+    const Cell &cell(int row, int column) const { return this->row(row).cells[std::size_t(column)]; }
+    // One screen row as text, trailing blanks trimmed.
+    std::string rowText(int row) const;
+    // The visible rows as text, one per line, joined with "\n".
+    std::string visibleText() const;
+    // History then screen, one entry per row (soft wraps not joined), trailing empty rows dropped.
+    std::vector<std::string> textRows(bool withHistory) const;
+    // History and screen as UTF-8 with soft-wrapped rows joined into their logical lines.
+    std::string exportText() const;
+    // What a view paints, scrolled back `scrollOffset` lines (clamped to the history).
+    ScreenSnapshot snapshot(int scrollOffset = 0) const;
+    // Changed rows since the last call, then forgets them.
+    ScreenDamage takeDamage();
+
+private:
+    struct CursorState {
+        int row = 0;
+        int column = 0;
+        bool pendingWrap = false;
+        bool autoWrap = true;
+        bool originMode = false;
+        Pen pen;
+        std::array<Charset, 4> charsets {};
+        int gl = 0;
+    };
+    struct Buffer {
+        std::vector<Row> rows;
+        int base = 0;  // ring start: screen row 0 is rows[base]
+        CursorState saved;
+    };
+
+    Buffer &buffer() { return m_alternateActive ? m_alternate : m_primary; }
+    const Buffer &buffer() const { return m_alternateActive ? m_alternate : m_primary; }
+    std::size_t physical(int row) const
+    {
+        const Buffer &b = buffer();
+        int i = b.base + row;
+        if (i >= m_size.rows)
+            i -= m_size.rows;
+        return std::size_t(i);
+    }
+    Row &rowAt(int row) { return buffer().rows[physical(row)]; }
+    Cell blankCell() const;
+    int rightEdge() const;  // last column the cursor may print into
+    int leftEdge() const;
+    bool cursorInsideHorizontalMargins() const;
+    bool cursorInsideVerticalMargins() const;
+    bool fullWidthMargins() const { return m_left == 0 && m_right == m_size.columns - 1; }
+
+    void printSlow(std::u32string_view text);
+    void printCharacter(char32_t c, int width);
+    bool joinToPreviousCell(char32_t c, int width);
+    void wrapLine();
+    void clearWideCharacterAt(Row &row, int from, int to);
+    void markDirty(int row) { m_dirty[std::size_t(row)] = true; }
+    void markAllDirty() { m_allDirty = true; }
+
+    // Scrolls rows top..bottom (inclusive) of the columns between the margins up or down by
+    // count. Scrolling up from the top row may keep the lost rows in the history.
+    void scrollRegionUp(int top, int bottom, int count, bool keepInHistory);
+    void scrollRegionDown(int top, int bottom, int count);
+    void shiftCellsRight(Row &row, int column, int right, int count);
+    void shiftCellsLeft(Row &row, int column, int right, int count);
+
+    void resetTabStops(int from);
+    void resetMargins();
+    void resizeAlternate(Size size);
+    void resizePrimary(Size size);
+
+    Size m_size;
+    Buffer m_primary;
+    Buffer m_alternate;
+    bool m_alternateActive = false;
+    Scrollback m_scrollback;
+    std::uint64_t m_linesScrolledOff = 0;
+    HyperlinkTable m_hyperlinks;
+
+    CursorState m_cursor;
+    int m_singleShift = -1;
+    int m_top = 0, m_bottom = 0, m_left = 0, m_right = 0;
+    bool m_insertMode = false;
+    bool m_leftRightMarginMode = false;
+    bool m_lineFeedMode = false;
+    bool m_cursorVisible = true;
+    bool m_reverseVideo = false;
+    std::vector<bool> m_tabStops;
+
+    // Where the last character went, for joining combining marks and for REP.
+    bool m_lastValid = false;
+    Point m_lastCell;
+    Point m_lastCursor;
+    bool m_lastPendingWrap = false;
+    char32_t m_lastCharacter = 0;
+    char32_t m_lastCodePoint = 0;
+    std::int32_t m_graphemeState = 0;
+
+    std::vector<bool> m_dirty;
+    bool m_allDirty = true;
+};
+
+}  // namespace terminal

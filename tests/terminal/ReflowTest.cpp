@@ -1,0 +1,229 @@
+// Resize chains: a start screen, then the expected rows (with their wrap flags) and cursor
+// after each new size, for both the pure reflow and the screen with its scrollback.
+#include "TerminalTestSupport.h"
+#include "screen/CompactLine.h"
+#include "screen/Reflow.h"
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+
+namespace {
+
+struct Step {
+    Size size;
+    std::vector<std::string> history;  // scrollback rows after the step, oldest first
+    std::vector<std::string> rows;     // screen rows; a trailing "\\" marks a soft-wrapped row
+    Point cursor;
+};
+
+struct ResizeChain {
+    const char *name;
+    Size start;
+    std::string input;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const ResizeChain &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::string describe(const Row &row)
+{
+    return row.text(!row.wrapped) + (row.wrapped ? "\\" : "");
+}
+
+std::vector<ResizeChain> chains()
+{
+    return {
+        {"a wrapped line rewraps both ways", {10, 3}, "abcdefghijkl",
+         {{{5, 3}, {}, {"abcde\\", "fghij\\", "kl"}, {2, 2}},
+          {{20, 3}, {}, {"abcdefghijkl", "", ""}, {0, 12}},
+          {{10, 3}, {}, {"abcdefghij\\", "kl", ""}, {1, 2}}}},
+        {"the cursor stays on its character", {10, 3}, "abcdefghijkl\x1B[2;1H",
+         {{{4, 4}, {}, {"abcd\\", "efgh\\", "ijkl", ""}, {2, 2}},
+          {{12, 4}, {}, {"abcdefghijkl", "", "", ""}, {0, 10}}}},
+        {"hard line ends stay", {10, 3}, "ab\r\ncd",
+         {{{4, 3}, {}, {"ab", "cd", ""}, {1, 2}}}},
+        {"narrowing pushes lines into the history", {6, 3}, "123456789\r\nab",
+         {{{3, 3}, {"123\\"}, {"456\\", "789", "ab"}, {2, 2}},
+          {{6, 3}, {}, {"123456\\", "789", "ab"}, {2, 2}}}},
+        {"a shorter screen keeps the cursor in view", {10, 3}, "1\r\n2\r\n3",
+         {{{10, 2}, {"1"}, {"2", "3"}, {1, 1}},
+          {{10, 4}, {}, {"1", "2", "3", ""}, {2, 1}}}},
+        {"blank rows below the cursor go first", {10, 4}, "1\r\n2\x1B[H",
+         {{{10, 2}, {}, {"1", "2"}, {0, 0}}}},
+        {"a wide character moves down whole", {6, 2}, "abc\u4E2D" "de",
+         {{{4, 3}, {}, {"abc \\", "\u4E2D" "de", ""}, {1, 3}},
+          {{6, 3}, {}, {"abc\u4E2D" "d\\", "e", ""}, {1, 1}}}},
+        {"a pending wrap survives", {5, 2}, "abcde",
+         {{{10, 2}, {}, {"abcde", ""}, {0, 5}},
+          {{5, 2}, {}, {"abcde", ""}, {0, 4}}}},
+        {"the cursor past the prompt keeps its column", {10, 2}, "$ ",
+         {{{4, 2}, {}, {"$", ""}, {0, 2}}}},
+    };
+}
+
+class ResizeChains : public ::testing::TestWithParam<ResizeChain> {};
+
+TEST_P(ResizeChains, RewrapScreenAndHistory)
+{
+    TerminalScreen *screen = nullptr;
+    TerminalEmulator emulator(GetParam().start, 1000);
+    emulator.feed(GetParam().input);
+    screen = &emulator.screen();
+    for (const Step &step : GetParam().steps) {
+        emulator.resize(step.size);
+        std::vector<std::string> history, rows;
+        for (int i = 0; i < screen->scrollbackSize(); ++i)
+            history.push_back(describe(screen->scrollback().line(i)));
+        for (int r = 0; r < screen->size().rows; ++r)
+            rows.push_back(describe(screen->row(r)));
+        const std::string at = std::to_string(step.size.columns) + "x" + std::to_string(step.size.rows);
+        EXPECT_EQ(history, step.history) << at;
+        EXPECT_EQ(rows, step.rows) << at;
+        EXPECT_EQ(screen->cursor(), step.cursor)
+            << at << " cursor " << screen->cursor().row << "," << screen->cursor().column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResizeChains, ::testing::ValuesIn(chains()), [](const auto &info) {
+    std::string name;
+    for (char c : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
+
+// Reflow is a pure function: the input buffer is untouched and a round trip restores it.
+TEST(Reflow, LeavesItsInputAloneAndRoundTrips)
+{
+    TerminalEmulator emulator({8, 4});
+    emulator.feed("\x1B[31mred text that wraps\x1B[m\r\nplain\x1B]8;;https://x.test\x1B\\L\x1B]8;;\x1B\\");
+    ReflowBuffer before;
+    for (int r = 0; r < 4; ++r)
+        before.rows.push_back(emulator.screen().row(r));
+    before.cursor = emulator.screen().cursor();
+    const ReflowBuffer copy = before;
+
+    const ReflowBuffer narrow = reflow(before, 3);
+    const ReflowBuffer back = reflow(narrow, 8);
+    ASSERT_EQ(before.rows.size(), copy.rows.size());
+    for (std::size_t r = 0; r < before.rows.size(); ++r)
+        EXPECT_EQ(describe(before.rows[r]), describe(copy.rows[r]));
+    ASSERT_GE(back.rows.size(), 4u);
+    for (std::size_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(describe(back.rows[r]), describe(before.rows[r])) << r;
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(back.rows[r].cells[std::size_t(c)].foreground, before.rows[r].cells[std::size_t(c)].foreground);
+            const CellExtra *a = back.rows[r].extra(c), *b = before.rows[r].extra(c);
+            EXPECT_EQ(a ? a->hyperlink : 0u, b ? b->hyperlink : 0u) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(back.cursor, before.cursor);
+}
+
+// ---- Scrollback ----
+
+TEST(Scrollback, PackedLinesKeepEverythingACellHolds)
+{
+    TerminalEmulator emulator({12, 1});
+    emulator.feed("\x1B[1;4:3;38:2::1:2:3;48;5;200;58:5:9ma\u0301\x1B[m \u4E2D\x1B]8;id=q;https://l.test\x1B\\k"
+                  "\x1B]8;;\x1B\\\x1B[44m \x1B[m");
+    const Row &original = emulator.screen().row(0);
+    std::vector<std::uint8_t> packed;
+    CompactLine::encode(original, packed);
+    Row restored = CompactLine::decode(packed);
+    restored.resize(original.columns());
+    for (int c = 0; c < original.columns(); ++c) {
+        const Cell &a = original.cells[std::size_t(c)], &b = restored.cells[std::size_t(c)];
+        EXPECT_EQ(a.ch, b.ch) << c;
+        EXPECT_EQ(a.foreground, b.foreground) << c;
+        EXPECT_EQ(a.background, b.background) << c;
+        EXPECT_EQ(a.flags, b.flags) << c;
+        const CellExtra *x = original.extra(c), *y = restored.extra(c);
+        ASSERT_EQ(x == nullptr, y == nullptr) << c;
+        if (x) {
+            EXPECT_EQ(x->combining, y->combining);
+            EXPECT_EQ(x->hyperlink, y->hyperlink);
+            EXPECT_EQ(x->underlineColor, y->underlineColor);
+        }
+    }
+    // Plain text packs to about a byte per character.
+    Row plain(200);
+    for (int c = 0; c < 200; ++c)
+        plain.cells[std::size_t(c)].ch = U'a' + char32_t(c % 26);
+    CompactLine::encode(plain, packed);
+    EXPECT_LE(packed.size(), 210u);
+}
+
+TEST(Scrollback, KeepsTheNewestLinesUpToItsLimit)
+{
+    TerminalEmulator emulator({10, 2}, 500);
+    for (int i = 0; i < 700; ++i)
+        emulator.feed(std::to_string(i) + "\r\n");
+    const TerminalScreen &screen = emulator.screen();
+    EXPECT_EQ(screen.scrollbackSize(), 500);
+    EXPECT_EQ(screen.scrollback().line(0).text(), "199");
+    EXPECT_EQ(screen.scrollback().line(499).text(), "698");
+    EXPECT_EQ(screen.linesScrolledOff(), 699u);
+
+    // Changed live: shrinking keeps the newest lines, and the count never goes back.
+    emulator.screen().setScrollbackLimit(600);
+    emulator.feed("x\r\n");
+    EXPECT_EQ(screen.scrollbackSize(), 501);
+    emulator.screen().setScrollbackLimit(50);  // below the minimum: clamped to 500
+    EXPECT_EQ(screen.scrollbackLimit(), 500);
+    EXPECT_EQ(screen.scrollbackSize(), 500);
+    EXPECT_EQ(screen.scrollback().line(499).text(), "699");
+    const auto before = screen.linesScrolledOff();
+    emulator.resize({20, 2});
+    emulator.resize({10, 5});
+    EXPECT_GE(screen.linesScrolledOff(), before);
+}
+
+TEST(Scrollback, AlternateScreenAndDeletedLinesStayOut)
+{
+    TerminalEmulator emulator({10, 2});
+    emulator.feed("\x1B[?1049h" "a\r\nb\r\nc\x1B[?1049l");
+    emulator.feed("1\r\n2\x1B[H\x1B[M");
+    EXPECT_EQ(emulator.screen().scrollbackSize(), 0);
+}
+
+TEST(TextExport, JoinsSoftWrappedRowsAndTrimsBlanks)
+{
+    TerminalEmulator emulator({5, 3}, 500);
+    emulator.feed("one two three\r\nx  \r\n");
+    const TerminalScreen &screen = emulator.screen();
+    EXPECT_EQ(screen.exportText(), "one two three\nx");
+    EXPECT_EQ(screen.visibleText(), "ree\nx\n");
+    const std::vector<std::string> rows = screen.textRows(true);
+    EXPECT_EQ(rows, (std::vector<std::string> {"one t", "wo th", "ree", "x", ""}));
+}
+
+TEST(Snapshot, ScrolledBackShowsTheHistory)
+{
+    TerminalEmulator emulator({4, 2}, 500);
+    emulator.feed("a\r\nb\r\nc\r\nd");
+    const ScreenSnapshot now = emulator.screen().snapshot();
+    EXPECT_EQ(now.rows[0].text(), "c");
+    const ScreenSnapshot back = emulator.screen().snapshot(2);
+    EXPECT_EQ(back.rows[0].text(), "a");
+    EXPECT_EQ(back.rows[1].text(), "b");
+    EXPECT_EQ(emulator.screen().snapshot(99).scrollOffset, 2);
+}
+
+TEST(Damage, ReportsChangedRowsOnce)
+{
+    TerminalEmulator emulator({4, 3});
+    emulator.screen().takeDamage();
+    emulator.feed("\x1B[2;1Hx");
+    ScreenDamage damage = emulator.screen().takeDamage();
+    EXPECT_FALSE(damage.all);
+    EXPECT_EQ(damage.rows, (std::vector<bool> {false, true, false}));
+    EXPECT_FALSE(emulator.screen().takeDamage().any());
+    emulator.feed("\r\n\n\n");
+    EXPECT_TRUE(emulator.screen().takeDamage().all);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Sequences against expected screens, each also fed cut at every byte offset.
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+using terminaltest::screenRows;
+
+namespace {
+
+struct ScreenCase {
+    const char *name;
+    Size size;
+    std::string input;
+    std::vector<std::string> rows;
+    Point cursor;
+};
+
+void PrintTo(const ScreenCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::vector<ScreenCase> screenCases()
+{
+    return {
+        {"text and CR LF", {10, 3}, "ab\r\ncd", {"ab", "cd", ""}, {1, 2}},
+        {"pending wrap waits for the next character", {5, 3}, "abcde", {"abcde", "", ""}, {0, 4}},
+        {"autowrap continues on the next row", {5, 3}, "abcdef", {"abcde", "f", ""}, {1, 1}},
+        {"CR cancels the pending wrap", {5, 3}, "abcde\rX", {"Xbcde", "", ""}, {0, 1}},
+        {"without autowrap the last column is overwritten", {5, 2}, "\x1B[?7labcdefg", {"abcdg", ""}, {0, 4}},
+        {"LF at the bottom scrolls", {5, 2}, "1\r\n2\r\n3", {"2", "3"}, {1, 1}},
+        {"VT and FF act as LF", {5, 3}, "a\x0B" "b\x0C" "c", {"a", " b", "  c"}, {2, 3}},
+        {"LNM makes LF return", {5, 3}, "\x1B[20ha\nb", {"a", "b", ""}, {1, 1}},
+        {"CUP then erase below", {10, 2}, "hello\r\nworld\x1B[1;3H\x1B[J", {"he", ""}, {0, 2}},
+        {"erase above", {10, 2}, "hello\r\nworld\x1B[2;3H\x1B[1J", {"", "   ld"}, {1, 2}},
+        {"erase line to start includes the cursor", {10, 1}, "abcdef\x1B[1;3H\x1B[1K", {"   def"}, {0, 2}},
+        {"erase whole line", {10, 1}, "abcdef\x1B[2K", {""}, {0, 6}},
+        {"erase characters", {10, 1}, "abcdef\x1B[1;2H\x1B[2X", {"a  def"}, {0, 1}},
+        {"insert characters", {10, 1}, "abcdef\x1B[1;2H\x1B[2@", {"a  bcdef"}, {0, 1}},
+        {"insert pushes text off the edge", {5, 1}, "abcde\x1B[1;1H\x1B[2@", {"  abc"}, {0, 0}},
+        {"delete characters", {10, 1}, "abcdef\x1B[1;2H\x1B[2P", {"adef"}, {0, 1}},
+        {"insert lines", {5, 4}, "1\r\n2\r\n3\r\n4\x1B[2;3H\x1B[L", {"1", "", "2", "3"}, {1, 0}},
+        {"delete lines", {5, 4}, "1\r\n2\r\n3\r\n4\x1B[2;1H\x1B[M", {"1", "3", "4", ""}, {1, 0}},
+        {"scroll region confines LF", {5, 4}, "A\r\nB\r\nC\r\nD\x1B[2;3r\x1B[3;1H\n\nX", {"A", "", "X", "D"}, {2, 1}},
+        {"origin mode addresses the region", {5, 4}, "\x1B[2;3r\x1B[?6h\x1B[1;1HX\x1B[9;1HY", {"", "X", "Y", ""}, {2, 1}},
+        {"scroll up and down", {5, 3}, "1\r\n2\r\n3\x1B[S", {"2", "3", ""}, {2, 1}},
+        {"scroll down", {5, 3}, "1\r\n2\r\n3\x1B[T", {"", "1", "2"}, {2, 1}},
+        {"reverse index at the top scrolls down", {5, 3}, "a\r\nb\x1B[1;1H\x1BM", {"", "a", "b"}, {0, 0}},
+        {"left and right margins wrap inside", {10, 2}, "\x1B[?69h\x1B[3;6s\x1B[1;3Habcdefg", {"  abcd", "  efg"}, {1, 5}},
+        {"without DECLRMM CSI s saves the cursor", {10, 1}, "ab\x1B[sX\x1B[uY", {"abY"}, {0, 3}},
+        {"default tab stops", {20, 1}, "a\tb\tc", {"a       b       c"}, {0, 17}},
+        {"tab stops the last column", {10, 1}, "\t\t\tX", {"         X"}, {0, 9}},
+        {"set and clear tab stops", {10, 1}, "\x1B[3g\x1B[1;5H\x1BH\x1B[1;1H\tX", {"    X"}, {0, 5}},
+        {"back tab", {20, 1}, "\x1B[1;15H\x1B[ZX", {"        X"}, {0, 9}},
+        {"DEC line drawing", {10, 1}, "\x1B(0lqk\x1B(Bq", {"\u250C\u2500\u2510q"}, {0, 4}},
+        {"shift out to G1", {10, 1}, "\x1B)0\x0Eq\x0Fq", {"\u2500q"}, {0, 2}},
+        {"single shift uses G2 once", {10, 1}, "\x1B*0\x1BNqq", {"\u2500q"}, {0, 2}},
+        {"British set", {10, 1}, "\x1B(A#\x1B(B#", {"\u00A3#"}, {0, 2}},
+        {"German national set", {10, 1}, "\x1B(K[\\]{|}~", {"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF"}, {0, 7}},
+        {"Latin-1 as a 96-character set", {10, 1}, "\x1B-A\x0E" "A\x0F", {"\u00C1"}, {0, 1}},
+        {"wide characters", {10, 1}, "\u4E2D\u6587", {"\u4E2D\u6587"}, {0, 4}},
+        {"a wide character that does not fit wraps", {5, 2}, "abcd\u4E2D", {"abcd", "\u4E2D"}, {1, 2}},
+        {"overwriting half a wide character blanks it", {5, 1}, "\u4E2D\x1B[1;2Hx", {" x"}, {0, 2}},
+        {"combining mark joins the cell", {5, 1}, "e\u0301x", {"e\u0301x"}, {0, 2}},
+        {"emoji sequence joins one wide cell", {8, 1}, "\U0001F468\u200D\U0001F469\u200D\U0001F467x",
+         {"\U0001F468\u200D\U0001F469\u200D\U0001F467x"}, {0, 3}},
+        {"emoji presentation selector widens", {8, 1}, "\u2764\uFE0Fx", {"\u2764\uFE0Fx"}, {0, 3}},
+        {"malformed UTF-8 shows the replacement character", {8, 1}, "a\xFF" "b\xE2\x82", {"a\uFFFDb"}, {0, 3}},
+        {"REP repeats the last character", {10, 1}, "a\x1B[3b", {"aaaa"}, {0, 4}},
+        {"DECALN fills the screen", {3, 2}, "x\x1B#8", {"EEE", "EEE"}, {0, 0}},
+        {"DECSC and DECRC", {5, 2}, "ab\x1B" "7\x1B[2;1Hc\x1B" "8d", {"abd", "c"}, {0, 3}},
+        {"1049 keeps the main screen", {8, 2}, "main\x1B[?1049h" "alt\x1B[?1049l", {"main", ""}, {0, 4}},
+        {"1049 starts with a clear screen", {8, 2}, "\x1B[?1049hone\x1B[?1049lmain\x1B[?1049h", {"", ""}, {0, 4}},
+        {"1047 clears on leaving", {8, 2}, "\x1B[?1047h" "alt\x1B[?1047l\x1B[?47h", {"", ""}, {0, 3}},
+        {"insert mode", {10, 1}, "abc\x1B[1;1H\x1B[4hX", {"Xabc"}, {0, 1}},
+        {"cursor movement clamps", {5, 3}, "\x1B[10B\x1B[10CX\x1B[10A\x1B[10DY", {"Y", "", "    X"}, {0, 1}},
+        {"CNL, CPL, CHA, VPA", {6, 3}, "\x1B[2E" "a\x1B[F" "b\x1B[4Gc\x1B[3d" "d", {"", "b  c", "a   d"}, {2, 5}},
+        {"unknown sequences leave no trace", {10, 1}, "a\x1B[?999hb\x1B[5;5zc\x1B]999;x\x07" "d", {"abcd"}, {0, 4}},
+        {"APC, PM and SOS never print", {10, 1}, "x\x1B_Gabc\x1B\\y\x1B^pm\x1B\\z", {"xyz"}, {0, 3}},
+        {"RIS clears the screen", {5, 2}, "abc\x1B[1mx\x1B" "c", {"", ""}, {0, 0}},
+        {"background colour erase keeps the text empty", {5, 1}, "ab\x1B[44m\x1B[K", {"ab"}, {0, 2}},
+    };
+}
+
+class ScreenSequences : public ::testing::TestWithParam<ScreenCase> {};
+
+void expectScreen(const TerminalEmulator &emulator, const ScreenCase &c, const std::string &how)
+{
+    EXPECT_EQ(screenRows(emulator.screen()), c.rows) << how;
+    EXPECT_EQ(emulator.screen().cursor(), c.cursor) << how << " cursor at " << emulator.screen().cursor().row << ","
+                                                    << emulator.screen().cursor().column;
+}
+
+TEST_P(ScreenSequences, Whole)
+{
+    TerminalEmulator emulator(GetParam().size);
+    emulator.feed(GetParam().input);
+    expectScreen(emulator, GetParam(), "whole");
+}
+
+TEST_P(ScreenSequences, CutAtEveryOffset)
+{
+    const std::string &input = GetParam().input;
+    for (std::size_t cut = 1; cut < input.size(); ++cut) {
+        TerminalEmulator emulator(GetParam().size);
+        emulator.feed(input.substr(0, cut));
+        emulator.feed(input.substr(cut));
+        expectScreen(emulator, GetParam(), "cut at " + std::to_string(cut));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenSequences, ::testing::ValuesIn(screenCases()), [](const auto &info) {
+    std::string name;
+    for (char c : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
+
+// ---- Attributes ----
+
+struct RenditionCase {
+    const char *name;
+    std::string input;  // prints "X" at the home position last
+    Color foreground;
+    Color background;
+    std::uint16_t flags;
+    Color underlineColor;
+};
+
+void PrintTo(const RenditionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Renditions : public ::testing::TestWithParam<RenditionCase> {};
+
+TEST_P(Renditions, CellTakesThePen)
+{
+    TerminalEmulator emulator({10, 2});
+    emulator.feed(GetParam().input);
+    const Cell &cell = emulator.screen().cell(0, 0);
+    EXPECT_EQ(cell.ch, U'X');
+    EXPECT_EQ(cell.foreground, GetParam().foreground);
+    EXPECT_EQ(cell.background, GetParam().background);
+    EXPECT_EQ(cell.flags, GetParam().flags);
+    const CellExtra *extra = emulator.screen().row(0).extra(0);
+    EXPECT_EQ(extra ? extra->underlineColor : Color {}, GetParam().underlineColor);
+}
+
+const std::uint16_t single = withUnderline(0, UnderlineStyle::Single);
+
+INSTANTIATE_TEST_SUITE_P(Cases, Renditions,
+    ::testing::Values(
+        RenditionCase {"bold italic underline", "\x1B[1;3;4mX", {}, {}, std::uint16_t(CellFlag::Bold | CellFlag::Italic | single), {}},
+        RenditionCase {"curly underline", "\x1B[4:3mX", {}, {}, withUnderline(0, UnderlineStyle::Curly), {}},
+        RenditionCase {"underline off by 4:0", "\x1B[4m\x1B[4:0mX", {}, {}, 0, {}},
+        RenditionCase {"double underline", "\x1B[21mX", {}, {}, withUnderline(0, UnderlineStyle::Double), {}},
+        RenditionCase {"256 colours", "\x1B[38;5;196;48;5;17mX", Color::indexed(196), Color::indexed(17), 0, {}},
+        RenditionCase {"truecolour with colon and colour space", "\x1B[38:2::1:2:3mX", Color::rgb(1, 2, 3), {}, 0, {}},
+        RenditionCase {"truecolour with colon, no colour space", "\x1B[38:2:1:2:3mX", Color::rgb(1, 2, 3), {}, 0, {}},
+        RenditionCase {"truecolour with semicolons then bold", "\x1B[48;2;4;5;6;1mX", {}, Color::rgb(4, 5, 6), CellFlag::Bold, {}},
+        RenditionCase {"basic and bright colours", "\x1B[31;42m\x1B[91;102mX", Color::indexed(9), Color::indexed(10), 0, {}},
+        RenditionCase {"normal intensity clears bold and faint", "\x1B[1;2;22mX", {}, {}, 0, {}},
+        RenditionCase {"inverse invisible strike blink", "\x1B[7;8;9;5mX", {}, {},
+                       std::uint16_t(CellFlag::Inverse | CellFlag::Invisible | CellFlag::Strike | CellFlag::Blink), {}},
+        RenditionCase {"underline colour", "\x1B[4;58:5:4mX", {}, {}, single, Color::indexed(4)},
+        RenditionCase {"SGR 0 and empty SGR reset", "\x1B[1;31m\x1B[mX", {}, {}, 0, {}},
+        RenditionCase {"truncated extended colour is ignored", "\x1B[38;5mX", {}, {}, 0, {}},
+        RenditionCase {"default colours", "\x1B[31;41m\x1B[39;49mX", {}, {}, 0, {}}),
+    [](const auto &info) {
+        std::string name;
+        for (char c : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST(ScreenErase, UsesTheCurrentBackground)
+{
+    TerminalEmulator emulator({4, 2});
+    emulator.feed("\x1B[44m\x1B[2J");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(emulator.screen().cell(r, c).background, Color::indexed(4));
+}
+
+TEST(ScreenHyperlinks, CellsCarryTheLinkUntilItEnds)
+{
+    TerminalEmulator emulator({20, 1});
+    emulator.feed("a\x1B]8;id=x;https://example.test/a\x1B\\link\x1B]8;;\x1B\\b");
+    const TerminalScreen &screen = emulator.screen();
+    EXPECT_EQ(screen.rowText(0), "alinkb");
+    EXPECT_EQ(screen.row(0).extra(0), nullptr);
+    for (int c = 1; c <= 4; ++c) {
+        ASSERT_NE(screen.row(0).extra(c), nullptr);
+        EXPECT_EQ(screen.hyperlinks().target(screen.row(0).extra(c)->hyperlink), "https://example.test/a");
+    }
+    EXPECT_EQ(screen.row(0).extra(5), nullptr);
+}
+
+}  // namespace

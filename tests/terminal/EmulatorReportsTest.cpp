@@ -56,12 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies,
         ReplyCase {"text area size", "\x1B[18t", "\x1B[8;24;80t"},
         ReplyCase {"title report is refused", "\x1B]2;rm -rf ~\x07\x1B[21t", ""},
         ReplyCase {"clipboard read is refused", "\x1B]52;c;?\x07", ""}),
-    [](const auto &info) {
-        std::string name;
-        for (char c : std::string(info.param.name))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    terminaltest::CaseName());
 
 struct EventCase {
     const char *name;
@@ -104,12 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Events,
         EventCase {"cursor style", "\x1B[6 q\x1B[0 q", {"cursor:6", "cursor:1"}},
         EventCase {"alternate screen", "\x1B[?1049h\x1B[?1049h\x1B[?1049l", {"alternate:on", "alternate:off"}},
         EventCase {"palette change", "\x1B]4;3;#fff\x07\x1B]4;3;bogus\x07", {"palette"}}),
-    [](const auto &info) {
-        std::string name;
-        for (char c : std::string(info.param.name))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    terminaltest::CaseName());
 
 // A clipboard write just over 1 MiB is refused; one of exactly 1 MiB arrives whole.
 TEST(EmulatorClipboard, AcceptsUpToOneMebibyte)

@@ -88,12 +88,7 @@ TEST_P(ResizeChains, RewrapScreenAndHistory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResizeChains, ::testing::ValuesIn(chains()), [](const auto &info) {
-    std::string name;
-    for (char c : std::string(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ResizeChains, ::testing::ValuesIn(chains()), terminaltest::CaseName());
 
 // Reflow is a pure function: the input buffer is untouched and a round trip restores it.
 TEST(Reflow, LeavesItsInputAloneAndRoundTrips)

@@ -110,12 +110,7 @@ TEST_P(ScreenSequences, CutAtEveryOffset)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScreenSequences, ::testing::ValuesIn(screenCases()), [](const auto &info) {
-    std::string name;
-    for (char c : std::string(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenSequences, ::testing::ValuesIn(screenCases()), terminaltest::CaseName());
 
 // ---- Attributes ----
 
@@ -168,12 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Renditions,
         RenditionCase {"SGR 0 and empty SGR reset", "\x1B[1;31m\x1B[mX", {}, {}, 0, {}},
         RenditionCase {"truncated extended colour is ignored", "\x1B[38;5mX", {}, {}, 0, {}},
         RenditionCase {"default colours", "\x1B[31;41m\x1B[39;49mX", {}, {}, 0, {}}),
-    [](const auto &info) {
-        std::string name;
-        for (char c : std::string(info.param.name))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    terminaltest::CaseName());
 
 TEST(ScreenErase, UsesTheCurrentBackground)
 {

@@ -2,6 +2,7 @@
 
 #include "emulator/TerminalEmulator.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,18 @@
 // Helpers shared by the terminal tests: run bytes through an emulator and read the screen
 // back as text rows.
 namespace terminaltest {
+
+// Test names from a case's `name` field: letters and digits kept, the rest as underscores.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info &info) const
+    {
+        std::string name;
+        for (char c : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    }
+};
 
 inline std::vector<std::string> screenRows(const terminal::TerminalScreen &screen)
 {

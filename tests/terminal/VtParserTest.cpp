@@ -1,4 +1,6 @@
+#include "TerminalTestSupport.h"
 #include "parser/VtParser.h"
+#include "screen/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +15,8 @@ namespace {
 std::string utf8(std::u32string_view text)
 {
     std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : text)
+        appendUtf8(out, c);
     return out;
 }
 
@@ -218,12 +205,7 @@ TEST_P(ParserTable, RandomSplits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParserTable, ::testing::ValuesIn(parserCases()),
-                         [](const auto &info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         terminaltest::CaseName());
 
 TEST(VtParser, KeepsAtMostTheParameterLimit)
 {

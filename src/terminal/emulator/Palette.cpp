@@ -1,5 +1,7 @@
 #include "emulator/Palette.h"
 
+#include "emulator/TextCodec.h"
+
 #include <cstdio>
 
 namespace terminal {
@@ -13,17 +15,6 @@ constexpr std::array<Rgb, 16> systemColors = {{
     {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Scales a hex field of 1-4 digits to 8 bits, as X11 colour specs do.
 std::optional<std::uint8_t> hexComponent(std::string_view digits)
 {
@@ -31,7 +22,7 @@ std::optional<std::uint8_t> hexComponent(std::string_view digits)
         return std::nullopt;
     unsigned value = 0;
     for (char c : digits) {
-        const int v = hexValue(c);
+        const int v = TextCodec::hexDigit(c);
         if (v < 0)
             return std::nullopt;
         value = value * 16 + unsigned(v);
@@ -99,13 +90,13 @@ std::optional<Rgb> Palette::parseColor(std::string_view spec)
         auto field = [&](std::size_t i) -> std::optional<std::uint8_t> {
             int value = 0;
             for (std::size_t k = 0; k < std::min<std::size_t>(n, 2); ++k) {
-                const int v = hexValue(spec[i * n + k]);
+                const int v = TextCodec::hexDigit(spec[i * n + k]);
                 if (v < 0)
                     return std::nullopt;
                 value = value * 16 + v;
             }
             for (std::size_t k = 2; k < n; ++k)
-                if (hexValue(spec[i * n + k]) < 0)
+                if (TextCodec::hexDigit(spec[i * n + k]) < 0)
                     return std::nullopt;
             return std::uint8_t(n == 1 ? value << 4 : value);
         };

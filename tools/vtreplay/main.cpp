@@ -1,0 +1,89 @@
+// vtreplay: feeds a file of terminal output to the engine and prints the resulting screen
+// as text, one line per row with trailing blanks trimmed; with --history the scrollback
+// comes first.
+//
+//   vtreplay --cols C --rows R [--scrollback N] [--history] FILE
+#include "emulator/TerminalEmulator.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int usage(const char *message)
+{
+    if (message)
+        std::cerr << "vtreplay: " << message << '\n';
+    std::cerr << "usage: vtreplay --cols C --rows R [--scrollback N] [--history] FILE\n";
+    return 2;
+}
+
+bool parseNumber(const char *text, int &value)
+{
+    const char *end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, value);
+    return error == std::errc() && last == end && value > 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int columns = 0, rows = 0, scrollback = 10000;
+    bool history = false;
+    const char *path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto number = [&](int &target) {
+            if (i + 1 >= argc || !parseNumber(argv[i + 1], target))
+                return false;
+            ++i;
+            return true;
+        };
+        if (argument == "--cols") {
+            if (!number(columns))
+                return usage("--cols needs a positive number");
+        } else if (argument == "--rows") {
+            if (!number(rows))
+                return usage("--rows needs a positive number");
+        } else if (argument == "--scrollback") {
+            if (!number(scrollback))
+                return usage("--scrollback needs a positive number");
+        } else if (argument == "--history") {
+            history = true;
+        } else if (argument == "--help" || argument == "-h") {
+            return usage(nullptr);
+        } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
+            return usage(("unknown option " + argument).c_str());
+        } else if (path) {
+            return usage("only one file can be replayed");
+        } else {
+            path = argv[i];
+        }
+    }
+    if (columns == 0 || rows == 0 || !path)
+        return usage("--cols, --rows and a file are required");
+
+    std::string bytes;
+    if (std::strcmp(path, "-") == 0) {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            std::cerr << "vtreplay: cannot read " << path << ": " << std::strerror(errno) << '\n';
+            return 1;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    terminal::TerminalEmulator emulator({columns, rows}, scrollback);
+    emulator.feed(bytes);
+    for (const std::string &line : emulator.screen().textRows(history))
+        std::cout << line << '\n';
+    return 0;
+}

@@ -3,6 +3,8 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 
+#include <QKeyEvent>
+
 QString rawValue(TerminalAppShortcutAction action)
 {
     switch (action) {
@@ -52,6 +54,12 @@ matchingAppShortcut(quint64 eventModifiers, const std::optional<QString> &keyWor
             return action;
     }
     return std::nullopt;
+}
+
+std::optional<TerminalAppShortcutAction>
+matchingAppShortcut(const QKeyEvent &event, const std::function<QString(TerminalAppShortcutAction)> &binding)
+{
+    return matchingAppShortcut(KeyMapping::modifierFlags(event), KeyMapping::keyWord(event), binding);
 }
 
 template <>

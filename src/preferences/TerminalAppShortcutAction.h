@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 // The application actions that have a key binding of their own.
 enum class TerminalAppShortcutAction { newTab, closeTab, commandPalette, searchCommands, previousTab, nextTab };
 
@@ -18,6 +20,10 @@ QString titleKey(TerminalAppShortcutAction action);
 std::optional<TerminalAppShortcutAction>
 matchingAppShortcut(quint64 eventModifiers, const std::optional<QString> &keyWord,
                     const std::function<QString(TerminalAppShortcutAction)> &binding);
+
+// The same for a key press.
+std::optional<TerminalAppShortcutAction>
+matchingAppShortcut(const QKeyEvent &event, const std::function<QString(TerminalAppShortcutAction)> &binding);
 
 template <>
 QList<TerminalAppShortcutAction> allCases<TerminalAppShortcutAction>();

@@ -109,7 +109,29 @@ bool TerminalKeyBinding::isReserved() const
 
 bool TerminalKeyBinding::matches(quint64 eventModifiers, const std::optional<QString> &keyWord) const
 {
-    return keyWord && (eventModifiers & modifierMask) == modifiers && *keyWord == key;
+    return keyWord && *keyWord == key && KeyMapping::modifiersMatch(eventModifiers & modifierMask, modifiers);
+}
+
+bool TerminalKeyBinding::matches(const QKeyEvent &event) const
+{
+    return matches(KeyMapping::modifierFlags(event), KeyMapping::keyWord(event));
+}
+
+std::optional<QString> TerminalKeyBinding::keyWord(const QKeyEvent &event) { return KeyMapping::keyWord(event); }
+
+std::optional<TerminalKeyBinding> TerminalKeyBinding::fromEvent(const QKeyEvent &event)
+{
+    return fromKey(KeyMapping::modifierFlags(event), KeyMapping::keyWord(event));
+}
+
+QString TerminalKeyBinding::displayString() const { return KeyMapping::displayText(modifiers, key); }
+
+QKeySequence TerminalKeyBinding::keySequence() const { return KeyMapping::keySequence(modifiers, key); }
+
+QKeySequence TerminalKeyBinding::keySequence(const QString &bindingText)
+{
+    const std::optional<TerminalKeyBinding> binding = parse(bindingText);
+    return binding ? binding->keySequence() : QKeySequence();
 }
 
 const TerminalKeyBinding &TerminalKeyBinding::defaultLineStart()

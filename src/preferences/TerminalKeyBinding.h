@@ -1,22 +1,27 @@
 #pragma once
 
+#include "platform/KeyMapping.h"
+
+#include <QKeySequence>
 #include <QString>
 
 #include <optional>
+
+class QKeyEvent;
 
 // One key combination that triggers an action, stored and compared as canonical text: the
 // modifier words in the order control, option, shift, command, then a lower-case key word,
 // joined by "+" ("shift+command+char:p"). The key word is a named key ("left", "right", "up",
 // "down", "home", "end", "pageup", "pagedown", "plus") or "char:" and one character.
 //
-// Every binding has control, option or command, unless its key is Home or End.
+// Every binding has control, option or command, unless its key is Home or End. How Linux
+// keys map onto the modifiers and key words (command is Ctrl+Shift) is KeyMapping's.
 struct TerminalKeyBinding {
-    // Modifier bits, as stored bindings and key events carry them.
-    static constexpr quint64 control = 0x40000;
-    static constexpr quint64 option = 0x80000;
-    static constexpr quint64 shift = 0x20000;
-    static constexpr quint64 command = 0x100000;
-    static constexpr quint64 modifierMask = control | option | shift | command;
+    static constexpr quint64 control = KeyMapping::controlFlag;
+    static constexpr quint64 option = KeyMapping::optionFlag;
+    static constexpr quint64 shift = KeyMapping::shiftFlag;
+    static constexpr quint64 command = KeyMapping::commandFlag;
+    static constexpr quint64 modifierMask = KeyMapping::bindingMask;
 
     quint64 modifiers = 0;
     QString key;
@@ -28,11 +33,23 @@ struct TerminalKeyBinding {
     // when there is no key word or a required modifier is missing.
     static std::optional<TerminalKeyBinding> fromKey(quint64 eventModifiers, const std::optional<QString> &keyWord);
 
+    // The key word of a key press, and the binding it makes.
+    static std::optional<QString> keyWord(const QKeyEvent &event);
+    static std::optional<TerminalKeyBinding> fromEvent(const QKeyEvent &event);
+
     QString storageValue() const;
+    // How people read it: "Ctrl+Shift+T", "Alt+Home".
+    QString displayString() const;
+    // The binding as a menu or button shortcut; empty when its key has nothing to press.
+    QKeySequence keySequence() const;
+    // The shortcut of a binding text; empty for an empty or unparsable text.
+    static QKeySequence keySequence(const QString &bindingText);
     // Whether the recorder refuses the binding (quit, hide, copy, paste, Cmd+1...9 and the like).
     bool isReserved() const;
-    // Exact match of the event's modifiers (under the mask) and key word.
+    // Whether a key press with these modifiers and key word is this binding: the same key
+    // word and the same modifier keys held (Ctrl+Shift matches command with or without shift).
     bool matches(quint64 eventModifiers, const std::optional<QString> &keyWord) const;
+    bool matches(const QKeyEvent &event) const;
 
     static const TerminalKeyBinding &defaultLineStart();
     static const TerminalKeyBinding &defaultLineEnd();

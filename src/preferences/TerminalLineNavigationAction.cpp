@@ -2,6 +2,8 @@
 
 #include "preferences/TerminalKeyBinding.h"
 
+#include <QKeyEvent>
+
 QByteArray inputBytes(TerminalLineNavigationAction action)
 {
     return action == TerminalLineNavigationAction::lineStart ? QByteArray("\x01", 1) : QByteArray("\x05", 1);
@@ -19,4 +21,12 @@ std::optional<TerminalLineNavigationAction> matchingLineNavigation(quint64 event
     if (end && end->matches(eventModifiers, keyWord))
         return TerminalLineNavigationAction::lineEnd;
     return std::nullopt;
+}
+
+std::optional<TerminalLineNavigationAction> matchingLineNavigation(const QKeyEvent &event,
+                                                                    const QString &lineStartBinding,
+                                                                    const QString &lineEndBinding)
+{
+    return matchingLineNavigation(KeyMapping::modifierFlags(event), KeyMapping::keyWord(event), lineStartBinding,
+                                  lineEndBinding);
 }

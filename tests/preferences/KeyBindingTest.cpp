@@ -71,7 +71,9 @@ TEST(TerminalKeyBinding, KeysMakeBindingsOnlyWithARequiredModifier)
 
     const TerminalKeyBinding newTab = *TerminalKeyBinding::parse("command+char:t");
     EXPECT_TRUE(newTab.matches(command | 0x10000, "char:t"));
-    EXPECT_FALSE(newTab.matches(command | shift, "char:t"));
+    EXPECT_TRUE(newTab.matches(command | shift, "char:t")) << "command is Ctrl+Shift, with or without shift";
+    EXPECT_FALSE(newTab.matches(control, "char:t")) << "Ctrl alone is control";
+    EXPECT_FALSE(newTab.matches(option | command, "char:t"));
     EXPECT_FALSE(newTab.matches(command, std::nullopt));
     EXPECT_EQ(TerminalKeyBinding::defaultLineStart().storageValue(), "command+left");
     EXPECT_EQ(TerminalKeyBinding::defaultLineEnd().storageValue(), "command+right");

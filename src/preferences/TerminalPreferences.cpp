@@ -1,10 +1,8 @@
 #include "preferences/TerminalPreferences.h"
 
-#include "platform/AppIdentity.h"
 #include "platform/UserDefaults.h"
 #include "preferences/AppIconManager.h"
 #include "preferences/TerminalFontResolver.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -342,120 +340,6 @@ double TerminalPreferences::clampedSidebarExpandedWidth(double width)
 QFont TerminalPreferences::terminalFont() const
 {
     return TerminalFontResolver::font(fontFamily(), fallbackFontFamilies(), fontSize());
-}
-
-QString TerminalPreferences::appShortcutBinding(TerminalAppShortcutAction action) const
-{
-    const QMap<QString, QString> overrides = appShortcutOverrides();
-    const auto found = overrides.constFind(rawValue(action));
-    return found != overrides.constEnd() ? *found : defaultBinding(action);
-}
-
-void TerminalPreferences::setAppShortcutBinding(const QString &binding, TerminalAppShortcutAction action)
-{
-    QMap<QString, QString> overrides = appShortcutOverrides();
-    if (!binding.isEmpty()) {
-        for (const TerminalAppShortcutAction other : allCases<TerminalAppShortcutAction>()) {
-            if (other != action && appShortcutBinding(other) == binding)
-                overrides.insert(rawValue(other), QString());
-        }
-        if (lineStartShortcut() == binding)
-            setLineStartShortcut(QString());
-        if (lineEndShortcut() == binding)
-            setLineEndShortcut(QString());
-    }
-    overrides.insert(rawValue(action), binding);
-    setAppShortcutOverrides(overrides);
-}
-
-void TerminalPreferences::setLineNavigationBinding(const QString &binding, TerminalLineNavigationAction action)
-{
-    const QMap<QString, QString> current = appShortcutOverrides();
-    QMap<QString, QString> overrides = current;
-    if (!binding.isEmpty()) {
-        for (const TerminalAppShortcutAction appAction : allCases<TerminalAppShortcutAction>()) {
-            if (appShortcutBinding(appAction) == binding)
-                overrides.insert(rawValue(appAction), QString());
-        }
-    }
-    if (action == TerminalLineNavigationAction::lineStart) {
-        setLineStartShortcut(binding);
-        if (!binding.isEmpty() && lineEndShortcut() == binding)
-            setLineEndShortcut(QString());
-    } else {
-        setLineEndShortcut(binding);
-        if (!binding.isEmpty() && lineStartShortcut() == binding)
-            setLineStartShortcut(QString());
-    }
-    if (overrides != current)
-        setAppShortcutOverrides(overrides);
-}
-
-void TerminalPreferences::resetShortcuts()
-{
-    QStringList defaults;
-    for (const TerminalAppShortcutAction action : allCases<TerminalAppShortcutAction>())
-        defaults.append(defaultBinding(action));
-    if (defaults.contains(lineStartShortcut()))
-        setLineStartShortcut(QString());
-    if (defaults.contains(lineEndShortcut()))
-        setLineEndShortcut(QString());
-    setAppShortcutOverrides({});
-    setAiCommandActivation(AICommandActivation::doubleControl);
-}
-
-QString TerminalPreferences::aiProviderDisplayName() const
-{
-    const QString customName = aiCustomProviderName().trimmed();
-    if (aiProvider() == AIProviderKind::custom && !customName.isEmpty())
-        return customName;
-    return localizedName(aiProvider());
-}
-
-QString TerminalPreferences::aiCredentialService()
-{
-    return AppIdentity::bundleIdentifierString() + QStringLiteral(".ai-credentials");
-}
-
-QString TerminalPreferences::aiCredentialAccount(AIProviderKind provider)
-{
-    return QStringLiteral("ai-provider/") + rawValue(provider) + QStringLiteral("/api-key");
-}
-
-QString TerminalPreferences::aiAPIKey() const
-{
-    const QString account = aiCredentialAccount(aiProvider());
-    const QString current = TidewellKeychain::read(account, aiCredentialService());
-    if (!current.isEmpty())
-        return current;
-    const QString legacy = TidewellKeychain::readLegacyCredential(account);
-    if (legacy.isEmpty())
-        return {};
-    // The legacy item goes only once the current one holds the key; until then the next read
-    // tries again.
-    if (TidewellKeychain::save(legacy, account, aiCredentialService()))
-        TidewellKeychain::deleteLegacyCredential(account);
-    return legacy;
-}
-
-bool TerminalPreferences::hasAIAPIKey() const { return !aiAPIKey().isEmpty(); }
-
-bool TerminalPreferences::saveAIAPIKey(const QString &key)
-{
-    // A blank key deletes the legacy item too, so a cleared key cannot come back from it.
-    const bool saved = TidewellKeychain::save(key, aiCredentialAccount(aiProvider()), aiCredentialService());
-    emit willChange();
-    emit aiAPIKeyChanged();
-    return saved && hasAIAPIKey();
-}
-
-void TerminalPreferences::deleteAIAPIKey()
-{
-    const QString account = aiCredentialAccount(aiProvider());
-    TidewellKeychain::deleteItem(account, aiCredentialService());
-    TidewellKeychain::deleteLegacyCredential(account);
-    emit willChange();
-    emit aiAPIKeyChanged();
 }
 
 // Typed accessors over the table.

@@ -1,0 +1,289 @@
+#include "pty/PseudoTerminal.h"
+
+#include "pty/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace terminal {
+
+namespace {
+
+constexpr qsizetype readChunk = 65536;
+
+winsize toWinsize(const PseudoTerminal::WindowSize &size)
+{
+    const auto clamp = [](int value) { return static_cast<unsigned short>(std::clamp(value, 0, 65535)); };
+    winsize result{};
+    result.ws_col = clamp(size.columns);
+    result.ws_row = clamp(size.rows);
+    result.ws_xpixel = clamp(size.pixelWidth);
+    result.ws_ypixel = clamp(size.pixelHeight);
+    return result;
+}
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+}  // namespace
+
+PseudoTerminal::PseudoTerminal(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    if (m_child && !m_child->hasExited()) {
+        // The child outlives this object by up to the kill delay; whoever owns the
+        // application then reaps it, or the child's own destructor kills and reaps it.
+        m_child->disconnect(this);
+        m_child->terminate();
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            ChildProcess *child = m_child.release();
+            child->setParent(application);
+            connect(child, &ChildProcess::exited, child, &QObject::deleteLater);
+        }
+    }
+    closeTerminal();
+}
+
+qint64 PseudoTerminal::processId() const
+{
+    return m_running ? m_child->pid() : -1;
+}
+
+bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
+{
+    if (m_running) {
+        m_errorString = QStringLiteral("a process is already running");
+        return false;
+    }
+    m_windowSize = size;
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        m_errorString = systemError("cannot open a pseudo-terminal");
+        return false;
+    }
+    char slavePath[128];
+    if (::grantpt(master) < 0 || ::unlockpt(master) < 0 || ::ptsname_r(master, slavePath, sizeof slavePath) != 0
+        || ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK) < 0) {
+        m_errorString = systemError("cannot prepare the pseudo-terminal");
+        ::close(master);
+        return false;
+    }
+    // Requests on the master act on the slave's line discipline. IUTF8 lets canonical-mode
+    // editing erase a whole UTF-8 character.
+    termios modes{};
+    if (::tcgetattr(master, &modes) == 0) {
+        modes.c_iflag |= IUTF8;
+        ::tcsetattr(master, TCSANOW, &modes);
+    }
+    const winsize initialSize = toWinsize(size);
+    ::ioctl(master, TIOCSWINSZ, &initialSize);
+
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->start(launch, QByteArray(slavePath), &m_errorString)) {
+        ::close(master);
+        return false;
+    }
+
+    m_master = master;
+    m_child = std::move(child);
+    m_running = true;
+    m_outputClosed = false;
+    m_childExited = false;
+    m_exitStatus = {};
+    m_errorString.clear();
+    connect(m_child.get(), &ChildProcess::exited, this, &PseudoTerminal::childExited);
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::readOutput);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::writeInput);
+    return true;
+}
+
+bool PseudoTerminal::write(const QByteArray &bytes)
+{
+    if (!m_running || m_master < 0)
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    m_writeQueue.push_back(bytes);
+    m_pendingWriteBytes += bytes.size();
+    m_writeNotifier->setEnabled(true);
+    return true;
+}
+
+void PseudoTerminal::writeInput()
+{
+    qint64 written = 0;
+    while (!m_writeQueue.empty() && written < maxWritePerTurn) {
+        const QByteArray &front = m_writeQueue.front();
+        const ssize_t count = ::write(m_master, front.constData() + m_writeOffset,
+                                      static_cast<size_t>(front.size() - m_writeOffset));
+        if (count > 0) {
+            written += count;
+            m_writeOffset += count;
+            if (m_writeOffset == front.size()) {
+                m_writeQueue.pop_front();
+                m_writeOffset = 0;
+            }
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && errno == EAGAIN) {
+            break;
+        } else {
+            // EIO: no slave descriptor is open any more, so nobody will ever read the rest.
+            dropPendingInput();
+            break;
+        }
+    }
+    m_pendingWriteBytes = std::max<qint64>(0, m_pendingWriteBytes - written);
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!m_writeQueue.empty());
+    if (written > 0)
+        emit bytesWritten(written);
+}
+
+void PseudoTerminal::dropPendingInput()
+{
+    m_writeQueue.clear();
+    m_writeOffset = 0;
+    m_pendingWriteBytes = 0;
+}
+
+void PseudoTerminal::readOutput()
+{
+    if (m_readBuffer.size() != readChunk)
+        m_readBuffer.resize(readChunk);
+    QByteArray output;
+    bool drained = false;
+    while (output.size() < maxReadPerTurn) {
+        const qsizetype wanted = std::min(readChunk, maxReadPerTurn - output.size());
+        const ssize_t count = ::read(m_master, m_readBuffer.data(), static_cast<size_t>(wanted));
+        if (count > 0) {
+            output.append(m_readBuffer.constData(), count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && errno == EAGAIN) {
+            drained = true;
+            break;
+        } else {
+            // Linux reports EIO, not end of file, once every slave descriptor is closed.
+            // The terminal stays readable (hung up) from now on, so stop watching it.
+            m_outputClosed = true;
+            drained = true;
+            m_readNotifier->setEnabled(false);
+            break;
+        }
+    }
+
+    const QPointer<PseudoTerminal> guard(this);
+    if (!output.isEmpty())
+        emit dataReceived(output);
+    if (!guard || !m_running)
+        return;
+    if (m_outputClosed && !m_childExited)
+        m_child->reapIfExited();
+    else if (drained && m_childExited)
+        finish();
+}
+
+void PseudoTerminal::childExited(const ProcessExitStatus &status)
+{
+    m_childExited = true;
+    m_exitStatus = status;
+    // The child's last output may still wait in the terminal: deliver it before the end. A
+    // descendant that keeps the terminal open does not hold the end back once the terminal
+    // has nothing more to read.
+    if (m_outputClosed)
+        finish();
+    else
+        readOutput();
+}
+
+void PseudoTerminal::finish()
+{
+    m_running = false;
+    closeTerminal();
+    emit finished(m_exitStatus);
+}
+
+void PseudoTerminal::closeTerminal()
+{
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    dropPendingInput();
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+}
+
+bool PseudoTerminal::setWindowSize(const WindowSize &size)
+{
+    m_windowSize = size;
+    if (m_master < 0)
+        return true;
+    const winsize value = toWinsize(size);
+    return ::ioctl(m_master, TIOCSWINSZ, &value) == 0;
+}
+
+std::optional<PseudoTerminal::TerminalModes> PseudoTerminal::terminalModes() const
+{
+    termios modes{};
+    if (m_master < 0 || ::tcgetattr(m_master, &modes) != 0)
+        return std::nullopt;
+    return TerminalModes{(modes.c_lflag & ICANON) != 0, (modes.c_lflag & ECHO) != 0};
+}
+
+qint64 PseudoTerminal::foregroundProcessGroup() const
+{
+    if (m_master < 0)
+        return -1;
+    const pid_t group = ::tcgetpgrp(m_master);
+    return group > 0 ? group : -1;
+}
+
+QString PseudoTerminal::foregroundProcessName() const
+{
+    const qint64 group = foregroundProcessGroup();
+    if (group < 0)
+        return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(group));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll()).trimmed();
+}
+
+QString PseudoTerminal::foregroundWorkingDirectory() const
+{
+    const qint64 group = foregroundProcessGroup();
+    if (group < 0)
+        return {};
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(group));
+}
+
+void PseudoTerminal::terminate()
+{
+    if (m_running && !m_childExited)
+        m_child->terminate();
+}
+
+}  // namespace terminal

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "pty/ProcessExitStatus.h"
+#include "pty/ProcessLaunch.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace terminal {
+
+class ChildProcess;
+
+// A child process on a new pseudo-terminal, driven from the Qt main loop: output arrives as
+// dataReceived without ever blocking, input is queued and written as the terminal accepts it,
+// and the end is reported once, after every byte of the child's output has been delivered.
+class PseudoTerminal : public QObject {
+    Q_OBJECT
+
+public:
+    // The terminal's size in cells and, for programs that draw images, in pixels.
+    struct WindowSize {
+        int columns = 80;
+        int rows = 24;
+        int pixelWidth = 0;
+        int pixelHeight = 0;
+        friend bool operator==(const WindowSize &, const WindowSize &) = default;
+    };
+
+    // The line discipline's state as the child left it: canonical (line editing) and echo.
+    struct TerminalModes {
+        bool canonical = false;
+        bool echo = false;
+    };
+
+    // At most this many output bytes are read and delivered per turn of the event loop, so a
+    // flood of output leaves room for painting and input.
+    static constexpr qsizetype maxReadPerTurn = 262144;
+    // At most this many queued input bytes are written per turn of the event loop.
+    static constexpr qsizetype maxWritePerTurn = 1048576;
+
+    explicit PseudoTerminal(QObject *parent = nullptr);
+    // A child that still runs is ended as terminate() does; it is reaped after this object
+    // is gone.
+    ~PseudoTerminal() override;
+
+    // Starts the launch on a new pseudo-terminal of the given size. The child leads a new
+    // session with the terminal as its controlling terminal, has every signal at its default
+    // and inherits no descriptor but the terminal. False (see errorString) when the terminal
+    // could not be made or the program could not be run, or while a child still runs.
+    bool start(const ProcessLaunch &launch, const WindowSize &size);
+    QString errorString() const { return m_errorString; }
+
+    // True from a successful start until finished has been emitted.
+    bool isRunning() const { return m_running; }
+    qint64 processId() const;
+
+    // Queues bytes for the child; never blocks. False (bytes dropped) when no child runs.
+    bool write(const QByteArray &bytes);
+    qint64 pendingWriteBytes() const { return m_pendingWriteBytes; }
+
+    // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
+    // the size the next start uses.
+    bool setWindowSize(const WindowSize &size);
+    WindowSize windowSize() const { return m_windowSize; }
+    // None while no child runs or when the modes cannot be read.
+    std::optional<TerminalModes> terminalModes() const;
+
+    // The terminal's foreground process group (the job the user is talking to), -1 when
+    // unknown; its leader's command name and working directory, empty when unknown.
+    qint64 foregroundProcessGroup() const;
+    QString foregroundProcessName() const;
+    QString foregroundWorkingDirectory() const;
+
+    // Hangs up the child's process group; kills the group if it has not ended 2 s later.
+    void terminate();
+
+signals:
+    void dataReceived(const QByteArray &bytes);
+    // Input bytes that reached the terminal since the last report.
+    void bytesWritten(qint64 count);
+    // Emitted once per start, after the child has ended and all its output was delivered.
+    void finished(const ProcessExitStatus &status);
+
+private:
+    void readOutput();
+    void writeInput();
+    void childExited(const ProcessExitStatus &status);
+    void finish();
+    void closeTerminal();
+    void dropPendingInput();
+
+    QString m_errorString;
+    int m_master = -1;
+    bool m_running = false;
+    bool m_outputClosed = false;
+    bool m_childExited = false;
+    ProcessExitStatus m_exitStatus;
+    WindowSize m_windowSize;
+    std::unique_ptr<ChildProcess> m_child;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    std::deque<QByteArray> m_writeQueue;
+    qsizetype m_writeOffset = 0;
+    qint64 m_pendingWriteBytes = 0;
+    QByteArray m_readBuffer;
+};
+
+}  // namespace terminal

@@ -1,0 +1,543 @@
+#include "pty/PseudoTerminal.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace terminal;
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+// Runs the event loop until done() holds or the time is up. Unlike QTest::qWaitFor it never
+// sleeps between turns, so a stream of output is read at the speed the application reads it.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = waitMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+    return done();
+}
+
+QStringList standardEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    return environment.toStringList();
+}
+
+ProcessLaunch bash(const QString &script, const QStringList &extraArguments = {})
+{
+    ProcessLaunch launch;
+    launch.executable = QStringLiteral("/bin/bash");
+    launch.arguments = QStringList{QStringLiteral("--noprofile"), QStringLiteral("--norc"), QStringLiteral("-c"), script}
+        + extraArguments;
+    launch.environment = standardEnvironment();
+    launch.workingDirectory = TestEnvironment::home();
+    return launch;
+}
+
+// A pseudo-terminal with everything it reported, for waiting on from a test.
+class ChildRun {
+public:
+    ChildRun()
+        : terminal(std::make_unique<PseudoTerminal>())
+    {
+        QObject::connect(terminal.get(), &PseudoTerminal::dataReceived, [this](const QByteArray &bytes) {
+            output += bytes;
+            largestChunk = std::max(largestChunk, bytes.size());
+        });
+        QObject::connect(terminal.get(), &PseudoTerminal::bytesWritten, [this](qint64 count) { written += count; });
+        QObject::connect(terminal.get(), &PseudoTerminal::finished, [this](const ProcessExitStatus &status) {
+            exit = status;
+            outputAtExit = output;
+            ++finishedCount;
+        });
+    }
+
+    void start(const ProcessLaunch &launch, PseudoTerminal::WindowSize size = {})
+    {
+        ASSERT_TRUE(terminal->start(launch, size)) << terminal->errorString().toStdString();
+        pid = terminal->processId();
+        ASSERT_GT(pid, 0);
+    }
+
+    bool waitForOutput(const QByteArray &text)
+    {
+        return waitUntil([&] { return output.contains(text); });
+    }
+
+    bool waitForExit()
+    {
+        return waitUntil([&] { return exit.has_value(); });
+    }
+
+    std::unique_ptr<PseudoTerminal> terminal;
+    qint64 pid = -1;
+    QByteArray output;
+    QByteArray outputAtExit;
+    qsizetype largestChunk = 0;
+    qint64 written = 0;
+    std::optional<ProcessExitStatus> exit;
+    int finishedCount = 0;
+};
+
+QByteArray failureContext(const ChildRun &run)
+{
+    return "output so far: " + run.output.left(2000);
+}
+
+// Processes of the group that are still alive (zombies are not), read from /proc so that the
+// answer does not depend on whether the machine's init reaps orphans promptly.
+int livingMembers(qint64 group)
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid pgrp ...; comm may hold blanks and parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(PseudoTerminal, DeliversTheChildsBytesExactly)
+{
+    struct Case {
+        const char *script;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"printf hello", "hello"},
+        // The line discipline turns each line feed into CR LF on the way out.
+        {"printf 'a\\nb\\n'", "a\r\nb\r\n"},
+        {"printf '\\000\\033[31m\\377\\376\\r'", QByteArray("\0\x1b[31m\xff\xfe\r", 9)},
+        {"printf 'caf\\303\\251 \\360\\237\\231\\202'", "caf\xc3\xa9 \xf0\x9f\x99\x82"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        ChildRun run;
+        run.start(bash(QString::fromUtf8(c.script)));
+        ASSERT_TRUE(run.waitForExit()) << failureContext(run).toStdString();
+        EXPECT_EQ(run.output.toHex(' '), c.expected.toHex(' '));
+        EXPECT_EQ(run.exit->exitCode, 0);
+    }
+}
+
+TEST(PseudoTerminal, ChildSeesTheSizeItWasStartedWith)
+{
+    const QString script = QStringLiteral(
+        "stty size; tput cols; tput lines; "
+        "python3 -c 'import fcntl, struct, termios; "
+        "print(*struct.unpack(\"4H\", fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8)))[2:])'");
+    const PseudoTerminal::WindowSize sizes[] = {{80, 24, 0, 0}, {132, 50, 1188, 900}, {20, 3, 160, 51}};
+    for (const PseudoTerminal::WindowSize &size : sizes) {
+        SCOPED_TRACE(size.columns);
+        ChildRun run;
+        run.start(bash(script), size);
+        ASSERT_TRUE(run.waitForExit()) << failureContext(run).toStdString();
+        const QByteArray expected = QStringLiteral("%2 %1\r\n%1\r\n%2\r\n%3 %4\r\n")
+                                        .arg(size.columns)
+                                        .arg(size.rows)
+                                        .arg(size.pixelWidth)
+                                        .arg(size.pixelHeight)
+                                        .toUtf8();
+        EXPECT_EQ(run.output, expected);
+    }
+}
+
+TEST(PseudoTerminal, ChildIsToldOfEveryResize)
+{
+    ChildRun run;
+    run.start(bash(QStringLiteral(
+        "trap 'echo \"resized $(stty size)\"' WINCH; echo ready; while :; do sleep 0.05; done")));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    ASSERT_TRUE(run.terminal->setWindowSize({100, 40, 800, 640}));
+    EXPECT_TRUE(run.waitForOutput("resized 40 100")) << failureContext(run).toStdString();
+    ASSERT_TRUE(run.terminal->setWindowSize({57, 13, 0, 0}));
+    EXPECT_TRUE(run.waitForOutput("resized 13 57")) << failureContext(run).toStdString();
+    run.terminal->terminate();
+    EXPECT_TRUE(run.waitForExit());
+}
+
+TEST(PseudoTerminal, ReportsHowTheChildEnded)
+{
+    struct Case {
+        const char *script;
+        ProcessExitStatus expected;
+        int shellStatus;
+    };
+    const Case cases[] = {
+        {"exit 0", {0, std::nullopt}, 0},
+        {"exit 3", {3, std::nullopt}, 3},
+        {"kill -TERM $$", {std::nullopt, SIGTERM}, 128 + SIGTERM},
+        {"kill -KILL $$", {std::nullopt, SIGKILL}, 128 + SIGKILL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        ChildRun run;
+        run.start(bash(QString::fromUtf8(c.script)));
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(*run.exit, c.expected);
+        EXPECT_EQ(run.exit->shellStatus(), c.shellStatus);
+        EXPECT_FALSE(run.terminal->isRunning());
+        EXPECT_EQ(run.finishedCount, 1);
+    }
+}
+
+TEST(PseudoTerminal, LargeOutputIsDeliveredWholeBeforeTheEnd)
+{
+    constexpr qsizetype total = 8'000'000;
+    ChildRun run;
+    run.start(bash(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x; exit 4").arg(total)));
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.outputAtExit.size(), total);
+    EXPECT_EQ(run.outputAtExit.count('x'), total);
+    EXPECT_EQ(run.output.size(), total);
+    EXPECT_EQ(run.exit->exitCode, 4);
+    EXPECT_LE(run.largestChunk, PseudoTerminal::maxReadPerTurn);
+}
+
+TEST(PseudoTerminal, EndIsReportedWhileADescendantKeepsTheTerminalOpen)
+{
+    // A background job that survives the hangup keeps the terminal open, so the terminal
+    // never reports EIO; the end must not wait for that job.
+    ChildRun run;
+    run.start(bash(QStringLiteral("trap '' HUP; sleep 600 & echo \"started $!\"; exit 3")));
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exit->exitCode, 3);
+    const QList<QByteArray> words = run.outputAtExit.trimmed().split(' ');
+    ASSERT_EQ(words.size(), 2) << failureContext(run).toStdString();
+    EXPECT_EQ(words[0], "started");
+    ::kill(static_cast<pid_t>(words[1].toLongLong()), SIGKILL);
+}
+
+TEST(PseudoTerminal, BigWriteLeavesTheEventLoopRunning)
+{
+    constexpr qsizetype total = 8 * 1024 * 1024;
+    QByteArray data(total, Qt::Uninitialized);
+    QRandomGenerator generator(20240611);
+    generator.fillRange(reinterpret_cast<quint32 *>(data.data()), total / 4);
+    const QString target = TestEnvironment::home() + QStringLiteral("/received");
+
+    ChildRun run;
+    // Raw and without echo, every byte value reaches the reader unchanged.
+    run.start(bash(QStringLiteral("stty raw -echo; echo ready; head -c %1 > \"$1\"").arg(total),
+                   {QStringLiteral("bash"), target}));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+
+    int ticksWhileWriting = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (run.terminal->pendingWriteBytes() > 0)
+            ++ticksWhileWriting;
+    });
+    ticker.start();
+    ASSERT_TRUE(run.terminal->write(data));
+    EXPECT_GT(run.terminal->pendingWriteBytes(), 0);
+    ASSERT_TRUE(run.waitForExit());
+    ticker.stop();
+
+    EXPECT_EQ(run.exit->exitCode, 0);
+    EXPECT_EQ(run.written, total);
+    EXPECT_GT(ticksWhileWriting, 0);
+    QFile received(target);
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(received.readAll() == data);
+}
+
+TEST(PseudoTerminal, ReportsTheLineDisciplineModes)
+{
+    struct Case {
+        const char *stty;
+        bool canonical;
+        bool echo;
+    };
+    const Case cases[] = {
+        {"sane", true, true},
+        {"-echo", true, false},
+        {"-icanon", false, true},
+        {"raw -echo", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stty);
+        ChildRun run;
+        run.start(bash(QStringLiteral("stty %1; echo ready; sleep 60").arg(QString::fromUtf8(c.stty))));
+        ASSERT_TRUE(run.waitForOutput("ready"));
+        const auto modes = run.terminal->terminalModes();
+        ASSERT_TRUE(modes.has_value());
+        EXPECT_EQ(modes->canonical, c.canonical);
+        EXPECT_EQ(modes->echo, c.echo);
+        run.terminal->terminate();
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_FALSE(run.terminal->terminalModes().has_value());
+    }
+}
+
+TEST(PseudoTerminal, EchoIsOffWhileReadSilentWaits)
+{
+    ChildRun run;
+    run.start(bash(QStringLiteral("echo ready; read -s secret; echo \"got ${#secret}\"; read line; echo \"line $line\"")));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto modes = run.terminal->terminalModes();
+        return modes && modes->canonical && !modes->echo;
+    }));
+    run.terminal->write("hunter2\n");
+    ASSERT_TRUE(run.waitForOutput("got 7")) << failureContext(run).toStdString();
+    const auto modes = run.terminal->terminalModes();
+    ASSERT_TRUE(modes.has_value());
+    EXPECT_TRUE(modes->canonical);
+    EXPECT_TRUE(modes->echo);
+    run.terminal->write("visible\n");
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_FALSE(run.output.contains("hunter2"));
+    EXPECT_TRUE(run.output.contains("visible\r\nline visible")) << failureContext(run).toStdString();
+}
+
+TEST(PseudoTerminal, ChildSeesArgumentZeroAsGiven)
+{
+    struct Case {
+        QString execName;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {QString(), "$0=/bin/bash plain"},
+        {QStringLiteral("tidewell-shell"), "$0=tidewell-shell plain"},
+        {QStringLiteral("-bash"), "$0=-bash login"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.constData());
+        ProcessLaunch launch = bash(QStringLiteral("shopt -q login_shell && kind=login || kind=plain; echo \"\\$0=$0 $kind\""));
+        launch.execName = c.execName;
+        ChildRun run;
+        run.start(launch);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.output, c.expected + "\r\n");
+    }
+}
+
+TEST(PseudoTerminal, ChildGetsExactlyTheGivenEnvironmentAndDirectory)
+{
+    const QString directory = TestEnvironment::home() + QStringLiteral("/folder with blanks/ünïcode");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QStringList environment{QStringLiteral("EMPTY="), QStringLiteral("PATH=/usr/bin:/bin"),
+                                  QStringLiteral("TIDEWELL_A=1"), QStringLiteral("TIDEWELL_B=two words=é")};
+
+    ChildRun env;
+    env.start({QStringLiteral("/usr/bin/env"), {}, {}, environment, directory});
+    ASSERT_TRUE(env.waitForExit());
+    QStringList lines = QString::fromUtf8(env.output).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, environment);
+
+    ChildRun pwd;
+    pwd.start({QStringLiteral("/bin/pwd"), {QStringLiteral("-P")}, {}, environment, directory});
+    ASSERT_TRUE(pwd.waitForExit());
+    EXPECT_EQ(QString::fromUtf8(pwd.output), directory + QStringLiteral("\r\n"));
+}
+
+TEST(PseudoTerminal, ChildLeadsASessionOnTheTerminalWithNothingInherited)
+{
+    // State of the application that must not reach the child: a descriptor opened without
+    // close-on-exec, an ignored signal and a blocked one.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 3);
+    struct sigaction ignore {};
+    struct sigaction previousPipe {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previousPipe);
+    sigset_t blocked;
+    sigset_t previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+
+    ChildRun session;
+    session.start(bash(QStringLiteral("ps -o pid=,pgid=,sid=,tty= -p $$; ls /proc/$$/fd; stty -a; echo end")));
+    ChildRun signalState;
+    signalState.start({QStringLiteral("/bin/grep"), {QStringLiteral("-E"), QStringLiteral("^Sig(Blk|Ign)"),
+                                                   QStringLiteral("/proc/self/status")},
+                   {}, standardEnvironment(), {}});
+
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
+    ::close(stray);
+
+    ASSERT_TRUE(session.waitForExit());
+    const QStringList words = QString::fromUtf8(session.output).simplified().split(QLatin1Char(' '));
+    ASSERT_GE(words.size(), 4) << failureContext(session).toStdString();
+    const QString pid = QString::number(session.pid);
+    EXPECT_EQ(words.mid(0, 3), (QStringList{pid, pid, pid}));  // its own process group and session
+    EXPECT_TRUE(words[3].startsWith(QStringLiteral("pts/")));  // the controlling terminal
+    EXPECT_EQ(words.mid(4, 3), (QStringList{"0", "1", "2"}));  // nothing but the terminal
+    EXPECT_EQ(words[7], QStringLiteral("speed")) << "a descriptor leaked: " << words[7].toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("iutf8")));
+
+    ASSERT_TRUE(signalState.waitForExit());
+    EXPECT_EQ(signalState.output, "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\n");
+}
+
+TEST(PseudoTerminal, ReportsTheForegroundJob)
+{
+    const QString home = TestEnvironment::home();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/sub")));
+    ProcessLaunch launch = bash({});
+    launch.arguments = QStringList{QStringLiteral("--noprofile"), QStringLiteral("--norc"), QStringLiteral("-i")};
+    launch.environment << QStringLiteral("PS1=prompt> ");
+
+    ChildRun run;
+    run.start(launch);
+    ASSERT_TRUE(run.waitForOutput("prompt> "));
+    EXPECT_EQ(run.terminal->foregroundProcessGroup(), run.pid);
+    EXPECT_EQ(run.terminal->foregroundProcessName(), QStringLiteral("bash"));
+    EXPECT_EQ(run.terminal->foregroundWorkingDirectory(), home);
+
+    run.terminal->write("cd sub && sleep 60\n");
+    ASSERT_TRUE(waitUntil([&] { return run.terminal->foregroundProcessName() == QLatin1String("sleep"); }));
+    EXPECT_NE(run.terminal->foregroundProcessGroup(), run.pid);
+    EXPECT_EQ(run.terminal->foregroundWorkingDirectory(), home + QStringLiteral("/sub"));
+
+    run.terminal->write("\x03");  // Ctrl-C interrupts the job, the shell takes the terminal back
+    ASSERT_TRUE(waitUntil([&] { return run.terminal->foregroundProcessGroup() == run.pid; }));
+    run.terminal->write("exit 5\n");
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exit->exitCode, 5);
+}
+
+TEST(PseudoTerminal, TerminateEndsTheWholeProcessGroup)
+{
+    struct Case {
+        const char *script;
+        int signal;
+    };
+    const Case cases[] = {
+        {"echo ready; sleep 60", SIGHUP},
+        // Ignoring the hangup only delays the end: the group is killed 2 s later.
+        {"trap '' HUP TERM; echo ready; sleep 600; echo not reached", SIGKILL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        ChildRun run;
+        run.start(bash(QString::fromUtf8(c.script)));
+        ASSERT_TRUE(run.waitForOutput("ready"));
+        run.terminal->terminate();
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.exit->signal, c.signal);
+        EXPECT_TRUE(waitUntil([&] { return livingMembers(run.pid) == 0; }));
+    }
+}
+
+TEST(PseudoTerminal, ReapsItsOwnChildAndNoOther)
+{
+    const pid_t foreign = ::fork();
+    ASSERT_GE(foreign, 0);
+    if (foreign == 0)
+        ::_exit(7);
+
+    ChildRun ended;
+    ended.start(bash(QStringLiteral("exit 2")));
+    ChildRun killed;
+    killed.start(bash(QStringLiteral("trap '' HUP; echo ready; while :; do sleep 0.2; done")));
+    ASSERT_TRUE(killed.waitForOutput("ready"));
+    killed.terminal->terminate();
+    ASSERT_TRUE(ended.waitForExit());
+    ASSERT_TRUE(killed.waitForExit());
+    EXPECT_EQ(ended.exit->exitCode, 2);
+
+    for (qint64 pid : {ended.pid, killed.pid}) {
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(pid))) << "zombie " << pid;
+        EXPECT_EQ(::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(foreign, &status, 0), foreign);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(PseudoTerminal, DestroyingTheTerminalStillEndsAndReapsTheChild)
+{
+    auto run = std::make_unique<ChildRun>();
+    run->start(bash(QStringLiteral("trap '' HUP; echo ready; while :; do sleep 0.2; done")));
+    ASSERT_TRUE(run->waitForOutput("ready"));
+    const qint64 pid = run->pid;
+    run.reset();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    EXPECT_TRUE(waitUntil([&] { return livingMembers(pid) == 0; }));
+}
+
+TEST(PseudoTerminal, FailedStartsSayWhy)
+{
+    const QString notExecutable = TestEnvironment::home() + QStringLiteral("/plain-file");
+    QFile file(notExecutable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    struct Case {
+        ProcessLaunch launch;
+        QString mentioned;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/nonexistent/shell"), {}, {}, {}, {}}, QStringLiteral("/nonexistent/shell")},
+        {{notExecutable, {}, {}, {}, {}}, notExecutable},
+        {{QStringLiteral("/bin/sh"), {}, {}, {}, QStringLiteral("/nonexistent/folder")}, QStringLiteral("/nonexistent/folder")},
+    };
+    PseudoTerminal terminal;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mentioned.toStdString());
+        EXPECT_FALSE(terminal.start(c.launch, {}));
+        EXPECT_FALSE(terminal.isRunning());
+        EXPECT_TRUE(terminal.errorString().contains(c.mentioned)) << terminal.errorString().toStdString();
+    }
+}
+
+TEST(PseudoTerminal, StartsAgainAfterTheChildEnded)
+{
+    ChildRun run;
+    run.start(bash(QStringLiteral("echo first")));
+    EXPECT_FALSE(run.terminal->start(bash(QStringLiteral("echo second")), {}));  // one child at a time
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_FALSE(run.terminal->write("late"));
+
+    run.exit.reset();
+    run.output.clear();
+    run.start(bash(QStringLiteral("read line; echo \"again $line\"")));
+    ASSERT_TRUE(run.terminal->write("input\n"));
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.output, "input\r\nagain input\r\n");
+    EXPECT_EQ(run.finishedCount, 2);
+}

@@ -369,7 +369,7 @@ TEST(PseudoTerminal, ChildGetsExactlyTheGivenEnvironmentAndDirectory)
     ChildRun pwd;
     pwd.start({QStringLiteral("/bin/pwd"), {QStringLiteral("-P")}, {}, environment, directory});
     ASSERT_TRUE(pwd.waitForExit());
-    EXPECT_EQ(QString::fromUtf8(pwd.output), directory + QStringLiteral("\r\n"));
+    EXPECT_EQ(QString::fromUtf8(pwd.output), QDir(directory).canonicalPath() + QStringLiteral("\r\n"));
 }
 
 TEST(PseudoTerminal, ChildLeadsASessionOnTheTerminalWithNothingInherited)
@@ -415,7 +415,8 @@ TEST(PseudoTerminal, ChildLeadsASessionOnTheTerminalWithNothingInherited)
 
 TEST(PseudoTerminal, ReportsTheForegroundJob)
 {
-    const QString home = TestEnvironment::home();
+    // /proc shows physical paths.
+    const QString home = QDir(TestEnvironment::home()).canonicalPath();
     ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/sub")));
     ProcessLaunch launch = bash({});
     launch.arguments = QStringList{QStringLiteral("--noprofile"), QStringLiteral("--norc"), QStringLiteral("-i")};

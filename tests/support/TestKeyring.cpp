@@ -7,6 +7,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +62,15 @@ namespace TestKeyring {
 bool isRunning()
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(serviceName).value();
+    if (!QDBusConnection::sessionBus().isConnected() || !bus)
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!bus->isServiceRegistered(serviceName).value()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 QString serviceForCurrentTest()

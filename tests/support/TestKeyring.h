@@ -6,7 +6,8 @@
 // on a private session bus, its login collection unlocked with a fixed password).
 namespace TestKeyring {
 
-// Whether a Secret Service owns its name on the session bus.
+// Whether a Secret Service owns its name on the session bus, waiting up to 30 s for one
+// that is still starting (a loaded machine starts the keyring slowly).
 bool isRunning();
 // A keyring service name of the running test's own, so tests never share items.
 QString serviceForCurrentTest();

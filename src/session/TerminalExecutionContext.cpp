@@ -5,8 +5,8 @@
 #include "preferences/L10n.h"
 #include "session/JsonReader.h"
 #include "session/TerminalLocalMachine.h"
+#include "session/TerminalPathText.h"
 
-#include <QDir>
 #include <QHash>
 
 namespace {
@@ -26,15 +26,6 @@ std::optional<QString> firstPresent(const std::optional<QString> &first, const s
     return first ? first : second;
 }
 
-QString lastPathComponent(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    if (path == QLatin1String("/"))
-        return path;
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString kindLabel(TerminalExecutionTargetKind kind)
 {
     return kind == TerminalExecutionTargetKind::ssh ? L10n::string(QStringLiteral("execution_context.ssh"))
@@ -42,16 +33,6 @@ QString kindLabel(TerminalExecutionTargetKind kind)
 }
 
 }  // namespace
-
-QString standardizedPath(const QString &path)
-{
-    QString expanded = path;
-    if (expanded == QLatin1String("~") || expanded.startsWith(QLatin1String("~/")))
-        expanded = QDir::homePath() + expanded.mid(1);
-    if (expanded.isEmpty())
-        return expanded;
-    return QDir::cleanPath(expanded);
-}
 
 std::optional<QString> TerminalExecutionContext::normalizedWorkingDirectory() const { return usable(workingDirectory); }
 
@@ -62,7 +43,7 @@ std::optional<QString> TerminalExecutionContext::normalizedShellName() const
     const std::optional<QString> trimmed = usable(shell);
     if (!trimmed)
         return std::nullopt;
-    return lastPathComponent(*trimmed).toLower();
+    return TerminalPathText::lastPathComponent(*trimmed).toLower();
 }
 
 QString TerminalExecutionContext::displayTargetName() const
@@ -175,7 +156,7 @@ bool TerminalExecutionContext::matchesReportedContext(const TerminalShellReporte
     const auto reported = usable(report.workingDirectory);
     if (!reported)
         return false;
-    return standardizedPath(*reported) == standardizedPath(*directory);
+    return TerminalPathText::standardizedPath(*reported) == TerminalPathText::standardizedPath(*directory);
 }
 
 QJsonObject TerminalExecutionContext::toJson() const

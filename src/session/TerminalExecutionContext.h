@@ -70,7 +70,3 @@ struct TerminalExecutionContext {
 };
 
 size_t qHash(const TerminalExecutionContext &context, size_t seed = 0);
-
-// The path form two directories are compared in: a leading "~" expanded, "." and repeated
-// slashes removed, ".." resolved where possible, no trailing slash.
-QString standardizedPath(const QString &path);

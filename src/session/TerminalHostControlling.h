@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+class TerminalPreferences;
+
+// What a tab's session asks of its terminal host: the controller that owns the terminal
+// view and the child process. The session creates it on first use and owns it.
+class TerminalHostControlling
+{
+public:
+    virtual ~TerminalHostControlling() = default;
+
+    // Marks the start of the tab's process as wanted; it starts once, when the view allows.
+    virtual void requestProcessStart() = 0;
+    // The process was started and still runs.
+    virtual bool isProcessRunning() const = 0;
+    // Starts the shell in an off-screen window so it is ready before the tab is shown.
+    virtual void prewarm(TerminalPreferences *preferences) = 0;
+    virtual void releasePrewarmWindow() = 0;
+    // Tears the tab's process and its transfers down without waiting.
+    virtual void terminate() = 0;
+    // Starts an ended ssh connection again.
+    virtual void restartSSHConnection() = 0;
+    // Writes bytes to the child through the view's send path, as typed input: the input
+    // gates apply, and bytes that pass reach the session's trackInput before this returns.
+    virtual void sendInput(const QByteArray &bytes) = 0;
+};

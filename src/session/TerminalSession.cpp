@@ -1,0 +1,163 @@
+#include "session/TerminalSession.h"
+
+#include "preferences/L10n.h"
+#include "session/TerminalAttentionReporting.h"
+
+#include <QRandomGenerator>
+
+TerminalSession::TerminalSession(int sequence, TerminalLaunchConfiguration launchConfiguration, HostFactory hostFactory,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_id(QUuid::createUuid())
+    , m_sequence(sequence)
+    , m_createdAt(QDateTime::currentDateTimeUtc())
+    , m_launchConfiguration(std::move(launchConfiguration))
+    , m_hostFactory(std::move(hostFactory))
+{
+    if (const SSHConnectionProfile *profile = m_launchConfiguration.sshProfile())
+        m_title = profile->displayName();
+    else
+        m_title = defaultTitle();
+    m_currentDirectory = m_launchConfiguration.startDirectory();
+    m_executionContext = TerminalExecutionContext::fromLaunch(m_launchConfiguration, m_currentDirectory, std::nullopt,
+                                                              std::nullopt, QDateTime::currentDateTimeUtc());
+}
+
+TerminalSession::~TerminalSession() = default;
+
+void TerminalSession::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged();
+}
+
+void TerminalSession::setCurrentDirectory(const std::optional<QString> &directory)
+{
+    if (directory == m_currentDirectory)
+        return;
+    m_currentDirectory = directory;
+    emit currentDirectoryChanged();
+}
+
+void TerminalSession::setShellName(const std::optional<QString> &name)
+{
+    if (name == m_shellName)
+        return;
+    m_shellName = name;
+    emit shellNameChanged();
+}
+
+void TerminalSession::setState(const State &state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void TerminalSession::setExecutionContext(const TerminalExecutionContext &context)
+{
+    if (context == m_executionContext)
+        return;
+    m_executionContext = context;
+    emit executionContextChanged();
+}
+
+TerminalHostControlling *TerminalSession::controller()
+{
+    if (!m_controller && m_hostFactory)
+        m_controller = m_hostFactory(*this);
+    return m_controller.get();
+}
+
+void TerminalSession::startProcessIfNeeded()
+{
+    if (TerminalHostControlling *host = controller())
+        host->requestProcessStart();
+}
+
+void TerminalSession::prewarm(TerminalPreferences *preferences)
+{
+    if (m_launchConfiguration.isSsh())
+        return;
+    if (TerminalHostControlling *host = controller())
+        host->prewarm(preferences);
+}
+
+void TerminalSession::releasePrewarmWindow()
+{
+    if (TerminalHostControlling *host = controller())
+        host->releasePrewarmWindow();
+}
+
+bool TerminalSession::isProcessRunning() const { return m_controller && m_controller->isProcessRunning(); }
+
+void TerminalSession::terminate()
+{
+    if (m_controller)
+        m_controller->terminate();
+}
+
+bool TerminalSession::canReconnectSSH() const
+{
+    return m_launchConfiguration.isSsh() && m_state.exited && !isProcessRunning();
+}
+
+void TerminalSession::reconnectSSH()
+{
+    if (!canReconnectSSH())
+        return;
+    if (TerminalHostControlling *host = controller())
+        host->restartSSHConnection();
+}
+
+void TerminalSession::reportAttention(const TerminalAttentionEventKind &event)
+{
+    if (auto *reporter = qobject_cast<TerminalAttentionReporting *>(m_attentionReporter.data()))
+        reporter->reportAttention(*this, event);
+}
+
+void TerminalSession::reportBell() { reportAttention(TerminalAttentionEventKind::bell()); }
+
+void TerminalSession::reportProcessExit(std::optional<qint32> exitStatus)
+{
+    reportAttention(TerminalAttentionEventKind::processExited(exitStatus));
+}
+
+void TerminalSession::markUnreadAttention()
+{
+    if (m_hasUnreadAttention)
+        return;
+    m_hasUnreadAttention = true;
+    emit hasUnreadAttentionChanged();
+}
+
+void TerminalSession::clearUnreadAttention()
+{
+    if (!m_hasUnreadAttention)
+        return;
+    m_hasUnreadAttention = false;
+    emit hasUnreadAttentionChanged();
+}
+
+QByteArray TerminalSession::prepareLaunch()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    m_nonce = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
+    m_parser = TerminalShellIntegrationParser(m_nonce);
+    m_outputText = TerminalOutputTextFilter();
+    m_typedLine.clear();
+    // What the previous process reported says nothing about the new one.
+    m_latestReportedContext.reset();
+    refreshExecutionContext();
+    return m_nonce;
+}
+
+void TerminalSession::markStartupCommandsFinished()
+{
+    m_didFinishStartupCommands = true;
+    runPendingContextAction();
+}

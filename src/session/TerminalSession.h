@@ -1,0 +1,223 @@
+#pragma once
+
+#include "session/TerminalCommandBlock.h"
+#include "session/TerminalExecutionContext.h"
+#include "session/TerminalHostControlling.h"
+#include "session/TerminalLaunchConfiguration.h"
+#include "session/TerminalOutputTextFilter.h"
+#include "session/TerminalShellIntegrationParser.h"
+#include "session/TerminalTypedLineReader.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TerminalPreferences;
+struct TerminalAttentionEventKind;
+
+// The model of one terminal tab: what it runs, what the tab list shows of it, the command
+// blocks that typed input and shell-integration reports produce, where its commands run,
+// and the command that waits to run in a remembered context. It owns the tab's host
+// controller, which it creates on first use. Main thread only.
+//
+// The host drives it: `receiveOutput` with every chunk of the child's output (reports are
+// applied where they stand in the stream, so each block gets exactly the output between
+// its start and its end), `trackInput` with every chunk of input that passed the input
+// gates, `updateOutput` from its throttled snapshots, and `finishActiveCommandBlock` with
+// `processExit` when the child ends.
+class TerminalSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process state the host writes: running, or exited with an optional status.
+    struct State {
+        bool exited = false;
+        std::optional<qint32> exitStatus;
+        static State running() { return {}; }
+        static State exitedWith(std::optional<qint32> status) { return {true, status}; }
+        bool operator==(const State &) const = default;
+    };
+
+    using HostFactory = std::function<std::unique_ptr<TerminalHostControlling>(TerminalSession &)>;
+    using CompletionHandler = std::function<void(TerminalSession &, const TerminalCommandBlock &)>;
+
+    static constexpr qsizetype maxCommandBlocks = 200;
+    static constexpr qsizetype maxCommandOutputTailCharacters = 12000;
+    static constexpr qsizetype maxHistorySearchCharacters = 240000;
+    static constexpr qsizetype maxCommandCharacters = 4000;
+
+    explicit TerminalSession(int sequence, TerminalLaunchConfiguration launchConfiguration = {},
+                             HostFactory hostFactory = {}, QObject *parent = nullptr);
+    ~TerminalSession() override;
+
+    QUuid id() const { return m_id; }
+    int sequence() const { return m_sequence; }
+    QDateTime createdAt() const { return m_createdAt; }
+    const TerminalLaunchConfiguration &launchConfiguration() const { return m_launchConfiguration; }
+
+    // Published state. The host writes the title, directory and state as the terminal
+    // reports them.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    std::optional<QString> currentDirectory() const { return m_currentDirectory; }
+    void setCurrentDirectory(const std::optional<QString> &directory);
+    std::optional<QString> shellName() const { return m_shellName; }
+    State state() const { return m_state; }
+    void setState(const State &state);
+    const QList<TerminalCommandBlock> &commandBlocks() const { return m_commandBlocks; }
+    QString historySearchSnapshot() const { return m_historySearchSnapshot; }
+    bool hasUnreadAttention() const { return m_hasUnreadAttention; }
+    const TerminalExecutionContext &executionContext() const { return m_executionContext; }
+
+    // The host controller, made on first use; null when the session has no host factory.
+    TerminalHostControlling *controller();
+    bool didCreateController() const { return m_controller != nullptr; }
+    void startProcessIfNeeded();
+    // Local tabs only.
+    void prewarm(TerminalPreferences *preferences);
+    void releasePrewarmWindow();
+    // False without creating the controller when there is none yet.
+    bool isProcessRunning() const;
+    void terminate();
+    bool canReconnectSSH() const;
+    void reconnectSSH();
+
+    TerminalEnvironmentKind environmentKind() const { return m_launchConfiguration.environmentKind(); }
+    SSHSafetyConfirmationPolicy sshSafetyPolicy() const { return m_launchConfiguration.safetyPolicy(); }
+
+    // Attention. The reporter is held weakly; it must implement TerminalAttentionReporting.
+    void setAttentionReporter(QObject *reporter) { m_attentionReporter = reporter; }
+    void setCommandCompletionHandler(CompletionHandler handler) { m_commandCompletionHandler = std::move(handler); }
+    void reportBell();
+    void reportProcessExit(std::optional<qint32> exitStatus);
+    void markUnreadAttention();
+    void clearUnreadAttention();
+
+    // Launch. A fresh shell-integration nonce for the launch about to start: the host hands
+    // it to the startup files, and from now on only reports carrying it count.
+    QByteArray prepareLaunch();
+    QByteArray shellIntegrationNonce() const { return m_nonce; }
+    void clearStartupCommandsFinished() { m_didFinishStartupCommands = false; }
+    // The host calls this once the launch's startup commands have run (their prompt was
+    // reported), or at once when there are none.
+    void markStartupCommandsFinished();
+
+    // Command tracking.
+    // Input that passed the host's gates. `echoEnabled` is false while the local terminal is
+    // canonical with echo off (a password prompt); such input never becomes a command.
+    void trackInput(QByteArrayView bytes, bool echoEnabled);
+    void receiveOutput(QByteArrayView bytes);
+    // From the host's throttled snapshot: the tab's whole terminal text, kept for search,
+    // and the running block's output published.
+    void updateOutput(const QString &historyText);
+    void beginShellIntegrationCommand(const QString &command);
+    void finishActiveCommandBlock(std::optional<qint32> exitCode, TerminalCommandCompletionSource source);
+    void updateShellName(const std::optional<QString> &name);
+    void applyReportedContext(const TerminalShellReportedContext &context);
+    void refreshExecutionContext();
+
+    static QString normalizedCommandText(const QString &text);
+    static std::optional<QString> normalizedShellName(const std::optional<QString> &text);
+    static bool isContextSwitchCommand(const QString &command);
+
+    // Context actions. The command waits until the startup commands ran and the shell has
+    // reported where it is, then the shell is brought into the context (a user switch, or a
+    // directory change) and the command is typed. A pending command expires when the tab
+    // gets a keystroke, or when the shell reports another place right after the directory
+    // change ran. Refuses (returns false) a command, directory or user holding control or
+    // invisible format characters, which the shell's line editor would act on.
+    bool runCommandInContext(const QString &command, const TerminalExecutionContext &context);
+    bool hasPendingContextAction() const { return m_pendingContextAction.has_value(); }
+    void runPendingContextAction();
+    static QString contextCommandLine(const QString &command, const TerminalExecutionContext &context);
+
+    // Titles.
+    QString tabTitle() const;
+    std::optional<QString> tabSubtitle() const;
+    QString stateText() const;
+    QString directoryDisplayName() const;
+    QString defaultTitle() const;
+    // The first "user@host" in a text that starts it or follows a blank, ":" or "/".
+    static std::optional<QString> userAtHost(const QString &text);
+    // Whether a "user@host" names the current user on this computer.
+    static bool isLocalUserAtHost(const QString &text);
+
+signals:
+    void titleChanged();
+    void currentDirectoryChanged();
+    void shellNameChanged();
+    void stateChanged();
+    void commandBlocksChanged();
+    void historySearchSnapshotChanged();
+    void hasUnreadAttentionChanged();
+    void executionContextChanged();
+
+private:
+    struct PendingContextAction {
+        QString command;
+        TerminalExecutionContext context;
+        bool didRequestDirectory = false;
+        // The directory change typed for it, and whether the shell has finished running it.
+        QString directoryCommand;
+        bool directoryChangeRan = false;
+    };
+
+    void setShellName(const std::optional<QString> &name);
+    void setExecutionContext(const TerminalExecutionContext &context);
+    void takeTypedStep(const TerminalTypedLineReader::Step &step);
+    void submitTypedLine(const QByteArray &line, bool reliable);
+    void beginCommandBlock(const QString &command, bool fromShellIntegration);
+    std::optional<qsizetype> activeCommandBlockIndex() const;
+    void consumeOutput(QByteArrayView bytes);
+    void appendActiveOutput(QStringView text);
+    bool publishActiveOutput();
+    void resetActiveOutput();
+    void sendOwnInput(const QString &text);
+    void reportAttention(const TerminalAttentionEventKind &event);
+
+    const QUuid m_id;
+    const int m_sequence;
+    const QDateTime m_createdAt;
+    const TerminalLaunchConfiguration m_launchConfiguration;
+    HostFactory m_hostFactory;
+
+    QString m_title;
+    std::optional<QString> m_currentDirectory;
+    std::optional<QString> m_shellName;
+    State m_state;
+    QList<TerminalCommandBlock> m_commandBlocks;
+    QString m_historySearchSnapshot;
+    bool m_hasUnreadAttention = false;
+    TerminalExecutionContext m_executionContext;
+
+    std::unique_ptr<TerminalHostControlling> m_controller;
+    QPointer<QObject> m_attentionReporter;
+    CompletionHandler m_commandCompletionHandler;
+
+    // Shell integration of the current launch.
+    QByteArray m_nonce;
+    TerminalShellIntegrationParser m_parser;
+    TerminalOutputTextFilter m_outputText;
+    TerminalTypedLineReader m_typedLine;
+    std::optional<TerminalShellReportedContext> m_latestReportedContext;
+
+    // The running block and its output so far, counted from the stream.
+    std::optional<QUuid> m_activeCommandBlockID;
+    QString m_activeOutput;
+    qint64 m_activeOutputCharacters = 0;
+    bool m_activeOutputAtLineStart = false;
+    bool m_activeOutputChanged = false;
+
+    bool m_didFinishStartupCommands = false;
+    std::optional<PendingContextAction> m_pendingContextAction;
+    bool m_typingOwnInput = false;
+};

@@ -1,0 +1,329 @@
+// Command tracking of TerminalSession: typed lines and shell reports become command blocks.
+
+#include "session/TerminalAttentionReporting.h"
+#include "session/TerminalPathText.h"
+#include "session/TerminalSession.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The last `count` characters, never starting inside a surrogate pair.
+QString lastCharacters(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype from = text.size() - count;
+    if (text.at(from).isLowSurrogate())
+        ++from;
+    return text.mid(from);
+}
+
+}  // namespace
+
+void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!echoEnabled) {
+        // A hidden prompt: nothing typed here may become a command or stay pending.
+        m_typedLine.clear();
+        if (!m_typingOwnInput)
+            m_pendingContextAction.reset();
+        return;
+    }
+    const TerminalTypedLineReader::Result result = m_typedLine.feed(bytes);
+    if (result.keystroke && !m_typingOwnInput)
+        m_pendingContextAction.reset();
+    for (const TerminalTypedLineReader::Step &step : result.steps)
+        takeTypedStep(step);
+}
+
+void TerminalSession::takeTypedStep(const TerminalTypedLineReader::Step &step)
+{
+    if (step.kind == TerminalTypedLineReader::Step::Kind::interrupted)
+        finishActiveCommandBlock(130, TerminalCommandCompletionSource::userInterrupt);
+    else
+        submitTypedLine(step.line, step.reliable);
+}
+
+void TerminalSession::submitTypedLine(const QByteArray &line, bool reliable)
+{
+    const std::optional<QString> decoded = strictUtf8(line);
+    if (!decoded)
+        return;
+    const QString text = decoded->trimmed();
+    const std::optional<qsizetype> active = activeCommandBlockIndex();
+    // A line typed while a reported command runs is that program's input.
+    if (active && m_commandBlocks.at(*active).commandStartSource == TerminalCommandStartSource::shellIntegration)
+        return;
+    if (!reliable) {
+        // The shell runs a line the keys do not show (recalled or completed): the typed
+        // command before it has ended, and the shell's own report names the new one.
+        if (active)
+            finishActiveCommandBlock(std::nullopt, TerminalCommandCompletionSource::superseded);
+        return;
+    }
+    if (!text.isEmpty())
+        beginCommandBlock(text, false);
+}
+
+void TerminalSession::receiveOutput(QByteArrayView bytes)
+{
+    QList<qsizetype> ends;
+    const QList<TerminalShellIntegrationEvent> events = m_parser.feed(bytes, &ends);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        consumeOutput(bytes.sliced(from, ends.at(i) - from));
+        from = ends.at(i);
+        const TerminalShellIntegrationEvent &event = events.at(i);
+        switch (event.kind) {
+        case TerminalShellIntegrationEvent::Kind::commandStarted:
+            beginShellIntegrationCommand(event.text);
+            break;
+        case TerminalShellIntegrationEvent::Kind::commandFinished:
+            finishActiveCommandBlock(event.exitStatus, TerminalCommandCompletionSource::shellIntegration);
+            break;
+        case TerminalShellIntegrationEvent::Kind::shellDetected:
+            updateShellName(event.text);
+            break;
+        case TerminalShellIntegrationEvent::Kind::executionContext:
+            applyReportedContext(event.context);
+            break;
+        }
+    }
+    consumeOutput(bytes.sliced(from));
+}
+
+void TerminalSession::consumeOutput(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const QString text = m_outputText.filter(bytes);
+    if (text.isEmpty())
+        return;
+    appendActiveOutput(text);
+    for (const TerminalTypedLineReader::Step &step : m_typedLine.observeOutput(text))
+        takeTypedStep(step);
+}
+
+// The running block's output as a terminal shows it: a carriage return followed by text
+// overwrites the line, a backspace takes back a character.
+void TerminalSession::appendActiveOutput(QStringView text)
+{
+    if (!m_activeCommandBlockID)
+        return;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r')) {
+            m_activeOutputAtLineStart = true;
+        } else if (c == QLatin1Char('\n')) {
+            m_activeOutputAtLineStart = false;
+            m_activeOutput.append(c);
+            ++m_activeOutputCharacters;
+        } else if (c == QLatin1Char('\b')) {
+            if (!m_activeOutput.isEmpty() && !m_activeOutput.endsWith(QLatin1Char('\n'))) {
+                m_activeOutput.chop(m_activeOutput.back().isLowSurrogate() && m_activeOutput.size() > 1 ? 2 : 1);
+            }
+        } else {
+            if (m_activeOutputAtLineStart) {
+                m_activeOutput.truncate(m_activeOutput.lastIndexOf(QLatin1Char('\n')) + 1);
+                m_activeOutputAtLineStart = false;
+            }
+            m_activeOutput.append(c);
+            if (!c.isLowSurrogate())
+                ++m_activeOutputCharacters;
+        }
+    }
+    // Keep twice the tail so trimming happens once in a while, not on every chunk.
+    if (m_activeOutput.size() > 2 * maxCommandOutputTailCharacters)
+        m_activeOutput = lastCharacters(m_activeOutput, maxCommandOutputTailCharacters);
+    m_activeOutputChanged = true;
+}
+
+bool TerminalSession::publishActiveOutput()
+{
+    const std::optional<qsizetype> index = activeCommandBlockIndex();
+    if (!index || !m_activeOutputChanged)
+        return false;
+    TerminalCommandBlock &block = m_commandBlocks[*index];
+    block.outputTail = lastCharacters(m_activeOutput, maxCommandOutputTailCharacters);
+    block.outputCharacterCount = m_activeOutputCharacters;
+    m_activeOutputChanged = false;
+    return true;
+}
+
+void TerminalSession::resetActiveOutput()
+{
+    m_activeOutput.clear();
+    m_activeOutputCharacters = 0;
+    m_activeOutputAtLineStart = false;
+    m_activeOutputChanged = false;
+}
+
+void TerminalSession::updateOutput(const QString &historyText)
+{
+    const QString snapshot = historyText.right(maxHistorySearchCharacters);
+    if (snapshot != m_historySearchSnapshot) {
+        m_historySearchSnapshot = snapshot;
+        emit historySearchSnapshotChanged();
+    }
+    if (publishActiveOutput())
+        emit commandBlocksChanged();
+}
+
+void TerminalSession::beginShellIntegrationCommand(const QString &command) { beginCommandBlock(command, true); }
+
+void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIntegration)
+{
+    const QString trimmed = command.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (m_activeCommandBlockID) {
+        const std::optional<qsizetype> index = activeCommandBlockIndex();
+        if (fromShellIntegration && index && !m_commandBlocks.at(*index).endedAt
+            && normalizedCommandText(m_commandBlocks.at(*index).command) == normalizedCommandText(trimmed)) {
+            // The shell reports the command that was typed: one block, with the shell's text,
+            // whose output starts here.
+            TerminalCommandBlock &block = m_commandBlocks[*index];
+            block.command = trimmed.left(maxCommandCharacters);
+            block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+            block.outputTail.clear();
+            block.outputCharacterCount = 0;
+            resetActiveOutput();
+            emit commandBlocksChanged();
+            return;
+        }
+        finishActiveCommandBlock(std::nullopt, TerminalCommandCompletionSource::superseded);
+    }
+    TerminalCommandBlock block;
+    block.command = trimmed.left(maxCommandCharacters);
+    block.workingDirectory = m_currentDirectory;
+    block.startedAt = QDateTime::currentDateTimeUtc();
+    block.commandStartSource =
+        fromShellIntegration ? TerminalCommandStartSource::shellIntegration : TerminalCommandStartSource::userInput;
+    block.executionContext = m_executionContext;
+    m_commandBlocks.append(block);
+    if (m_commandBlocks.size() > maxCommandBlocks)
+        m_commandBlocks.remove(0, m_commandBlocks.size() - maxCommandBlocks);
+    m_activeCommandBlockID = block.id;
+    resetActiveOutput();
+    emit commandBlocksChanged();
+    if (isContextSwitchCommand(trimmed)) {
+        // Another user or host from here on: the launch is all that is known until the
+        // shell reports again.
+        m_latestReportedContext.reset();
+        refreshExecutionContext();
+    }
+}
+
+void TerminalSession::finishActiveCommandBlock(std::optional<qint32> exitCode, TerminalCommandCompletionSource source)
+{
+    publishActiveOutput();
+    if (!m_activeCommandBlockID)
+        return;
+    const std::optional<qsizetype> index = activeCommandBlockIndex();
+    m_activeCommandBlockID.reset();
+    resetActiveOutput();
+    if (!index)
+        return;
+    TerminalCommandBlock &block = m_commandBlocks[*index];
+    block.endedAt = QDateTime::currentDateTimeUtc();
+    block.exitCode = exitCode;
+    block.completionSource = source;
+    const TerminalCommandBlock completed = block;
+    if (m_pendingContextAction && m_pendingContextAction->didRequestDirectory
+        && normalizedCommandText(completed.command) == normalizedCommandText(m_pendingContextAction->directoryCommand))
+        m_pendingContextAction->directoryChangeRan = true;
+    emit commandBlocksChanged();
+    reportAttention(TerminalAttentionEventKind::commandFinished(completed));
+    if (m_commandCompletionHandler)
+        m_commandCompletionHandler(*this, completed);
+}
+
+std::optional<qsizetype> TerminalSession::activeCommandBlockIndex() const
+{
+    if (!m_activeCommandBlockID)
+        return std::nullopt;
+    for (qsizetype i = m_commandBlocks.size() - 1; i >= 0; --i) {
+        if (m_commandBlocks.at(i).id == *m_activeCommandBlockID)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void TerminalSession::updateShellName(const std::optional<QString> &name)
+{
+    setShellName(normalizedShellName(name));
+    refreshExecutionContext();
+}
+
+void TerminalSession::applyReportedContext(const TerminalShellReportedContext &context)
+{
+    if (context.isEmpty())
+        return;
+    m_latestReportedContext = context;
+    if (context.workingDirectory && !context.workingDirectory->trimmed().isEmpty())
+        setCurrentDirectory(context.workingDirectory->trimmed());
+    if (context.shell)
+        setShellName(normalizedShellName(context.shell));
+    setExecutionContext(TerminalExecutionContext::fromLaunch(m_launchConfiguration, m_currentDirectory, m_shellName,
+                                                             context, QDateTime::currentDateTimeUtc()));
+    runPendingContextAction();
+}
+
+void TerminalSession::refreshExecutionContext()
+{
+    setExecutionContext(TerminalExecutionContext::fromLaunch(m_launchConfiguration, m_currentDirectory, m_shellName,
+                                                             m_latestReportedContext, QDateTime::currentDateTimeUtc()));
+}
+
+QString TerminalSession::normalizedCommandText(const QString &text)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    return text.trimmed().replace(whitespace, QStringLiteral(" "));
+}
+
+std::optional<QString> TerminalSession::normalizedShellName(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString name = text->trimmed();
+    const auto isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+    while (!name.isEmpty() && isQuote(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && isQuote(name.back()))
+        name.chop(1);
+    if (name.contains(QLatin1Char('/')))
+        name = TerminalPathText::lastPathComponent(name);
+    while (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toLower();
+}
+
+bool TerminalSession::isContextSwitchCommand(const QString &command)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    const QStringList pieces = command.toLower().split(whitespace, Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return false;
+    const QString program = TerminalPathText::lastPathComponent(pieces.first());
+    if (program == QLatin1String("ssh") || program == QLatin1String("mosh") || program == QLatin1String("su"))
+        return true;
+    if (program != QLatin1String("sudo"))
+        return false;
+    const QStringList shellOptions{QStringLiteral("-i"), QStringLiteral("--login"), QStringLiteral("-s"),
+                                   QStringLiteral("--shell")};
+    return std::any_of(pieces.begin() + 1, pieces.end(), [&](const QString &piece) { return shellOptions.contains(piece); });
+}

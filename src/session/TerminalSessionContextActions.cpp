@@ -1,0 +1,101 @@
+// Context actions of TerminalSession: a command that waits for its remembered context.
+
+#include "session/TerminalSession.h"
+#include "session/TerminalShellArgumentEscaper.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+
+// Text typed on the user's behalf reaches the shell's line editor, which acts on control
+// characters (a line break runs what precedes it, ESC starts key sequences) and would show
+// invisible format characters to nobody.
+bool isSafeToType(const QString &text)
+{
+    for (const char32_t code : text.toUcs4()) {
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+            return false;
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TerminalSession::runCommandInContext(const QString &command, const TerminalExecutionContext &context)
+{
+    if (!isSafeToType(command) || !isSafeToType(context.normalizedWorkingDirectory().value_or(QString()))
+        || !isSafeToType(context.normalizedUser().value_or(QString())))
+        return false;
+    PendingContextAction action;
+    action.command = command;
+    action.context = context;
+    m_pendingContextAction = action;
+    if (TerminalHostControlling *host = controller())
+        host->requestProcessStart();
+    runPendingContextAction();
+    return true;
+}
+
+void TerminalSession::runPendingContextAction()
+{
+    if (!m_didFinishStartupCommands || !m_latestReportedContext || !m_pendingContextAction)
+        return;
+    const TerminalShellReportedContext report = *m_latestReportedContext;
+    PendingContextAction &action = *m_pendingContextAction;
+    const TerminalExecutionContext &target = action.context;
+    if (!target.matchesLaunchTarget(m_launchConfiguration))
+        return;
+
+    // A user the shell could not tell (an empty report) never asks for a switch.
+    const QString reportedUser = report.user.value_or(QString()).trimmed();
+    const std::optional<QString> targetUser = target.normalizedUser();
+    if (!reportedUser.isEmpty() && targetUser && reportedUser != *targetUser) {
+        const QString line = contextCommandLine(action.command, target);
+        m_pendingContextAction.reset();
+        sendOwnInput(line);
+        return;
+    }
+
+    const bool inPlace = target.matchesReportedContext(report);
+    const std::optional<QString> directory = target.normalizedWorkingDirectory();
+    if (!inPlace && directory && !action.didRequestDirectory) {
+        action.didRequestDirectory = true;
+        action.directoryCommand = QStringLiteral("cd -- ") + TerminalShellArgumentEscaper::quote(*directory);
+        sendOwnInput(action.directoryCommand + QLatin1Char('\r'));
+        return;
+    }
+    if (inPlace) {
+        const QString command = action.command;
+        m_pendingContextAction.reset();
+        sendOwnInput(command + QLatin1Char('\r'));
+        return;
+    }
+    // The directory change ran and the shell is still elsewhere: the remembered place cannot
+    // be reached, and typing the command later, at some unrelated prompt, would surprise.
+    if (action.didRequestDirectory && action.directoryChangeRan)
+        m_pendingContextAction.reset();
+}
+
+QString TerminalSession::contextCommandLine(const QString &command, const TerminalExecutionContext &context)
+{
+    QString inner = command;
+    if (const std::optional<QString> directory = context.normalizedWorkingDirectory())
+        inner = QStringLiteral("cd -- ") + TerminalShellArgumentEscaper::quote(*directory) + QStringLiteral(" && ") + command;
+    const QString user = context.normalizedUser().value_or(QStringLiteral("root"));
+    return QStringLiteral("sudo -iu ") + TerminalShellArgumentEscaper::quote(user) + QStringLiteral(" sh -lc ")
+           + TerminalShellArgumentEscaper::quote(inner) + QLatin1Char('\r');
+}
+
+void TerminalSession::sendOwnInput(const QString &text)
+{
+    TerminalHostControlling *host = controller();
+    if (!host)
+        return;
+    // The host passes these bytes back through trackInput; they are not the user's keys.
+    QScopedValueRollback<bool> typing(m_typingOwnInput, true);
+    host->sendInput(text.toUtf8());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "session/TerminalAttentionReporting.h"
+#include "session/TerminalHostControlling.h"
+#include "session/TerminalSession.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+// A terminal host that records what the session asks of it. Input it is asked to send goes
+// back through the session's trackInput, as the real send path does.
+class FakeHost : public TerminalHostControlling
+{
+public:
+    explicit FakeHost(TerminalSession &session)
+        : m_session(session)
+    {
+    }
+
+    void requestProcessStart() override { ++startRequests; }
+    bool isProcessRunning() const override { return running; }
+    void prewarm(TerminalPreferences *) override { ++prewarms; }
+    void releasePrewarmWindow() override {}
+    void terminate() override { ++terminations; }
+    void restartSSHConnection() override { ++restarts; }
+    void sendInput(const QByteArray &bytes) override
+    {
+        sent.append(bytes);
+        m_session.trackInput(bytes, true);
+    }
+
+    QList<QByteArray> sent;
+    bool running = false;
+    int startRequests = 0;
+    int prewarms = 0;
+    int terminations = 0;
+    int restarts = 0;
+
+private:
+    TerminalSession &m_session;
+};
+
+// A session with a FakeHost; `host()` makes and returns it.
+struct HostedSession {
+    explicit HostedSession(TerminalLaunchConfiguration launch = {})
+        : session(1, std::move(launch), [this](TerminalSession &owner) {
+            auto made = std::make_unique<FakeHost>(owner);
+            host = made.get();
+            return made;
+        })
+    {
+    }
+    FakeHost &fakeHost()
+    {
+        session.controller();
+        return *host;
+    }
+
+    FakeHost *host = nullptr;
+    TerminalSession session;
+};
+
+// Records the attention events of the tabs it is given to.
+class RecordingReporter : public QObject, public TerminalAttentionReporting
+{
+    Q_OBJECT
+    Q_INTERFACES(TerminalAttentionReporting)
+
+public:
+    void reportAttention(TerminalSession &, const TerminalAttentionEventKind &event) override { events.append(event); }
+
+    QList<TerminalAttentionEventKind> events;
+};

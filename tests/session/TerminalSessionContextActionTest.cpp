@@ -1,0 +1,155 @@
+#include "session/TerminalSession.h"
+
+#include "SessionTestDoubles.h"
+#include "SessionTestPrinters.h"
+#include "SessionTestStreams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SessionTestStreams;
+
+TerminalExecutionContext placeOf(const TerminalSession &session, std::optional<QString> directory,
+                                 std::optional<QString> user)
+{
+    TerminalExecutionContext context = session.executionContext();
+    context.workingDirectory = directory;
+    context.user = user;
+    return context;
+}
+
+// A fresh local tab with a fake host: what the session types shows up in `sent()`.
+class ContextAction : public ::testing::Test
+{
+protected:
+    ContextAction() { session.prepareLaunch(); }
+
+    QList<QByteArray> sent() { return hosted.fakeHost().sent; }
+    // The shell finishes a command the session typed, then reports where it is.
+    void shellRuns(const QString &command, const QString &directory, const QString &user = "dev")
+    {
+        session.receiveOutput(started(session, command) + finished(session, 0) + context(session, directory, user));
+    }
+
+    HostedSession hosted;
+    TerminalSession &session = hosted.session;
+};
+
+TEST_F(ContextAction, WaitsForTheStartupCommandsAndTheFirstReport)
+{
+    ASSERT_TRUE(session.runCommandInContext("make deploy", placeOf(session, "/srv/app", "dev")));
+    EXPECT_EQ(hosted.host->startRequests, 1);
+    session.receiveOutput(context(session, "/srv/app"));
+    EXPECT_TRUE(sent().isEmpty());  // the startup commands are not done
+    session.markStartupCommandsFinished();
+    EXPECT_EQ(sent(), QList<QByteArray>{"make deploy\r"});
+    session.receiveOutput(context(session, "/srv/app"));
+    EXPECT_EQ(sent().size(), 1);  // typed once
+    EXPECT_FALSE(session.hasPendingContextAction());
+}
+
+TEST_F(ContextAction, ChangesDirectoryFirstThenTypesTheCommand)
+{
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/home/dev"));
+    session.runCommandInContext("git pull", placeOf(session, "/srv/it's here", "dev"));
+    EXPECT_EQ(sent(), QList<QByteArray>{"cd -- '/srv/it'\\''s here'\r"});
+    session.receiveOutput(context(session, "/home/dev"));  // the prompt before the change ran
+    EXPECT_EQ(sent().size(), 1);
+    shellRuns("cd -- '/srv/it'\\''s here'", "/srv/it's here/");
+    EXPECT_EQ(sent().last(), "git pull\r");
+}
+
+// Once the directory change has run and the shell reports another place, the command is
+// dropped: typing it at some later, unrelated prompt would run it where nobody meant.
+TEST_F(ContextAction, ExpiresWhenTheDirectoryChangeDoesNotGetThere)
+{
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/home/dev"));
+    session.runCommandInContext("rm -rf build", placeOf(session, "/srv/gone", "dev"));
+    ASSERT_EQ(sent().size(), 1);
+    session.receiveOutput(started(session, "cd -- '/srv/gone'") + "cd: no such file or directory\r\n"
+                          + finished(session, 1) + context(session, "/home/dev"));
+    EXPECT_FALSE(session.hasPendingContextAction());
+    session.receiveOutput(context(session, "/srv/gone"));
+    EXPECT_EQ(sent().size(), 1);
+}
+
+TEST_F(ContextAction, AKeystrokeInTheTabCancelsIt)
+{
+    session.runCommandInContext("make", placeOf(session, "/srv/app", "dev"));
+    session.trackInput("\x1b[I", true);  // the terminal's focus report is no keystroke
+    EXPECT_TRUE(session.hasPendingContextAction());
+    session.trackInput("l", true);
+    EXPECT_FALSE(session.hasPendingContextAction());
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/srv/app"));
+    EXPECT_TRUE(sent().isEmpty());
+
+    session.runCommandInContext("make", placeOf(session, "/srv/app", "dev"));
+    session.trackInput("secret", false);  // typing at a hidden prompt counts too
+    EXPECT_FALSE(session.hasPendingContextAction());
+}
+
+TEST_F(ContextAction, AnotherUserGetsOneSwitchLine)
+{
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/home/alice", "alice"));
+    session.runCommandInContext("git pull", placeOf(session, "/srv/app", "deploy"));
+    EXPECT_EQ(sent(), QList<QByteArray>{"sudo -iu 'deploy' sh -lc 'cd -- '\\''/srv/app'\\'' && git pull'\r"});
+    EXPECT_FALSE(session.hasPendingContextAction());
+}
+
+TEST_F(ContextAction, AReportWithoutAUserNeverSwitches)
+{
+    session.markStartupCommandsFinished();
+    session.receiveOutput(report(session, "context=" + hex("/srv/app") + ",,,,"));
+    session.runCommandInContext("ls", placeOf(session, std::nullopt, "deploy"));
+    EXPECT_TRUE(sent().isEmpty());
+    session.receiveOutput(report(session, "context=" + hex("/srv/app") + "," + hex("") + ",,,"));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(session.hasPendingContextAction());
+}
+
+TEST_F(ContextAction, AnotherTargetStaysPending)
+{
+    TerminalExecutionContext elsewhere = placeOf(session, "/srv/app", "dev");
+    elsewhere.targetKind = TerminalExecutionTargetKind::ssh;
+    elsewhere.targetFingerprint = QStringLiteral("X|deploy|build.example|22");
+    session.markStartupCommandsFinished();
+    session.runCommandInContext("ls", elsewhere);
+    session.receiveOutput(context(session, "/srv/app"));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(session.hasPendingContextAction());
+}
+
+TEST_F(ContextAction, ALaterCommandReplacesTheWaitingOne)
+{
+    session.runCommandInContext("first", placeOf(session, "/srv/app", "dev"));
+    session.runCommandInContext("second", placeOf(session, "/srv/app", "dev"));
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/srv/app"));
+    EXPECT_EQ(sent(), QList<QByteArray>{"second\r"});
+}
+
+TEST_F(ContextAction, RefusesTextTheLineEditorWouldActOn)
+{
+    EXPECT_FALSE(session.runCommandInContext("ls\rrm -rf ~", placeOf(session, std::nullopt, std::nullopt)));
+    EXPECT_FALSE(session.runCommandInContext("ls", placeOf(session, "/srv/\x1b[A", std::nullopt)));
+    EXPECT_FALSE(session.runCommandInContext(QStringLiteral("ls\u200e"), placeOf(session, std::nullopt, std::nullopt)));
+    EXPECT_FALSE(session.hasPendingContextAction());
+}
+
+TEST(ContextCommandLine, QuotesTheInnerTextOnceMore)
+{
+    TerminalExecutionContext context;
+    context.workingDirectory = QStringLiteral("/srv/app");
+    context.user = QStringLiteral("deploy");
+    EXPECT_EQ(TerminalSession::contextCommandLine("git pull", context),
+              QStringLiteral("sudo -iu 'deploy' sh -lc 'cd -- '\\''/srv/app'\\'' && git pull'\r"));
+    TerminalExecutionContext nowhere;
+    EXPECT_EQ(TerminalSession::contextCommandLine("id", nowhere), QStringLiteral("sudo -iu 'root' sh -lc 'id'\r"));
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include "session/TerminalSession.h"
+
+#include "SessionTestDoubles.h"
+#include "SessionTestPrinters.h"
+#include "SessionTestStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+using namespace SessionTestStreams;
+using Completion = TerminalCommandCompletionSource;
+using Start = TerminalCommandStartSource;
+using State = TerminalCommandLifecycleState;
+
+// A tab whose shell has started, with a reporter and a completion handler watching it.
+class Tracking : public ::testing::Test
+{
+protected:
+    Tracking()
+    {
+        session.prepareLaunch();
+        session.setAttentionReporter(&reporter);
+        session.setCommandCompletionHandler([this](TerminalSession &, const TerminalCommandBlock &block) {
+            completed.append(block);
+        });
+    }
+
+    const QList<TerminalCommandBlock> &blocks() const { return session.commandBlocks(); }
+
+    TerminalSession session{1};
+    RecordingReporter reporter;
+    QList<TerminalCommandBlock> completed;
+};
+
+TEST_F(Tracking, ATypedCommandAndItsReportAreOneBlock)
+{
+    typeLine(session, "ls -la");
+    ASSERT_EQ(blocks().size(), 1);
+    const TerminalCommandBlock typed = blocks().first();
+    EXPECT_EQ(typed.commandStartSource, Start::userInput);
+
+    session.receiveOutput(started(session, "ls  -la") + "total 0\r\n" + finished(session, 0));
+    ASSERT_EQ(blocks().size(), 1);
+    const TerminalCommandBlock &block = blocks().first();
+    EXPECT_EQ(block.id, typed.id);
+    EXPECT_EQ(block.startedAt, typed.startedAt);
+    EXPECT_EQ(block.command, QStringLiteral("ls  -la"));
+    EXPECT_EQ(block.commandStartSource, Start::shellIntegration);
+    EXPECT_EQ(block.completionSource, Completion::shellIntegration);
+    EXPECT_EQ(block.lifecycleState(), State::succeeded);
+    EXPECT_EQ(block.outputTail, QStringLiteral("total 0\n"));
+    EXPECT_EQ(completed.size(), 1);
+}
+
+TEST_F(Tracking, AnotherReportedStartSupersedesTheTypedCommand)
+{
+    typeLine(session, "ls");
+    session.receiveOutput(started(session, "date"));
+    ASSERT_EQ(blocks().size(), 2);
+    EXPECT_EQ(blocks().at(0).lifecycleState(), State::superseded);
+    EXPECT_EQ(blocks().at(0).exitCode, std::nullopt);
+    EXPECT_EQ(blocks().at(1).command, QStringLiteral("date"));
+    EXPECT_EQ(blocks().at(1).lifecycleState(), State::running);
+    ASSERT_EQ(reporter.events.size(), 1);
+    EXPECT_EQ(reporter.events.first().kind, TerminalAttentionEventKind::Kind::commandFinished);
+    EXPECT_EQ(reporter.events.first().block.command, QStringLiteral("ls"));
+}
+
+TEST_F(Tracking, MergingComparesTextsExactlyAfterCollapsingBlanks)
+{
+    session.receiveOutput(started(session, "make  test"));
+    session.receiveOutput(started(session, "make test"));
+    EXPECT_EQ(blocks().size(), 1);  // the same command reported twice
+
+    session.receiveOutput(finished(session, 0));
+    typeLine(session, "ls");
+    session.receiveOutput(started(session, "LS"));
+    ASSERT_EQ(blocks().size(), 3);
+    EXPECT_EQ(blocks().at(1).lifecycleState(), State::superseded);
+}
+
+TEST_F(Tracking, InterruptEndsTheRunningCommandWithStatus130)
+{
+    typeLine(session, "sleep 30");
+    session.trackInput("\x03", true);
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().exitCode, 130);
+    EXPECT_EQ(blocks().first().completionSource, Completion::userInterrupt);
+    EXPECT_EQ(blocks().first().lifecycleState(), State::interrupted);
+
+    // Without a running command it only empties the line being typed.
+    session.trackInput("half typed", true);
+    session.trackInput("\x03", true);
+    EXPECT_TRUE(session.commandBlocks().size() == 1);
+    typeLine(session, "pwd");
+    EXPECT_EQ(blocks().last().command, QStringLiteral("pwd"));
+}
+
+TEST_F(Tracking, InputAtAHiddenPromptNeverBecomesACommand)
+{
+    session.trackInput("hunter2", false);
+    session.trackInput("\r", false);
+    EXPECT_TRUE(blocks().isEmpty());
+    // Nothing of it stays pending either.
+    session.trackInput("ls", true);
+    session.receiveOutput("ls");
+    session.trackInput("\r", true);
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().command, QStringLiteral("ls"));
+}
+
+TEST_F(Tracking, ALineWhoseEchoNeverCameIsASecret)
+{
+    // A remote password prompt: the local terminal echoes, the remote side shows nothing.
+    session.trackInput("s3cret\r", true);
+    session.receiveOutput("\r\nLast login: today\r\n");
+    EXPECT_TRUE(blocks().isEmpty());
+}
+
+TEST_F(Tracking, LinesTypedWhileAReportedCommandRunsAreItsInput)
+{
+    session.receiveOutput(started(session, "python3"));
+    typeLine(session, "print(1)");
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().lifecycleState(), State::running);
+    session.receiveOutput(finished(session, 0));
+    EXPECT_EQ(blocks().first().lifecycleState(), State::succeeded);
+}
+
+TEST_F(Tracking, ARecalledLineEndsTheTypedCommandAndWaitsForTheShellsText)
+{
+    typeLine(session, "make");
+    session.trackInput("\x1b[A", true);
+    session.trackInput("\r", true);
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().lifecycleState(), State::superseded);
+    session.receiveOutput(started(session, "make"));
+    ASSERT_EQ(blocks().size(), 2);
+    EXPECT_EQ(blocks().last().command, QStringLiteral("make"));
+}
+
+TEST_F(Tracking, EditingKeysShapeTheTypedLine)
+{
+    session.trackInput("lx", true);
+    session.receiveOutput("lx");
+    session.trackInput("\x7fs", true);
+    session.receiveOutput("\b \bs");
+    session.trackInput("\r", true);
+    typeLine(session, "    ");
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().command, QStringLiteral("ls"));
+}
+
+TEST_F(Tracking, KeepsTheNewest200BlocksAnd4000CharactersOfACommand)
+{
+    for (int i = 0; i < 201; ++i)
+        session.receiveOutput(started(session, QStringLiteral("echo %1").arg(i)) + finished(session, 0));
+    ASSERT_EQ(blocks().size(), TerminalSession::maxCommandBlocks);
+    EXPECT_EQ(blocks().first().command, QStringLiteral("echo 1"));
+    EXPECT_EQ(blocks().last().command, QStringLiteral("echo 200"));
+
+    session.receiveOutput(started(session, QString(5000, QLatin1Char('x'))));
+    EXPECT_EQ(blocks().last().command.size(), TerminalSession::maxCommandCharacters);
+}
+
+TEST_F(Tracking, ABlankReportedStartChangesNothing)
+{
+    typeLine(session, "ls");
+    session.receiveOutput(started(session, "   "));
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().lifecycleState(), State::running);
+}
+
+// Output belongs to the command that was running when it was written, however the stream
+// is cut and however quickly the command ended.
+TEST_F(Tracking, OutputIsTakenFromTheStreamBetweenStartAndEnd)
+{
+    const QByteArray stream = "prompt$ " + started(session, "ls /nope") + "\x1b[31mls: cannot access\x1b[0m\r\n"
+                              + finished(session, 2) + context(session, "/tmp") + "prompt$ ";
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        TerminalSession tab(1);
+        const QByteArray nonce = tab.prepareLaunch();
+        QByteArray bytes = stream;
+        bytes.replace(session.shellIntegrationNonce(), nonce);
+        tab.receiveOutput(bytes.first(cut));
+        tab.receiveOutput(bytes.sliced(cut));
+        ASSERT_EQ(tab.commandBlocks().size(), 1);
+        EXPECT_EQ(tab.commandBlocks().first().outputTail, QStringLiteral("ls: cannot access\n")) << "cut at " << cut;
+        EXPECT_EQ(tab.commandBlocks().first().outputCharacterCount, 18);
+    }
+}
+
+TEST_F(Tracking, OutputIsKeptAsTheTerminalShowsIt)
+{
+    session.receiveOutput(started(session, "curl -O file"));
+    session.receiveOutput("  0%\r 50%\r100%\r\ndone\x08\x08\x08\x08" "DONE\r\n");
+    session.receiveOutput(finished(session, 0));
+    EXPECT_EQ(blocks().first().outputTail, QStringLiteral("100%\nDONE\n"));
+}
+
+TEST_F(Tracking, LongOutputKeepsItsTailAndCountsEverything)
+{
+    session.receiveOutput(started(session, "yes"));
+    const QByteArray line = "y\r\n";
+    for (int i = 0; i < 20000; ++i)
+        session.receiveOutput(line);
+    // The host's snapshot publishes the running command's output.
+    QSignalSpy changed(&session, &TerminalSession::commandBlocksChanged);
+    session.updateOutput(QStringLiteral("history"));
+    EXPECT_EQ(changed.count(), 1);
+    const TerminalCommandBlock &running = blocks().first();
+    EXPECT_EQ(running.outputCharacterCount, 40000);
+    EXPECT_EQ(running.outputTail.size(), TerminalSession::maxCommandOutputTailCharacters);
+    EXPECT_TRUE(running.outputTail.endsWith(QLatin1String("y\ny\n")));
+    // Nothing new: no second announcement.
+    session.updateOutput(QStringLiteral("history"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(Tracking, TheHistorySnapshotKeepsTheLastCharacters)
+{
+    QSignalSpy changed(&session, &TerminalSession::historySearchSnapshotChanged);
+    const QString history = QString(TerminalSession::maxHistorySearchCharacters, QLatin1Char('a')) + QStringLiteral("end");
+    session.updateOutput(history);
+    session.updateOutput(history);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(session.historySearchSnapshot().size(), TerminalSession::maxHistorySearchCharacters);
+    EXPECT_TRUE(session.historySearchSnapshot().endsWith(QLatin1String("aend")));
+}
+
+TEST_F(Tracking, EveryCompletionIsAnnouncedAndHandedOn)
+{
+    session.receiveOutput(started(session, "a"));
+    session.receiveOutput(started(session, "b"));     // a: superseded
+    session.trackInput("\x03", true);                  // b: interrupted
+    session.receiveOutput(started(session, "c") + finished(session, 1));
+    session.receiveOutput(finished(session, 0));       // nothing runs: no event
+    session.receiveOutput(started(session, "d"));
+    session.finishActiveCommandBlock(143, Completion::processExit);
+    QStringList states;
+    for (const TerminalCommandBlock &block : completed)
+        states << block.command + ":" + rawValue(block.lifecycleState());
+    EXPECT_EQ(states, (QStringList{"a:superseded", "b:interrupted", "c:failed", "d:failed"}));
+    EXPECT_EQ(reporter.events.size(), 4);
+    EXPECT_EQ(completed.last().completionSource, Completion::processExit);
+}
+
+TEST_F(Tracking, ReportsMoveTheTabAndItsContext)
+{
+    QSignalSpy directory(&session, &TerminalSession::currentDirectoryChanged);
+    session.receiveOutput(context(session, " /srv/app "));
+    EXPECT_EQ(session.currentDirectory(), QStringLiteral("/srv/app"));
+    EXPECT_EQ(session.shellName(), QStringLiteral("zsh"));
+    EXPECT_EQ(session.executionContext().confidence, TerminalExecutionContextConfidence::observed);
+    EXPECT_EQ(session.executionContext().user, QStringLiteral("dev"));
+    EXPECT_EQ(directory.count(), 1);
+
+    // A command that switches user or host forgets the report until the shell reports again.
+    typeLine(session, "sudo -i");
+    EXPECT_EQ(session.executionContext().confidence, TerminalExecutionContextConfidence::inferred);
+    EXPECT_EQ(blocks().first().executionContext->confidence, TerminalExecutionContextConfidence::observed);
+    EXPECT_EQ(session.currentDirectory(), QStringLiteral("/srv/app"));
+
+    // An empty report changes nothing.
+    session.receiveOutput(report(session, "context=,,,,"));
+    EXPECT_EQ(session.executionContext().confidence, TerminalExecutionContextConfidence::inferred);
+}
+
+TEST_F(Tracking, AShellReportNamesTheShell)
+{
+    session.receiveOutput(report(session, "shell=-zsh"));
+    EXPECT_EQ(session.shellName(), QStringLiteral("zsh"));
+    EXPECT_EQ(session.executionContext().shell, QStringLiteral("zsh"));
+}
+
+TEST_F(Tracking, ReportsOfAnotherLaunchDoNotCount)
+{
+    const QByteArray before = started(session, "ls");
+    session.prepareLaunch();
+    session.receiveOutput(before);
+    EXPECT_TRUE(blocks().isEmpty());
+}
+
+struct SwitchCase {
+    const char *command;
+    bool switches;
+};
+
+void PrintTo(const SwitchCase &row, std::ostream *out) { *out << row.command; }
+
+class ContextSwitchCommand : public ::testing::TestWithParam<SwitchCase>
+{
+};
+
+TEST_P(ContextSwitchCommand, IsToldByItsFirstWord)
+{
+    EXPECT_EQ(TerminalSession::isContextSwitchCommand(QString::fromLatin1(GetParam().command)), GetParam().switches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ContextSwitchCommand,
+                         ::testing::Values(SwitchCase{"sudo -i", true}, SwitchCase{"SSH host", true},
+                                           SwitchCase{"/usr/bin/ssh host", true}, SwitchCase{"su -", true},
+                                           SwitchCase{"mosh host", true}, SwitchCase{"sudo --login", true},
+                                           SwitchCase{"sudo -u deploy -s", true}, SwitchCase{"sudo su", false},
+                                           SwitchCase{"sudo ls", false}, SwitchCase{"ssh-keygen", false},
+                                           SwitchCase{"  ", false}));
+
+struct ShellNameCase {
+    std::optional<QString> reported;
+    std::optional<QString> name;
+};
+
+void PrintTo(const ShellNameCase &row, std::ostream *out) { *out << row.reported.value_or("<none>").toStdString(); }
+
+class ShellName : public ::testing::TestWithParam<ShellNameCase>
+{
+};
+
+TEST_P(ShellName, IsTheLowerCasedProgramName)
+{
+    EXPECT_EQ(TerminalSession::normalizedShellName(GetParam().reported), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ShellName,
+                         ::testing::Values(ShellNameCase{"-zsh", "zsh"}, ShellNameCase{"/usr/local/bin/Bash", "bash"},
+                                           ShellNameCase{" \"/opt/fish\" ", "fish"}, ShellNameCase{"'\"'", std::nullopt},
+                                           ShellNameCase{"  ", std::nullopt}, ShellNameCase{std::nullopt, std::nullopt}));
+
+TEST(CommandText, NormalisingCollapsesBlankRuns)
+{
+    EXPECT_EQ(TerminalSession::normalizedCommandText(" git\tcommit \n -m  x "), QStringLiteral("git commit -m x"));
+}
+
+}  // namespace

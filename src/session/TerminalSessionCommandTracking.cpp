@@ -1,22 +1,13 @@
 // Command tracking of TerminalSession: typed lines and shell reports become command blocks.
 
+#include "session/StrictUtf8.h"
 #include "session/TerminalAttentionReporting.h"
 #include "session/TerminalPathText.h"
 #include "session/TerminalSession.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // The last `count` characters, never starting inside a surrogate pair.
 QString lastCharacters(const QString &text, qsizetype count)

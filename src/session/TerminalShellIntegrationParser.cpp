@@ -1,6 +1,6 @@
 #include "session/TerminalShellIntegrationParser.h"
 
-#include <QStringDecoder>
+#include "session/StrictUtf8.h"
 
 #include <limits>
 
@@ -21,15 +21,6 @@ QByteArrayView trimmed(QByteArrayView text)
         text = text.sliced(1);
     while (!text.isEmpty() && isBlank(text.back()))
         text.chop(1);
-    return text;
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
     return text;
 }
 

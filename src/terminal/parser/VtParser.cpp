@@ -26,7 +26,8 @@ void VtParser::feed(std::string_view bytes)
     const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
-        // Fast paths: runs of printable ASCII on screen, and the body of an OSC string.
+        // Fast paths: runs of printable ASCII or whole UTF-8 characters on screen, CSI
+        // parameters, and the body of an OSC string. Anything unusual takes byte().
         if (m_state == State::Ground && m_utf8Remaining == 0) {
             const auto *run = p;
             while (p < end && isPrintableAscii(*p))
@@ -36,6 +37,40 @@ void VtParser::feed(std::string_view bytes)
                 m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
                 continue;
             }
+            if (*p >= 0xC2) {
+                const auto *start = p;
+                p = decodeRun(p, end);
+                if (p != start)
+                    continue;
+            }
+            if (*p == ESC && end - p >= 3 && p[1] == '[' && !isPrivateMarker(p[2])) {
+                // The common CSI: straight to its parameters.
+                flushText();
+                enter(State::CsiEntry);
+                m_state = State::CsiParam;
+                p += 2;
+                continue;
+            }
+        } else if (m_state == State::CsiParam && m_utf8Remaining == 0) {
+            while (p < end) {
+                const std::uint8_t b = *p;
+                if (b >= '0' && b <= '9') {
+                    m_paramValue = std::min((m_paramValue < 0 ? 0 : m_paramValue) * 10 + (b - '0'),
+                                            limits::maxParameterValue);
+                    m_paramPending = true;
+                } else if (b == ';' || b == ':') {
+                    paramByte(b);
+                } else {
+                    break;
+                }
+                ++p;
+            }
+            if (p < end && isFinal(*p)) {
+                finishSequence(*p++, true);
+                continue;
+            }
+            if (p == end)
+                break;
         } else if (m_state == State::OscString && !m_stringEscape && !m_stringC2) {
             const auto *run = p;
             while (p < end && *p >= 0x20 && *p != 0xC2 && *p != DEL)
@@ -251,6 +286,46 @@ void VtParser::decodeUtf8(std::uint8_t b)
     m_utf8High = 0xBF;
     if (--m_utf8Remaining == 0)
         codePoint(m_utf8CodePoint);
+}
+
+// Decodes complete, well-formed UTF-8 characters (not C1 controls) straight into the text
+// buffer; stops at the first byte that needs the careful path.
+const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_t *end)
+{
+    while (p < end && *p >= 0xC2) {
+        const std::uint8_t b = *p;
+        char32_t cp;
+        int length;
+        if (b <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                break;
+            cp = char32_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            if (cp < 0xA0)
+                break;  // a C1 control
+            length = 2;
+        } else if (b <= 0xEF) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                break;
+            cp = char32_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                break;
+            length = 3;
+        } else if (b <= 0xF4) {
+            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                break;
+            cp = char32_t((b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                break;
+            length = 4;
+        } else {
+            break;
+        }
+        if (m_textLength == m_text.size())
+            flushText();
+        m_text[m_textLength++] = cp;
+        p += length;
+    }
+    return p;
 }
 
 void VtParser::codePoint(char32_t cp)

@@ -1,5 +1,7 @@
 #include "screen/CompactLine.h"
 
+#include <cstring>
+
 namespace terminal::CompactLine {
 
 namespace {
@@ -45,7 +47,10 @@ void putColor(std::vector<std::uint8_t> &out, Color c)
         out.push_back(c.index());
         break;
     case Color::Kind::Rgb:
-        out.insert(out.end(), {2, c.red(), c.green(), c.blue()});
+        out.push_back(2);
+        out.push_back(c.red());
+        out.push_back(c.green());
+        out.push_back(c.blue());
         break;
     }
 }
@@ -70,13 +75,17 @@ void putUtf8(std::vector<std::uint8_t> &out, char32_t c)
     if (c < 0x80) {
         out.push_back(std::uint8_t(c));
     } else if (c < 0x800) {
-        out.insert(out.end(), {std::uint8_t(0xC0 | (c >> 6)), std::uint8_t(0x80 | (c & 0x3F))});
+        out.push_back(std::uint8_t(0xC0 | (c >> 6)));
+        out.push_back(std::uint8_t(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-        out.insert(out.end(), {std::uint8_t(0xE0 | (c >> 12)), std::uint8_t(0x80 | ((c >> 6) & 0x3F)),
-                               std::uint8_t(0x80 | (c & 0x3F))});
+        out.push_back(std::uint8_t(0xE0 | (c >> 12)));
+        out.push_back(std::uint8_t(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(std::uint8_t(0x80 | (c & 0x3F)));
     } else {
-        out.insert(out.end(), {std::uint8_t(0xF0 | (c >> 18)), std::uint8_t(0x80 | ((c >> 12) & 0x3F)),
-                               std::uint8_t(0x80 | ((c >> 6) & 0x3F)), std::uint8_t(0x80 | (c & 0x3F))});
+        out.push_back(std::uint8_t(0xF0 | (c >> 18)));
+        out.push_back(std::uint8_t(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(std::uint8_t(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(std::uint8_t(0x80 | (c & 0x3F)));
     }
 }
 
@@ -92,7 +101,9 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
 
 }  // namespace
 
-void encode(const Row &row, std::vector<std::uint8_t> &out)
+namespace {
+
+void encodeInto(const Row &row, std::vector<std::uint8_t> &out)
 {
     out.clear();
     const int used = row.usedColumns();
@@ -149,6 +160,32 @@ void encode(const Row &row, std::vector<std::uint8_t> &out)
             c += run;
             continue;
         }
+        if (cell.ch < 0x80 && !cell.isWide() && !cell.extra) {
+            // A run of plain ASCII cells in this rendition: one byte each.
+            // Compare each cell's colours, flags and side-record index in two loads.
+            const std::uint64_t colours = std::uint64_t(fg.bits()) | std::uint64_t(bg.bits()) << 32;
+            const std::uint32_t rest = flags;
+            int run = 0;
+            for (const Cell *next = row.cells.data() + c; c + run < used; ++next, ++run) {
+                std::uint64_t nextColours;
+                std::uint32_t nextRest;
+                std::memcpy(&nextColours, &next->foreground, sizeof nextColours);
+                std::memcpy(&nextRest, &next->flags, sizeof nextRest);
+                if (next->ch - 1u >= 0x7Fu || nextColours != colours || nextRest != rest)
+                    break;
+            }
+            if (run == 0) {
+                putUtf8(out, cell.ch);  // a cell the run test refuses (a stray layout flag)
+                ++c;
+                continue;
+            }
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(run));
+            for (int i = 0; i < run; ++i)
+                out[at + std::size_t(i)] = std::uint8_t(row.cells[std::size_t(c + i)].ch);
+            c += run;
+            continue;
+        }
         if (cell.isWide()) {
             out.push_back(opWide);
             putUtf8(out, cell.ch);
@@ -158,6 +195,16 @@ void encode(const Row &row, std::vector<std::uint8_t> &out)
         putUtf8(out, cell.ch);
         ++c;
     }
+}
+
+}  // namespace
+
+void encode(const Row &row, std::vector<std::uint8_t> &out)
+{
+    // Packed in a scratch buffer first, so each stored line keeps exactly its own size.
+    thread_local std::vector<std::uint8_t> scratch;
+    encodeInto(row, scratch);
+    out.assign(scratch.begin(), scratch.end());
 }
 
 int columns(const std::vector<std::uint8_t> &bytes)
@@ -174,10 +221,11 @@ Row decode(const std::vector<std::uint8_t> &bytes)
 {
     Row row;
     const int length = columns(bytes);
-    row.cells.reserve(std::size_t(length));
+    row.cells.resize(std::size_t(length));
     row.wrapped = isWrapped(bytes);
     if (bytes.size() < headerSize)
         return row;
+    int placed = 0;
 
     Cell style;
     CellExtra pending;
@@ -185,13 +233,14 @@ Row decode(const std::vector<std::uint8_t> &bytes)
     const std::uint8_t *p = bytes.data() + headerSize;
     const std::uint8_t *end = bytes.data() + bytes.size();
     auto place = [&](Cell cell) {
-        if (row.columns() >= length)
+        if (placed >= length)
             return;
-        row.cells.push_back(cell);
+        row.cells[std::size_t(placed)] = cell;
         if (hasPending) {
-            row.setExtra(row.columns() - 1, pending);
+            row.setExtra(placed, pending);
             hasPending = false;
         }
+        ++placed;
     };
     while (p < end) {
         const std::uint8_t op = *p;
@@ -219,7 +268,7 @@ Row decode(const std::vector<std::uint8_t> &bytes)
             ++p;
             Cell blank = style;
             blank.ch = 0;
-            for (std::uint32_t n = getVarint(p, end); n > 0 && row.columns() < length; --n)
+            for (std::uint32_t n = getVarint(p, end); n > 0 && placed < length; --n)
                 place(blank);
         } else if (op == opSpacer) {
             ++p;
@@ -232,11 +281,20 @@ Row decode(const std::vector<std::uint8_t> &bytes)
             wide.ch = getUtf8(p, end);
             wide.flags |= CellFlag::Wide;
             place(wide);
-            if (row.columns() < length) {
+            if (placed < length) {
                 Cell spacer = style;
                 spacer.flags |= CellFlag::WideSpacer;
                 place(spacer);
             }
+        } else if (op >= 0x20 && op < 0x80 && !hasPending) {
+            Cell cell = style;
+            Cell *out = row.cells.data();
+            while (p < end && *p >= 0x20 && *p < 0x80 && placed < length) {
+                cell.ch = *p++;
+                out[placed++] = cell;
+            }
+            if (p < end && *p >= 0x20 && *p < 0x80)
+                p = end;  // longer than its cell count: the rest cannot be placed
         } else if (op >= 0x20) {
             Cell cell = style;
             cell.ch = getUtf8(p, end);
@@ -245,7 +303,6 @@ Row decode(const std::vector<std::uint8_t> &bytes)
             ++p;  // unknown opcode: a damaged line must not stall decoding
         }
     }
-    row.cells.resize(std::size_t(length));
     return row;
 }
 

@@ -6,16 +6,49 @@ namespace terminal {
 
 namespace {
 
-// One logical line: the cells of its rows joined, without the padding a wide character
-// left at the end of a row it did not fit on.
+// One logical line: the rows it spans, each with the number of its cells that belong to the
+// text (without the blank a wide character left at the end of a row it did not fit on).
+// The cells stay in their rows; splitting copies each cell once.
 struct LogicalLine {
-    Row cells;
+    struct Segment {
+        const Row *row;
+        int length;
+    };
+    std::vector<Segment> segments;
+    int length = 0;
     int cursorOffset = -1;  // position of the cursor within the line, or -1
+
+    // Visits the cells [from, to) as runs within single rows.
+    template <typename Visit>
+    void forRuns(int from, int to, Visit visit) const
+    {
+        int start = 0;
+        for (const Segment &segment : segments) {
+            const int end = start + segment.length;
+            const int a = std::max(from, start), b = std::min(to, end);
+            if (a < b)
+                visit(*segment.row, a - start, b - start);
+            if (end >= to)
+                break;
+            start = end;
+        }
+    }
+    const Cell &cell(int offset) const
+    {
+        for (const Segment &segment : segments) {
+            if (offset < segment.length)
+                return segment.row->cells[std::size_t(offset)];
+            offset -= segment.length;
+        }
+        static const Cell blank;
+        return blank;
+    }
 };
 
 LogicalLine joinLine(const ReflowBuffer &buffer, std::size_t first, std::size_t last)
 {
     LogicalLine line;
+    line.segments.reserve(last - first + 1);
     for (std::size_t r = first; r <= last; ++r) {
         const Row &row = buffer.rows[r];
         int length = r == last ? row.usedColumns() : row.columns();
@@ -24,29 +57,32 @@ LogicalLine joinLine(const ReflowBuffer &buffer, std::size_t first, std::size_t 
             --length;  // the blank a wide character left when it wrapped early
         if (int(r) == buffer.cursor.row) {
             int column = buffer.cursor.column + (buffer.pendingWrap ? 1 : 0);
-            line.cursorOffset = line.cells.columns() + column;
+            line.cursorOffset = line.length + column;
             length = std::max(length, std::min(column, row.columns()));
         }
-        line.cells.appendFrom(row, 0, std::min(length, row.columns()));
+        length = std::min(length, row.columns());
+        line.segments.push_back({&row, length});
+        line.length += length;
     }
     return line;
 }
 
 void splitLine(const LogicalLine &line, int columns, ReflowBuffer &out)
 {
-    const int length = line.cells.columns();
+    const int length = line.length;
     int start = 0;
     const std::size_t firstRow = out.rows.size();
     std::vector<int> rowStarts;
     do {
         int end = std::min(start + columns, length);
         // A wide character never straddles two rows: it moves down, leaving a blank.
-        if (end < length && end > start && line.cells.cells[std::size_t(end - 1)].isWide())
+        if (end < length && end > start && line.cell(end - 1).isWide())
             --end;
         if (end == start && start < length)
             end = start + 1;  // a row narrower than one wide character still makes progress
         Row row;
-        row.appendFrom(line.cells, start, end);
+        row.cells.reserve(std::size_t(columns));
+        line.forRuns(start, end, [&](const Row &source, int from, int to) { row.appendFrom(source, from, to); });
         row.resize(columns);
         rowStarts.push_back(start);
         out.rows.push_back(std::move(row));

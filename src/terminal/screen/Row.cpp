@@ -88,6 +88,10 @@ std::string Row::text(bool trimTrailing) const
 
 void Row::appendFrom(const Row &source, int from, int to)
 {
+    if (source.extras.empty()) {
+        cells.insert(cells.end(), source.cells.begin() + from, source.cells.begin() + to);
+        return;
+    }
     for (int c = from; c < to; ++c) {
         Cell cell = source.cells[std::size_t(c)];
         const std::uint16_t extraIndex = cell.extra;

@@ -26,6 +26,31 @@ bool isPictographic(char32_t c)
     return utf8proc_get_property(utf8proc_int32_t(c))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
 }
 
+// Whether `c` can possibly continue the cluster that `previous` ends. False means a
+// grapheme break for certain, which spares the full rule check for ordinary text.
+bool mayJoin(char32_t previous, char32_t c)
+{
+    if (c < 0x300)
+        return false;  // nothing below the combining marks extends a cluster
+    switch (utf8proc_get_property(utf8proc_int32_t(c))->boundclass) {
+    case UTF8PROC_BOUNDCLASS_OTHER:
+    case UTF8PROC_BOUNDCLASS_CONTROL:
+    case UTF8PROC_BOUNDCLASS_CR:
+    case UTF8PROC_BOUNDCLASS_LF:
+        break;
+    case UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC:
+        return previous == 0x200D;  // only after a zero-width joiner
+    case UTF8PROC_BOUNDCLASS_L:
+    case UTF8PROC_BOUNDCLASS_LV:
+    case UTF8PROC_BOUNDCLASS_LVT:
+        break;  // these start a syllable; only a preceding L joins them
+    default:
+        return true;
+    }
+    const int before = utf8proc_get_property(utf8proc_int32_t(previous))->boundclass;
+    return before == UTF8PROC_BOUNDCLASS_PREPEND || before == UTF8PROC_BOUNDCLASS_L;
+}
+
 }  // namespace
 
 int TerminalScreen::rightEdge() const
@@ -54,21 +79,6 @@ void TerminalScreen::wrapLine()
     rowAt(m_cursor.row).wrapped = true;
     index();
     m_cursor.column = left;
-}
-
-// Writing over half of a wide character blanks its other half.
-void TerminalScreen::clearWideCharacterAt(Row &row, int from, int to)
-{
-    if (from > 0 && from < row.columns() && row.cells[std::size_t(from)].isWideSpacer()) {
-        Cell &partner = row.cells[std::size_t(from - 1)];
-        partner.ch = 0;
-        partner.flags &= ~CellFlag::LayoutMask;
-    }
-    if (to > 0 && to < row.columns() && row.cells[std::size_t(to - 1)].isWide()) {
-        Cell &spacer = row.cells[std::size_t(to)];
-        spacer.ch = 0;
-        spacer.flags &= ~CellFlag::LayoutMask;
-    }
 }
 
 void TerminalScreen::printAscii(std::string_view text)
@@ -143,6 +153,10 @@ bool TerminalScreen::joinToPreviousCell(char32_t c, int width)
     const bool following = m_lastValid && m_lastCursor == cursor() && m_lastPendingWrap == m_cursor.pendingWrap
         && m_lastCell.row < m_size.rows && m_lastCell.column < m_size.columns;
     if (!following) {
+        m_graphemeState = 0;
+        return false;
+    }
+    if (width != 0 && !mayJoin(m_lastCodePoint, c)) {
         m_graphemeState = 0;
         return false;
     }

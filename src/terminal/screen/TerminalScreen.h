@@ -181,7 +181,20 @@ private:
     void printCharacter(char32_t c, int width);
     bool joinToPreviousCell(char32_t c, int width);
     void wrapLine();
-    void clearWideCharacterAt(Row &row, int from, int to);
+    // Writing over half of a wide character blanks its other half.
+    static void clearWideCharacterAt(Row &row, int from, int to)
+    {
+        Cell *cells = row.cells.data();
+        const int columns = row.columns();
+        if (from > 0 && from < columns && cells[from].isWideSpacer()) {
+            cells[from - 1].ch = 0;
+            cells[from - 1].flags &= ~CellFlag::LayoutMask;
+        }
+        if (to > 0 && to < columns && cells[to - 1].isWide()) {
+            cells[to].ch = 0;
+            cells[to].flags &= ~CellFlag::LayoutMask;
+        }
+    }
     void markDirty(int row) { m_dirty[std::size_t(row)] = true; }
     void markAllDirty() { m_allDirty = true; }
 

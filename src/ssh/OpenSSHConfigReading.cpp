@@ -1,0 +1,158 @@
+#include "ssh/OpenSSHConfigImporter.h"
+
+#include "platform/AppPaths.h"
+#include "preferences/L10n.h"
+#include "ssh/SSHConfigMaterializer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <glob.h>
+
+#include <algorithm>
+
+namespace OpenSSHConfigImporter {
+namespace {
+
+// Builds the blocks of a configuration, file by file.
+class BlockReader
+{
+public:
+    Configuration configuration;
+    std::optional<SSHConfigImportError> error;
+
+    // Reads `text`, whose lines apply only where `enclosing` matches; `file` is empty for a
+    // text that has no file (its Include lines are then left out).
+    void read(const QString &text, const QString &file, const QList<QStringList> &enclosing, int depth,
+              const QSet<QString> &chain)
+    {
+        static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
+        HostBlock current{{}, enclosing, {}};
+        bool inMatch = false;
+        for (const QString &line : text.split(lineBreaks)) {
+            const std::optional<ParsedLine> parsed = parseLine(line);
+            if (!parsed)
+                continue;
+            const QString key = parsed->key.toLower();
+            if (key == QLatin1String("host")) {
+                finish(current);
+                current = HostBlock{parsed->args, enclosing + QList<QStringList>{parsed->args}, {}};
+                inMatch = false;
+            } else if (key == QLatin1String("match")) {
+                finish(current);
+                current = HostBlock{{}, enclosing, {}};
+                ++configuration.skippedMatchBlocks;
+                inMatch = true;
+            } else if (inMatch) {
+                continue;
+            } else if (key == QLatin1String("include")) {
+                if (file.isEmpty())
+                    continue;
+                // What the included files say comes between the lines around the Include.
+                finish(current);
+                for (const QString &argument : parsed->args) {
+                    for (const QString &included : includeFiles(argument)) {
+                        readFile(included, current.conditions, depth + 1, chain);
+                        if (error)
+                            return;
+                    }
+                }
+                current.options.clear();
+            } else {
+                current.options.append(*parsed);
+            }
+        }
+        finish(current);
+    }
+
+    void readFile(const QString &path, const QList<QStringList> &enclosing, int depth, QSet<QString> chain)
+    {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        // A file that includes itself, directly or not, or a chain nested too deep, adds nothing.
+        if (canonical.isEmpty() || chain.contains(canonical) || depth > maximumIncludeDepth)
+            return;
+        chain.insert(canonical);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = SSHConfigImportError{SSHConfigImportError::Kind::unreadableFile, path, file.errorString()};
+            return;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(file.readAll());
+        if (decoder.hasError() || file.error() != QFileDevice::NoError) {
+            const QString detail =
+                decoder.hasError() ? L10n::string("ssh.import.error.not_text") : file.errorString();
+            error = SSHConfigImportError{SSHConfigImportError::Kind::unreadableFile, path, detail};
+            return;
+        }
+        read(text, path, enclosing, depth, chain);
+    }
+
+private:
+    void finish(const HostBlock &block)
+    {
+        if (!block.options.isEmpty() || !block.aliases.isEmpty())
+            configuration.blocks.append(block);
+    }
+};
+
+}  // namespace
+
+QStringList includeFiles(const QString &argument)
+{
+    QString path = SSHConfigMaterializer::expandedTilde(argument.trimmed());
+    if (path.isEmpty())
+        return {};
+    // A relative path in the user's configuration lies under ~/.ssh, wherever the including file is.
+    if (!path.startsWith(QLatin1Char('/')))
+        path = AppPaths::home() + QStringLiteral("/.ssh/") + path;
+
+    // The C library's glob, as ssh uses it: "*", "?" and "[...]" match within one path
+    // component and never a leading "."; a path without wildcards names itself if it exists.
+    glob_t found{};
+    QList<QByteArray> matches;
+    if (glob(QFile::encodeName(path).constData(), GLOB_NOSORT, nullptr, &found) == 0) {
+        for (size_t index = 0; index < found.gl_pathc; ++index)
+            matches.append(QByteArray(found.gl_pathv[index]));
+    }
+    globfree(&found);
+    // Byte order, as glob sorts in the C locale ssh runs in (10-a.conf before 9-b.conf).
+    std::sort(matches.begin(), matches.end());
+    QStringList files;
+    for (const QByteArray &match : matches) {
+        const QString file = QFile::decodeName(match);
+        if (QFileInfo(file).isFile())
+            files.append(file);
+    }
+    return files;
+}
+
+Configuration hostBlocks(const QString &text)
+{
+    BlockReader reader;
+    reader.read(text, QString(), {}, 0, {});
+    return reader.configuration;
+}
+
+std::optional<Configuration> readConfiguration(const QString &path, SSHConfigImportError *error)
+{
+    if (!QFileInfo::exists(path)) {
+        if (error)
+            *error = SSHConfigImportError{SSHConfigImportError::Kind::missingDefaultConfig, path, QString()};
+        return std::nullopt;
+    }
+    BlockReader reader;
+    reader.readFile(path, {}, 0, {});
+    if (reader.error) {
+        if (error)
+            *error = *reader.error;
+        return std::nullopt;
+    }
+    return reader.configuration;
+}
+
+}  // namespace OpenSSHConfigImporter

@@ -1,0 +1,12 @@
+#include "ssh/SSHConfigImportError.h"
+
+#include "preferences/L10n.h"
+
+QString SSHConfigImportError::localizedDescription() const
+{
+    switch (kind) {
+    case Kind::missingDefaultConfig: return L10n::string("ssh.import.error.missing_config");
+    case Kind::unreadableFile: return L10n::format("ssh.import.error.unreadable_file", path, detail);
+    }
+    return {};
+}

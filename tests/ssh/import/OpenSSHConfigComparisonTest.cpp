@@ -1,0 +1,262 @@
+// Imports real configuration trees and checks every profile against what the real ssh
+// client makes of the same alias (`ssh -G`): host, port, user, identity files and the hops
+// of the jump chain, each hop resolved by ssh as the connection it is.
+//
+// Known differences, by design: ssh lower-cases host names (compared ignoring case); ssh
+// tries identity files in the order written, profiles keep them sorted (compared as sets);
+// a profile without a user or identity files leaves them to ssh's defaults.
+#include "ssh/OpenSSHConfigImporter.h"
+
+#include "platform/AppPaths.h"
+
+#include "TestEnvironment.h"
+#include "../SSHTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace {
+
+using namespace OpenSSHConfigImporter;
+
+QString sshFolder() { return AppPaths::home() + QStringLiteral("/.ssh"); }
+
+// Copies a fixture tree into the test's home folder, with modes ssh accepts for includes.
+void installTree(const QString &name)
+{
+    QDir(sshFolder()).removeRecursively();
+    const QString source = TestEnvironment::sourcePath(QStringLiteral("tests/ssh/import/fixtures/openssh/") + name);
+    QDirIterator files(source, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = AppPaths::home() + from.mid(source.size());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+        ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+struct SshView {
+    QString hostName;
+    QString user;
+    qint64 port = 0;
+    QStringList identityFiles;
+    QString proxyJump;
+};
+
+struct SshRun {
+    bool ok = false;
+    QString errors;
+    SshView view;
+};
+
+SshRun sshG(const QString &config, const QString &host, const QStringList &options = {})
+{
+    QProcess ssh;
+    ssh.start(QStringLiteral("ssh"), QStringList{QStringLiteral("-G"), QStringLiteral("-F"), config} + options
+                                         + QStringList{host});
+    ssh.closeWriteChannel();
+    SshRun run;
+    if (!ssh.waitForFinished(60000))
+        return run;
+    run.errors = QString::fromUtf8(ssh.readAllStandardError());
+    run.ok = ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0;
+    for (const QString &line : QString::fromUtf8(ssh.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QString key = line.left(blank);
+        const QString value = line.mid(blank + 1);
+        if (key == QLatin1String("hostname"))
+            run.view.hostName = value;
+        else if (key == QLatin1String("user"))
+            run.view.user = value;
+        else if (key == QLatin1String("port"))
+            run.view.port = value.toLongLong();
+        else if (key == QLatin1String("identityfile"))
+            run.view.identityFiles << value;
+        else if (key == QLatin1String("proxyjump"))
+            run.view.proxyJump = value;
+    }
+    return run;
+}
+
+// What ssh tries when nothing names an identity file.
+QStringList defaultIdentityFiles()
+{
+    static const QStringList files = sshG(QStringLiteral("/dev/null"), QStringLiteral("nothing-configured")).view.identityFiles;
+    return files;
+}
+
+QString localUser() { return sshG(QStringLiteral("/dev/null"), QStringLiteral("x")).view.user; }
+
+// ssh -G prints identity files as written; fill in the tokens ssh fills in when it connects.
+QStringList expandedIdentityFiles(const SshView &view, const QString &alias)
+{
+    QStringList files;
+    for (const QString &file : view.identityFiles) {
+        QString expanded;
+        for (qsizetype at = 0; at < file.size(); ++at) {
+            const QChar next = at + 1 < file.size() ? file.at(at + 1) : QChar();
+            if (file.at(at) != QLatin1Char('%') || next.isNull()) {
+                expanded += file.at(at);
+                continue;
+            }
+            ++at;
+            if (next == QLatin1Char('%'))
+                expanded += QLatin1Char('%');
+            else if (next == QLatin1Char('h'))
+                expanded += view.hostName;
+            else if (next == QLatin1Char('n'))
+                expanded += alias;
+            else if (next == QLatin1Char('r'))
+                expanded += view.user;
+            else if (next == QLatin1Char('d'))
+                expanded += AppPaths::home();
+            else
+                expanded += QLatin1Char('%') + next;
+        }
+        files << expanded;
+    }
+    files.removeDuplicates();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// One connection as a comparable text: user@host:port [identity files].
+std::string connection(const QString &host, const QString &user, qint64 port, QStringList identityFiles)
+{
+    std::sort(identityFiles.begin(), identityFiles.end());
+    return (user + QLatin1Char('@') + host.toLower() + QLatin1Char(':') + QString::number(port) + QStringLiteral(" [")
+            + identityFiles.join(QStringLiteral(", ")) + QLatin1Char(']'))
+        .toStdString();
+}
+
+std::string sshConnection(const SshView &view, const QString &alias)
+{
+    QStringList files = expandedIdentityFiles(view, alias);
+    QStringList defaults = defaultIdentityFiles();
+    std::sort(defaults.begin(), defaults.end());
+    if (files == defaults)
+        files.clear();
+    return connection(view.hostName, view.user, view.port, files);
+}
+
+std::string importedConnection(const QString &host, const QString &user, qint64 port, const QStringList &files)
+{
+    return connection(host, user.isEmpty() ? localUser() : user, port, files);
+}
+
+// The hops ssh passes through for a ProxyJump value: the first hop is reached directly, with
+// its own configuration (and its own ProxyJump); every hop is resolved with `ssh -G`, with
+// the user and port written in the value given on the command line as ssh does.
+QStringList sshJumpChain(const QString &config, const QString &proxyJump)
+{
+    QStringList chain;
+    const QList<JumpEntry> entries = parseProxyJump(proxyJump);
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const JumpEntry &entry = entries.at(index);
+        QStringList options;
+        if (!entry.user.isEmpty())
+            options << QStringLiteral("-l") << entry.user;
+        if (entry.port)
+            options << QStringLiteral("-p") << QString::number(*entry.port);
+        const SshRun run = sshG(config, entry.host, options);
+        EXPECT_TRUE(run.ok) << run.errors.toStdString();
+        if (index == 0 && !run.view.proxyJump.isEmpty())
+            chain += sshJumpChain(config, run.view.proxyJump);
+        chain << QString::fromStdString(sshConnection(run.view, entry.host));
+    }
+    return chain;
+}
+
+// Imports the configuration and compares every profile with ssh's view of its alias.
+QStringList expectImportMatchesSsh(const QString &config)
+{
+    SSHConfigImportError error;
+    const std::optional<ImportResult> result = importProfiles(config, &error);
+    EXPECT_TRUE(result) << error.localizedDescription().toStdString();
+    QStringList names;
+    for (const SSHConnectionProfile &profile : result ? result->profiles : QList<SSHConnectionProfile>()) {
+        SCOPED_TRACE(profile.name.toStdString());
+        names << profile.name;
+        const SshRun run = sshG(config, profile.name);
+        EXPECT_TRUE(run.ok) << run.errors.toStdString();
+        if (!run.ok)
+            continue;
+        EXPECT_EQ(importedConnection(profile.host, profile.user, profile.port, profile.identityFiles),
+                  sshConnection(run.view, profile.name));
+        QStringList hops;
+        for (const SSHJumpHost &hop : profile.jumpHosts)
+            hops << QString::fromStdString(importedConnection(hop.host, hop.user, hop.port, hop.identityFiles));
+        EXPECT_EQ(hops, sshJumpChain(config, run.view.proxyJump));
+    }
+    return names;
+}
+
+TEST(ImportComparedWithSsh, LayeredTreeWithIncludesPatternsAndJumpHosts)
+{
+    installTree(QStringLiteral("layered"));
+    const QStringList names = expectImportMatchesSsh(sshFolder() + QStringLiteral("/config"));
+    // Included files come in byte order, hidden files and folders are not read, and every
+    // alias is imported once, where it first appears.
+    EXPECT_EQ(names, (QStringList{"shared", "alpha-app", "beta", "bastion", "WEB-UPPER", "web-1", "web-test", "db",
+                                  "db-replica", "v6", "far", "inner", "inner-child"}));
+}
+
+TEST(ImportComparedWithSsh, IncludeChainAtTheDepthLimit)
+{
+    QDir(sshFolder()).removeRecursively();
+    for (int depth = 0; depth <= maximumIncludeDepth; ++depth) {
+        writeFile(sshFolder() + QStringLiteral("/chain/%1").arg(depth),
+                  QStringLiteral("Include chain/%1\nHost h%2\n  Port %3\n").arg(depth + 1).arg(depth).arg(1000 + depth));
+    }
+    EXPECT_EQ(expectImportMatchesSsh(sshFolder() + QStringLiteral("/chain/0")).size(), maximumIncludeDepth + 1);
+
+    // One level more and ssh refuses the whole configuration; the import leaves that level out.
+    writeFile(sshFolder() + QStringLiteral("/chain/%1").arg(maximumIncludeDepth + 1), QStringLiteral("Host too-deep\n"));
+    const SshRun refused = sshG(sshFolder() + QStringLiteral("/chain/0"), QStringLiteral("h0"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("Too many recursive configuration includes")))
+        << refused.errors.toStdString();
+    const auto result = importProfiles(sshFolder() + QStringLiteral("/chain/0"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->profiles.size(), maximumIncludeDepth + 1);
+}
+
+TEST(ImportComparedWithSsh, AnIncludeCycleIsCutWhereSshRefusesTheConfiguration)
+{
+    installTree(QStringLiteral("cycle-broken"));
+    const QStringList expected = expectImportMatchesSsh(sshFolder() + QStringLiteral("/config"));
+    EXPECT_EQ(expected, (QStringList{"from-loop", "looped"}));
+    const auto withoutCycle = importProfiles(sshFolder() + QStringLiteral("/config"));
+    ASSERT_TRUE(withoutCycle);
+
+    installTree(QStringLiteral("cycle"));
+    const SshRun refused = sshG(sshFolder() + QStringLiteral("/config"), QStringLiteral("looped"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("Too many recursive configuration includes")))
+        << refused.errors.toStdString();
+    const auto withCycle = importProfiles(sshFolder() + QStringLiteral("/config"));
+    ASSERT_TRUE(withCycle);
+    ASSERT_EQ(withCycle->profiles.size(), withoutCycle->profiles.size());
+    for (qsizetype index = 0; index < withCycle->profiles.size(); ++index) {
+        SSHConnectionProfile cut = withCycle->profiles.at(index);
+        cut.id = withoutCycle->profiles.at(index).id;
+        EXPECT_EQ(cut, withoutCycle->profiles.at(index)) << cut.name.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "preferences/L10n.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include "../SSHTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+SSHConnectionProfile profile(const QString &name, const QString &host, const QString &user = {}, qint64 port = 22)
+{
+    SSHConnectionProfile profile;
+    profile.name = name;
+    profile.host = host;
+    profile.user = user;
+    profile.port = port;
+    return profile;
+}
+
+// A store on a real defaults file, and the user's ~/.ssh/config in the test's home folder.
+class StoreImport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(sshFolder()).removeRecursively();
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("defaults.json")));
+        m_store = std::make_unique<SSHConnectionStore>(*m_defaults);
+    }
+
+    static QString sshFolder() { return AppPaths::home() + QStringLiteral("/.ssh"); }
+
+    static void writeConfig(const QString &relative, const QByteArray &text)
+    {
+        const QString path = sshFolder() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    const SSHConnectionProfile *find(const QString &name) const
+    {
+        for (const SSHConnectionProfile &stored : m_store->profiles()) {
+            if (stored.name == name)
+                return &stored;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SSHConnectionStore> m_store;
+};
+
+TEST_F(StoreImport, UpdatesAMatchedProfileInPlaceKeepingWhatOnlyTheAppKnows)
+{
+    SSHConnectionProfile stored = profile(QStringLiteral("Web"), QStringLiteral("old.example"), QStringLiteral("old"));
+    stored.isFavorite = true;
+    stored.lastConnectedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    stored.connectionOpenCount = 7;
+    stored.startupCommands = {QStringLiteral("cd /srv")};
+    stored.automaticReconnectEnabled = false;
+    stored.remoteShellIntegrationEnabled = false;
+    stored.environment = TerminalEnvironmentKind::production;
+    stored.safetyPolicy = SSHSafetyConfirmationPolicy::forceConfirm;
+    stored.groupName = QStringLiteral("Prod");
+    stored.tags = {QStringLiteral("edge")};
+    stored.extraOptions = {QStringLiteral("Compression yes")};
+    m_store->upsert(stored);
+
+    writeConfig(QStringLiteral("config"), "Host web\n  HostName new.example\n  User ops\n  Port 2200\n"
+                                          "  IdentityFile ~/.ssh/web\n  ProxyJump gw\n  ServerAliveInterval 0\n"
+                                          "Host fresh\n  HostName fresh.example\n"
+                                          "Match host web\n  User never\n");
+    QSignalSpy changes(m_store.get(), &SSHConnectionStore::profilesChanged);
+    SSHConfigImportError error;
+    const std::optional<SSHConfigImportSummary> summary = m_store->importDefaultSSHConfig(&error);
+    ASSERT_TRUE(summary) << error.localizedDescription().toStdString();
+    EXPECT_EQ(summary->importedCount, 2);
+    EXPECT_EQ(summary->skippedMatchBlocks, 1);
+    EXPECT_EQ(summary->localizedDescription(),
+              L10n::format("ssh.import.summary", 2) + QLatin1Char('\n') + L10n::format("ssh.import.skipped_match_blocks", 1));
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(m_store->profiles().size(), 2);
+
+    const SSHConnectionProfile *web = find(QStringLiteral("web"));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->id, stored.id);
+    // From the configuration.
+    EXPECT_EQ(web->host, "new.example");
+    EXPECT_EQ(web->user, "ops");
+    EXPECT_EQ(web->port, 2200);
+    EXPECT_EQ(web->identityFiles, QStringList{"~/.ssh/web"});
+    ASSERT_EQ(web->jumpHosts.size(), 1);
+    EXPECT_EQ(web->jumpHosts.first().host, "gw");
+    EXPECT_FALSE(web->keepAliveEnabled);
+    EXPECT_TRUE(web->extraOptions.isEmpty());
+    // Kept from the stored profile.
+    EXPECT_TRUE(web->isFavorite);
+    EXPECT_EQ(web->lastConnectedAt, stored.lastConnectedAt);
+    EXPECT_EQ(web->connectionOpenCount, 7);
+    EXPECT_EQ(web->startupCommands, stored.startupCommands);
+    EXPECT_FALSE(web->automaticReconnectEnabled);
+    EXPECT_FALSE(web->remoteShellIntegrationEnabled);
+    EXPECT_EQ(web->environment, TerminalEnvironmentKind::production);
+    EXPECT_EQ(web->safetyPolicy, SSHSafetyConfirmationPolicy::forceConfirm);
+    EXPECT_EQ(web->groupName, "Prod");
+    EXPECT_EQ(web->tags, stored.tags);
+
+    // The merge was written: a store opened afresh sees it.
+    SSHConnectionStore reopened(*m_defaults);
+    ASSERT_EQ(reopened.profiles().size(), 2);
+    EXPECT_EQ(reopened.profiles(), m_store->profiles());
+}
+
+struct MergeCase {
+    const char *description;
+    SSHConnectionProfile stored;
+    SSHConnectionProfile imported;
+    bool updatesStored;
+};
+
+void PrintTo(const MergeCase &row, std::ostream *out) { *out << row.description; }
+
+class MergeMatching : public StoreImport, public ::testing::WithParamInterface<MergeCase>
+{
+};
+
+TEST_P(MergeMatching, NamesDecideWhenBothHaveOneElseTheDestination)
+{
+    const MergeCase &row = GetParam();
+    m_store->upsert(row.stored);
+    const SSHConnectionProfile before = m_store->profiles().first();
+    EXPECT_EQ(m_store->mergeImportedProfiles({row.imported}), 1);
+    EXPECT_EQ(m_store->profiles().size(), row.updatesStored ? 1 : 2);
+    const SSHConnectionProfile imported = row.imported.normalized();
+    bool storedStillThere = false;
+    for (const SSHConnectionProfile &stored : m_store->profiles()) {
+        if (stored.id != before.id)
+            continue;
+        storedStillThere = true;
+        if (row.updatesStored) {
+            // An import without a name leaves the stored name.
+            EXPECT_EQ(stored.name, imported.name.isEmpty() ? before.name : imported.name);
+            EXPECT_EQ(stored.host, imported.host);
+            EXPECT_EQ(stored.user, imported.user);
+        } else {
+            EXPECT_EQ(stored, before);
+        }
+    }
+    EXPECT_TRUE(storedStillThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeMatching,
+    ::testing::Values(
+        MergeCase{"same name in another case, other host", profile("Prod-DB", "10.0.0.1"), profile("prod-db", "10.0.0.9"), true},
+        MergeCase{"other name, same destination", profile("db-a", "10.0.0.1", "ops"), profile("db-b", "10.0.0.1", "ops"), false},
+        MergeCase{"unnamed stored, same destination ignoring case", profile("", "DB.example", "Ops", 2200),
+                  profile("db", "db.example ", "ops", 2200), true},
+        MergeCase{"unnamed stored, other port", profile("", "db.example", "ops", 2200), profile("db", "db.example", "ops", 22),
+                  false},
+        MergeCase{"unnamed import, named stored with the same destination", profile("db", "db.example", "ops"),
+                  profile("", "db.example", "ops"), true},
+        MergeCase{"unnamed both, other user", profile("", "db.example", "ops"), profile("", "db.example", "root"), false}));
+
+TEST_F(StoreImport, ImportsWithoutAHostAreNotCountedAndNothingIsWritten)
+{
+    QSignalSpy writes(m_defaults.get(), &UserDefaults::valueChanged);
+    EXPECT_EQ(m_store->mergeImportedProfiles({profile("blank", "  "), profile("", "")}), 0);
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_TRUE(m_store->profiles().isEmpty());
+
+    writeConfig(QStringLiteral("config"), "Host *\n  User everyone\n");
+    const auto summary = m_store->importDefaultSSHConfig();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->importedCount, 0);
+    EXPECT_EQ(summary->localizedDescription(), L10n::format("ssh.import.summary", 0));
+    EXPECT_EQ(writes.count(), 0);
+}
+
+TEST_F(StoreImport, AFailedImportChangesNothing)
+{
+    m_store->upsert(profile(QStringLiteral("kept"), QStringLiteral("kept.example")));
+    const QList<SSHConnectionProfile> before = m_store->profiles();
+    QSignalSpy writes(m_defaults.get(), &UserDefaults::valueChanged);
+
+    SSHConfigImportError error;
+    EXPECT_FALSE(m_store->importDefaultSSHConfig(&error));
+    EXPECT_EQ(error.kind, SSHConfigImportError::Kind::missingDefaultConfig);
+    EXPECT_EQ(error.localizedDescription(), L10n::string("ssh.import.error.missing_config"));
+
+    writeConfig(QStringLiteral("config"), "Host kept\n  HostName changed.example\nInclude conf.d/*\n");
+    writeConfig(QStringLiteral("conf.d/broken"), QByteArray("Host x\n  User \xc3\x28\n"));
+    EXPECT_FALSE(m_store->importDefaultSSHConfig(&error));
+    EXPECT_EQ(error.kind, SSHConfigImportError::Kind::unreadableFile);
+    EXPECT_EQ(m_store->profiles(), before);
+    EXPECT_EQ(writes.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "intelligence/LearnedCommandIndex.h"
+
+#include "intelligence/LearnedCommandClassifier.h"
+#include "intelligence/LearnedCommandEligibility.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr qint64 failureRecountMilliseconds = 60 * 1000;
+
+}  // namespace
+
+LearnedCommandIndex::LearnedCommandIndex(const QList<LearnedCommandRecord> &records)
+{
+    m_recordsByID.reserve(records.size());
+    for (const LearnedCommandRecord &record : records) {
+        if (!m_recordsByID.contains(record.id))
+            m_recordsByID.insert(record.id, record);
+    }
+}
+
+std::optional<LearnedCommandRecord> LearnedCommandIndex::observe(const TerminalCommandBlock &block,
+                                                                 const TerminalExecutionContext &context,
+                                                                 const QDateTime &now)
+{
+    if (context.confidence != TerminalExecutionContextConfidence::observed
+        || !LearnedCommandEligibility::isEligible(block))
+        return std::nullopt;
+    const QString command = normalizedLearnedCommandText(block.command);
+    const QString id = LearnedCommandRecord::makeID(command, context);
+    const TerminalCommandLifecycleState state = block.lifecycleState();
+    if (state != TerminalCommandLifecycleState::succeeded && state != TerminalCommandLifecycleState::failed)
+        return std::nullopt;
+    const bool failed = state == TerminalCommandLifecycleState::failed;
+
+    const auto existing = m_recordsByID.constFind(id);
+    if (failed && existing != m_recordsByID.cend() && existing->lastFailureAt
+        && existing->lastFailureAt->msecsTo(now) < failureRecountMilliseconds)
+        return std::nullopt;
+
+    LearnedCommandRecord record;
+    if (existing != m_recordsByID.cend()) {
+        record = *existing;
+    } else {
+        record.id = id;
+        record.command = command;
+        record.category = LearnedCommandClassifier::classify(command);
+        record.firstSeenAt = now;
+        record.lastSeenAt = now;
+    }
+    record.context = context;
+    ++record.observationCount;
+    if (failed) {
+        ++record.failureCount;
+        record.lastFailureAt = now;
+    } else {
+        ++record.successCount;
+    }
+    record.lastSeenAt = now;
+    m_recordsByID.insert(id, record);
+    return record;
+}
+
+QList<LearnedCommandRecord> LearnedCommandIndex::rankedRecords(const QDateTime &now) const
+{
+    // Scores are taken once per record rather than in every comparison; same order, less work.
+    QList<std::pair<double, const LearnedCommandRecord *>> scored;
+    scored.reserve(m_recordsByID.size());
+    for (const LearnedCommandRecord &record : m_recordsByID)
+        scored.append({record.rankingScore(now), &record});
+    // The hash's order is not fixed; starting from the identifiers keeps full ties stable.
+    std::sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.second->id < b.second->id; });
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) {
+        if (a.second->isPinned != b.second->isPinned)
+            return a.second->isPinned;
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second->lastSeenAt > b.second->lastSeenAt;
+    });
+    QList<LearnedCommandRecord> ranked;
+    ranked.reserve(scored.size());
+    for (const auto &entry : std::as_const(scored))
+        ranked.append(*entry.second);
+    return ranked;
+}
+
+void LearnedCommandIndex::setPinned(const QString &id, bool pinned)
+{
+    const auto found = m_recordsByID.find(id);
+    if (found == m_recordsByID.end())
+        return;
+    found->isPinned = pinned;
+    found->isDismissed = false;
+}
+
+void LearnedCommandIndex::dismiss(const QString &id)
+{
+    const auto found = m_recordsByID.find(id);
+    if (found == m_recordsByID.end())
+        return;
+    found->isDismissed = true;
+    found->isPinned = false;
+}
+
+void LearnedCommandIndex::removeRecord(const QString &id) { m_recordsByID.remove(id); }
+
+void LearnedCommandIndex::markExecuted(const QString &id, const QDateTime &when)
+{
+    const auto found = m_recordsByID.find(id);
+    if (found != m_recordsByID.end())
+        found->lastExecutedAt = when;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "preferences/RawValue.h"
+
+// Why a command line got its risk level; a rating lists the reasons in the order found.
+enum class TerminalCommandRiskReason {
+    readOnlyInspection,
+    unknownEffects,
+    multiCommandSequence,
+    privilegeEscalation,
+    fileMutation,
+    fileDeletion,
+    gitStateChange,
+    gitDestructiveReset,
+    packageInstall,
+    networkOperation,
+    pipedRemoteScript,
+    serviceOrContainerChange,
+    kubernetesMutation,
+    databaseDestructiveOperation,
+    infrastructureDestructiveOperation,
+    diskDestructiveOperation,
+    dockerDestructiveCleanup,
+};
+
+QString rawValue(TerminalCommandRiskReason reason);
+
+template <>
+QList<TerminalCommandRiskReason> allCases<TerminalCommandRiskReason>();
+template <>
+std::optional<TerminalCommandRiskReason> fromRawValue<TerminalCommandRiskReason>(const QString &text);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+#include <ostream>
+
+// Readable failure messages for the command-intelligence tests; GoogleTest finds them in the
+// global namespace next to the Qt types.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }

@@ -1,0 +1,114 @@
+#include "intelligence/RunbookSensitiveRedactor.h"
+
+#include "IntelligenceTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Token-shaped values are assembled from parts so that the source holds no complete token.
+QString repeated(char c, int count) { return QString(count, QLatin1Char(c)); }
+
+struct RedactCase {
+    const char *name;
+    QString input;
+    QString expected;
+};
+
+void PrintTo(const RedactCase &row, std::ostream *out) { *out << row.name; }
+
+class Redaction : public ::testing::TestWithParam<RedactCase>
+{
+};
+
+TEST_P(Redaction, MasksExactlyTheSecret)
+{
+    const RedactCase &row = GetParam();
+    EXPECT_EQ(RunbookSensitiveRedactor::redact(row.input), row.expected);
+    EXPECT_EQ(RunbookSensitiveRedactor::containsSensitiveData(row.input), row.input != row.expected);
+    // Masked text is a fixed point, so a masked copy never reports secrets again.
+    EXPECT_EQ(RunbookSensitiveRedactor::redact(row.expected), row.expected);
+    EXPECT_FALSE(RunbookSensitiveRedactor::containsSensitiveData(row.expected));
+}
+
+const QString pemBody = QStringLiteral("MIIEowIBAAKCAQEA\nq83hd7s==\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Redaction,
+    ::testing::Values(
+        RedactCase{"Empty", QString(), QString()},
+        RedactCase{"PlainText", QStringLiteral("make test && ls -la"), QStringLiteral("make test && ls -la")},
+        RedactCase{"PrivateKeyBlockOnly",
+                   QStringLiteral("before\n-----BEGIN RSA PRIVATE KEY-----\n") + pemBody
+                       + QStringLiteral("-----END RSA PRIVATE KEY-----\nafter"),
+                   QStringLiteral("before\n[REDACTED]\nafter")},
+        RedactCase{"TwoKeyBlocks",
+                   QStringLiteral("-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----\n"
+                                  "-----BEGIN OPENSSH PRIVATE KEY-----\nB\n-----END OPENSSH PRIVATE KEY-----"),
+                   QStringLiteral("[REDACTED]\n[REDACTED]")},
+        RedactCase{"KeyBlockWithoutEnd", QStringLiteral("-----BEGIN EC PRIVATE KEY-----\nabc"),
+                   QStringLiteral("-----BEGIN EC PRIVATE KEY-----\nabc")},
+        RedactCase{"BearerKeepsHeaderAsWritten", QStringLiteral("curl -H 'authorization: bearer abc.DEF/x=' host"),
+                   QStringLiteral("curl -H 'authorization: bearer [REDACTED]' host")},
+        RedactCase{"BearerStopsAtSpace", QStringLiteral("Authorization: Bearer abc def"),
+                   QStringLiteral("Authorization: Bearer [REDACTED] def")},
+        RedactCase{"KeyValueQuotesGoWithValue", QStringLiteral("API-KEY = \"s3cr3t\" next"),
+                   QStringLiteral("API-KEY = [REDACTED] next")},
+        RedactCase{"KeyValueColon", QStringLiteral("password:hunter2"), QStringLiteral("password:[REDACTED]")},
+        RedactCase{"KeyWordGluedToWordIsKept", QStringLiteral("DB_PASSWORD=hunter2"),
+                   QStringLiteral("DB_PASSWORD=hunter2")},
+        RedactCase{"OptionWithBlank", QStringLiteral("login --token abc123 --verbose"),
+                   QStringLiteral("login --token [REDACTED] --verbose")},
+        RedactCase{"OptionAtStart", QStringLiteral("--password 'pa ss'"), QStringLiteral("--password [REDACTED] ss'")},
+        RedactCase{"OptionWithEqualsMaskedOnce", QStringLiteral("tool --api-key=abc"),
+                   QStringLiteral("tool --api-key=[REDACTED]")},
+        RedactCase{"OptionGluedIsKept", QStringLiteral("x--secret value"), QStringLiteral("x--secret value")},
+        RedactCase{"UrlPassword", QStringLiteral("git clone https://ana:pa55@example.com/repo"),
+                   QStringLiteral("git clone https://ana:[REDACTED]@example.com/repo")},
+        RedactCase{"UrlWithoutPassword", QStringLiteral("ssh://ana@example.com"), QStringLiteral("ssh://ana@example.com")},
+        RedactCase{"CloudKeyExactLength", QStringLiteral("id AKIA") + repeated('B', 16) + QStringLiteral(" end"),
+                   QStringLiteral("id [REDACTED] end")},
+        RedactCase{"CloudKeyTooShort", QStringLiteral("AKIA") + repeated('B', 15), QStringLiteral("AKIA") + repeated('B', 15)},
+        RedactCase{"CloudKeyTooLong", QStringLiteral("ASIA") + repeated('B', 17), QStringLiteral("ASIA") + repeated('B', 17)},
+        RedactCase{"TemporaryCloudKey", QStringLiteral("ASIA") + repeated('7', 16), QStringLiteral("[REDACTED]")},
+        RedactCase{"ClassicHubToken", QStringLiteral("ghp_") + repeated('a', 20), QStringLiteral("[REDACTED]")},
+        RedactCase{"ClassicHubTokenTooShort", QStringLiteral("gho_") + repeated('a', 19),
+                   QStringLiteral("gho_") + repeated('a', 19)},
+        RedactCase{"FineGrainedHubToken", QStringLiteral("github_pat_") + repeated('Z', 22), QStringLiteral("[REDACTED]")},
+        RedactCase{"ModelProviderKey", QStringLiteral("sk-") + repeated('x', 24), QStringLiteral("[REDACTED]")},
+        RedactCase{"PaymentKey", QStringLiteral("rk_live_") + repeated('9', 16), QStringLiteral("[REDACTED]")},
+        RedactCase{"PaymentKeyTooShort", QStringLiteral("sk_test_") + repeated('9', 15),
+                   QStringLiteral("sk_test_") + repeated('9', 15)},
+        RedactCase{"MapsKey", QStringLiteral("AIza") + repeated('-', 34) + QLatin1Char('k'), QStringLiteral("[REDACTED]")},
+        RedactCase{"PackageToken", QStringLiteral("npm_") + repeated('q', 36), QStringLiteral("[REDACTED]")},
+        RedactCase{"ChatTokenAnyCase", QStringLiteral("XOXB-") + repeated('1', 20), QStringLiteral("[REDACTED]")},
+        RedactCase{"WebTokenThreeSegments",
+                   QStringLiteral("eyJ") + repeated('h', 10) + QLatin1Char('.') + repeated('p', 10) + QLatin1Char('.')
+                       + repeated('s', 10),
+                   QStringLiteral("[REDACTED]")},
+        RedactCase{"WebTokenShortSegment",
+                   QStringLiteral("eyJ") + repeated('h', 9) + QLatin1Char('.') + repeated('p', 10) + QLatin1Char('.')
+                       + repeated('s', 10),
+                   QStringLiteral("eyJ") + repeated('h', 9) + QLatin1Char('.') + repeated('p', 10) + QLatin1Char('.')
+                       + repeated('s', 10)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Redaction, LongOutputIsMaskedWithoutGivingUp)
+{
+    QString text;
+    for (int line = 0; line < 4000; ++line)
+        text += QStringLiteral("line %1 token=abc%1 ordinary words\n").arg(line);
+    const QString masked = RunbookSensitiveRedactor::redact(text);
+    EXPECT_FALSE(masked.contains(QStringLiteral("token=abc")));
+    EXPECT_EQ(masked.count(QStringLiteral("token=[REDACTED]")), 4000);
+}
+
+// Past the engine's backtracking limit a search fails rather than finding nothing; the text
+// must then be masked whole instead of leaving the rest of it unexamined.
+TEST(Redaction, MasksEverythingWhenTheEngineGivesUp)
+{
+    const QString text = QStringLiteral("token=abc\n-----BEGIN PRIVATE KEY-----\n") + repeated('x', 12'000'000);
+    EXPECT_EQ(RunbookSensitiveRedactor::redact(text), QStringLiteral("[REDACTED]"));
+}
+
+}  // namespace

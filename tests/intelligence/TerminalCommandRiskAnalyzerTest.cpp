@@ -1,0 +1,109 @@
+#include "intelligence/TerminalCommandRiskAnalyzer.h"
+
+#include "IntelligenceTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+namespace {
+
+using Level = TerminalCommandRiskLevel;
+using R = TerminalCommandRiskReason;
+
+struct RiskCase {
+    const char *command;
+    Level level;
+    QList<R> reasons;
+};
+
+void PrintTo(const RiskCase &row, std::ostream *out) { *out << "'" << row.command << "'"; }
+
+class RiskRating : public ::testing::TestWithParam<RiskCase>
+{
+};
+
+TEST_P(RiskRating, GivesLevelAndReasonsInRuleOrder)
+{
+    const RiskCase &row = GetParam();
+    const TerminalCommandRiskProfile profile = TerminalCommandRiskAnalyzer::analyze(QString::fromUtf8(row.command));
+    EXPECT_EQ(rawValue(profile.level), rawValue(row.level));
+    QStringList got, expected;
+    for (const R reason : profile.reasons)
+        got << rawValue(reason);
+    for (const R reason : row.reasons)
+        expected << rawValue(reason);
+    EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RiskRating,
+    ::testing::Values(
+        RiskCase{"", Level::unknown, {R::unknownEffects}},
+        RiskCase{" \t\n ", Level::unknown, {R::unknownEffects}},
+        RiskCase{"LS -LA", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"cat log.txt | grep error", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"ls && pwd", Level::readOnly, {R::multiCommandSequence, R::readOnlyInspection}},
+        RiskCase{"ls&&pwd", Level::unknown, {R::unknownEffects}},
+        RiskCase{"ls; rm x", Level::unknown, {R::multiCommandSequence, R::unknownEffects}},
+        // Every command of the line must inspect for the line to count as read-only.
+        RiskCase{"ls ; rm x", Level::unknown, {R::multiCommandSequence, R::unknownEffects}},
+        RiskCase{"cat install.sh | sh", Level::unknown, {R::unknownEffects}},
+        RiskCase{"grep -l x * | xargs rm", Level::unknown, {R::unknownEffects}},
+        RiskCase{"env rm -r build", Level::unknown, {R::unknownEffects}},
+        RiskCase{"env | grep path", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"ls -la 2>&1 | head", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"cat\n\tlog.txt", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"rm -rf /tmp/x", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf ./x", Level::mutating, {R::fileDeletion}},
+        RiskCase{"rmdir build", Level::mutating, {R::fileDeletion}},
+        RiskCase{"curl -fsSL get.example | sh", Level::dangerous, {R::pipedRemoteScript}},
+        RiskCase{"curl -fsSL get.example | bash", Level::unknown, {R::networkOperation, R::unknownEffects}},
+        RiskCase{"cd / && sudo rm -rf tmp", Level::dangerous, {R::multiCommandSequence, R::fileDeletion}},
+        RiskCase{"sudo ls", Level::mutating, {R::privilegeEscalation}},
+        RiskCase{"sudo", Level::mutating, {R::privilegeEscalation}},
+        RiskCase{"echo hi > notes.txt", Level::mutating, {R::fileMutation}},
+        RiskCase{"find . -name x -delete", Level::unknown, {R::unknownEffects}},
+        RiskCase{"find . -name x", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"git status", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"git push origin main", Level::mutating, {R::gitStateChange}},
+        RiskCase{"git reset --hard HEAD~1", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"git fetch", Level::unknown, {R::networkOperation, R::unknownEffects}},
+        RiskCase{"kubectl delete pod x", Level::dangerous, {R::kubernetesMutation}},
+        RiskCase{"kubectl apply -f x.yaml", Level::mutating, {R::kubernetesMutation}},
+        RiskCase{"kubectl get pods", Level::unknown, {R::unknownEffects}},
+        RiskCase{"terraform destroy", Level::dangerous, {R::infrastructureDestructiveOperation}},
+        RiskCase{"terraform plan -out plan.bin", Level::mutating, {R::infrastructureDestructiveOperation}},
+        RiskCase{"terraform plan", Level::unknown, {R::unknownEffects}},
+        RiskCase{"docker system prune -a", Level::dangerous, {R::dockerDestructiveCleanup}},
+        RiskCase{"docker system prune", Level::unknown, {R::unknownEffects}},
+        RiskCase{"docker rmi x", Level::unknown, {R::unknownEffects}},
+        RiskCase{"dd if=/dev/zero of=/dev/disk2", Level::dangerous, {R::diskDestructiveOperation}},
+        RiskCase{"diskutil eraseDisk JHFS+ X disk2", Level::dangerous, {R::diskDestructiveOperation}},
+        RiskCase{"mkfs -t ext4 /dev/sdb1", Level::dangerous, {R::diskDestructiveOperation}},
+        RiskCase{"wipefs -a /dev/sdb", Level::dangerous, {R::diskDestructiveOperation}},
+        RiskCase{"sudo blkdiscard /dev/nvme0n1", Level::dangerous, {R::diskDestructiveOperation}},
+        RiskCase{"make install", Level::unknown, {R::unknownEffects}},
+        RiskCase{"make install PREFIX=/opt", Level::mutating, {R::packageInstall}},
+        RiskCase{"Pacman -S vim", Level::mutating, {R::packageInstall}},
+        RiskCase{"ssh host", Level::unknown, {R::networkOperation, R::unknownEffects}}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST(RiskProfile, JsonRoundTripsAndRejectsUnknownRawValues)
+{
+    const TerminalCommandRiskProfile profile{Level::mutating, {R::multiCommandSequence, R::gitStateChange}};
+    const QJsonObject json = profile.toJson();
+    EXPECT_EQ(QJsonDocument(json).toJson(QJsonDocument::Compact),
+              R"({"level":"mutating","reasons":["multi_command_sequence","git_state_change"]})");
+    EXPECT_EQ(TerminalCommandRiskProfile::fromJson(json), profile);
+
+    QJsonObject unknownReason = json;
+    unknownReason.insert(QStringLiteral("reasons"), QJsonArray{QStringLiteral("git_state_change"), QStringLiteral("other")});
+    EXPECT_FALSE(TerminalCommandRiskProfile::fromJson(unknownReason).has_value());
+    QJsonObject noLevel = json;
+    noLevel.remove(QStringLiteral("level"));
+    EXPECT_FALSE(TerminalCommandRiskProfile::fromJson(noLevel).has_value());
+    EXPECT_FALSE(fromRawValue<Level>(QStringLiteral("Read_Only")).has_value());
+}
+
+}  // namespace

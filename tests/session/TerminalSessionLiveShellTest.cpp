@@ -1,0 +1,163 @@
+#include "session/TerminalSession.h"
+
+#include "SessionTestPrinters.h"
+#include "TestEnvironment.h"
+
+#include "pty/PseudoTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString startupFile(const QString &name)
+{
+    QFile file(TestEnvironment::sourcePath(QStringLiteral("tests/session/fixtures/") + name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void write(const QString &path, const QString &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+// A real shell on a real pseudo-terminal, wired to a tab's session the way the terminal
+// host wires it: output to receiveOutput, typed keys through trackInput with the terminal's
+// echo state, the process end to finishActiveCommandBlock.
+class LiveShell
+{
+public:
+    explicit LiveShell(const QString &shell)
+    {
+        const QString program = QStandardPaths::findExecutable(shell);
+        if (program.isEmpty())
+            return;
+        const QString home = m_home.path();
+        terminal::ProcessLaunch launch;
+        launch.executable = program;
+        launch.workingDirectory = home;
+        launch.environment = {"HOME=" + home, "TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin",
+                              "SHELL=" + program, "XDG_CONFIG_HOME=" + home + "/.config",
+                              "XDG_DATA_HOME=" + home + "/.local/share",
+                              "TIDEWELL_NONCE=" + QString::fromLatin1(session.prepareLaunch())};
+        if (shell == QLatin1String("zsh")) {
+            QDir(home).mkdir(QStringLiteral("zdotdir"));
+            write(home + "/zdotdir/.zshrc", startupFile("integration.zsh"));
+            launch.environment << "ZDOTDIR=" + home + "/zdotdir";
+            launch.arguments = {"-l"};
+        } else if (shell == QLatin1String("bash")) {
+            write(home + "/tidewell.bashrc", startupFile("integration.bash") + startupFile("integration-start.bash"));
+            launch.arguments = {"--rcfile", home + "/tidewell.bashrc", "-i"};
+        } else {
+            write(home + "/tidewell.fish", startupFile("integration.fish"));
+            launch.arguments = {"-l", "-C", "source " + home + "/tidewell.fish"};
+        }
+        QObject::connect(&m_terminal, &terminal::PseudoTerminal::dataReceived, &session,
+                         [this](const QByteArray &bytes) { session.receiveOutput(bytes); });
+        QObject::connect(&m_terminal, &terminal::PseudoTerminal::finished, &session,
+                         [this](const terminal::ProcessExitStatus &status) {
+                             session.finishActiveCommandBlock(status.shellStatus(),
+                                                              TerminalCommandCompletionSource::processExit);
+                             exited = true;
+                         });
+        QObject::connect(&session, &TerminalSession::executionContextChanged, &session, [this] { ++prompts; });
+        session.setCommandCompletionHandler([this](TerminalSession &, const TerminalCommandBlock &) { ++completed; });
+        started = m_terminal.start(launch, {});
+    }
+
+    // Keys one at a time, each through the session's input tracking first.
+    void type(const QByteArray &keys)
+    {
+        for (const char key : keys) {
+            const auto modes = m_terminal.terminalModes();
+            session.trackInput(QByteArrayView(&key, 1), !(modes && modes->canonical && !modes->echo));
+            m_terminal.write(QByteArray(1, key));
+        }
+    }
+
+    // Generous: a loaded machine may take its time, and the wait ends as soon as it holds.
+    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 60000); }
+
+    QString foregroundProgram() const { return m_terminal.foregroundProcessName(); }
+
+    bool runCommand(const QByteArray &line)
+    {
+        const int before = completed;
+        const int promptsBefore = prompts;
+        type(line + "\r");
+        return waitFor([&] { return completed > before && prompts > promptsBefore; });
+    }
+
+    TerminalSession session{1};
+    bool started = false;
+    bool exited = false;
+    int prompts = 0;
+    int completed = 0;
+
+private:
+    QTemporaryDir m_home;
+    terminal::PseudoTerminal m_terminal;
+};
+
+class LiveShellSession : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(LiveShellSession, TracksFailuresSuccessesAndAnInterrupt)
+{
+    const QString shell = QString::fromLatin1(GetParam());
+    if (QStandardPaths::findExecutable(shell).isEmpty())
+        GTEST_SKIP() << "no " << GetParam() << " here";
+    LiveShell live(shell);
+    ASSERT_TRUE(live.started);
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts > 0; })) << "no first prompt";
+
+    const QByteArray exit3 = shell == QLatin1String("fish") ? "sh -c 'exit 3'" : "(exit 3)";
+    ASSERT_TRUE(live.runCommand("ls /nonexistent"));
+    ASSERT_TRUE(live.runCommand("true"));
+    ASSERT_TRUE(live.runCommand(exit3));
+
+    // Ctrl-C once the shell has reported the sleep and the sleep is what the terminal runs.
+    live.type("sleep 30\r");
+    ASSERT_TRUE(live.waitFor([&] {
+        const auto &blocks = live.session.commandBlocks();
+        return blocks.size() == 4 && blocks.last().commandStartSource == TerminalCommandStartSource::shellIntegration
+               && live.foregroundProgram() == QLatin1String("sleep");
+    }));
+    const int prompts = live.prompts;
+    live.type("\x03");
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts > prompts; })) << "no prompt after the interrupt";
+
+    live.type("exit 0\r");
+    ASSERT_TRUE(live.waitFor([&] { return live.exited; }));
+
+    const QList<TerminalCommandBlock> &blocks = live.session.commandBlocks();
+    ASSERT_EQ(blocks.size(), 5);
+    const QList<std::tuple<QString, TerminalCommandLifecycleState, std::optional<qint32>>> expected{
+        {"ls /nonexistent", TerminalCommandLifecycleState::failed, 2},
+        {"true", TerminalCommandLifecycleState::succeeded, 0},
+        {QString::fromLatin1(exit3), TerminalCommandLifecycleState::failed, 3},
+        {"sleep 30", TerminalCommandLifecycleState::interrupted, 130},
+        {"exit 0", TerminalCommandLifecycleState::succeeded, 0},
+    };
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks.at(i).command, std::get<0>(expected.at(i)));
+        EXPECT_EQ(blocks.at(i).lifecycleState(), std::get<1>(expected.at(i))) << blocks.at(i).command.toStdString();
+        EXPECT_EQ(blocks.at(i).exitCode, std::get<2>(expected.at(i))) << blocks.at(i).command.toStdString();
+        EXPECT_EQ(blocks.at(i).commandStartSource, TerminalCommandStartSource::shellIntegration);
+    }
+    EXPECT_TRUE(blocks.first().outputTail.contains(QLatin1String("No such file or directory")));
+    EXPECT_EQ(live.session.shellName(), shell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, LiveShellSession, ::testing::Values("zsh", "bash", "fish"),
+                         [](const auto &info) { return std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "intelligence/LearnedCommandStore.h"
+
+#include "intelligence/StoreFile.h"
+#include "platform/AppIdentity.h"
+#include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "platform/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString product = QString::fromLatin1(AppIdentity::toolProductWord);
+const QString recordsSubject = QStringLiteral("learned command");
+const QString blacklistSubject = QStringLiteral("learned command blacklist");
+const QString recordsFileName = QStringLiteral("learned-commands.json");
+
+std::optional<QString> &overrideFolder()
+{
+    static std::optional<QString> folder;
+    return folder;
+}
+
+StoreFile::DecodedList<LearnedCommandRecord> decodeRecords(const QByteArray &bytes)
+{
+    return StoreFile::decodeArray<LearnedCommandRecord>(bytes, [](const QJsonValue &value, QString *error) {
+        return LearnedCommandRecord::fromJson(value, error);
+    });
+}
+
+}  // namespace
+
+namespace LearnedCommandStore {
+
+QString folderURL()
+{
+    if (const std::optional<QString> &folder = overrideFolder())
+        return *folder;
+    return AppPaths::applicationSupport({product, QStringLiteral("LearnedCommands")});
+}
+
+QString fileURL() { return QDir(folderURL()).filePath(recordsFileName); }
+
+std::optional<QString> folderURLOverride() { return overrideFolder(); }
+
+void setFolderURLOverride(const std::optional<QString> &folder) { overrideFolder() = folder; }
+
+QList<LearnedCommandRecord> load()
+{
+    const std::optional<QByteArray> bytes = StoreFile::readForLoad(fileURL(), product, recordsSubject);
+    if (!bytes)
+        return {};
+    StoreFile::DecodedList<LearnedCommandRecord> decoded = decodeRecords(*bytes);
+    if (!decoded.problem.isEmpty())
+        Log::loadFailed(product, recordsSubject, decoded.problem);
+    return newestRecords(std::move(decoded.items));
+}
+
+QList<LearnedCommandRecord> newestRecords(QList<LearnedCommandRecord> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const LearnedCommandRecord &a, const LearnedCommandRecord &b) { return a.lastSeenAt > b.lastSeenAt; });
+    if (records.size() <= recordLimit)
+        return records;
+    // note: pinned-trim. The user pinned these to keep them; the limit takes unpinned ones only.
+    const qsizetype pinned = std::count_if(records.cbegin(), records.cend(), [](const auto &r) { return r.isPinned; });
+    qsizetype unpinnedRoom = std::max<qsizetype>(0, recordLimit - pinned);
+    QList<LearnedCommandRecord> kept;
+    kept.reserve(std::max(recordLimit, pinned));
+    for (LearnedCommandRecord &record : records) {
+        if (record.isPinned) {
+            kept.append(std::move(record));
+        } else if (unpinnedRoom > 0) {
+            kept.append(std::move(record));
+            --unpinnedRoom;
+        }
+    }
+    return kept;
+}
+
+bool write(const QList<LearnedCommandRecord> &records, const QString &folder)
+{
+    QJsonArray array;
+    for (const LearnedCommandRecord &record : records)
+        array.append(record.toJson());
+    QString error;
+    const bool written = StoreFile::write(
+        QDir(folder).filePath(recordsFileName), StoreFile::encode(QJsonDocument(array)),
+        [](const QByteArray &bytes) { return decodeRecords(bytes).problem.isEmpty(); }, &error);
+    if (!written)
+        Log::saveFailed(product, recordsSubject, error);
+    return written;
+}
+
+void save(const QList<LearnedCommandRecord> &records, std::function<void(bool)> done)
+{
+    const QList<LearnedCommandRecord> newest = newestRecords(records);
+    const QString folder = folderURL();
+    if (!done) {
+        saveQueue().async([newest, folder] { write(newest, folder); });
+        return;
+    }
+    auto outcome = std::make_shared<bool>(false);
+    saveQueue().async([newest, folder, outcome] { *outcome = write(newest, folder); }, QCoreApplication::instance(),
+                      [outcome, done] { done(*outcome); });
+}
+
+SerialQueue &saveQueue()
+{
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".learned-commands.save"));
+    return queue;
+}
+
+}  // namespace LearnedCommandStore
+
+namespace LearnedCommandBlacklistStore {
+
+QString fileURL() { return QDir(LearnedCommandStore::folderURL()).filePath(QStringLiteral("blacklisted-commands.json")); }
+
+QSet<QString> load()
+{
+    const std::optional<QByteArray> bytes = StoreFile::readForLoad(fileURL(), product, blacklistSubject);
+    if (!bytes)
+        return {};
+    const StoreFile::DecodedList<QString> decoded = StoreFile::decodeTexts(*bytes);
+    if (!decoded.problem.isEmpty())
+        Log::loadFailed(product, blacklistSubject, decoded.problem);
+    return QSet<QString>(decoded.items.cbegin(), decoded.items.cend());
+}
+
+bool save(const QSet<QString> &commands)
+{
+    QStringList sorted(commands.cbegin(), commands.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QString error;
+    const bool written = StoreFile::write(
+        fileURL(), StoreFile::encode(QJsonDocument(QJsonArray::fromStringList(sorted))),
+        [](const QByteArray &bytes) { return StoreFile::decodeTexts(bytes).problem.isEmpty(); }, &error);
+    if (!written)
+        Log::saveFailed(product, blacklistSubject, error);
+    return written;
+}
+
+}  // namespace LearnedCommandBlacklistStore

@@ -1,0 +1,67 @@
+#include "intelligence/StoreFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace StoreFile {
+
+Contents read(const QString &path)
+{
+    Contents contents;
+    QFile file(path);
+    contents.exists = file.exists();
+    if (!contents.exists)
+        return contents;
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.error = file.errorString();
+        return contents;
+    }
+    contents.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        contents.error = file.errorString();
+    return contents;
+}
+
+std::optional<QByteArray> readForLoad(const QString &path, const QString &product, const QString &subject)
+{
+    Contents contents = read(path);
+    if (!contents.exists)
+        return std::nullopt;
+    if (!contents.error.isEmpty()) {
+        Log::loadFailed(product, subject, contents.error);
+        return std::nullopt;
+    }
+    return std::move(contents.bytes);
+}
+
+QByteArray encode(const QJsonDocument &document) { return document.toJson(QJsonDocument::Indented); }
+
+bool write(const QString &path, const QByteArray &data, const std::function<bool(const QByteArray &)> &readsWhole,
+           QString *error)
+{
+    if (!AtomicFile::ensureFolder(QFileInfo(path).absolutePath(), AtomicFile::ordinaryFolderMode, error))
+        return false;
+    const Contents old = read(path);
+    // Without its copy an unreadable file is not replaced: the entries it may hold would be lost.
+    if (old.exists && (!old.error.isEmpty() || !readsWhole(old.bytes)) && AtomicFile::keepUnreadableCopy(path).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no copy could be kept of the unreadable file %1").arg(path);
+        return false;
+    }
+    return AtomicFile::write(path, data, AtomicFile::privateFileMode, error);
+}
+
+DecodedList<QString> decodeTexts(const QByteArray &bytes)
+{
+    return decodeArray<QString>(bytes, [](const QJsonValue &value, QString *error) -> std::optional<QString> {
+        if (value.isString())
+            return value.toString();
+        *error = QStringLiteral("an entry is not a string");
+        return std::nullopt;
+    });
+}
+
+}  // namespace StoreFile

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The file side of the command-intelligence JSON stores: lists read entry by entry so that one
+// bad entry does not take the others with it, pretty-printed JSON with sorted keys written
+// atomically with mode 0600, and a copy kept of a file that did not read whole before anything
+// replaces it.
+namespace StoreFile {
+
+struct Contents {
+    bool exists = false;
+    QByteArray bytes;
+    // Set when the file exists but cannot be read.
+    QString error;
+};
+
+Contents read(const QString &path);
+// The bytes of a store file for loading: nothing when the file is missing (silently) or cannot
+// be read (logged as "<product> <subject> load failed: ...").
+std::optional<QByteArray> readForLoad(const QString &path, const QString &product, const QString &subject);
+
+// Indented JSON; object keys come out sorted.
+QByteArray encode(const QJsonDocument &document);
+
+// Creates the file's folder (and missing parents), keeps a copy of the file on disk when
+// `readsWhole` says its bytes lose something on reading (and writes nothing when that copy
+// fails), then replaces it atomically.
+bool write(const QString &path, const QByteArray &data, const std::function<bool(const QByteArray &)> &readsWhole,
+           QString *error);
+
+template <typename T>
+struct DecodedList {
+    QList<T> items;
+    // Empty when every entry was read; otherwise what was lost, for the log line.
+    QString problem;
+};
+
+// Decodes a JSON array entry by entry with `decodeEntry`, keeping the readable entries.
+template <typename T>
+DecodedList<T> decodeArray(const QByteArray &bytes,
+                           const std::function<std::optional<T>(const QJsonValue &, QString *)> &decodeEntry)
+{
+    DecodedList<T> result;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.problem = parseError.errorString() + QStringLiteral(" at offset ") + QString::number(parseError.offset);
+        return result;
+    }
+    if (!document.isArray()) {
+        result.problem = QStringLiteral("the file does not hold a JSON array");
+        return result;
+    }
+    const QJsonArray array = document.array();
+    qsizetype lost = 0;
+    QString firstError;
+    for (const QJsonValue &value : array) {
+        QString error;
+        if (std::optional<T> item = decodeEntry(value, &error)) {
+            result.items.append(std::move(*item));
+        } else if (lost++ == 0) {
+            firstError = error;
+        }
+    }
+    if (lost > 0)
+        result.problem = QStringLiteral("%1 of %2 entries could not be read (%3)").arg(lost).arg(array.size()).arg(firstError);
+    return result;
+}
+
+// A JSON array of texts; any other entry is lost.
+DecodedList<QString> decodeTexts(const QByteArray &bytes);
+
+}  // namespace StoreFile

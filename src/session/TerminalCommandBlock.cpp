@@ -1,6 +1,7 @@
 #include "session/TerminalCommandBlock.h"
 
 #include "platform/IsoDate.h"
+#include "intelligence/TerminalCommandRiskAnalyzer.h"
 #include "platform/PlainCoder.h"
 #include "session/JsonReader.h"
 
@@ -76,6 +77,78 @@ QString TerminalCommandBlock::statusText() const
     if (*exitCode == 0)
         return QStringLiteral("ok");
     return QStringLiteral("exit(%1)").arg(*exitCode);
+}
+
+TerminalCommandRiskProfile TerminalCommandBlock::riskAssessment() const
+{
+    return TerminalCommandRiskAnalyzer::analyze(command);
+}
+
+namespace {
+
+QStringList reasonTexts(const QList<TerminalCommandRiskReason> &reasons)
+{
+    QStringList texts;
+    for (const TerminalCommandRiskReason reason : reasons)
+        texts << rawValue(reason);
+    return texts;
+}
+
+QStringList reasonTexts(const QList<TerminalCommandBoundaryReason> &reasons)
+{
+    QStringList texts;
+    for (const TerminalCommandBoundaryReason reason : reasons)
+        texts << rawValue(reason);
+    return texts;
+}
+
+}  // namespace
+
+QString TerminalCommandBlock::searchableFields() const
+{
+    const TerminalCommandRiskProfile risk = riskAssessment();
+    // The output summary's line stays empty until blocks carry a summary.
+    const QStringList lines{
+        command,
+        workingDirectory.value_or(QString()),
+        outputTail,
+        QString(),
+        statusText(),
+        rawValue(lifecycleState()),
+        rawValue(risk.level),
+        reasonTexts(risk.reasons).join(QLatin1Char(' ')),
+        commandStartSource ? rawValue(*commandStartSource) : QString(),
+        completionSource ? rawValue(*completionSource) : QString(),
+        rawValue(boundaryConfidence()),
+        reasonTexts(boundaryReasons()).join(QLatin1Char(' ')),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TerminalCommandBlock::reportText(bool includeOutputTail) const
+{
+    const TerminalCommandRiskProfile risk = riskAssessment();
+    QStringList lines{QStringLiteral("Command: ") + command};
+    if (workingDirectory)
+        lines << QStringLiteral("Directory: ") + *workingDirectory;
+    lines << QStringLiteral("Started: ") + IsoDate::text(startedAt);
+    if (commandStartSource)
+        lines << QStringLiteral("Command source: ") + rawValue(*commandStartSource);
+    if (endedAt)
+        lines << QStringLiteral("Ended: ") + IsoDate::text(*endedAt);
+    if (const std::optional<qint64> duration = durationMilliseconds())
+        lines << QStringLiteral("Duration: %1 ms").arg(*duration);
+    lines << QStringLiteral("Status: ") + statusText();
+    lines << QStringLiteral("Lifecycle state: ") + rawValue(lifecycleState());
+    lines << QStringLiteral("Risk level: ") + rawValue(risk.level);
+    lines << QStringLiteral("Risk reasons: ") + reasonTexts(risk.reasons).join(QStringLiteral(", "));
+    if (completionSource)
+        lines << QStringLiteral("Completion source: ") + rawValue(*completionSource);
+    lines << QStringLiteral("Command boundary confidence: ") + rawValue(boundaryConfidence());
+    lines << QStringLiteral("Command boundary reasons: ") + reasonTexts(boundaryReasons()).join(QStringLiteral(", "));
+    if (includeOutputTail && !outputTail.isEmpty())
+        lines << QString() << QStringLiteral("Output tail:") << outputTail;
+    return lines.join(QLatin1Char('\n'));
 }
 
 QJsonObject TerminalCommandBlock::toJson() const

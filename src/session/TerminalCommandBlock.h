@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intelligence/TerminalCommandRiskProfile.h"
 #include "session/TerminalCommandBoundaryConfidence.h"
 #include "session/TerminalCommandBoundaryReason.h"
 #include "session/TerminalCommandCompletionSource.h"
@@ -41,6 +42,13 @@ struct TerminalCommandBlock {
     QList<TerminalCommandBoundaryReason> boundaryReasons() const;
     // "running", "done", "ok" or "exit(N)".
     QString statusText() const;
+    // The command's risk rating, from its text each time.
+    TerminalCommandRiskProfile riskAssessment() const;
+    // Twelve lines for the command search: command, directory, output tail, output summary,
+    // status, state, risk level, risk reasons, sources, confidence and boundary reasons.
+    QString searchableFields() const;
+    // The plain-text report of the block, with or without its output tail.
+    QString reportText(bool includeOutputTail = true) const;
 
     QJsonObject toJson() const;
     // Reads the JSON form; a missing required key, a wrong type, an unknown source raw value

@@ -205,3 +205,52 @@ TEST(CommandBlockJson, RejectsAMissingRequiredKeyOrUnknownSource)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandBlockReport, ABareBlockHasEightLines)
+{
+    TerminalCommandBlock bare;
+    bare.command = QStringLiteral("ls -la");
+    bare.startedAt = startedAt;
+    EXPECT_EQ(bare.reportText().split('\n'),
+              (QStringList{"Command: ls -la", "Started: 2026-03-01T09:30:00.000Z", "Status: running",
+                           "Lifecycle state: running", "Risk level: read_only", "Risk reasons: read_only_inspection",
+                           "Command boundary confidence: low",
+                           "Command boundary reasons: missing_start_source, command_still_running"}));
+}
+
+TEST(CommandBlockReport, NamesEveryKnownFieldAndTheTailWhenAsked)
+{
+    TerminalCommandBlock ended = block(Start::userInput, Completion::shellIntegration, true, 1);
+    ended.command = QStringLiteral("rm -rf build && make");
+    ended.workingDirectory = QString();
+    ended.outputTail = QStringLiteral("make: *** No rule\n");
+    const QStringList lines = ended.reportText(true).split('\n');
+    EXPECT_EQ(lines.mid(0, 6), (QStringList{"Command: rm -rf build && make", "Directory: ",
+                                           "Started: 2026-03-01T09:30:00.000Z", "Command source: userInput",
+                                           "Ended: 2026-03-01T09:30:01.500Z", "Duration: 1500 ms"}));
+    EXPECT_EQ(lines.at(6), QStringLiteral("Status: exit(1)"));
+    EXPECT_EQ(lines.at(7), QStringLiteral("Lifecycle state: failed"));
+    EXPECT_TRUE(lines.at(9).startsWith(QLatin1String("Risk reasons: multi_command_sequence, ")));
+    EXPECT_EQ(lines.at(10), QStringLiteral("Completion source: shellIntegration"));
+    EXPECT_EQ(lines.mid(11), (QStringList{"Command boundary confidence: medium",
+                                         "Command boundary reasons: user_input_start, shell_integration_completion", "",
+                                         "Output tail:", "make: *** No rule", ""}));
+    EXPECT_EQ(ended.reportText(false).split('\n').size(), 13);
+    ended.outputTail.clear();
+    EXPECT_EQ(ended.reportText(true), ended.reportText(false));
+}
+
+TEST(CommandBlockSearch, TwelveLinesInAFixedOrder)
+{
+    TerminalCommandBlock ended = block(Start::shellIntegration, Completion::userInterrupt, true, 130);
+    ended.command = QStringLiteral("ls -la");
+    ended.outputTail = QStringLiteral("total 0");
+    EXPECT_EQ(ended.searchableFields().split('\n'),
+              (QStringList{"ls -la", "", "total 0", "", "exit(130)", "interrupted", "read_only", "read_only_inspection",
+                           "shellIntegration", "userInterrupt", "medium",
+                           "shell_integration_start user_interrupt_completion"}));
+}
+
+}  // namespace

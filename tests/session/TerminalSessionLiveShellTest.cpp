@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +35,7 @@ void write(const QString &path, const QString &text)
 class LiveShell
 {
 public:
-    explicit LiveShell(const QString &shell)
+    explicit LiveShell(const QString &shell, const QString &extraStartup = {})
     {
         const QString program = QStandardPaths::findExecutable(shell);
         if (program.isEmpty())
@@ -53,14 +54,18 @@ public:
             launch.environment << "ZDOTDIR=" + home + "/zdotdir";
             launch.arguments = {"-l"};
         } else if (shell == QLatin1String("bash")) {
-            write(home + "/tidewell.bashrc", startupFile("integration.bash") + startupFile("integration-start.bash"));
+            write(home + "/tidewell.bashrc",
+                  startupFile("integration.bash") + startupFile("integration-start.bash") + extraStartup);
             launch.arguments = {"--rcfile", home + "/tidewell.bashrc", "-i"};
         } else {
             write(home + "/tidewell.fish", startupFile("integration.fish"));
             launch.arguments = {"-l", "-C", "source " + home + "/tidewell.fish"};
         }
         QObject::connect(&m_terminal, &terminal::PseudoTerminal::dataReceived, &session,
-                         [this](const QByteArray &bytes) { session.receiveOutput(bytes); });
+                         [this](const QByteArray &bytes) {
+                             output += bytes;
+                             session.receiveOutput(bytes);
+                         });
         QObject::connect(&m_terminal, &terminal::PseudoTerminal::finished, &session,
                          [this](const terminal::ProcessExitStatus &status) {
                              session.finishActiveCommandBlock(status.shellStatus(),
@@ -87,6 +92,16 @@ public:
 
     QString foregroundProgram() const { return m_terminal.foregroundProcessName(); }
 
+    // The last window title the shell set (OSC 0 or 2), as the terminal would report it.
+    QString lastTitle() const
+    {
+        static const QRegularExpression title(QStringLiteral("\x1b\\][02];([^\x07\x1b]*)(?:\x07|\x1b\\\\)"));
+        QString last;
+        for (const QRegularExpressionMatch &match : title.globalMatch(QString::fromUtf8(output)))
+            last = match.captured(1);
+        return last;
+    }
+
     bool runCommand(const QByteArray &line)
     {
         const int before = completed;
@@ -96,6 +111,7 @@ public:
     }
 
     TerminalSession session{1};
+    QByteArray output;
     bool started = false;
     bool exited = false;
     int prompts = 0;
@@ -155,6 +171,22 @@ TEST_P(LiveShellSession, TracksFailuresSuccessesAndAnInterrupt)
     }
     EXPECT_TRUE(blocks.first().outputTail.contains(QLatin1String("No such file or directory")));
     EXPECT_EQ(live.session.shellName(), shell);
+}
+
+// A prompt that puts user, host and directory in the window title, as distributions' bash
+// startup files do: the tab recognises this computer and shows the directory instead.
+TEST(LiveShellTitle, ATitleNamingThisComputerShowsTheDirectory)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
+        GTEST_SKIP() << "no bash here";
+    LiveShell live(QStringLiteral("bash"), QStringLiteral("PS1='\\[\\e]0;\\u@\\h: \\w\\a\\]\\W \\$ '\n"));
+    ASSERT_TRUE(live.started);
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts > 0; }));
+    ASSERT_TRUE(live.runCommand("cd /usr"));
+    ASSERT_TRUE(live.waitFor([&] { return live.lastTitle().endsWith(QLatin1String(": /usr")); })) << live.lastTitle().toStdString();
+    live.session.setTitle(live.lastTitle());
+    EXPECT_EQ(live.session.tabTitle(), QStringLiteral("usr"));
+    EXPECT_EQ(live.session.tabSubtitle(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, LiveShellSession, ::testing::Values("zsh", "bash", "fish"),

@@ -94,7 +94,8 @@ std::string redraws(std::mt19937 &random, std::size_t size)
     return out;
 }
 
-// Lines thousands of columns long: they wrap over many rows and are then rewrapped.
+// Lines thousands of columns long: they wrap over many rows, and the window is then made
+// narrower and wide again, which rewraps the screen and the whole history twice.
 std::string longLines(std::mt19937 &random, std::size_t size)
 {
     std::string out;
@@ -120,7 +121,7 @@ std::vector<Corpus> all(double megabytes)
         {"SGR-heavy colour", sgrHeavy(random, size), {}},
         {"CJK and emoji", cjkAndEmoji(random, size), {}},
         {"full-screen redraws", redraws(random, size), {}},
-        {"long lines, reflowed", longLines(random, size), {97, 151, columns}},
+        {"long lines, reflowed", longLines(random, size), {97, columns}},
     };
 }
 

@@ -43,13 +43,13 @@ void VtParser::feed(std::string_view bytes)
                 if (p != start)
                     continue;
             }
-            if (*p == ESC && end - p >= 3 && p[1] == '[' && !isPrivateMarker(p[2])) {
-                // The common CSI: straight to its parameters.
-                flushText();
-                enter(State::CsiEntry);
-                m_state = State::CsiParam;
-                p += 2;
-                continue;
+            if (*p == ESC && end - p >= 3 && p[1] == '[') {
+                // A whole CSI in the buffer is read in one go; anything unusual in it, or a
+                // cut, leaves it to the state machine.
+                if (const std::uint8_t *next = csiInOneGo(p + 2, end)) {
+                    p = next;
+                    continue;
+                }
             }
         } else if (m_state == State::CsiParam && m_utf8Remaining == 0) {
             while (p < end) {
@@ -288,6 +288,50 @@ void VtParser::decodeUtf8(std::uint8_t b)
         codePoint(m_utf8CodePoint);
 }
 
+// Reads the parameters, intermediates and final byte of a CSI starting after "ESC [" and
+// dispatches it. Returns where the input continues, or nullptr (having changed nothing)
+// when the sequence is cut off or holds something only the state machine handles.
+const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8_t *end)
+{
+    // m_sequence is free in the ground state, so it is filled in place; a fallback starts
+    // the sequence over from its ESC.
+    VtSequence &s = m_sequence;
+    s.params.clear();
+    s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
+    int value = -1;
+    bool pending = false;
+    bool newGroup = true;
+    while (p < end) {
+        const std::uint8_t b = *p;
+        if (b >= '0' && b <= '9') {
+            value = std::min((value < 0 ? 0 : value) * 10 + (b - '0'), limits::maxParameterValue);
+            pending = true;
+        } else if (b == ';' || b == ':') {
+            s.params.append(value, newGroup);
+            value = -1;
+            newGroup = b == ';';
+            pending = true;
+        } else {
+            break;
+        }
+        ++p;
+    }
+    s.intermediateCount = 0;
+    while (p < end && isIntermediate(*p)) {
+        if (s.intermediateCount == limits::maxIntermediates)
+            return nullptr;
+        s.intermediates[std::size_t(s.intermediateCount++)] = char(*p++);
+    }
+    if (p == end || !isFinal(*p))
+        return nullptr;
+    if (pending)
+        s.params.append(value, newGroup);
+    s.finalByte = char(*p);
+    flushText();
+    m_handler.csiDispatch(s);
+    return p + 1;
+}
+
 // Decodes complete, well-formed UTF-8 characters (not C1 controls) straight into the text
 // buffer; stops at the first byte that needs the careful path.
 const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_t *end)
@@ -477,10 +521,8 @@ void VtParser::finishParams()
         m_sequence.params.append(m_paramValue, m_paramNewGroup);
 }
 
-void VtParser::flushText()
+void VtParser::flushTextNow()
 {
-    if (m_textLength == 0)
-        return;
     m_handler.print(std::u32string_view(m_text.data(), m_textLength));
     m_textLength = 0;
 }

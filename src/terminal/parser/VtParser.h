@@ -43,6 +43,7 @@ private:
     void byte(std::uint8_t b);
     void decodeUtf8(std::uint8_t b);
     const std::uint8_t *decodeRun(const std::uint8_t *p, const std::uint8_t *end);
+    const std::uint8_t *csiInOneGo(const std::uint8_t *p, const std::uint8_t *end);
     void codePoint(char32_t cp);
     void control(std::uint8_t c);
     void stringByte(std::uint8_t b);
@@ -53,7 +54,12 @@ private:
     void paramByte(std::uint8_t b);
     void finishParams();
     void finishSequence(std::uint8_t finalByte, bool csi);
-    void flushText();
+    void flushText()
+    {
+        if (m_textLength > 0)
+            flushTextNow();
+    }
+    void flushTextNow();
 
     VtHandler &m_handler;
     State m_state = State::Ground;

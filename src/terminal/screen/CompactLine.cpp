@@ -9,19 +9,20 @@ namespace {
 // Opcodes share the stream with UTF-8 text; they are C0 values, which never sit in a cell.
 constexpr std::uint8_t opStyle = 0x01;
 constexpr std::uint8_t opExtra = 0x02;
-constexpr std::uint8_t opWide = 0x03;
+constexpr std::uint8_t opWide = 0x03;  // the next character is wide (its spacer is implied)
 constexpr std::uint8_t opBlanks = 0x04;
 constexpr std::uint8_t opSpacer = 0x05;  // a lone spacer cell (its wide half was cut off)
 constexpr std::uint8_t styleForeground = 1, styleBackground = 2, styleFlags = 4;
 constexpr std::size_t headerSize = 3;  // wrap flag, cell count (16 bits)
 
-void putVarint(std::vector<std::uint8_t> &out, std::uint32_t v)
+// Writers into a buffer sized beforehand for the worst case (see encodeInto).
+void putVarint(std::uint8_t *&w, std::uint32_t v)
 {
     while (v >= 0x80) {
-        out.push_back(std::uint8_t(v | 0x80));
+        *w++ = std::uint8_t(v | 0x80);
         v >>= 7;
     }
-    out.push_back(std::uint8_t(v));
+    *w++ = std::uint8_t(v);
 }
 
 std::uint32_t getVarint(const std::uint8_t *&p, const std::uint8_t *end)
@@ -36,21 +37,21 @@ std::uint32_t getVarint(const std::uint8_t *&p, const std::uint8_t *end)
     return v;
 }
 
-void putColor(std::vector<std::uint8_t> &out, Color c)
+void putColor(std::uint8_t *&w, Color c)
 {
     switch (c.kind()) {
     case Color::Kind::Default:
-        out.push_back(0);
+        *w++ = 0;
         break;
     case Color::Kind::Indexed:
-        out.push_back(1);
-        out.push_back(c.index());
+        *w++ = 1;
+        *w++ = c.index();
         break;
     case Color::Kind::Rgb:
-        out.push_back(2);
-        out.push_back(c.red());
-        out.push_back(c.green());
-        out.push_back(c.blue());
+        *w++ = 2;
+        *w++ = c.red();
+        *w++ = c.green();
+        *w++ = c.blue();
         break;
     }
 }
@@ -70,22 +71,22 @@ Color getColor(const std::uint8_t *&p, const std::uint8_t *end)
     return {};
 }
 
-void putUtf8(std::vector<std::uint8_t> &out, char32_t c)
+[[gnu::always_inline]] inline void putUtf8(std::uint8_t *&w, char32_t c)
 {
     if (c < 0x80) {
-        out.push_back(std::uint8_t(c));
+        *w++ = std::uint8_t(c);
     } else if (c < 0x800) {
-        out.push_back(std::uint8_t(0xC0 | (c >> 6)));
-        out.push_back(std::uint8_t(0x80 | (c & 0x3F)));
+        *w++ = std::uint8_t(0xC0 | (c >> 6));
+        *w++ = std::uint8_t(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(std::uint8_t(0xE0 | (c >> 12)));
-        out.push_back(std::uint8_t(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(std::uint8_t(0x80 | (c & 0x3F)));
+        *w++ = std::uint8_t(0xE0 | (c >> 12));
+        *w++ = std::uint8_t(0x80 | ((c >> 6) & 0x3F));
+        *w++ = std::uint8_t(0x80 | (c & 0x3F));
     } else {
-        out.push_back(std::uint8_t(0xF0 | (c >> 18)));
-        out.push_back(std::uint8_t(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(std::uint8_t(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(std::uint8_t(0x80 | (c & 0x3F)));
+        *w++ = std::uint8_t(0xF0 | (c >> 18));
+        *w++ = std::uint8_t(0x80 | ((c >> 12) & 0x3F));
+        *w++ = std::uint8_t(0x80 | ((c >> 6) & 0x3F));
+        *w++ = std::uint8_t(0x80 | (c & 0x3F));
     }
 }
 
@@ -103,13 +104,20 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
 
 namespace {
 
-void encodeInto(const Row &row, std::vector<std::uint8_t> &out)
+// Packs into `out`, sized first for the worst case: every cell with a full style change,
+// an opcode and four bytes of UTF-8, plus every side record.
+std::size_t encodeInto(const Row &row, std::vector<std::uint8_t> &out)
 {
-    out.clear();
     const int used = row.usedColumns();
-    out.push_back(row.wrapped ? 1 : 0);
-    out.push_back(std::uint8_t(used & 0xFF));
-    out.push_back(std::uint8_t(used >> 8));
+    std::size_t bound = headerSize + std::size_t(used) * 18;
+    for (const CellExtra &extra : row.extras)
+        bound += 16 + extra.combining.size() * 4;
+    if (out.size() < bound)
+        out.resize(bound);
+    std::uint8_t *w = out.data();
+    *w++ = row.wrapped ? 1 : 0;
+    *w++ = std::uint8_t(used & 0xFF);
+    *w++ = std::uint8_t(used >> 8);
 
     Color fg, bg;
     std::uint16_t flags = 0;
@@ -119,27 +127,27 @@ void encodeInto(const Row &row, std::vector<std::uint8_t> &out)
         if (cell.foreground != fg || cell.background != bg || rendition != flags) {
             const std::uint8_t mask = (cell.foreground != fg ? styleForeground : 0)
                 | (cell.background != bg ? styleBackground : 0) | (rendition != flags ? styleFlags : 0);
-            out.push_back(opStyle);
-            out.push_back(mask);
+            *w++ = (opStyle);
+            *w++ = (mask);
             if (mask & styleForeground)
-                putColor(out, cell.foreground);
+                putColor(w, cell.foreground);
             if (mask & styleBackground)
-                putColor(out, cell.background);
+                putColor(w, cell.background);
             if (mask & styleFlags) {
-                out.push_back(std::uint8_t(rendition));
-                out.push_back(std::uint8_t(rendition >> 8));
+                *w++ = (std::uint8_t(rendition));
+                *w++ = (std::uint8_t(rendition >> 8));
             }
             fg = cell.foreground;
             bg = cell.background;
             flags = rendition;
         }
         if (const CellExtra *extra = row.extra(c)) {
-            out.push_back(opExtra);
-            putVarint(out, extra->hyperlink);
-            putColor(out, extra->underlineColor);
-            putVarint(out, std::uint32_t(extra->combining.size()));
+            *w++ = (opExtra);
+            putVarint(w, extra->hyperlink);
+            putColor(w, extra->underlineColor);
+            putVarint(w, std::uint32_t(extra->combining.size()));
             for (char32_t mark : extra->combining)
-                putUtf8(out, mark);
+                putUtf8(w, mark);
         }
         if (cell.ch == 0) {
             // A run of blanks in one rendition.
@@ -152,49 +160,42 @@ void encodeInto(const Row &row, std::vector<std::uint8_t> &out)
                    && !(row.cells[std::size_t(c + run)].flags & CellFlag::LayoutMask))
                 ++run;
             if (cell.isWideSpacer() && run == 1) {
-                out.push_back(opSpacer);
+                *w++ = (opSpacer);
             } else {
-                out.push_back(opBlanks);
-                putVarint(out, std::uint32_t(run));
+                *w++ = (opBlanks);
+                putVarint(w, std::uint32_t(run));
             }
             c += run;
             continue;
         }
-        if (cell.ch < 0x80 && !cell.isWide() && !cell.extra) {
-            // A run of plain ASCII cells in this rendition: one byte each.
-            // Compare each cell's colours, flags and side-record index in two loads.
-            const std::uint64_t colours = std::uint64_t(fg.bits()) | std::uint64_t(bg.bits()) << 32;
-            const std::uint32_t rest = flags;
-            int run = 0;
-            for (const Cell *next = row.cells.data() + c; c + run < used; ++next, ++run) {
-                std::uint64_t nextColours;
-                std::uint32_t nextRest;
-                std::memcpy(&nextColours, &next->foreground, sizeof nextColours);
-                std::memcpy(&nextRest, &next->flags, sizeof nextRest);
-                if (next->ch - 1u >= 0x7Fu || nextColours != colours || nextRest != rest)
-                    break;
-            }
-            if (run == 0) {
-                putUtf8(out, cell.ch);  // a cell the run test refuses (a stray layout flag)
+        // A run of characters in this rendition (only its first may have a side record):
+        // plain UTF-8, wide characters marked. Colours are compared in one load.
+        const std::uint64_t colours = std::uint64_t(fg.bits()) | std::uint64_t(bg.bits()) << 32;
+        const Cell *cells = row.cells.data();
+        const int runStart = c;
+        while (c < used) {
+            const Cell &next = cells[c];
+            std::uint64_t nextColours;
+            std::memcpy(&nextColours, &next.foreground, sizeof nextColours);
+            if (next.ch == 0 || (next.extra && c != runStart) || nextColours != colours
+                || (next.flags & ~CellFlag::LayoutMask) != flags)
+                break;
+            if (next.ch < 0x80) {
+                *w++ = std::uint8_t(next.ch);
                 ++c;
-                continue;
+            } else if (next.flags & CellFlag::Wide) {
+                *w++ = opWide;
+                putUtf8(w, next.ch);
+                c += c + 1 < used && cells[c + 1].isWideSpacer() ? 2 : 1;
+            } else {
+                putUtf8(w, next.ch);
+                ++c;
             }
-            const std::size_t at = out.size();
-            out.resize(at + std::size_t(run));
-            for (int i = 0; i < run; ++i)
-                out[at + std::size_t(i)] = std::uint8_t(row.cells[std::size_t(c + i)].ch);
-            c += run;
-            continue;
         }
-        if (cell.isWide()) {
-            out.push_back(opWide);
-            putUtf8(out, cell.ch);
-            c += c + 1 < used && row.cells[std::size_t(c + 1)].isWideSpacer() ? 2 : 1;
-            continue;
-        }
-        putUtf8(out, cell.ch);
-        ++c;
+        if (c == runStart)
+            ++c;  // cannot happen for a screen row; keeps a damaged one moving
     }
+    return std::size_t(w - out.data());
 }
 
 }  // namespace
@@ -203,8 +204,8 @@ void encode(const Row &row, std::vector<std::uint8_t> &out)
 {
     // Packed in a scratch buffer first, so each stored line keeps exactly its own size.
     thread_local std::vector<std::uint8_t> scratch;
-    encodeInto(row, scratch);
-    out.assign(scratch.begin(), scratch.end());
+    const std::size_t size = encodeInto(row, scratch);
+    out.assign(scratch.begin(), scratch.begin() + std::ptrdiff_t(size));
 }
 
 int columns(const std::vector<std::uint8_t> &bytes)
@@ -230,6 +231,7 @@ Row decode(const std::vector<std::uint8_t> &bytes)
     Cell style;
     CellExtra pending;
     bool hasPending = false;
+    bool wideNext = false;
     const std::uint8_t *p = bytes.data() + headerSize;
     const std::uint8_t *end = bytes.data() + bytes.size();
     auto place = [&](Cell cell) {
@@ -275,18 +277,10 @@ Row decode(const std::vector<std::uint8_t> &bytes)
             Cell spacer = style;
             spacer.flags |= CellFlag::WideSpacer;
             place(spacer);
-        } else if (op == opWide && end - p >= 2) {
+        } else if (op == opWide) {
             ++p;
-            Cell wide = style;
-            wide.ch = getUtf8(p, end);
-            wide.flags |= CellFlag::Wide;
-            place(wide);
-            if (placed < length) {
-                Cell spacer = style;
-                spacer.flags |= CellFlag::WideSpacer;
-                place(spacer);
-            }
-        } else if (op >= 0x20 && op < 0x80 && !hasPending) {
+            wideNext = true;
+        } else if (op >= 0x20 && op < 0x80 && !hasPending && !wideNext) {
             Cell cell = style;
             Cell *out = row.cells.data();
             while (p < end && *p >= 0x20 && *p < 0x80 && placed < length) {
@@ -298,7 +292,16 @@ Row decode(const std::vector<std::uint8_t> &bytes)
         } else if (op >= 0x20) {
             Cell cell = style;
             cell.ch = getUtf8(p, end);
+            const bool wide = wideNext;
+            wideNext = false;
+            if (wide)
+                cell.flags |= CellFlag::Wide;
             place(cell);
+            if (wide && placed < length) {
+                Cell spacer = style;
+                spacer.flags |= CellFlag::WideSpacer;
+                place(spacer);
+            }
         } else {
             ++p;  // unknown opcode: a damaged line must not stall decoding
         }

@@ -4,6 +4,8 @@
 
 #include "core/Limits.h"
 
+#include "screen/CharacterProperties.h"
+
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -14,41 +16,20 @@ namespace {
 
 constexpr char32_t variationSelectorEmoji = 0xFE0F;
 
-int characterWidth(char32_t c)
-{
-    if (c < 0x7F)
-        return 1;
-    return std::clamp(utf8proc_charwidth(utf8proc_int32_t(c)), 0, 2);
-}
-
 bool isPictographic(char32_t c)
 {
-    return utf8proc_get_property(utf8proc_int32_t(c))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+    return CharacterProperties::of(c) & CharacterProperties::Pictographic;
 }
 
 // Whether `c` can possibly continue the cluster that `previous` ends. False means a
 // grapheme break for certain, which spares the full rule check for ordinary text.
-bool mayJoin(char32_t previous, char32_t c)
+bool mayJoin(char32_t previous, std::uint8_t info)
 {
-    if (c < 0x300)
-        return false;  // nothing below the combining marks extends a cluster
-    switch (utf8proc_get_property(utf8proc_int32_t(c))->boundclass) {
-    case UTF8PROC_BOUNDCLASS_OTHER:
-    case UTF8PROC_BOUNDCLASS_CONTROL:
-    case UTF8PROC_BOUNDCLASS_CR:
-    case UTF8PROC_BOUNDCLASS_LF:
-        break;
-    case UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC:
-        return previous == 0x200D;  // only after a zero-width joiner
-    case UTF8PROC_BOUNDCLASS_L:
-    case UTF8PROC_BOUNDCLASS_LV:
-    case UTF8PROC_BOUNDCLASS_LVT:
-        break;  // these start a syllable; only a preceding L joins them
-    default:
+    if (info & CharacterProperties::Extends)
         return true;
-    }
-    const int before = utf8proc_get_property(utf8proc_int32_t(previous))->boundclass;
-    return before == UTF8PROC_BOUNDCLASS_PREPEND || before == UTF8PROC_BOUNDCLASS_L;
+    if (info & CharacterProperties::Pictographic)
+        return previous == 0x200D;  // only after a zero-width joiner
+    return CharacterProperties::of(previous) & CharacterProperties::JoinsNext;
 }
 
 }  // namespace
@@ -95,35 +76,50 @@ void TerminalScreen::printAscii(std::string_view text)
     const Cell style {0, pen.foreground, pen.background, pen.flags, 0};
     const char *p = text.data();
     std::size_t remaining = text.size();
+    // The cursor is kept in locals and stored once per row: reading back a cursor just
+    // written field by field stalls the processor.
+    int row = m_cursor.row;
+    int column = m_cursor.column;
+    bool pendingWrap = m_cursor.pendingWrap;
+    int lastColumn = column;
     while (remaining > 0) {
-        if (m_cursor.pendingWrap)
+        if (pendingWrap) {
+            m_cursor.column = column;
             wrapLine();
-        const int right = rightEdge();
-        const int column = m_cursor.column;
-        const int count = int(std::min<std::size_t>(remaining, std::size_t(right - column + 1)));
-        Row &row = rowAt(m_cursor.row);
-        clearWideCharacterAt(row, column, column + count);
-        Cell *cell = row.cells.data() + column;
-        for (int i = 0; i < count; ++i) {
-            cell[i] = style;
-            cell[i].ch = char32_t(static_cast<unsigned char>(p[i]));
+            row = m_cursor.row;
+            column = m_cursor.column;
+            pendingWrap = false;
         }
-        markDirty(m_cursor.row);
-        m_lastCell = {m_cursor.row, column + count - 1};
+        const int right = column <= m_right ? m_right : m_size.columns - 1;
+        const int count = int(std::min<std::size_t>(remaining, std::size_t(right - column + 1)));
+        Row &target = rowAt(row);
+        clearWideCharacterAt(target, column, column + count);
+        Cell *cell = target.cells.data() + column;
+        for (int i = 0; i < count; ++i) {
+            Cell c = style;
+            c.ch = char32_t(static_cast<unsigned char>(p[i]));
+            cell[i] = c;
+        }
+        markDirty(row);
+        lastColumn = column + count - 1;
         p += count;
         remaining -= std::size_t(count);
         if (column + count > right) {
-            m_cursor.column = right;
-            m_cursor.pendingWrap = m_cursor.autoWrap;
+            column = right;
+            pendingWrap = m_cursor.autoWrap;
         } else {
-            m_cursor.column = column + count;
+            column += count;
         }
     }
+    m_cursor.column = column;
+    m_cursor.pendingWrap = pendingWrap;
+    m_lastCell = {row, lastColumn};
     m_lastCharacter = m_lastCodePoint = char32_t(static_cast<unsigned char>(text.back()));
+    m_lastJoinsNext = false;
     m_graphemeState = 0;
     m_lastValid = true;
-    m_lastCursor = cursor();
-    m_lastPendingWrap = m_cursor.pendingWrap;
+    m_lastCursor = {row, column};
+    m_lastPendingWrap = pendingWrap;
 }
 
 void TerminalScreen::print(std::u32string_view text)
@@ -133,22 +129,99 @@ void TerminalScreen::print(std::u32string_view text)
 
 void TerminalScreen::printSlow(std::u32string_view text)
 {
-    for (char32_t c : text) {
-        if (c < 0x80) {
+    const bool translate = m_cursor.charsets[std::size_t(m_cursor.gl)] != Charset::Ascii || m_singleShift >= 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!translate) {
+            const std::size_t done = printRun(text.substr(i));
+            if (done > 0) {
+                i += done;
+                continue;
+            }
+        }
+        char32_t c = text[i++];
+        if (c < 0x80 && translate) {
             const int slot = m_singleShift >= 0 ? m_singleShift : m_cursor.gl;
             m_singleShift = -1;
             c = translateCharset(m_cursor.charsets[std::size_t(slot)], c);
         }
-        const int width = characterWidth(c);
-        if (joinToPreviousCell(c, width))
-            continue;
-        if (width == 0)
-            continue;  // a mark with nothing to attach to
-        printCharacter(c, width);
+        const std::uint8_t info = CharacterProperties::of(c);
+        const int width = info & CharacterProperties::WidthMask;
+        if (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic)) || m_lastJoinsNext) {
+            if (joinToPreviousCell(c, width, info))
+                continue;
+            if (width == 0)
+                continue;  // a mark with nothing to attach to
+        }
+        m_graphemeState = 0;
+        printCharacter(c, width, info);
     }
 }
 
-bool TerminalScreen::joinToPreviousCell(char32_t c, int width)
+// Prints the leading characters of `text` that need nothing special (no cluster joining,
+// no insert mode, no pen side record, room before the edge) in one tight loop, and returns
+// how many it took; the caller handles the rest one by one.
+std::size_t TerminalScreen::printRun(std::u32string_view text)
+{
+    if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || m_lastJoinsNext)
+        return 0;
+    Row &row = rowAt(m_cursor.row);
+    Cell *cells = row.cells.data();
+    const int columns = row.columns();
+    const int right = rightEdge();
+    const Pen &pen = m_cursor.pen;
+    const Cell style {0, pen.foreground, pen.background, pen.flags, 0};
+    int column = m_cursor.column;
+    std::size_t count = 0;
+    char32_t last = 0;
+    std::uint8_t lastInfo = 0;
+    int lastColumn = column;
+    while (count < text.size()) {
+        const char32_t c = text[count];
+        const std::uint8_t info = CharacterProperties::of(c);
+        const int width = info & CharacterProperties::WidthMask;
+        // A pictograph joins only after a zero-width joiner, which never ends a run itself.
+        if (width == 0 || (info & CharacterProperties::Extends) || (lastInfo & CharacterProperties::JoinsNext)
+            || column + width - 1 > right)
+            break;
+        if ((info & CharacterProperties::Pictographic) && count == 0 && m_lastValid && m_lastCodePoint == 0x200D)
+            break;
+        if (cells[column].isWideSpacer() || (column + width < columns && cells[column + width - 1].isWide()))
+            clearWideCharacterAt(row, column, column + width);
+        cells[column] = style;
+        cells[column].ch = c;
+        if (width == 2) {
+            cells[column].flags |= CellFlag::Wide;
+            cells[column + 1] = style;
+            cells[column + 1].flags |= CellFlag::WideSpacer;
+        }
+        lastColumn = column;
+        column += width;
+        last = c;
+        lastInfo = info;
+        ++count;
+        if (column > right)
+            break;
+    }
+    if (count == 0)
+        return 0;
+    const bool pendingWrap = column > right && m_cursor.autoWrap;
+    column = std::min(column, right);
+    m_cursor.column = column;
+    m_cursor.pendingWrap = pendingWrap;
+    const int rowIndex = m_cursor.row;
+    markDirty(rowIndex);
+    m_graphemeState = 0;
+    m_lastCell = {rowIndex, lastColumn};
+    m_lastValid = true;
+    m_lastCursor = {rowIndex, column};
+    m_lastPendingWrap = pendingWrap;
+    m_lastCharacter = m_lastCodePoint = last;
+    m_lastJoinsNext = lastInfo & CharacterProperties::JoinsNext;
+    return count;
+}
+
+bool TerminalScreen::joinToPreviousCell(char32_t c, int width, std::uint8_t info)
 {
     const bool following = m_lastValid && m_lastCursor == cursor() && m_lastPendingWrap == m_cursor.pendingWrap
         && m_lastCell.row < m_size.rows && m_lastCell.column < m_size.columns;
@@ -156,7 +229,7 @@ bool TerminalScreen::joinToPreviousCell(char32_t c, int width)
         m_graphemeState = 0;
         return false;
     }
-    if (width != 0 && !mayJoin(m_lastCodePoint, c)) {
+    if (width != 0 && !mayJoin(m_lastCodePoint, info)) {
         m_graphemeState = 0;
         return false;
     }
@@ -196,7 +269,7 @@ bool TerminalScreen::joinToPreviousCell(char32_t c, int width)
     return false;
 }
 
-void TerminalScreen::printCharacter(char32_t c, int width)
+void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
 {
     if (m_cursor.pendingWrap)
         wrapLine();
@@ -244,6 +317,7 @@ void TerminalScreen::printCharacter(char32_t c, int width)
     m_lastPendingWrap = m_cursor.pendingWrap;
     m_lastCharacter = c;
     m_lastCodePoint = c;
+    m_lastJoinsNext = info & CharacterProperties::JoinsNext;
 }
 
 void TerminalScreen::repeatLastCharacter(int count)
@@ -251,11 +325,12 @@ void TerminalScreen::repeatLastCharacter(int count)
     if (!m_lastValid || m_lastCharacter == 0)
         return;
     count = std::min(count, m_size.columns * m_size.rows);
-    const int width = characterWidth(m_lastCharacter);
+    const std::uint8_t info = CharacterProperties::of(m_lastCharacter);
+    const int width = info & CharacterProperties::WidthMask;
     if (width == 0)
         return;
     for (int i = 0; i < count; ++i)
-        printCharacter(m_lastCharacter, width);
+        printCharacter(m_lastCharacter, width, info);
 }
 
 }  // namespace terminal

@@ -23,7 +23,7 @@ TerminalScreen::TerminalScreen(Size size, int scrollbackLimit)
 {
     m_primary.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
     m_alternate.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
-    m_dirty.assign(std::size_t(m_size.rows), true);
+    m_dirty.assign(std::size_t(m_size.rows), 1);
     resetTabStops(0);
     resetMargins();
 }
@@ -69,7 +69,7 @@ void TerminalScreen::resize(Size size)
     m_size = size;
     resetTabStops(std::min(oldColumns, size.columns));
     resetMargins();
-    m_dirty.assign(std::size_t(size.rows), true);
+    m_dirty.assign(std::size_t(size.rows), 1);
     markAllDirty();
     m_lastValid = false;
     for (CursorState *state : {&m_cursor, &m_primary.saved, &m_alternate.saved}) {
@@ -305,9 +305,9 @@ ScreenDamage TerminalScreen::takeDamage()
 {
     ScreenDamage damage;
     damage.all = m_allDirty;
-    damage.rows = m_dirty;
+    damage.rows.assign(m_dirty.begin(), m_dirty.end());
     m_allDirty = false;
-    std::fill(m_dirty.begin(), m_dirty.end(), false);
+    std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t(0));
     return damage;
 }
 

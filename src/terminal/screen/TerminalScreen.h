@@ -178,8 +178,9 @@ private:
     bool fullWidthMargins() const { return m_left == 0 && m_right == m_size.columns - 1; }
 
     void printSlow(std::u32string_view text);
-    void printCharacter(char32_t c, int width);
-    bool joinToPreviousCell(char32_t c, int width);
+    void printCharacter(char32_t c, int width, std::uint8_t info);
+    std::size_t printRun(std::u32string_view text);
+    bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);
     void wrapLine();
     // Writing over half of a wide character blanks its other half.
     static void clearWideCharacterAt(Row &row, int from, int to)
@@ -236,8 +237,9 @@ private:
     char32_t m_lastCharacter = 0;
     char32_t m_lastCodePoint = 0;
     std::int32_t m_graphemeState = 0;
+    bool m_lastJoinsNext = false;  // the last character may take the next into its cluster
 
-    std::vector<bool> m_dirty;
+    std::vector<std::uint8_t> m_dirty;
     bool m_allDirty = true;
 };
 

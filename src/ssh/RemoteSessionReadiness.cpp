@@ -1,0 +1,84 @@
+#include "ssh/RemoteSessionReadiness.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr qsizetype maxLineLength = 512;
+
+enum EscapeState { text = 0, escape, controlSequence, stringSequence, stringEscape };
+
+}  // namespace
+
+void RemoteSessionReadiness::noteLocalTerminalMode(bool raw, qint64 nowMs)
+{
+    if (raw && !m_raw)
+        m_quietSince = std::max(m_quietSince, nowMs);
+    m_raw = raw;
+}
+
+void RemoteSessionReadiness::noteOutput(QByteArrayView bytes, qint64 nowMs)
+{
+    if (bytes.isEmpty())
+        return;
+    m_quietSince = std::max(m_quietSince, nowMs);
+    // Keep the visible text of the line being written: escape sequences (colours, titles,
+    // cursor moves) are dropped, a line end starts over.
+    for (const char byte : bytes) {
+        const auto unit = static_cast<unsigned char>(byte);
+        switch (m_escapeState) {
+        case escape:
+            m_escapeState = unit == '[' ? controlSequence : (unit == ']' || unit == 'P' || unit == '_') ? stringSequence : text;
+            continue;
+        case controlSequence:
+            if (unit >= 0x40 && unit <= 0x7E)
+                m_escapeState = text;
+            continue;
+        case stringSequence:
+            if (unit == 0x07)
+                m_escapeState = text;
+            else if (unit == 0x1B)
+                m_escapeState = stringEscape;
+            continue;
+        case stringEscape:
+            m_escapeState = unit == '\\' ? text : stringSequence;
+            continue;
+        default:
+            break;
+        }
+        if (unit == 0x1B)
+            m_escapeState = escape;
+        else if (unit == '\n' || unit == '\r')
+            m_currentLine.clear();
+        else if (unit >= 0x20 || unit == '\t')
+            m_currentLine.append(byte);
+    }
+    if (m_currentLine.size() > maxLineLength)
+        m_currentLine = m_currentLine.right(maxLineLength);
+}
+
+std::optional<qint64> RemoteSessionReadiness::millisecondsUntilUp(qint64 nowMs) const
+{
+    if (!m_raw || showsQuestion())
+        return std::nullopt;
+    return std::max<qint64>(0, m_quietSince + quietMilliseconds - nowMs);
+}
+
+bool RemoteSessionReadiness::showsQuestion() const
+{
+    const QString line = QString::fromUtf8(m_currentLine).trimmed().toLower();
+    if (line.isEmpty())
+        return false;
+    static const std::array<const char *, 3> yesNo{"(yes/no", "continue connecting", "[y/n]"};
+    if (std::any_of(yesNo.begin(), yesNo.end(), [&line](const char *phrase) { return line.contains(QLatin1String(phrase)); }))
+        return true;
+    if (!line.endsWith(QLatin1Char(':')))
+        return false;
+    static const std::array<const char *, 6> secrets{"password", "passphrase", "passcode", "verification code",
+                                                     "pin for", "one-time"};
+    return std::any_of(secrets.begin(), secrets.end(),
+                       [&line](const char *word) { return line.contains(QLatin1String(word)); });
+}

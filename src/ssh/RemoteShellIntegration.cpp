@@ -1,0 +1,95 @@
+#include "ssh/RemoteShellIntegration.h"
+
+#include <QRegularExpression>
+
+namespace RemoteShellIntegration {
+namespace {
+
+// The script with "@NONCE@" where the nonce goes. The zsh arrays are rebuilt with `set -A`
+// rather than `name=(...)`: a POSIX shell parses the whole if-block before it runs any of it,
+// and the parenthesised form is a syntax error there, which would lose the context report.
+constexpr char scriptTemplate[] =
+    R"script(_tidewell_remote_hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+_tidewell_remote_emit_context() {
+  local tide_cwd_hex tide_user_hex tide_uid tide_host_hex tide_shell_hex
+  tide_cwd_hex=$(_tidewell_remote_hex "${PWD:-}")
+  tide_user_hex=$(_tidewell_remote_hex "$(id -un 2>/dev/null)")
+  tide_uid=$(id -u 2>/dev/null)
+  tide_host_hex=$(_tidewell_remote_hex "$(hostname 2>/dev/null)")
+  tide_shell_hex=$(_tidewell_remote_hex "${SHELL:-}")
+  printf '\033]777;Tidewell;@NONCE@;context=%s,%s,%s,%s,%s\a' "$tide_cwd_hex" "$tide_user_hex" "$tide_uid" "$tide_host_hex" "$tide_shell_hex"
+}
+if [ -n "${ZSH_VERSION:-}" ]; then
+  _tidewell_remote_emit_start() { local tide_cmd_hex; tide_cmd_hex=$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n'); printf '\033]777;Tidewell;@NONCE@;start=%s\a' "$tide_cmd_hex"; }
+  _tidewell_remote_preexec() { _tidewell_remote_emit_start "$1"; }
+  _tidewell_remote_precmd() { local tide_status=$?; printf '\033]777;Tidewell;@NONCE@;end=%d\a' "$tide_status"; _tidewell_remote_emit_context; return $tide_status; }
+  typeset -ga preexec_functions
+  set -A preexec_functions ${preexec_functions:#_tidewell_remote_preexec}
+  set -A preexec_functions _tidewell_remote_preexec $preexec_functions
+  typeset -ga precmd_functions
+  set -A precmd_functions ${precmd_functions:#_tidewell_remote_precmd}
+  set -A precmd_functions _tidewell_remote_precmd $precmd_functions
+elif [ -n "${BASH_VERSION:-}" ]; then
+  _tidewell_remote_prompt_command() { local tide_status=$?; printf '\033]777;Tidewell;@NONCE@;end=%d\a' "$tide_status"; _tidewell_remote_emit_context; return $tide_status; }
+  case ";${PROMPT_COMMAND:-};" in
+    *";_tidewell_remote_prompt_command;"*) ;;
+    *) PROMPT_COMMAND="_tidewell_remote_prompt_command${PROMPT_COMMAND:+;$PROMPT_COMMAND}" ;;
+  esac
+fi
+_tidewell_remote_emit_context)script";
+
+QString withNonce(const char *text, const QString &nonce)
+{
+    return QString::fromLatin1(text).replace(QStringLiteral("@NONCE@"), nonce);
+}
+
+}  // namespace
+
+bool isUsableNonce(const QString &nonce)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return shape.match(nonce).hasMatch();
+}
+
+QString shellAnnouncementCommand(const QString &nonce)
+{
+    if (!isUsableNonce(nonce))
+        return {};
+    return withNonce(R"(printf '\033]777;Tidewell;@NONCE@;shell=%s\a' "$SHELL")", nonce);
+}
+
+QString bootstrapScript(const QString &nonce)
+{
+    if (!isUsableNonce(nonce))
+        return {};
+    return withNonce(scriptTemplate, nonce);
+}
+
+QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &nonce)
+{
+    if (!profile.normalized().remoteShellIntegrationEnabled || !isUsableNonce(nonce))
+        return {};
+    return {bootstrapScript(nonce)};
+}
+
+QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce)
+{
+    QStringList pieces;
+    if (isUsableNonce(nonce))
+        pieces.append(withHistoryBlank(shellAnnouncementCommand(nonce)));
+    for (const QString &script : bootstrapLines(profile, nonce))
+        pieces.append(withHistoryBlank(script));
+    for (const QString &command : profile.normalized().startupCommands)
+        pieces.append(withHistoryBlank(command));
+    return pieces;
+}
+
+QString withHistoryBlank(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line.prepend(QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace RemoteShellIntegration

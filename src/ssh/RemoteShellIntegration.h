@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ssh/SSHConnectionProfile.h"
+
+#include <QString>
+#include <QStringList>
+
+// The text typed into a remote shell after ssh starts, so the remote shell reports what local
+// shells report through their startup files: the shell, each command's start (zsh), its exit
+// status and the context (directory, user, user id, host, shell). Every report carries the
+// launch's nonce: ESC "]777;Tidewell;" nonce ";" payload BEL.
+namespace RemoteShellIntegration {
+
+// A nonce must be a run of ASCII letters, digits, "-" or "_": it is written into printf
+// formats inside single quotes. The texts below are empty for any other nonce.
+bool isUsableNonce(const QString &nonce);
+
+// The shell announcement: prints the "shell=" report with $SHELL.
+QString shellAnnouncementCommand(const QString &nonce);
+// The bootstrap script (28 lines, no final line feed): defines the report functions, hooks
+// them into zsh (preexec and precmd) or bash (PROMPT_COMMAND), and reports the context once.
+// Typed again it redefines the functions and leaves one hook of each kind.
+QString bootstrapScript(const QString &nonce);
+// The script as the only element when the profile's remote integration is on, else empty.
+QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &nonce);
+
+// What the host types once the session is up, in order: the announcement, the bootstrap
+// (when on) and the profile's startup commands; each piece is sent followed by a line feed.
+// Every line of a piece begins with a blank, so shells that ignore such lines keep them out of
+// their history.
+QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce);
+// `text` with a blank in front of every line.
+QString withHistoryBlank(const QString &text);
+
+}  // namespace RemoteShellIntegration

@@ -2,6 +2,7 @@
 
 #include "ssh/SSHJumpHost.h"
 #include "ssh/SSHPortForward.h"
+#include "ssh/SSHProfileHealthSummary.h"
 #include "ssh/SSHSafetyConfirmationPolicy.h"
 #include "ssh/TerminalEnvironmentKind.h"
 
@@ -88,4 +89,10 @@ struct SSHConnectionProfile {
     QString portForwardSummary() const;
     QList<SSHPortForwardAccessEntry> portForwardAccessEntries() const;
     QString portForwardCopyText() const;
+
+    // Health, for the sidebar's badges: the security warnings of the cleaned extra options,
+    // and the preflight issues of the profile as stored (these look at the file system).
+    QList<SSHProfileSecurityWarningKind> securityWarnings() const;
+    QList<SSHProfilePreflightIssue> preflightIssues() const;
+    SSHProfileHealthSummary healthSummary() const;
 };

@@ -15,7 +15,7 @@ function(tidewell_add_test_suite name)
     target_link_libraries(${name} PRIVATE tidewell_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QtCore>)
+  target_precompile_headers(${name} REUSE_FROM tidewell_test_pch)
   if(ARG_KEYRING)
     # gtest_discover_tests prefixes both discovery and every test run with the emulator.
     set_target_properties(${name} PROPERTIES

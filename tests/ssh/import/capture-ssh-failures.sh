@@ -103,8 +103,11 @@ echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$work/host_key.pub")" > "$known"
 
 client() {
     ssh -F none -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=yes \
-        -o "UserKnownHostsFile=\"$known\"" -o GlobalKnownHostsFile=/dev/null -o ConnectTimeout=5 "$@"
+        -o "UserKnownHostsFile=\"$known\"" -o GlobalKnownHostsFile=/dev/null "$@"
 }
+
+# The connect timeout of every case but the banner one: generous, for a loaded machine.
+patient="-oConnectTimeout=60"
 
 # Runs a client to its end in the foreground.
 capture() {
@@ -115,22 +118,22 @@ capture() {
     echo "$status" > "$out/$name.status"
 }
 
-capture wrong-key -i "$work/wrong_key" -p "$port" "$user@127.0.0.1" true
-capture refused-port -i "$work/client_key" -p "$(free_port)" "$user@127.0.0.1" true
+capture wrong-key "$patient" -i "$work/wrong_key" -p "$port" "$user@127.0.0.1" true
+capture refused-port "$patient" -i "$work/client_key" -p "$(free_port)" "$user@127.0.0.1" true
 
 # Kept beside the outputs: the path ssh names in its warning stays valid for a repair.
 changed="$out/host-key-changed.known_hosts"
 echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$work/other_host_key.pub")" > "$changed"
 status=0
 ssh -F none -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=yes \
-    -o "UserKnownHostsFile=\"$changed\"" -o GlobalKnownHostsFile=/dev/null -o ConnectTimeout=5 \
+    -o "UserKnownHostsFile=\"$changed\"" -o GlobalKnownHostsFile=/dev/null "$patient" \
     -i "$work/client_key" -p "$port" "$user@127.0.0.1" true < /dev/null > "$out/host-key-changed.txt" 2>&1 || status=$?
 echo "$status" > "$out/host-key-changed.status"
 
 # The remote shell prints its own "Permission denied", waits for a line, then ends its
 # session's sshd process, so the client sees the remote side close the connection.
 mkfifo "$work/remote-input"
-client -tt -i "$work/client_key" -p "$port" "$user@127.0.0.1" \
+client -tt "$patient" -i "$work/client_key" -p "$port" "$user@127.0.0.1" \
     'echo "cat: /etc/shadow-copy: Permission denied"; read line; kill -9 $PPID' \
     < "$work/remote-input" > "$out/remote-closed.txt" 2>&1 &
 session=$!
@@ -174,7 +177,7 @@ pids+=($relay)
 wait_for_port "$relay_port"
 echo "[127.0.0.1]:$relay_port $(cut -d' ' -f1,2 "$work/host_key.pub")" >> "$known"
 
-client -tt -o ServerAliveInterval=1 -o ServerAliveCountMax=2 -i "$work/client_key" -p "$relay_port" \
+client -tt "$patient" -o ServerAliveInterval=2 -o ServerAliveCountMax=2 -i "$work/client_key" -p "$relay_port" \
     "$user@127.0.0.1" 'echo session-ready; exec sleep 600' < /dev/null > "$out/server-timeout.txt" 2>&1 &
 session=$!
 wait_for_text "$out/server-timeout.txt" "session-ready"

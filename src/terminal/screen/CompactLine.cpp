@@ -294,8 +294,10 @@ Row decode(const std::vector<std::uint8_t> &bytes)
             cell.ch = getUtf8(p, end);
             const bool wide = wideNext;
             wideNext = false;
-            if (wide)
+            if (wide) {
                 cell.flags |= CellFlag::Wide;
+                row.hasWide = true;
+            }
             place(cell);
             if (wide && placed < length) {
                 Cell spacer = style;

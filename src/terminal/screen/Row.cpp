@@ -46,6 +46,7 @@ void Row::reset(int columns, const Cell &blank)
     cells.assign(std::size_t(columns), blank);
     extras.clear();
     wrapped = false;
+    hasWide = false;
 }
 
 void Row::resize(int columns)
@@ -88,6 +89,7 @@ std::string Row::text(bool trimTrailing) const
 
 void Row::appendFrom(const Row &source, int from, int to)
 {
+    hasWide = hasWide || source.hasWide;
     if (source.extras.empty()) {
         cells.insert(cells.end(), source.cells.begin() + from, source.cells.begin() + to);
         return;

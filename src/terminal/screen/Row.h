@@ -13,6 +13,9 @@ struct Row {
     std::vector<Cell> cells;
     std::vector<CellExtra> extras;
     bool wrapped = false;
+    // Set when a wide character may be in the row, so the common narrow-only row skips the
+    // checks that keep wide characters whole.
+    bool hasWide = false;
 
     Row() = default;
     explicit Row(int columns) : cells(std::size_t(columns)) {}

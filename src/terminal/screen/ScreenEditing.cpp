@@ -13,6 +13,7 @@ void copyCell(Row &target, int targetColumn, const Row &source, int sourceColumn
     const std::uint16_t extra = cell.extra;
     cell.extra = 0;
     target.cells[std::size_t(targetColumn)] = cell;
+    target.hasWide = target.hasWide || cell.isWide();
     if (extra)
         target.setExtra(targetColumn, source.extras[extra - 1u]);
 }

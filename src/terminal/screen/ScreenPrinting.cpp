@@ -167,7 +167,6 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
         return 0;
     Row &row = rowAt(m_cursor.row);
     Cell *cells = row.cells.data();
-    const int columns = row.columns();
     const int right = rightEdge();
     const Pen &pen = m_cursor.pen;
     const Cell style {0, pen.foreground, pen.background, pen.flags, 0};
@@ -186,11 +185,12 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
             break;
         if ((info & CharacterProperties::Pictographic) && count == 0 && m_lastValid && m_lastCodePoint == 0x200D)
             break;
-        if (cells[column].isWideSpacer() || (column + width < columns && cells[column + width - 1].isWide()))
+        if (row.hasWide)
             clearWideCharacterAt(row, column, column + width);
         cells[column] = style;
         cells[column].ch = c;
         if (width == 2) {
+            row.hasWide = true;
             cells[column].flags |= CellFlag::Wide;
             cells[column + 1] = style;
             cells[column + 1].flags |= CellFlag::WideSpacer;
@@ -248,6 +248,7 @@ bool TerminalScreen::joinToPreviousCell(char32_t c, int width, std::uint8_t info
         if (c == variationSelectorEmoji && !base.isWide() && isPictographic(base.ch) && !m_cursor.pendingWrap
             && m_cursor.column == column + 1 && m_cursor.column <= rightEdge()) {
             clearWideCharacterAt(row, column + 1, column + 2);
+            row.hasWide = true;
             base.flags |= CellFlag::Wide;
             Cell &spacer = row.cells[std::size_t(column + 1)];
             spacer = base;
@@ -301,9 +302,11 @@ void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
         extra.hyperlink = pen.hyperlink;
         extra.underlineColor = pen.underlineColor;
     }
-    if (width == 2)
+    if (width == 2) {
+        row.hasWide = true;
         row.cells[std::size_t(column + 1)] =
             Cell {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::WideSpacer), 0};
+    }
     markDirty(m_cursor.row);
     m_lastCell = {m_cursor.row, column};
     if (column + width > right) {

@@ -185,6 +185,8 @@ private:
     // Writing over half of a wide character blanks its other half.
     static void clearWideCharacterAt(Row &row, int from, int to)
     {
+        if (!row.hasWide)
+            return;
         Cell *cells = row.cells.data();
         const int columns = row.columns();
         if (from > 0 && from < columns && cells[from].isWideSpacer()) {

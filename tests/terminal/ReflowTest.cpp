@@ -222,3 +222,23 @@ TEST(Damage, ReportsChangedRowsOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows rebuilt by a resize (from the history and from rewrapping) still keep wide
+// characters whole when half of one is overwritten.
+TEST(Reflow, RebuiltRowsKeepWideCharactersWhole)
+{
+    TerminalEmulator emulator({6, 2}, 500);
+    emulator.feed("\u4E2D\u6587\r\n\r\n\u4E2D\u6587");  // the first line goes to the history
+    emulator.resize({6, 3});                            // and comes back from it
+    emulator.resize({4, 3});                            // then everything is rewrapped
+    const TerminalScreen &screen = emulator.screen();
+    ASSERT_EQ(screen.rowText(0), "\u4E2D\u6587");
+    emulator.feed("\x1B[1;2Hx\x1B[3;3Hy");
+    EXPECT_EQ(screen.rowText(0), " x\u6587");
+    EXPECT_EQ(screen.rowText(2), "\u4E2Dy");
+    EXPECT_FALSE(screen.cell(2, 3).isWideSpacer());
+}
+
+}  // namespace

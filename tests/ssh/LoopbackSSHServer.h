@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+// Real sshd instances on loopback for tests: each on a free port, all sharing one temporary
+// host key and accepting one temporary client key for the current user. A known-hosts file
+// trusts every server started, and each server's log can be read back.
+class LoopbackSSHServers
+{
+public:
+    LoopbackSSHServers();
+    ~LoopbackSSHServers();
+
+    // Empty when the servers can be used; otherwise why not (for the test to report).
+    QString problem() const { return m_problem; }
+
+    // Starts one more server and returns its port (0 on failure, with problem() set).
+    quint16 start();
+    // The server's log so far (debug level 1).
+    QString log(quint16 port);
+
+    QString clientKey() const { return m_folder.filePath(QStringLiteral("client_key")); }
+    QString knownHosts() const { return m_folder.filePath(QStringLiteral("known_hosts")); }
+    QString folder() const { return m_folder.path(); }
+    static QString userName();
+
+    // A free loopback port (bound and released, so a server can take it next).
+    static quint16 freePort();
+    // Waits until a TCP connection to the loopback port succeeds.
+    static bool waitForPort(quint16 port, int timeoutMs = 60000);
+
+private:
+    struct Server {
+        quint16 port = 0;
+        std::unique_ptr<QProcess> process;
+        QString log;  // the log file
+    };
+
+    bool run(const QString &program, const QStringList &arguments);
+
+    QTemporaryDir m_folder;
+    QString m_problem;
+    std::vector<Server> m_servers;
+};

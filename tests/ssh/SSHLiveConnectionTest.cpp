@@ -1,0 +1,259 @@
+// Profiles connecting for real: the generated configuration and the ssh command line against
+// sshd instances on loopback.
+#include "session/TerminalShellIntegrationParser.h"
+#include "ssh/RemoteShellIntegration.h"
+#include "ssh/SSHConfigMaterializer.h"
+
+#include "LoopbackSSHServer.h"
+#include "SSHTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+namespace M = SSHConfigMaterializer;
+
+struct SSHRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the ssh client to its end with `input` on its standard input.
+SSHRun runSSH(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess ssh;
+    ssh.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("SSH_AUTH_SOCK");
+    ssh.setProcessEnvironment(environment);
+    ssh.start(M::sshExecutable(), arguments);
+    ssh.write(input);
+    ssh.closeWriteChannel();
+    if (!ssh.waitForFinished(120000)) {
+        ssh.kill();
+        ssh.waitForFinished(30000);
+    }
+    return {ssh.exitStatus() == QProcess::NormalExit ? ssh.exitCode() : -1, QString::fromUtf8(ssh.readAll())};
+}
+
+class SSHLiveConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists("/usr/sbin/sshd"))
+            GTEST_SKIP() << "sshd is not installed";
+        ASSERT_TRUE(m_servers.problem().isEmpty()) << m_servers.problem().toStdString();
+    }
+
+    void TearDown() override
+    {
+        // Ends the shared connections the tests opened, so none outlives its server.
+        for (const QStringList &master : m_masters)
+            runSSH(master);
+    }
+
+    quint16 startServer()
+    {
+        const quint16 port = m_servers.start();
+        EXPECT_NE(port, 0) << m_servers.problem().toStdString();
+        return port;
+    }
+
+    // A profile for the current user on a loopback server, trusting only the test host key.
+    SSHConnectionProfile profile(quint16 port)
+    {
+        SSHConnectionProfile profile;
+        profile.name = "loopback";
+        profile.host = "127.0.0.1";
+        profile.port = port;
+        profile.user = LoopbackSSHServers::userName();
+        profile.identityFiles = {m_servers.clientKey()};
+        profile.connectionReusePersistMinutes = 1;
+        profile.extraOptions = {"UserKnownHostsFile " + m_servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
+                                "StrictHostKeyChecking yes", "BatchMode yes"};
+        return profile;
+    }
+
+    SSHLaunchDescriptor launch(const SSHConnectionProfile &profile)
+    {
+        SSHConfigError error;
+        const std::optional<SSHLaunchDescriptor> descriptor = M::launchDescriptor(profile, &error);
+        EXPECT_TRUE(descriptor) << error.localizedDescription().toStdString();
+        return descriptor.value_or(SSHLaunchDescriptor());
+    }
+
+    void rememberMaster(const QString &config, const QString &alias)
+    {
+        m_masters.append({"-F", config, "-O", "exit", alias});
+    }
+
+    LoopbackSSHServers m_servers;
+    QList<QStringList> m_masters;
+};
+
+TEST_F(SSHLiveConnection, TheLaunchCommandConnectsAndLaterTabsReuseTheConnection)
+{
+    const quint16 port = startServer();
+    const SSHLaunchDescriptor descriptor = launch(profile(port));
+    const QString alias = descriptor.args.last();
+    rememberMaster(descriptor.configPath, alias);
+
+    const SSHRun first = runSSH(descriptor.args + QStringList{"echo tw-$((6*7))"});
+    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("tw-42")) << first.output.toStdString();
+
+    const SSHRun check = runSSH({"-F", descriptor.configPath, "-O", "check", alias});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_TRUE(check.output.contains("Master running")) << check.output.toStdString();
+
+    const SSHRun second = runSSH(descriptor.args + QStringList{"echo tw-second"});
+    EXPECT_TRUE(second.output.contains("tw-second")) << second.output.toStdString();
+    // The second session rode on the first connection: the server authenticated once.
+    EXPECT_EQ(m_servers.log(port).count("Accepted publickey"), 1) << m_servers.log(port).toStdString();
+}
+
+TEST_F(SSHLiveConnection, ConnectsThroughTwoJumpHosts)
+{
+    const quint16 first = startServer();
+    const quint16 second = startServer();
+    const quint16 target = startServer();
+    SSHConnectionProfile p = profile(target);
+    const SSHJumpHost hop{QUuid::createUuid(), {}, "127.0.0.1", LoopbackSSHServers::userName(), 0, {m_servers.clientKey()}};
+    p.jumpHosts = {hop, hop};
+    p.jumpHosts[0].port = first;
+    p.jumpHosts[0].id = QUuid::createUuid();
+    p.jumpHosts[1].port = second;
+    const SSHLaunchDescriptor descriptor = launch(p);
+    const QString alias = descriptor.args.last();
+
+    // Jump blocks carry no user options, so the hops learn the test host key from a wrapper
+    // that includes the generated file unchanged; ssh hands "-F" on to each hop.
+    QFile wrapper(m_servers.folder() + "/trust.conf");
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(("Include \"" + descriptor.configPath + "\"\nHost *\n  UserKnownHostsFile " + m_servers.knownHosts()
+                   + "\n  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n  BatchMode yes\n")
+                      .toUtf8());
+    wrapper.close();
+    rememberMaster(wrapper.fileName(), alias);
+
+    QStringList arguments = descriptor.args;
+    arguments[2] = wrapper.fileName();
+    const SSHRun run = runSSH(arguments + QStringList{"echo tw-$((6*7))"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("tw-42")) << run.output.toStdString();
+    // Each hop opened the way to the next one.
+    EXPECT_TRUE(m_servers.log(first).contains(QStringLiteral("target 127.0.0.1 port %1").arg(second)))
+        << m_servers.log(first).toStdString();
+    EXPECT_TRUE(m_servers.log(second).contains(QStringLiteral("target 127.0.0.1 port %1").arg(target)))
+        << m_servers.log(second).toStdString();
+    EXPECT_TRUE(m_servers.log(target).contains("Accepted publickey")) << m_servers.log(target).toStdString();
+}
+
+QByteArray httpGet(quint16 port, const QByteArray &path)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(30000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+    QByteArray response;
+    const QDeadlineTimer deadline(60000);
+    while (socket.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
+        socket.waitForReadyRead(200);
+        response += socket.readAll();
+    }
+    return response + socket.readAll();
+}
+
+TEST_F(SSHLiveConnection, ALocalForwardCarriesAnHTTPRequest)
+{
+    QTemporaryDir site;
+    QFile page(site.filePath("hello.txt"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("carried through the tunnel\n");
+    page.close();
+    const quint16 webPort = LoopbackSSHServers::freePort();
+    QProcess web;
+    web.setProcessChannelMode(QProcess::MergedChannels);
+    web.setStandardOutputFile(QProcess::nullDevice());
+    web.start("python3", {"-m", "http.server", QString::number(webPort), "--bind", "127.0.0.1", "--directory", site.path()});
+    ASSERT_TRUE(LoopbackSSHServers::waitForPort(webPort));
+
+    const quint16 port = startServer();
+    SSHConnectionProfile p = profile(port);
+    p.connectionReuseEnabled = false;
+    const quint16 listenPort = LoopbackSSHServers::freePort();
+    p.portForwards = {{QUuid::createUuid(), SSHPortForwardKind::local, "127.0.0.1", listenPort, "127.0.0.1", webPort}};
+    const SSHLaunchDescriptor descriptor = launch(p);
+
+    QProcess ssh;
+    ssh.setProcessChannelMode(QProcess::MergedChannels);
+    ssh.start(descriptor.executable, descriptor.args + QStringList{"sleep 120"});
+    ssh.closeWriteChannel();
+    ASSERT_TRUE(LoopbackSSHServers::waitForPort(listenPort)) << ssh.readAll().toStdString();
+
+    const QByteArray response = httpGet(listenPort, "/hello.txt");
+    EXPECT_TRUE(response.startsWith("HTTP/1.0 200")) << response.toStdString();
+    EXPECT_TRUE(response.endsWith("\r\n\r\ncarried through the tunnel\n")) << response.toStdString();
+    EXPECT_TRUE(m_servers.log(port).contains(QStringLiteral("target 127.0.0.1 port %1").arg(webPort)))
+        << m_servers.log(port).toStdString();
+
+    ssh.kill();
+    ssh.waitForFinished(30000);
+    web.kill();
+    web.waitForFinished(30000);
+}
+
+TEST_F(SSHLiveConnection, TheBootstrapReportsFromTheRemoteShell)
+{
+    const quint16 port = startServer();
+    SSHConnectionProfile p = profile(port);
+    p.connectionReuseEnabled = false;
+    p.startupCommands = {"false"};
+    const SSHLaunchDescriptor descriptor = launch(p);
+    const QString nonce = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+
+    // An interactive bash without start-up files or a history file stands in for a login shell.
+    QByteArray input;
+    for (const QString &piece : RemoteShellIntegration::typedPieces(p, nonce))
+        input += piece.toUtf8() + '\n';
+    input += "echo 'all''-done'\nexit\n";
+    const SSHRun run = runSSH(descriptor.args + QStringList{"HISTFILE=/dev/null exec bash --norc --noprofile -i"}, input);
+    ASSERT_TRUE(run.output.contains("all-done\r\n")) << run.output.toStdString();
+
+    const passwd *entry = getpwuid(getuid());
+    ASSERT_TRUE(entry);
+    const TerminalShellReportedContext expected{QString::fromLocal8Bit(entry->pw_dir), LoopbackSSHServers::userName(),
+                                                static_cast<qint64>(getuid()), QSysInfo::machineHostName(),
+                                                QString::fromLocal8Bit(entry->pw_shell)};
+    TerminalShellIntegrationParser parser(nonce.toLatin1());
+    QStringList kinds;
+    for (const TerminalShellIntegrationEvent &event : parser.feed(run.output.toUtf8())) {
+        switch (event.kind) {
+        case TerminalShellIntegrationEvent::Kind::shellDetected: kinds << "shell:" + event.text; break;
+        case TerminalShellIntegrationEvent::Kind::commandStarted: kinds << "start:" + event.text; break;
+        case TerminalShellIntegrationEvent::Kind::commandFinished: kinds << "end:" + QString::number(event.exitStatus); break;
+        case TerminalShellIntegrationEvent::Kind::executionContext:
+            kinds << "context";
+            EXPECT_EQ(event.context, expected);
+            break;
+        }
+    }
+    // The startup command "false" ends with status 1, the marker with 0.
+    EXPECT_EQ(kinds, (QStringList{"shell:" + expected.shell.value(), "end:0", "context", "context", "end:0", "context",
+                                  "end:1", "context", "end:0", "context"}))
+        << run.output.toStdString();
+}
+
+}  // namespace

@@ -6,7 +6,6 @@
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QSet>
@@ -26,11 +25,9 @@ std::optional<QString> &overrideFolder()
     return folder;
 }
 
-StoreFile::DecodedList<LearnedCommandRecord> decodeRecords(const QByteArray &bytes)
+std::optional<LearnedCommandRecord> decodeRecord(const QJsonValue &value, QString *error)
 {
-    return StoreFile::decodeArray<LearnedCommandRecord>(bytes, [](const QJsonValue &value, QString *error) {
-        return LearnedCommandRecord::fromJson(value, error);
-    });
+    return LearnedCommandRecord::fromJson(value, error);
 }
 
 }  // namespace
@@ -52,13 +49,7 @@ void setFolderURLOverride(const std::optional<QString> &folder) { overrideFolder
 
 QList<LearnedCommandRecord> load()
 {
-    const std::optional<QByteArray> bytes = StoreFile::readForLoad(fileURL(), product, recordsSubject);
-    if (!bytes)
-        return {};
-    StoreFile::DecodedList<LearnedCommandRecord> decoded = decodeRecords(*bytes);
-    if (!decoded.problem.isEmpty())
-        Log::loadFailed(product, recordsSubject, decoded.problem);
-    return newestRecords(std::move(decoded.items));
+    return newestRecords(StoreFile::loadList<LearnedCommandRecord>(fileURL(), product, recordsSubject, decodeRecord));
 }
 
 QList<LearnedCommandRecord> newestRecords(QList<LearnedCommandRecord> records)
@@ -91,7 +82,7 @@ bool write(const QList<LearnedCommandRecord> &records, const QString &folder)
     QString error;
     const bool written = StoreFile::write(
         QDir(folder).filePath(recordsFileName), StoreFile::encode(QJsonDocument(array)),
-        [](const QByteArray &bytes) { return decodeRecords(bytes).problem.isEmpty(); }, &error);
+        [](const QByteArray &bytes) { return StoreFile::decodeArray<LearnedCommandRecord>(bytes, decodeRecord).problem.isEmpty(); }, &error);
     if (!written)
         Log::saveFailed(product, recordsSubject, error);
     return written;
@@ -101,13 +92,7 @@ void save(const QList<LearnedCommandRecord> &records, std::function<void(bool)> 
 {
     const QList<LearnedCommandRecord> newest = newestRecords(records);
     const QString folder = folderURL();
-    if (!done) {
-        saveQueue().async([newest, folder] { write(newest, folder); });
-        return;
-    }
-    auto outcome = std::make_shared<bool>(false);
-    saveQueue().async([newest, folder, outcome] { *outcome = write(newest, folder); }, QCoreApplication::instance(),
-                      [outcome, done] { done(*outcome); });
+    StoreFile::writeLater(saveQueue(), [newest, folder] { return write(newest, folder); }, std::move(done));
 }
 
 SerialQueue &saveQueue()
@@ -124,26 +109,13 @@ QString fileURL() { return QDir(LearnedCommandStore::folderURL()).filePath(QStri
 
 QSet<QString> load()
 {
-    const std::optional<QByteArray> bytes = StoreFile::readForLoad(fileURL(), product, blacklistSubject);
-    if (!bytes)
-        return {};
-    const StoreFile::DecodedList<QString> decoded = StoreFile::decodeTexts(*bytes);
-    if (!decoded.problem.isEmpty())
-        Log::loadFailed(product, blacklistSubject, decoded.problem);
-    return QSet<QString>(decoded.items.cbegin(), decoded.items.cend());
+    const QStringList commands = StoreFile::loadTexts(fileURL(), product, blacklistSubject);
+    return QSet<QString>(commands.cbegin(), commands.cend());
 }
 
 bool save(const QSet<QString> &commands)
 {
-    QStringList sorted(commands.cbegin(), commands.cend());
-    std::sort(sorted.begin(), sorted.end());
-    QString error;
-    const bool written = StoreFile::write(
-        fileURL(), StoreFile::encode(QJsonDocument(QJsonArray::fromStringList(sorted))),
-        [](const QByteArray &bytes) { return StoreFile::decodeTexts(bytes).problem.isEmpty(); }, &error);
-    if (!written)
-        Log::saveFailed(product, blacklistSubject, error);
-    return written;
+    return StoreFile::writeTexts(fileURL(), commands, product, blacklistSubject);
 }
 
 }  // namespace LearnedCommandBlacklistStore

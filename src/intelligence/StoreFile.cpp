@@ -2,9 +2,15 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/SerialQueue.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
 
 namespace StoreFile {
 
@@ -54,14 +60,47 @@ bool write(const QString &path, const QByteArray &data, const std::function<bool
     return AtomicFile::write(path, data, AtomicFile::privateFileMode, error);
 }
 
-DecodedList<QString> decodeTexts(const QByteArray &bytes)
+void writeLater(SerialQueue &queue, std::function<bool()> write, std::function<void(bool)> done)
 {
-    return decodeArray<QString>(bytes, [](const QJsonValue &value, QString *error) -> std::optional<QString> {
-        if (value.isString())
-            return value.toString();
-        *error = QStringLiteral("an entry is not a string");
-        return std::nullopt;
-    });
+    if (!done) {
+        queue.async([write = std::move(write)] { write(); });
+        return;
+    }
+    auto outcome = std::make_shared<bool>(false);
+    queue.async([write = std::move(write), outcome] { *outcome = write(); }, QCoreApplication::instance(),
+                [outcome, done = std::move(done)] { done(*outcome); });
+}
+
+bool writeTexts(const QString &path, const QSet<QString> &texts, const QString &product, const QString &subject)
+{
+    QStringList sorted(texts.cbegin(), texts.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QString error;
+    const bool written = write(
+        path, encode(QJsonDocument(QJsonArray::fromStringList(sorted))),
+        [](const QByteArray &bytes) { return decodeTexts(bytes).problem.isEmpty(); }, &error);
+    if (!written)
+        Log::saveFailed(product, subject, error);
+    return written;
+}
+
+namespace {
+
+std::optional<QString> decodeText(const QJsonValue &value, QString *error)
+{
+    if (value.isString())
+        return value.toString();
+    *error = QStringLiteral("an entry is not a string");
+    return std::nullopt;
+}
+
+}  // namespace
+
+DecodedList<QString> decodeTexts(const QByteArray &bytes) { return decodeArray<QString>(bytes, decodeText); }
+
+QStringList loadTexts(const QString &path, const QString &product, const QString &subject)
+{
+    return loadList<QString>(path, product, subject, decodeText);
 }
 
 }  // namespace StoreFile

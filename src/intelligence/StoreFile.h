@@ -1,13 +1,19 @@
 #pragma once
 
+#include "platform/Log.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+
+class SerialQueue;
 
 // The file side of the command-intelligence JSON stores: lists read entry by entry so that one
 // bad entry does not take the others with it, pretty-printed JSON with sorted keys written
@@ -35,6 +41,13 @@ QByteArray encode(const QJsonDocument &document);
 // fails), then replaces it atomically.
 bool write(const QString &path, const QByteArray &data, const std::function<bool(const QByteArray &)> &readsWhole,
            QString *error);
+
+// Runs `write` on `queue` and returns at once; `done` (when given) learns its outcome on the
+// main thread.
+void writeLater(SerialQueue &queue, std::function<bool()> write, std::function<void(bool)> done);
+
+// Writes a set of texts as a sorted JSON array (logging "<product> <subject> save failed: ...").
+bool writeTexts(const QString &path, const QSet<QString> &texts, const QString &product, const QString &subject);
 
 template <typename T>
 struct DecodedList {
@@ -77,5 +90,22 @@ DecodedList<T> decodeArray(const QByteArray &bytes,
 
 // A JSON array of texts; any other entry is lost.
 DecodedList<QString> decodeTexts(const QByteArray &bytes);
+
+// The readable entries of a stored list: nothing for a missing file, and one log line
+// ("<product> <subject> load failed: ...") when the file or some entries could not be read.
+template <typename T>
+QList<T> loadList(const QString &path, const QString &product, const QString &subject,
+                  const std::function<std::optional<T>(const QJsonValue &, QString *)> &decodeEntry)
+{
+    const std::optional<QByteArray> bytes = readForLoad(path, product, subject);
+    if (!bytes)
+        return {};
+    DecodedList<T> decoded = decodeArray<T>(*bytes, decodeEntry);
+    if (!decoded.problem.isEmpty())
+        Log::loadFailed(product, subject, decoded.problem);
+    return std::move(decoded.items);
+}
+
+QStringList loadTexts(const QString &path, const QString &product, const QString &subject);
 
 }  // namespace StoreFile

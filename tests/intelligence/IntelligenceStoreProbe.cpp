@@ -4,6 +4,7 @@
 
 #include "intelligence/LearnedCommandIndex.h"
 #include "intelligence/LearnedCommandStore.h"
+#include "intelligence/TerminalQuickPathStore.h"
 #include "platform/DebouncedSave.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,31 @@ int learnedQuit(QCoreApplication &application, const QStringList &commands)
     return application.exec();
 }
 
+int quickPathsLoad()
+{
+    QJsonArray records;
+    for (const TerminalQuickPathRecord &record : TerminalQuickPathStore::load())
+        records.append(record.toJson());
+    print(records);
+    return 0;
+}
+
+// Visits each folder in turn, as a workspace does when a tab changes directory, and quits at once.
+int quickPathsQuit(QCoreApplication &application, const QStringList &folders)
+{
+    QList<TerminalQuickPathRecord> records = TerminalQuickPathStore::load();
+    DebouncedSave save(TerminalQuickPathStore::saveDelay, TerminalQuickPathStore::saveQueue(),
+                       [&records] { TerminalQuickPathStore::save(records); });
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QString &folder : folders) {
+        now = now.addSecs(1);
+        records = TerminalQuickPathStore::recordVisit(folder, records, now);
+        save.schedule();
+    }
+    QTimer::singleShot(0, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -76,6 +102,10 @@ int main(int argc, char **argv)
         return learnedLoad();
     if (command == QLatin1String("learned-quit"))
         return learnedQuit(application, arguments);
+    if (command == QLatin1String("quick-paths-load"))
+        return quickPathsLoad();
+    if (command == QLatin1String("quick-paths-quit"))
+        return quickPathsQuit(application, arguments);
     std::fprintf(stderr, "unknown probe command\n");
     return 2;
 }

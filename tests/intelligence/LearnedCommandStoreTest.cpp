@@ -3,6 +3,7 @@
 #include "IntelligenceTestPrinters.h"
 #include "LearnedCommandFixtures.h"
 #include "LogCapture.h"
+#include "StoreProbe.h"
 #include "TestEnvironment.h"
 #include "platform/SerialQueue.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <numeric>
@@ -255,16 +255,6 @@ class LearnedCommandStoreAcrossProcesses : public ::testing::Test
 protected:
     void SetUp() override { QDir(LearnedCommandStore::folderURL()).removeRecursively(); }
     void TearDown() override { QDir(LearnedCommandStore::folderURL()).removeRecursively(); }
-
-    static QByteArray probe(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(TestEnvironment::binaryPath(QStringLiteral("intelligence_store_probe")), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
-    }
 };
 
 TEST_F(LearnedCommandStoreAcrossProcesses, ANewProcessReadsWhatWasSaved)
@@ -279,12 +269,12 @@ TEST_F(LearnedCommandStoreAcrossProcesses, ANewProcessReadsWhatWasSaved)
     QJsonArray expected;
     for (const LearnedCommandRecord &item : saved)
         expected.append(item.toJson());
-    EXPECT_EQ(QJsonDocument::fromJson(probe({QStringLiteral("learned-load")})).array(), expected);
+    EXPECT_EQ(QJsonDocument::fromJson(StoreProbe::run({QStringLiteral("learned-load")})).array(), expected);
 }
 
 TEST_F(LearnedCommandStoreAcrossProcesses, AChangeMadeJustBeforeQuitIsWritten)
 {
-    probe({QStringLiteral("learned-quit"), QStringLiteral("make test"), QStringLiteral("git status")});
+    StoreProbe::run({QStringLiteral("learned-quit"), QStringLiteral("make test"), QStringLiteral("git status")});
     QStringList commands;
     for (const LearnedCommandRecord &item : LearnedCommandStore::load())
         commands << item.command;
@@ -292,7 +282,7 @@ TEST_F(LearnedCommandStoreAcrossProcesses, AChangeMadeJustBeforeQuitIsWritten)
     EXPECT_EQ(commands, (QStringList{"git status", "make test"}));
 
     // A second session adds to what the first one left.
-    probe({QStringLiteral("learned-quit"), QStringLiteral("make test")});
+    StoreProbe::run({QStringLiteral("learned-quit"), QStringLiteral("make test")});
     QHash<QString, qint64> counts;
     for (const LearnedCommandRecord &item : LearnedCommandStore::load())
         counts.insert(item.command, item.observationCount);

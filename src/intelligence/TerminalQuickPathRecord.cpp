@@ -1,0 +1,55 @@
+#include "intelligence/TerminalQuickPathRecord.h"
+
+#include "platform/IsoDate.h"
+#include "session/JsonReader.h"
+#include "session/TerminalWorkingDirectory.h"
+
+#include <QDir>
+#include <QStringList>
+
+QString TerminalQuickPathRecord::displayName() const
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return path;
+    const QStringList components =
+        QDir::cleanPath(TerminalWorkingDirectory::expandingTilde(trimmed)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return path;
+    const QString &name = components.last();
+    static const QStringList withParent{QStringLiteral("desktop"), QStringLiteral("documents"),
+                                        QStringLiteral("downloads"), QStringLiteral("library")};
+    if (components.size() > 1 && withParent.contains(name.toLower()))
+        return components.at(components.size() - 2) + QStringLiteral(" / ") + name;
+    return name;
+}
+
+QJsonObject TerminalQuickPathRecord::toJson() const
+{
+    return {{QStringLiteral("path"), path},
+            {QStringLiteral("lastVisitedAt"), IsoDate::secondsText(lastVisitedAt)},
+            {QStringLiteral("visitCount"), visitCount}};
+}
+
+std::optional<TerminalQuickPathRecord> TerminalQuickPathRecord::fromJson(const QJsonValue &json, QString *error)
+{
+    if (!json.isObject()) {
+        if (error)
+            *error = QStringLiteral("a quick path is not an object");
+        return std::nullopt;
+    }
+    const QJsonObject object = json.toObject();
+    const JsonReader read(object, error);
+    TerminalQuickPathRecord record;
+    QString visited;
+    if (!read.text(QStringLiteral("path"), record.path) || !read.text(QStringLiteral("lastVisitedAt"), visited)
+        || !read.integer(QStringLiteral("visitCount"), record.visitCount))
+        return std::nullopt;
+    const std::optional<QDateTime> date = IsoDate::fromSecondsText(visited);
+    if (!date) {
+        read.fail(QStringLiteral("lastVisitedAt"), "a whole-second ISO-8601 date");
+        return std::nullopt;
+    }
+    record.lastVisitedAt = *date;
+    return record;
+}

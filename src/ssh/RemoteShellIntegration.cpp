@@ -8,6 +8,7 @@ namespace {
 // The script with "@NONCE@" where the nonce goes. The zsh arrays are rebuilt with `set -A`
 // rather than `name=(...)`: a POSIX shell parses the whole if-block before it runs any of it,
 // and the parenthesised form is a syntax error there, which would lose the context report.
+// The zsh preexec hook skips the script's own calls, so typing it never reports a command.
 constexpr char scriptTemplate[] =
     R"script(_tidewell_remote_hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 _tidewell_remote_emit_context() {
@@ -21,7 +22,7 @@ _tidewell_remote_emit_context() {
 }
 if [ -n "${ZSH_VERSION:-}" ]; then
   _tidewell_remote_emit_start() { local tide_cmd_hex; tide_cmd_hex=$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n'); printf '\033]777;Tidewell;@NONCE@;start=%s\a' "$tide_cmd_hex"; }
-  _tidewell_remote_preexec() { _tidewell_remote_emit_start "$1"; }
+  _tidewell_remote_preexec() { case "$1" in _tidewell_remote_*|" "_tidewell_remote_*) ;; *) _tidewell_remote_emit_start "$1" ;; esac; }
   _tidewell_remote_precmd() { local tide_status=$?; printf '\033]777;Tidewell;@NONCE@;end=%d\a' "$tide_status"; _tidewell_remote_emit_context; return $tide_status; }
   typeset -ga preexec_functions
   set -A preexec_functions ${preexec_functions:#_tidewell_remote_preexec}

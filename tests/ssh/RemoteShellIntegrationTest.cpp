@@ -188,8 +188,9 @@ TEST_F(RemoteShellBootstrap, ZshReportsStartsInHexEndStatusesAndContexts)
     type("echo \"a b\" 'c'; (exit 3)");
     finish();
     const QList<Report> list = reports(m_pty->output());
-    EXPECT_EQ(texts(list), (QStringList{"shell:" + m_shell, "end:0", "context", "start:_tidewell_remote_emit_context",
-                                        "context", "end:0", "context", "start:false", "end:1", "context",
+    // The script's own last line is no command of the user's: it reports its context only.
+    EXPECT_EQ(texts(list), (QStringList{"shell:" + m_shell, "end:0", "context", "context", "end:0", "context",
+                                        "start:false", "end:1", "context",
                                         "start:echo \"a b\" 'c'; (exit 3)", "end:3", "context",
                                         "start:echo 'all''-done'", "end:0", "context"}))
         << m_pty->output().toStdString();

@@ -224,6 +224,10 @@ TEST(SSHMaterializer, PreviewWritesNothingAndCountsBlocksLinesAndProbes)
     EXPECT_FALSE(preview.commands.at(0).diagnosticStep.port);
     EXPECT_EQ(preview.commands.at(1).command, "nc -vz -w 5 'bastion'\\''s' 2200");
     EXPECT_EQ(preview.commands.at(1).diagnosticStep.port, 2200);
+    EXPECT_TRUE(preview.commands.at(0).title.contains("bastion's")) << preview.commands.at(0).title.toStdString();
+    EXPECT_TRUE(preview.commands.at(1).title.contains("bastion's") && preview.commands.at(1).title.contains("2200"))
+        << preview.commands.at(1).title.toStdString();
+    EXPECT_TRUE(preview.commands.at(3).title.contains("ops@db1")) << preview.commands.at(3).title.toStdString();
     EXPECT_EQ(preview.commands.at(2).command, "ssh -G -F " + quotedPath + " '" + preview.targetAlias + "'");
     EXPECT_EQ(preview.commands.at(2).diagnosticStep.kind, SSHRouteDiagnosticProbeKind::generatedConfig);
     EXPECT_EQ(preview.commands.at(2).diagnosticStep.host, "db1");

@@ -4,6 +4,7 @@
 
 #include "intelligence/LearnedCommandIndex.h"
 #include "intelligence/LearnedCommandStore.h"
+#include "intelligence/PersistentCommandStatsStore.h"
 #include "intelligence/TerminalQuickPathStore.h"
 #include "platform/DebouncedSave.h"
 
@@ -91,6 +92,15 @@ int quickPathsQuit(QCoreApplication &application, const QStringList &folders)
     return application.exec();
 }
 
+// Today's statistics as a fresh store sees them at the given local moment.
+int statsToday(const QStringList &arguments)
+{
+    const QDateTime now = QDateTime::fromString(arguments.value(0), Qt::ISODateWithMs);
+    const PersistentCommandStatsStore store([now] { return now; });
+    print(store.today().toJson());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -106,6 +116,8 @@ int main(int argc, char **argv)
         return quickPathsLoad();
     if (command == QLatin1String("quick-paths-quit"))
         return quickPathsQuit(application, arguments);
+    if (command == QLatin1String("stats-today"))
+        return statsToday(arguments);
     std::fprintf(stderr, "unknown probe command\n");
     return 2;
 }

@@ -151,4 +151,18 @@ TEST(EmulatorModes, TrackWhatProgramsSet)
     EXPECT_FALSE(emulator.modes().bracketedPaste);
 }
 
+TEST(EmulatorModes, CursorShapeFromAProgramUntilItAsksForTheDefault)
+{
+    TerminalEmulator emulator({80, 24});
+    EXPECT_TRUE(emulator.modes().cursorStyleIsDefault);
+    emulator.feed("\x1B[1 q");  // an explicit blinking block is the program's own choice
+    EXPECT_FALSE(emulator.modes().cursorStyleIsDefault);
+    emulator.feed("\x1B[6 q");
+    EXPECT_EQ(emulator.modes().cursorStyle, CursorStyle::SteadyBar);
+    emulator.feed("\x1B[0 q");
+    EXPECT_TRUE(emulator.modes().cursorStyleIsDefault);
+    emulator.feed("\x1B[4 q\x1B" "c");
+    EXPECT_TRUE(emulator.modes().cursorStyleIsDefault);
+}
+
 }  // namespace

@@ -151,6 +151,7 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         const int style = s.param(0, 0);
         if (style <= 6) {
             m_modes.cursorStyle = CursorStyle(std::max(style, 1));
+            m_modes.cursorStyleIsDefault = style == 0;
             m_sink->cursorStyleChanged(m_modes.cursorStyle);
         }
         break;

@@ -33,6 +33,9 @@ struct TerminalModes {
     MouseTracking mouseTracking = MouseTracking::None;
     MouseEncoding mouseEncoding = MouseEncoding::Default;
     CursorStyle cursorStyle = CursorStyle::BlinkingBlock;
+    // No program chose a shape, or one asked for the default (DECSCUSR 0): the host's own
+    // cursor preference applies.
+    bool cursorStyleIsDefault = true;
 };
 
 }  // namespace terminal

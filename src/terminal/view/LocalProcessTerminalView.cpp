@@ -1,0 +1,120 @@
+#include "view/LocalProcessTerminalView.h"
+
+namespace terminal {
+
+LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
+    : TerminalView(parent)
+{
+    connect(&m_pty, &PseudoTerminal::dataReceived, this, [this](const QByteArray &bytes) { receive(bytes); });
+    connect(&m_pty, &PseudoTerminal::finished, this, [this](const ProcessExitStatus &status) {
+        // Output still queued belongs before the end.
+        if (m_flushScheduled)
+            m_pendingExit = status;
+        else
+            processTerminated(status);
+    });
+    m_resizeSettle.setSingleShot(true);
+    m_resizeSettle.setInterval(resizeSettleMs);
+    connect(&m_resizeSettle, &QTimer::timeout, this, &LocalProcessTerminalView::applyWindowSize);
+}
+
+LocalProcessTerminalView::~LocalProcessTerminalView()
+{
+    // The delegate must not hear of an end that happens while the view is torn down.
+    disconnect(&m_pty, nullptr, this, nullptr);
+}
+
+bool LocalProcessTerminalView::startProcess(const QString &executable, const QStringList &arguments,
+                                            const QStringList &environment, const QString &execName,
+                                            const QString &workingDirectory)
+{
+    ProcessLaunch launch;
+    launch.executable = executable;
+    launch.arguments = arguments;
+    launch.environment = environment;
+    launch.execName = execName;
+    launch.workingDirectory = workingDirectory;
+    return m_pty.start(launch, windowSize());
+}
+
+PseudoTerminal::WindowSize LocalProcessTerminalView::windowSize() const
+{
+    const QSize cell = cellSize();
+    return {columns(), rows(), columns() * cell.width(), rows() * cell.height()};
+}
+
+void LocalProcessTerminalView::applyWindowSize()
+{
+    m_resizeSettle.stop();
+    m_pty.setWindowSize(windowSize());
+}
+
+void LocalProcessTerminalView::terminalSizeChanged(int columns, int rows)
+{
+    TerminalView::terminalSizeChanged(columns, rows);
+    if (m_pty.isRunning())
+        m_resizeSettle.start();
+    else
+        m_pty.setWindowSize(windowSize());
+}
+
+void LocalProcessTerminalView::send(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        m_pty.write(bytes);
+}
+
+void LocalProcessTerminalView::sendReply(const QByteArray &bytes)
+{
+    m_pty.write(bytes);
+}
+
+void LocalProcessTerminalView::receive(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_receivedOffset == m_received.size()) {
+        m_received = bytes;
+        m_receivedOffset = 0;
+    } else {
+        if (m_receivedOffset >= m_received.size() / 2) {  // drop what was fed before it piles up
+            m_received.remove(0, m_receivedOffset);
+            m_receivedOffset = 0;
+        }
+        m_received += bytes;
+    }
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QMetaObject::invokeMethod(this, &LocalProcessTerminalView::flushReceived, Qt::QueuedConnection);
+    }
+}
+
+void LocalProcessTerminalView::flushReceived()
+{
+    m_flushScheduled = false;
+    const qsizetype count = std::min(maxFeedPerTurn, m_received.size() - m_receivedOffset);
+    if (count > 0) {
+        feed(QByteArray::fromRawData(m_received.constData() + m_receivedOffset, count));
+        m_receivedOffset += count;
+    }
+    if (m_receivedOffset < m_received.size()) {
+        m_flushScheduled = true;
+        QMetaObject::invokeMethod(this, &LocalProcessTerminalView::flushReceived, Qt::QueuedConnection);
+        return;
+    }
+    m_received.clear();
+    m_receivedOffset = 0;
+    if (m_pendingExit) {
+        const ProcessExitStatus status = *m_pendingExit;
+        m_pendingExit.reset();
+        processTerminated(status);
+    }
+}
+
+void LocalProcessTerminalView::processTerminated(const ProcessExitStatus &status)
+{
+    if (delegate())
+        delegate()->processTerminated(this, status.shellStatus());
+}
+
+}  // namespace terminal

@@ -1,0 +1,357 @@
+#include "view/TerminalRenderer.h"
+
+#include "view/BoxDrawing.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace terminal {
+
+namespace {
+
+QColor toQColor(Rgb rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+                            float(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+int variantOf(std::uint16_t flags)
+{
+    return ((flags & CellFlag::Bold) ? 1 : 0) | ((flags & CellFlag::Italic) ? 2 : 0);
+}
+
+bool isCursorBlock(CursorStyle style)
+{
+    return style == CursorStyle::BlinkingBlock || style == CursorStyle::SteadyBlock;
+}
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer()
+{
+    setFont(QFont(QStringLiteral("monospace")), 1.0);
+}
+
+void TerminalRenderer::setFont(const QFont &font, double lineHeight)
+{
+    QFont base = font;
+    base.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    base.setKerning(false);
+    base.setWeight(QFont::Normal);
+    base.setItalic(false);
+    m_fonts[0] = base;
+    m_fonts[1] = base;
+    m_fonts[1].setWeight(QFont::Bold);
+    m_fonts[2] = base;
+    m_fonts[2].setItalic(true);
+    m_fonts[3] = m_fonts[1];
+    m_fonts[3].setItalic(true);
+    for (int i = 0; i < 4; ++i) {
+        m_variants[std::size_t(i)].raw = QRawFont::fromFont(m_fonts[std::size_t(i)]);
+        m_variants[std::size_t(i)].glyphs.clear();
+    }
+    m_metrics = CellMetrics::measure(base, lineHeight);
+}
+
+quint32 TerminalRenderer::glyphFor(int variant, char32_t c)
+{
+    Variant &v = m_variants[std::size_t(variant)];
+    const auto found = v.glyphs.constFind(c);
+    if (found != v.glyphs.cend())
+        return *found;
+    quint32 glyph = 0;
+    if (v.raw.isValid()) {
+        const QList<quint32> indexes = v.raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        if (indexes.size() == 1)
+            glyph = indexes.first();
+    }
+    v.glyphs.insert(c, glyph);
+    return glyph;
+}
+
+TerminalRenderer::Colors TerminalRenderer::resolveColors(const Cell &cell, const Palette &palette, bool brightBold,
+                                                         bool reverseVideo)
+{
+    Color fgColor = cell.foreground;
+    if (brightBold && (cell.flags & CellFlag::Bold) && fgColor.kind() == Color::Kind::Indexed && fgColor.index() < 8)
+        fgColor = Color::indexed(std::uint8_t(fgColor.index() + 8));
+    Colors c;
+    const bool fgDefault = fgColor.isDefault();
+    c.defaultBackground = cell.background.isDefault();
+    c.foreground = toQColor(palette.resolve(fgColor, true));
+    c.background = toQColor(palette.resolve(cell.background, false));
+    if (reverseVideo) {
+        // DECSCNM swaps the two default colours, not the ones a program chose.
+        if (fgDefault)
+            c.foreground = toQColor(palette.background());
+        if (c.defaultBackground)
+            c.background = toQColor(palette.foreground());
+        c.defaultBackground = false;
+    }
+    if (cell.flags & CellFlag::Inverse) {
+        std::swap(c.foreground, c.background);
+        c.defaultBackground = false;
+    }
+    if (cell.flags & CellFlag::Faint)
+        c.foreground = mix(c.foreground, c.background, 0.5);
+    return c;
+}
+
+void TerminalRenderer::paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow)
+{
+    m_sawBlink = false;
+    const int rows = int(state.snapshot->rows.size());
+    for (int r = std::max(0, firstRow); r <= std::min(lastRow, rows - 1); ++r)
+        paintRow(painter, state, r);
+}
+
+void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int rowIndex)
+{
+    const ScreenSnapshot &shot = *state.snapshot;
+    const Row &row = shot.rows[std::size_t(rowIndex)];
+    const int columns = row.columns();
+    const int cw = m_metrics.width, ch = m_metrics.height;
+    const int y = rowIndex * ch;
+    const std::int64_t line = state.topLine + rowIndex;
+    const int cursorRow = shot.cursor.row + shot.scrollOffset;
+    const bool cursorHere = state.cursorShown && cursorRow == rowIndex;
+    const bool blockCursor = cursorHere && state.focused && isCursorBlock(state.cursorStyle);
+
+    std::vector<Colors> colors(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        const Cell &cell = row.cells[std::size_t(c)];
+        colors[std::size_t(c)] = resolveColors(cell, *state.palette, state.brightBold, shot.reverseVideo);
+        if (cell.isWideSpacer() && c > 0)
+            colors[std::size_t(c)] = colors[std::size_t(c - 1)];
+    }
+
+    // Backgrounds a program chose, in runs of one colour.
+    for (int c = 0; c < columns;) {
+        if (colors[std::size_t(c)].defaultBackground) {
+            ++c;
+            continue;
+        }
+        int end = c + 1;
+        while (end < columns && !colors[std::size_t(end)].defaultBackground
+               && colors[std::size_t(end)].background == colors[std::size_t(c)].background)
+            ++end;
+        painter.fillRect(QRect(c * cw, y, (end - c) * cw, ch), colors[std::size_t(c)].background);
+        c = end;
+    }
+
+    // Search matches, then the selection, over the backgrounds.
+    auto fillRange = [&](TextPosition from, TextPosition to, const QColor &color) {
+        if (to.line < line || from.line > line)
+            return;
+        const int first = from.line < line ? 0 : from.column;
+        const int last = to.line > line ? columns - 1 : to.column;
+        if (last >= first)
+            painter.fillRect(QRect(first * cw, y, (last - first + 1) * cw, ch), color);
+    };
+    const QColor cursorColor = toQColor(state.palette->cursor());
+    QColor matchColor = cursorColor, currentColor = cursorColor;
+    matchColor.setAlphaF(0.28f);
+    currentColor.setAlphaF(0.6f);
+    for (const SearchMatch &match : state.searchMatches)
+        fillRange(match.start, match.end, state.currentMatch == match ? currentColor : matchColor);
+    if (state.selectionRange && !state.selectionRange->isEmpty())
+        fillRange(state.selectionRange->start(), state.selectionRange->end(), state.selection);
+
+    const int cursorColumn = std::clamp(shot.cursor.column, 0, columns - 1);
+    if (blockCursor) {
+        const bool wide = row.cells[std::size_t(cursorColumn)].isWide();
+        painter.fillRect(QRect(cursorColumn * cw, y, (wide ? 2 : 1) * cw, ch), cursorColor);
+        colors[std::size_t(cursorColumn)].foreground = colors[std::size_t(cursorColumn)].defaultBackground
+            ? toQColor(state.palette->background())
+            : colors[std::size_t(cursorColumn)].background;
+    }
+
+    // Text: one glyph run per font and colour; characters the primary font lacks, clusters
+    // with combining marks and box drawing are drawn one by one.
+    const int baseline = y + m_metrics.baseline;
+    struct Run {
+        int variant = -1;
+        QRgb color = 0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    } run;
+    auto flush = [&] {
+        if (run.glyphs.isEmpty())
+            return;
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(m_variants[std::size_t(run.variant)].raw);
+        glyphRun.setGlyphIndexes(run.glyphs);
+        glyphRun.setPositions(run.positions);
+        painter.setPen(QColor::fromRgba(run.color));
+        painter.drawGlyphRun(QPointF(0, 0), glyphRun);
+        run.glyphs.clear();
+        run.positions.clear();
+    };
+    for (int c = 0; c < columns; ++c) {
+        const Cell &cell = row.cells[std::size_t(c)];
+        if (cell.ch == 0 || cell.ch == ' ' || cell.isWideSpacer() || (cell.flags & CellFlag::Invisible))
+            continue;
+        if (cell.flags & CellFlag::Blink) {
+            m_sawBlink = true;
+            if (!state.textBlinkVisible)
+                continue;
+        }
+        const QColor &fg = colors[std::size_t(c)].foreground;
+        const int x = c * cw;
+        if (BoxDrawing::handles(cell.ch)) {
+            BoxDrawing::draw(painter, cell.ch, QRect(x, y, cw, ch), fg);
+            continue;
+        }
+        const int variant = variantOf(cell.flags);
+        const CellExtra *extra = row.extra(c);
+        const bool cluster = extra && !extra->combining.empty();
+        const quint32 glyph = cluster ? 0 : glyphFor(variant, cell.ch);
+        if (glyph) {
+            if (run.variant != variant || run.color != fg.rgba()) {
+                flush();
+                run.variant = variant;
+                run.color = fg.rgba();
+            }
+            run.glyphs.append(glyph);
+            run.positions.append(QPointF(x, baseline));
+            continue;
+        }
+        flush();
+        std::u32string text(1, cell.ch);
+        if (cluster)
+            text += extra->combining;
+        painter.setFont(m_fonts[std::size_t(variant)]);
+        painter.setPen(fg);
+        const QString string = QString::fromUcs4(text.data(), qsizetype(text.size()));
+        const int span = cell.isWide() ? 2 : 1;
+        // Centre a fallback glyph in its cells: fallback fonts rarely share the grid's advance.
+        const double advance = painter.fontMetrics().horizontalAdvance(string);
+        const double offset = std::max(0.0, (span * cw - advance) / 2);
+        painter.drawText(QPointF(x + offset, baseline), string);
+    }
+    flush();
+
+    paintDecorations(painter, row, rowIndex, state, colors);
+    if (cursorHere && !blockCursor)
+        paintCursor(painter, state, row.cells[std::size_t(cursorColumn)].isWide());
+}
+
+void TerminalRenderer::paintDecorations(QPainter &painter, const Row &row, int rowIndex, const RenderState &state,
+                                        const std::vector<Colors> &colors)
+{
+    const int cw = m_metrics.width, ch = m_metrics.height, lw = m_metrics.lineWidth;
+    const int y = rowIndex * ch;
+    const std::int64_t line = state.topLine + rowIndex;
+    const int underlineY = y + m_metrics.underlinePosition;
+    for (int c = 0; c < row.columns(); ++c) {
+        const Cell &cell = row.cells[std::size_t(c)];
+        const UnderlineStyle style = underlineOf(cell.flags);
+        bool linked = false;
+        if (state.hoveredLink) {
+            const DetectedLink &link = *state.hoveredLink;
+            const TextPosition here {line, c};
+            if (link.hyperlinkId) {
+                const CellExtra *e = row.extra(c);
+                linked = e && e->hyperlink == link.hyperlinkId;
+            } else {
+                linked = link.start <= here && here <= link.end;
+            }
+        }
+        if (style == UnderlineStyle::None && !linked && !(cell.flags & (CellFlag::Strike | CellFlag::Overline)))
+            continue;
+        if (cell.flags & CellFlag::Invisible)
+            continue;
+        const int x = c * cw;
+        QColor color = colors[std::size_t(c)].foreground;
+        if (const CellExtra *e = row.extra(c); e && !e->underlineColor.isDefault())
+            color = toQColor(state.palette->resolve(e->underlineColor, true));
+        switch (linked && style == UnderlineStyle::None ? UnderlineStyle::Single : style) {
+        case UnderlineStyle::None:
+            break;
+        case UnderlineStyle::Single:
+            painter.fillRect(QRect(x, underlineY, cw, lw), color);
+            break;
+        case UnderlineStyle::Double: {
+            const int second = std::min(underlineY + 2 * lw, y + ch - lw);
+            const int first = std::max(y, second - 2 * lw);
+            painter.fillRect(QRect(x, first, cw, lw), color);
+            painter.fillRect(QRect(x, second, cw, lw), color);
+            break;
+        }
+        case UnderlineStyle::Curly: {
+            // One wave per cell, so neighbouring cells continue the curve.
+            const double amplitude = std::max(1.0, lw * 1.5);
+            const double mid = std::min<double>(underlineY + amplitude, y + ch - amplitude - lw);
+            QPainterPath wave(QPointF(x, mid));
+            wave.cubicTo(QPointF(x + cw * 0.25, mid - 2 * amplitude), QPointF(x + cw * 0.25, mid - 2 * amplitude),
+                         QPointF(x + cw * 0.5, mid));
+            wave.cubicTo(QPointF(x + cw * 0.75, mid + 2 * amplitude), QPointF(x + cw * 0.75, mid + 2 * amplitude),
+                         QPointF(x + cw, mid));
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(color, lw));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(wave);
+            painter.restore();
+            break;
+        }
+        case UnderlineStyle::Dotted:
+            for (int dx = 0; dx < cw; dx += 2 * lw)
+                painter.fillRect(QRect(x + dx, underlineY, lw, lw), color);
+            break;
+        case UnderlineStyle::Dashed: {
+            const int dash = std::max(2, cw * 2 / 3);
+            painter.fillRect(QRect(x + (cw - dash) / 2, underlineY, dash, lw), color);
+            break;
+        }
+        }
+        if (cell.flags & CellFlag::Strike)
+            painter.fillRect(QRect(x, y + m_metrics.baseline - m_metrics.baseline * 3 / 10, cw, lw),
+                             colors[std::size_t(c)].foreground);
+        if (cell.flags & CellFlag::Overline)
+            painter.fillRect(QRect(x, y, cw, lw), colors[std::size_t(c)].foreground);
+    }
+}
+
+void TerminalRenderer::paintCursor(QPainter &painter, const RenderState &state, bool wide)
+{
+    const ScreenSnapshot &shot = *state.snapshot;
+    const int cw = m_metrics.width, ch = m_metrics.height;
+    const int x = std::clamp(shot.cursor.column, 0, shot.size.columns - 1) * cw;
+    const int y = (shot.cursor.row + shot.scrollOffset) * ch;
+    const int width = (wide ? 2 : 1) * cw;
+    const QColor color = toQColor(state.palette->cursor());
+    const int stroke = std::max(2, m_metrics.lineWidth * 2);
+    if (!state.focused) {
+        // Hollow when the view has no focus, whatever the shape.
+        painter.save();
+        painter.setPen(QPen(color, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(x + 0.5, y + 0.5, width - 1, ch - 1));
+        painter.restore();
+        return;
+    }
+    switch (state.cursorStyle) {
+    case CursorStyle::BlinkingUnderline:
+    case CursorStyle::SteadyUnderline:
+        painter.fillRect(QRect(x, y + ch - stroke, width, stroke), color);
+        break;
+    case CursorStyle::BlinkingBar:
+    case CursorStyle::SteadyBar:
+        painter.fillRect(QRect(x, y, stroke, ch), color);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace terminal

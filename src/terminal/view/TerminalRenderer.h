@@ -1,0 +1,86 @@
+#pragma once
+
+#include "emulator/Palette.h"
+#include "emulator/TerminalModes.h"
+#include "screen/ScreenSnapshot.h"
+#include "view/CellMetrics.h"
+#include "view/LinkDetector.h"
+#include "view/TerminalSearch.h"
+#include "view/TerminalSelection.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QRawFont>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace terminal {
+
+// Everything one frame shows besides the cells themselves.
+struct RenderState {
+    const ScreenSnapshot *snapshot = nullptr;
+    const Palette *palette = nullptr;
+    std::int64_t topLine = 0;  // absolute line of the first row in view
+    QColor background;         // the default background, with the view's opacity
+    QColor selection;          // painted over selected cells, with its own opacity
+    bool brightBold = true;
+    const TerminalSelection *selectionRange = nullptr;
+    std::vector<SearchMatch> searchMatches;
+    std::optional<SearchMatch> currentMatch;
+    std::optional<DetectedLink> hoveredLink;
+    // The cursor as it shows in this frame (already off in the hidden blink phase).
+    bool cursorShown = false;
+    CursorStyle cursorStyle = CursorStyle::BlinkingBlock;
+    bool focused = true;
+    bool textBlinkVisible = true;  // SGR 5 text shows in this phase
+};
+
+// Paints terminal rows with QPainter: backgrounds, highlights, text through glyph runs of the
+// primary font (falling back to Qt's font merging for characters it lacks), procedural
+// box drawing, decorations and the cursor.
+class TerminalRenderer {
+public:
+    TerminalRenderer();
+
+    // Sets the font (its families list is the fallback order) and the line height factor.
+    void setFont(const QFont &font, double lineHeight);
+    const QFont &font() const { return m_fonts[0]; }
+    const CellMetrics &metrics() const { return m_metrics; }
+
+    // Paints rows [firstRow, lastRow] of the snapshot. The caller has filled the area with
+    // the default background first.
+    void paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow);
+    // Reports whether the last paint met SGR blink text (the view then runs the blink timer).
+    bool paintedBlinkingText() const { return m_sawBlink; }
+
+    // The cell colours after inverse, faint, bright-bold and reverse video, as painted.
+    struct Colors {
+        QColor foreground;
+        QColor background;
+        bool defaultBackground = true;
+    };
+    static Colors resolveColors(const Cell &cell, const Palette &palette, bool brightBold, bool reverseVideo);
+
+private:
+    struct Variant {
+        QRawFont raw;
+        QHash<char32_t, quint32> glyphs;
+    };
+    quint32 glyphFor(int variant, char32_t c);
+    void paintRow(QPainter &painter, const RenderState &state, int row);
+    void paintDecorations(QPainter &painter, const Row &row, int rowIndex, const RenderState &state,
+                          const std::vector<Colors> &colors);
+    void paintCursor(QPainter &painter, const RenderState &state, bool wide);
+
+    std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
+    std::array<Variant, 4> m_variants;
+    CellMetrics m_metrics;
+    bool m_sawBlink = false;
+};
+
+}  // namespace terminal

@@ -1,0 +1,658 @@
+#include "view/TerminalView.h"
+
+#include "view/ScreenLines.h"
+#include "view/TerminalAccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// The longest a program may hold the screen still with synchronized output before the view
+// paints anyway (a program that dies mid-update must not freeze the view).
+constexpr int maxSynchronizedHoldMs = 150;
+constexpr int cursorBlinkIntervalMs = 530;
+
+TerminalViewDelegate &fallbackDelegate()
+{
+    static TerminalViewDelegate delegate;
+    return delegate;
+}
+
+TerminalPalette defaultTerminalPalette()
+{
+    TerminalPalette palette;
+    for (int i = 0; i < 16; ++i)
+        palette.ansi[std::size_t(i)] = Palette::standardColor(i);
+    palette.foreground = {229, 229, 229};
+    palette.background = {0, 0, 0};
+    palette.cursor = {229, 229, 229};
+    palette.selection = {70, 110, 190};
+    palette.selectionOpacity = 0.6;
+    return palette;
+}
+
+bool isBlinking(CursorStyle style)
+{
+    return style == CursorStyle::BlinkingBlock || style == CursorStyle::BlinkingBar
+        || style == CursorStyle::BlinkingUnderline;
+}
+
+}  // namespace
+
+// Collects the engine's events during a parse; the view hands them on once the parse is done.
+class TerminalView::EventSink : public TerminalEventSink {
+public:
+    explicit EventSink(TerminalView &view) : m_view(view) {}
+
+    void titleChanged(const std::string &title) override
+    {
+        later([title](TerminalView &v, TerminalViewDelegate &d) { d.titleChanged(&v, QString::fromStdString(title)); });
+    }
+    void workingDirectoryChanged(const std::string &, const std::string &path) override
+    {
+        later([path](TerminalView &v, TerminalViewDelegate &d) {
+            d.currentDirectoryChanged(&v, QString::fromStdString(path));
+        });
+    }
+    void bell() override
+    {
+        later([](TerminalView &v, TerminalViewDelegate &d) { d.bell(&v); });
+    }
+    void clipboardWrite(const std::string &, const std::string &data) override
+    {
+        later([data](TerminalView &v, TerminalViewDelegate &d) { d.clipboardWrite(&v, QString::fromUtf8(data)); });
+    }
+    void paletteChanged() override { m_view.invalidateAll(); }
+    void modeChanged(int mode, bool decPrivate, bool enabled) override
+    {
+        if (decPrivate && mode == 2026)
+            m_view.requestFrame();
+    }
+    void cursorStyleChanged(CursorStyle style) override
+    {
+        if (m_view.m_emulator.modes().cursorStyleIsDefault)
+            m_view.m_programCursorStyle.reset();
+        else
+            m_view.m_programCursorStyle = style;
+        m_view.restartCursorBlink();
+    }
+    void alternateScreenChanged(bool) override
+    {
+        m_view.m_selection.clear();
+        m_view.m_hoveredLink.reset();
+        m_view.m_scrollOffset = 0;
+        m_view.invalidateAll();
+    }
+
+private:
+    void later(std::function<void(TerminalView &, TerminalViewDelegate &)> call)
+    {
+        TerminalView *view = &m_view;
+        m_view.m_pendingEvents.push_back([view, call = std::move(call)] {
+            call(*view, view->activeDelegate());
+        });
+    }
+
+    TerminalView &m_view;
+};
+
+TerminalView::TerminalView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_emulator({80, 24})
+    , m_sink(std::make_unique<EventSink>(*this))
+    , m_palette(defaultTerminalPalette())
+{
+    installTerminalAccessibility();
+    m_emulator.setEventSink(m_sink.get());
+    m_emulator.setReplyHandler([this](std::string_view bytes) {
+        QByteArray reply(bytes.data(), qsizetype(bytes.size()));
+        m_pendingEvents.push_back([this, reply] { sendReply(reply); });
+    });
+    applyPalette();
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::deliverFrame);
+    m_blinkTimer.setInterval(cursorBlinkIntervalMs);
+    connect(&m_blinkTimer, &QTimer::timeout, this, &TerminalView::cursorBlinkTick);
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_renderer.setFont(font, m_lineHeight);
+    updateGridSize();
+    updateScrollBar();
+}
+
+TerminalView::~TerminalView() = default;
+
+TerminalViewDelegate &TerminalView::activeDelegate()
+{
+    return m_delegate ? *m_delegate : fallbackDelegate();
+}
+
+// ---- Appearance ----
+
+void TerminalView::setTerminalFont(const QFont &font)
+{
+    m_renderer.setFont(font, m_lineHeight);
+    updateGridSize();
+    invalidateAll();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImFont | Qt::ImCursorRectangle);
+}
+
+void TerminalView::setLineHeight(double factor)
+{
+    m_lineHeight = factor;
+    m_renderer.setFont(m_renderer.font(), factor);
+    updateGridSize();
+    invalidateAll();
+}
+
+void TerminalView::setTerminalPalette(const TerminalPalette &palette)
+{
+    m_palette = palette;
+    applyPalette();
+    invalidateAll();
+}
+
+void TerminalView::applyPalette()
+{
+    Palette palette;
+    for (int i = 0; i < 16; ++i)
+        palette.setColor(i, m_palette.ansi[std::size_t(i)]);
+    palette.setForeground(m_palette.foreground);
+    palette.setBackground(m_palette.background);
+    palette.setCursor(m_palette.cursor);
+    m_emulator.setDefaultPalette(palette);
+}
+
+void TerminalView::setBrightBold(bool on)
+{
+    m_brightBold = on;
+    invalidateAll();
+}
+
+void TerminalView::setCursorStyle(CursorStyle style)
+{
+    m_userCursorStyle = style;
+    m_programCursorStyle.reset();
+    restartCursorBlink();
+    invalidateAll();
+}
+
+CursorStyle TerminalView::cursorStyle() const
+{
+    return m_programCursorStyle.value_or(m_userCursorStyle);
+}
+
+void TerminalView::setScrollbackLines(int lines)
+{
+    m_emulator.screen().setScrollbackLimit(lines);
+    m_scrollOffset = std::min(m_scrollOffset, historySize());
+    updateScrollBar();
+    invalidateAll();
+}
+
+// ---- Data ----
+
+void TerminalView::feed(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const std::uint64_t before = m_emulator.screen().linesScrolledOff();
+    m_emulator.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    afterOutput(before);
+    dispatchEvents();
+}
+
+void TerminalView::feedText(const QString &text)
+{
+    feed(text.toUtf8());
+}
+
+void TerminalView::dispatchEvents()
+{
+    if (m_inFeed)
+        return;
+    m_inFeed = true;
+    // A callback may feed more output, which appends to the list while it is walked.
+    for (std::size_t i = 0; i < m_pendingEvents.size(); ++i) {
+        auto call = std::move(m_pendingEvents[i]);
+        call();
+    }
+    m_pendingEvents.clear();
+    m_inFeed = false;
+}
+
+void TerminalView::afterOutput(std::uint64_t scrolledOffBefore)
+{
+    const int scrolled = int(std::min<std::uint64_t>(m_emulator.screen().linesScrolledOff() - scrolledOffBefore, 1u << 30));
+    if (m_scrollOffset > 0) {
+        if (m_scrollOnOutput)
+            m_scrollOffset = 0;
+        else  // keep the lines the user is reading in place
+            m_scrollOffset = std::min(m_scrollOffset + scrolled, historySize());
+        m_fullRepaint = true;
+    }
+    const ScreenLines lines(m_emulator.screen());
+    m_selection.forgetLinesBefore(lines.first());
+    updateScrollBar();
+    requestFrame();
+}
+
+void TerminalView::send(const QByteArray &bytes)
+{
+    if (m_delegate)
+        m_delegate->send(this, bytes);
+}
+
+void TerminalView::sendReply(const QByteArray &bytes)
+{
+    send(bytes);
+}
+
+void TerminalView::sendUserInput(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_scrollOnInput && m_scrollOffset > 0)
+        scrollToBottom();
+    restartCursorBlink();
+    send(bytes);
+}
+
+void TerminalView::sendText(const QString &text)
+{
+    sendUserInput(text.toUtf8());
+}
+
+void TerminalView::paste()
+{
+    pasteText(QApplication::clipboard()->text());
+}
+
+void TerminalView::pastePrimarySelection()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    pasteText(clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : clipboard->text());
+}
+
+void TerminalView::pasteText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    sendUserInput(QByteArray::fromStdString(m_emulator.encodePaste(text.toStdString())));
+}
+
+// ---- Frames ----
+
+void TerminalView::requestFrame()
+{
+    if (m_frameTimer.isActive())
+        return;
+    const QScreen *display = screen();
+    const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
+    const qint64 interval = qint64(1000.0 / rate);
+    const qint64 elapsed = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    m_frameTimer.start(int(std::max<qint64>(0, interval - elapsed)));
+}
+
+void TerminalView::deliverFrame()
+{
+    if (m_emulator.modes().synchronizedOutput) {
+        if (!m_syncStarted.isValid())
+            m_syncStarted.start();
+        const qint64 held = m_syncStarted.elapsed();
+        if (held < maxSynchronizedHoldMs) {
+            // The end of the update (mode 2026 reset) asks for a frame at once.
+            m_frameTimer.start(int(maxSynchronizedHoldMs - held));
+            return;
+        }
+    }
+    m_syncStarted.invalidate();
+
+    const ScreenDamage damage = m_emulator.screen().takeDamage();
+    const int ch = m_renderer.metrics().height;
+    const int cursorRow = m_emulator.screen().cursor().row + m_scrollOffset;
+    if (m_fullRepaint || damage.all || (m_scrollOffset > 0 && damage.any())) {
+        viewport()->update();
+    } else {
+        QRegion region;
+        for (std::size_t r = 0; r < damage.rows.size(); ++r)
+            if (damage.rows[r])
+                region += QRect(0, int(r) * ch + 0, viewport()->width(), ch);
+        for (int r : {m_lastCursorRow, cursorRow})
+            if (r >= 0)
+                region += QRect(0, r * ch, viewport()->width(), ch);
+        viewport()->update(region);
+    }
+    if (cursorRow != m_lastCursorRow && hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    m_lastCursorRow = cursorRow;
+    m_fullRepaint = false;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// The viewport's paint events are the frames.
+bool TerminalView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::Paint)
+        return QAbstractScrollArea::viewportEvent(event);
+    auto *paint = static_cast<QPaintEvent *>(event);
+    QPainter painter(viewport());
+    QColor background(m_emulator.palette().background().red, m_emulator.palette().background().green,
+                      m_emulator.palette().background().blue);
+    background.setAlphaF(float(std::clamp(m_palette.backgroundOpacity, 0.0, 1.0)));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(paint->rect(), background);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    const ScreenSnapshot snapshot = m_emulator.screen().snapshot(m_scrollOffset);
+    const ScreenLines lines(m_emulator.screen());
+    RenderState state;
+    state.snapshot = &snapshot;
+    state.palette = &m_emulator.palette();
+    state.topLine = topLine();
+    state.background = background;
+    state.selection = QColor(m_palette.selection.red, m_palette.selection.green, m_palette.selection.blue);
+    state.selection.setAlphaF(float(std::clamp(m_palette.selectionOpacity, 0.0, 1.0)));
+    state.brightBold = m_brightBold;
+    state.selectionRange = &m_selection;
+    if (!m_search.text().isEmpty()) {
+        state.searchMatches = m_search.matchesBetween(lines, state.topLine, state.topLine + snapshot.size.rows - 1);
+        state.currentMatch = m_search.current();
+    }
+    state.hoveredLink = m_hoveredLink;
+    const bool focused = hasFocus();
+    state.focused = focused;
+    state.cursorStyle = cursorStyle();
+    const bool cursorInView = snapshot.cursor.row + snapshot.scrollOffset < snapshot.size.rows;
+    state.cursorShown = snapshot.cursorVisible && cursorInView && m_preedit.isEmpty()
+        && (m_blinkOn || !focused || !isBlinking(state.cursorStyle));
+    state.textBlinkVisible = m_blinkOn;
+
+    const int ch = m_renderer.metrics().height;
+    const QRect clip = paint->rect();
+    m_renderer.paintRows(painter, state, clip.top() / ch, clip.bottom() / ch);
+
+    if (!m_preedit.isEmpty() && cursorInView) {
+        // Composition text at the cursor, underlined, with the input method's own caret.
+        const QRect cursor = cursorRect().translated(-viewport()->pos());
+        painter.setFont(m_renderer.font());
+        const int width = painter.fontMetrics().horizontalAdvance(m_preedit);
+        const QRect area(cursor.left(), cursor.top(), width, ch);
+        QColor fg(m_emulator.palette().foreground().red, m_emulator.palette().foreground().green,
+                  m_emulator.palette().foreground().blue);
+        painter.fillRect(area, QColor(background.rgb()));
+        painter.setPen(fg);
+        painter.drawText(QPointF(area.left(), area.top() + m_renderer.metrics().baseline), m_preedit);
+        painter.fillRect(QRect(area.left(), area.top() + m_renderer.metrics().underlinePosition, width,
+                               m_renderer.metrics().lineWidth),
+                         fg);
+        const int caretX = area.left() + painter.fontMetrics().horizontalAdvance(m_preedit.left(m_preeditCursor));
+        painter.fillRect(QRect(caretX, area.top(), 2, ch), QColor(m_emulator.palette().cursor().red,
+                                                                  m_emulator.palette().cursor().green,
+                                                                  m_emulator.palette().cursor().blue));
+    }
+    painter.end();
+    if (m_renderer.paintedBlinkingText() && !m_blinkTimer.isActive())
+        m_blinkTimer.start();
+    m_lastFrame.restart();
+    emit framePainted();
+    return true;
+}
+
+// ---- Cursor blink ----
+
+void TerminalView::restartCursorBlink()
+{
+    const bool wasOff = !m_blinkOn;
+    m_blinkOn = true;
+    if (hasFocus() && isBlinking(cursorStyle()))
+        m_blinkTimer.start();
+    else if (!m_renderer.paintedBlinkingText())
+        m_blinkTimer.stop();
+    if (wasOff)
+        requestFrame();
+}
+
+void TerminalView::cursorBlinkTick()
+{
+    m_blinkOn = !m_blinkOn;
+    if (m_renderer.paintedBlinkingText())
+        m_fullRepaint = true;
+    else if (!(hasFocus() && isBlinking(cursorStyle())))
+        m_blinkTimer.stop();
+    requestFrame();
+}
+
+// ---- Geometry and scrolling ----
+
+QSize TerminalView::cellSize() const
+{
+    return {m_renderer.metrics().width, m_renderer.metrics().height};
+}
+
+int TerminalView::historySize() const
+{
+    const TerminalScreen &screen = m_emulator.screen();
+    return screen.isAlternateScreen() ? 0 : screen.scrollbackSize();
+}
+
+std::int64_t TerminalView::topLine() const
+{
+    return std::int64_t(m_emulator.screen().linesScrolledOff()) - m_scrollOffset;
+}
+
+void TerminalView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateGridSize();
+}
+
+void TerminalView::updateGridSize()
+{
+    const CellMetrics &cell = m_renderer.metrics();
+    const Size size {std::max(2, viewport()->width() / cell.width), std::max(1, viewport()->height() / cell.height)};
+    if (size == m_emulator.screen().size())
+        return;
+    m_emulator.resize(size);
+    // Rewrapping moves text between lines, so places in it no longer hold.
+    m_selection.clear();
+    m_hoveredLink.reset();
+    m_search.setText(QString());
+    m_scrollOffset = std::min(m_scrollOffset, historySize());
+    m_lastCursorRow = -1;
+    updateScrollBar();
+    invalidateAll();
+    terminalSizeChanged(size.columns, size.rows);
+}
+
+void TerminalView::terminalSizeChanged(int columns, int rows)
+{
+    if (m_delegate)
+        m_delegate->sizeChanged(this, columns, rows);
+}
+
+void TerminalView::updateScrollBar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int history = historySize();
+    m_updatingScrollBar = true;
+    bar->setRange(0, history);
+    bar->setPageStep(rows());
+    bar->setSingleStep(1);
+    bar->setValue(history - m_scrollOffset);
+    m_updatingScrollBar = false;
+}
+
+void TerminalView::scrollContentsBy(int, int)
+{
+    if (!m_updatingScrollBar)
+        setScrollOffset(historySize() - verticalScrollBar()->value(), true);
+}
+
+void TerminalView::setScrollOffset(int offset, bool notify)
+{
+    offset = std::clamp(offset, 0, historySize());
+    if (offset == m_scrollOffset)
+        return;
+    m_scrollOffset = offset;
+    updateScrollBar();
+    invalidateAll();
+    if (notify && m_delegate)
+        m_delegate->scrolled(this, offset);
+}
+
+void TerminalView::scrollLines(int delta)
+{
+    setScrollOffset(m_scrollOffset - delta, true);
+}
+
+void TerminalView::scrollToBottom()
+{
+    setScrollOffset(0, true);
+}
+
+QPoint TerminalView::cellAt(const QPoint &point) const
+{
+    const CellMetrics &cell = m_renderer.metrics();
+    return {std::clamp(point.x() / cell.width, 0, columns() - 1), std::clamp(point.y() / cell.height, 0, rows() - 1)};
+}
+
+TextPosition TerminalView::positionAt(const QPoint &point, bool boundary) const
+{
+    const CellMetrics &cell = m_renderer.metrics();
+    const int row = std::clamp(point.y() < 0 ? 0 : point.y() / cell.height, 0, rows() - 1);
+    int column;
+    if (point.y() < 0)
+        column = 0;
+    else if (point.y() >= rows() * cell.height)
+        column = boundary ? columns() : columns() - 1;
+    else if (boundary)
+        column = std::clamp((point.x() + cell.width / 2) / cell.width, 0, columns());
+    else
+        column = std::clamp(point.x() / cell.width, 0, columns() - 1);
+    return {topLine() + row, column};
+}
+
+QRect TerminalView::cursorRect() const
+{
+    const CellMetrics &cell = m_renderer.metrics();
+    const Point cursor = m_emulator.screen().cursor();
+    return QRect(cursor.column * cell.width, (cursor.row + m_scrollOffset) * cell.height, cell.width, cell.height)
+        .translated(viewport()->pos());
+}
+
+// ---- Selection ----
+
+QString TerminalView::selectedText() const
+{
+    return m_selection.text(ScreenLines(m_emulator.screen()));
+}
+
+void TerminalView::selectAll()
+{
+    m_selection.selectAll(ScreenLines(m_emulator.screen()));
+    finishSelection();
+    invalidateAll();
+}
+
+void TerminalView::clearSelection()
+{
+    m_selection.clear();
+    invalidateAll();
+}
+
+void TerminalView::copy()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TerminalView::finishSelection()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    const QString text = selectedText();
+    if (!text.isEmpty() && clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}
+
+void TerminalView::extendSelectionTo(const QPoint &viewportPoint)
+{
+    m_selection.extend(ScreenLines(m_emulator.screen()),
+                       positionAt(viewportPoint, m_selection.mode() == SelectionMode::Character));
+    invalidateAll();
+}
+
+// ---- Search ----
+
+bool TerminalView::findPrevious(const QString &text)
+{
+    return find(text, true);
+}
+
+bool TerminalView::findNext(const QString &text)
+{
+    return find(text, false);
+}
+
+bool TerminalView::find(const QString &text, bool backwards)
+{
+    m_search.setText(text);
+    const ScreenLines lines(m_emulator.screen());
+    const auto match = m_search.find(lines, backwards);
+    invalidateAll();
+    if (!match)
+        return false;
+    const std::int64_t top = topLine();
+    if (match->start.line < top || match->end.line >= top + rows())
+        setScrollOffset(int(lines.screenTop() - match->start.line) + rows() / 2, true);
+    return true;
+}
+
+void TerminalView::clearSearch()
+{
+    m_search.clear();
+    invalidateAll();
+}
+
+// ---- Text ----
+
+QString TerminalView::visibleText() const
+{
+    return QString::fromStdString(m_emulator.screen().visibleText());
+}
+
+QString TerminalView::bufferText() const
+{
+    return QString::fromStdString(m_emulator.screen().exportText());
+}
+
+}  // namespace terminal

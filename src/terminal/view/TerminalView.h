@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/TerminalPalette.h"
+#include "emulator/TerminalEmulator.h"
+#include "view/LinkDetector.h"
+#include "view/TerminalRenderer.h"
+#include "view/TerminalSearch.h"
+#include "view/TerminalSelection.h"
+#include "view/TerminalViewDelegate.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace terminal {
+
+// The terminal widget: shows an emulator's screen and history, and turns the user's keys,
+// mouse, pastes and input-method text into bytes for the program. Output is parsed as it is
+// fed and painted at most once per display refresh, only the rows that changed, and held
+// while a program draws in synchronized-output mode. Every byte the view originates passes
+// through send(), which subclasses override (the process-backed view writes to its
+// pseudo-terminal); replies to a program's queries go through sendReply().
+class TerminalView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit TerminalView(QWidget *parent = nullptr);
+    ~TerminalView() override;
+
+    void setDelegate(TerminalViewDelegate *delegate) { m_delegate = delegate; }
+    TerminalViewDelegate *delegate() const { return m_delegate; }
+
+    // ---- Appearance ----
+    // The font; its families list gives the fallback order. Bold and italic follow from it.
+    void setTerminalFont(const QFont &font);
+    QFont terminalFont() const { return m_renderer.font(); }
+    // Line height as a factor of the font's own (1.0 keeps it).
+    void setLineHeight(double factor);
+    double lineHeight() const { return m_lineHeight; }
+    // Colours; existing text takes the new colours at once.
+    void setTerminalPalette(const TerminalPalette &palette);
+    const TerminalPalette &terminalPalette() const { return m_palette; }
+    // Bold text in one of the eight normal colours shows in its bright colour.
+    void setBrightBold(bool on);
+    // The user's cursor shape; a program's own choice (DECSCUSR) overrides it until the
+    // program asks for the default again or the user chooses anew.
+    void setCursorStyle(CursorStyle style);
+    CursorStyle cursorStyle() const;
+    void setScrollbackLines(int lines);
+    int scrollbackLines() const { return m_emulator.screen().scrollbackLimit(); }
+    // Whether programs that ask for mouse reports get them (Shift always selects instead).
+    void setMouseReporting(bool on) { m_mouseReporting = on; }
+    bool mouseReporting() const { return m_mouseReporting; }
+    // Alt sends an ESC prefix ("option as meta").
+    void setAltSendsEscape(bool on) { m_emulator.setAltSendsEscape(on); }
+    void setScrollOnInput(bool on) { m_scrollOnInput = on; }
+    void setScrollOnOutput(bool on) { m_scrollOnOutput = on; }
+
+    // ---- Data ----
+    // Process output: parsed now, painted with the next frame.
+    void feed(const QByteArray &bytes);
+    // A local status line: shown as if the program wrote it, never sent anywhere.
+    void feedText(const QString &text);
+    // Bytes for the program. The base sends them to the delegate.
+    virtual void send(const QByteArray &bytes);
+    // Text as if typed (UTF-8, through send()).
+    void sendText(const QString &text);
+    // Pastes the clipboard (or the given text) as one send, framed when the program turned
+    // on bracketed paste.
+    void paste();
+    void pasteText(const QString &text);
+    // The X11 primary selection, as a middle click pastes it.
+    void pastePrimarySelection();
+
+    // ---- Geometry and scrolling ----
+    int columns() const { return m_emulator.screen().size().columns; }
+    int rows() const { return m_emulator.screen().size().rows; }
+    QSize cellSize() const;
+    int historySize() const;
+    // Lines shown above the live screen (0 at the bottom).
+    int scrollOffset() const { return m_scrollOffset; }
+    // Negative scrolls towards older lines; clamped at the top and the bottom.
+    void scrollLines(int delta);
+    void scrollToBottom();
+
+    // ---- Selection ----
+    bool hasSelection() const { return !m_selection.isEmpty(); }
+    QString selectedText() const;
+    void selectAll();
+    void clearSelection();
+    // Copies the selection to the clipboard (nothing when there is none).
+    void copy();
+    // Grows the selection to the cell under a point of the viewport, as a drag does; points
+    // above or below the viewport reach the first or last row in view.
+    void extendSelectionTo(const QPoint &viewportPoint);
+
+    // ---- Search ----
+    // Finds the text towards older lines (previous) or newer ones (next), case-insensitive,
+    // scrolls it into view and highlights every match. False when the text occurs nowhere.
+    bool findPrevious(const QString &text);
+    bool findNext(const QString &text);
+    void clearSearch();
+    std::optional<SearchMatch> currentSearchMatch() const { return m_search.current(); }
+
+    // ---- Text ----
+    // The visible rows, trailing blanks trimmed, joined with "\n".
+    QString visibleText() const;
+    // The history and the screen of the buffer on show, soft wraps joined.
+    QString bufferText() const;
+    // Input-method text being composed (shown at the cursor, not yet sent).
+    QString markedText() const { return m_preedit; }
+    bool hasMarkedText() const { return !m_preedit.isEmpty(); }
+
+    TerminalEmulator &emulator() { return m_emulator; }
+    const TerminalEmulator &emulator() const { return m_emulator; }
+    // The absolute line of the first row in view (see TextPosition).
+    std::int64_t topLine() const;
+    // The cell under a point of the viewport, clamped to the grid.
+    QPoint cellAt(const QPoint &viewportPoint) const;
+    // Input methods place their candidate window at the cursor cell.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // A frame reached the screen (measurement tools wait for it).
+    void framePainted();
+
+protected:
+    // The grid changed size. The base tells the delegate.
+    virtual void terminalSizeChanged(int columns, int rows);
+    // Answers to a program's queries. The base sends them through send().
+    virtual void sendReply(const QByteArray &bytes);
+
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    bool focusNextPrevChild(bool next) override { return false; }
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class EventSink;
+    friend class EventSink;
+
+    void afterOutput(std::uint64_t scrolledOffBefore);
+    void requestFrame();
+    void deliverFrame();
+    void invalidateAll() { m_fullRepaint = true; requestFrame(); }
+    void updateGridSize();
+    void updateScrollBar();
+    void setScrollOffset(int offset, bool notify);
+    void applyPalette();
+    void restartCursorBlink();
+    void cursorBlinkTick();
+    void dispatchEvents();
+    bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    bool sendMouseReport(QMouseEvent *event, MouseAction action);
+    TextPosition positionAt(const QPoint &viewportPoint, bool boundary) const;
+    void updateHoveredLink(const QPoint &viewportPoint, Qt::KeyboardModifiers modifiers);
+    void finishSelection();
+    bool handleShortcut(QKeyEvent *event);
+    void sendUserInput(const QByteArray &bytes);
+    bool find(const QString &text, bool backwards);
+    // The delegate, or one with the default behaviour when none is set.
+    TerminalViewDelegate &activeDelegate();
+    QRect cursorRect() const;
+
+    TerminalEmulator m_emulator;
+    std::unique_ptr<EventSink> m_sink;
+    TerminalViewDelegate *m_delegate = nullptr;
+    TerminalRenderer m_renderer;
+    TerminalPalette m_palette;
+    double m_lineHeight = 1.0;
+    bool m_brightBold = true;
+    CursorStyle m_userCursorStyle = CursorStyle::BlinkingBlock;
+    std::optional<CursorStyle> m_programCursorStyle;
+    bool m_mouseReporting = true;
+    bool m_scrollOnInput = true;
+    bool m_scrollOnOutput = false;
+
+    // Frames: damage collects between frames; a frame is delivered at most once per refresh.
+    QTimer m_frameTimer;
+    QElapsedTimer m_lastFrame;
+    QElapsedTimer m_syncStarted;
+    bool m_fullRepaint = true;
+    std::vector<bool> m_dirtyRows;
+    int m_lastCursorRow = -1;
+
+    int m_scrollOffset = 0;
+    bool m_updatingScrollBar = false;
+
+    QTimer m_blinkTimer;
+    bool m_blinkOn = true;
+
+    TerminalSelection m_selection;
+    bool m_selecting = false;
+    QPoint m_pressPoint;
+    int m_clickCount = 0;
+    QElapsedTimer m_lastClick;
+    QPoint m_lastClickPoint;
+    Qt::MouseButton m_reportedButton = Qt::NoButton;
+
+    TerminalSearch m_search;
+    std::optional<DetectedLink> m_hoveredLink;
+    QPoint m_lastMousePoint;
+
+    QString m_preedit;
+    int m_preeditCursor = 0;
+
+    // Engine events are collected during a parse and handed on after it, so a delegate may
+    // feed or send from inside its callbacks.
+    std::vector<std::function<void()>> m_pendingEvents;
+    bool m_inFeed = false;
+};
+
+}  // namespace terminal

@@ -1,0 +1,355 @@
+// Keys, mouse, wheel, focus, input methods and the context menu of TerminalView.
+#include "view/TerminalView.h"
+
+#include "preferences/L10n.h"
+#include "view/KeyTranslation.h"
+#include "view/ScreenLines.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+namespace terminal {
+
+namespace {
+
+MouseButton buttonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    case Qt::RightButton: return MouseButton::Right;
+    default: return MouseButton::None;
+    }
+}
+
+Qt::MouseButton heldButton(Qt::MouseButtons buttons)
+{
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
+        if (buttons & b)
+            return b;
+    return Qt::NoButton;
+}
+
+bool isCommandChord(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
+}
+
+}  // namespace
+
+bool TerminalView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keys go to the program, not to the window's shortcuts, except the Ctrl+Shift
+        // chords and Alt+digit that the application keeps for itself.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool ours = key->key() == Qt::Key_C || key->key() == Qt::Key_V;
+        const bool altDigit = mods == Qt::AltModifier && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9;
+        if ((isCommandChord(mods) && !ours) || altDigit)
+            return QAbstractScrollArea::event(event);
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TerminalView::handleShortcut(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (isCommandChord(mods) && !(mods & Qt::AltModifier)) {
+        if (event->key() == Qt::Key_C) {
+            copy();
+            return true;
+        }
+        if (event->key() == Qt::Key_V) {
+            paste();
+            return true;
+        }
+    }
+    if (mods == Qt::ShiftModifier) {
+        switch (event->key()) {
+        case Qt::Key_Insert:
+            paste();
+            return true;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (m_emulator.screen().isAlternateScreen())
+                return false;
+            scrollLines(event->key() == Qt::Key_PageUp ? -(rows() - 1) : rows() - 1);
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void TerminalView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        updateHoveredLink(m_lastMousePoint, event->modifiers() | Qt::ControlModifier);
+    if (handleShortcut(event))
+        return;
+    const auto key = KeyTranslation::translate(*event);
+    if (!key) {
+        event->ignore();
+        return;
+    }
+    const std::string bytes = m_emulator.encodeKey(*key);
+    if (bytes.empty()) {
+        event->ignore();
+        return;
+    }
+    sendUserInput(QByteArray::fromStdString(bytes));
+}
+
+void TerminalView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        updateHoveredLink(m_lastMousePoint, event->modifiers() & ~Qt::ControlModifier);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+// ---- Mouse ----
+
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
+{
+    return m_mouseReporting && m_emulator.modes().mouseTracking != MouseTracking::None
+        && !(modifiers & Qt::ShiftModifier);
+}
+
+bool TerminalView::sendMouseReport(QMouseEvent *event, MouseAction action)
+{
+    MouseEvent report;
+    report.action = action;
+    report.button = buttonOf(action == MouseAction::Move ? heldButton(event->buttons()) : event->button());
+    report.modifiers = KeyTranslation::modifiers(event->modifiers());
+    const QPoint cell = cellAt(event->position().toPoint());
+    report.cell = {cell.y(), cell.x()};
+    const std::string bytes = m_emulator.encodeMouse(report);
+    if (bytes.empty())
+        return false;
+    send(QByteArray::fromStdString(bytes));
+    return true;
+}
+
+void TerminalView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    m_lastMousePoint = point;
+    if (reportsMouse(event->modifiers())) {
+        m_reportedButton = event->button();
+        sendMouseReport(event, MouseAction::Press);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) && m_hoveredLink) {
+        const QUrl url = m_hoveredLink->url;
+        activeDelegate().openLink(this, url);
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        pastePrimarySelection();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+
+    // Double and triple clicks counted here: Qt reports only the second as a double click.
+    const bool near = (point - m_lastClickPoint).manhattanLength() <= QApplication::startDragDistance();
+    const bool quick = m_lastClick.isValid() && m_lastClick.elapsed() <= QApplication::doubleClickInterval();
+    m_clickCount = near && quick ? m_clickCount % 3 + 1 : 1;
+    m_lastClick.restart();
+    m_lastClickPoint = point;
+
+    const ScreenLines lines(m_emulator.screen());
+    if (m_clickCount == 1 && (event->modifiers() & Qt::ShiftModifier) && !m_selection.isEmpty()) {
+        extendSelectionTo(point);
+    } else {
+        const SelectionMode mode = m_clickCount == 1 ? SelectionMode::Character
+            : m_clickCount == 2                      ? SelectionMode::Word
+                                                     : SelectionMode::Line;
+        m_selection.begin(lines, positionAt(point, mode == SelectionMode::Character), mode);
+    }
+    m_selecting = true;
+    invalidateAll();
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    const bool moved = cellAt(point) != cellAt(m_lastMousePoint);
+    m_lastMousePoint = point;
+    if (reportsMouse(event->modifiers()) && !m_selecting) {
+        if (moved)
+            sendMouseReport(event, MouseAction::Move);
+        return;
+    }
+    if (m_selecting && (event->buttons() & Qt::LeftButton)) {
+        extendSelectionTo(point);
+        return;
+    }
+    updateHoveredLink(point, event->modifiers());
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_lastMousePoint = event->position().toPoint();
+    if (m_reportedButton != Qt::NoButton && event->button() == m_reportedButton) {
+        m_reportedButton = Qt::NoButton;
+        if (reportsMouse(event->modifiers()))
+            sendMouseReport(event, MouseAction::Release);
+        return;
+    }
+    if (m_selecting && event->button() == Qt::LeftButton) {
+        m_selecting = false;
+        finishSelection();
+    }
+}
+
+void TerminalView::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) {
+        event->accept();
+        return;
+    }
+    if (reportsMouse(event->modifiers())) {
+        MouseEvent report;
+        report.button = notches > 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
+        report.modifiers = KeyTranslation::modifiers(event->modifiers());
+        const QPoint cell = cellAt(event->position().toPoint());
+        report.cell = {cell.y(), cell.x()};
+        const std::string bytes = m_emulator.encodeMouse(report);
+        for (int i = 0; i < std::abs(notches); ++i)
+            send(QByteArray::fromStdString(bytes));
+        event->accept();
+        return;
+    }
+    const int lines = QApplication::wheelScrollLines() * notches;
+    if (m_emulator.screen().isAlternateScreen()) {
+        // Full-screen programs have no history here: the wheel moves them with arrow keys.
+        KeyEvent key;
+        key.key = lines > 0 ? Key::Up : Key::Down;
+        const std::string bytes = m_emulator.encodeKey(key);
+        QByteArray all;
+        for (int i = 0; i < std::abs(lines); ++i)
+            all += QByteArray::fromStdString(bytes);
+        send(all);
+    } else {
+        scrollLines(-lines);
+    }
+    event->accept();
+}
+
+void TerminalView::updateHoveredLink(const QPoint &point, Qt::KeyboardModifiers modifiers)
+{
+    std::optional<DetectedLink> link;
+    if ((modifiers & Qt::ControlModifier) && viewport()->rect().contains(point))
+        link = LinkDetector::linkAt(ScreenLines(m_emulator.screen()), m_emulator.screen().hyperlinks(),
+                                    positionAt(point, false));
+    const bool same = link.has_value() == m_hoveredLink.has_value()
+        && (!link || (link->start == m_hoveredLink->start && link->end == m_hoveredLink->end && link->url == m_hoveredLink->url));
+    if (same)
+        return;
+    m_hoveredLink = link;
+    viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    invalidateAll();
+}
+
+// ---- Focus, menu, input methods ----
+
+void TerminalView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const std::string report = m_emulator.encodeFocus(true);
+    if (!report.empty())
+        send(QByteArray::fromStdString(report));
+    restartCursorBlink();
+    invalidateAll();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    const std::string report = m_emulator.encodeFocus(false);
+    if (!report.empty())
+        send(QByteArray::fromStdString(report));
+    m_blinkTimer.stop();
+    m_blinkOn = true;
+    if (m_hoveredLink) {
+        m_hoveredLink.reset();
+        viewport()->setCursor(Qt::IBeamCursor);
+    }
+    invalidateAll();
+}
+
+void TerminalView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse && reportsMouse(event->modifiers()))
+        return;  // the program got the click
+    QMenu *menu = m_delegate ? m_delegate->contextMenu(this, event) : nullptr;
+    if (!menu) {
+        menu = new QMenu(this);
+        QAction *copyAction = menu->addAction(L10n::string(QStringLiteral("action.copy")), this, &TerminalView::copy);
+        copyAction->setEnabled(hasSelection());
+        menu->addAction(L10n::string(QStringLiteral("action.paste")), this, &TerminalView::paste);
+        menu->addAction(L10n::string(QStringLiteral("action.select_all")), this, &TerminalView::selectAll);
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty())
+        sendUserInput(event->commitString().toUtf8());
+    m_preedit = event->preeditString();
+    m_preeditCursor = int(m_preedit.size());
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes())
+        if (attribute.type == QInputMethodEvent::Cursor)
+            m_preeditCursor = std::clamp(attribute.start, 0, int(m_preedit.size()));
+    m_fullRepaint = true;
+    requestFrame();
+    event->accept();
+}
+
+QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle:
+        return cursorRect();
+    case Qt::ImFont:
+        return m_renderer.font();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImAbsolutePosition:
+        return 0;
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+        return QString();
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+}  // namespace terminal

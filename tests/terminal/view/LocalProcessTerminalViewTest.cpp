@@ -1,0 +1,97 @@
+// The process-backed view with a real bash: output shows, the size reaches the shell once it
+// settles, and the end of the process is reported with its status.
+#include "ViewTestSupport.h"
+
+#include "view/LocalProcessTerminalView.h"
+
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+
+namespace {
+
+struct ShellFixture {
+    ShellFixture()
+    {
+        view.setDelegate(&delegate);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(14);
+        view.setTerminalFont(font);
+        view.show();
+        QApplication::processEvents();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+        environment.insert(QStringLiteral("PS1"), QStringLiteral("ready$ "));
+        started = view.startProcess(QStringLiteral("/bin/bash"), {QStringLiteral("--norc"), QStringLiteral("--noprofile")},
+                                    environment.toStringList(), QStringLiteral("bash"));
+    }
+    ~ShellFixture()
+    {
+        view.setDelegate(nullptr);
+        if (view.isProcessRunning())
+            view.terminate();
+    }
+    bool shows(const QString &text, int timeoutMs = 20000)
+    {
+        return waitUntil([&] { return view.visibleText().contains(text); }, timeoutMs);
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(&view, c.toLatin1());
+        QTest::keyClick(&view, Qt::Key_Return);
+    }
+
+    LocalProcessTerminalView view;
+    RecordingDelegate delegate;
+    bool started = false;
+};
+
+TEST(LocalProcessTerminalView, ShowsWhatTheShellPrintsForTypedInput)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started) << f.view.processError().toStdString();
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    f.type(QStringLiteral("echo sum=$((6*7))"));
+    EXPECT_TRUE(f.shows(QStringLiteral("sum=42")));
+    EXPECT_TRUE(f.delegate.sent.isEmpty());  // typed bytes go to the process, not the delegate
+}
+
+TEST(LocalProcessTerminalView, TheShellSeesTheNewSizeOnceTheResizeSettles)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    const QSize cell = f.view.cellSize();
+    const QSize frame = f.view.size() - f.view.viewport()->size();
+    f.view.resize(53 * cell.width() + frame.width(), 13 * cell.height() + frame.height());
+    ASSERT_TRUE(waitUntil([&] { return f.view.columns() == 53 && f.view.rows() == 13; }));
+    ASSERT_TRUE(waitUntil([&] { return f.view.pseudoTerminal().windowSize().columns == 53; }));
+    f.type(QStringLiteral("stty size"));
+    EXPECT_TRUE(f.shows(QStringLiteral("13 53")));
+    EXPECT_EQ(f.delegate.sizes.last(), qMakePair(53, 13));
+}
+
+TEST(LocalProcessTerminalView, ReportsTheExitStatusAfterTheLastOutput)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    f.type(QStringLiteral("seq 1 3000; exit 3"));
+    ASSERT_TRUE(waitUntil([&] { return f.delegate.ended; }));
+    EXPECT_EQ(f.delegate.endStatus, 3);
+    EXPECT_FALSE(f.view.isProcessRunning());
+    EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("3000")));
+}
+
+TEST(LocalProcessTerminalView, AProgramThatCannotStartSaysWhy)
+{
+    LocalProcessTerminalView view;
+    EXPECT_FALSE(view.startProcess(QStringLiteral("/nonexistent/shell"), {}, {}));
+    EXPECT_FALSE(view.processError().isEmpty());
+    EXPECT_FALSE(view.isProcessRunning());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// What reaches the send callback for real key, mouse, wheel, focus, paste and input-method
+// events, and what the clipboard shortcuts do instead of sending.
+#include "ViewTestSupport.h"
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+
+namespace {
+
+struct KeyCase {
+    const char *name;
+    const char *modes;  // fed first: the program's mode changes
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    QByteArray expected;
+};
+
+class KeyInput : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyInput, SendsWhatTheProgramExpects)
+{
+    const KeyCase &c = GetParam();
+    ViewFixture f;
+    f.feed(c.modes);
+    QTest::sendKeyEvent(QTest::Press, &f.view, c.key, c.text, c.modifiers);
+    EXPECT_EQ(f.delegate.allSent(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyInput,
+    ::testing::Values(
+        KeyCase{"Letter", "", Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), "a"},
+        KeyCase{"NonAsciiText", "", Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"), "\xC3\xA9"},
+        KeyCase{"CtrlC", "", Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), "\x03"},
+        KeyCase{"CtrlBracketIsEscape", "", Qt::Key_BracketLeft, Qt::ControlModifier, QStringLiteral("\x1b"), "\x1b"},
+        KeyCase{"AltPrefixesEscape", "", Qt::Key_X, Qt::AltModifier, QStringLiteral("x"), "\x1bx"},
+        KeyCase{"Return", "", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), "\r"},
+        KeyCase{"Backspace", "", Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\x08"), "\x7f"},
+        KeyCase{"ShiftTab", "", Qt::Key_Backtab, Qt::ShiftModifier, QString(), "\x1b[Z"},
+        KeyCase{"Tab", "", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), "\t"},
+        KeyCase{"Up", "", Qt::Key_Up, Qt::NoModifier, QString(), "\x1b[A"},
+        KeyCase{"UpInApplicationCursorMode", "\x1b[?1h", Qt::Key_Up, Qt::NoModifier, QString(), "\x1bOA"},
+        KeyCase{"CtrlRight", "", Qt::Key_Right, Qt::ControlModifier, QString(), "\x1b[1;5C"},
+        KeyCase{"F5", "", Qt::Key_F5, Qt::NoModifier, QString(), "\x1b[15~"},
+        KeyCase{"PageDown", "", Qt::Key_PageDown, Qt::NoModifier, QString(), "\x1b[6~"},
+        KeyCase{"KeypadEnterInApplicationKeypad", "\x1b=", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), "\x1bOM"},
+        KeyCase{"KeypadDigit", "", Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), "5"}),
+    [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+TEST(TerminalViewClipboard, CtrlShiftCCopiesTheSelectionAndSendsNothing)
+{
+    ViewFixture f;
+    f.feed("hello world");
+    f.view.selectAll();
+    QTest::keyClick(&f.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello world"));
+    EXPECT_TRUE(f.delegate.sent.isEmpty());
+}
+
+TEST(TerminalViewClipboard, PasteIsOneSendWithLineBreaksAsReturns)
+{
+    ViewFixture f;
+    QApplication::clipboard()->setText(QStringLiteral("echo a\necho b\n"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(f.delegate.sent.size(), 1);
+    EXPECT_EQ(f.delegate.sent[0], QByteArray("echo a\recho b\r"));
+}
+
+TEST(TerminalViewClipboard, BracketedPasteFramesThePasteAndDropsEscapesInside)
+{
+    ViewFixture f;
+    f.feed("\x1b[?2004h");
+    f.view.pasteText(QStringLiteral("ls\x1b[201~; rm x\n"));
+    ASSERT_EQ(f.delegate.sent.size(), 1);
+    EXPECT_EQ(f.delegate.sent[0], QByteArray("\x1b[200~ls[201~; rm x\r\x1b[201~"));
+}
+
+TEST(TerminalViewMouse, ReportsClicksWhenTheProgramAsksAndShiftSelectsInstead)
+{
+    ViewFixture f;
+    f.feed("\x1b[?1000h\x1b[?1006habc");
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, cellCentre(f.view, 2, 0));
+    EXPECT_EQ(f.delegate.allSent(), QByteArray("\x1b[<0;3;1M\x1b[<0;3;1m"));
+
+    f.delegate.sent.clear();
+    const QPoint from(1, 1), to(2 * f.view.cellSize().width() + 1, 1);  // left edges of cells 0 and 2
+    QTest::mousePress(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+    QTest::mouseMove(f.view.viewport(), to);
+    QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+    EXPECT_TRUE(f.delegate.sent.isEmpty());
+    EXPECT_EQ(f.view.selectedText(), QStringLiteral("ab"));
+}
+
+TEST(TerminalViewMouse, MouseReportingSwitchedOffByTheUserSelects)
+{
+    ViewFixture f;
+    f.view.setMouseReporting(false);
+    f.feed("\x1b[?1000habc");
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, cellCentre(f.view, 1, 0));
+    EXPECT_TRUE(f.delegate.sent.isEmpty());
+}
+
+void wheel(TerminalView &view, int notches)
+{
+    const QPoint at = cellCentre(view, 1, 1);
+    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+TEST(TerminalViewMouse, WheelOnTheAlternateScreenSendsCursorKeys)
+{
+    ViewFixture f;
+    f.feed("\x1b[?1049h\x1b[?1h");
+    wheel(f.view, -1);
+    const QByteArray down("\x1bOB");
+    EXPECT_EQ(f.delegate.allSent(), down.repeated(QApplication::wheelScrollLines()));
+}
+
+TEST(TerminalViewMouse, WheelScrollsTheHistoryOnThePrimaryScreen)
+{
+    ViewFixture f(20, 5);
+    for (int i = 0; i < 30; ++i)
+        f.view.feed(QByteArray::number(i) + "\r\n");
+    wheel(f.view, 1);
+    EXPECT_EQ(f.view.scrollOffset(), QApplication::wheelScrollLines());
+    EXPECT_TRUE(f.delegate.sent.isEmpty());
+    // Typing brings the view back to the live screen.
+    QTest::keyClick(&f.view, Qt::Key_X);
+    EXPECT_EQ(f.view.scrollOffset(), 0);
+}
+
+TEST(TerminalViewFocus, ReportsFocusOnlyWhenTheProgramAsks)
+{
+    ViewFixture f;
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(&f.view, &out);
+    EXPECT_TRUE(f.delegate.sent.isEmpty());
+    f.feed("\x1b[?1004h");
+    QApplication::sendEvent(&f.view, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(&f.view, &in);
+    EXPECT_EQ(f.delegate.allSent(), QByteArray("\x1b[O\x1b[I"));
+}
+
+TEST(TerminalViewInputMethod, PreeditIsShownNotSentAndTheCommitIsSent)
+{
+    ViewFixture f;
+    QInputMethodEvent compose(QStringLiteral("にほ"), {});
+    QApplication::sendEvent(&f.view, &compose);
+    EXPECT_TRUE(f.view.hasMarkedText());
+    EXPECT_EQ(f.view.markedText(), QStringLiteral("にほ"));
+    EXPECT_TRUE(f.delegate.sent.isEmpty());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("日本"));
+    QApplication::sendEvent(&f.view, &commit);
+    EXPECT_FALSE(f.view.hasMarkedText());
+    EXPECT_EQ(f.delegate.allSent(), QStringLiteral("日本").toUtf8());
+}
+
+TEST(TerminalViewInputMethod, CandidateWindowGoesToTheCursorCell)
+{
+    ViewFixture f;
+    f.feed("\x1b[3;5H");
+    const QRect rect = f.view.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QSize cell = f.view.cellSize();
+    const QPoint origin = f.view.viewport()->pos();
+    EXPECT_EQ(rect, QRect(origin + QPoint(4 * cell.width(), 2 * cell.height()), cell));
+}
+
+TEST(TerminalViewEvents, ProgramEventsReachTheDelegateAndQueriesAreAnswered)
+{
+    ViewFixture f;
+    f.feed("\x1b]2;build log\x07\x07\x1b]52;c;aGVsbG8=\x07\x1b[c");
+    EXPECT_EQ(f.delegate.titles, QStringList{QStringLiteral("build log")});
+    EXPECT_EQ(f.delegate.bells, 1);
+    EXPECT_EQ(f.delegate.clipboard, QStringList{QStringLiteral("hello")});
+    ASSERT_EQ(f.delegate.sent.size(), 1);  // the device-attributes answer
+    EXPECT_TRUE(f.delegate.sent[0].startsWith("\x1b[?"));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Rendering checks on grabbed images: regions that must differ (cursor, selection, inverse
+// video, a recoloured palette), joined box drawing and a see-through background. No
+// pixel-exact goldens: fonts differ between machines.
+#include "ViewTestSupport.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+
+namespace {
+
+QImage grab(TerminalView &view)
+{
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    view.viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QImage cellImage(const QImage &image, const TerminalView &view, int column, int row, int span = 1)
+{
+    const QSize cell = view.cellSize();
+    return image.copy(column * cell.width(), row * cell.height(), span * cell.width(), cell.height());
+}
+
+struct RenderFixture : ViewFixture {
+    RenderFixture()
+    {
+        TerminalPalette palette;
+        for (int i = 0; i < 16; ++i)
+            palette.ansi[std::size_t(i)] = Palette::standardColor(i);
+        palette.foreground = {230, 230, 230};
+        palette.background = {10, 10, 10};
+        palette.cursor = {250, 200, 0};
+        palette.selection = {40, 90, 200};
+        palette.selectionOpacity = 0.8;
+        view.setTerminalPalette(palette);
+        view.setCursorStyle(CursorStyle::SteadyBlock);  // no blink phase to catch
+    }
+};
+
+TEST(TerminalViewRender, TheCursorCellDiffersFromTheSameCellWithoutCursor)
+{
+    RenderFixture f;
+    f.feed("ab");
+    const QImage shown = cellImage(grab(f.view), f.view, 2, 0);
+    f.feed("\x1b[?25l");
+    const QImage hidden = cellImage(grab(f.view), f.view, 2, 0);
+    EXPECT_NE(shown, hidden);
+    EXPECT_EQ(hidden, cellImage(grab(f.view), f.view, 5, 0));  // now like any blank cell
+}
+
+TEST(TerminalViewRender, SelectedCellsDifferFromUnselectedOnes)
+{
+    RenderFixture f;
+    f.feed("same same");
+    const QImage before = grab(f.view);
+    ASSERT_EQ(cellImage(before, f.view, 0, 0, 4), cellImage(before, f.view, 5, 0, 4));
+    QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, QPoint(1, 2));
+    QTest::mouseMove(f.view.viewport(), cellCentre(f.view, 4, 0));
+    QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, cellCentre(f.view, 4, 0));
+    const QImage after = grab(f.view);
+    EXPECT_NE(cellImage(after, f.view, 0, 0, 4), cellImage(after, f.view, 5, 0, 4));
+}
+
+TEST(TerminalViewRender, InverseVideoSwapsTextAndBackground)
+{
+    RenderFixture f;
+    f.feed("\x1b[7mM\x1b[0mM");
+    const QImage image = grab(f.view);
+    const QSize cell = f.view.cellSize();
+    // The corner of a cell is background: light for the inverse cell, dark for the plain one.
+    EXPECT_EQ(image.pixelColor(0, 0).rgb(), QColor(230, 230, 230).rgb());
+    EXPECT_EQ(image.pixelColor(cell.width(), 0).rgb(), QColor(10, 10, 10).rgb());
+}
+
+TEST(TerminalViewRender, APaletteChangeRecoloursTextAlreadyShown)
+{
+    RenderFixture f;
+    f.feed("\x1b[41m    \x1b[0m");
+    EXPECT_EQ(grab(f.view).pixelColor(1, 1).rgb(), QColor(205, 0, 0).rgb());
+    TerminalPalette palette = f.view.terminalPalette();
+    palette.ansi[1] = {0, 128, 255};
+    f.view.setTerminalPalette(palette);
+    EXPECT_EQ(grab(f.view).pixelColor(1, 1).rgb(), QColor(0, 128, 255).rgb());
+}
+
+TEST(TerminalViewRender, BoxDrawingLinesJoinAcrossCells)
+{
+    RenderFixture f;
+    f.view.setCursorStyle(CursorStyle::SteadyBar);
+    f.feed("\x1b[?25l\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\r\n\xe2\x94\x82\r\n\xe2\x94\x82");  // ──── │ │
+    const QImage image = grab(f.view);
+    const QSize cell = f.view.cellSize();
+    const QColor ink(230, 230, 230);
+    // Some pixel row is lit from the first pixel of the first cell to the last of the fourth.
+    bool horizontalJoined = false;
+    for (int y = 0; y < cell.height() && !horizontalJoined; ++y) {
+        bool lit = true;
+        for (int x = 0; x < 4 * cell.width() && lit; ++x)
+            lit = image.pixelColor(x, y).rgb() == ink.rgb();
+        horizontalJoined = lit;
+    }
+    EXPECT_TRUE(horizontalJoined);
+    bool verticalJoined = false;
+    for (int x = 0; x < cell.width() && !verticalJoined; ++x) {
+        bool lit = true;
+        for (int y = cell.height(); y < 3 * cell.height() && lit; ++y)
+            lit = image.pixelColor(x, y).rgb() == ink.rgb();
+        verticalJoined = lit;
+    }
+    EXPECT_TRUE(verticalJoined);
+}
+
+TEST(TerminalViewRender, BackgroundOpacityLeavesDefaultCellsSeeThrough)
+{
+    RenderFixture f;
+    TerminalPalette palette = f.view.terminalPalette();
+    palette.backgroundOpacity = 0.0;
+    f.view.setTerminalPalette(palette);
+    f.feed("\x1b[?25l\x1b[44m  \x1b[0m");
+    const QImage image = grab(f.view);
+    const QSize cell = f.view.cellSize();
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 255);                    // a colour the program chose
+    EXPECT_EQ(image.pixelColor(3 * cell.width() + 1, 1).alpha(), 0);  // the default background
+}
+
+TEST(TerminalViewRender, WideCharactersTakeTwoCells)
+{
+    RenderFixture f;
+    f.feed("\xe4\xb8\xad" "x");  // 中x: the x lands in the third column
+    EXPECT_EQ(f.view.emulator().screen().cursor().column, 3);
+    EXPECT_EQ(f.view.visibleText().split(QLatin1Char('\n')).first(), QStringLiteral("中x"));
+}
+
+}  // namespace

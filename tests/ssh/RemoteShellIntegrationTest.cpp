@@ -1,7 +1,7 @@
 #include "session/TerminalShellIntegrationParser.h"
 #include "ssh/RemoteShellIntegration.h"
 
-#include "PtyShell.h"
+#include "PtyProcess.h"
 #include "SSHTestPrinters.h"
 #include "TestEnvironment.h"
 
@@ -117,7 +117,8 @@ protected:
         environment.insert("PS1", "tw$ ");
         environment.insert("TERM", "xterm");
         environment.insert("LANG", "C.UTF-8");
-        m_pty = std::make_unique<PtyShell>(QStringList{m_shell} + arguments, environment, m_directory);
+        m_pty = std::make_unique<PtyProcess>(QStringList{m_shell} + arguments, environment, m_directory);
+        ASSERT_TRUE(m_pty->isStarted()) << m_pty->terminal().errorString().toStdString();
     }
 
     void type(const QString &line) { m_pty->type(line + '\n'); }
@@ -138,11 +139,11 @@ protected:
         if (!hooked)
             return;
         const qsizetype marker = m_pty->output().indexOf("all-done\r\n");
-        const auto reported = [marker](const QByteArray &output) {
-            const qsizetype context = output.indexOf(";context=", marker);
-            return context > 0 && output.indexOf('\a', context) > 0;
+        const auto reported = [this, marker] {
+            const qsizetype context = m_pty->output().indexOf(";context=", marker);
+            return context > 0 && m_pty->output().indexOf('\a', context) > 0;
         };
-        ASSERT_TRUE(m_pty->waitForOutput(reported)) << m_pty->output().toStdString();
+        ASSERT_TRUE(m_pty->waitFor(reported)) << m_pty->output().toStdString();
     }
 
     void expectContexts(const QList<Report> &list)
@@ -162,7 +163,7 @@ protected:
     QTemporaryDir m_folder;
     QString m_shell;
     QString m_directory;
-    std::unique_ptr<PtyShell> m_pty;
+    std::unique_ptr<PtyProcess> m_pty;
 };
 
 TEST_F(RemoteShellBootstrap, BashReportsEndStatusesAndContexts)

@@ -1,15 +1,18 @@
 // Profiles connecting for real: the generated configuration and the ssh command line against
 // sshd instances on loopback.
 #include "session/TerminalShellIntegrationParser.h"
+#include "ssh/RemoteSessionReadiness.h"
 #include "ssh/RemoteShellIntegration.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 #include "LoopbackSSHServer.h"
+#include "PtyProcess.h"
 #include "SSHTestPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -215,7 +218,9 @@ TEST_F(SSHLiveConnection, ALocalForwardCarriesAnHTTPRequest)
     web.waitForFinished(30000);
 }
 
-TEST_F(SSHLiveConnection, TheBootstrapReportsFromTheRemoteShell)
+// As the terminal host runs it: ssh on a pseudo-terminal, the startup text typed only once the
+// session is up, then the remote shell's reports read back with the session's parser.
+TEST_F(SSHLiveConnection, OnATerminalTheSessionComesUpAndTheRemoteShellReports)
 {
     const quint16 port = startServer();
     SSHConnectionProfile p = profile(port);
@@ -224,13 +229,36 @@ TEST_F(SSHLiveConnection, TheBootstrapReportsFromTheRemoteShell)
     const SSHLaunchDescriptor descriptor = launch(p);
     const QString nonce = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
 
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("SSH_AUTH_SOCK");
+    environment.insert("TERM", "xterm-256color");
     // An interactive bash without start-up files or a history file stands in for a login shell.
-    QByteArray input;
+    PtyProcess ssh(QStringList{descriptor.executable} + descriptor.args
+                       + QStringList{"HISTFILE=/dev/null exec bash --norc --noprofile -i"},
+                   environment, m_servers.folder());
+    ASSERT_TRUE(ssh.isStarted()) << ssh.terminal().errorString().toStdString();
+
+    RemoteSessionReadiness readiness;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&ssh.terminal(), &terminal::PseudoTerminal::dataReceived, &ssh.terminal(),
+                     [&](const QByteArray &bytes) { readiness.noteOutput(bytes, clock.elapsed()); });
+    const auto up = [&] {
+        const auto modes = ssh.terminal().terminalModes();
+        readiness.noteLocalTerminalMode(modes && !modes->canonical, clock.elapsed());
+        return readiness.isUp(clock.elapsed());
+    };
+    ASSERT_TRUE(ssh.waitFor(up)) << ssh.output().toStdString();
+
     for (const QString &piece : RemoteShellIntegration::typedPieces(p, nonce))
-        input += piece.toUtf8() + '\n';
-    input += "echo 'all''-done'\nexit\n";
-    const SSHRun run = runSSH(descriptor.args + QStringList{"HISTFILE=/dev/null exec bash --norc --noprofile -i"}, input);
-    ASSERT_TRUE(run.output.contains("all-done\r\n")) << run.output.toStdString();
+        ssh.type(piece + '\n');
+    ssh.type("echo 'all''-done'\n");
+    ASSERT_TRUE(ssh.waitFor([&] {
+        const qsizetype marker = ssh.output().indexOf("all-done\r\n");
+        const qsizetype context = marker < 0 ? -1 : ssh.output().indexOf(";context=", marker);
+        return context > 0 && ssh.output().indexOf('\a', context) > 0;
+    })) << ssh.output().toStdString();
+    ssh.type("exit\n");
 
     const passwd *entry = getpwuid(getuid());
     ASSERT_TRUE(entry);
@@ -239,7 +267,7 @@ TEST_F(SSHLiveConnection, TheBootstrapReportsFromTheRemoteShell)
                                                 QString::fromLocal8Bit(entry->pw_shell)};
     TerminalShellIntegrationParser parser(nonce.toLatin1());
     QStringList kinds;
-    for (const TerminalShellIntegrationEvent &event : parser.feed(run.output.toUtf8())) {
+    for (const TerminalShellIntegrationEvent &event : parser.feed(ssh.output())) {
         switch (event.kind) {
         case TerminalShellIntegrationEvent::Kind::shellDetected: kinds << "shell:" + event.text; break;
         case TerminalShellIntegrationEvent::Kind::commandStarted: kinds << "start:" + event.text; break;
@@ -253,7 +281,7 @@ TEST_F(SSHLiveConnection, TheBootstrapReportsFromTheRemoteShell)
     // The startup command "false" ends with status 1, the marker with 0.
     EXPECT_EQ(kinds, (QStringList{"shell:" + expected.shell.value(), "end:0", "context", "context", "end:0", "context",
                                   "end:1", "context", "end:0", "context"}))
-        << run.output.toStdString();
+        << ssh.output().toStdString();
 }
 
 }  // namespace

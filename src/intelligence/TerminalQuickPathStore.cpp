@@ -44,6 +44,14 @@ int compareDigitRuns(QStringView a, QStringView b)
     return x.compare(y);
 }
 
+QChar folded(QChar c)
+{
+    // Paths are mostly ASCII; the full case folding is only needed beyond it.
+    if (c.unicode() < 0x80)
+        return c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + ('a' - 'A')) : c;
+    return c.toCaseFolded();
+}
+
 bool pathLess(const QString &a, const QString &b)
 {
     qsizetype i = 0, j = 0;
@@ -60,7 +68,7 @@ bool pathLess(const QString &a, const QString &b)
             j = endB;
             continue;
         }
-        const QChar x = a.at(i).toCaseFolded(), y = b.at(j).toCaseFolded();
+        const QChar x = folded(a.at(i)), y = folded(b.at(j));
         if (x != y)
             return x < y;
         ++i;
@@ -107,7 +115,9 @@ void setDirectoryOverride(const std::optional<QString> &folder) { overrideFolder
 QList<Record> normalizedRecords(const QList<Record> &records, bool existingDirectoriesOnly)
 {
     QList<Record> cleaned;
+    cleaned.reserve(records.size());
     QSet<QString> seen;
+    seen.reserve(records.size());
     for (const Record &record : records) {
         QString path;
         if (existingDirectoriesOnly) {
@@ -117,19 +127,30 @@ QList<Record> normalizedRecords(const QList<Record> &records, bool existingDirec
             if (!path.isEmpty())
                 path = TerminalWorkingDirectory::expandingTilde(path);
         }
-        if (path.isEmpty() || seen.contains(path))
+        if (path.isEmpty())
             continue;
+        const qsizetype known = seen.size();
         seen.insert(path);
+        if (seen.size() == known)
+            continue;  // an earlier record has this path: the first one wins
         cleaned.append({path, record.lastVisitedAt, std::max<qint64>(record.visitCount, 1)});
     }
-    std::stable_sort(cleaned.begin(), cleaned.end(), [](const Record &a, const Record &b) {
-        if (a.lastVisitedAt != b.lastVisitedAt)
-            return a.lastVisitedAt > b.lastVisitedAt;
-        return pathLess(a.path, b.path);
+    // Distinct paths make this a total order, so only the kept records need sorting.
+    QList<std::pair<qint64, const Record *>> keyed;
+    keyed.reserve(cleaned.size());
+    for (const Record &record : std::as_const(cleaned))
+        keyed.append({record.lastVisitedAt.toMSecsSinceEpoch(), &record});
+    const auto kept = keyed.begin() + std::min(keyed.size(), recordLimit);
+    std::partial_sort(keyed.begin(), kept, keyed.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return pathLess(a.second->path, b.second->path);
     });
-    if (cleaned.size() > recordLimit)
-        cleaned.resize(recordLimit);
-    return cleaned;
+    QList<Record> sorted;
+    sorted.reserve(kept - keyed.begin());
+    for (auto entry = keyed.begin(); entry != kept; ++entry)
+        sorted.append(*entry->second);
+    return sorted;
 }
 
 QList<Record> load()

@@ -1,23 +1,25 @@
 #include "preferences/L10n.h"
 
-#include "platform/Log.h"
-
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+
+#include <optional>
 
 namespace L10n {
 namespace {
 
-QHash<QString, QString> loadTable()
+// The table is read on first use. A lookup that runs before the resource is registered (from
+// another file's static initialiser) must not leave the process with an empty table, so an
+// absent resource is not remembered: the next lookup tries again.
+std::optional<QHash<QString, QString>> loadTable()
 {
-    QHash<QString, QString> table;
     QFile file(QStringLiteral(":/l10n/en.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::loadFailed(QStringLiteral("Tidewell"), QStringLiteral("string table"), file.errorString());
-        return table;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QHash<QString, QString> table;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     table.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -27,7 +29,16 @@ QHash<QString, QString> loadTable()
 
 const QHash<QString, QString> &table()
 {
-    static const QHash<QString, QString> strings = loadTable();
+    static QMutex mutex;
+    static QHash<QString, QString> strings;
+    static bool loaded = false;
+    const QMutexLocker locker(&mutex);
+    if (!loaded) {
+        if (auto read = loadTable()) {
+            strings = std::move(*read);
+            loaded = true;
+        }
+    }
     return strings;
 }
 

@@ -44,8 +44,9 @@ TEST(AIProviderKind, BuiltInBaseURLsAreRecognisedAfterTrimming)
     EXPECT_TRUE(isBuiltInBaseURL(" " + presets.at(1).url + "\n", AIProviderKind::halvon));
     for (const AIProviderKind provider : allCases<AIProviderKind>()) {
         EXPECT_FALSE(isBuiltInBaseURL("  ", provider));
-        if (provider != AIProviderKind::halvon)
+        if (provider != AIProviderKind::halvon) {
             EXPECT_TRUE(baseURLPresets(provider).isEmpty());
+        }
     }
     EXPECT_FALSE(isBuiltInBaseURL(defaultBaseURL(AIProviderKind::openAI), AIProviderKind::azureOpenAI));
     EXPECT_FALSE(isBuiltInBaseURL(defaultBaseURL(AIProviderKind::openAI), AIProviderKind::custom));

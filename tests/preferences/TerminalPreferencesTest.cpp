@@ -346,8 +346,9 @@ TEST_P(ShortcutAssignment, NeverLeavesOneBindingOnTwoActions)
     EXPECT_EQ(preferences.lineStartShortcut(), row.lineStart);
     EXPECT_EQ(preferences.lineEndShortcut(), row.lineEnd);
     EXPECT_EQ(writtenKeys().contains("terminal.shortcuts.app"), row.overridesWritten);
-    if (row.overridesWritten)
+    if (row.overridesWritten) {
         EXPECT_EQ(stored(Property::appShortcutOverrides), row.overrides);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,8 +44,9 @@ TEST_P(HostKeyRepairGuides, NameTheProfilesHostAndTheFileSshReported)
     ASSERT_TRUE(guide);
     EXPECT_EQ(guide->knownHostsTarget.toStdString(), row.target);
     EXPECT_EQ(guide->offendingLocation.has_value(), row.location.has_value());
-    if (row.location && guide->offendingLocation)
+    if (row.location && guide->offendingLocation) {
         EXPECT_EQ(guide->offendingLocation->toStdString(), *row.location);
+    }
     EXPECT_EQ(guide->removalCommand.toStdString(), row.command);
 }
 

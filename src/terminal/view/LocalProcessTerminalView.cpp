@@ -73,8 +73,14 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (m_receivedOffset == m_received.size()) {
-        m_received = bytes;
+    if (!m_flushScheduled) {
+        // Nothing waits: feed one slice now, which is what this turn may parse, and leave
+        // the rest for the next turns.
+        const qsizetype now = std::min(maxFeedPerTurn, bytes.size());
+        feed(now == bytes.size() ? bytes : bytes.left(now));
+        if (now == bytes.size())
+            return;
+        m_received = bytes.mid(now);
         m_receivedOffset = 0;
     } else {
         if (m_receivedOffset >= m_received.size() / 2) {  // drop what was fed before it piles up

@@ -43,7 +43,8 @@ public:
 
     // Writes to the process (dropped when none runs).
     void send(const QByteArray &bytes) override;
-    // Output of the process. The base queues it and feeds it a slice per event-loop turn.
+    // Output of the process. The base feeds at most one slice per event-loop turn: the first
+    // at once, the rest on the following turns.
     virtual void receive(const QByteArray &bytes);
 
 protected:

@@ -256,9 +256,8 @@ void TerminalView::afterOutput(std::uint64_t scrolledOffBefore)
             m_scrollOffset = std::min(m_scrollOffset + scrolled, historySize());
         m_fullRepaint = true;
     }
-    const ScreenLines lines(m_emulator.screen());
-    m_selection.forgetLinesBefore(lines.first());
-    updateScrollBar();
+    m_selection.forgetLinesBefore(ScreenLines(m_emulator.screen()).first());
+    m_scrollBarStale = true;  // brought up to date with the next frame
     requestFrame();
 }
 
@@ -332,6 +331,8 @@ void TerminalView::deliverFrame()
         }
     }
     m_syncStarted.invalidate();
+    if (m_scrollBarStale)
+        updateScrollBar();
 
     const ScreenDamage damage = m_emulator.screen().takeDamage();
     const int ch = m_renderer.metrics().height;
@@ -503,6 +504,7 @@ void TerminalView::updateScrollBar()
 {
     QScrollBar *bar = verticalScrollBar();
     const int history = historySize();
+    m_scrollBarStale = false;
     m_updatingScrollBar = true;
     bar->setRange(0, history);
     bar->setPageStep(rows());

@@ -200,6 +200,7 @@ private:
 
     int m_scrollOffset = 0;
     bool m_updatingScrollBar = false;
+    bool m_scrollBarStale = false;
 
     QTimer m_blinkTimer;
     bool m_blinkOn = true;

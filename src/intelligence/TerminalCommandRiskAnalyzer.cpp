@@ -162,8 +162,12 @@ void addChangingCommands(const QString &n, Rating &rating)
 
 QString normalizedCommand(const QString &command)
 {
+    // A line break runs the next line as a command of its own (unless a backslash continues
+    // the line), so it separates commands like ";": "ls" then "rm x" is not an inspection.
+    static const QRegularExpression lineBreak(QStringLiteral("(?<!\\\\)(\\r\\n|\\n|\\r)"));
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    QString text = command.toLower();
+    QString text = command.trimmed().toLower();
+    text.replace(lineBreak, QStringLiteral(" ; "));
     text.replace(whiteSpace, QStringLiteral(" "));
     return text.trimmed();
 }

@@ -48,12 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         RiskCase{"ls; rm x", Level::unknown, {R::multiCommandSequence, R::unknownEffects}},
         // Every command of the line must inspect for the line to count as read-only.
         RiskCase{"ls ; rm x", Level::unknown, {R::multiCommandSequence, R::unknownEffects}},
+        // A second line is a second command; a backslash continues the line instead.
+        RiskCase{"ls\nrm x", Level::unknown, {R::multiCommandSequence, R::unknownEffects}},
+        RiskCase{"ls \\\n  -la", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"cat install.sh | sh", Level::unknown, {R::unknownEffects}},
         RiskCase{"grep -l x * | xargs rm", Level::unknown, {R::unknownEffects}},
         RiskCase{"env rm -r build", Level::unknown, {R::unknownEffects}},
         RiskCase{"env | grep path", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"ls -la 2>&1 | head", Level::readOnly, {R::readOnlyInspection}},
-        RiskCase{"cat\n\tlog.txt", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"cat\t log.txt\f", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"rm -rf /tmp/x", Level::dangerous, {R::fileDeletion}},
         RiskCase{"rm -rf ./x", Level::mutating, {R::fileDeletion}},
         RiskCase{"rmdir build", Level::mutating, {R::fileDeletion}},

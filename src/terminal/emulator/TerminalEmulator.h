@@ -22,6 +22,9 @@ namespace terminal {
 class TerminalEmulator : private VtHandler {
 public:
     explicit TerminalEmulator(Size size, int scrollbackLimit = 10000);
+    // Not copyable: the parser refers back to its own emulator.
+    TerminalEmulator(const TerminalEmulator &) = delete;
+    TerminalEmulator &operator=(const TerminalEmulator &) = delete;
 
     // Program output; any split of the stream gives the same result.
     void feed(std::string_view bytes);

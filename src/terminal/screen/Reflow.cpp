@@ -53,7 +53,8 @@ LogicalLine joinLine(const ReflowBuffer &buffer, std::size_t first, std::size_t 
         const Row &row = buffer.rows[r];
         int length = r == last ? row.usedColumns() : row.columns();
         if (r != last && length > 0 && row.cells[std::size_t(length - 1)].ch == 0
-            && !buffer.rows[r + 1].cells.empty() && buffer.rows[r + 1].cells[0].isWide())
+            && !row.cells[std::size_t(length - 1)].isWideSpacer() && !buffer.rows[r + 1].cells.empty()
+            && buffer.rows[r + 1].cells[0].isWide())
             --length;  // the blank a wide character left when it wrapped early
         if (int(r) == buffer.cursor.row) {
             int column = buffer.cursor.column + (buffer.pendingWrap ? 1 : 0);

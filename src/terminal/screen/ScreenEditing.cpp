@@ -14,8 +14,11 @@ void copyCell(Row &target, int targetColumn, const Row &source, int sourceColumn
     cell.extra = 0;
     target.cells[std::size_t(targetColumn)] = cell;
     target.hasWide = target.hasWide || cell.isWide();
-    if (extra)
-        target.setExtra(targetColumn, source.extras[extra - 1u]);
+    if (extra) {
+        // A copy first: source and target may be the same row, whose side table can move.
+        const CellExtra copy = source.extras[extra - 1u];
+        target.setExtra(targetColumn, copy);
+    }
 }
 
 }  // namespace
@@ -202,23 +205,25 @@ void TerminalScreen::eraseCharacters(int count)
 
 // ---- Insertion and deletion ----
 
+// Cells move within [column, right]; a wide character cut by either end of the range (or
+// by the point where cells are inserted or removed) is blanked whole first.
 void TerminalScreen::shiftCellsRight(Row &row, int column, int right, int count)
 {
     count = std::min(count, right - column + 1);
-    clearWideCharacterAt(row, column, column);
-    clearWideCharacterAt(row, right + 1 - count, right + 1 - count);
+    splitWideAt(row, column);
+    splitWideAt(row, right + 1);
+    splitWideAt(row, right + 1 - count);  // the cells pushed off the end
     for (int c = right; c >= column + count; --c)
         copyCell(row, c, row, c - count);
-    clearWideCharacterAt(row, right + 1, right + 1);
     row.fill(column, column + count, blankCell());
-    if (right < row.columns() && row.cells[std::size_t(right)].isWide())
-        row.cells[std::size_t(right)] = blankCell();
 }
 
 void TerminalScreen::shiftCellsLeft(Row &row, int column, int right, int count)
 {
     count = std::min(count, right - column + 1);
-    clearWideCharacterAt(row, column, column + count);
+    splitWideAt(row, column);
+    splitWideAt(row, column + count);
+    splitWideAt(row, right + 1);
     for (int c = column; c + count <= right; ++c)
         copyCell(row, c, row, c + count);
     row.fill(right + 1 - count, right + 1, blankCell());
@@ -265,6 +270,7 @@ void TerminalScreen::insertColumns(int count)
 {
     if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
         return;
+    clearWideAcrossMargins(m_top, m_bottom);
     for (int r = m_top; r <= m_bottom; ++r)
         shiftCellsRight(rowAt(r), m_cursor.column, m_right, count);
     markAllDirty();
@@ -274,6 +280,7 @@ void TerminalScreen::deleteColumns(int count)
 {
     if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
         return;
+    clearWideAcrossMargins(m_top, m_bottom);
     for (int r = m_top; r <= m_bottom; ++r)
         shiftCellsLeft(rowAt(r), m_cursor.column, m_right, count);
     markAllDirty();
@@ -299,6 +306,7 @@ void TerminalScreen::scrollRegionUp(int top, int bottom, int count, bool keepInH
     markAllDirty();
     const Cell blank = blankCell();
     if (!fullWidthMargins()) {
+        clearWideAcrossMargins(top, bottom);
         for (int r = top; r <= bottom; ++r) {
             Row &row = rowAt(r);
             if (r + count <= bottom) {
@@ -344,6 +352,7 @@ void TerminalScreen::scrollRegionDown(int top, int bottom, int count)
     markAllDirty();
     const Cell blank = blankCell();
     if (!fullWidthMargins()) {
+        clearWideAcrossMargins(top, bottom);
         for (int r = bottom; r >= top; --r) {
             Row &row = rowAt(r);
             if (r - count >= top) {
@@ -360,6 +369,17 @@ void TerminalScreen::scrollRegionDown(int top, int bottom, int count)
         std::swap(rowAt(r), rowAt(r - count));
     for (int r = top; r < top + count; ++r)
         rowAt(r).reset(m_size.columns, blank);
+}
+
+// Operations confined to the left and right margins would split a wide character that
+// straddles a margin; such characters are blanked first.
+void TerminalScreen::clearWideAcrossMargins(int top, int bottom)
+{
+    for (int r = top; r <= bottom; ++r) {
+        Row &row = rowAt(r);
+        splitWideAt(row, m_left);
+        splitWideAt(row, m_right + 1);
+    }
 }
 
 void TerminalScreen::fillWithTestPattern()

@@ -182,6 +182,16 @@ private:
     std::size_t printRun(std::u32string_view text);
     bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);
     void wrapLine();
+    // Blanks both halves of a wide character that a cut before `column` would split.
+    static void splitWideAt(Row &row, int column)
+    {
+        if (!row.hasWide || column <= 0 || column >= row.columns() || !row.cells[std::size_t(column)].isWideSpacer())
+            return;
+        for (Cell *cell : {&row.cells[std::size_t(column - 1)], &row.cells[std::size_t(column)]}) {
+            cell->ch = 0;
+            cell->flags &= ~CellFlag::LayoutMask;
+        }
+    }
     // Writing over half of a wide character blanks its other half.
     static void clearWideCharacterAt(Row &row, int from, int to)
     {
@@ -205,6 +215,7 @@ private:
     // count. Scrolling up from the top row may keep the lost rows in the history.
     void scrollRegionUp(int top, int bottom, int count, bool keepInHistory);
     void scrollRegionDown(int top, int bottom, int count);
+    void clearWideAcrossMargins(int top, int bottom);
     void shiftCellsRight(Row &row, int column, int right, int count);
     void shiftCellsLeft(Row &row, int column, int right, int count);
 

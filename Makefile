@@ -1,9 +1,10 @@
 # The two commands of the README: `make run` and `make test`. Everything else is set-up.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps clean
+.PHONY: run test build configure deps clean install
 
 deps:
 	@scripts/install-deps
@@ -21,6 +22,10 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
+
+# The program, its desktop entry and icon, and the tunnel helper builds under $(PREFIX).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,12 +1,19 @@
+#include "app/UpdateController.h"
+#include "app/views/AboutWindowOpener.h"
+#include "app/views/UpdatePresenter.h"
 #include "platform/AppIdentity.h"
 #include "platform/AppPaths.h"
 #include "platform/SignalQuit.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenuBar>
+
+using namespace std::chrono_literals;
 
 int main(int argc, char *argv[])
 {
@@ -24,12 +31,21 @@ int main(int argc, char *argv[])
         return instance.activateRunningInstance() ? 0 : 1;
     SignalQuit::install();
 
+    // The update checks start before anything else and use no settings object.
+    UpdateController updates(UserDefaults::standard(), QStringLiteral(TIDEWELL_UPDATE_FEED_BASE_URL), 10s);
+    updates.start();
+
     // The one settings object; loading it also applies the chosen application icon.
     TerminalPreferences preferences(UserDefaults::standard());
 
     QMainWindow window;
     window.setWindowTitle(QString::fromLatin1(AppIdentity::productName));
     window.setMinimumSize(920, 560);
+    UpdatePresenter updatePresenter(updates, &window);
+    QMenu *help = window.menuBar()->addMenu(L10n::string(QStringLiteral("menu.help")));
+    help->addAction(L10n::string(QStringLiteral("halvon.update.check")), &updates, &UpdateController::checkForUpdates);
+    help->addAction(L10n::string(QStringLiteral("menu.about")), &window,
+                    [&preferences] { AboutWindowOpener::open(preferences); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.show();
         window.raise();

@@ -16,6 +16,8 @@ QProcess *startApp(QObject *owner)
     auto *process = new QProcess(owner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Keeps the launched app's update checks off the network.
+    environment.insert("XCTestConfigurationFilePath", "");
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(TestEnvironment::binaryPath("tidewell"), {});

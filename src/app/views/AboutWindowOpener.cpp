@@ -1,0 +1,73 @@
+#include "app/views/AboutWindowOpener.h"
+
+#include "app/views/AboutView.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalPreferences.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace AboutWindowOpener {
+namespace {
+
+QPointer<QWidget> keptWindow;
+
+void centerOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+    window->setFocus(Qt::OtherFocusReason);
+}
+
+// Centres now and once more on the next turn of the event loop, when the window manager
+// has placed the window and told its frame size.
+void centerWindow(QWidget *window)
+{
+    centerOnScreen(window);
+    QTimer::singleShot(0, window, [window] { centerOnScreen(window); });
+}
+
+void bringForward(QWidget *window)
+{
+    window->setFixedSize(contentSize);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    centerWindow(window);
+}
+
+QWidget *makeWindow(TerminalPreferences &preferences)
+{
+    auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                            | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    window->setWindowTitle(L10n::string(QStringLiteral("about.window.title")));
+    window->setObjectName(QStringLiteral("AboutWindow"));
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AboutView(preferences));
+    // The window lives as long as the preferences it shows, and no longer than the
+    // application.
+    QObject::connect(&preferences, &QObject::destroyed, window, [window] { delete window; });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+    return window;
+}
+
+}  // namespace
+
+void open(TerminalPreferences &preferences)
+{
+    if (!keptWindow)
+        keptWindow = makeWindow(preferences);
+    bringForward(keptWindow);
+}
+
+QWidget *window() { return keptWindow; }
+
+}  // namespace AboutWindowOpener

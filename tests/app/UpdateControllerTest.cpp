@@ -1,0 +1,215 @@
+#include "app/UpdateController.h"
+#include "platform/UserDefaults.h"
+#include "preferences/AppVersion.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList capturedLog;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message) { capturedLog.append(message); }
+
+// A real HTTP server on loopback (python's), serving a folder; it logs each request line.
+class FeedServer
+{
+public:
+    FeedServer()
+    {
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", m_root.path()});
+        const QRegularExpression portPattern("port (\\d+)");
+        QRegularExpressionMatch match;
+        while (!(match = portPattern.match(QString::fromUtf8(m_output))).hasMatch() && m_server.waitForReadyRead(20000))
+            m_output += m_server.readAll();
+        m_port = match.captured(1).toInt();
+    }
+    ~FeedServer()
+    {
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+
+    int port() const { return m_port; }
+    QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    void publish(const QByteArray &feed)
+    {
+        const QString folder = m_root.path() + "/api/v1/public/app-updates";
+        QDir().mkpath(folder);
+        QFile file(folder + "/appcast.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(feed);
+    }
+    // Everything the server printed so far (its request log among it).
+    QString output()
+    {
+        m_server.waitForReadyRead(200);
+        m_output += m_server.readAll();
+        return QString::fromUtf8(m_output);
+    }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_server;
+    QByteArray m_output;
+    int m_port = 0;
+};
+
+QByteArray feedOffering(const QString &version)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:u="http://example.com/ns">
+ <channel>
+  <item>
+   <title>Tidewell %1</title>
+   <u:version>%1</u:version>
+   <description><![CDATA[<p>Tabs remember their <b>scrollback</b>.</p>]]></description>
+   <enclosure url="https://downloads.example.com/tidewell-%1.tar.gz" u:os="linux"/>
+  </item>
+ </channel>
+</rss>)")
+        .arg(version)
+        .toUtf8();
+}
+
+class UpdateControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server.port(), 0);
+        defaults.setString(UpdateController::feedBaseURLKey, server.baseURL());
+        capturedLog.clear();
+        previousHandler = qInstallMessageHandler(captureMessage);
+    }
+    void TearDown() override { qInstallMessageHandler(previousHandler); }
+
+    // Starts the automatic checks (the first at once) and waits for the first outcome.
+    void runAutomaticCheck(UpdateController &controller)
+    {
+        QSignalSpy found(&controller, &UpdateController::updateFound);
+        QSignalSpy none(&controller, &UpdateController::noUpdateFound);
+        QSignalSpy failed(&controller, &UpdateController::checkFailed);
+        controller.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() + none.size() + failed.size() > 0; }, 30000));
+    }
+
+    FeedServer server;
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.json")};
+    QtMessageHandler previousHandler = nullptr;
+};
+
+TEST_F(UpdateControllerTest, OffersANewerReleaseWithItsNotesAndDownloadLink)
+{
+    server.publish(feedOffering("1.300.0"));
+    UpdateController controller(defaults, {}, 0ms);
+    QSignalSpy found(&controller, &UpdateController::updateFound);
+    runAutomaticCheck(controller);
+
+    ASSERT_EQ(found.size(), 1);
+    const auto item = found[0][0].value<AppcastItem>();
+    EXPECT_EQ(item.version, "1.300.0");
+    EXPECT_TRUE(item.notes.contains("<b>scrollback</b>"));
+    EXPECT_EQ(item.downloadURL.toString(), "https://downloads.example.com/tidewell-1.300.0.tar.gz");
+    EXPECT_FALSE(found[0][1].toBool()) << "an automatic check";
+    EXPECT_TRUE(server.output().contains(
+        "GET /api/v1/public/app-updates/appcast.xml?app_id=orvex&platform=linux&channel=stable HTTP/1.1\" 200"));
+    EXPECT_TRUE(capturedLog.isEmpty()) << capturedLog.join('\n').toStdString();
+}
+
+TEST_F(UpdateControllerTest, StaysSilentWhenTheFeedOffersThisVersion)
+{
+    server.publish(feedOffering(QString::fromLatin1(AppVersion::current)));
+    UpdateController controller(defaults, {}, 0ms);
+    QSignalSpy found(&controller, &UpdateController::updateFound);
+    QSignalSpy none(&controller, &UpdateController::noUpdateFound);
+    runAutomaticCheck(controller);
+    EXPECT_EQ(found.size(), 0);
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_FALSE(none[0][0].toBool());
+    EXPECT_TRUE(capturedLog.isEmpty()) << capturedLog.join('\n').toStdString();
+}
+
+TEST_F(UpdateControllerTest, AFeedThatCannotBeReadOrReachedLogsOneLine)
+{
+    struct Case {
+        const char *name;
+        QByteArray feed;  // empty: nothing published, the server answers 404
+        const char *messageKey;
+    };
+    for (const Case &c : {Case{"malformed", "<rss><channel><item><title>cut", "update.error.malformed"},
+                          Case{"an HTML page", "<html><body>maintenance</body></html>", "update.error.malformed"},
+                          Case{"missing", {}, "update.error.unreachable"}}) {
+        SCOPED_TRACE(c.name);
+        FeedServer ownServer;
+        defaults.setString(UpdateController::feedBaseURLKey, ownServer.baseURL());
+        if (!c.feed.isEmpty())
+            ownServer.publish(c.feed);
+        capturedLog.clear();
+        UpdateController controller(defaults, {}, 0ms);
+        QSignalSpy found(&controller, &UpdateController::updateFound);
+        QSignalSpy failed(&controller, &UpdateController::checkFailed);
+        runAutomaticCheck(controller);
+        EXPECT_EQ(found.size(), 0);
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_FALSE(failed[0][0].toBool());
+        EXPECT_EQ(failed[0][1].toString(), c.messageKey);
+        ASSERT_EQ(capturedLog.size(), 1) << capturedLog.join('\n').toStdString();
+        EXPECT_TRUE(capturedLog[0].startsWith("Tidewell update feed load failed: ")) << capturedLog[0].toStdString();
+        EXPECT_FALSE(capturedLog[0].contains('\n'));
+    }
+}
+
+TEST_F(UpdateControllerTest, AUserCheckIsReportedAndAnEmptyAddressTurnsChecksOff)
+{
+    server.publish(feedOffering("1.0.0"));
+    UpdateController controller(defaults, {}, 1h);
+    QSignalSpy none(&controller, &UpdateController::noUpdateFound);
+    controller.checkForUpdates();
+    EXPECT_TRUE(controller.hasStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return none.size() == 1; }, 30000));
+    EXPECT_TRUE(none[0][0].toBool()) << "asked for by the user";
+
+    defaults.setString(UpdateController::feedBaseURLKey, "");
+    QSignalSpy failed(&controller, &UpdateController::checkFailed);
+    const QString before = server.output();
+    controller.checkForUpdates();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][1].toString(), "update.error.disabled");
+    EXPECT_EQ(server.output(), before) << "no request is made";
+    EXPECT_TRUE(capturedLog.isEmpty());
+
+    // A plain http address to another computer is refused before anything is sent.
+    defaults.setString(UpdateController::feedBaseURLKey, "http://updates.example.com");
+    controller.checkForUpdates();
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(capturedLog.size(), 1);
+}
+
+TEST(UpdateControllerHarness, StartsNothingInsideATestHarnessRun)
+{
+    qputenv("XCTestConfigurationFilePath", "");
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath("defaults.json"));
+    UpdateController controller(defaults, "https://updates.example.com", 0ms);
+    QSignalSpy failed(&controller, &UpdateController::checkFailed);
+    controller.start();
+    controller.checkForUpdates();
+    EXPECT_FALSE(controller.hasStarted());
+    QTest::qWait(50);
+    EXPECT_EQ(failed.size(), 0);
+    qunsetenv("XCTestConfigurationFilePath");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "session/TerminalWorkspace.h"
+
+#include "intelligence/LearnedCommandStore.h"
+#include "intelligence/TerminalQuickPathStore.h"
+#include "platform/DebouncedSave.h"
+#include "platform/SerialQueue.h"
+#include "preferences/TerminalProfileStore.h"
+
+#include <QDeadlineTimer>
+
+TerminalWorkspace::TerminalWorkspace(HostFactory hostFactory,
+                                     std::unique_ptr<TerminalTabCloseConfirming> tabCloseConfirmer,
+                                     TerminalProfileStore *profileStore, bool automaticallyStartProcesses,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_hostFactory(std::move(hostFactory))
+    , m_tabCloseConfirmer(std::move(tabCloseConfirmer))
+    , m_automaticallyStartProcesses(automaticallyStartProcesses)
+    , m_uptime([] { return double(QDeadlineTimer::current().deadline()) / 1000.0; })
+{
+    m_quickPathRecords = TerminalQuickPathStore::load();
+    m_blacklistedQuickPaths = TerminalQuickPathBlacklistStore::load();
+    m_blacklistedCommands = LearnedCommandBlacklistStore::load();
+    m_learnedCommandIndex = LearnedCommandIndex(LearnedCommandStore::load());
+    m_learnedCommands = m_learnedCommandIndex.rankedRecords();
+
+    m_quickPathSave = new DebouncedSave(TerminalQuickPathStore::saveDelay, TerminalQuickPathStore::saveQueue(),
+                                        [this] { TerminalQuickPathStore::save(m_quickPathRecords); }, this);
+    m_learnedCommandSave = new DebouncedSave(LearnedCommandStore::saveDelay, LearnedCommandStore::saveQueue(),
+                                             [this] { LearnedCommandStore::save(m_learnedCommands); }, this);
+    m_prewarmRearm.setSingleShot(true);
+    m_prewarmRearm.setInterval(revalidationDelay);
+    connect(&m_prewarmRearm, &QTimer::timeout, this, &TerminalWorkspace::revalidatePreparedTab);
+
+    // The store given here is only remembered: profile edits count once the main window
+    // assigns it again (setProfileStore).
+    m_profileStore = profileStore;
+    newTab();
+}
+
+TerminalWorkspace::~TerminalWorkspace()
+{
+    flushQuickPaths();
+    m_learnedCommandSave->cancel();
+    LearnedCommandStore::save(m_learnedCommands);
+    LearnedCommandStore::saveQueue().waitUntilIdle();
+    if (m_preparedTab)
+        endSession(m_preparedTab);
+    // The tabs go with the workspace (their QObject parent); their hosts end their processes.
+    for (const QMetaObject::Connection &connection : std::as_const(m_quickPathConnections))
+        disconnect(connection);
+}
+
+void TerminalWorkspace::setSelectedID(const std::optional<QUuid> &id)
+{
+    const std::optional<QUuid> previous = m_selectedID;
+    m_selectedID = id;
+    if (previous != id)
+        emit selectedIDChanged();
+    selectionDidChange(previous);
+}
+
+void TerminalWorkspace::selectionDidChange(const std::optional<QUuid> &previous)
+{
+    if (previous != m_selectedID)
+        scheduleNextTabRevalidation();
+}
+
+void TerminalWorkspace::setAttentionReporter(QObject *reporter)
+{
+    m_attentionReporter = reporter;
+    for (TerminalSession *tab : std::as_const(m_tabs))
+        tab->setAttentionReporter(reporter);
+    if (m_preparedTab)
+        m_preparedTab->setAttentionReporter(reporter);
+}
+
+void TerminalWorkspace::setProfileStore(TerminalProfileStore *store)
+{
+    disconnect(m_profileStoreConnection);
+    m_profileStore = store;
+    if (store)
+        m_profileStoreConnection = connect(store, &TerminalProfileStore::profilesChanged, this,
+                                           &TerminalWorkspace::scheduleNextTabRevalidation);
+}
+
+TerminalSession *TerminalWorkspace::selectedSession() const
+{
+    if (m_tabs.isEmpty())
+        return nullptr;
+    if (m_selectedID) {
+        for (TerminalSession *tab : m_tabs) {
+            if (tab->id() == *m_selectedID)
+                return tab;
+        }
+    }
+    return m_tabs.first();
+}
+
+void TerminalWorkspace::select(TerminalSession *session)
+{
+    if (!session)
+        return;
+    setSelectedID(session->id());
+    session->clearUnreadAttention();
+}
+
+void TerminalWorkspace::selectTab(qsizetype index)
+{
+    if (index >= 0 && index < m_tabs.size())
+        select(m_tabs.at(index));
+}
+
+void TerminalWorkspace::selectRelativeTab(int offset)
+{
+    const qsizetype count = m_tabs.size();
+    if (count < 2)
+        return;
+    const qsizetype current = std::max<qsizetype>(indexOf(selectedSession()), 0);
+    select(m_tabs.at((current + offset + count) % count));
+}
+
+qsizetype TerminalWorkspace::indexOf(const TerminalSession *session) const
+{
+    if (!session)
+        return -1;
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs.at(i)->id() == session->id())
+            return i;
+    }
+    return -1;
+}
+
+void TerminalWorkspace::reloadBlacklists()
+{
+    m_blacklistedQuickPaths = TerminalQuickPathBlacklistStore::load();
+    emit blacklistedQuickPathsChanged();
+    m_blacklistedCommands = LearnedCommandBlacklistStore::load();
+    emit blacklistedCommandsChanged();
+}
+
+// Learned commands.
+
+void TerminalWorkspace::learnFromCompletedBlock(const TerminalCommandBlock &block, TerminalSession &session)
+{
+    const TerminalExecutionContext context = block.executionContext.value_or(session.executionContext());
+    if (m_blacklistedCommands.contains(normalizedLearnedCommandText(block.command)))
+        return;
+    if (m_learnedCommandIndex.observe(block, context, QDateTime::currentDateTimeUtc()))
+        refreshLearnedCommands();
+}
+
+void TerminalWorkspace::refreshLearnedCommands()
+{
+    m_learnedCommands = m_learnedCommandIndex.rankedRecords();
+    emit learnedCommandsChanged();
+    m_learnedCommandSave->schedule();
+}
+
+QList<LearnedCommandRecord> TerminalWorkspace::visibleLearnedCommands() const
+{
+    QList<LearnedCommandRecord> visible;
+    for (const LearnedCommandRecord &record : m_learnedCommands) {
+        if (record.isRecommendable() && !m_blacklistedCommands.contains(record.command))
+            visible.append(record);
+    }
+    return visible;
+}
+
+void TerminalWorkspace::setLearnedCommandPinned(const QString &id, bool pinned)
+{
+    m_learnedCommandIndex.setPinned(id, pinned);
+    refreshLearnedCommands();
+}
+
+void TerminalWorkspace::dismissLearnedCommand(const QString &id)
+{
+    m_learnedCommandIndex.dismiss(id);
+    refreshLearnedCommands();
+}
+
+void TerminalWorkspace::removeLearnedCommand(const QString &id)
+{
+    m_learnedCommandIndex.removeRecord(id);
+    refreshLearnedCommands();
+}
+
+void TerminalWorkspace::blacklistLearnedCommand(const QString &id)
+{
+    const auto record = std::find_if(m_learnedCommands.cbegin(), m_learnedCommands.cend(),
+                                     [&](const LearnedCommandRecord &candidate) { return candidate.id == id; });
+    if (record == m_learnedCommands.cend())
+        return;
+    m_blacklistedCommands.insert(record->command);
+    emit blacklistedCommandsChanged();
+    LearnedCommandBlacklistStore::save(m_blacklistedCommands);
+    m_learnedCommandIndex.removeRecord(id);
+    refreshLearnedCommands();
+}

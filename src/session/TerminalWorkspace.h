@@ -1,0 +1,229 @@
+#pragma once
+
+#include "intelligence/LearnedCommandIndex.h"
+#include "intelligence/LearnedCommandRecord.h"
+#include "intelligence/TerminalQuickPathRecord.h"
+#include "preferences/TerminalPreferences.h"
+#include "preferences/TerminalProfile.h"
+#include "preferences/TerminalProfileStore.h"
+#include "session/TerminalSession.h"
+#include "session/TerminalTabCloseConfirming.h"
+#include "session/TerminalWorkspaceSnapshot.h"
+#include "session/TerminalWorkspaceSnapshotError.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DebouncedSave;
+
+// The main window's model: the tabs in order, the selected tab, one prewarmed tab kept ready
+// for the next new tab, and the per-user lists built from what the tabs do (learned commands
+// and the command blacklist). It makes, selects, closes, detaches, re-attaches, saves and
+// restores tabs. Main thread only.
+//
+// Ownership: the workspace owns its tabs and the prepared tab (as their QObject parent); a
+// detached tab belongs to whoever took it until it is attached again. The profile store,
+// the preferences and the attention reporter are held weakly.
+class TerminalWorkspace : public QObject
+{
+    Q_OBJECT
+
+public:
+    using HostFactory = TerminalSession::HostFactory;
+    // Seconds since some fixed point that only moves forward (the system's uptime).
+    using UptimeSource = std::function<double()>;
+
+    static constexpr std::chrono::milliseconds prepareNextTabDelay{1000};
+    static constexpr std::chrono::milliseconds revalidationDelay{1200};
+    // A new-tab or close-tab shortcut this soon after the last accepted one is a key repeat.
+    static constexpr double shortcutRepeatSeconds = 0.2;
+
+    // Opens the first tab at once: a local shell with the default profile, in its directory
+    // when that exists, else in the home folder. `hostFactory` makes each tab's terminal host;
+    // without a confirmer, running tabs close without a question.
+    TerminalWorkspace(HostFactory hostFactory, std::unique_ptr<TerminalTabCloseConfirming> tabCloseConfirmer,
+                      TerminalProfileStore *profileStore = nullptr, bool automaticallyStartProcesses = true,
+                      QObject *parent = nullptr);
+    // Saves the quick paths and the learned commands at once and ends the prepared tab.
+    ~TerminalWorkspace() override;
+
+    // Published state.
+    const QList<TerminalSession *> &tabs() const { return m_tabs; }
+    std::optional<QUuid> selectedID() const { return m_selectedID; }
+    // Every write runs the selection hook (a change re-arms the prepared tab's revalidation).
+    void setSelectedID(const std::optional<QUuid> &id);
+    const QList<LearnedCommandRecord> &learnedCommands() const { return m_learnedCommands; }
+    const QList<TerminalQuickPathRecord> &quickPathRecords() const { return m_quickPathRecords; }
+    const QSet<QString> &blacklistedQuickPaths() const { return m_blacklistedQuickPaths; }
+    const QSet<QString> &blacklistedCommands() const { return m_blacklistedCommands; }
+
+    // Services.
+    QObject *attentionReporter() const { return m_attentionReporter; }
+    // Hands the reporter on to every tab and the prepared tab; tabs made later get it too.
+    void setAttentionReporter(QObject *reporter);
+    // Called after the last tab was closed (not when the last one was detached).
+    void setOnAllTabsClosed(std::function<void()> callback) { m_onAllTabsClosed = std::move(callback); }
+    TerminalProfileStore *profileStore() const { return m_profileStore; }
+    // Remembers the store and revalidates the prepared tab on its later changes.
+    void setProfileStore(TerminalProfileStore *store);
+    TerminalPreferences *preferences() const { return m_preferences; }
+    void setPreferences(TerminalPreferences *preferences) { m_preferences = preferences; }
+    bool automaticallyStartProcesses() const { return m_automaticallyStartProcesses; }
+    // For tests of the shortcut debounce.
+    void setUptimeSource(UptimeSource source) { m_uptime = std::move(source); }
+
+    // Selection.
+    // The selected tab; the first tab when the selection names none; null without tabs.
+    TerminalSession *selectedSession() const;
+    void select(TerminalSession *session);
+    void selectTab(qsizetype index);
+    void selectNextTab() { selectRelativeTab(1); }
+    void selectPreviousTab() { selectRelativeTab(-1); }
+
+    // Opening tabs.
+    // A local tab in `directory` (else the profile's, the selected local tab's, or home) with
+    // `profile` (else the default profile); selected and returned. The prepared tab is used
+    // when it was started for the same directory and profile and its shell still runs.
+    TerminalSession *newTab(const std::optional<QString> &directory = {},
+                            const std::optional<TerminalProfile> &profile = {});
+    TerminalSession *openTab(const SSHConnectionProfile &profile);
+    void newTabFromShortcut(std::optional<double> eventTime = {});
+    std::optional<QString> resolveNewTabDirectory(const std::optional<QString> &directory,
+                                                  const std::optional<TerminalProfile> &profile) const;
+    // The prewarmed next tab (not one of the tabs); null while none stands ready.
+    TerminalSession *preparedTab() const { return m_preparedTab; }
+
+    // Closing, detaching, attaching.
+    // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs.
+    bool closeTab(TerminalSession *session, bool force = false);
+    bool closeSelectedTabFromShortcut(std::optional<double> eventTime = {});
+    bool closeSelectedTab();
+    // Takes the tab out of the workspace, still running; the caller owns it from then on.
+    // Detaching the only tab opens a fresh one. Null when it is not one of the tabs.
+    TerminalSession *detachTab(TerminalSession *session);
+    // Adds a detached tab at the end and selects it; the workspace owns it again.
+    bool attachTab(TerminalSession *session);
+
+    // Saving and restoring.
+    bool saveSnapshot(TerminalWorkspaceSnapshotError *error = nullptr);
+    // Replaces the tabs with the saved ones (without asking); the open tabs stay untouched
+    // when the snapshot cannot be read or one of its tabs cannot be made.
+    bool restoreSnapshot(TerminalWorkspaceSnapshotError *error = nullptr);
+
+    // Quick paths.
+    // Records a visit to the directory and saves the list at once; nothing for a path that
+    // names no existing directory. The blacklist does not apply here.
+    std::optional<TerminalQuickPathRecord> touchQuickPath(const QString &path);
+    // A new tab in the record's directory; a directory that is gone is removed instead.
+    void openQuickPath(const TerminalQuickPathRecord &record);
+    void newTabInDirectory(const QString &path);
+    void removeQuickPath(const QString &path);
+    void blacklistQuickPath(const QString &path);
+    // At most three, most recently visited first, none blacklisted.
+    QList<TerminalQuickPathRecord> recentQuickPathRecords() const;
+    // The most visited (at least five visits), none blacklisted or in `excluded`.
+    QList<TerminalQuickPathRecord> rankedQuickPaths(qsizetype limit, const QSet<QString> &excluded = {}) const;
+
+    // Learned commands.
+    void learnFromCompletedBlock(const TerminalCommandBlock &block, TerminalSession &session);
+    // The records offered for recall: suggestible and not blacklisted.
+    QList<LearnedCommandRecord> visibleLearnedCommands() const;
+    void setLearnedCommandPinned(const QString &id, bool pinned);
+    void dismissLearnedCommand(const QString &id);
+    void removeLearnedCommand(const QString &id);
+    void blacklistLearnedCommand(const QString &id);
+    // Rereads both blacklist files (after the settings window changed them).
+    void reloadBlacklists();
+
+signals:
+    void tabsChanged();
+    void selectedIDChanged();
+    void learnedCommandsChanged();
+    void quickPathRecordsChanged();
+    void blacklistedQuickPathsChanged();
+    void blacklistedCommandsChanged();
+
+private:
+    TerminalSession *makeSession(const TerminalLaunchConfiguration &configuration);
+    void adoptSession(TerminalSession *session);
+    void selectAt(qsizetype index);
+    void selectRelativeTab(int offset);
+    void selectionDidChange(const std::optional<QUuid> &previous);
+    qsizetype indexOf(const TerminalSession *session) const;
+    // Where the tab's process starts: after the current work, once the view allows.
+    void queueProcessStart(TerminalSession *session);
+    // Takes the tab at `index` out of the list and its directory tracking, then moves the
+    // selection to its neighbour when it was selected; false when no tab is left.
+    bool removeTab(qsizetype index);
+
+    std::optional<TerminalProfile> defaultProfile() const;
+    static std::optional<TerminalProfile> launchProfile(const std::optional<TerminalProfile> &profile);
+    void schedulePrepareNextTab();
+    void prepareNextTab();
+    TerminalSession *takePreparedTab(const QString &directory, const std::optional<TerminalProfile> &profile);
+    void scheduleNextTabRevalidation();
+    void revalidatePreparedTab();
+    void discardPreparedTab();
+    static void endSession(TerminalSession *session);
+
+    // Null (and why) when the saved tab cannot be made.
+    TerminalSession *makeSessionForSnapshotTab(const TerminalWorkspaceSnapshot::Tab &tab,
+                                               TerminalWorkspaceSnapshotError *error);
+    std::optional<TerminalProfile> storeProfileForSnapshot(const QUuid &id) const;
+
+    void trackTabDirectory(TerminalSession *session);
+    void untrackTabDirectory(const QUuid &id);
+    void recordTabDirectory(const std::optional<QString> &path, const TerminalSession &session);
+    void setQuickPathRecords(const QList<TerminalQuickPathRecord> &records);
+    void flushQuickPaths();
+    QString quickPathRemovalKey(const QString &path) const;
+
+    void refreshLearnedCommands();
+
+    HostFactory m_hostFactory;
+    std::unique_ptr<TerminalTabCloseConfirming> m_tabCloseConfirmer;
+    const bool m_automaticallyStartProcesses;
+
+    QList<TerminalSession *> m_tabs;
+    std::optional<QUuid> m_selectedID;
+    QPointer<QObject> m_attentionReporter;
+    std::function<void()> m_onAllTabsClosed;
+    QPointer<TerminalProfileStore> m_profileStore;
+    QMetaObject::Connection m_profileStoreConnection;
+    QPointer<TerminalPreferences> m_preferences;
+    UptimeSource m_uptime;
+
+    int m_nextSequence = 1;
+    TerminalSession *m_preparedTab = nullptr;
+    std::optional<QString> m_preparedTabWarmDirectory;
+    std::optional<TerminalProfile> m_preparedTabWarmProfile;
+    QTimer m_prewarmRearm;
+    bool m_isPreparingNextTab = false;
+
+    double m_lastShortcutNewTabUptime = -std::numeric_limits<double>::infinity();
+    std::optional<double> m_lastShortcutNewTabEventTimestamp;
+    double m_lastShortcutCloseTabUptime = -std::numeric_limits<double>::infinity();
+    std::optional<double> m_lastShortcutCloseTabEventTimestamp;
+    bool m_isClosingTab = false;
+
+    QList<TerminalQuickPathRecord> m_quickPathRecords;
+    QHash<QUuid, QMetaObject::Connection> m_quickPathConnections;
+    QHash<QUuid, QString> m_lastRecordedQuickPathByTab;
+    DebouncedSave *m_quickPathSave = nullptr;
+
+    LearnedCommandIndex m_learnedCommandIndex;
+    QList<LearnedCommandRecord> m_learnedCommands;
+    QSet<QString> m_blacklistedQuickPaths;
+    QSet<QString> m_blacklistedCommands;
+    DebouncedSave *m_learnedCommandSave = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "session/TerminalWorkspaceSnapshotStore.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace TerminalWorkspaceSnapshotStore {
+
+namespace {
+
+QString folder()
+{
+    return AppPaths::applicationSupport({QString::fromLatin1(AppIdentity::productName), QStringLiteral("Workspaces")});
+}
+
+void setError(TerminalWorkspaceSnapshotError *error, TerminalWorkspaceSnapshotError value)
+{
+    if (error)
+        *error = std::move(value);
+}
+
+// Reads and decodes the file; nothing (and why) when it cannot.
+std::optional<TerminalWorkspaceSnapshot> read(const QString &path, TerminalWorkspaceSnapshotError *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, TerminalWorkspaceSnapshotError::system(file.errorString()));
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        setError(error, TerminalWorkspaceSnapshotError::system(parseError.errorString()));
+        return std::nullopt;
+    }
+    QString decodeError;
+    std::optional<TerminalWorkspaceSnapshot> snapshot =
+        TerminalWorkspaceSnapshot::fromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue(),
+                                            &decodeError);
+    if (!snapshot)
+        setError(error, TerminalWorkspaceSnapshotError::system(decodeError));
+    return snapshot;
+}
+
+}  // namespace
+
+QString fileURL() { return folder() + QStringLiteral("/last-workspace.json"); }
+
+bool save(const TerminalWorkspaceSnapshot &snapshot, TerminalWorkspaceSnapshotError *error)
+{
+    QString description;
+    if (!AtomicFile::ensureFolder(folder(), AtomicFile::privateFolderMode, &description)) {
+        setError(error, TerminalWorkspaceSnapshotError::system(description));
+        return false;
+    }
+    const QString path = fileURL();
+    if (QFileInfo::exists(path) && !read(path, nullptr))
+        AtomicFile::keepUnreadableCopy(path);
+    const QByteArray data = QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Indented);
+    if (!AtomicFile::write(path, data, AtomicFile::privateFileMode, &description)) {
+        setError(error, TerminalWorkspaceSnapshotError::system(description));
+        return false;
+    }
+    return true;
+}
+
+std::optional<TerminalWorkspaceSnapshot> load(TerminalWorkspaceSnapshotError *error)
+{
+    const QString path = fileURL();
+    if (!QFileInfo::exists(path)) {
+        setError(error, {TerminalWorkspaceSnapshotError::Kind::missingSnapshot, {}});
+        return std::nullopt;
+    }
+    return read(path, error);
+}
+
+}  // namespace TerminalWorkspaceSnapshotStore

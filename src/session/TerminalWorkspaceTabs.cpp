@@ -1,0 +1,270 @@
+// Opening tabs, the prewarmed next tab, closing, detaching and attaching.
+#include "session/TerminalWorkspace.h"
+
+#include "platform/AppPaths.h"
+#include "preferences/TerminalProfileStore.h"
+#include "session/TerminalWorkingDirectory.h"
+
+TerminalSession *TerminalWorkspace::makeSession(const TerminalLaunchConfiguration &configuration)
+{
+    auto *session = new TerminalSession(m_nextSequence++, configuration, m_hostFactory, this);
+    session->setAttentionReporter(m_attentionReporter);
+    QPointer<TerminalWorkspace> workspace(this);
+    session->setCommandCompletionHandler([workspace](TerminalSession &owner, const TerminalCommandBlock &block) {
+        if (workspace)
+            workspace->learnFromCompletedBlock(block, owner);
+    });
+    return session;
+}
+
+// The tab joins the list and becomes the selected one.
+void TerminalWorkspace::adoptSession(TerminalSession *session)
+{
+    session->setParent(this);
+    session->setAttentionReporter(m_attentionReporter);
+    m_tabs.append(session);
+    emit tabsChanged();
+    trackTabDirectory(session);
+    select(session);
+}
+
+void TerminalWorkspace::queueProcessStart(TerminalSession *session)
+{
+    if (m_automaticallyStartProcesses)
+        QTimer::singleShot(0, session, [session] { session->startProcessIfNeeded(); });
+}
+
+std::optional<TerminalProfile> TerminalWorkspace::defaultProfile() const
+{
+    if (!m_profileStore)
+        return std::nullopt;
+    return m_profileStore->defaultProfile().normalized();
+}
+
+std::optional<TerminalProfile> TerminalWorkspace::launchProfile(const std::optional<TerminalProfile> &profile)
+{
+    if (!profile || profile->usesDefaultLaunchSettings())
+        return std::nullopt;
+    return profile;
+}
+
+std::optional<QString> TerminalWorkspace::resolveNewTabDirectory(const std::optional<QString> &directory,
+                                                                 const std::optional<TerminalProfile> &profile) const
+{
+    if (directory)
+        return TerminalWorkingDirectory::existingDirectory(directory);
+    if (profile && !profile->workingDirectory.isEmpty()) {
+        if (std::optional<QString> fromProfile = TerminalWorkingDirectory::existingDirectory(profile->workingDirectory))
+            return fromProfile;
+    }
+    const TerminalSession *selected = selectedSession();
+    if (selected && !selected->launchConfiguration().isSsh()) {
+        if (std::optional<QString> current = TerminalWorkingDirectory::existingDirectory(selected->currentDirectory()))
+            return current;
+        return TerminalWorkingDirectory::existingDirectory(selected->launchConfiguration().startDirectory());
+    }
+    return std::nullopt;
+}
+
+TerminalSession *TerminalWorkspace::newTab(const std::optional<QString> &directory,
+                                           const std::optional<TerminalProfile> &profile)
+{
+    std::optional<TerminalProfile> chosen = profile ? profile : defaultProfile();
+    if (chosen)
+        chosen = chosen->normalized();
+    const QString resolved = resolveNewTabDirectory(directory, chosen).value_or(AppPaths::home());
+    TerminalSession *session = takePreparedTab(resolved, chosen);
+    if (!session)
+        session = makeSession(TerminalLaunchConfiguration::localShell(resolved, launchProfile(chosen)));
+    adoptSession(session);
+    queueProcessStart(session);
+    schedulePrepareNextTab();
+    return session;
+}
+
+TerminalSession *TerminalWorkspace::openTab(const SSHConnectionProfile &profile)
+{
+    TerminalSession *session = makeSession(TerminalLaunchConfiguration::ssh(profile));
+    adoptSession(session);
+    queueProcessStart(session);
+    return session;
+}
+
+void TerminalWorkspace::newTabFromShortcut(std::optional<double> eventTime)
+{
+    if (!eventTime) {
+        const double uptime = m_uptime();
+        if (uptime - m_lastShortcutNewTabUptime <= shortcutRepeatSeconds)
+            return;
+        m_lastShortcutNewTabUptime = uptime;
+    } else {
+        if (m_lastShortcutNewTabEventTimestamp == eventTime)
+            return;
+        m_lastShortcutNewTabEventTimestamp = eventTime;
+    }
+    newTab();
+}
+
+// The prepared tab.
+
+void TerminalWorkspace::schedulePrepareNextTab()
+{
+    if (!m_automaticallyStartProcesses || m_preparedTab || m_isPreparingNextTab)
+        return;
+    m_isPreparingNextTab = true;
+    QTimer::singleShot(prepareNextTabDelay, this, &TerminalWorkspace::prepareNextTab);
+}
+
+void TerminalWorkspace::prepareNextTab()
+{
+    if (m_preparedTab) {
+        m_isPreparingNextTab = false;
+        return;
+    }
+    const std::optional<TerminalProfile> profile = defaultProfile();
+    const QString directory = resolveNewTabDirectory(std::nullopt, profile).value_or(AppPaths::home());
+    TerminalSession *session = makeSession(TerminalLaunchConfiguration::localShell(directory, launchProfile(profile)));
+    session->prewarm(m_preferences);
+    m_preparedTab = session;
+    m_preparedTabWarmDirectory = directory;
+    m_preparedTabWarmProfile = profile;
+    m_isPreparingNextTab = false;
+}
+
+TerminalSession *TerminalWorkspace::takePreparedTab(const QString &directory,
+                                                   const std::optional<TerminalProfile> &profile)
+{
+    // The whole cleaned profile must match, not only its id: a shell started before the
+    // default profile's environment or startup commands were edited would not have them.
+    // A prepared shell that has already ended is no use either.
+    if (!m_preparedTab || m_preparedTabWarmDirectory != directory || m_preparedTabWarmProfile != profile ||
+        m_preparedTab->state().exited)
+        return nullptr;
+    TerminalSession *session = std::exchange(m_preparedTab, nullptr);
+    m_preparedTabWarmDirectory.reset();
+    m_preparedTabWarmProfile.reset();
+    session->setAttentionReporter(m_attentionReporter);
+    session->releasePrewarmWindow();
+    return session;
+}
+
+void TerminalWorkspace::scheduleNextTabRevalidation()
+{
+    if (m_automaticallyStartProcesses)
+        m_prewarmRearm.start();
+}
+
+void TerminalWorkspace::revalidatePreparedTab()
+{
+    const std::optional<TerminalProfile> profile = defaultProfile();
+    const QString directory = resolveNewTabDirectory(std::nullopt, profile).value_or(AppPaths::home());
+    if (m_preparedTab && m_preparedTabWarmDirectory == directory && m_preparedTabWarmProfile == profile &&
+        !m_preparedTab->state().exited)
+        return;
+    discardPreparedTab();
+    schedulePrepareNextTab();
+}
+
+void TerminalWorkspace::discardPreparedTab()
+{
+    if (TerminalSession *prepared = std::exchange(m_preparedTab, nullptr))
+        endSession(prepared);
+    m_preparedTabWarmDirectory.reset();
+    m_preparedTabWarmProfile.reset();
+    m_isPreparingNextTab = false;
+}
+
+// Ends the session's process without waiting and lets it go once the current work is done.
+void TerminalWorkspace::endSession(TerminalSession *session)
+{
+    session->terminate();
+    session->deleteLater();
+}
+
+// Closing, detaching and attaching.
+
+bool TerminalWorkspace::removeTab(qsizetype index)
+{
+    TerminalSession *session = m_tabs.takeAt(index);
+    emit tabsChanged();
+    untrackTabDirectory(session->id());
+    if (m_tabs.isEmpty())
+        return false;
+    if (m_selectedID == session->id())
+        select(m_tabs.at(std::min(index, m_tabs.size() - 1)));
+    return true;
+}
+
+bool TerminalWorkspace::closeTab(TerminalSession *session, bool force)
+{
+    if (m_isClosingTab)
+        return false;
+    const qsizetype index = indexOf(session);
+    if (index < 0)
+        return false;
+    m_isClosingTab = true;
+    // The question may run a modal loop; a second close meanwhile is refused by the flag.
+    if (!force && m_tabCloseConfirmer && !m_tabCloseConfirmer->confirmClose(*session)) {
+        m_isClosingTab = false;
+        return false;
+    }
+    TerminalSession *closing = m_tabs.at(index);
+    closing->terminate();
+    if (!removeTab(index)) {
+        setSelectedID(std::nullopt);
+        if (m_onAllTabsClosed)
+            m_onAllTabsClosed();
+    }
+    closing->deleteLater();
+    m_isClosingTab = false;
+    return true;
+}
+
+bool TerminalWorkspace::closeSelectedTabFromShortcut(std::optional<double> eventTime)
+{
+    if (m_isClosingTab)
+        return false;
+    const double uptime = m_uptime();
+    if (!eventTime) {
+        if (uptime - m_lastShortcutCloseTabUptime <= shortcutRepeatSeconds)
+            return false;
+        m_lastShortcutCloseTabUptime = uptime;
+    } else {
+        if (m_lastShortcutCloseTabEventTimestamp == eventTime)
+            return false;
+        m_lastShortcutCloseTabEventTimestamp = eventTime;
+        m_lastShortcutCloseTabUptime = uptime;
+    }
+    TerminalSession *selected = selectedSession();
+    return selected && closeTab(selected);
+}
+
+bool TerminalWorkspace::closeSelectedTab()
+{
+    TerminalSession *selected = selectedSession();
+    return selected && closeTab(selected);
+}
+
+TerminalSession *TerminalWorkspace::detachTab(TerminalSession *session)
+{
+    if (m_isClosingTab)
+        return nullptr;
+    const qsizetype index = indexOf(session);
+    if (index < 0)
+        return nullptr;
+    m_isClosingTab = true;
+    TerminalSession *detached = m_tabs.at(index);
+    detached->setParent(nullptr);
+    if (!removeTab(index))
+        newTab();
+    m_isClosingTab = false;
+    return detached;
+}
+
+bool TerminalWorkspace::attachTab(TerminalSession *session)
+{
+    if (!session || indexOf(session) >= 0)
+        return false;
+    adoptSession(session);
+    return true;
+}

@@ -1,0 +1,114 @@
+#include "session/TerminalWorkspace.h"
+
+#include "SessionTestPrinters.h"
+#include "WorkspaceTestSupport.h"
+
+#include "intelligence/LearnedCommandStore.h"
+#include "intelligence/TerminalQuickPathStore.h"
+#include "platform/SerialQueue.h"
+
+#include <QFile>
+
+namespace {
+
+qint64 visits(const QList<TerminalQuickPathRecord> &records, const QString &path)
+{
+    for (const TerminalQuickPathRecord &record : records) {
+        if (record.path == path)
+            return record.visitCount;
+    }
+    return 0;
+}
+
+TEST_F(WorkspaceTest, DirectoriesVisitedInTabsAreInTheFileAfterARelaunch)
+{
+    const QString a = makeFolder(QStringLiteral("a"));
+    const QString b = makeFolder(QStringLiteral("b"));
+    {
+        auto workspace = make();
+        PtyTestHost *shell = ptyHost(workspace->tabs().first());
+        ASSERT_TRUE(shell->waitForPrompt());
+        for (const QString &step : {a, a, b, a})
+            ASSERT_TRUE(shell->run("cd " + step.toUtf8()));
+        ASSERT_TRUE(shell->run("true")) << "staying in a directory is no new visit";
+        EXPECT_EQ(visits(workspace->quickPathRecords(), a), 2) << "a, b, then a again";
+        EXPECT_EQ(visits(workspace->quickPathRecords(), b), 1);
+        // Quit right away, long before the debounced save would run.
+    }
+    const QList<TerminalQuickPathRecord> saved = TerminalQuickPathStore::load();
+    EXPECT_EQ(visits(saved, a), 2);
+    EXPECT_EQ(visits(saved, b), 1);
+    EXPECT_EQ(visits(saved, AppPaths::home()), 1) << "the first tab's start counts as a visit";
+
+    auto relaunched = make(false);
+    EXPECT_EQ(visits(relaunched->quickPathRecords(), a), 2);
+}
+
+TEST_F(WorkspaceTest, BlacklistedDirectoriesAreNotRecordedFromTabs)
+{
+    const QString hidden = makeFolder(QStringLiteral("hidden"));
+    auto workspace = make(false);
+    TerminalSession *tab = workspace->tabs().first();
+    workspace->blacklistQuickPath(hidden + QStringLiteral("  "));
+    EXPECT_TRUE(TerminalQuickPathBlacklistStore::load().contains(hidden)) << "written at once";
+    tab->setCurrentDirectory(hidden);
+    EXPECT_EQ(visits(workspace->quickPathRecords(), hidden), 0);
+    EXPECT_TRUE(workspace->touchQuickPath(hidden)) << "touching still records it";
+    EXPECT_EQ(visits(TerminalQuickPathStore::load(), hidden), 1) << "and saves at once";
+    EXPECT_TRUE(workspace->recentQuickPathRecords().size() <= 3);
+    for (const TerminalQuickPathRecord &record : workspace->recentQuickPathRecords())
+        EXPECT_NE(record.path, hidden);
+
+    // A record of a folder that is gone opens no tab and is removed.
+    const QString gone = makeFolder(QStringLiteral("gone"));
+    ASSERT_TRUE(workspace->touchQuickPath(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    const qsizetype tabs = workspace->tabs().size();
+    workspace->openQuickPath({gone, QDateTime::currentDateTimeUtc(), 1});
+    EXPECT_EQ(workspace->tabs().size(), tabs);
+    EXPECT_EQ(visits(workspace->quickPathRecords(), gone), 0);
+}
+
+TerminalCommandBlock finished(const QString &command, qint32 exitCode, const TerminalExecutionContext &context)
+{
+    TerminalCommandBlock block;
+    block.command = command;
+    block.startedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+    block.endedAt = QDateTime::currentDateTimeUtc();
+    block.exitCode = exitCode;
+    block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+    block.completionSource = TerminalCommandCompletionSource::shellIntegration;
+    block.executionContext = context;
+    return block;
+}
+
+TEST_F(WorkspaceTest, LearnedCommandsAreOfferedSavedAndBlacklisted)
+{
+    auto workspace = make(false);
+    TerminalSession *tab = workspace->tabs().first();
+    // Learned only where the shell itself said where it runs.
+    TerminalExecutionContext context = tab->executionContext();
+    context.confidence = TerminalExecutionContextConfidence::observed;
+    for (const qint32 status : {0, 1, 0})
+        workspace->learnFromCompletedBlock(finished(QStringLiteral("make test"), status, context), *tab);
+    workspace->learnFromCompletedBlock(finished(QStringLiteral("cargo build"), 0, context), *tab);
+    ASSERT_EQ(workspace->visibleLearnedCommands().size(), 1) << "seen three times, two of them successful";
+    const LearnedCommandRecord record = workspace->visibleLearnedCommands().first();
+    EXPECT_EQ(record.command, QStringLiteral("make test"));
+
+    workspace->blacklistLearnedCommand(record.id);
+    EXPECT_TRUE(LearnedCommandBlacklistStore::load().contains(QStringLiteral("make test"))) << "written at once";
+    EXPECT_TRUE(workspace->visibleLearnedCommands().isEmpty());
+    workspace->learnFromCompletedBlock(finished(QStringLiteral("make test\r\n"), 0, context), *tab);
+    for (const LearnedCommandRecord &learned : workspace->learnedCommands())
+        EXPECT_NE(learned.command, QStringLiteral("make test")) << "its normalised form is not learned again";
+
+    // The records file follows 0.7 s later, without the blacklisted command.
+    ASSERT_TRUE(waitFor([] { return QFile::exists(LearnedCommandStore::fileURL()); }));
+    LearnedCommandStore::saveQueue().waitUntilIdle();
+    const QList<LearnedCommandRecord> saved = LearnedCommandStore::load();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().command, QStringLiteral("cargo build"));
+}
+
+}  // namespace

@@ -6,7 +6,9 @@ namespace TerminalGraphicsPolicy {
 
 QStringList supportedGraphicsProtocols()
 {
-    return {QStringLiteral("kitty"), QStringLiteral("iterm2"), QStringLiteral("sixel")};
+    // Programs pick their image protocol from this list, and the engine draws no inline
+    // images yet: naming one would make them send pictures that never appear.
+    return {};
 }
 
 qint64 clampImageCacheMegabytes(qint64 megabytes)

@@ -15,7 +15,8 @@ inline constexpr int maximumImageCacheMegabytes = 512;
 // The step of the settings window's stepper; the clamp does not round to it.
 inline constexpr int imageCacheMegabytesStep = 32;
 
-// The inline-graphics protocols the terminal understands, in the order it announces them.
+// The inline-graphics protocols the terminal draws, in the order it announces them ("kitty",
+// "iterm2", "sixel" as they come); none today.
 QStringList supportedGraphicsProtocols();
 
 // Limits a megabyte count to 32...512.

@@ -1,0 +1,69 @@
+#include "host/SSHStartupTyper.h"
+
+#include <algorithm>
+
+SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent)
+    : QObject(parent)
+    , m_rawMode(std::move(rawMode))
+    , m_sender(std::move(sender))
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SSHStartupTyper::check);
+}
+
+void SSHStartupTyper::start(const QStringList &pieces)
+{
+    cancel();
+    m_readiness = RemoteSessionReadiness();
+    m_pieces = pieces;
+    m_next = 0;
+    m_lastTypedAt.reset();
+    if (m_pieces.isEmpty()) {
+        emit finished();
+        return;
+    }
+    m_active = true;
+    m_timer.start(pollMilliseconds);
+}
+
+void SSHStartupTyper::noteOutput(QByteArrayView bytes)
+{
+    if (m_active)
+        m_readiness.noteOutput(bytes, now());
+}
+
+void SSHStartupTyper::cancel()
+{
+    m_active = false;
+    m_timer.stop();
+}
+
+void SSHStartupTyper::check()
+{
+    if (!m_active)
+        return;
+    const std::optional<bool> raw = m_rawMode ? m_rawMode() : std::nullopt;
+    const qint64 at = now();
+    m_readiness.noteLocalTerminalMode(raw.value_or(false), at);
+    // The mode has no change notice of its own, so a terminal that is not raw yet, or a
+    // question on the screen, is looked at again shortly.
+    qint64 wait = m_readiness.millisecondsUntilUp(at).value_or(pollMilliseconds);
+    if (m_lastTypedAt)
+        wait = std::max(wait, *m_lastTypedAt + pieceSpacingMilliseconds - at);
+    if (wait > 0 || !m_readiness.isUp(at)) {
+        m_timer.start(int(std::clamp<qint64>(wait, 1, pieceSpacingMilliseconds)));
+        return;
+    }
+    const QString piece = m_pieces.at(m_next++);
+    m_lastTypedAt = at;
+    if (m_sender)
+        m_sender(piece.toUtf8() + '\n');
+    if (m_next >= m_pieces.size()) {
+        m_active = false;
+        emit finished();
+        return;
+    }
+    m_timer.start(pieceSpacingMilliseconds);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ssh/RemoteSessionReadiness.h"
+
+#include <QByteArrayView>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// Types an ssh tab's startup text (the shell announcement, the bootstrap, the profile's
+// startup commands) once the remote session is up, one piece at a time: after ssh has put
+// the local terminal into raw mode and the output has been quiet for a moment, and never
+// while the screen asks for a password, a passphrase or a host-key answer. Each later piece
+// waits for the session to settle again, so a startup command that asks a question holds
+// the rest back until it is answered.
+class SSHStartupTyper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Whether the local terminal is raw (canonical input off); none while no process runs.
+    using RawModeProbe = std::function<std::optional<bool>()>;
+    // Writes the bytes to the process as trusted input of our own.
+    using Sender = std::function<void(const QByteArray &)>;
+
+    static constexpr int pollMilliseconds = 50;
+    static constexpr int pieceSpacingMilliseconds = 450;
+
+    SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent = nullptr);
+
+    // Forgets any earlier run and waits to type `pieces`, each followed by a line feed.
+    // With no pieces, finished is emitted at once.
+    void start(const QStringList &pieces);
+    // Every chunk of the process's output while the typer runs.
+    void noteOutput(QByteArrayView bytes);
+    // Stops without typing the rest (the process ended, the tab closes); no finished signal.
+    void cancel();
+    bool isActive() const { return m_active; }
+
+signals:
+    // Every piece has been typed.
+    void finished();
+
+private:
+    void check();
+    qint64 now() const { return m_clock.elapsed(); }
+
+    RawModeProbe m_rawMode;
+    Sender m_sender;
+    RemoteSessionReadiness m_readiness;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    QStringList m_pieces;
+    qsizetype m_next = 0;
+    std::optional<qint64> m_lastTypedAt;
+    bool m_active = false;
+};

@@ -1,0 +1,136 @@
+#include "host/TerminalShellIntegrationFiles.h"
+
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace TerminalShellIntegrationFiles {
+namespace {
+
+QByteArray script(const QString &name)
+{
+    QFile file(QStringLiteral(":/shell-integration/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("shell-integration resource %s is missing", qPrintable(name));
+    return file.readAll();
+}
+
+// Creates the shell's folder and writes its files in order; the first failure stops.
+bool writeFiles(const QString &shellWord, const QList<QPair<QString, QString>> &files, QString *error)
+{
+    const QString folder = integrationDirectory(shellWord);
+    if (!AtomicFile::ensureFolder(folder, AtomicFile::ordinaryFolderMode, error))
+        return false;
+    for (const auto &[fileName, resource] : files) {
+        if (!writeIfChanged(folder + QLatin1Char('/') + fileName, script(resource), error))
+            return false;
+    }
+    return true;
+}
+
+// The home the launch runs with, where the user's own startup files are.
+QString homeOf(const Environment &environment)
+{
+    const QString home = environment.value(QStringLiteral("HOME"));
+    return home.isEmpty() ? AppPaths::home() : home;
+}
+
+}  // namespace
+
+QString integrationDirectory(const QString &shellWord)
+{
+    return AppPaths::applicationSupport({QStringLiteral("Tidewell"), QStringLiteral("ShellIntegration"), shellWord});
+}
+
+void prepareZshIntegration(const QString &shellPath, Environment &environment, const QByteArray &nonce)
+{
+    if (QFileInfo(shellPath).fileName() != QLatin1String("zsh"))
+        return;
+    const QString folder = integrationDirectory(QStringLiteral("zsh"));
+    QString realFolder = environment.value(QStringLiteral("ZDOTDIR"));
+    // Started from one of our own zsh tabs, the inherited ZDOTDIR is the wrapper folder:
+    // sourcing "the user's" files from there would make the wrappers source themselves.
+    if (!realFolder.isEmpty() && QDir::cleanPath(realFolder) == QDir::cleanPath(folder)) {
+        realFolder = environment.value(QStringLiteral("TIDEWELL_REAL_ZDOTDIR"));
+        if (QDir::cleanPath(realFolder) == QDir::cleanPath(folder))
+            realFolder.clear();
+    }
+    if (realFolder.isEmpty())
+        realFolder = homeOf(environment);
+
+    QString error;
+    const bool written = writeFiles(QStringLiteral("zsh"),
+                                    {{QStringLiteral(".zshenv"), QStringLiteral("zshenv.zsh")},
+                                     {QStringLiteral(".zprofile"), QStringLiteral("zprofile.zsh")},
+                                     {QStringLiteral(".zlogin"), QStringLiteral("zlogin.zsh")},
+                                     {QStringLiteral(".zshrc"), QStringLiteral("zshrc.zsh")}},
+                                    &error);
+    if (!written) {
+        Log::line(QStringLiteral("Tidewell shell integration disabled: ") + error);
+        return;
+    }
+    environment.insert(QStringLiteral("TIDEWELL_REAL_ZDOTDIR"), realFolder);
+    environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("zsh"));
+    environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
+    environment.insert(QStringLiteral("ZDOTDIR"), folder);
+}
+
+std::optional<QString> prepareBashIntegration(Environment &environment, const QByteArray &nonce)
+{
+    QString error;
+    if (!writeFiles(QStringLiteral("bash"), {{QStringLiteral("tidewell.bashrc"), QStringLiteral("tidewell.bashrc")}},
+                    &error)) {
+        Log::line(QStringLiteral("Tidewell bash integration disabled: ") + error);
+        return std::nullopt;
+    }
+    environment.insert(QStringLiteral("TIDEWELL_REAL_HOME"), homeOf(environment));
+    environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("bash"));
+    environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
+    return integrationDirectory(QStringLiteral("bash")) + QStringLiteral("/tidewell.bashrc");
+}
+
+std::optional<QString> prepareFishIntegration(Environment &environment, const QByteArray &nonce)
+{
+    QString error;
+    if (!writeFiles(QStringLiteral("fish"), {{QStringLiteral("tidewell.fish"), QStringLiteral("tidewell.fish")}},
+                    &error)) {
+        Log::line(QStringLiteral("Tidewell fish integration disabled: ") + error);
+        return std::nullopt;
+    }
+    environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("fish"));
+    environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
+    return integrationDirectory(QStringLiteral("fish")) + QStringLiteral("/tidewell.fish");
+}
+
+QString shellCacheDirectory()
+{
+    const QString path = AppPaths::caches({QStringLiteral("Tidewell"), QStringLiteral("ShellCache")});
+    QDir().mkpath(path);
+    // Prompt frameworks keep an instant-prompt image of the last prompt here; every tab
+    // starts from a clean one.
+    QDir folder(path);
+    for (const QString &name : folder.entryList({QStringLiteral("p10k-instant-prompt-*")},
+                                                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QFileInfo entry(folder.filePath(name));
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            folder.remove(name);
+    }
+    return path;
+}
+
+bool writeIfChanged(const QString &path, const QByteArray &text, QString *error)
+{
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
+        return true;
+    existing.close();
+    return AtomicFile::write(path, text, AtomicFile::ordinaryFileMode, error);
+}
+
+}  // namespace TerminalShellIntegrationFiles

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// The startup files that make a local shell report its commands to the tab: a wrapper set
+// for zsh picked up through ZDOTDIR, an rc file for bash and a file that fish runs after its
+// own configuration. Each first runs the user's own startup files. The files are shared by
+// every tab and rewritten only when their text changed; the launch's nonce reaches them
+// through the environment. A file that cannot be written leaves that launch without
+// integration, never without a shell.
+namespace TerminalShellIntegrationFiles {
+
+using Environment = QMap<QString, QString>;
+
+// The variable that carries the launch's nonce to the startup files.
+inline constexpr char nonceVariable[] = "TIDEWELL_SHELL_INTEGRATION_NONCE";
+
+// Application Support/Tidewell/ShellIntegration/<shell word>; not created here.
+QString integrationDirectory(const QString &shellWord);
+
+// For a shell whose file name is exactly "zsh": writes the four wrappers and points ZDOTDIR
+// at them, keeping the user's own folder in TIDEWELL_REAL_ZDOTDIR. Any other shell: nothing.
+void prepareZshIntegration(const QString &shellPath, Environment &environment, const QByteArray &nonce);
+// Writes the bash rc file and sets its variables; the file, or none when it could not be
+// written (the environment is then unchanged).
+std::optional<QString> prepareBashIntegration(Environment &environment, const QByteArray &nonce);
+std::optional<QString> prepareFishIntegration(Environment &environment, const QByteArray &nonce);
+
+// Caches/Tidewell/ShellCache, created on demand, emptied of old instant-prompt caches.
+QString shellCacheDirectory();
+
+// Writes `text` atomically unless the file already holds exactly it, so an unchanged file
+// keeps its modification time. False (and `error`) when it could not be written.
+bool writeIfChanged(const QString &path, const QByteArray &text, QString *error = nullptr);
+
+}  // namespace TerminalShellIntegrationFiles

@@ -1,0 +1,171 @@
+#include "host/SSHStartupTyper.h"
+
+#include "session/TerminalSession.h"
+#include "ssh/RemoteShellIntegration.h"
+#include "pty/PseudoTerminal.h"
+
+#include "LoopbackSSHServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 60000); }
+
+constexpr char passphrase[] = "open sesame";
+
+// One loopback sshd letting the current user in with a plain key or a key that asks for its
+// passphrase.
+class LoopbackSshd
+{
+public:
+    LoopbackSshd()
+    {
+        QProcess keygen;
+        keygen.start(QStringLiteral("ssh-keygen"), {"-q", "-t", "ed25519", "-N", QString::fromLatin1(passphrase), "-C", "",
+                                                    "-f", m_servers.folder() + "/locked_key"});
+        keygen.waitForFinished(60000);
+        QFile locked(m_servers.folder() + "/locked_key.pub");
+        QFile authorized(m_servers.folder() + "/authorized_keys");
+        if (locked.open(QIODevice::ReadOnly) && authorized.open(QIODevice::Append))
+            authorized.write(locked.readAll());
+        m_port = m_servers.start();
+    }
+    QString problem() const { return m_servers.problem(); }
+    QStringList clientArguments(bool withPassphraseKey) const
+    {
+        return {"-tt", "-F", "none", "-o", "IdentitiesOnly=yes", "-o", "StrictHostKeyChecking=yes",
+                "-o", "UserKnownHostsFile=" + m_servers.knownHosts(), "-o", "GlobalKnownHostsFile=/dev/null",
+                "-i", withPassphraseKey ? m_servers.folder() + "/locked_key" : m_servers.clientKey(),
+                "-p", QString::number(m_port), LoopbackSSHServers::userName() + "@127.0.0.1"};
+    }
+
+private:
+    LoopbackSSHServers m_servers;
+    quint16 m_port = 0;
+};
+
+// A real ssh client on a pseudo-terminal, talking to the loopback sshd, with the typer
+// watching its output and typing through its own sender.
+class SSHTab
+{
+public:
+    SSHTab(const LoopbackSshd &sshd, const SSHConnectionProfile &profile, bool withPassphraseKey)
+        : typer(
+              [this]() -> std::optional<bool> {
+                  const auto modes = terminal.terminalModes();
+                  return modes ? std::optional<bool>(!modes->canonical) : std::nullopt;
+              },
+              [this](const QByteArray &bytes) {
+                  typed.append(bytes);
+                  terminal.write(bytes);
+              })
+    {
+        const QString nonce = QString::fromLatin1(session.prepareLaunch());
+        QObject::connect(&terminal, &terminal::PseudoTerminal::dataReceived, &session, [this](const QByteArray &bytes) {
+            output += bytes;
+            typer.noteOutput(bytes);
+            session.receiveOutput(bytes);
+        });
+        QObject::connect(&typer, &SSHStartupTyper::finished, &session, [this] { finished = true; });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("SSH_AUTH_SOCK"));
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+        terminal::ProcessLaunch launch;
+        launch.executable = QStandardPaths::findExecutable(QStringLiteral("ssh"));
+        launch.arguments = sshd.clientArguments(withPassphraseKey);
+        launch.environment = environment.toStringList();
+        started = terminal.start(launch, {});
+        typer.start(RemoteShellIntegration::typedPieces(profile, nonce));
+    }
+
+    // The screen's unfinished last line, as the user sees it.
+    QByteArray lastLine() const { return output.mid(output.lastIndexOf('\n') + 1); }
+
+    TerminalSession session{1, TerminalLaunchConfiguration()};
+    terminal::PseudoTerminal terminal;
+    SSHStartupTyper typer;
+    QByteArray output;
+    QByteArray typed;
+    bool started = false;
+    bool finished = false;
+};
+
+SSHConnectionProfile profileWithStartup(const QStringList &commands)
+{
+    SSHConnectionProfile profile;
+    profile.host = QStringLiteral("127.0.0.1");
+    profile.startupCommands = commands;
+    return profile;
+}
+
+TEST(SSHStartupTyper, WaitsForThePassphraseThenTypesTheStartupTextIntoTheRemoteShell)
+{
+    LoopbackSshd sshd;
+    ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
+    SSHTab tab(sshd, profileWithStartup({QStringLiteral("echo started-$((6*7))")}), true);
+    ASSERT_TRUE(tab.started);
+
+    ASSERT_TRUE(waitFor([&] { return tab.lastLine().contains("Enter passphrase"); })) << tab.output.toStdString();
+    // Long enough for the typer to have typed if it were going to: it must not.
+    QTest::qWait(1500);
+    EXPECT_TRUE(tab.typed.isEmpty()) << tab.typed.toStdString();
+
+    tab.terminal.write(QByteArray(passphrase) + '\r');
+    ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("started-42"); })) << tab.output.toStdString();
+    // The announcement named the remote shell and the bootstrap reported where it is.
+    ASSERT_TRUE(waitFor([&] { return tab.session.currentDirectory().has_value(); })) << tab.output.toStdString();
+    EXPECT_EQ(tab.session.shellName(), QStringLiteral("bash"));
+    EXPECT_FALSE(tab.typed.contains(passphrase));
+    // Every line starts with a blank, so shells that ignore such lines keep them out of history.
+    for (const QByteArray &line : tab.typed.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.startsWith(' ')) << line.toStdString();
+        }
+    }
+}
+
+TEST(SSHStartupTyper, HoldsTheRestWhileAStartupCommandAsksAQuestion)
+{
+    LoopbackSshd sshd;
+    ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
+    SSHTab tab(sshd,
+               profileWithStartup({QStringLiteral("printf 'Password: '; read -r answer"),
+                                   QStringLiteral("echo \"after-$answer\"")}),
+               false);
+    ASSERT_TRUE(tab.started);
+
+    ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
+    QTest::qWait(1500);
+    EXPECT_FALSE(tab.typed.contains("after-")) << tab.typed.toStdString();
+    EXPECT_FALSE(tab.finished);
+
+    tab.terminal.write("xyz\r");
+    ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
+}
+
+TEST(SSHStartupTyper, FinishesAtOnceWithNothingToTypeAndStopsWhenCancelled)
+{
+    int sent = 0;
+    bool finished = false;
+    SSHStartupTyper typer([] { return std::optional<bool>(true); }, [&](const QByteArray &) { ++sent; });
+    QObject::connect(&typer, &SSHStartupTyper::finished, [&] { finished = true; });
+    typer.start({});
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(typer.isActive());
+
+    finished = false;
+    typer.start({QStringLiteral(" true")});
+    typer.cancel();
+    QTest::qWait(2 * SSHStartupTyper::pieceSpacingMilliseconds);
+    EXPECT_EQ(sent, 0);
+    EXPECT_FALSE(finished);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "platform/DebouncedSave.h"
 #include "platform/SerialQueue.h"
 #include "preferences/TerminalProfileStore.h"
+#include "session/TerminalWorkingDirectory.h"
 
 #include <QDeadlineTimer>
 
@@ -196,4 +197,50 @@ void TerminalWorkspace::blacklistLearnedCommand(const QString &id)
     LearnedCommandBlacklistStore::save(m_blacklistedCommands);
     m_learnedCommandIndex.removeRecord(id);
     refreshLearnedCommands();
+}
+
+TerminalSession *TerminalWorkspace::openTabForContext(const TerminalExecutionContext &context,
+                                                      const QList<SSHConnectionProfile> &sshProfiles,
+                                                      TerminalContextExecutionError *error)
+{
+    const auto fail = [&](TerminalContextExecutionError::Kind kind, const QString &text) -> TerminalSession * {
+        if (error)
+            *error = {kind, text};
+        return nullptr;
+    };
+    if (context.targetKind == TerminalExecutionTargetKind::ssh) {
+        for (const SSHConnectionProfile &profile : sshProfiles) {
+            if (profile.id == context.targetID &&
+                TerminalExecutionContext::sshTargetFingerprint(profile) == context.targetFingerprint) {
+                SSHConnectionProfile reporting = profile;
+                reporting.remoteShellIntegrationEnabled = true;
+                return openTab(reporting);
+            }
+        }
+        return fail(TerminalContextExecutionError::Kind::sshProfileUnavailable, context.displayTargetName());
+    }
+    const std::optional<QString> directory = context.normalizedWorkingDirectory();
+    if (directory && !TerminalWorkingDirectory::existingDirectory(directory))
+        return fail(TerminalContextExecutionError::Kind::directoryUnavailable, *directory);
+    std::optional<TerminalProfile> profile;
+    if (context.targetID) {
+        profile = m_profileStore ? m_profileStore->profileWithID(*context.targetID) : std::nullopt;
+        // Never the default profile in place of a deleted one: the command may need its setup.
+        if (!profile)
+            return fail(TerminalContextExecutionError::Kind::localProfileUnavailable, context.displayTargetName());
+    }
+    return newTab(directory, profile);
+}
+
+bool TerminalWorkspace::runLearnedCommand(const LearnedCommandRecord &record,
+                                          const QList<SSHConnectionProfile> &sshProfiles,
+                                          TerminalContextExecutionError *error)
+{
+    TerminalSession *session = openTabForContext(record.context, sshProfiles, error);
+    if (!session)
+        return false;
+    m_learnedCommandIndex.markExecuted(record.id, QDateTime::currentDateTimeUtc());
+    refreshLearnedCommands();
+    session->runCommandInContext(record.command, record.context);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfile.h"
 #include "preferences/TerminalProfileStore.h"
+#include "session/TerminalContextExecutionError.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalTabCloseConfirming.h"
 #include "session/TerminalWorkspaceSnapshot.h"
@@ -142,6 +143,17 @@ public:
     void dismissLearnedCommand(const QString &id);
     void removeLearnedCommand(const QString &id);
     void blacklistLearnedCommand(const QString &id);
+    // Opens a new tab where the context ran: the SSH profile of the list with the context's
+    // id and target (with remote shell integration on, so the tab reports where it is), or a
+    // local tab in the context's directory with its stored local profile. Null (and why) when
+    // the directory or profile is gone; no tab is opened then.
+    TerminalSession *openTabForContext(const TerminalExecutionContext &context,
+                                       const QList<SSHConnectionProfile> &sshProfiles,
+                                       TerminalContextExecutionError *error = nullptr);
+    // Opens a tab for the record's context and types its command there once the shell has
+    // said where it is. False (and why) when no tab could be opened.
+    bool runLearnedCommand(const LearnedCommandRecord &record, const QList<SSHConnectionProfile> &sshProfiles,
+                           TerminalContextExecutionError *error = nullptr);
     // Rereads both blacklist files (after the settings window changed them).
     void reloadBlacklists();
 

@@ -39,7 +39,11 @@ PtyTestHost::PtyTestHost(TerminalSession &session)
                          m_session.receiveOutput(bytes);
                          // Counted after the session has applied them.
                          m_output += bytes;
-                         m_prompts = int(m_output.count(";context="));
+                         const int prompts = int(m_output.count(";context="));
+                         // There are no startup commands: they are done once the first prompt shows.
+                         if (m_prompts < 2 && prompts >= 2)
+                             m_session.markStartupCommandsFinished();
+                         m_prompts = prompts;
                      });
     QObject::connect(&m_terminal, &terminal::PseudoTerminal::finished, &m_terminal,
                      [this](const terminal::ProcessExitStatus &status) {

@@ -111,4 +111,83 @@ TEST_F(WorkspaceTest, LearnedCommandsAreOfferedSavedAndBlacklisted)
     EXPECT_EQ(saved.first().command, QStringLiteral("cargo build"));
 }
 
+TEST_F(WorkspaceTest, ALearnedCommandRunsInANewTabWhereItWasLearned)
+{
+    const QString project = makeFolder(QStringLiteral("project"));
+    auto workspace = make();
+    TerminalSession *tab = workspace->newTab(project);
+    ASSERT_TRUE(ptyHost(tab)->run("true"));
+    const TerminalExecutionContext context = tab->executionContext();
+    ASSERT_EQ(context.confidence, TerminalExecutionContextConfidence::observed);
+    for (int i = 0; i < 3; ++i)
+        workspace->learnFromCompletedBlock(finished(QStringLiteral("touch learned-marker"), 0, context), *tab);
+    ASSERT_EQ(workspace->visibleLearnedCommands().size(), 1);
+    const LearnedCommandRecord record = workspace->visibleLearnedCommands().first();
+
+    workspace->select(workspace->tabs().first());
+    ASSERT_TRUE(workspace->runLearnedCommand(record, {}));
+    TerminalSession *ran = workspace->selectedSession();
+    EXPECT_NE(ran, tab) << "always a new tab";
+    EXPECT_TRUE(workspace->learnedCommands().first().lastExecutedAt) << "marked before it is typed";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(project + QStringLiteral("/learned-marker")); }));
+    ASSERT_TRUE(waitFor([&] { return !ran->commandBlocks().isEmpty(); }));
+    EXPECT_EQ(ran->commandBlocks().first().command, QStringLiteral("touch learned-marker"));
+}
+
+TEST_F(WorkspaceTest, AContextThatIsGoneOpensNoTab)
+{
+    const QString gone = makeFolder(QStringLiteral("gone"));
+    SSHConnectionProfile box;
+    box.host = QStringLiteral("build.example");
+    box.user = QStringLiteral("deploy");
+    box.remoteShellIntegrationEnabled = false;
+    const auto sshContext = [](const SSHConnectionProfile &profile) {
+        return TerminalExecutionContext::fromLaunch(TerminalLaunchConfiguration::ssh(profile), std::nullopt,
+                                                    std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    };
+    const auto localContext = [&](const std::optional<QUuid> &profile) {
+        TerminalExecutionContext context;
+        context.targetID = profile;
+        context.targetName = QStringLiteral("Work");
+        context.workingDirectory = gone;
+        return context;
+    };
+    SSHConnectionProfile moved = box;
+    moved.host = QStringLiteral("other.example");
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    makeFolder(QStringLiteral("kept"));
+
+    using Kind = TerminalContextExecutionError::Kind;
+    struct Case {
+        const char *name;
+        TerminalExecutionContext context;
+        QList<SSHConnectionProfile> profiles;
+        Kind expected;
+    };
+    TerminalExecutionContext deletedProfile = localContext(QUuid::createUuid());
+    deletedProfile.workingDirectory = m_folder.filePath(QStringLiteral("kept"));
+    const Case cases[] = {
+        {"a folder that is gone", localContext(std::nullopt), {}, Kind::directoryUnavailable},
+        {"a local profile that is gone", deletedProfile, {}, Kind::localProfileUnavailable},
+        {"no SSH profiles", sshContext(box), {}, Kind::sshProfileUnavailable},
+        {"an SSH profile now pointing elsewhere", sshContext(box), {moved}, Kind::sshProfileUnavailable},
+    };
+    auto workspace = make(false);
+    for (const Case &c : cases) {
+        TerminalContextExecutionError error;
+        EXPECT_EQ(workspace->openTabForContext(c.context, c.profiles, &error), nullptr) << c.name;
+        EXPECT_EQ(error.kind, c.expected) << c.name;
+        EXPECT_EQ(workspace->tabs().size(), 1) << c.name;
+    }
+    TerminalContextExecutionError error;
+    workspace->openTabForContext(localContext(std::nullopt), {}, &error);
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("The folder “%1” no longer exists.").arg(gone));
+
+    TerminalSession *ssh = workspace->openTabForContext(sshContext(box), {moved, box});
+    ASSERT_NE(ssh, nullptr);
+    ASSERT_TRUE(ssh->launchConfiguration().sshProfile());
+    EXPECT_TRUE(ssh->launchConfiguration().sshProfile()->remoteShellIntegrationEnabled)
+        << "the tab must report where it is, even when the saved profile does not";
+}
+
 }  // namespace

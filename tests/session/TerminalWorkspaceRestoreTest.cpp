@@ -61,7 +61,12 @@ TEST_F(WorkspaceTest, ASavedWorkspaceComesBackAfterARestart)
     TerminalSession *running = workspace->tabs().first();
     ASSERT_TRUE(ptyHost(running)->waitForPrompt());
     const qint64 runningShell = ptyHost(running)->pid();
+    ASSERT_TRUE(waitFor([&] { return workspace->preparedTab() && ptyHost(workspace->preparedTab())->pid() > 0; }));
+    TerminalSession *oldSpare = workspace->preparedTab();
+    const qint64 oldSparePid = ptyHost(oldSpare)->pid();
     ASSERT_TRUE(workspace->restoreSnapshot());
+    EXPECT_NE(workspace->preparedTab(), oldSpare);
+    ASSERT_TRUE(waitFor([&] { return !processIsAlive(oldSparePid); })) << "the old set's spare is ended";
 
     EXPECT_TRUE(confirmer->asked.isEmpty()) << "restoring replaces running tabs without asking";
     ASSERT_TRUE(waitFor([&] { return !processIsAlive(runningShell); }));
@@ -80,6 +85,7 @@ TEST_F(WorkspaceTest, ASavedWorkspaceComesBackAfterARestart)
     ASSERT_TRUE(waitFor([&] { return ptyHost(tabs[0])->pid() > 0 && processIsAlive(ptyHost(tabs[0])->pid()); }));
     EXPECT_EQ(processWorkingDirectory(ptyHost(tabs[0])->pid()), physical(project + "/api"));
     EXPECT_EQ(processWorkingDirectory(ptyHost(tabs[3])->pid()), physical(AppPaths::home()));
+    ASSERT_TRUE(waitFor([&] { return workspace->preparedTab() != nullptr; })) << "a new spare follows the restore";
 }
 
 TEST_F(WorkspaceTest, ASnapshotThatCannotBeRestoredLeavesTheTabsAlone)

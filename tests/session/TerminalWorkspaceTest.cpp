@@ -83,6 +83,26 @@ TEST_F(WorkspaceTest, AStaleOrDeadSpareIsNeverHandedOut)
     EXPECT_NE(fresh, spare);
 }
 
+TEST_F(WorkspaceTest, TheSpareFollowsTheSelectedTabsDirectory)
+{
+    const QString a = makeFolder(QStringLiteral("a"));
+    const QString b = makeFolder(QStringLiteral("b"));
+    auto workspace = make();
+    TerminalSession *inA = workspace->newTab(a);
+    workspace->newTab(b);
+    const auto spareIn = [&](const QString &folder) {
+        TerminalSession *spare = workspace->preparedTab();
+        return spare && ptyHost(spare)->pid() > 0 && processWorkingDirectory(ptyHost(spare)->pid()) == physical(folder);
+    };
+    ASSERT_TRUE(waitFor([&] { return spareIn(b); }));
+    const qint64 sparePid = ptyHost(workspace->preparedTab())->pid();
+
+    workspace->select(inA);
+    ASSERT_TRUE(waitFor([&] { return spareIn(a); }));
+    EXPECT_TRUE(waitFor([&] { return !processIsAlive(sparePid); })) << "the spare for b is ended";
+    EXPECT_EQ(workspace->newTab()->launchConfiguration().startDirectory(), a);
+}
+
 TEST_F(WorkspaceTest, NewTabDirectoriesFollowTheirRules)
 {
     const QString work = makeFolder(QStringLiteral("work"));

@@ -60,6 +60,30 @@ protected:
     Clock::time_point now = Clock::time_point(1000s);
 };
 
+// The titles of everything the coordinator posted so far: a last bell, from a tab in "/"
+// that nothing else uses, is posted after the others, and the bus keeps their order.
+QStringList postedSummaries(NotificationServerProcess &server, TerminalWorkspace &workspace)
+{
+    const QString lastBody = QStringLiteral("“/” rang the bell.");
+    const auto lastIndex = [&]() -> qsizetype {
+        const QList<QJsonObject> posted = server.notifications();
+        for (qsizetype i = posted.size() - 1; i >= 0; --i) {
+            if (posted[i].value("body").toString() == lastBody)
+                return i;
+        }
+        return -1;
+    };
+    const qsizetype previous = lastIndex();
+    workspace.newTab(QDir::rootPath())->reportBell();
+    if (!waitFor([&] { return lastIndex() > previous; }))
+        return {QStringLiteral("the last bell never came")};
+    QStringList summaries;
+    const QList<QJsonObject> posted = server.notifications();
+    for (qsizetype i = previous + 1; i < lastIndex(); ++i)
+        summaries.append(posted[i].value("summary").toString());
+    return summaries;
+}
+
 TEST_F(CoordinatorTest, AFailedCommandInAnotherTabPostsOneNotificationWhoseClickSelectsTheTab)
 {
     preferences->setFailureNotificationMinimumDurationSeconds(0);
@@ -74,9 +98,7 @@ TEST_F(CoordinatorTest, AFailedCommandInAnotherTabPostsOneNotificationWhoseClick
     PtyTestHost *shell = ptyHost(background);
     ASSERT_TRUE(shell->run("ls /nonexistent-folder && echo '<b>never</b>'"));
     ASSERT_TRUE(shell->run("pwd")) << "a success that ran a moment is no news";
-    ASSERT_TRUE(server.waitForCalls(QStringLiteral("Notify"), 1));
-    QTest::qWait(200);
-    ASSERT_EQ(server.notifications().size(), 1);
+    ASSERT_EQ(postedSummaries(server, *workspace), QStringList{"Command Failed"});
     const QJsonObject posted = server.notifications().first();
     EXPECT_EQ(posted.value("summary").toString(), QStringLiteral("Command Failed"));
     const QRegularExpression body(QStringLiteral(
@@ -89,21 +111,6 @@ TEST_F(CoordinatorTest, AFailedCommandInAnotherTabPostsOneNotificationWhoseClick
     EXPECT_EQ(activated.first().first().toUuid(), background->id());
     EXPECT_EQ(workspace->selectedSession(), background);
     EXPECT_FALSE(background->hasUnreadAttention());
-}
-
-// Everything the coordinator posted so far: a last bell from a tab of its own is posted
-// after the others, and the bus keeps their order.
-QStringList postedSummaries(NotificationServerProcess &server, TerminalWorkspace &workspace)
-{
-    const qsizetype before = server.notifications().size();
-    workspace.newTab()->reportBell();
-    if (!server.waitForCalls(QStringLiteral("Notify"), before + 1))
-        return {QStringLiteral("the last bell never came")};
-    QStringList summaries;
-    for (const QJsonObject &posted : server.notifications())
-        summaries.append(posted.value("summary").toString());
-    summaries.removeLast();
-    return summaries;
 }
 
 TEST_F(CoordinatorTest, CooldownsRunPerTabAndKindFromTheLastPostedNotification)
@@ -147,10 +154,9 @@ TEST_F(CoordinatorTest, CooldownsRunPerTabAndKindFromTheLastPostedNotification)
 
     // With no cooldown every event is posted.
     preferences->setNotificationCooldownSeconds(0);
-    const qsizetype before = server.notifications().size();
     command(tab, 1);
     command(tab, 1);
-    EXPECT_EQ(postedSummaries(server, *workspace).size() - before, 2);
+    EXPECT_EQ(postedSummaries(server, *workspace), (QStringList{"Command Failed", "Command Failed"}));
 }
 
 TEST_F(CoordinatorTest, OldDeliveryKeysArePrunedOnlyFromTheSixtyFifth)

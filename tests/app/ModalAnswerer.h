@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+// Answers the application-modal message boxes that code under test runs with exec(): each
+// box that appears is recorded (its text and informative text) and the button with the next
+// scripted title is clicked.
+class ModalAnswerer : public QObject
+{
+public:
+    struct Seen {
+        QString text;
+        QString informativeText;
+        QMessageBox::Icon icon;
+    };
+
+    explicit ModalAnswerer(QStringList buttonTitles)
+        : m_titles(std::move(buttonTitles))
+    {
+        m_poll.setInterval(10);
+        connect(&m_poll, &QTimer::timeout, this, [this] { answer(); });
+        m_poll.start();
+    }
+
+    QList<Seen> seen;
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_lastBox || m_titles.isEmpty())
+            return;
+        m_lastBox = box;
+        seen.append({box->text(), box->informativeText(), box->icon()});
+        const QString title = m_titles.takeFirst();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    }
+
+    QStringList m_titles;
+    QTimer m_poll;
+    QMessageBox *m_lastBox = nullptr;
+};

@@ -182,9 +182,23 @@ TEST(PseudoTerminal, ChildSeesTheSizeItWasStartedWith)
 
 TEST(PseudoTerminal, ChildIsToldOfEveryResize)
 {
+    // A bash trap would drop a second WINCH that arrives while its handler for the first still
+    // runs; a Python handler only counts, and the loop reports the size the child sees.
     ChildRun run;
-    run.start(bash(QStringLiteral(
-        "trap 'echo \"resized $(stty size)\"' WINCH; echo ready; while :; do sleep 0.05; done")));
+    run.start({QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral(
+                   "import fcntl, signal, struct, termios, time\n"
+                   "count = [0]\n"
+                   "signal.signal(signal.SIGWINCH, lambda *_: count.__setitem__(0, count[0] + 1))\n"
+                   "print('ready', flush=True)\n"
+                   "seen = 0\n"
+                   "while True:\n"
+                   "    time.sleep(0.05)\n"
+                   "    if count[0] != seen:\n"
+                   "        seen = count[0]\n"
+                   "        rows, cols = struct.unpack('hh', fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(4)))\n"
+                   "        print('resized', rows, cols, flush=True)\n")},
+               {}, standardEnvironment(), {}});
     ASSERT_TRUE(run.waitForOutput("ready"));
     ASSERT_TRUE(run.terminal->setWindowSize({100, 40, 800, 640}));
     EXPECT_TRUE(run.waitForOutput("resized 40 100")) << failureContext(run).toStdString();
@@ -410,7 +424,8 @@ TEST(PseudoTerminal, ChildLeadsASessionOnTheTerminalWithNothingInherited)
     EXPECT_TRUE(words.contains(QStringLiteral("iutf8")));
 
     ASSERT_TRUE(signalState.waitForExit());
-    EXPECT_EQ(signalState.output, "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\n");
+    EXPECT_EQ(QString::fromUtf8(signalState.output).toStdString(),
+              "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\n");
 }
 
 TEST(PseudoTerminal, ReportsTheForegroundJob)

@@ -2,6 +2,7 @@
 
 #include "intelligence/LearnedCommandStore.h"
 #include "intelligence/TerminalQuickPathStore.h"
+#include "platform/AppNotifications.h"
 #include "platform/DebouncedSave.h"
 #include "platform/SerialQueue.h"
 #include "preferences/TerminalProfileStore.h"
@@ -33,6 +34,10 @@ TerminalWorkspace::TerminalWorkspace(HostFactory hostFactory,
     m_prewarmRearm.setInterval(revalidationDelay);
     connect(&m_prewarmRearm, &QTimer::timeout, this, &TerminalWorkspace::revalidatePreparedTab);
 
+    connect(&AppNotifications::shared(), &AppNotifications::posted, this, [this](const QString &name) {
+        if (name == AppNotifications::recommendationBlacklistChanged)
+            reloadBlacklists();
+    });
     // The store given here is only remembered: profile edits count once the main window
     // assigns it again (setProfileStore).
     m_profileStore = profileStore;

@@ -154,7 +154,8 @@ public:
     // said where it is. False (and why) when no tab could be opened.
     bool runLearnedCommand(const LearnedCommandRecord &record, const QList<SSHConnectionProfile> &sshProfiles,
                            TerminalContextExecutionError *error = nullptr);
-    // Rereads both blacklist files (after the settings window changed them).
+    // Rereads both blacklist files; done on every "TidewellRecommendationBlacklistChanged"
+    // notification (the settings window changed them).
     void reloadBlacklists();
 
 signals:

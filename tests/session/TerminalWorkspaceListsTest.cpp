@@ -5,6 +5,7 @@
 
 #include "intelligence/LearnedCommandStore.h"
 #include "intelligence/TerminalQuickPathStore.h"
+#include "platform/AppNotifications.h"
 #include "platform/SerialQueue.h"
 
 #include <QFile>
@@ -58,6 +59,19 @@ TEST_F(WorkspaceTest, BlacklistedDirectoriesAreNotRecordedFromTabs)
     EXPECT_TRUE(workspace->recentQuickPathRecords().size() <= 3);
     for (const TerminalQuickPathRecord &record : workspace->recentQuickPathRecords())
         EXPECT_NE(record.path, hidden);
+
+    // The settings window rewrites both files and says so: both sets are read again, and
+    // the records stay.
+    const QString work = makeFolder(QStringLiteral("work"));
+    ASSERT_TRUE(workspace->touchQuickPath(work));
+    ASSERT_TRUE(TerminalQuickPathBlacklistStore::save({work}));
+    ASSERT_TRUE(LearnedCommandBlacklistStore::save({QStringLiteral("make deploy")}));
+    AppNotifications::shared().post(AppNotifications::recommendationBlacklistChanged);
+    EXPECT_EQ(workspace->blacklistedQuickPaths(), QSet<QString>{work});
+    EXPECT_EQ(workspace->blacklistedCommands(), QSet<QString>{QStringLiteral("make deploy")});
+    EXPECT_EQ(visits(workspace->quickPathRecords(), work), 1);
+    for (const TerminalQuickPathRecord &record : workspace->recentQuickPathRecords())
+        EXPECT_NE(record.path, work);
 
     // A record of a folder that is gone opens no tab and is removed.
     const QString gone = makeFolder(QStringLiteral("gone"));

@@ -1,0 +1,7 @@
+#include "platform/AppNotifications.h"
+
+AppNotifications &AppNotifications::shared()
+{
+    static AppNotifications instance;
+    return instance;
+}

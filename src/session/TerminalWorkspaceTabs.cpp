@@ -203,14 +203,21 @@ bool TerminalWorkspace::closeTab(TerminalSession *session, bool force)
     if (index < 0)
         return false;
     m_isClosingTab = true;
+    const QPointer<TerminalSession> closing(m_tabs.at(index));
     // The question may run a modal loop; a second close meanwhile is refused by the flag.
-    if (!force && m_tabCloseConfirmer && !m_tabCloseConfirmer->confirmClose(*session)) {
+    if (!force && m_tabCloseConfirmer && !m_tabCloseConfirmer->confirmClose(*closing)) {
         m_isClosingTab = false;
         return false;
     }
-    TerminalSession *closing = m_tabs.at(index);
+    // Other work ran while the question was open (a restore may have replaced every tab):
+    // the tab is looked up again rather than trusted to be where it was.
+    const qsizetype current = closing ? indexOf(closing) : -1;
+    if (current < 0) {
+        m_isClosingTab = false;
+        return false;
+    }
     closing->terminate();
-    if (!removeTab(index)) {
+    if (!removeTab(current)) {
         setSelectedID(std::nullopt);
         if (m_onAllTabsClosed)
             m_onAllTabsClosed();

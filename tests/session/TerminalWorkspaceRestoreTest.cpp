@@ -126,6 +126,22 @@ TEST_F(WorkspaceTest, ASnapshotThatCannotBeRestoredLeavesTheTabsAlone)
         << "sessions made for a failed restore use their numbers up";
 }
 
+TEST_F(WorkspaceTest, ARestoreWhileACloseQuestionIsOpenClosesNothingItMade)
+{
+    auto workspace = make(false);
+    workspace->newTab(QDir::rootPath());
+    ASSERT_TRUE(workspace->saveSnapshot());
+    TerminalSession *asked = workspace->selectedSession();
+    bool restored = false;
+    confirmer->during = [&] { restored = workspace->restoreSnapshot(); };
+    EXPECT_FALSE(workspace->closeTab(asked)) << "the tab asked about went with the restore";
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(workspace->tabs().size(), 2) << "none of the restored tabs is closed in its place";
+    EXPECT_EQ(workspace->tabs().last()->launchConfiguration().startDirectory(), QDir::rootPath());
+    confirmer->during = {};
+    EXPECT_TRUE(workspace->closeSelectedTab()) << "closing works again afterwards";
+}
+
 TEST_F(WorkspaceTest, SavingNeedsATab)
 {
     auto workspace = make(false);

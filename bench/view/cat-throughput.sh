@@ -5,14 +5,16 @@
 # by bash itself around `cat`: the pseudo-terminal holds only a few kilobytes, so cat finishes
 # only as fast as the terminal reads and processes its output.
 #
-#   bench/view/cat-throughput.sh BUILD_DIR [MEGABYTES]      (default 100)
+#   bench/view/cat-throughput.sh BUILD_DIR [MEGABYTES [ROUNDS]]      (default 100 MB, 3 rounds)
 #
-# Prints one line per terminal and the ratios of the others' times to ours (above 1: we are
+# The terminals take turns, round after round, so a busy machine slows them alike; each one's
+# median is reported, with the ratios of the others' medians to ours (above 1: we are
 # faster). Needs xvfb-run, xterm and rxvt-unicode (scripts/install-deps installs them).
 set -euo pipefail
 
 build=${1:?usage: cat-throughput.sh BUILD_DIR [MEGABYTES]}
 megabytes=${2:-100}
+rounds=${3:-3}
 termview=$(realpath "$build/bin/termview")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,20 +58,31 @@ RUN
 cat > "$work/all.sh" <<ALL
 #!/usr/bin/env bash
 cd "$work"
-timeout 600 "$termview" --font "DejaVu Sans Mono" --font-size 11 --geometry 1100x700 --exit-on-end \
-    -- /bin/bash --norc --noprofile "$work/run.sh" "$work/tidewell.time" >/dev/null 2>&1 || true
-timeout 600 xterm -geometry 120x40 -fa "DejaVu Sans Mono" -fs 11 \
-    -e /bin/bash --norc --noprofile "$work/run.sh" "$work/xterm.time" >/dev/null 2>&1 || true
-timeout 600 urxvt -geometry 120x40 -fn "xft:DejaVu Sans Mono:size=11" \
-    -e /bin/bash --norc --noprofile "$work/run.sh" "$work/urxvt.time" >/dev/null 2>&1 || true
+for round in \$(seq $rounds); do
+    timeout 600 "$termview" --font "DejaVu Sans Mono" --font-size 11 --geometry 1100x700 --exit-on-end \
+        -- /bin/bash --norc --noprofile "$work/run.sh" "$work/tidewell.\$round" >/dev/null 2>&1 || true
+    timeout 600 xterm -geometry 120x40 -fa "DejaVu Sans Mono" -fs 11 \
+        -e /bin/bash --norc --noprofile "$work/run.sh" "$work/xterm.\$round" >/dev/null 2>&1 || true
+    timeout 600 urxvt -geometry 120x40 -fn "xft:DejaVu Sans Mono:size=11" \
+        -e /bin/bash --norc --noprofile "$work/run.sh" "$work/urxvt.\$round" >/dev/null 2>&1 || true
+done
 ALL
 chmod +x "$work/all.sh"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$work/all.sh"
 
-seconds() { if [[ -s "$work/$1.time" ]]; then awk '{ printf "%.3f", $2 - $1 }' "$work/$1.time"; else echo failed; fi; }
+# The median of a terminal's rounds ("failed" when none finished).
+seconds() {
+    local times
+    times=$(cat "$work/$1".* 2>/dev/null | awk '{ printf "%.3f\n", $2 - $1 }' | sort -n)
+    if [[ -z $times ]]; then echo failed; return; fi
+    awk '{ t[NR] = $1 } END { printf "%.3f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }' <<<"$times"
+}
 ours=$(seconds tidewell)
-echo "cat of ${megabytes} MB of mixed text, seconds:"
-for t in tidewell xterm urxvt; do printf '  %-9s %s\n' "$t" "$(seconds "$t")"; done
+echo "cat of ${megabytes} MB of mixed text, median of ${rounds} rounds, seconds:"
+for t in tidewell xterm urxvt; do
+    printf '  %-9s %s   (rounds: %s)\n' "$t" "$(seconds "$t")" \
+        "$(cat "$work/$t".* 2>/dev/null | awk '{ printf "%.3f ", $2 - $1 }')"
+done
 for t in xterm urxvt; do
     theirs=$(seconds "$t")
     if [[ $ours != failed && $theirs != failed ]]; then

@@ -24,6 +24,8 @@ namespace {
 // paints anyway (a program that dies mid-update must not freeze the view).
 constexpr int maxSynchronizedHoldMs = 150;
 constexpr int cursorBlinkIntervalMs = 530;
+// Output beyond this between two frames counts as a flood (about 4 MB/s at 60 frames a second).
+constexpr qint64 floodBytesPerFrame = 65536;
 
 TerminalViewDelegate &fallbackDelegate()
 {
@@ -222,6 +224,7 @@ void TerminalView::feed(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     const std::uint64_t before = m_emulator.screen().linesScrolledOff();
+    m_bytesSinceFrame += bytes.size();
     m_emulator.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     afterOutput(before);
     dispatchEvents();
@@ -313,7 +316,10 @@ void TerminalView::requestFrame()
         return;
     const QScreen *display = screen();
     const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
-    const qint64 interval = qint64(1000.0 / rate);
+    // While output floods in, nobody reads the frames in between: paint a third as often and
+    // leave the time to parsing. Typing and ordinary output keep every refresh.
+    const bool flooding = m_bytesSinceFrame > floodBytesPerFrame;
+    const qint64 interval = qint64(1000.0 / rate) * (flooding ? 3 : 1);
     const qint64 elapsed = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
     m_frameTimer.start(int(std::max<qint64>(0, interval - elapsed)));
 }
@@ -424,6 +430,7 @@ bool TerminalView::viewportEvent(QEvent *event)
     if (m_renderer.paintedBlinkingText() && !m_blinkTimer.isActive())
         m_blinkTimer.start();
     m_lastFrame.restart();
+    m_bytesSinceFrame = 0;
     emit framePainted();
     return true;
 }

@@ -193,6 +193,7 @@ private:
     // Frames: damage collects between frames; a frame is delivered at most once per refresh.
     QTimer m_frameTimer;
     QElapsedTimer m_lastFrame;
+    qint64 m_bytesSinceFrame = 0;
     QElapsedTimer m_syncStarted;
     bool m_fullRepaint = true;
     std::vector<bool> m_dirtyRows;

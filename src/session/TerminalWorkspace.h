@@ -169,7 +169,6 @@ signals:
 private:
     TerminalSession *makeSession(const TerminalLaunchConfiguration &configuration);
     void adoptSession(TerminalSession *session);
-    void selectAt(qsizetype index);
     void selectRelativeTab(int offset);
     void selectionDidChange(const std::optional<QUuid> &previous);
     qsizetype indexOf(const TerminalSession *session) const;

@@ -142,6 +142,17 @@ TEST_F(WorkspaceTest, ARestoreWhileACloseQuestionIsOpenClosesNothingItMade)
     EXPECT_TRUE(workspace->closeSelectedTab()) << "closing works again afterwards";
 }
 
+TEST_F(WorkspaceTest, ASavedSelectionOutOfRangeSelectsTheNearestEnd)
+{
+    auto workspace = make(false);
+    for (const auto &[index, expected] : {std::pair{7, 1}, std::pair{-3, 0}, std::pair{1, 1}}) {
+        writeSnapshotFile(R"({"appVersion": "1", "savedAt": "2025-01-31T09:15:00Z", "schemaVersion": 1, "selectedIndex": )" +
+                          QByteArray::number(index) + R"(, "tabs": [{"kind": "local"}, {"kind": "local"}]})");
+        ASSERT_TRUE(workspace->restoreSnapshot());
+        EXPECT_EQ(workspace->selectedSession(), workspace->tabs().at(expected)) << "saved index " << index;
+    }
+}
+
 TEST_F(WorkspaceTest, SavingNeedsATab)
 {
     auto workspace = make(false);

@@ -3,7 +3,7 @@
 #include "app/views/TerminalCommands.h"
 #include "app/views/TerminalWorkspaceFocusedKey.h"
 #include "platform/InputEventClock.h"
-#include "platform/NotificationCenter.h"
+#include "platform/AppNotifications.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
@@ -152,7 +152,7 @@ TEST_F(TerminalCommandsTest, BindingsComeFromThePreferencesAndFollowTheirChanges
     EXPECT_EQ(commands->fileNewTabAction()->shortcut(), QKeySequence("Ctrl+Shift+N"));
     EXPECT_EQ(commands->commandPaletteAction()->shortcut(), QKeySequence("Alt+P"));
 
-    QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    QSignalSpy posted(&AppNotifications::shared(), &AppNotifications::posted);
     press(Qt::Key_P, Qt::AltModifier);
     commands->searchCommandsAction()->trigger();
     commands->tasksAndPortsAction()->trigger();

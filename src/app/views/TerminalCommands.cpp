@@ -4,7 +4,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/InputEventClock.h"
 #include "platform/KeyMapping.h"
-#include "platform/NotificationCenter.h"
+#include "platform/AppNotifications.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
@@ -54,15 +54,15 @@ void TerminalCommands::install(QMenu *fileMenu, QMenu *tabMenu)
     connect(m_closeTab, &QAction::triggered, this, &TerminalCommands::closeTab);
     tabMenu->addSeparator();
 
-    const auto poster = [](const QString &name) { return [name] { NotificationCenter::defaultCenter().post(name); }; };
+    const auto poster = [](const QString &name) { return [name] { AppNotifications::shared().post(name); }; };
     m_commandPalette = addAction(tabMenu, QStringLiteral("command_palette.title"));
-    connect(m_commandPalette, &QAction::triggered, this, poster(TidewellNotification::showCommandPalette));
+    connect(m_commandPalette, &QAction::triggered, this, poster(AppNotifications::showCommandPalette));
     m_aiCommand = addAction(tabMenu, QStringLiteral("ai_command.title"));
-    connect(m_aiCommand, &QAction::triggered, this, poster(TidewellNotification::showAICommandAssistant));
+    connect(m_aiCommand, &QAction::triggered, this, poster(AppNotifications::showAICommandAssistant));
     m_searchCommands = addAction(tabMenu, QStringLiteral("action.search_commands"));
-    connect(m_searchCommands, &QAction::triggered, this, poster(TidewellNotification::toggleCommandInspector));
+    connect(m_searchCommands, &QAction::triggered, this, poster(AppNotifications::toggleCommandInspector));
     m_tasksAndPorts = addAction(tabMenu, QStringLiteral("action.show_tasks_ports"));
-    connect(m_tasksAndPorts, &QAction::triggered, this, poster(TidewellNotification::toggleTaskPortPanel));
+    connect(m_tasksAndPorts, &QAction::triggered, this, poster(AppNotifications::toggleTaskPortPanel));
     tabMenu->addSeparator();
 
     m_saveWorkspace = addAction(tabMenu, QStringLiteral("action.save_workspace"));

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class CompactTabRowView;
+class IconButton;
+class ProfileNewTabMenu;
+class QLabel;
+class QVBoxLayout;
+class SidebarResizeHandle;
+class TabRowBase;
+class TabRowView;
+class TerminalPreferences;
+class TerminalProfileStore;
+class TerminalWorkspace;
+
+// The main window's left column: the tab list with its tool buttons. Expanded, it is a column
+// as wide as the stored width with full tab rows and a resize strip on its trailing edge;
+// collapsed, an 88-point rail of compact rows. Whether it is expanded and how wide are
+// settings, kept across launches. Rows follow the workspace's tabs in order and keep their
+// identity by tab; a click on a row selects its tab.
+class SidebarView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int collapsedWidth = 88;
+    static constexpr int numberedTabCount = 9;
+
+    SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &profileStore, TerminalPreferences &preferences,
+                QWidget *parent = nullptr);
+
+    bool isExpanded() const;
+    QList<TabRowView *> expandedRows() const;
+    QList<CompactTabRowView *> compactRows() const;
+    SidebarResizeHandle *resizeHandle() const { return m_resizeHandle; }
+    IconButton *collapseButton() const { return m_collapseButton; }
+    IconButton *expandButton() const { return m_expandButton; }
+    IconButton *newTabButton() const { return m_newTabButton; }
+    ProfileNewTabMenu *profileMenu() const { return m_profileMenu; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    void syncRows();
+    void refreshRows();
+    void applyExpansion();
+    void applySkin();
+    void placeResizeHandle();
+    template <typename Row>
+    Row *rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, int position);
+
+    QPointer<TerminalWorkspace> m_workspace;
+    QPointer<TerminalPreferences> m_preferences;
+
+    QWidget *m_expandedHeader = nullptr;
+    QWidget *m_collapsedHeader = nullptr;
+    QLabel *m_appName = nullptr;
+    IconButton *m_collapseButton = nullptr;
+    IconButton *m_expandButton = nullptr;
+    IconButton *m_newTabButton = nullptr;
+    IconButton *m_railNewTabButton = nullptr;
+    ProfileNewTabMenu *m_profileMenu = nullptr;
+    ProfileNewTabMenu *m_railProfileMenu = nullptr;
+
+    QWidget *m_expandedList = nullptr;
+    QVBoxLayout *m_expandedRowsLayout = nullptr;
+    QWidget *m_compactList = nullptr;
+    QVBoxLayout *m_compactRowsLayout = nullptr;
+    QHash<QUuid, TabRowView *> m_expandedRows;
+    QHash<QUuid, CompactTabRowView *> m_compactRows;
+
+    SidebarResizeHandle *m_resizeHandle = nullptr;
+};

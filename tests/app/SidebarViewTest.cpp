@@ -1,0 +1,235 @@
+#include "app/views/CompactTabRowView.h"
+#include "app/views/ElidedLabel.h"
+#include "app/views/IconButton.h"
+#include "app/views/ShellBadge.h"
+#include "app/views/SidebarResizeHandle.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TabRowView.h"
+#include "app/views/TabStatusDot.h"
+#include "platform/UserDefaults.h"
+#include "preferences/TerminalPreferences.h"
+#include "preferences/TerminalProfileStore.h"
+#include "session/TerminalWorkspace.h"
+#include "sidebar/views/EnvironmentBadge.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A close confirmer that answers as told and counts its questions.
+class AnsweringConfirmer : public TerminalTabCloseConfirming
+{
+public:
+    explicit AnsweringConfirmer(bool *answer, int *asked)
+        : m_answer(answer)
+        , m_asked(asked)
+    {
+    }
+    bool confirmClose(TerminalSession &) override
+    {
+        ++*m_asked;
+        return *m_answer;
+    }
+
+private:
+    bool *m_answer;
+    int *m_asked;
+};
+
+// The sidebar over a workspace whose tabs run nothing; its window is shown offscreen.
+class SidebarViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        workspace = std::make_unique<TerminalWorkspace>(
+            TerminalSession::HostFactory{}, std::make_unique<AnsweringConfirmer>(&confirmAnswer, &confirmations),
+            &profiles, false);
+        sidebar = new SidebarView(*workspace, profiles, preferences);
+        window.resize(600, 500);
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(sidebar);
+        layout->addStretch(1);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Drags the resize strip by the given horizontal steps (screen coordinates), one drag.
+    void drag(const QList<int> &steps)
+    {
+        SidebarResizeHandle *handle = sidebar->resizeHandle();
+        const QPoint grip(5, 100);
+        const QPoint start = handle->mapToGlobal(grip);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        for (const int step : steps) {
+            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(QPointF(start + QPoint(step, 0))),
+                             QPointF(start + QPoint(step, 0)), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(handle, &move);
+            widths.append(preferences.sidebarExpandedWidth());
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + QPoint(steps.last(), 0)));
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.json")};
+    TerminalPreferences preferences{defaults};
+    TerminalProfileStore profiles{defaults};
+    bool confirmAnswer = true;
+    int confirmations = 0;
+    std::unique_ptr<TerminalWorkspace> workspace;
+    QWidget window;
+    SidebarView *sidebar = nullptr;
+    QList<double> widths;
+};
+
+TEST_F(SidebarViewTest, CollapsesToARailAndExpandsToTheStoredWidth)
+{
+    preferences.setSidebarExpandedWidth(300);
+    EXPECT_EQ(sidebar->width(), 300);
+    EXPECT_TRUE(sidebar->resizeHandle()->isVisible());
+    EXPECT_EQ(sidebar->resizeHandle()->geometry().right(), sidebar->width() - 1);
+
+    sidebar->collapseButton()->click();
+    EXPECT_FALSE(preferences.showsTabList());
+    EXPECT_EQ(sidebar->width(), SidebarView::collapsedWidth);
+    EXPECT_FALSE(sidebar->resizeHandle()->isVisible());
+    EXPECT_TRUE(sidebar->expandButton()->isVisible());
+    EXPECT_TRUE(sidebar->compactRows().first()->isVisible());
+    EXPECT_FALSE(sidebar->expandedRows().first()->isVisible());
+
+    sidebar->expandButton()->click();
+    EXPECT_EQ(sidebar->width(), 300);
+    // Both settings are stored: a new settings object reads them back.
+    sidebar->collapseButton()->click();
+    TerminalPreferences reread(defaults);
+    EXPECT_FALSE(reread.showsTabList());
+    EXPECT_EQ(reread.sidebarExpandedWidth(), 300);
+}
+
+TEST_F(SidebarViewTest, DraggingTheStripMeasuresFromTheDragStartAndStaysInBounds)
+{
+    preferences.setSidebarExpandedWidth(300);
+    drag({500, -150, 0, 40});
+    EXPECT_EQ(widths, (QList<double>{420, 220, 300, 340}));
+    EXPECT_EQ(sidebar->width(), 340);
+    EXPECT_FALSE(sidebar->resizeHandle()->dragStartWidth());
+    widths.clear();
+    drag({-10});
+    EXPECT_EQ(widths, QList<double>{330}) << "a second drag starts from the width the first one stored";
+}
+
+TEST_F(SidebarViewTest, RowsFollowTheTabsWithNumbersForTheFirstNine)
+{
+    for (int i = 0; i < 11; ++i)
+        workspace->newTab();
+    ASSERT_EQ(workspace->tabs().size(), 12);
+    const QList<TabRowView *> rows = sidebar->expandedRows();
+    ASSERT_EQ(rows.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(rows[i]->tab(), workspace->tabs()[i]);
+        EXPECT_EQ(rows[i]->shortcutNumber(), i < 9 ? std::optional<int>(i + 1) : std::nullopt) << i;
+        EXPECT_EQ(rows[i]->shortcutLabel()->isVisibleTo(rows[i]), i < 9) << i;
+    }
+    EXPECT_EQ(rows[2]->shortcutLabel()->text(), "Alt+3");
+    const QList<CompactTabRowView *> compact = sidebar->compactRows();
+    EXPECT_EQ(compact[9]->toolTip(), workspace->tabs()[9]->tabTitle()) << "the tenth tab has no key";
+    EXPECT_EQ(compact[0]->toolTip(), workspace->tabs()[0]->tabTitle() + " Alt+1");
+
+    // Rows keep their identity by tab when others close.
+    TabRowView *third = rows[2];
+    workspace->closeTab(workspace->tabs()[1], true);
+    EXPECT_EQ(sidebar->expandedRows()[1], third);
+    EXPECT_EQ(sidebar->expandedRows()[1]->shortcutNumber(), 2);
+}
+
+TEST_F(SidebarViewTest, AClickSelectsTheTabAndTheUnreadBadgeShowsOnlyOnOtherRows)
+{
+    workspace->newTab();
+    TerminalSession *first = workspace->tabs()[0];
+    TerminalSession *second = workspace->tabs()[1];
+    ASSERT_EQ(workspace->selectedSession(), second);
+    first->markUnreadAttention();
+    second->markUnreadAttention();
+    const QList<TabRowView *> rows = sidebar->expandedRows();
+    EXPECT_TRUE(rows[0]->statusDot()->showsUnreadBadge());
+    EXPECT_FALSE(rows[1]->statusDot()->showsUnreadBadge()) << "never on the selected row";
+    EXPECT_TRUE(rows[1]->isSelected());
+
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(rows[0]->width() / 2, rows[0]->height() / 2));
+    EXPECT_EQ(workspace->selectedSession(), first);
+    EXPECT_FALSE(first->hasUnreadAttention());
+    EXPECT_FALSE(rows[0]->statusDot()->showsUnreadBadge());
+    EXPECT_TRUE(rows[0]->isSelected());
+    EXPECT_FALSE(rows[1]->isSelected());
+    EXPECT_TRUE(rows[1]->statusDot()->showsUnreadBadge());
+}
+
+TEST_F(SidebarViewTest, TheDotFadesWhenTheProcessEndsAndTheBadgesFollowTheTab)
+{
+    TerminalSession *tab = workspace->tabs()[0];
+    TabRowView *row = sidebar->expandedRows()[0];
+    EXPECT_EQ(row->statusDot()->dotColor(), TerminalSkin::accent(preferences.skin()));
+    tab->setState(TerminalSession::State::exitedWith(0));
+    EXPECT_NE(row->statusDot()->dotColor(), TerminalSkin::accent(preferences.skin()));
+    EXPECT_NEAR(row->statusDot()->dotColor().alphaF(), 0.55, 0.01);
+    tab->setState(TerminalSession::State::running());
+    EXPECT_EQ(row->statusDot()->dotColor(), TerminalSkin::accent(preferences.skin()));
+
+    EXPECT_FALSE(row->environmentBadge()->isVisibleTo(row)) << "a local tab has no environment badge";
+    EXPECT_FALSE(row->shellBadge()->isVisibleTo(row));
+    tab->updateShellName(QString("zsh"));
+    EXPECT_TRUE(row->shellBadge()->isVisibleTo(row));
+    EXPECT_EQ(row->shellBadge()->text(), "zsh");
+
+    SSHConnectionProfile production;
+    production.name = "db primary";
+    production.host = "db.example.com";
+    production.environment = TerminalEnvironmentKind::production;
+    workspace->openTab(production);
+    TabRowView *sshRow = sidebar->expandedRows().last();
+    EXPECT_TRUE(sshRow->environmentBadge()->isVisibleTo(sshRow));
+    EXPECT_EQ(sshRow->environmentBadge()->text(), "PROD");
+    EXPECT_EQ(sshRow->titleLabel()->fullText(), "db primary");
+
+    preferences.setSkin(TerminalVisualSkin::ember);
+    EXPECT_EQ(sshRow->skin(), TerminalVisualSkin::ember);
+    EXPECT_EQ(row->statusDot()->dotColor(), TerminalSkin::accent(TerminalVisualSkin::ember));
+}
+
+TEST_F(SidebarViewTest, TheCloseButtonIsThereOnlyUnderThePointerAndClosingAsksFirst)
+{
+    workspace->newTab();
+    TabRowView *row = sidebar->expandedRows()[1];
+    EXPECT_FALSE(row->closeButton()->isVisibleTo(row));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    ASSERT_TRUE(row->closeButton()->isVisibleTo(row));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->closeButton()->isVisibleTo(row));
+
+    // Cancelling the question keeps the tab and its row; the context menu's close item asks
+    // the same question.
+    confirmAnswer = false;
+    QApplication::sendEvent(row, &enter);
+    row->closeButton()->click();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(sidebar->expandedRows().size(), 2);
+    confirmAnswer = true;
+    std::unique_ptr<QMenu> menu(row->makeContextMenu());
+    ASSERT_EQ(menu->actions().size(), 1) << "no detach item while tabs cannot be detached";
+    menu->actions().first()->trigger();
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_EQ(workspace->tabs().size(), 1);
+    EXPECT_EQ(sidebar->expandedRows().size(), 1);
+}
+
+}  // namespace

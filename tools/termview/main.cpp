@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -58,10 +59,9 @@ QPoint cellCentre(TerminalView &view, int column, int row)
 
 void waitMs(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void typeText(TerminalView &view, const QString &text)
@@ -88,7 +88,7 @@ bool runLine(TerminalView &view, QMainWindow &window, const QString &line)
         QElapsedTimer timer;
         timer.start();
         while (!view.visibleText().contains(rest) && timer.elapsed() < 15000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            waitMs(20);
         if (!view.visibleText().contains(rest))
             std::printf("waitfor timed out: %s\n", qPrintable(rest));
     } else if (command == u"type") {

@@ -3,15 +3,11 @@
 #include "view/ScreenLines.h"
 #include "view/TerminalAccessible.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethod>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -20,12 +16,7 @@ namespace terminal {
 
 namespace {
 
-// The longest a program may hold the screen still with synchronized output before the view
-// paints anyway (a program that dies mid-update must not freeze the view).
-constexpr int maxSynchronizedHoldMs = 150;
 constexpr int cursorBlinkIntervalMs = 530;
-// Output beyond this between two frames counts as a flood (about 4 MB/s at 60 frames a second).
-constexpr qint64 floodBytesPerFrame = 65536;
 
 TerminalViewDelegate &fallbackDelegate()
 {
@@ -44,12 +35,6 @@ TerminalPalette defaultTerminalPalette()
     palette.selection = {70, 110, 190};
     palette.selectionOpacity = 0.6;
     return palette;
-}
-
-bool isBlinking(CursorStyle style)
-{
-    return style == CursorStyle::BlinkingBlock || style == CursorStyle::BlinkingBar
-        || style == CursorStyle::BlinkingUnderline;
 }
 
 }  // namespace
@@ -306,157 +291,6 @@ void TerminalView::pasteText(const QString &text)
     if (text.isEmpty())
         return;
     sendUserInput(QByteArray::fromStdString(m_emulator.encodePaste(text.toStdString())));
-}
-
-// ---- Frames ----
-
-void TerminalView::requestFrame()
-{
-    if (m_frameTimer.isActive())
-        return;
-    const QScreen *display = screen();
-    const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
-    // While output floods in, nobody reads the frames in between: paint a third as often and
-    // leave the time to parsing. Typing and ordinary output keep every refresh.
-    const bool flooding = m_bytesSinceFrame > floodBytesPerFrame;
-    const qint64 interval = qint64(1000.0 / rate) * (flooding ? 3 : 1);
-    const qint64 elapsed = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
-    m_frameTimer.start(int(std::max<qint64>(0, interval - elapsed)));
-}
-
-void TerminalView::deliverFrame()
-{
-    if (m_emulator.modes().synchronizedOutput) {
-        if (!m_syncStarted.isValid())
-            m_syncStarted.start();
-        const qint64 held = m_syncStarted.elapsed();
-        if (held < maxSynchronizedHoldMs) {
-            // The end of the update (mode 2026 reset) asks for a frame at once.
-            m_frameTimer.start(int(maxSynchronizedHoldMs - held));
-            return;
-        }
-    }
-    m_syncStarted.invalidate();
-    if (m_scrollBarStale)
-        updateScrollBar();
-
-    const ScreenDamage damage = m_emulator.screen().takeDamage();
-    const int ch = m_renderer.metrics().height;
-    const int cursorRow = m_emulator.screen().cursor().row + m_scrollOffset;
-    if (m_fullRepaint || damage.all || (m_scrollOffset > 0 && damage.any())) {
-        viewport()->update();
-    } else {
-        QRegion region;
-        for (std::size_t r = 0; r < damage.rows.size(); ++r)
-            if (damage.rows[r])
-                region += QRect(0, int(r) * ch + 0, viewport()->width(), ch);
-        for (int r : {m_lastCursorRow, cursorRow})
-            if (r >= 0)
-                region += QRect(0, r * ch, viewport()->width(), ch);
-        viewport()->update(region);
-    }
-    if (cursorRow != m_lastCursorRow && hasFocus())
-        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
-    m_lastCursorRow = cursorRow;
-    m_fullRepaint = false;
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-// The viewport's paint events are the frames.
-bool TerminalView::viewportEvent(QEvent *event)
-{
-    if (event->type() != QEvent::Paint)
-        return QAbstractScrollArea::viewportEvent(event);
-    auto *paint = static_cast<QPaintEvent *>(event);
-    QPainter painter(viewport());
-    QColor background(m_emulator.palette().background().red, m_emulator.palette().background().green,
-                      m_emulator.palette().background().blue);
-    background.setAlphaF(float(std::clamp(m_palette.backgroundOpacity, 0.0, 1.0)));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(paint->rect(), background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
-    const ScreenSnapshot snapshot = m_emulator.screen().snapshot(m_scrollOffset);
-    const ScreenLines lines(m_emulator.screen());
-    RenderState state;
-    state.snapshot = &snapshot;
-    state.palette = &m_emulator.palette();
-    state.topLine = topLine();
-    state.background = background;
-    state.selection = QColor(m_palette.selection.red, m_palette.selection.green, m_palette.selection.blue);
-    state.selection.setAlphaF(float(std::clamp(m_palette.selectionOpacity, 0.0, 1.0)));
-    state.brightBold = m_brightBold;
-    state.selectionRange = &m_selection;
-    if (!m_search.text().isEmpty()) {
-        state.searchMatches = m_search.matchesBetween(lines, state.topLine, state.topLine + snapshot.size.rows - 1);
-        state.currentMatch = m_search.current();
-    }
-    state.hoveredLink = m_hoveredLink;
-    const bool focused = hasFocus();
-    state.focused = focused;
-    state.cursorStyle = cursorStyle();
-    const bool cursorInView = snapshot.cursor.row + snapshot.scrollOffset < snapshot.size.rows;
-    state.cursorShown = snapshot.cursorVisible && cursorInView && m_preedit.isEmpty()
-        && (m_blinkOn || !focused || !isBlinking(state.cursorStyle));
-    state.textBlinkVisible = m_blinkOn;
-
-    const int ch = m_renderer.metrics().height;
-    const QRect clip = paint->rect();
-    m_renderer.paintRows(painter, state, clip.top() / ch, clip.bottom() / ch);
-
-    if (!m_preedit.isEmpty() && cursorInView) {
-        // Composition text at the cursor, underlined, with the input method's own caret.
-        const QRect cursor = cursorRect().translated(-viewport()->pos());
-        painter.setFont(m_renderer.font());
-        const int width = painter.fontMetrics().horizontalAdvance(m_preedit);
-        const QRect area(cursor.left(), cursor.top(), width, ch);
-        QColor fg(m_emulator.palette().foreground().red, m_emulator.palette().foreground().green,
-                  m_emulator.palette().foreground().blue);
-        painter.fillRect(area, QColor(background.rgb()));
-        painter.setPen(fg);
-        painter.drawText(QPointF(area.left(), area.top() + m_renderer.metrics().baseline), m_preedit);
-        painter.fillRect(QRect(area.left(), area.top() + m_renderer.metrics().underlinePosition, width,
-                               m_renderer.metrics().lineWidth),
-                         fg);
-        const int caretX = area.left() + painter.fontMetrics().horizontalAdvance(m_preedit.left(m_preeditCursor));
-        painter.fillRect(QRect(caretX, area.top(), 2, ch), QColor(m_emulator.palette().cursor().red,
-                                                                  m_emulator.palette().cursor().green,
-                                                                  m_emulator.palette().cursor().blue));
-    }
-    painter.end();
-    if (m_renderer.paintedBlinkingText() && !m_blinkTimer.isActive())
-        m_blinkTimer.start();
-    m_lastFrame.restart();
-    m_bytesSinceFrame = 0;
-    emit framePainted();
-    return true;
-}
-
-// ---- Cursor blink ----
-
-void TerminalView::restartCursorBlink()
-{
-    const bool wasOff = !m_blinkOn;
-    m_blinkOn = true;
-    if (hasFocus() && isBlinking(cursorStyle()))
-        m_blinkTimer.start();
-    else if (!m_renderer.paintedBlinkingText())
-        m_blinkTimer.stop();
-    if (wasOff)
-        requestFrame();
-}
-
-void TerminalView::cursorBlinkTick()
-{
-    m_blinkOn = !m_blinkOn;
-    if (m_renderer.paintedBlinkingText())
-        m_fullRepaint = true;
-    else if (!(hasFocus() && isBlinking(cursorStyle())))
-        m_blinkTimer.stop();
-    requestFrame();
 }
 
 // ---- Geometry and scrolling ----

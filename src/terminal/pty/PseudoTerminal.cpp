@@ -172,13 +172,19 @@ void PseudoTerminal::readOutput()
 {
     if (m_readBuffer.size() != readChunk)
         m_readBuffer.resize(readChunk);
-    QByteArray output;
+    const QPointer<PseudoTerminal> guard(this);
+    qsizetype delivered = 0;
     bool drained = false;
-    while (output.size() < maxReadPerTurn) {
-        const qsizetype wanted = std::min(readChunk, maxReadPerTurn - output.size());
+    // Each read is handed on at once: while the receiver works on it the kernel refills the
+    // terminal, so the next read finds data instead of putting this thread to sleep.
+    while (delivered < maxReadPerTurn) {
+        const qsizetype wanted = std::min(readChunk, maxReadPerTurn - delivered);
         const ssize_t count = ::read(m_master, m_readBuffer.data(), static_cast<size_t>(wanted));
         if (count > 0) {
-            output.append(m_readBuffer.constData(), count);
+            delivered += count;
+            emit dataReceived(QByteArray(m_readBuffer.constData(), count));
+            if (!guard || !m_running)
+                return;
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && errno == EAGAIN) {
@@ -194,11 +200,6 @@ void PseudoTerminal::readOutput()
         }
     }
 
-    const QPointer<PseudoTerminal> guard(this);
-    if (!output.isEmpty())
-        emit dataReceived(output);
-    if (!guard || !m_running)
-        return;
     if (m_outputClosed && !m_childExited)
         m_child->reapIfExited();
     else if (drained && m_childExited)

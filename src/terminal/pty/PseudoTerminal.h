@@ -40,7 +40,8 @@ public:
     };
 
     // At most this many output bytes are read and delivered per turn of the event loop, so a
-    // flood of output leaves room for painting and input.
+    // flood of output leaves room for painting and input. Each read is delivered as it is
+    // made, so a receiver that works on it at once overlaps with the child's writing.
     static constexpr qsizetype maxReadPerTurn = 262144;
     // At most this many queued input bytes are written per turn of the event loop.
     static constexpr qsizetype maxWritePerTurn = 1048576;

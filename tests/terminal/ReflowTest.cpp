@@ -118,6 +118,66 @@ TEST(Reflow, LeavesItsInputAloneAndRoundTrips)
     EXPECT_EQ(back.cursor, before.cursor);
 }
 
+// A long history is rewrapped in pieces (older logical lines one at a time, lines that fit
+// kept as they are); history and screen together must still come out as one reflow of the
+// whole buffer would give them, cell for cell.
+TEST(Reflow, LongHistoryRewrapsAsOneBuffer)
+{
+    const std::vector<std::string> words = {"alpha ", "\x1B[1;31mbold red\x1B[m ", "\u4E2D\u6587", "e\u0301 ",
+                                            "\U0001F44D\U0001F3FD", "\x1B[44mblue\x1B[m", "x", "\u4E2D"};
+    auto cells = [](const Row &row) {
+        std::string out = describe(row) + "|";
+        for (int c = 0; c < row.usedColumns(); ++c) {
+            const Cell &cell = row.cells[std::size_t(c)];
+            out += std::to_string(cell.foreground.bits()) + "/" + std::to_string(cell.background.bits()) + "/"
+                + std::to_string(cell.flags) + (row.extra(c) ? "+" : "") + " ";
+        }
+        return out;
+    };
+    TerminalEmulator emulator({17, 6}, 2000);
+    std::uint32_t seed = 7;
+    for (int line = 0; line < 160; ++line) {
+        std::string text;
+        const int count = int(seed % 13);  // some empty lines, some that wrap several times
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += words[(seed >> 16) % words.size()];
+        }
+        emulator.feed(text + (line % 9 == 8 ? "" : "\r\n"));
+        seed = seed * 1103515245u + 12345u;
+    }
+    TerminalScreen &screen = emulator.screen();
+    for (const int width : {9, 40, 2, 23, 17}) {
+        ReflowBuffer whole;
+        for (int i = 0; i < screen.scrollbackSize(); ++i)
+            whole.rows.push_back(screen.scrollback().line(i));
+        for (int r = 0; r < screen.size().rows; ++r)
+            whole.rows.push_back(screen.row(r));
+        whole.cursor = {screen.scrollbackSize() + screen.cursor().row, screen.cursor().column};
+        whole.pendingWrap = screen.pendingWrap();
+        const ReflowBuffer expected = reflow(whole, width);
+
+        emulator.resize({width, 6});
+        std::vector<Row> rows;
+        for (int i = 0; i < screen.scrollbackSize(); ++i) {
+            rows.push_back(screen.scrollback().line(i));
+            rows.back().resize(width);  // the history keeps rows without their trailing blanks
+        }
+        for (int r = 0; r < screen.size().rows; ++r)
+            rows.push_back(screen.row(r));
+        ASSERT_GE(rows.size(), expected.rows.size()) << width;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::string want = r < expected.rows.size() ? cells(expected.rows[r]) : cells(Row(width));
+            ASSERT_EQ(cells(rows[r]), want) << "width " << width << ", row " << r;
+        }
+        // The screen shows the newest rows, as long as the cursor stays in view.
+        EXPECT_EQ(screen.scrollbackSize(), std::min(std::max(0, int(expected.rows.size()) - 6), expected.cursor.row))
+            << width;
+        EXPECT_EQ(screen.scrollbackSize() + screen.cursor().row, expected.cursor.row) << width;
+        EXPECT_EQ(screen.cursor().column, expected.cursor.column) << width;
+    }
+}
+
 // ---- Scrollback ----
 
 TEST(Scrollback, PackedLinesKeepEverythingACellHolds)

@@ -1,5 +1,6 @@
 #include "screen/CompactLine.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace terminal::CompactLine {
@@ -104,6 +105,49 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
 
 namespace {
 
+// Packs the run of characters in the current rendition that starts at `cell` (whose side
+// record, if any, is already written; no other cell of the run may have one) and returns
+// the cell after it. Characters go out as plain UTF-8, wide ones marked. The colours are
+// compared in one load, and the flags with the side-record index in another: a printable
+// ASCII cell that matches both, the common case, costs one byte and no other test.
+const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg, std::uint16_t flags,
+                           std::uint8_t *&w)
+{
+    const std::uint64_t colours = std::uint64_t(fg.bits()) | std::uint64_t(bg.bits()) << 32;
+    const std::uint32_t plain = flags;  // flags, no layout bits, side-record index 0
+    static_assert(offsetof(Cell, background) == offsetof(Cell, foreground) + 4
+                  && offsetof(Cell, extra) == offsetof(Cell, flags) + 2);
+    const Cell *const start = cell;
+    while (cell < end) {
+        std::uint64_t cellColours;
+        std::uint32_t tail;
+        std::memcpy(&cellColours, &cell->foreground, sizeof cellColours);
+        std::memcpy(&tail, &cell->flags, sizeof tail);
+        if (cellColours != colours)
+            break;
+        const char32_t ch = cell->ch;
+        if (tail == plain && ch - 0x20 < 0x60) {
+            *w++ = std::uint8_t(ch);
+            ++cell;
+            continue;
+        }
+        if (ch == 0 || ((tail >> 16) != 0 && cell != start) || (tail & ~CellFlag::LayoutMask & 0xFFFF) != plain)
+            break;
+        if (ch < 0x80) {
+            *w++ = std::uint8_t(ch);
+            ++cell;
+        } else if (tail & CellFlag::Wide) {
+            *w++ = opWide;
+            putUtf8(w, ch);
+            cell += cell + 1 < end && cell[1].isWideSpacer() ? 2 : 1;
+        } else {
+            putUtf8(w, ch);
+            ++cell;
+        }
+    }
+    return cell == start ? cell + 1 : cell;  // a damaged row still moves on
+}
+
 // Packs into `out`, sized first for the worst case: every cell with a full style change,
 // an opcode and four bytes of UTF-8, plus every side record.
 std::size_t encodeInto(const Row &row, std::vector<std::uint8_t> &out)
@@ -168,32 +212,7 @@ std::size_t encodeInto(const Row &row, std::vector<std::uint8_t> &out)
             c += run;
             continue;
         }
-        // A run of characters in this rendition (only its first may have a side record):
-        // plain UTF-8, wide characters marked. Colours are compared in one load.
-        const std::uint64_t colours = std::uint64_t(fg.bits()) | std::uint64_t(bg.bits()) << 32;
-        const Cell *cells = row.cells.data();
-        const int runStart = c;
-        while (c < used) {
-            const Cell &next = cells[c];
-            std::uint64_t nextColours;
-            std::memcpy(&nextColours, &next.foreground, sizeof nextColours);
-            if (next.ch == 0 || (next.extra && c != runStart) || nextColours != colours
-                || (next.flags & ~CellFlag::LayoutMask) != flags)
-                break;
-            if (next.ch < 0x80) {
-                *w++ = std::uint8_t(next.ch);
-                ++c;
-            } else if (next.flags & CellFlag::Wide) {
-                *w++ = opWide;
-                putUtf8(w, next.ch);
-                c += c + 1 < used && cells[c + 1].isWideSpacer() ? 2 : 1;
-            } else {
-                putUtf8(w, next.ch);
-                ++c;
-            }
-        }
-        if (c == runStart)
-            ++c;  // cannot happen for a screen row; keeps a damaged one moving
+        c = int(packCharacters(row.cells.data() + c, row.cells.data() + used, fg, bg, flags, w) - row.cells.data());
     }
     return std::size_t(w - out.data());
 }

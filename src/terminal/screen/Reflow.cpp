@@ -45,19 +45,26 @@ struct LogicalLine {
     }
 };
 
-LogicalLine joinLine(const ReflowBuffer &buffer, std::size_t first, std::size_t last)
+// Where the cursor is among the rows being rewrapped; row -1 when it is elsewhere.
+struct CursorSpot {
+    int row = -1;
+    int column = 0;
+    bool pendingWrap = false;
+};
+
+LogicalLine joinLine(std::span<const Row> rows, std::size_t first, std::size_t last, const CursorSpot &cursor)
 {
     LogicalLine line;
     line.segments.reserve(last - first + 1);
     for (std::size_t r = first; r <= last; ++r) {
-        const Row &row = buffer.rows[r];
+        const Row &row = rows[r];
         int length = r == last ? row.usedColumns() : row.columns();
         if (r != last && length > 0 && row.cells[std::size_t(length - 1)].ch == 0
-            && !row.cells[std::size_t(length - 1)].isWideSpacer() && !buffer.rows[r + 1].cells.empty()
-            && buffer.rows[r + 1].cells[0].isWide())
+            && !row.cells[std::size_t(length - 1)].isWideSpacer() && !rows[r + 1].cells.empty()
+            && rows[r + 1].cells[0].isWide())
             --length;  // the blank a wide character left when it wrapped early
-        if (int(r) == buffer.cursor.row) {
-            int column = buffer.cursor.column + (buffer.pendingWrap ? 1 : 0);
+        if (int(r) == cursor.row) {
+            int column = cursor.column + (cursor.pendingWrap ? 1 : 0);
             line.cursorOffset = line.length + column;
             length = std::max(length, std::min(column, row.columns()));
         }
@@ -68,11 +75,13 @@ LogicalLine joinLine(const ReflowBuffer &buffer, std::size_t first, std::size_t 
     return line;
 }
 
-void splitLine(const LogicalLine &line, int columns, ReflowBuffer &out)
+// Appends the rows of `line` at the new width to `out`; when the cursor is in the line,
+// `cursor` becomes its place among `out`.
+void splitLine(const LogicalLine &line, int columns, std::vector<Row> &out, CursorSpot &cursor)
 {
     const int length = line.length;
     int start = 0;
-    const std::size_t firstRow = out.rows.size();
+    const std::size_t firstRow = out.size();
     std::vector<int> rowStarts;
     do {
         int end = std::min(start + columns, length);
@@ -86,11 +95,11 @@ void splitLine(const LogicalLine &line, int columns, ReflowBuffer &out)
         line.forRuns(start, end, [&](const Row &source, int from, int to) { row.appendFrom(source, from, to); });
         row.resize(columns);
         rowStarts.push_back(start);
-        out.rows.push_back(std::move(row));
+        out.push_back(std::move(row));
         start = end;
     } while (start < length);
-    for (std::size_t r = firstRow; r + 1 < out.rows.size(); ++r)
-        out.rows[r].wrapped = true;
+    for (std::size_t r = firstRow; r + 1 < out.size(); ++r)
+        out[r].wrapped = true;
 
     if (line.cursorOffset < 0)
         return;
@@ -107,16 +116,28 @@ void splitLine(const LogicalLine &line, int columns, ReflowBuffer &out)
             column = columns - 1;
             break;
         }
-        out.rows[firstRow + index].wrapped = true;
+        out[firstRow + index].wrapped = true;
         if (index + 1 == rowStarts.size()) {
             rowStarts.push_back(rowStarts[index] + columns);
-            out.rows.emplace_back(columns);
+            out.emplace_back(columns);
         }
         ++index;
         column -= columns;
     }
-    out.cursor = {int(firstRow + index), column};
-    out.pendingWrap = pendingWrap;
+    cursor = {int(firstRow + index), column, pendingWrap};
+}
+
+// Rewraps rows [0, end) line by line; `moved` receives the cursor's new place.
+void reflowRows(std::span<const Row> rows, std::size_t end, int columns, const CursorSpot &cursor,
+                std::vector<Row> &out, CursorSpot &moved)
+{
+    for (std::size_t first = 0; first < end;) {
+        std::size_t last = first;
+        while (last + 1 < end && rows[last].wrapped)
+            ++last;
+        splitLine(joinLine(rows, first, last, cursor), columns, out, moved);
+        first = last + 1;
+    }
 }
 
 }  // namespace
@@ -131,16 +152,20 @@ ReflowBuffer reflow(const ReflowBuffer &buffer, int columns)
            && !buffer.rows[end - 1].wrapped)
         --end;
     out.rows.reserve(end);
-    for (std::size_t first = 0; first < end;) {
-        std::size_t last = first;
-        while (last + 1 < end && buffer.rows[last].wrapped)
-            ++last;
-        splitLine(joinLine(buffer, first, last), columns, out);
-        first = last + 1;
-    }
+    CursorSpot moved {0, 0, false};
+    reflowRows(buffer.rows, end, columns, {buffer.cursor.row, buffer.cursor.column, buffer.pendingWrap}, out.rows,
+               moved);
+    out.cursor = {moved.row, moved.column};
+    out.pendingWrap = moved.pendingWrap;
     if (out.rows.empty())
         out.rows.emplace_back(columns);
     return out;
+}
+
+void reflowLines(std::span<const Row> rows, int columns, std::vector<Row> &out)
+{
+    CursorSpot unused;
+    reflowRows(rows, rows.size(), std::max(columns, 1), CursorSpot {}, out, unused);
 }
 
 }  // namespace terminal

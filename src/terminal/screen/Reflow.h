@@ -3,6 +3,7 @@
 #include "core/Geometry.h"
 #include "screen/Row.h"
 
+#include <span>
 #include <vector>
 
 namespace terminal {
@@ -19,5 +20,9 @@ struct ReflowBuffer {
 // Blank rows after the last used row (or the cursor's row) are dropped. A pure function: the
 // old buffer is not touched, so a failed step cannot leave half-moved state.
 ReflowBuffer reflow(const ReflowBuffer &buffer, int columns);
+
+// The same rewrapping for rows that hold whole logical lines and no cursor, as the history
+// does: the new rows are appended to `out`, and nothing is dropped.
+void reflowLines(std::span<const Row> rows, int columns, std::vector<Row> &out);
 
 }  // namespace terminal

@@ -3,6 +3,7 @@
 #include "screen/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace terminal {
 
@@ -33,17 +34,39 @@ void Row::setExtra(int column, const CellExtra &extra)
     ensureExtra(column) = extra;
 }
 
+namespace {
+
+bool isAllZero(const Cell &cell)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &cell, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// Blanking is most of what scrolling and erasing cost: a default blank is all zero bytes,
+// which memset writes many cells at a time.
+void fillCells(Cell *from, Cell *to, const Cell &blank)
+{
+    if (isAllZero(blank))
+        std::memset(static_cast<void *>(from), 0, std::size_t(to - from) * sizeof(Cell));
+    else
+        std::fill(from, to, blank);
+}
+
+}  // namespace
+
 void Row::fill(int from, int to, const Cell &blank)
 {
     from = std::max(from, 0);
     to = std::min(to, columns());
     if (from < to)
-        std::fill(cells.begin() + from, cells.begin() + to, blank);
+        fillCells(cells.data() + from, cells.data() + to, blank);
 }
 
 void Row::reset(int columns, const Cell &blank)
 {
-    cells.assign(std::size_t(columns), blank);
+    cells.resize(std::size_t(columns));
+    fillCells(cells.data(), cells.data() + columns, blank);
     extras.clear();
     wrapped = false;
     hasWide = false;
@@ -59,6 +82,9 @@ void Row::resize(int columns)
 int Row::usedColumns() const
 {
     int used = columns();
+    // Most trailing cells were never written: all zero bytes, told apart in one test.
+    while (used > 0 && isAllZero(cells[std::size_t(used - 1)]))
+        --used;
     while (used > 0 && cells[std::size_t(used - 1)].isEmpty())
         --used;
     return used;

@@ -28,7 +28,7 @@ void Scrollback::setLimit(int limit)
     m_limit = limit;
 }
 
-void Scrollback::push(const Row &row)
+std::vector<std::uint8_t> &Scrollback::nextSlot()
 {
     if (m_lines.size() < std::size_t(m_limit) && std::size_t(m_count) == m_lines.size()) {
         // Still growing: the ring is exactly full of live lines, so append in order.
@@ -36,22 +36,28 @@ void Scrollback::push(const Row &row)
             std::rotate(m_lines.begin(), m_lines.begin() + std::ptrdiff_t(m_head), m_lines.end());
             m_head = 0;
         }
-        m_lines.emplace_back();
-        CompactLine::encode(row, m_lines.back());
         ++m_count;
-        return;
+        return m_lines.emplace_back();
     }
-    if (m_count < int(m_lines.size())) {
-        CompactLine::encode(row, m_lines[slot(m_count)]);
-        ++m_count;
-        return;
-    }
+    if (m_count < int(m_lines.size()))
+        return m_lines[slot(m_count++)];
     // Full: the oldest slot takes the new line.
     std::vector<std::uint8_t> &target = m_lines[m_head];
+    m_head = (m_head + 1) % m_lines.size();
+    return target;
+}
+
+void Scrollback::push(const Row &row)
+{
+    std::vector<std::uint8_t> &target = nextSlot();
     CompactLine::encode(row, target);
     if (target.capacity() > 4 * target.size() + 64)
         target.shrink_to_fit();
-    m_head = (m_head + 1) % m_lines.size();
+}
+
+void Scrollback::pushPacked(std::vector<std::uint8_t> &&line)
+{
+    nextSlot() = std::move(line);
 }
 
 Row Scrollback::line(int index) const
@@ -78,6 +84,16 @@ std::vector<Row> Scrollback::takeNewest(int count)
         rows.push_back(line(i));
     m_count -= count;
     return rows;
+}
+
+std::vector<std::vector<std::uint8_t>> Scrollback::takeAll()
+{
+    std::vector<std::vector<std::uint8_t>> lines;
+    lines.reserve(std::size_t(m_count));
+    for (int i = 0; i < m_count; ++i)
+        lines.push_back(std::move(m_lines[slot(i)]));
+    clear();
+    return lines;
 }
 
 void Scrollback::clear()

@@ -20,18 +20,24 @@ public:
     void setLimit(int limit);
 
     void push(const Row &row);
+    // Adds a line already packed (see CompactLine).
+    void pushPacked(std::vector<std::uint8_t> &&line);
     // Line `index`, 0 being the oldest, at its stored length.
     Row line(int index) const;
     int lineColumns(int index) const;
     bool lineWrapped(int index) const;
     // Removes and returns the newest `count` lines, oldest first.
     std::vector<Row> takeNewest(int count);
+    // Removes all lines and returns them packed, oldest first.
+    std::vector<std::vector<std::uint8_t>> takeAll();
     void clear();
 
     // Bytes held by the lines and the ring itself.
     std::size_t memoryUsage() const;
 
 private:
+    // The slot the next line goes into (the oldest one's when full), ready to be overwritten.
+    std::vector<std::uint8_t> &nextSlot();
     std::size_t slot(int index) const { return (m_head + std::size_t(index)) % m_lines.size(); }
 
     std::vector<std::vector<std::uint8_t>> m_lines;

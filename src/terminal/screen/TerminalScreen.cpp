@@ -1,6 +1,7 @@
 #include "screen/TerminalScreen.h"
 
 #include "core/Limits.h"
+#include "screen/CompactLine.h"
 #include "screen/Reflow.h"
 
 #include <algorithm>
@@ -80,13 +81,26 @@ void TerminalScreen::resize(Size size)
 
 void TerminalScreen::resizePrimary(Size size)
 {
-    const bool widthChanged = size.columns != m_size.columns;
-    // Only a new width needs the whole history rewrapped; a new height at most pulls back
-    // one screenful.
-    const int taken = widthChanged ? m_scrollback.size() : std::min(m_scrollback.size(), size.rows);
+    const int history = m_scrollback.size();
     ReflowBuffer before;
-    before.rows = m_scrollback.takeNewest(taken);
-    before.rows.reserve(before.rows.size() + std::size_t(m_size.rows));
+    int kept = 0;  // history rows that stay ahead of the rewrapped ones
+    if (size.columns != m_size.columns) {
+        // The whole history is rewrapped. The newest logical lines (a screenful of them, all
+        // that a resize can bring back into view) go through reflow with the screen; the
+        // older ones are rewrapped a line at a time straight back into the history.
+        std::vector<std::vector<std::uint8_t>> lines = m_scrollback.takeAll();
+        const std::size_t newest = newestLogicalLines(lines, size.rows);
+        kept = rewrapHistory(lines, newest, size.columns);
+        before.rows.reserve(lines.size() - newest + std::size_t(m_size.rows));
+        for (std::size_t i = newest; i < lines.size(); ++i)
+            before.rows.push_back(CompactLine::decode(lines[i]));
+    } else {
+        // A new height at most pulls back one screenful.
+        before.rows = m_scrollback.takeNewest(std::min(history, size.rows));
+        before.rows.reserve(before.rows.size() + std::size_t(m_size.rows));
+        kept = m_scrollback.size();
+    }
+    const int taken = int(before.rows.size());
     for (int r = 0; r < m_size.rows; ++r) {
         int i = m_primary.base + r;
         before.rows.push_back(std::move(m_primary.rows[std::size_t(i >= m_size.rows ? i - m_size.rows : i)]));
@@ -100,8 +114,8 @@ void TerminalScreen::resizePrimary(Size size)
     const int top = std::min(std::max(0, used - size.rows), after.cursor.row);
     for (int r = 0; r < top; ++r)
         m_scrollback.push(after.rows[std::size_t(r)]);
-    if (top > taken)
-        m_linesScrolledOff += std::uint64_t(top - taken);
+    if (kept + top > history)
+        m_linesScrolledOff += std::uint64_t(kept + top - history);
 
     m_primary.rows.clear();
     for (int r = top; r < top + size.rows; ++r) {
@@ -117,6 +131,54 @@ void TerminalScreen::resizePrimary(Size size)
     tracked.row = after.cursor.row - top;
     tracked.column = after.cursor.column;
     tracked.pendingWrap = after.pendingWrap;
+}
+
+// Index of the first of the packed lines that belong to the newest `count` complete
+// logical lines or to the logical line that continues onto the screen.
+std::size_t TerminalScreen::newestLogicalLines(const std::vector<std::vector<std::uint8_t>> &lines, int count)
+{
+    std::size_t first = lines.size();
+    while (first > 0 && CompactLine::isWrapped(lines[first - 1]))
+        --first;
+    for (int found = 0; found < count && first > 0; ++found) {
+        --first;
+        while (first > 0 && CompactLine::isWrapped(lines[first - 1]))
+            --first;
+    }
+    return first;
+}
+
+// Rewraps packed lines [0, end), whole logical lines, for `columns` into the (empty)
+// history, a logical line at a time; a line that fits unchanged is kept as it is packed.
+// Returns the number of rows that came out, including any the history's limit dropped.
+int TerminalScreen::rewrapHistory(std::vector<std::vector<std::uint8_t>> &lines, std::size_t end, int columns)
+{
+    int rows = 0;
+    std::vector<Row> source;
+    std::vector<Row> rewrapped;
+    for (std::size_t first = 0; first < end;) {
+        std::size_t last = first;
+        while (last + 1 < end && CompactLine::isWrapped(lines[last]))
+            ++last;
+        if (last == first && CompactLine::columns(lines[first]) < columns) {
+            m_scrollback.pushPacked(std::move(lines[first]));
+            ++rows;
+            ++first;
+            continue;
+        }
+        source.clear();
+        for (std::size_t i = first; i <= last; ++i) {
+            source.push_back(CompactLine::decode(lines[i]));
+            std::vector<std::uint8_t>().swap(lines[i]);  // keeps memory flat while both exist
+        }
+        rewrapped.clear();
+        reflowLines(source, columns, rewrapped);
+        for (const Row &row : rewrapped)
+            m_scrollback.push(row);
+        rows += int(rewrapped.size());
+        first = last + 1;
+    }
+    return rows;
 }
 
 void TerminalScreen::resizeAlternate(Size size)

@@ -223,6 +223,8 @@ private:
     void resetMargins();
     void resizeAlternate(Size size);
     void resizePrimary(Size size);
+    static std::size_t newestLogicalLines(const std::vector<std::vector<std::uint8_t>> &lines, int count);
+    int rewrapHistory(std::vector<std::vector<std::uint8_t>> &lines, std::size_t end, int columns);
 
     Size m_size;
     Buffer m_primary;

@@ -1,6 +1,8 @@
 #include "app/UpdateController.h"
 #include "app/views/AboutWindowOpener.h"
 #include "app/views/UpdatePresenter.h"
+#include "host/TerminalHostController.h"
+#include "host/views/TerminalHostView.h"
 #include "platform/AppIdentity.h"
 #include "platform/AppPaths.h"
 #include "platform/SignalQuit.h"
@@ -8,6 +10,9 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/TerminalProfileStore.h"
+#include "session/TerminalWorkspace.h"
+#include "session/views/SystemTerminalTabCloseConfirmer.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -46,6 +51,24 @@ int main(int argc, char *argv[])
     help->addAction(L10n::string(QStringLiteral("halvon.update.check")), &updates, &UpdateController::checkForUpdates);
     help->addAction(L10n::string(QStringLiteral("menu.about")), &window,
                     [&preferences] { AboutWindowOpener::open(preferences); });
+
+    // The tabs, each running the user's shell; the window shows the selected one.
+    TerminalWorkspace workspace(TerminalHostController::factory(),
+                                std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), &window),
+                                &TerminalProfileStore::shared());
+    workspace.setProfileStore(&TerminalProfileStore::shared());
+    workspace.setPreferences(&preferences);
+    const auto showSelectedTab = [&window, &workspace, &preferences] {
+        TerminalSession *selected = workspace.selectedSession();
+        const auto *shown = qobject_cast<TerminalHostView *>(window.centralWidget());
+        if (selected && (!shown || shown->session() != selected))
+            window.setCentralWidget(new TerminalHostView(selected, &preferences));
+    };
+    QObject::connect(&workspace, &TerminalWorkspace::selectedIDChanged, &window, showSelectedTab);
+    QObject::connect(&workspace, &TerminalWorkspace::tabsChanged, &window, showSelectedTab);
+    workspace.setOnAllTabsClosed([&window] { window.close(); });
+    showSelectedTab();
+
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.show();
         window.raise();

@@ -1,5 +1,6 @@
 #include "host/TerminalShellIntegrationFiles.h"
 
+#include "BlockExpectations.h"
 #include "LiveLocalShell.h"
 
 #include <gtest/gtest.h>
@@ -97,21 +98,12 @@ TEST_P(LiveShell, ReportsFailuresSuccessesAndAnInterrupt)
     ASSERT_TRUE(live.waitFor([&] { return live.prompts > prompts; })) << "no prompt after the interrupt";
 
     const QList<TerminalCommandBlock> &blocks = live.session.commandBlocks();
-    ASSERT_EQ(blocks.size(), 4);
-    const QList<std::tuple<QString, Lifecycle, std::optional<qint32>>> expected{
-        {"ls /nonexistent", Lifecycle::failed, 2},
-        {"true", Lifecycle::succeeded, 0},
-        {QString::fromLatin1(exit3), Lifecycle::failed, 3},
-        {"sleep 30", Lifecycle::interrupted, 130},
-    };
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        SCOPED_TRACE(blocks.at(i).command.toStdString());
-        EXPECT_EQ(blocks.at(i).command, std::get<0>(expected.at(i)));
-        EXPECT_EQ(blocks.at(i).lifecycleState(), std::get<1>(expected.at(i)));
-        EXPECT_EQ(blocks.at(i).exitCode, std::get<2>(expected.at(i)));
-        // Every shell reports its starts, bash included.
-        EXPECT_EQ(blocks.at(i).commandStartSource, TerminalCommandStartSource::shellIntegration);
-    }
+    // Every shell reports its starts, bash included.
+    expectBlocks(blocks, {{"ls /nonexistent", Lifecycle::failed, 2},
+                          {"true", Lifecycle::succeeded, 0},
+                          {QString::fromLatin1(exit3), Lifecycle::failed, 3},
+                          {"sleep 30", Lifecycle::interrupted, 130}});
+    ASSERT_FALSE(blocks.isEmpty());
     EXPECT_TRUE(blocks.first().outputTail.contains(QLatin1String("No such file or directory")));
     EXPECT_EQ(live.session.currentDirectory(), home.path());
 }

@@ -3,6 +3,8 @@
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
 
+#include "TestProcesses.h"
+
 #include "pty/PseudoTerminal.h"
 
 #include <QList>
@@ -50,8 +52,3 @@ private:
     // Context reports seen: one from the startup file, then one per prompt.
     int m_prompts = 0;
 };
-
-// Whether a process with this id exists (and is not a zombie).
-bool processIsAlive(qint64 pid);
-// The process's working directory as /proc shows it; empty when it is gone.
-QString processWorkingDirectory(qint64 pid);

@@ -1,0 +1,283 @@
+// Construction, the start gate, prewarming, tear-down and the process's end.
+#include "host/TerminalHostController.h"
+
+#include "host/views/FocusableTerminalView.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+// Lays the container's views out whenever the container changes size or moves to a window.
+class ContainerWatcher : public QObject
+{
+public:
+    ContainerWatcher(TerminalHostController *controller, QObject *parent)
+        : QObject(parent)
+        , m_controller(controller)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            m_controller->layoutTerminalViews();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TerminalHostController *m_controller;
+};
+
+}  // namespace
+
+TerminalHostController::TerminalHostController(TerminalSession &session, QObject *parent)
+    : QObject(parent)
+    , m_session(&session)
+{
+    m_uptime.start();
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingStart || !isStartGateOpen())
+            return;
+        if (m_terminalView->size() == m_startSize)
+            startProcess();
+        else
+            scheduleDelayedStart();
+    });
+    m_snapshotTimer.setSingleShot(true);
+    m_snapshotTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_snapshotTimer, &QTimer::timeout, this, [this] {
+        if (!m_isTerminating)
+            takeOutputSnapshot();
+    });
+    m_coverPollTimer.setSingleShot(true);
+    m_coverPollTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_coverPollTimer, &QTimer::timeout, this, &TerminalHostController::pollStartupCover);
+    m_startupLineTimer.setSingleShot(true);
+    m_startupLineTimer.setInterval(startupLineDelayMilliseconds);
+    connect(&m_startupLineTimer, &QTimer::timeout, this, &TerminalHostController::typeNextStartupLine);
+
+    buildViews();
+    installHooks();
+    layoutTerminalViews();
+}
+
+TerminalHostController::~TerminalHostController()
+{
+    // The session is going away with us: nothing may report to it any more.
+    m_session.clear();
+    if (m_terminalView) {
+        m_terminalView->onProcessTerminated = nullptr;
+        m_terminalView->onReceivedProcessData = nullptr;
+        m_terminalView->onSendToProcess = nullptr;
+    }
+    delete m_container.data();
+}
+
+TerminalSession::HostFactory TerminalHostController::factory()
+{
+    return [](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
+        return std::make_unique<TerminalHostController>(session);
+    };
+}
+
+void TerminalHostController::buildViews()
+{
+    m_container = new QWidget;
+    m_container->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_container->installEventFilter(new ContainerWatcher(this, m_container));
+    const auto makeChild = [this] {
+        auto *view = new QWidget(m_container);
+        view->setAutoFillBackground(true);
+        return view;
+    };
+    m_glassView = makeChild();
+    m_tintView = makeChild();
+    m_leadingMarginView = makeChild();
+    m_trailingMarginView = makeChild();
+    m_terminalView = new FocusableTerminalView(m_container);
+    m_startupCoverView = makeChild();
+    m_startupCoverView->hide();
+    // Clicks on the cover reach the terminal below it.
+    m_startupCoverView->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TerminalHostController::installHooks()
+{
+    QPointer<TerminalHostController> self(this);
+    FocusableTerminalView *view = m_terminalView;
+    view->onNeedsFocus = [self] {
+        if (self)
+            self->focusTerminal();
+    };
+    view->onReadyForProcessStart = [self] {
+        if (self)
+            self->scheduleDelayedStart();
+    };
+    view->onTerminalResized = [self] {
+        if (self && !self->m_didRunStartupPromptRedraw)
+            self->m_startupLastOutput = self->now();
+    };
+    view->onProcessInputSent = [self] {
+        if (self)
+            self->m_didReceiveProcessInput = true;
+    };
+    view->onTerminalBell = [self] {
+        if (self && self->m_session)
+            self->m_session->reportBell();
+    };
+    view->onTerminalTitle = [self](const QString &title) {
+        if (self && self->m_session)
+            self->m_session->setTitle(title);
+    };
+    view->onCurrentDirectory = [self](const std::optional<QString> &directory) {
+        if (self && self->m_session)
+            self->m_session->setCurrentDirectory(directory);
+    };
+    view->onSendToProcess = [self](const QByteArray &bytes, bool echoEnabled) {
+        return !self || self->sendHook(bytes, echoEnabled);
+    };
+    view->onReceivedProcessData = [self](const QByteArray &bytes) { return self && self->receiveHook(bytes); };
+    view->onProcessOutputCommitted = [self] {
+        if (self)
+            self->outputCommitted();
+    };
+    view->onProcessTerminated = [self](std::optional<int> status) {
+        if (self)
+            self->processTerminated(status);
+    };
+}
+
+bool TerminalHostController::isStartGateOpen() const
+{
+    // A hidden holder that is shown without reaching the screen (a prewarmed tab) counts as a
+    // window too: the view is visible there.
+    return m_terminalView->isVisible() && m_terminalView->width() >= minimumStartWidth
+           && m_terminalView->height() >= minimumStartHeight;
+}
+
+void TerminalHostController::requestProcessStart()
+{
+    m_pendingStart = true;
+    if (isStartGateOpen())
+        scheduleDelayedStart();
+    else
+        m_startTimer.stop();
+}
+
+void TerminalHostController::scheduleDelayedStart()
+{
+    m_startTimer.stop();
+    if (!m_pendingStart || m_didStart || !isStartGateOpen())
+        return;
+    // The size must hold for a moment, so the shell starts at the size it will keep.
+    m_startSize = m_terminalView->size();
+    m_startTimer.start(startDelayMilliseconds);
+}
+
+bool TerminalHostController::isProcessRunning() const { return m_didStart && m_terminalView->isProcessRunning(); }
+
+bool TerminalHostController::isEchoEnabled() const { return m_terminalView->isEchoEnabled(); }
+
+void TerminalHostController::focusTerminal()
+{
+    if (m_terminalView->window() && m_terminalView->isVisible())
+        m_terminalView->setFocus(Qt::OtherFocusReason);
+}
+
+void TerminalHostController::prewarm(TerminalPreferences *preferences)
+{
+    if (m_didStart || m_prewarmHolder)
+        return;
+    m_wasPrewarmed = true;
+    m_prewarmHolder = std::make_unique<QWidget>();
+    m_prewarmHolder->setAttribute(Qt::WA_DontShowOnScreen);
+    m_prewarmHolder->resize(prewarmWidth, prewarmHeight);
+    m_container->setParent(m_prewarmHolder.get());
+    m_container->setGeometry(0, 0, prewarmWidth, prewarmHeight);
+    m_container->show();
+    m_prewarmHolder->show();
+    if (preferences)
+        applyPreferences(preferences);
+    layoutTerminalViews();
+    requestProcessStart();
+}
+
+void TerminalHostController::releasePrewarmWindow()
+{
+    if (!m_prewarmHolder)
+        return;
+    if (m_container && m_container->parentWidget() == m_prewarmHolder.get()) {
+        m_container->hide();
+        m_container->setParent(nullptr);
+    }
+    m_prewarmHolder.reset();
+}
+
+void TerminalHostController::terminate()
+{
+    m_isTerminating = true;
+    m_snapshotTimer.stop();
+    m_startupLineTimer.stop();
+    m_startupLines.clear();
+    if (m_sshTyper)
+        m_sshTyper->cancel();
+    releasePrewarmWindow();
+    m_terminalView->terminate();
+}
+
+void TerminalHostController::restartSSHConnection()
+{
+    if (!m_session || !m_session->launchConfiguration().isSsh() || isProcessRunning())
+        return;
+    m_didStart = false;
+    m_isTerminating = false;
+    requestProcessStart();
+}
+
+void TerminalHostController::sendInput(const QByteArray &bytes) { m_terminalView->send(bytes); }
+
+bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
+{
+    if (m_session)
+        m_session->trackInput(bytes, echoEnabled);
+    return true;
+}
+
+bool TerminalHostController::receiveHook(const QByteArray &bytes)
+{
+    if (m_sshTyper && m_sshTyper->isActive())
+        m_sshTyper->noteOutput(bytes);
+    if (!m_didRunStartupPromptRedraw)
+        m_startupLastOutput = now();
+    // The session reads the shell's reports where they stand in the stream, so each command
+    // gets exactly the output between its start and its end.
+    if (m_session)
+        m_session->receiveOutput(bytes);
+    return false;
+}
+
+void TerminalHostController::processTerminated(std::optional<int> status)
+{
+    if (m_terminalView->isProcessRunning()) {
+        if (m_session)
+            m_session->setState(TerminalSession::State::running());
+        return;
+    }
+    m_startupLineTimer.stop();
+    m_startupLines.clear();
+    if (m_sshTyper)
+        m_sshTyper->cancel();
+    if (!m_session)
+        return;
+    m_snapshotTimer.stop();
+    m_cachedHistoryText = captureHistoryText();
+    ++m_contentRevision;
+    m_session->updateOutput(*m_cachedHistoryText);
+    m_session->finishActiveCommandBlock(status, TerminalCommandCompletionSource::processExit);
+    m_session->setState(TerminalSession::State::exitedWith(status));
+    m_session->reportProcessExit(status);
+}

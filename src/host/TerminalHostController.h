@@ -1,0 +1,170 @@
+#pragma once
+
+#include "host/SSHStartupTyper.h"
+#include "host/TerminalPreferenceSignature.h"
+#include "session/TerminalHostControlling.h"
+#include "session/TerminalSession.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class FocusableTerminalView;
+class QWidget;
+class TerminalPreferences;
+
+// The host of one terminal tab. It owns the tab's widgets (a container with the background,
+// the margins, the terminal view and the startup cover), the child process through the
+// terminal view, and the tab's per-process state: when the process may start, the startup
+// cover, the ssh startup typing and the output snapshots. Everything the tab model needs to
+// know (title, directory, typed input, output, state, the end) goes to the session, which
+// owns the controller. Main thread only.
+class TerminalHostController : public QObject, public TerminalHostControlling
+{
+    Q_OBJECT
+
+public:
+    // The terminal must be at least this large, and keep its size this long, to start.
+    static constexpr int minimumStartWidth = 120;
+    static constexpr int minimumStartHeight = 80;
+    static constexpr int startDelayMilliseconds = 250;
+    static constexpr int outputSnapshotThrottleMilliseconds = 250;
+    static constexpr int startupLineDelayMilliseconds = 450;
+    // The startup cover.
+    static constexpr int coverFirstPollMilliseconds = 120;
+    static constexpr int coverPollMilliseconds = 100;
+    static constexpr int coverDeadlineMilliseconds = 3000;
+    static constexpr int coverQuietMilliseconds = 200;
+    static constexpr int coverSettledMilliseconds = 450;
+    static constexpr int coverMaximumRedraws = 3;
+    static constexpr int coverFadeMilliseconds = 120;
+    // The off-screen holder of a prewarmed tab.
+    static constexpr int prewarmWidth = 900;
+    static constexpr int prewarmHeight = 560;
+
+    explicit TerminalHostController(TerminalSession &session, QObject *parent = nullptr);
+    ~TerminalHostController() override;
+
+    // Makes a controller for each session that asks for one.
+    static TerminalSession::HostFactory factory();
+
+    // TerminalHostControlling
+    void requestProcessStart() override;
+    bool isProcessRunning() const override;
+    void prewarm(TerminalPreferences *preferences) override;
+    void releasePrewarmWindow() override;
+    void terminate() override;
+    void restartSSHConnection() override;
+    void sendInput(const QByteArray &bytes) override;
+
+    // The widget a window shows for the tab; it stays the controller's, whoever holds it.
+    QWidget *container() const { return m_container; }
+    FocusableTerminalView *terminalView() const { return m_terminalView; }
+    bool hasStarted() const { return m_didStart; }
+    // Whether typed input would be echoed (no password prompt in the local terminal).
+    bool isEchoEnabled() const;
+    void focusTerminal();
+
+    // Shows or hides the tab; true when it just became visible (shown again, or in another window).
+    bool setActive(bool active);
+    void layoutTerminalViews();
+    // Applies the settings; the look is redone only when it changed since the last time.
+    void applyPreferences(TerminalPreferences *preferences);
+    void refreshTerminalDisplay();
+
+    // Texts of the terminal.
+    QString visibleScreenText() const;
+    // The end of the tab's text (history and screen), at most the characters the session
+    // keeps for search, as of the last snapshot; captured now when there is none.
+    QString historyText();
+    int contentRevision() const { return m_contentRevision; }
+
+    // The startup cover, for the host view and tests.
+    bool isStartupCoverShown() const;
+    int startupRedrawCount() const { return m_startupRedrawCount; }
+
+    // Whether a screen text shows a prompt drawn twice: its last line repeats an earlier one,
+    // or two of its first lines look like prompts.
+    static bool hasDuplicatedPrompt(const QString &screenText);
+
+signals:
+    // The launch step ran (the process started, or failed to).
+    void processLaunched();
+
+private:
+    void buildViews();
+    void installHooks();
+    bool isStartGateOpen() const;
+    void scheduleDelayedStart();
+    void startProcess();
+    void startLocalShell(const TerminalLaunchConfiguration::LocalShell &local);
+    void startSSH(const SSHConnectionProfile &profile);
+    void typeStartupLines(const QStringList &lines);
+    void typeNextStartupLine();
+    void applyScrollbackAndImageCache();
+    void showStatusLine(const QString &text);
+
+    bool sendHook(const QByteArray &bytes, bool echoEnabled);
+    bool receiveHook(const QByteArray &bytes);
+    void outputCommitted();
+    void processTerminated(std::optional<int> status);
+
+    void scheduleOutputSnapshot();
+    void takeOutputSnapshot();
+    QString captureHistoryText() const;
+
+    void armStartupCover();
+    void pollStartupCover();
+    void finishStartupCover();
+    void fadeOutStartupCover();
+    bool isShellAtPrompt() const;
+    qint64 now() const { return m_uptime.elapsed(); }
+
+    QPointer<TerminalSession> m_session;
+    QPointer<TerminalPreferences> m_preferences;
+    QElapsedTimer m_uptime;
+
+    // The views; the container is deleted with the controller wherever it is placed.
+    QPointer<QWidget> m_container;
+    QWidget *m_glassView = nullptr;
+    QWidget *m_tintView = nullptr;
+    QWidget *m_leadingMarginView = nullptr;
+    QWidget *m_trailingMarginView = nullptr;
+    FocusableTerminalView *m_terminalView = nullptr;
+    QWidget *m_startupCoverView = nullptr;
+
+    bool m_didStart = false;
+    bool m_pendingStart = false;
+    QTimer m_startTimer;
+    QSize m_startSize;
+    std::unique_ptr<QWidget> m_prewarmHolder;
+    bool m_wasPrewarmed = false;
+    bool m_didAttachToLiveWindow = false;
+    QPointer<QWidget> m_lastActiveWindow;
+    std::optional<TerminalPreferenceSignature> m_lastAppliedPreferences;
+    bool m_isTerminating = false;
+
+    // Startup lines of a local profile, typed one by one.
+    QStringList m_startupLines;
+    QTimer m_startupLineTimer;
+    std::unique_ptr<SSHStartupTyper> m_sshTyper;
+
+    // The startup cover.
+    QTimer m_coverPollTimer;
+    qint64 m_startupHardDeadline = 0;
+    qint64 m_startupLastOutput = 0;
+    qint64 m_startupFirstContent = 0;
+    int m_startupRedrawCount = 0;
+    bool m_didRunStartupPromptRedraw = true;
+    bool m_didReceiveProcessInput = false;
+
+    // Output snapshots.
+    QTimer m_snapshotTimer;
+    std::optional<qint64> m_lastOutputSnapshot;
+    std::optional<QString> m_cachedHistoryText;
+    int m_contentRevision = 0;
+};

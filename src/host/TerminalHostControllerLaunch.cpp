@@ -1,0 +1,135 @@
+// The launch step: the local shell or ssh, its environment and its startup lines.
+#include "host/TerminalHostController.h"
+
+#include "host/LocalShellLaunchDescriptor.h"
+#include "host/TerminalLaunchEnvironment.h"
+#include "host/views/FocusableTerminalView.h"
+#include "platform/AppPaths.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalPreferences.h"
+#include "session/TerminalWorkingDirectory.h"
+#include "ssh/RemoteShellIntegration.h"
+#include "ssh/SSHConfigMaterializer.h"
+
+void TerminalHostController::startProcess()
+{
+    if (m_didStart)
+        return;
+    m_pendingStart = false;
+    m_startTimer.stop();
+    m_didStart = true;
+    if (!m_session)
+        return;
+    m_session->clearStartupCommandsFinished();
+    applyScrollbackAndImageCache();
+    const TerminalLaunchConfiguration configuration = m_session->launchConfiguration();
+    if (const SSHConnectionProfile *profile = configuration.sshProfile())
+        startSSH(*profile);
+    else
+        startLocalShell(*configuration.local());
+    emit processLaunched();
+}
+
+void TerminalHostController::applyScrollbackAndImageCache()
+{
+    const qint64 lines = TerminalPreferences::clampedScrollbackLines(
+        m_preferences ? m_preferences->scrollbackLines() : TerminalPreferences::defaultScrollbackLines);
+    if (m_terminalView->scrollbackLines() != lines)
+        m_terminalView->setScrollbackLines(int(lines));
+    // The engine draws no inline images, so it has no image cache to size.
+}
+
+void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::LocalShell &local)
+{
+    const LocalShellLaunchDescriptor descriptor = LocalShellLaunchDescriptor::make(local.profile, m_session->prepareLaunch());
+    // Only the tab's own directory counts here; the workspace already chose it from the profile.
+    const QString directory = TerminalWorkingDirectory::existingDirectory(local.startDirectory).value_or(AppPaths::home());
+    m_session->updateShellName(descriptor.shellName);
+    armStartupCover();
+    if (!m_terminalView->startProcess(descriptor.executable, descriptor.args, descriptor.environment,
+                                      descriptor.execName, directory)) {
+        finishStartupCover();
+        showStatusLine(L10n::format(QStringLiteral("terminal.error.launch_failed"), descriptor.executable,
+                                    m_terminalView->processError()));
+        m_session->setState(TerminalSession::State::exitedWith(std::nullopt));
+        return;
+    }
+    m_session->setState(TerminalSession::State::running());
+    const QStringList lines = local.profile ? local.profile->normalized().startupCommands : QStringList();
+    typeStartupLines(lines);
+}
+
+void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
+{
+    SSHConfigError error;
+    const std::optional<SSHLaunchDescriptor> descriptor = SSHConfigMaterializer::launchDescriptor(profile, &error);
+    if (!descriptor) {
+        showStatusLine(L10n::format(QStringLiteral("ssh.error.launch_failed"), error.localizedDescription()));
+        m_session->setState(TerminalSession::State::exitedWith(std::nullopt));
+        return;
+    }
+    const QByteArray nonce = m_session->prepareLaunch();
+    const QStringList environment = TerminalLaunchEnvironment::list(
+        TerminalLaunchEnvironment::build(QProcessEnvironment::systemEnvironment(), std::nullopt, nonce));
+    if (!m_terminalView->startProcess(descriptor->executable, descriptor->args, environment, QString(),
+                                      AppPaths::home())) {
+        showStatusLine(L10n::format(QStringLiteral("ssh.error.launch_failed"), m_terminalView->processError()));
+        m_session->setState(TerminalSession::State::exitedWith(std::nullopt));
+        return;
+    }
+    m_session->setState(TerminalSession::State::running());
+
+    // The announcement, the bootstrap and the profile's commands are typed once the remote
+    // session is up, as our own input: they are not the user's commands.
+    QPointer<TerminalHostController> self(this);
+    m_sshTyper = std::make_unique<SSHStartupTyper>(
+        [self]() -> std::optional<bool> {
+            if (!self || !self->m_terminalView->isProcessRunning())
+                return std::nullopt;
+            const auto modes = self->m_terminalView->pseudoTerminal().terminalModes();
+            return modes ? std::optional<bool>(!modes->canonical) : std::nullopt;
+        },
+        [self](const QByteArray &bytes) {
+            if (self)
+                self->m_terminalView->sendTrusted(bytes);
+        });
+    connect(m_sshTyper.get(), &SSHStartupTyper::finished, this, [self] {
+        if (self && self->m_session)
+            self->m_session->markStartupCommandsFinished();
+    });
+    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)));
+}
+
+void TerminalHostController::typeStartupLines(const QStringList &lines)
+{
+    m_startupLines = lines;
+    if (m_startupLines.isEmpty()) {
+        m_session->markStartupCommandsFinished();
+        return;
+    }
+    m_startupLineTimer.start();
+}
+
+void TerminalHostController::typeNextStartupLine()
+{
+    if (m_startupLines.isEmpty())
+        return;
+    const QString line = m_startupLines.takeFirst();
+    // Typed as the user would type it: recorded, tracked as a command, gated.
+    if (m_terminalView->isProcessRunning())
+        m_terminalView->send(line.toUtf8() + '\n');
+    if (!m_startupLines.isEmpty())
+        m_startupLineTimer.start();
+    else if (m_session)
+        m_session->markStartupCommandsFinished();
+}
+
+void TerminalHostController::showStatusLine(const QString &text)
+{
+    // Local status lines begin and end a line of their own; control characters of a remote
+    // text must not reach the terminal.
+    QString clean;
+    for (const QChar c : text)
+        clean.append(c.category() == QChar::Other_Control ? QChar(u' ') : c);
+    m_terminalView->feedText(QStringLiteral("\r\n") + clean + QStringLiteral("\r\n"));
+}

@@ -1,0 +1,207 @@
+// Output snapshots for the session, the terminal's texts and the startup cover.
+#include "host/TerminalHostController.h"
+
+#include "host/views/FocusableTerminalView.h"
+#include "view/ScreenLines.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+#include <algorithm>
+
+void TerminalHostController::outputCommitted() { scheduleOutputSnapshot(); }
+
+void TerminalHostController::scheduleOutputSnapshot()
+{
+    // Snapshots never queue up: one is pending, or the next comes a throttle interval after
+    // the last one.
+    if (m_snapshotTimer.isActive())
+        return;
+    const qint64 delay =
+        m_lastOutputSnapshot ? std::max<qint64>(0, *m_lastOutputSnapshot + outputSnapshotThrottleMilliseconds - now()) : 0;
+    m_snapshotTimer.start(int(delay));
+}
+
+void TerminalHostController::takeOutputSnapshot()
+{
+    m_snapshotTimer.stop();
+    m_cachedHistoryText = captureHistoryText();
+    ++m_contentRevision;
+    if (m_session)
+        m_session->updateOutput(*m_cachedHistoryText);
+    // Counted from the end, so a long capture still leaves the full interval free of them.
+    m_lastOutputSnapshot = now();
+}
+
+QString TerminalHostController::captureHistoryText() const
+{
+    // The session keeps only the end of the text for search, so only the end is read: with a
+    // full scrollback, exporting every line four times a second would cost far more than the
+    // output it follows.
+    const terminal::ScreenLines lines(m_terminalView->emulator().screen());
+    const qsizetype wanted = TerminalSession::maxHistorySearchCharacters;
+    std::int64_t start = lines.end();
+    qsizetype characters = 0;
+    while (start > lines.first() && characters < wanted) {
+        --start;
+        const terminal::Row row = lines.row(start);
+        int used = row.columns();
+        while (used > 0 && row.cells[std::size_t(used - 1)].ch == 0)
+            --used;
+        characters += used + 1;
+    }
+    // Never begin inside a line the terminal wrapped.
+    while (start > lines.first() && lines.wrapped(start - 1))
+        --start;
+    const QString text = lines.text({start, 0}, {lines.end() - 1, lines.columns() - 1});
+    return text.size() > wanted ? text.right(wanted) : text;
+}
+
+QString TerminalHostController::visibleScreenText() const { return m_terminalView->visibleText(); }
+
+QString TerminalHostController::historyText()
+{
+    if (!m_cachedHistoryText) {
+        m_cachedHistoryText = captureHistoryText();
+        ++m_contentRevision;
+    }
+    return *m_cachedHistoryText;
+}
+
+// ---- The startup cover ----
+
+bool TerminalHostController::isStartupCoverShown() const { return m_startupCoverView->isVisible(); }
+
+void TerminalHostController::armStartupCover()
+{
+    const qint64 at = now();
+    m_didRunStartupPromptRedraw = false;
+    m_startupRedrawCount = 0;
+    m_startupLastOutput = at;
+    m_startupFirstContent = 0;
+    m_startupHardDeadline = at + coverDeadlineMilliseconds;
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_startupCoverView->graphicsEffect())) {
+        if (auto *fade = effect->findChild<QPropertyAnimation *>())
+            fade->stop();
+        effect->setOpacity(1.0);
+    }
+    m_startupCoverView->show();
+    m_startupCoverView->raise();
+    m_coverPollTimer.start(coverFirstPollMilliseconds);
+}
+
+void TerminalHostController::pollStartupCover()
+{
+    if (m_didRunStartupPromptRedraw)
+        return;
+    if (m_didReceiveProcessInput || !m_terminalView->isProcessRunning()) {
+        finishStartupCover();
+        return;
+    }
+    const qint64 at = now();
+    if (at >= m_startupHardDeadline) {
+        if (m_startupRedrawCount < coverMaximumRedraws && isShellAtPrompt() && hasDuplicatedPrompt(visibleScreenText())) {
+            m_terminalView->sendTrusted(QByteArray(1, '\x0c'));
+            refreshTerminalDisplay();
+        }
+        finishStartupCover();
+        return;
+    }
+    const QString screen = visibleScreenText();
+    if (screen.trimmed().isEmpty()) {
+        m_coverPollTimer.start(coverPollMilliseconds);
+        return;
+    }
+    if (m_startupFirstContent == 0)
+        m_startupFirstContent = at;
+    if (at - m_startupLastOutput < coverQuietMilliseconds) {
+        m_coverPollTimer.start(coverPollMilliseconds);
+        return;
+    }
+    if (hasDuplicatedPrompt(screen)) {
+        if (m_startupRedrawCount >= coverMaximumRedraws) {
+            finishStartupCover();
+            return;
+        }
+        // Ctrl-L makes a shell clear the screen and draw its prompt once; any other program
+        // would take it as input, so it is sent only to the shell waiting at its prompt.
+        if (isShellAtPrompt()) {
+            ++m_startupRedrawCount;
+            m_terminalView->sendTrusted(QByteArray(1, '\x0c'));
+            refreshTerminalDisplay();
+        }
+        m_coverPollTimer.start(coverPollMilliseconds);
+        return;
+    }
+    if (at - m_startupFirstContent < coverSettledMilliseconds) {
+        m_coverPollTimer.start(coverPollMilliseconds);
+        return;
+    }
+    finishStartupCover();
+}
+
+bool TerminalHostController::isShellAtPrompt() const
+{
+    // The shell's own process group has the terminal, and its line editor reads keys one by
+    // one (line mode is off): no program of the user's and no startup file is running.
+    terminal::PseudoTerminal &pty = m_terminalView->pseudoTerminal();
+    const auto modes = pty.terminalModes();
+    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
+}
+
+void TerminalHostController::finishStartupCover()
+{
+    m_didRunStartupPromptRedraw = true;
+    m_coverPollTimer.stop();
+    fadeOutStartupCover();
+}
+
+void TerminalHostController::fadeOutStartupCover()
+{
+    if (m_startupCoverView->isHidden())
+        return;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_startupCoverView->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_startupCoverView);
+        m_startupCoverView->setGraphicsEffect(effect);
+    }
+    auto *fade = effect->findChild<QPropertyAnimation *>();
+    if (!fade) {
+        fade = new QPropertyAnimation(effect, "opacity", effect);
+        fade->setDuration(coverFadeMilliseconds);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<TerminalHostController> self(this);
+        connect(fade, &QPropertyAnimation::finished, this, [self, effect] {
+            // A cover armed again meanwhile is opaque and stays.
+            if (self && effect->opacity() == 0.0)
+                self->m_startupCoverView->hide();
+        });
+    }
+    fade->stop();
+    fade->setStartValue(effect->opacity());
+    fade->setEndValue(0.0);
+    fade->start();
+}
+
+bool TerminalHostController::hasDuplicatedPrompt(const QString &screenText)
+{
+    QStringList lines;
+    for (const QString &piece : screenText.split(QLatin1Char('\n'))) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    if (lines.isEmpty())
+        return false;
+    const QString &last = lines.last();
+    if (last.size() >= 3 && lines.indexOf(last) < lines.size() - 1)
+        return true;
+    int promptLike = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 8); ++i) {
+        const QString &line = lines.at(i);
+        if (line.contains(QLatin1String(" at ")) || (line.contains(QChar(0xE0B0)) && line.contains(QChar(0xE0B2))))
+            ++promptLike;
+    }
+    return promptLike >= 2;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "view/LocalProcessTerminalView.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+// A tab's terminal view: the process-backed view with the host's hooks in both directions.
+// Every byte sent to the process passes `onSendToProcess` first, and every chunk of output
+// passes `onReceivedProcessData` before it is shown. The owner (the tab's host controller)
+// fills the hooks in once; a hook that is not set lets everything through. The view also
+// tells its owner when it may be able to start the process (it moved into a window or
+// changed size) and asks for focus on a click.
+class FocusableTerminalView : public terminal::LocalProcessTerminalView
+{
+    Q_OBJECT
+
+public:
+    explicit FocusableTerminalView(QWidget *parent = nullptr);
+    ~FocusableTerminalView() override;
+
+    std::function<void()> onNeedsFocus;
+    std::function<void()> onReadyForProcessStart;
+    // The grid changed size (the process learns it once the size has settled).
+    std::function<void()> onTerminalResized;
+    // Bytes passed the send hook and go to the process.
+    std::function<void()> onProcessInputSent;
+    std::function<void()> onTerminalBell;
+    std::function<void(const QString &)> onTerminalTitle;
+    std::function<void(const std::optional<QString> &)> onCurrentDirectory;
+    // The bytes and whether the terminal echoes; false drops them.
+    std::function<bool(const QByteArray &, bool)> onSendToProcess;
+    // True when the chunk was consumed and must not be shown.
+    std::function<bool(const QByteArray &)> onReceivedProcessData;
+    // A chunk of output went to the screen.
+    std::function<void()> onProcessOutputCommitted;
+    // The process ended after all its output was shown; its shell-style status.
+    std::function<void(std::optional<int>)> onProcessTerminated;
+
+    // Whether typed text would be shown: a process runs and its terminal is not in line mode
+    // with echo off (a password prompt).
+    bool isEchoEnabled();
+    // Writes bytes of our own straight to the process, past every hook.
+    void sendTrusted(const QByteArray &bytes);
+
+    void send(const QByteArray &bytes) override;
+    void receive(const QByteArray &bytes) override;
+
+    // The menu of a secondary click: built afresh for every request.
+    QMenu *makeContextMenu();
+    // Types the selection as a shell-quoted path after a blank; a beep without a selection.
+    void typeShellEscapedSelection();
+
+protected:
+    void terminalSizeChanged(int columns, int rows) override;
+    void processTerminated(const terminal::ProcessExitStatus &status) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    class DelegateRouter;
+
+    void hintReadyForProcessStart(bool takeFocus);
+
+    std::unique_ptr<DelegateRouter> m_router;
+};

@@ -1,0 +1,179 @@
+// A tab's host with real shells behind real key events, as the window shows it.
+#include "BlockExpectations.h"
+#include "HostedTab.h"
+
+#include "session/TerminalWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+using Lifecycle = TerminalCommandLifecycleState;
+
+QByteArray readHomeFile(const QString &name)
+{
+    QFile file(QDir::homePath() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class HostedShell : public ::testing::TestWithParam<const char *>
+{
+protected:
+    QString shell() const { return QString::fromLatin1(GetParam()); }
+};
+
+TEST_P(HostedShell, TypedCommandsBecomeBlocksAndCtrlCInterrupts)
+{
+    HostedTab tab(localShell(shell()));
+    ASSERT_TRUE(tab.waitForPrompt());
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::running());
+    EXPECT_EQ(tab.session->shellName(), shell());
+
+    ASSERT_TRUE(tab.run(QStringLiteral("ls /nonexistent")));
+    ASSERT_TRUE(tab.run(QStringLiteral("true")));
+    tab.type(QStringLiteral("sleep 30"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("sleep"); }));
+    tab.press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return tab.atPrompt() && tab.session->commandBlocks().size() == 3; }));
+
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    expectBlocks(blocks, {{"ls /nonexistent", Lifecycle::failed, 2},
+                          {"true", Lifecycle::succeeded, 0},
+                          {"sleep 30", Lifecycle::interrupted, 130}});
+    EXPECT_TRUE(blocks.first().outputTail.contains(QLatin1String("No such file or directory")));
+}
+
+// The shell sees the view's grid, and a window resized in steps sends it one size change,
+// with the final size, once the size holds.
+TEST_P(HostedShell, TheShellSeesTheViewsSizeAndOneChangePerResize)
+{
+    HostedTab tab(localShell(shell()));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("stty size > ~/size-") + shell()));
+    EXPECT_EQ(readHomeFile("size-" + shell()).trimmed(),
+              QByteArray::number(tab.view()->rows()) + ' ' + QByteArray::number(tab.view()->columns()));
+
+    // A program that writes the size it sees on every SIGWINCH.
+    const QString log = "winch-" + shell();
+    QFile script(QDir::homePath() + QStringLiteral("/winch.py"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("import os, signal, sys\n"
+                 "def note(*_):\n"
+                 "    with open(sys.argv[1], 'a') as log:\n"
+                 "        log.write('%d %d\\n' % os.get_terminal_size()[::-1])\n"
+                 "signal.signal(signal.SIGWINCH, note)\n"
+                 "open(sys.argv[1] + '-ready', 'w').close()\n"
+                 "while True:\n"
+                 "    signal.pause()\n");
+    script.close();
+    tab.type("python3 ~/winch.py ~/" + log);
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QDir::homePath() + "/" + log + "-ready"); }));
+    for (const int width : {500, 560, 610, 650})
+        tab.hostView->resize(width, 300);
+    const QByteArray finalSize = QByteArray::number(tab.view()->rows()) + ' ' + QByteArray::number(tab.view()->columns());
+    ASSERT_TRUE(waitFor([&] { return readHomeFile(log).contains(finalSize); })) << readHomeFile(log).toStdString();
+    // Time enough for any further change to arrive: there is none.
+    QTest::qWait(2 * terminal::LocalProcessTerminalView::resizeSettleMs);
+    EXPECT_EQ(readHomeFile(log), finalSize + '\n');
+    tab.press(Qt::Key_C, Qt::ControlModifier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, HostedShell, ::testing::Values("zsh", "bash", "fish"),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST(HostedTab, ATitleWrittenInTwoPiecesReachesTheTab)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("printf '\\033]2;tide'; sleep 0.5; printf 'well\\007'")));
+    EXPECT_EQ(tab.session->title(), QStringLiteral("tidewell"));
+}
+
+TEST(HostedTab, AKilledShellEndsTheTabsProcessState)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    tab.type(QStringLiteral("sleep 30"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("sleep"); }));
+    ::kill(pid_t(tab.pty().processId()), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; }));
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(128 + SIGKILL));
+    EXPECT_FALSE(tab.session->isProcessRunning());
+    // The running command ended with the process.
+    ASSERT_FALSE(tab.session->commandBlocks().isEmpty());
+    EXPECT_EQ(tab.session->commandBlocks().last().completionSource, TerminalCommandCompletionSource::processExit);
+}
+
+TEST(HostedTab, ClosingATabLeavesNoProcessBehind)
+{
+    TestPreferences settings;
+    TerminalWorkspace workspace(TerminalHostController::factory(), nullptr);
+    TerminalSession *session = workspace.selectedSession();
+    ASSERT_NE(session, nullptr);
+    QWidget window;
+    window.resize(720, 480);
+    auto *hostView = new TerminalHostView(session, &settings.preferences, true, &window);
+    hostView->resize(window.size());
+    window.show();
+    auto *controller = dynamic_cast<TerminalHostController *>(session->controller());
+    ASSERT_NE(controller, nullptr);
+    terminal::PseudoTerminal &pty = controller->terminalView()->pseudoTerminal();
+    ASSERT_TRUE(waitFor([&] { return controller->isProcessRunning() && pty.terminalModes() && !pty.terminalModes()->canonical; }));
+
+    QTest::keyClicks(controller->terminalView(), QStringLiteral("vim -u NONE ~/notes.txt"));
+    QTest::keyClick(controller->terminalView(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return pty.foregroundProcessName() == QLatin1String("vim"); }));
+    const qint64 shellPid = pty.processId();
+    const qint64 vimPid = pty.foregroundProcessGroup();
+    ASSERT_NE(vimPid, shellPid);
+    QTest::keyClicks(controller->terminalView(), QStringLiteral("iunsaved text"));
+
+    // The host view goes first, as a window closing a tab drops it.
+    delete hostView;
+    ASSERT_TRUE(workspace.closeTab(session, true));
+    EXPECT_TRUE(waitFor([&] { return !processIsAlive(shellPid) && !processIsAlive(vimPid); }))
+        << "shell alive: " << processIsAlive(shellPid) << ", vim alive: " << processIsAlive(vimPid);
+}
+
+TEST(HostedTab, AShellThatCannotRunSaysSoInTheTab)
+{
+    // Executable, but no program: the system cannot run it.
+    const HomeFile file(QStringLiteral("not-a-shell"), "just text\n");
+    const QString notAShell = file.path();
+    QFile::setPermissions(notAShell, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TerminalProfile profile;
+    profile.shell = ProfileShellKind::custom;
+    profile.customShellPath = notAShell;
+
+    HostedTab tab(TerminalLaunchConfiguration::localShell(std::nullopt, profile));
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; }));
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(std::nullopt));
+    EXPECT_TRUE(tab.controller()->visibleScreenText().contains(QStringLiteral("Could not start ") + notAShell))
+        << tab.controller()->visibleScreenText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !tab.controller()->isStartupCoverShown(); }));
+}
+
+TEST(HostedTab, AnSSHProfileThatCannotBeWrittenSaysSoInTheTab)
+{
+    SSHConnectionProfile profile;
+    profile.host = QStringLiteral("example.org");
+    profile.extraOptions = {QStringLiteral("ProxyCommand nc %h %p")};
+    profile.user = QStringLiteral("ops\nHost *");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; }));
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(std::nullopt));
+    EXPECT_TRUE(tab.controller()->visibleScreenText().contains(QStringLiteral("Could not start ssh")))
+        << tab.controller()->visibleScreenText().toStdString();
+}
+
+}  // namespace

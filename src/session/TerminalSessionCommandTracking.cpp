@@ -1,6 +1,6 @@
 // Command tracking of TerminalSession: typed lines and shell reports become command blocks.
 
-#include "session/StrictUtf8.h"
+#include "platform/StrictUtf8.h"
 #include "session/TerminalAttentionReporting.h"
 #include "session/TerminalPathText.h"
 #include "session/TerminalSession.h"

@@ -1,6 +1,6 @@
 #include "session/TerminalShellIntegrationParser.h"
 
-#include "session/StrictUtf8.h"
+#include "platform/StrictUtf8.h"
 
 #include <limits>
 

@@ -2,9 +2,9 @@
 
 #include "platform/AppIdentity.h"
 #include "platform/Keychain.h"
+#include "platform/StrictUtf8.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -21,15 +21,6 @@ std::optional<QHash<QString, QString>> &memoryStore()
 QString memoryKey(const QString &account, const QString &service)
 {
     return service + QChar(0x1F) + account;
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 }  // namespace

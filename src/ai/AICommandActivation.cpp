@@ -41,9 +41,3 @@ QList<AICommandActivation> allCases<AICommandActivation>()
 {
     return {AICommandActivation::doubleControl, AICommandActivation::doubleShift, AICommandActivation::disabled};
 }
-
-template <>
-std::optional<AICommandActivation> fromRawValue<AICommandActivation>(const QString &text)
-{
-    return RawValueLookup::find<AICommandActivation>(text);
-}

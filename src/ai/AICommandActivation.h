@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // Which modifier key, tapped twice, summons the AI command assistant.
 enum class AICommandActivation { doubleControl, doubleShift, disabled };
@@ -13,5 +13,3 @@ quint64 triggerModifier(AICommandActivation activation);
 
 template <>
 QList<AICommandActivation> allCases<AICommandActivation>();
-template <>
-std::optional<AICommandActivation> fromRawValue<AICommandActivation>(const QString &text);

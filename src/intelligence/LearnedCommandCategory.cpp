@@ -39,12 +39,6 @@ QList<LearnedCommandCategory> allCases<LearnedCommandCategory>()
     return {C::development, C::build, C::test, C::git, C::service, C::deploy, C::database, C::network, C::system, C::custom};
 }
 
-template <>
-std::optional<LearnedCommandCategory> fromRawValue<LearnedCommandCategory>(const QString &text)
-{
-    return RawValueLookup::find<LearnedCommandCategory>(text);
-}
-
 namespace LearnedCommandCategories {
 
 QString label(LearnedCommandCategory category) { return L10n::string(QString::fromLatin1(texts(category).labelKey)); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <QString>
 
@@ -11,8 +11,6 @@ QString rawValue(LearnedCommandCategory category);
 
 template <>
 QList<LearnedCommandCategory> allCases<LearnedCommandCategory>();
-template <>
-std::optional<LearnedCommandCategory> fromRawValue<LearnedCommandCategory>(const QString &text);
 
 namespace LearnedCommandCategories {
 

@@ -17,9 +17,3 @@ QList<TerminalCommandRiskLevel> allCases<TerminalCommandRiskLevel>()
     return {TerminalCommandRiskLevel::readOnly, TerminalCommandRiskLevel::mutating, TerminalCommandRiskLevel::dangerous,
             TerminalCommandRiskLevel::unknown};
 }
-
-template <>
-std::optional<TerminalCommandRiskLevel> fromRawValue<TerminalCommandRiskLevel>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandRiskLevel>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // How much a command line may change: it only inspects, changes things, can destroy data or
 // systems, or none of the rules could tell.
@@ -10,5 +10,3 @@ QString rawValue(TerminalCommandRiskLevel level);
 
 template <>
 QList<TerminalCommandRiskLevel> allCases<TerminalCommandRiskLevel>();
-template <>
-std::optional<TerminalCommandRiskLevel> fromRawValue<TerminalCommandRiskLevel>(const QString &text);

@@ -47,9 +47,3 @@ QList<TerminalCommandRiskReason> allCases<TerminalCommandRiskReason>()
             R::diskDestructiveOperation,
             R::dockerDestructiveCleanup};
 }
-
-template <>
-std::optional<TerminalCommandRiskReason> fromRawValue<TerminalCommandRiskReason>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandRiskReason>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // Why a command line got its risk level; a rating lists the reasons in the order found.
 enum class TerminalCommandRiskReason {
@@ -27,5 +27,3 @@ QString rawValue(TerminalCommandRiskReason reason);
 
 template <>
 QList<TerminalCommandRiskReason> allCases<TerminalCommandRiskReason>();
-template <>
-std::optional<TerminalCommandRiskReason> fromRawValue<TerminalCommandRiskReason>(const QString &text);

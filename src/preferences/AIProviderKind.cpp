@@ -132,9 +132,3 @@ QList<AIProviderKind> allCases<AIProviderKind>()
             AIProviderKind::azureOpenAI, AIProviderKind::openRouter, AIProviderKind::halvon,
             AIProviderKind::ollama,     AIProviderKind::llamaServer, AIProviderKind::custom};
 }
-
-template <>
-std::optional<AIProviderKind> fromRawValue<AIProviderKind>(const QString &text)
-{
-    return RawValueLookup::find<AIProviderKind>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <QSet>
 
@@ -38,5 +38,3 @@ QSet<QString> builtInBaseURLs();
 
 template <>
 QList<AIProviderKind> allCases<AIProviderKind>();
-template <>
-std::optional<AIProviderKind> fromRawValue<AIProviderKind>(const QString &text);

@@ -57,9 +57,3 @@ QList<AppIconChoice> allCases<AppIconChoice>()
     return {AppIconChoice::defaultTerminal, AppIconChoice::cat, AppIconChoice::fox,
             AppIconChoice::panda,           AppIconChoice::owl, AppIconChoice::dog};
 }
-
-template <>
-std::optional<AppIconChoice> fromRawValue<AppIconChoice>(const QString &text)
-{
-    return RawValueLookup::find<AppIconChoice>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <QIcon>
 
@@ -20,5 +20,3 @@ std::optional<QIcon> previewImage(AppIconChoice choice);
 
 template <>
 QList<AppIconChoice> allCases<AppIconChoice>();
-template <>
-std::optional<AppIconChoice> fromRawValue<AppIconChoice>(const QString &text);

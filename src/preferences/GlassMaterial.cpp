@@ -38,9 +38,3 @@ QList<GlassMaterial> allCases<GlassMaterial>()
     return {GlassMaterial::underWindow, GlassMaterial::hudWindow, GlassMaterial::sidebar, GlassMaterial::fullScreen,
             GlassMaterial::menu};
 }
-
-template <>
-std::optional<GlassMaterial> fromRawValue<GlassMaterial>(const QString &text)
-{
-    return RawValueLookup::find<GlassMaterial>(text);
-}

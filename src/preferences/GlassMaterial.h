@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The window glass material. Each case names a platform visual-effect material; on Linux the
 // glass is a translucent tint, and the material number is kept for the settings it feeds.
@@ -14,5 +14,3 @@ QString displayName(GlassMaterial material);
 
 template <>
 QList<GlassMaterial> allCases<GlassMaterial>();
-template <>
-std::optional<GlassMaterial> fromRawValue<GlassMaterial>(const QString &text);

@@ -20,9 +20,3 @@ QList<ProfileShellKind> allCases<ProfileShellKind>()
     return {ProfileShellKind::login, ProfileShellKind::zsh, ProfileShellKind::bash, ProfileShellKind::fish,
             ProfileShellKind::custom};
 }
-
-template <>
-std::optional<ProfileShellKind> fromRawValue<ProfileShellKind>(const QString &text)
-{
-    return RawValueLookup::find<ProfileShellKind>(text);
-}

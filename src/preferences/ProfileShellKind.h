@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The shell a local profile starts. The raw value (the case name) is the JSON form.
 enum class ProfileShellKind { login, zsh, bash, fish, custom };
@@ -11,5 +11,3 @@ QString titleKey(ProfileShellKind kind);
 
 template <>
 QList<ProfileShellKind> allCases<ProfileShellKind>();
-template <>
-std::optional<ProfileShellKind> fromRawValue<ProfileShellKind>(const QString &text);

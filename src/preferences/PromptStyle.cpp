@@ -21,9 +21,3 @@ QList<PromptStyle> allCases<PromptStyle>()
     return {PromptStyle::system, PromptStyle::minimal, PromptStyle::path,
             PromptStyle::git,    PromptStyle::twoLine, PromptStyle::custom};
 }
-
-template <>
-std::optional<PromptStyle> fromRawValue<PromptStyle>(const QString &text)
-{
-    return RawValueLookup::find<PromptStyle>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The prompt preset a local profile asks the shell-integration startup files for. The raw
 // value (the case name) is the JSON form and the value of TIDEWELL_PROFILE_PROMPT_STYLE.
@@ -12,5 +12,3 @@ QString titleKey(PromptStyle style);
 
 template <>
 QList<PromptStyle> allCases<PromptStyle>();
-template <>
-std::optional<PromptStyle> fromRawValue<PromptStyle>(const QString &text);

@@ -69,9 +69,3 @@ QList<TerminalAppShortcutAction> allCases<TerminalAppShortcutAction>()
             TerminalAppShortcutAction::commandPalette, TerminalAppShortcutAction::searchCommands,
             TerminalAppShortcutAction::previousTab,    TerminalAppShortcutAction::nextTab};
 }
-
-template <>
-std::optional<TerminalAppShortcutAction> fromRawValue<TerminalAppShortcutAction>(const QString &text)
-{
-    return RawValueLookup::find<TerminalAppShortcutAction>(text);
-}

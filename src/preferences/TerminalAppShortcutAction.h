@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <functional>
 
@@ -27,5 +27,3 @@ matchingAppShortcut(const QKeyEvent &event, const std::function<QString(Terminal
 
 template <>
 QList<TerminalAppShortcutAction> allCases<TerminalAppShortcutAction>();
-template <>
-std::optional<TerminalAppShortcutAction> fromRawValue<TerminalAppShortcutAction>(const QString &text);

@@ -23,9 +23,3 @@ QList<TerminalCursorShape> allCases<TerminalCursorShape>()
 {
     return {TerminalCursorShape::block, TerminalCursorShape::bar, TerminalCursorShape::underline};
 }
-
-template <>
-std::optional<TerminalCursorShape> fromRawValue<TerminalCursorShape>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCursorShape>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The shape of the terminal's cursor.
 enum class TerminalCursorShape { block, bar, underline };
@@ -11,5 +11,3 @@ QString displayName(TerminalCursorShape shape);
 
 template <>
 QList<TerminalCursorShape> allCases<TerminalCursorShape>();
-template <>
-std::optional<TerminalCursorShape> fromRawValue<TerminalCursorShape>(const QString &text);

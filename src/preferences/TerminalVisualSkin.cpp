@@ -147,12 +147,6 @@ QList<TerminalVisualSkin> allCases<TerminalVisualSkin>()
     return skins;
 }
 
-template <>
-std::optional<TerminalVisualSkin> fromRawValue<TerminalVisualSkin>(const QString &text)
-{
-    return RawValueLookup::find<TerminalVisualSkin>(text);
-}
-
 namespace TerminalSkin {
 
 TerminalSkinSpec spec(TerminalVisualSkin skin)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <QColor>
 #include <QLinearGradient>
@@ -41,8 +41,6 @@ QString rawValue(TerminalVisualSkin skin);
 
 template <>
 QList<TerminalVisualSkin> allCases<TerminalVisualSkin>();
-template <>
-std::optional<TerminalVisualSkin> fromRawValue<TerminalVisualSkin>(const QString &text);
 
 // The colours every view takes from the current skin instead of literals.
 namespace TerminalSkin {

@@ -2,7 +2,7 @@
 
 #include "platform/IsoDate.h"
 #include "platform/PlainCoder.h"
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <QDateTime>
 #include <QJsonObject>

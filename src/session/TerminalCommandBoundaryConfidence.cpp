@@ -17,9 +17,3 @@ QList<TerminalCommandBoundaryConfidence> allCases<TerminalCommandBoundaryConfide
             TerminalCommandBoundaryConfidence::medium,
             TerminalCommandBoundaryConfidence::low};
 }
-
-template <>
-std::optional<TerminalCommandBoundaryConfidence> fromRawValue<TerminalCommandBoundaryConfidence>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandBoundaryConfidence>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // How far a command block's detected start and end can be trusted.
 enum class TerminalCommandBoundaryConfidence { high, medium, low };
@@ -9,5 +9,3 @@ QString rawValue(TerminalCommandBoundaryConfidence value);
 
 template <>
 QList<TerminalCommandBoundaryConfidence> allCases<TerminalCommandBoundaryConfidence>();
-template <>
-std::optional<TerminalCommandBoundaryConfidence> fromRawValue<TerminalCommandBoundaryConfidence>(const QString &text);

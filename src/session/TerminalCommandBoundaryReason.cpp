@@ -33,9 +33,3 @@ QList<TerminalCommandBoundaryReason> allCases<TerminalCommandBoundaryReason>()
             TerminalCommandBoundaryReason::missingCompletionSource,
             TerminalCommandBoundaryReason::unknownCompletionSource};
 }
-
-template <>
-std::optional<TerminalCommandBoundaryReason> fromRawValue<TerminalCommandBoundaryReason>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandBoundaryReason>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // Why a command block has its boundary confidence; raw values are snake case.
 enum class TerminalCommandBoundaryReason { shellIntegrationStart, userInputStart, missingStartSource, unknownStartSource, shellIntegrationCompletion, processExitCompletion, userInterruptCompletion, supersededCompletion, commandStillRunning, missingCompletionSource, unknownCompletionSource };
@@ -9,5 +9,3 @@ QString rawValue(TerminalCommandBoundaryReason value);
 
 template <>
 QList<TerminalCommandBoundaryReason> allCases<TerminalCommandBoundaryReason>();
-template <>
-std::optional<TerminalCommandBoundaryReason> fromRawValue<TerminalCommandBoundaryReason>(const QString &text);

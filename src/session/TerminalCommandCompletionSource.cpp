@@ -21,9 +21,3 @@ QList<TerminalCommandCompletionSource> allCases<TerminalCommandCompletionSource>
             TerminalCommandCompletionSource::superseded,
             TerminalCommandCompletionSource::unknown};
 }
-
-template <>
-std::optional<TerminalCommandCompletionSource> fromRawValue<TerminalCommandCompletionSource>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandCompletionSource>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // How a command block's end was detected.
 enum class TerminalCommandCompletionSource { shellIntegration, processExit, userInterrupt, superseded, unknown };
@@ -9,5 +9,3 @@ QString rawValue(TerminalCommandCompletionSource value);
 
 template <>
 QList<TerminalCommandCompletionSource> allCases<TerminalCommandCompletionSource>();
-template <>
-std::optional<TerminalCommandCompletionSource> fromRawValue<TerminalCommandCompletionSource>(const QString &text);

@@ -23,9 +23,3 @@ QList<TerminalCommandLifecycleState> allCases<TerminalCommandLifecycleState>()
             TerminalCommandLifecycleState::superseded,
             TerminalCommandLifecycleState::completedUnknownStatus};
 }
-
-template <>
-std::optional<TerminalCommandLifecycleState> fromRawValue<TerminalCommandLifecycleState>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandLifecycleState>(text);
-}

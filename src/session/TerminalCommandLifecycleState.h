@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The state a command block's fields put it in; derived, never stored.
 enum class TerminalCommandLifecycleState { running, succeeded, failed, interrupted, superseded, completedUnknownStatus };
@@ -9,5 +9,3 @@ QString rawValue(TerminalCommandLifecycleState value);
 
 template <>
 QList<TerminalCommandLifecycleState> allCases<TerminalCommandLifecycleState>();
-template <>
-std::optional<TerminalCommandLifecycleState> fromRawValue<TerminalCommandLifecycleState>(const QString &text);

@@ -17,9 +17,3 @@ QList<TerminalCommandStartSource> allCases<TerminalCommandStartSource>()
             TerminalCommandStartSource::shellIntegration,
             TerminalCommandStartSource::unknown};
 }
-
-template <>
-std::optional<TerminalCommandStartSource> fromRawValue<TerminalCommandStartSource>(const QString &text)
-{
-    return RawValueLookup::find<TerminalCommandStartSource>(text);
-}

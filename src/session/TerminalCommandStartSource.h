@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // How a command block's start was detected.
 enum class TerminalCommandStartSource { userInput, shellIntegration, unknown };
@@ -9,5 +9,3 @@ QString rawValue(TerminalCommandStartSource value);
 
 template <>
 QList<TerminalCommandStartSource> allCases<TerminalCommandStartSource>();
-template <>
-std::optional<TerminalCommandStartSource> fromRawValue<TerminalCommandStartSource>(const QString &text);

@@ -14,9 +14,3 @@ QList<TerminalExecutionContextConfidence> allCases<TerminalExecutionContextConfi
 {
     return {TerminalExecutionContextConfidence::inferred, TerminalExecutionContextConfidence::observed};
 }
-
-template <>
-std::optional<TerminalExecutionContextConfidence> fromRawValue<TerminalExecutionContextConfidence>(const QString &text)
-{
-    return RawValueLookup::find<TerminalExecutionContextConfidence>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // How an execution context was learnt: from the launch alone, or from the shell's own report.
 enum class TerminalExecutionContextConfidence { inferred, observed };
@@ -9,5 +9,3 @@ QString rawValue(TerminalExecutionContextConfidence confidence);
 
 template <>
 QList<TerminalExecutionContextConfidence> allCases<TerminalExecutionContextConfidence>();
-template <>
-std::optional<TerminalExecutionContextConfidence> fromRawValue<TerminalExecutionContextConfidence>(const QString &text);

@@ -14,9 +14,3 @@ QList<TerminalExecutionTargetKind> allCases<TerminalExecutionTargetKind>()
 {
     return {TerminalExecutionTargetKind::local, TerminalExecutionTargetKind::ssh};
 }
-
-template <>
-std::optional<TerminalExecutionTargetKind> fromRawValue<TerminalExecutionTargetKind>(const QString &text)
-{
-    return RawValueLookup::find<TerminalExecutionTargetKind>(text);
-}

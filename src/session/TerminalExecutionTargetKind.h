@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // Where a tab's commands run: a shell on this machine or one reached through an SSH profile.
 enum class TerminalExecutionTargetKind { local, ssh };
@@ -9,5 +9,3 @@ QString rawValue(TerminalExecutionTargetKind kind);
 
 template <>
 QList<TerminalExecutionTargetKind> allCases<TerminalExecutionTargetKind>();
-template <>
-std::optional<TerminalExecutionTargetKind> fromRawValue<TerminalExecutionTargetKind>(const QString &text);

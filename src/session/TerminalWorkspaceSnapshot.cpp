@@ -19,12 +19,6 @@ QList<Kind> allCases<Kind>()
     return {Kind::local, Kind::ssh};
 }
 
-template <>
-std::optional<Kind> fromRawValue<Kind>(const QString &text)
-{
-    return RawValueLookup::find<Kind>(text);
-}
-
 namespace {
 
 const QString lastConnectedKey = QStringLiteral("lastConnectedAt");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 #include "preferences/TerminalProfile.h"
 #include "ssh/SSHConnectionProfile.h"
 
@@ -56,6 +56,3 @@ struct TerminalWorkspaceSnapshot {
 QString rawValue(TerminalWorkspaceSnapshot::Tab::Kind value);
 template <>
 QList<TerminalWorkspaceSnapshot::Tab::Kind> allCases<TerminalWorkspaceSnapshot::Tab::Kind>();
-template <>
-std::optional<TerminalWorkspaceSnapshot::Tab::Kind> fromRawValue<TerminalWorkspaceSnapshot::Tab::Kind>(
-    const QString &text);

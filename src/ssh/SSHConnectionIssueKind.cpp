@@ -42,9 +42,3 @@ QList<SSHConnectionIssueKind> allCases<SSHConnectionIssueKind>()
             SSHConnectionIssueKind::connectionTimedOut, SSHConnectionIssueKind::connectionRefused,
             SSHConnectionIssueKind::tooManyAuthenticationFailures, SSHConnectionIssueKind::portForwardFailure};
 }
-
-template <>
-std::optional<SSHConnectionIssueKind> fromRawValue<SSHConnectionIssueKind>(const QString &text)
-{
-    return RawValueLookup::find<SSHConnectionIssueKind>(text);
-}

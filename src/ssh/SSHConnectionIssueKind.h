@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // A known failure that ssh's own output shows; a tab shows its title, summary and suggestion.
 enum class SSHConnectionIssueKind {
@@ -22,5 +22,3 @@ QString localizedSuggestion(SSHConnectionIssueKind kind);
 
 template <>
 QList<SSHConnectionIssueKind> allCases<SSHConnectionIssueKind>();
-template <>
-std::optional<SSHConnectionIssueKind> fromRawValue<SSHConnectionIssueKind>(const QString &text);

@@ -32,9 +32,3 @@ QList<SSHDisconnectReasonKind> allCases<SSHDisconnectReasonKind>()
             SSHDisconnectReasonKind::remoteClosedConnection, SSHDisconnectReasonKind::networkInterrupted,
             SSHDisconnectReasonKind::unknownFailure};
 }
-
-template <>
-std::optional<SSHDisconnectReasonKind> fromRawValue<SSHDisconnectReasonKind>(const QString &text)
-{
-    return RawValueLookup::find<SSHDisconnectReasonKind>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // Why an ssh connection ended, as the reconnect decision and the tab's status line need it.
 enum class SSHDisconnectReasonKind {
@@ -19,5 +19,3 @@ QString localizedDescription(SSHDisconnectReasonKind kind);
 
 template <>
 QList<SSHDisconnectReasonKind> allCases<SSHDisconnectReasonKind>();
-template <>
-std::optional<SSHDisconnectReasonKind> fromRawValue<SSHDisconnectReasonKind>(const QString &text);

@@ -23,9 +23,3 @@ QList<SSHPortForwardKind> allCases<SSHPortForwardKind>()
 {
     return {SSHPortForwardKind::local, SSHPortForwardKind::remote, SSHPortForwardKind::dynamic};
 }
-
-template <>
-std::optional<SSHPortForwardKind> fromRawValue<SSHPortForwardKind>(const QString &text)
-{
-    return RawValueLookup::find<SSHPortForwardKind>(text);
-}

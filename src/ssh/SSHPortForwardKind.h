@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The kind of a port forward: a listener here reaching a destination through the remote
 // host, a listener on the remote host reaching back, or a SOCKS proxy listener here.
@@ -11,5 +11,3 @@ QString localizedName(SSHPortForwardKind kind);
 
 template <>
 QList<SSHPortForwardKind> allCases<SSHPortForwardKind>();
-template <>
-std::optional<SSHPortForwardKind> fromRawValue<SSHPortForwardKind>(const QString &text);

@@ -37,9 +37,3 @@ QList<SSHProfilePreflightIssueKind> allCases<SSHProfilePreflightIssueKind>()
             SSHProfilePreflightIssueKind::identityFilePermissionsTooOpen,
             SSHProfilePreflightIssueKind::jumpIdentityFilePermissionsTooOpen};
 }
-
-template <>
-std::optional<SSHProfilePreflightIssueKind> fromRawValue<SSHProfilePreflightIssueKind>(const QString &text)
-{
-    return RawValueLookup::find<SSHProfilePreflightIssueKind>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 #include <QString>
 
@@ -19,8 +19,6 @@ QString localizedTitle(SSHProfilePreflightIssueKind kind);
 
 template <>
 QList<SSHProfilePreflightIssueKind> allCases<SSHProfilePreflightIssueKind>();
-template <>
-std::optional<SSHProfilePreflightIssueKind> fromRawValue<SSHProfilePreflightIssueKind>(const QString &text);
 
 // One finding: its kind and what it is about (the listener, or the identity file).
 struct SSHProfilePreflightIssue {

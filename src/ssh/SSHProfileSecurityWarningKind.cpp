@@ -31,9 +31,3 @@ QList<SSHProfileSecurityWarningKind> allCases<SSHProfileSecurityWarningKind>()
     return {SSHProfileSecurityWarningKind::agentForwarding, SSHProfileSecurityWarningKind::hostKeyCheckingDisabled,
             SSHProfileSecurityWarningKind::knownHostsDisabled};
 }
-
-template <>
-std::optional<SSHProfileSecurityWarningKind> fromRawValue<SSHProfileSecurityWarningKind>(const QString &text)
-{
-    return RawValueLookup::find<SSHProfileSecurityWarningKind>(text);
-}

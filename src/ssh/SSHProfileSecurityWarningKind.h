@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // An extra option of a profile that switches off one of ssh's protections.
 enum class SSHProfileSecurityWarningKind { agentForwarding, hostKeyCheckingDisabled, knownHostsDisabled };
@@ -12,5 +12,3 @@ QString localizedSummary(SSHProfileSecurityWarningKind kind);
 
 template <>
 QList<SSHProfileSecurityWarningKind> allCases<SSHProfileSecurityWarningKind>();
-template <>
-std::optional<SSHProfileSecurityWarningKind> fromRawValue<SSHProfileSecurityWarningKind>(const QString &text);

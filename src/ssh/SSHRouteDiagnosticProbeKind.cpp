@@ -17,9 +17,3 @@ QList<SSHRouteDiagnosticProbeKind> allCases<SSHRouteDiagnosticProbeKind>()
     return {SSHRouteDiagnosticProbeKind::dnsLookup, SSHRouteDiagnosticProbeKind::tcpPort,
             SSHRouteDiagnosticProbeKind::generatedConfig, SSHRouteDiagnosticProbeKind::verboseRoute};
 }
-
-template <>
-std::optional<SSHRouteDiagnosticProbeKind> fromRawValue<SSHRouteDiagnosticProbeKind>(const QString &text)
-{
-    return RawValueLookup::find<SSHRouteDiagnosticProbeKind>(text);
-}

@@ -40,9 +40,3 @@ QList<SSHSafetyConfirmationPolicy> allCases<SSHSafetyConfirmationPolicy>()
     return {SSHSafetyConfirmationPolicy::inherit, SSHSafetyConfirmationPolicy::forceConfirm,
             SSHSafetyConfirmationPolicy::disableConfirmations};
 }
-
-template <>
-std::optional<SSHSafetyConfirmationPolicy> fromRawValue<SSHSafetyConfirmationPolicy>(const QString &text)
-{
-    return RawValueLookup::find<SSHSafetyConfirmationPolicy>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // How a profile's tabs treat the global confirmation settings (dangerous commands and
 // multi-line pastes). The raw value (the case name) is the JSON form.
@@ -15,5 +15,3 @@ bool effectiveSetting(SSHSafetyConfirmationPolicy policy, bool globalSetting);
 
 template <>
 QList<SSHSafetyConfirmationPolicy> allCases<SSHSafetyConfirmationPolicy>();
-template <>
-std::optional<SSHSafetyConfirmationPolicy> fromRawValue<SSHSafetyConfirmationPolicy>(const QString &text);

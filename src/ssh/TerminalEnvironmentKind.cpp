@@ -31,9 +31,3 @@ QList<TerminalEnvironmentKind> allCases<TerminalEnvironmentKind>()
     return {TerminalEnvironmentKind::local, TerminalEnvironmentKind::development, TerminalEnvironmentKind::staging,
             TerminalEnvironmentKind::production};
 }
-
-template <>
-std::optional<TerminalEnvironmentKind> fromRawValue<TerminalEnvironmentKind>(const QString &text)
-{
-    return RawValueLookup::find<TerminalEnvironmentKind>(text);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preferences/RawValue.h"
+#include "platform/RawValue.h"
 
 // The kind of environment a tab's target belongs to; production profiles default to asking
 // before risky input. The raw value (the case name) is the JSON form.
@@ -13,5 +13,3 @@ QString shortName(TerminalEnvironmentKind kind);
 
 template <>
 QList<TerminalEnvironmentKind> allCases<TerminalEnvironmentKind>();
-template <>
-std::optional<TerminalEnvironmentKind> fromRawValue<TerminalEnvironmentKind>(const QString &text);

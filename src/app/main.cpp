@@ -3,6 +3,7 @@
 #include "app/views/UpdatePresenter.h"
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalHostView.h"
+#include "host/views/TerminalShortcutBridge.h"
 #include "platform/AppIdentity.h"
 #include "platform/AppPaths.h"
 #include "platform/SignalQuit.h"
@@ -68,6 +69,9 @@ int main(int argc, char *argv[])
     QObject::connect(&workspace, &TerminalWorkspace::tabsChanged, &window, showSelectedTab);
     workspace.setOnAllTabsClosed([&window] { window.close(); });
     showSelectedTab();
+    TerminalShortcutBridge shortcuts(&window);
+    shortcuts.setWorkspace(&workspace);
+    shortcuts.setPreferences(&preferences);
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.show();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ai/AICommandActivation.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+// Recognises a quick double tap of one modifier key (the key chosen by the AI command
+// activation) pressed alone: the second press must come at most 0.42 s after the first
+// press was released. Any other key or modifier in between cancels it. A plain value owned
+// by a window's key monitor.
+struct DoubleModifierTapDetector {
+    static constexpr double maximumGapSeconds = 0.42;
+    // The four modifier flags considered (shift, control, option, command).
+    static constexpr quint64 consideredModifiers = 0x1E0000;
+
+    std::optional<quint64> activeModifier;
+    std::optional<double> lastReleaseTimestamp;
+    bool triggeredCurrentPress = false;
+
+    void reset() { *this = DoubleModifierTapDetector(); }
+    // A change of the modifier flags at `timestamp` (seconds); true when it completes a
+    // double tap.
+    bool handleFlagsChanged(quint64 flags, AICommandActivation activation, double timestamp);
+};

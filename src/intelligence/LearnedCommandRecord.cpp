@@ -1,8 +1,8 @@
 #include "intelligence/LearnedCommandRecord.h"
 
 #include "platform/IsoDate.h"
+#include "platform/JsonRecordReader.h"
 #include "preferences/L10n.h"
-#include "session/JsonReader.h"
 
 #include <QCryptographicHash>
 
@@ -11,22 +11,7 @@
 namespace {
 
 const QString capturedAtKey = QStringLiteral("capturedAt");
-
-bool secondsDate(const QJsonObject &object, const QString &key, bool required, std::optional<QDateTime> &out,
-                 QString *error)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        if (required && error)
-            *error = QStringLiteral("\"%1\" is not present").arg(key);
-        return !required;
-    }
-    out = IsoDate::fromSecondsText(value.toString());
-    if (!out && error)
-        *error = QStringLiteral("\"%1\" is not a whole-second ISO-8601 date").arg(key);
-    return out.has_value();
-}
+constexpr auto wholeSeconds = JsonRecordReader::DateForm::wholeSecondIsoText;
 
 }  // namespace
 
@@ -103,14 +88,15 @@ std::optional<LearnedCommandRecord> LearnedCommandRecord::fromJson(const QJsonVa
         return std::nullopt;
     }
     const QJsonObject object = json.toObject();
-    const JsonReader read(object, error);
+    JsonRecordReader read(object, error);
     LearnedCommandRecord record;
     const QJsonValue contextValue = object.value(QStringLiteral("context"));
-    std::optional<QDateTime> capturedAt, firstSeen, lastSeen;
+    QDateTime capturedAt;
     bool ok = read.text(QStringLiteral("id"), record.id) && read.text(QStringLiteral("command"), record.command);
     if (ok && !contextValue.isObject())
         ok = read.fail(QStringLiteral("context"), "an object");
-    ok = ok && secondsDate(contextValue.toObject(), capturedAtKey, true, capturedAt, error);
+    // The context in this file carries its date in whole seconds as well.
+    ok = ok && JsonRecordReader(contextValue.toObject(), error).date(capturedAtKey, capturedAt, wholeSeconds);
     std::optional<TerminalExecutionContext> context;
     if (ok) {
         context = TerminalExecutionContext::fromJson(contextValue, error);
@@ -120,16 +106,14 @@ std::optional<LearnedCommandRecord> LearnedCommandRecord::fromJson(const QJsonVa
          && read.integer(QStringLiteral("observationCount"), record.observationCount)
          && read.integer(QStringLiteral("successCount"), record.successCount)
          && read.integer(QStringLiteral("failureCount"), record.failureCount)
-         && secondsDate(object, QStringLiteral("firstSeenAt"), true, firstSeen, error)
-         && secondsDate(object, QStringLiteral("lastSeenAt"), true, lastSeen, error)
-         && secondsDate(object, QStringLiteral("lastFailureAt"), false, record.lastFailureAt, error)
-         && secondsDate(object, QStringLiteral("lastExecutedAt"), false, record.lastExecutedAt, error)
+         && read.date(QStringLiteral("firstSeenAt"), record.firstSeenAt, wholeSeconds)
+         && read.date(QStringLiteral("lastSeenAt"), record.lastSeenAt, wholeSeconds)
+         && read.optionalDate(QStringLiteral("lastFailureAt"), record.lastFailureAt, wholeSeconds)
+         && read.optionalDate(QStringLiteral("lastExecutedAt"), record.lastExecutedAt, wholeSeconds)
          && read.boolean(QStringLiteral("isPinned"), record.isPinned)
          && read.boolean(QStringLiteral("isDismissed"), record.isDismissed);
     if (!ok)
         return std::nullopt;
     record.context = *context;
-    record.firstSeenAt = *firstSeen;
-    record.lastSeenAt = *lastSeen;
     return record;
 }

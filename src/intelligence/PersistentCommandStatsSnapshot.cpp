@@ -1,6 +1,6 @@
 #include "intelligence/PersistentCommandStatsSnapshot.h"
 
-#include "session/JsonReader.h"
+#include "platform/JsonRecordReader.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -38,20 +38,15 @@ std::optional<PersistentCommandStatsSnapshot> PersistentCommandStatsSnapshot::fr
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
-    const JsonReader read(object, nullptr);
+    JsonRecordReader read(object);
     PersistentCommandStatsSnapshot snapshot;
+    QStringList ids;
     if (!read.text(QStringLiteral("dateKey"), snapshot.dateKey)
         || !read.integer(QStringLiteral("commandCount"), snapshot.commandCount)
         || !read.integer(QStringLiteral("failureCount"), snapshot.failureCount)
-        || !read.optionalInteger(QStringLiteral("longestDurationMilliseconds"), snapshot.longestDurationMilliseconds))
+        || !read.optionalInteger(QStringLiteral("longestDurationMilliseconds"), snapshot.longestDurationMilliseconds)
+        || !read.texts(QStringLiteral("countedCommandIDs"), ids))
         return std::nullopt;
-    const QJsonValue ids = object.value(QStringLiteral("countedCommandIDs"));
-    if (!ids.isArray())
-        return std::nullopt;
-    for (const QJsonValue &id : ids.toArray()) {
-        if (!id.isString())
-            return std::nullopt;
-        snapshot.countedCommandIDs.insert(id.toString());
-    }
+    snapshot.countedCommandIDs = QSet<QString>(ids.cbegin(), ids.cend());
     return snapshot;
 }

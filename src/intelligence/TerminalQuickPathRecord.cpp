@@ -1,7 +1,7 @@
 #include "intelligence/TerminalQuickPathRecord.h"
 
 #include "platform/IsoDate.h"
-#include "session/JsonReader.h"
+#include "platform/JsonRecordReader.h"
 #include "session/TerminalWorkingDirectory.h"
 
 #include <QDir>
@@ -39,17 +39,12 @@ std::optional<TerminalQuickPathRecord> TerminalQuickPathRecord::fromJson(const Q
         return std::nullopt;
     }
     const QJsonObject object = json.toObject();
-    const JsonReader read(object, error);
+    JsonRecordReader read(object, error);
     TerminalQuickPathRecord record;
-    QString visited;
-    if (!read.text(QStringLiteral("path"), record.path) || !read.text(QStringLiteral("lastVisitedAt"), visited)
+    constexpr auto wholeSeconds = JsonRecordReader::DateForm::wholeSecondIsoText;
+    if (!read.text(QStringLiteral("path"), record.path)
+        || !read.date(QStringLiteral("lastVisitedAt"), record.lastVisitedAt, wholeSeconds)
         || !read.integer(QStringLiteral("visitCount"), record.visitCount))
         return std::nullopt;
-    const std::optional<QDateTime> date = IsoDate::fromSecondsText(visited);
-    if (!date) {
-        read.fail(QStringLiteral("lastVisitedAt"), "a whole-second ISO-8601 date");
-        return std::nullopt;
-    }
-    record.lastVisitedAt = *date;
     return record;
 }

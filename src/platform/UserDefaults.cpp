@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/JsonRecordReader.h"
 #include "platform/Log.h"
 
 #include <QDateTime>
@@ -97,16 +98,7 @@ std::optional<QString> UserDefaults::stringValue(const QString &key) const
 
 std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
 {
-    const QJsonValue stored = value(key);
-    if (!stored.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue element : stored.toArray()) {
-        if (!element.isString())
-            return std::nullopt;
-        list.append(element.toString());
-    }
-    return list;
+    return JsonRecordReader::textList(value(key));
 }
 
 std::optional<QJsonObject> UserDefaults::dictionaryValue(const QString &key) const

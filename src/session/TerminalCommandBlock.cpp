@@ -1,9 +1,9 @@
 #include "session/TerminalCommandBlock.h"
 
-#include "platform/IsoDate.h"
 #include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "platform/IsoDate.h"
+#include "platform/JsonRecordReader.h"
 #include "platform/PlainCoder.h"
-#include "session/JsonReader.h"
 
 #include <limits>
 
@@ -183,7 +183,7 @@ std::optional<TerminalCommandBlock> TerminalCommandBlock::fromJson(const QJsonVa
         return std::nullopt;
     }
     const QJsonObject object = json.toObject();
-    const JsonReader read(object, error);
+    JsonRecordReader read(object, error);
     TerminalCommandBlock block;
     std::optional<qint64> exitCode;
     const bool ok = read.uuid(QStringLiteral("id"), block.id) && read.text(QStringLiteral("command"), block.command)

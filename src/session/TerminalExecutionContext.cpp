@@ -1,9 +1,9 @@
 #include "session/TerminalExecutionContext.h"
 
 #include "platform/IsoDate.h"
+#include "platform/JsonRecordReader.h"
 #include "platform/PlainCoder.h"
 #include "preferences/L10n.h"
-#include "session/JsonReader.h"
 #include "session/TerminalLocalMachine.h"
 #include "session/TerminalPathText.h"
 
@@ -192,7 +192,7 @@ std::optional<TerminalExecutionContext> TerminalExecutionContext::fromJson(const
         return std::nullopt;
     }
     const QJsonObject object = json.toObject();
-    const JsonReader read(object, error);
+    JsonRecordReader read(object, error);
     TerminalExecutionContext context;
     const bool ok = read.choice(QStringLiteral("targetKind"), context.targetKind)
                     && read.optionalUuid(QStringLiteral("targetID"), context.targetID)

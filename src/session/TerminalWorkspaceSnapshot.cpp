@@ -1,8 +1,8 @@
 #include "session/TerminalWorkspaceSnapshot.h"
 
 #include "platform/IsoDate.h"
+#include "platform/JsonRecordReader.h"
 #include "platform/PlainCoder.h"
-#include "session/JsonReader.h"
 
 #include <QJsonArray>
 
@@ -103,7 +103,7 @@ std::optional<TerminalWorkspaceSnapshot::Tab> TerminalWorkspaceSnapshot::Tab::fr
         return std::nullopt;
     }
     const QJsonObject object = json.toObject();
-    const JsonReader reader(object, error);
+    JsonRecordReader reader(object, error);
     Tab tab;
     if (!reader.choice(QStringLiteral("kind"), tab.kind) ||
         !reader.optionalText(QStringLiteral("localDirectory"), tab.localDirectory))
@@ -147,29 +147,24 @@ std::optional<TerminalWorkspaceSnapshot> TerminalWorkspaceSnapshot::fromJson(con
         return std::nullopt;
     }
     const QJsonObject object = json.toObject();
-    const JsonReader reader(object, error);
+    JsonRecordReader reader(object, error);
     // A required integer that fits an int.
     const auto readInt = [&](const QString &key, int &out) {
-        std::optional<qint64> value;
-        if (!reader.optionalInteger(key, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        qint64 value = 0;
+        if (!reader.integer(key, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
             return false;
-        if (!value)
-            return reader.fail(key, "present");
-        out = int(*value);
+        out = int(value);
         return true;
     };
     TerminalWorkspaceSnapshot snapshot;
+    QJsonArray tabs;
     if (!readInt(QStringLiteral("schemaVersion"), snapshot.schemaVersion) ||
         !reader.text(QStringLiteral("appVersion"), snapshot.appVersion) ||
         !reader.date(QStringLiteral("savedAt"), snapshot.savedAt) ||
-        !readInt(QStringLiteral("selectedIndex"), snapshot.selectedIndex))
+        !readInt(QStringLiteral("selectedIndex"), snapshot.selectedIndex) ||
+        !reader.array(QStringLiteral("tabs"), tabs))
         return std::nullopt;
-    const QJsonValue tabs = object.value(QStringLiteral("tabs"));
-    if (!tabs.isArray()) {
-        reader.fail(QStringLiteral("tabs"), "an array");
-        return std::nullopt;
-    }
-    for (const QJsonValue &value : tabs.toArray()) {
+    for (const QJsonValue &value : std::as_const(tabs)) {
         std::optional<Tab> tab = Tab::fromJson(value, error);
         if (!tab)
             return std::nullopt;

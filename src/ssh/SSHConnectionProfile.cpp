@@ -1,7 +1,7 @@
 #include "ssh/SSHConnectionProfile.h"
 
+#include "platform/JsonRecordReader.h"
 #include "platform/PlainCoder.h"
-#include "ssh/SSHJsonReader.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -11,6 +11,23 @@
 #include <limits>
 
 namespace {
+
+// The entries under `key`, each read by its own type; one unreadable entry makes the profile
+// unreadable.
+template <typename Entry>
+bool readEntries(JsonRecordReader &read, const QString &key, QList<Entry> &out)
+{
+    QJsonArray entries;
+    if (!read.optionalArray(key, entries))
+        return false;
+    for (const QJsonValue element : std::as_const(entries)) {
+        const std::optional<Entry> entry = Entry::fromJson(element);
+        if (!entry)
+            return read.fail(key, "a list of readable entries");
+        out.append(*entry);
+    }
+    return true;
+}
 
 // Plain text order: Unicode scalar values of the composed text, one by one, case-sensitive.
 bool scalarLess(const QString &left, const QString &right)
@@ -164,52 +181,42 @@ std::optional<SSHConnectionProfile> SSHConnectionProfile::fromJson(const QJsonVa
             failedKey->clear();
         return std::nullopt;
     }
-    SSHJsonReader reader(value.toObject(), SSHJsonReader::Keys::optional);
+    // A missing key keeps the default the profile starts with.
+    JsonRecordReader read(value.toObject());
     SSHConnectionProfile profile;
-    profile.id = reader.uuid(QStringLiteral("id"));
-    profile.name = reader.text(QStringLiteral("name"));
-    profile.host = reader.text(QStringLiteral("host"));
-    profile.user = reader.text(QStringLiteral("user"));
-    profile.port = reader.integer(QStringLiteral("port"), 22);
-    profile.identityFiles = reader.texts(QStringLiteral("identityFiles"));
-    for (const QJsonValue element : reader.array(QStringLiteral("jumpHosts"))) {
-        const std::optional<SSHJumpHost> hop = SSHJumpHost::fromJson(element);
-        if (!hop)
-            reader.fail(QStringLiteral("jumpHosts"));
-        else
-            profile.jumpHosts.append(*hop);
-    }
-    for (const QJsonValue element : reader.array(QStringLiteral("portForwards"))) {
-        const std::optional<SSHPortForward> forward = SSHPortForward::fromJson(element);
-        if (!forward)
-            reader.fail(QStringLiteral("portForwards"));
-        else
-            profile.portForwards.append(*forward);
-    }
-    profile.extraOptions = reader.texts(QStringLiteral("extraOptions"));
-    profile.startupCommands = reader.texts(QStringLiteral("startupCommands"));
-    profile.keepAliveEnabled = reader.boolean(QStringLiteral("keepAliveEnabled"), true);
-    profile.keepAliveIntervalSeconds = reader.integer(QStringLiteral("keepAliveIntervalSeconds"), 30);
-    profile.keepAliveCountMax = reader.integer(QStringLiteral("keepAliveCountMax"), 6);
-    profile.connectionReuseEnabled = reader.boolean(QStringLiteral("connectionReuseEnabled"), true);
-    profile.connectionReusePersistMinutes = reader.integer(QStringLiteral("connectionReusePersistMinutes"), 10);
-    profile.automaticReconnectEnabled = reader.boolean(QStringLiteral("automaticReconnectEnabled"), true);
-    profile.automaticReconnectAttempts = reader.integer(QStringLiteral("automaticReconnectAttempts"), 3);
-    profile.automaticReconnectDelaySeconds = reader.integer(QStringLiteral("automaticReconnectDelaySeconds"), 3);
-    profile.remoteShellIntegrationEnabled = reader.boolean(QStringLiteral("remoteShellIntegrationEnabled"), true);
-    profile.isFavorite = reader.boolean(QStringLiteral("isFavorite"), false);
-    profile.lastConnectedAt = reader.date(QStringLiteral("lastConnectedAt"));
-    profile.connectionOpenCount = reader.integer(QStringLiteral("connectionOpenCount"), 0);
-    profile.environment = reader.enumeration<TerminalEnvironmentKind>(QStringLiteral("environment"))
-                              .value_or(TerminalEnvironmentKind::development);
-    profile.safetyPolicy = reader.enumeration<SSHSafetyConfirmationPolicy>(QStringLiteral("safetyPolicy"))
-                               .value_or(defaultSafetyPolicy(profile.environment));
-    profile.groupName = reader.text(QStringLiteral("groupName"));
-    profile.tags = reader.texts(QStringLiteral("tags"));
-    if (!reader.isReadable()) {
+    std::optional<SSHSafetyConfirmationPolicy> safetyPolicy;
+    const bool ok =
+        read.optionalUuid(QStringLiteral("id"), profile.id) && read.optionalText(QStringLiteral("name"), profile.name)
+        && read.optionalText(QStringLiteral("host"), profile.host)
+        && read.optionalText(QStringLiteral("user"), profile.user)
+        && read.optionalInteger(QStringLiteral("port"), profile.port)
+        && read.optionalTexts(QStringLiteral("identityFiles"), profile.identityFiles)
+        && readEntries(read, QStringLiteral("jumpHosts"), profile.jumpHosts)
+        && readEntries(read, QStringLiteral("portForwards"), profile.portForwards)
+        && read.optionalTexts(QStringLiteral("extraOptions"), profile.extraOptions)
+        && read.optionalTexts(QStringLiteral("startupCommands"), profile.startupCommands)
+        && read.optionalBoolean(QStringLiteral("keepAliveEnabled"), profile.keepAliveEnabled)
+        && read.optionalInteger(QStringLiteral("keepAliveIntervalSeconds"), profile.keepAliveIntervalSeconds)
+        && read.optionalInteger(QStringLiteral("keepAliveCountMax"), profile.keepAliveCountMax)
+        && read.optionalBoolean(QStringLiteral("connectionReuseEnabled"), profile.connectionReuseEnabled)
+        && read.optionalInteger(QStringLiteral("connectionReusePersistMinutes"), profile.connectionReusePersistMinutes)
+        && read.optionalBoolean(QStringLiteral("automaticReconnectEnabled"), profile.automaticReconnectEnabled)
+        && read.optionalInteger(QStringLiteral("automaticReconnectAttempts"), profile.automaticReconnectAttempts)
+        && read.optionalInteger(QStringLiteral("automaticReconnectDelaySeconds"), profile.automaticReconnectDelaySeconds)
+        && read.optionalBoolean(QStringLiteral("remoteShellIntegrationEnabled"), profile.remoteShellIntegrationEnabled)
+        && read.optionalBoolean(QStringLiteral("isFavorite"), profile.isFavorite)
+        && read.optionalDate(QStringLiteral("lastConnectedAt"), profile.lastConnectedAt,
+                             JsonRecordReader::DateForm::referenceSeconds)
+        && read.optionalInteger(QStringLiteral("connectionOpenCount"), profile.connectionOpenCount)
+        && read.optionalChoice(QStringLiteral("environment"), profile.environment)
+        && read.optionalChoice(QStringLiteral("safetyPolicy"), safetyPolicy)
+        && read.optionalText(QStringLiteral("groupName"), profile.groupName)
+        && read.optionalTexts(QStringLiteral("tags"), profile.tags);
+    if (!ok) {
         if (failedKey)
-            *failedKey = reader.failedKey();
+            *failedKey = read.failedKey();
         return std::nullopt;
     }
+    profile.safetyPolicy = safetyPolicy.value_or(defaultSafetyPolicy(profile.environment));
     return profile;
 }

@@ -1,8 +1,8 @@
 #include "ssh/SSHJumpHost.h"
 
+#include "platform/JsonRecordReader.h"
 #include "platform/PlainCoder.h"
 #include "ssh/SSHConnectionProfile.h"
-#include "ssh/SSHJsonReader.h"
 
 #include <QJsonArray>
 
@@ -45,15 +45,12 @@ std::optional<SSHJumpHost> SSHJumpHost::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
-    SSHJsonReader reader(value.toObject(), SSHJsonReader::Keys::required);
+    JsonRecordReader read(value.toObject());
     SSHJumpHost hop;
-    hop.id = reader.uuid(QStringLiteral("id"));
-    hop.name = reader.text(QStringLiteral("name"));
-    hop.host = reader.text(QStringLiteral("host"));
-    hop.user = reader.text(QStringLiteral("user"));
-    hop.port = reader.integer(QStringLiteral("port"));
-    hop.identityFiles = reader.texts(QStringLiteral("identityFiles"));
-    if (!reader.isReadable())
+    if (!read.uuid(QStringLiteral("id"), hop.id) || !read.text(QStringLiteral("name"), hop.name)
+        || !read.text(QStringLiteral("host"), hop.host) || !read.text(QStringLiteral("user"), hop.user)
+        || !read.integer(QStringLiteral("port"), hop.port)
+        || !read.texts(QStringLiteral("identityFiles"), hop.identityFiles))
         return std::nullopt;
     return hop;
 }

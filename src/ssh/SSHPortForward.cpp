@@ -1,9 +1,9 @@
 #include "ssh/SSHPortForward.h"
 
+#include "platform/JsonRecordReader.h"
 #include "platform/PlainCoder.h"
 #include "preferences/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
-#include "ssh/SSHJsonReader.h"
 
 #include <QRegularExpression>
 
@@ -179,15 +179,13 @@ std::optional<SSHPortForward> SSHPortForward::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
-    SSHJsonReader reader(value.toObject(), SSHJsonReader::Keys::required);
+    JsonRecordReader read(value.toObject());
     SSHPortForward forward;
-    forward.id = reader.uuid(QStringLiteral("id"));
-    forward.kind = reader.enumeration<SSHPortForwardKind>(QStringLiteral("kind")).value_or(SSHPortForwardKind::local);
-    forward.bindHost = reader.text(QStringLiteral("bindHost"));
-    forward.bindPort = reader.integer(QStringLiteral("bindPort"));
-    forward.destinationHost = reader.text(QStringLiteral("destinationHost"));
-    forward.destinationPort = reader.integer(QStringLiteral("destinationPort"));
-    if (!reader.isReadable())
+    if (!read.uuid(QStringLiteral("id"), forward.id) || !read.choice(QStringLiteral("kind"), forward.kind)
+        || !read.text(QStringLiteral("bindHost"), forward.bindHost)
+        || !read.integer(QStringLiteral("bindPort"), forward.bindPort)
+        || !read.text(QStringLiteral("destinationHost"), forward.destinationHost)
+        || !read.integer(QStringLiteral("destinationPort"), forward.destinationPort))
         return std::nullopt;
     return forward;
 }

@@ -2,7 +2,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/views/FocusableTerminalView.h"
-#include "view/ScreenLines.h"
+#include "host/views/TerminalHistoryTail.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -39,23 +39,7 @@ QString TerminalHostController::captureHistoryText() const
     // The session keeps only the end of the text for search, so only the end is read: with a
     // full scrollback, exporting every line four times a second would cost far more than the
     // output it follows.
-    const terminal::ScreenLines lines(m_terminalView->emulator().screen());
-    const qsizetype wanted = TerminalSession::maxHistorySearchCharacters;
-    std::int64_t start = lines.end();
-    qsizetype characters = 0;
-    while (start > lines.first() && characters < wanted) {
-        --start;
-        const terminal::Row row = lines.row(start);
-        int used = row.columns();
-        while (used > 0 && row.cells[std::size_t(used - 1)].ch == 0)
-            --used;
-        characters += used + 1;
-    }
-    // Never begin inside a line the terminal wrapped.
-    while (start > lines.first() && lines.wrapped(start - 1))
-        --start;
-    const QString text = lines.text({start, 0}, {lines.end() - 1, lines.columns() - 1});
-    return text.size() > wanted ? text.right(wanted) : text;
+    return TerminalHistoryTail::capture(m_terminalView->emulator().screen(), TerminalSession::maxHistorySearchCharacters);
 }
 
 QString TerminalHostController::visibleScreenText() const { return m_terminalView->visibleText(); }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -174,6 +175,77 @@ TEST(HostedTab, AnSSHProfileThatCannotBeWrittenSaysSoInTheTab)
     EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(std::nullopt));
     EXPECT_TRUE(tab.controller()->visibleScreenText().contains(QStringLiteral("Could not start ssh")))
         << tab.controller()->visibleScreenText().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// What is typed at a prompt that hides input is a secret, never a command.
+TEST(HostedTab, InputAtAHiddenPromptNeverBecomesACommand)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    tab.type(QStringLiteral("read -s -p 'Password: ' secret; echo got-${#secret}"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const auto modes = tab.pty().terminalModes();
+        return modes && modes->canonical && !modes->echo;
+    }));
+    tab.type(QStringLiteral("hunter2"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.atPrompt() && tab.completed == 1; }));
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_TRUE(blocks.first().command.startsWith(QStringLiteral("read -s")));
+    EXPECT_TRUE(blocks.first().outputTail.contains(QStringLiteral("got-7")));
+    EXPECT_FALSE(blocks.first().outputTail.contains(QStringLiteral("hunter2")));
+}
+
+// A profile's startup lines run in the new shell as if typed, one after the other.
+TEST(HostedTab, RunsTheProfilesStartupLines)
+{
+    TerminalProfile profile;
+    profile.shell = ProfileShellKind::bash;
+    profile.startupCommands = {QStringLiteral("export GREETING=hello"), QStringLiteral("  "),
+                               QStringLiteral("echo \"$GREETING-$((6*7))\"")};
+    HostedTab tab(TerminalLaunchConfiguration::localShell(std::nullopt, profile));
+    ASSERT_TRUE(waitFor([&] { return tab.session->commandBlocks().size() == 2 && tab.atPrompt(); }));
+    EXPECT_EQ(tab.session->commandBlocks().at(0).command, QStringLiteral("export GREETING=hello"));
+    EXPECT_TRUE(tab.session->commandBlocks().at(1).outputTail.contains(QStringLiteral("hello-42")));
+}
+
+TEST(HostedTab, TheContextMenuTypesTheSelectionAsAPathWithoutRunningIt)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    std::unique_ptr<QMenu> plain(tab.view()->makeContextMenu());
+    QStringList titles;
+    for (const QAction *action : plain->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Type Selection as Path", "|", "Copy", "Paste", "Select All"}));
+
+    // The path alone on the top row, then selected with the mouse.
+    ASSERT_TRUE(tab.run(QStringLiteral("clear; echo \"/tmp/it's here\"")));
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().startsWith(QStringLiteral("/tmp/it's here")); }));
+    const QSize cell = tab.view()->cellSize();
+    const auto cellCenter = [&](int column) { return QPoint(column * cell.width() + cell.width() / 2, cell.height() / 2); };
+    QWidget *viewport = tab.view()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, cellCenter(0));
+    QTest::mouseMove(viewport, cellCenter(16));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, cellCenter(16));
+    ASSERT_EQ(tab.view()->selectedText(), QStringLiteral("/tmp/it's here"));
+
+    tab.view()->typeShellEscapedSelection();
+    // Nothing ran: the path waits on the command line for a command in front of it.
+    tab.press(Qt::Key_Home);
+    tab.type(QStringLiteral("printf '[%s]'"));
+    const int before = tab.completed;
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.completed > before && tab.atPrompt(); }));
+    EXPECT_EQ(tab.completed, before + 1);
+    EXPECT_TRUE(tab.session->commandBlocks().last().outputTail.contains(QStringLiteral("[/tmp/it's here]")))
+        << tab.session->commandBlocks().last().outputTail.toStdString();
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 #include "platform/UserDefaults.h"
 #include "preferences/AppVersion.h"
 
+#include "ScopedEnvironmentVariable.h"
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -44,11 +45,7 @@ public:
     QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     void publish(const QByteArray &feed)
     {
-        const QString folder = m_root.path() + "/api/v1/public/app-updates";
-        QDir().mkpath(folder);
-        QFile file(folder + "/appcast.xml");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(feed);
+        TestFiles::write(m_root.path() + "/api/v1/public/app-updates/appcast.xml", feed);
     }
     // Everything the server printed so far (its request log among it).
     QString output()
@@ -199,7 +196,7 @@ TEST_F(UpdateControllerTest, AUserCheckIsReportedAndAnEmptyAddressTurnsChecksOff
 
 TEST(UpdateControllerHarness, StartsNothingInsideATestHarnessRun)
 {
-    qputenv("XCTestConfigurationFilePath", "");
+    const ScopedEnvironmentVariable harness("XCTestConfigurationFilePath", "");
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath("defaults.json"));
     UpdateController controller(defaults, "https://updates.example.com", 0ms);
@@ -209,7 +206,6 @@ TEST(UpdateControllerHarness, StartsNothingInsideATestHarnessRun)
     EXPECT_FALSE(controller.hasStarted());
     QTest::qWait(50);
     EXPECT_EQ(failed.size(), 0);
-    qunsetenv("XCTestConfigurationFilePath");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "StoreProbe.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "platform/SerialQueue.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,6 @@
 namespace {
 
 using namespace LearnedCommandFixtures;
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QStringList backupsOf(const QString &path)
 {
@@ -114,7 +101,7 @@ TEST_F(LearnedCommandStoreTest, FirstStartReadsNothingAndTheFirstSaveCreatesAPri
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(LearnedCommandStore::fileURL()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const QByteArray text = contentsOf(LearnedCommandStore::fileURL());
+    const QByteArray text = TestFiles::read(LearnedCommandStore::fileURL());
     EXPECT_TRUE(text.contains("\n    {\n        \"category\""));  // pretty-printed, sorted keys
     EXPECT_EQ(LearnedCommandStore::load(), QList<LearnedCommandRecord>{pinned});
 }
@@ -160,14 +147,14 @@ TEST_F(LearnedCommandStoreTest, ThreeHundredStoredRecordsLoadAsTheNewest240)
     QJsonArray array;
     for (const LearnedCommandRecord &item : manyRecords(300))
         array.append(item.toJson());
-    put(LearnedCommandStore::fileURL(), QJsonDocument(array).toJson());
+    TestFiles::write(LearnedCommandStore::fileURL(), QJsonDocument(array).toJson());
     const QList<LearnedCommandRecord> loaded = LearnedCommandStore::load();
     ASSERT_EQ(loaded.size(), 240);
     EXPECT_EQ(loaded.first().command, QStringLiteral("cmd 299"));
     EXPECT_EQ(loaded.last().command, QStringLiteral("cmd 60"));
 
     saveAndWait(manyRecords(300));
-    EXPECT_EQ(QJsonDocument::fromJson(contentsOf(LearnedCommandStore::fileURL())).array().size(), 240);
+    EXPECT_EQ(QJsonDocument::fromJson(TestFiles::read(LearnedCommandStore::fileURL())).array().size(), 240);
 }
 
 TEST_F(LearnedCommandStoreTest, DamagedFileKeepsReadableRecordsAndIsCopiedBeforeTheNextSave)
@@ -180,7 +167,7 @@ TEST_F(LearnedCommandStoreTest, DamagedFileKeepsReadableRecordsAndIsCopiedBefore
     fractional.insert(QStringLiteral("lastSeenAt"), QStringLiteral("2026-03-01T12:00:00.500Z"));
     const QByteArray original =
         QJsonDocument(QJsonArray{first.toJson(), broken, 7, second.toJson(), fractional}).toJson();
-    put(LearnedCommandStore::fileURL(), original);
+    TestFiles::write(LearnedCommandStore::fileURL(), original);
 
     LogCapture log;
     EXPECT_EQ(LearnedCommandStore::load(), (QList<LearnedCommandRecord>{second, first}));
@@ -190,7 +177,7 @@ TEST_F(LearnedCommandStoreTest, DamagedFileKeepsReadableRecordsAndIsCopiedBefore
     saveAndWait({second, first});
     const QStringList backups = backupsOf(LearnedCommandStore::fileURL());
     ASSERT_EQ(backups.size(), 1);
-    EXPECT_EQ(contentsOf(QDir(m_folder).filePath(backups.first())), original);
+    EXPECT_EQ(TestFiles::read(QDir(m_folder).filePath(backups.first())), original);
     EXPECT_EQ(LearnedCommandStore::load().size(), 2);
 
     // The file now reads whole: later saves make no further copies.
@@ -202,14 +189,14 @@ TEST_F(LearnedCommandStoreTest, FileThatIsNoListReadsEmptyAndIsKept)
 {
     for (const QByteArray &bytes : {QByteArray("{\"id\": 1}"), QByteArray("[{\"id\": \"x\"")}) {
         QDir(m_folder).removeRecursively();
-        put(LearnedCommandStore::fileURL(), bytes);
+        TestFiles::write(LearnedCommandStore::fileURL(), bytes);
         LogCapture log;
         EXPECT_TRUE(LearnedCommandStore::load().isEmpty());
         EXPECT_EQ(log.linesContaining(QStringLiteral("Orvex learned command load failed: ")).size(), 1);
         saveAndWait({record(QStringLiteral("ls"), 1, 0)});
         const QStringList backups = backupsOf(LearnedCommandStore::fileURL());
         ASSERT_EQ(backups.size(), 1);
-        EXPECT_EQ(contentsOf(QDir(m_folder).filePath(backups.first())), bytes);
+        EXPECT_EQ(TestFiles::read(QDir(m_folder).filePath(backups.first())), bytes);
     }
 }
 
@@ -224,7 +211,7 @@ TEST_F(LearnedCommandStoreTest, SavesRunInOrderAndAFailedWriteKeepsTheOldFile)
 
     // A folder where the file should be makes the write fail; the old file is not touched.
     const QString blockedFolder = m_dir.filePath(QStringLiteral("blocked"));
-    put(blockedFolder, "not a folder");
+    TestFiles::write(blockedFolder, "not a folder");
     LogCapture log;
     EXPECT_FALSE(LearnedCommandStore::write(firstList, blockedFolder));
     EXPECT_EQ(log.linesContaining(QStringLiteral("Orvex learned command save failed: ")).size(), 1);
@@ -235,18 +222,18 @@ TEST_F(LearnedCommandStoreTest, BlacklistIsASortedSetThatSurvivesStrayEntries)
 {
     LogCapture log;
     ASSERT_TRUE(LearnedCommandBlacklistStore::save({QStringLiteral("make"), QStringLiteral("ls -la"), QStringLiteral("cd /")}));
-    EXPECT_EQ(QJsonDocument::fromJson(contentsOf(LearnedCommandBlacklistStore::fileURL())).array(),
+    EXPECT_EQ(QJsonDocument::fromJson(TestFiles::read(LearnedCommandBlacklistStore::fileURL())).array(),
               (QJsonArray{"cd /", "ls -la", "make"}));
     EXPECT_TRUE(log.lines().isEmpty());
 
     const QByteArray stray = R"(["make", "make", 4, "top"])";
-    put(LearnedCommandBlacklistStore::fileURL(), stray);
+    TestFiles::write(LearnedCommandBlacklistStore::fileURL(), stray);
     EXPECT_EQ(LearnedCommandBlacklistStore::load(), (QSet<QString>{"make", "top"}));
     EXPECT_EQ(log.linesContaining(QStringLiteral("Orvex learned command blacklist load failed: ")).size(), 1);
     ASSERT_TRUE(LearnedCommandBlacklistStore::save({QStringLiteral("make"), QStringLiteral("top")}));
     const QStringList backups = backupsOf(LearnedCommandBlacklistStore::fileURL());
     ASSERT_EQ(backups.size(), 1);
-    EXPECT_EQ(contentsOf(QDir(m_folder).filePath(backups.first())), stray);
+    EXPECT_EQ(TestFiles::read(QDir(m_folder).filePath(backups.first())), stray);
 }
 
 // The standard folder, shared with a second process through the inherited environment.

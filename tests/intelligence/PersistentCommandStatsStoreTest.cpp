@@ -2,6 +2,7 @@
 
 #include "IntelligenceTestPrinters.h"
 #include "StoreProbe.h"
+#include "TestFiles.h"
 #include "platform/PlainCoder.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ TerminalCommandBlock block(std::optional<QDateTime> endedAt, std::optional<qint3
     return result;
 }
 
-QByteArray fileBytes()
-{
-    QFile file(PersistentCommandStatsStore::fileURL());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+QByteArray fileBytes() { return TestFiles::read(PersistentCommandStatsStore::fileURL()); }
 
 std::optional<Snapshot> stored()
 {
@@ -47,10 +44,7 @@ std::optional<Snapshot> stored()
 
 void putFile(const QJsonObject &object)
 {
-    QDir().mkpath(QFileInfo(PersistentCommandStatsStore::fileURL()).absolutePath());
-    QFile file(PersistentCommandStatsStore::fileURL());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(object).toJson());
+    TestFiles::write(PersistentCommandStatsStore::fileURL(), QJsonDocument(object).toJson());
 }
 
 class DailyStats : public ::testing::Test

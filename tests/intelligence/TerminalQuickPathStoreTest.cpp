@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "StoreProbe.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "platform/SerialQueue.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +78,7 @@ TEST_F(QuickPathStore, ARecordThatCannotBeReadDoesNotTakeTheOthersWithIt)
         QJsonObject{{"path", kept}, {"lastVisitedAt", "2026-03-01T12:00:00.5Z"}, {"visitCount", 1}},
     };
     const QByteArray original = QJsonDocument(array).toJson();
-    QDir().mkpath(Store::directoryURL());
-    QFile file(Store::fileURL());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(original);
-    file.close();
+    TestFiles::write(Store::fileURL(), original);
 
     LogCapture log;
     EXPECT_EQ(Store::load(), (QList<Record>{{kept, noon, 3}}));

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,10 +19,7 @@ protected:
 
     void writeRaw(const QByteArray &bytes)
     {
-        QDir().mkpath(m_dir.filePath("config/Tidewell"));
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        TestFiles::write(path(), bytes);
     }
 
     QTemporaryDir m_dir;

@@ -2,9 +2,10 @@
 #include "preferences/AppIconManager.h"
 #include "preferences/TerminalPreferences.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -14,12 +15,6 @@ namespace {
 QImage render(const QIcon &icon) { return icon.pixmap(QSize(48, 48)).toImage(); }
 
 QImage assetImage(AppIconChoice choice) { return render(QIcon(AppIconManager::assetPath(assetName(choice)))); }
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(AppIconChoice, EveryChoiceHasItsImageAndTexts)
 {
@@ -47,12 +42,14 @@ TEST(AppIconManager, TheSettingAppliesTheIconAtLoadAndOnEveryChange)
     preferences.setAppIcon(AppIconChoice::fox);
     EXPECT_EQ(defaults.value("app.icon"), "fox");
     EXPECT_EQ(render(QGuiApplication::windowIcon()), assetImage(AppIconChoice::fox));
-    EXPECT_EQ(fileBytes(AppIconManager::desktopIconPath()), fileBytes(AppIconManager::assetPath("AppIconFox")))
+    EXPECT_EQ(TestFiles::read(AppIconManager::desktopIconPath()),
+              TestFiles::read(AppIconManager::assetPath("AppIconFox")))
         << "the desktop entry's icon name resolves to the chosen image";
 
     preferences.setAppIcon(AppIconChoice::defaultTerminal);
     EXPECT_EQ(render(QGuiApplication::windowIcon()), assetImage(AppIconChoice::defaultTerminal));
-    EXPECT_EQ(fileBytes(AppIconManager::desktopIconPath()), fileBytes(AppIconManager::assetPath("AppIconDefaultPreview")));
+    EXPECT_EQ(TestFiles::read(AppIconManager::desktopIconPath()),
+              TestFiles::read(AppIconManager::assetPath("AppIconDefaultPreview")));
 }
 
 TEST(AppIconManager, AMissingAssetChangesNothing)

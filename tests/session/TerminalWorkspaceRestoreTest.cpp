@@ -1,6 +1,7 @@
 #include "session/TerminalWorkspace.h"
 
 #include "SessionTestPrinters.h"
+#include "TestFiles.h"
 #include "WorkspaceTestSupport.h"
 
 #include "session/TerminalWorkspaceSnapshotStore.h"
@@ -22,10 +23,7 @@ SSHConnectionProfile buildBox()
 
 void writeSnapshotFile(const QByteArray &text)
 {
-    QDir().mkpath(QFileInfo(TerminalWorkspaceSnapshotStore::fileURL()).path());
-    QFile file(TerminalWorkspaceSnapshotStore::fileURL());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
+    TestFiles::write(TerminalWorkspaceSnapshotStore::fileURL(), text);
 }
 
 TEST_F(WorkspaceTest, ASavedWorkspaceComesBackAfterARestart)

@@ -1,6 +1,7 @@
 #include "session/TerminalWorkspaceSnapshotStore.h"
 
 #include "SessionTestPrinters.h"
+#include "TestFiles.h"
 
 #include "platform/AppPaths.h"
 
@@ -25,10 +26,7 @@ protected:
 
     static void writeFile(const QByteArray &text)
     {
-        QDir().mkpath(QFileInfo(TerminalWorkspaceSnapshotStore::fileURL()).path());
-        QFile file(TerminalWorkspaceSnapshotStore::fileURL());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+        TestFiles::write(TerminalWorkspaceSnapshotStore::fileURL(), text);
     }
 
     static std::optional<Error> loadError()

@@ -2,10 +2,10 @@
 #include "ssh/SSHConnectionStore.h"
 
 #include "SSHTestPrinters.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -72,8 +72,7 @@ protected:
 
     QByteArray fileBytes() const
     {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return TestFiles::read(path());
     }
 
     int writes() const { return static_cast<int>(m_writes->count()); }

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 
+#include "ScopedEnvironmentVariable.h"
 #include "TestEnvironment.h"
 
 #include "SSHTestPrinters.h"
@@ -187,15 +188,15 @@ TEST(SSHMaterializer, CopyableConfigAndCommand)
 {
     // A data folder with a blank, as under "Application Support", needs quoting in the command.
     QTemporaryDir scratch;
-    const QByteArray previous = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath("Application Support")));
     SSHConnectionProfile p = profile();
-    const std::optional<QString> command = M::copyableCommand(p);
-    ASSERT_TRUE(command);
-    EXPECT_EQ(*command, M::sshExecutable() + " -tt -F '" + p.configFilePath() + "' " + M::hostAliases(p).targetAlias);
-    EXPECT_EQ(M::commandLine(p), *command);
-    EXPECT_TRUE(QFileInfo::exists(p.configFilePath()));
-    qputenv("XDG_DATA_HOME", previous);
+    {
+        const ScopedEnvironmentVariable data("XDG_DATA_HOME", QFile::encodeName(scratch.filePath("Application Support")));
+        const std::optional<QString> command = M::copyableCommand(p);
+        ASSERT_TRUE(command);
+        EXPECT_EQ(*command, M::sshExecutable() + " -tt -F '" + p.configFilePath() + "' " + M::hostAliases(p).targetAlias);
+        EXPECT_EQ(M::commandLine(p), *command);
+        EXPECT_TRUE(QFileInfo::exists(p.configFilePath()));
+    }
 
     const std::optional<QString> config = M::copyableConfig(p);
     ASSERT_TRUE(config);

@@ -1,19 +1,13 @@
 #include "HelperProcess.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QtEndian>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // True when the ELF image asks for no program interpreter, i.e. it is linked statically.
 bool isStaticElf(const QByteArray &image)
@@ -39,7 +33,7 @@ bool isStaticElf(const QByteArray &image)
 TEST(TunnelHelperArtifactsTest, ChecksumFileListsEveryBuildAndItsCompressedCopy)
 {
     const QDir directory(QStringLiteral(TUNNEL_HELPER_DIR));
-    const QByteArray sums = readFile(directory.filePath("SHA256SUMS"));
+    const QByteArray sums = TestFiles::read(directory.filePath("SHA256SUMS"));
     ASSERT_FALSE(sums.isEmpty());
     QStringList listed;
     for (const QByteArray &line : sums.trimmed().split('\n')) {
@@ -47,7 +41,7 @@ TEST(TunnelHelperArtifactsTest, ChecksumFileListsEveryBuildAndItsCompressedCopy)
         ASSERT_EQ(gap, 64) << line.toStdString();
         const QString name = QString::fromUtf8(line.mid(gap + 2));
         listed << name;
-        const QByteArray content = readFile(directory.filePath(name));
+        const QByteArray content = TestFiles::read(directory.filePath(name));
         EXPECT_EQ(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex(), line.left(64)) << name.toStdString();
     }
     QStringList builds = directory.entryList({"tidewell-tunnel-linux-*"}, QDir::Files, QDir::Name);
@@ -57,7 +51,7 @@ TEST(TunnelHelperArtifactsTest, ChecksumFileListsEveryBuildAndItsCompressedCopy)
         if (name.endsWith(".gz"))
             continue;
         EXPECT_TRUE(builds.contains(name + ".gz")) << name.toStdString();
-        const QByteArray plain = readFile(directory.filePath(name));
+        const QByteArray plain = TestFiles::read(directory.filePath(name));
         EXPECT_TRUE(isStaticElf(plain)) << name.toStdString() << " must be linked statically";
         QProcess gunzip;
         gunzip.start("gzip", {"-dc", directory.filePath(name + ".gz")});

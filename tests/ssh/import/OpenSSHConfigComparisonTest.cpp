@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "../SSHTestPrinters.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +41,6 @@ void installTree(const QString &name)
         ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
 }
 
 struct SshView {
@@ -220,13 +213,13 @@ TEST(ImportComparedWithSsh, IncludeChainAtTheDepthLimit)
 {
     QDir(sshFolder()).removeRecursively();
     for (int depth = 0; depth <= maximumIncludeDepth; ++depth) {
-        writeFile(sshFolder() + QStringLiteral("/chain/%1").arg(depth),
-                  QStringLiteral("Include chain/%1\nHost h%2\n  Port %3\n").arg(depth + 1).arg(depth).arg(1000 + depth));
+        TestFiles::write(sshFolder() + QStringLiteral("/chain/%1").arg(depth),
+                         QStringLiteral("Include chain/%1\nHost h%2\n  Port %3\n").arg(depth + 1).arg(depth).arg(1000 + depth).toUtf8());
     }
     EXPECT_EQ(expectImportMatchesSsh(sshFolder() + QStringLiteral("/chain/0")).size(), maximumIncludeDepth + 1);
 
     // One level more and ssh refuses the whole configuration; the import leaves that level out.
-    writeFile(sshFolder() + QStringLiteral("/chain/%1").arg(maximumIncludeDepth + 1), QStringLiteral("Host too-deep\n"));
+    TestFiles::write(sshFolder() + QStringLiteral("/chain/%1").arg(maximumIncludeDepth + 1), "Host too-deep\n");
     const SshRun refused = sshG(sshFolder() + QStringLiteral("/chain/0"), QStringLiteral("h0"));
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("Too many recursive configuration includes")))

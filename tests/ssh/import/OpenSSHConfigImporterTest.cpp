@@ -3,11 +3,11 @@
 #include "platform/AppPaths.h"
 
 #include "../SSHTestPrinters.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 
 #include <unistd.h>
 #include <pwd.h>
@@ -257,11 +257,7 @@ protected:
     }
     void write(const QString &relative, const QByteArray &content)
     {
-        const QString path = m_ssh + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        TestFiles::write(m_ssh + QLatin1Char('/') + relative, content);
     }
     QStringList names(const QString &relative)
     {

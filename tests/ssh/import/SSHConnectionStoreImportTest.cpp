@@ -3,12 +3,13 @@
 #include "preferences/L10n.h"
 #include "ssh/SSHConnectionStore.h"
 
+#include "TestFiles.h"
+
 #include "../SSHTestPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -41,11 +42,7 @@ protected:
 
     static void writeConfig(const QString &relative, const QByteArray &text)
     {
-        const QString path = sshFolder() + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+        TestFiles::write(sshFolder() + QLatin1Char('/') + relative, text);
     }
 
     const SSHConnectionProfile *find(const QString &name) const

@@ -2,6 +2,8 @@
 
 #include "platform/StrictUtf8.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace {
@@ -10,46 +12,13 @@ constexpr char escape = '\x1b';
 constexpr char bell = '\x07';
 constexpr QByteArrayView introducer("\x1b]777;Tidewell;");
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<QString> hexDecoded(QByteArrayView text)
 {
-    text = trimmed(text);
-    if (text.isEmpty() || text.size() % 2 != 0)
+    text = text.trimmed();
+    const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (text.isEmpty() || text.size() % 2 != 0 || !std::all_of(text.begin(), text.end(), isHexDigit))
         return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(text.size() / 2);
-    for (qsizetype i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.append(char(high << 4 | low));
-    }
-    return strictUtf8(bytes);
+    return strictUtf8(QByteArray::fromHex(text.toByteArray()));
 }
 
 // An optional sign, then one or more decimal digits and nothing else, within the range.
@@ -98,14 +67,14 @@ std::optional<TerminalShellIntegrationEvent> TerminalShellIntegrationParser::dec
         return TerminalShellIntegrationEvent::commandStarted(command->trimmed());
     }
     if (payload.startsWith("end=")) {
-        const std::optional<qint64> status = decimal(trimmed(payload.sliced(4)), std::numeric_limits<qint32>::min(),
+        const std::optional<qint64> status = decimal(payload.sliced(4).trimmed(), std::numeric_limits<qint32>::min(),
                                                      std::numeric_limits<qint32>::max());
         if (!status)
             return std::nullopt;
         return TerminalShellIntegrationEvent::commandFinished(qint32(*status));
     }
     if (payload.startsWith("shell=")) {
-        const QByteArrayView name = trimmed(payload.sliced(6));
+        const QByteArrayView name = payload.sliced(6).trimmed();
         if (name.isEmpty())
             return std::nullopt;
         return TerminalShellIntegrationEvent::shellDetected(QString::fromUtf8(name));

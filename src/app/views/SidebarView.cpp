@@ -70,6 +70,12 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &pro
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sidebar paints its gradient; the list lies on it.
+    QPalette clear = scroll->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base})
+        clear.setColor(role, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *lists = new QWidget;
     lists->setAutoFillBackground(false);

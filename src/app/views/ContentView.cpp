@@ -1,0 +1,124 @@
+#include "app/views/ContentView.h"
+
+#include "app/views/SidebarView.h"
+#include "app/views/TerminalPaneView.h"
+#include "app/views/TerminalWorkspaceFocusedKey.h"
+#include "host/TerminalHostController.h"
+#include "host/views/TerminalShortcutBridge.h"
+#include "platform/AppIdentity.h"
+#include "platform/UserDefaults.h"
+#include "preferences/TerminalPreferences.h"
+#include "preferences/TerminalProfileStore.h"
+#include "preferences/views/TerminalSkinPalette.h"
+#include "session/TerminalNotificationCoordinator.h"
+#include "session/TerminalWorkspace.h"
+#include "session/views/SystemTerminalTabCloseConfirmer.h"
+#include "session/views/WindowConfigurator.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QHBoxLayout>
+
+ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
+    : QWidget(parent)
+    , m_preferences(preferences)
+    , m_profileStore(TerminalProfileStore::shared())
+    , m_notificationCoordinator(TerminalNotificationCoordinator::shared())
+{
+    setObjectName(QStringLiteral("ContentView"));
+    // The window's models, made once in this order: creating the workspace loads the
+    // per-user lists and opens the first tab.
+    m_workspace = std::make_unique<TerminalWorkspace>(
+        TerminalHostController::factory(),
+        std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true);
+    m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard());
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SidebarView(*m_workspace, m_profileStore, preferences);
+    m_pane = new TerminalPaneView(*m_workspace, preferences);
+    row->addWidget(m_sidebar);
+    row->addWidget(m_pane, 1);
+
+    m_windowConfigurator = new WindowConfigurator(m_workspace.get(), this);
+    // The window's own keys for its tabs. The palette and the AI assistant it can also reach
+    // come with their features; until then it leaves their keys to the terminal.
+    m_shortcutBridge = new TerminalShortcutBridge(this, this);
+    m_shortcutBridge->setWorkspace(m_workspace.get());
+    m_shortcutBridge->setPreferences(&preferences);
+    connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
+    connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
+    connect(m_workspace.get(), &TerminalWorkspace::tabsChanged, this, &ContentView::refreshWindowTitle);
+    // A click on a tab's notification selects the tab; the window comes forward with it.
+    connect(&m_notificationCoordinator, &TerminalNotificationCoordinator::tabActivated, this, [this] {
+        if (QWidget *window = this->window()) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    applySkin();
+}
+
+ContentView::~ContentView()
+{
+    // The views observe the workspace: they go first, then the tabs with their processes.
+    delete m_pane;
+    delete m_sidebar;
+    m_workspace.reset();
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    configureWindow();
+    wireServices();
+}
+
+void ContentView::configureWindow()
+{
+    QWidget *window = this->window();
+    if (window == m_configuredWindow)
+        return;
+    m_configuredWindow = window;
+    m_windowConfigurator->configureWindow(window);
+    TerminalWorkspaceFocusedKey::publish(window, m_workspace.get());
+    window->setMinimumSize(minimumWidth, minimumHeight);
+    applySkin();
+    refreshWindowTitle();
+}
+
+void ContentView::wireServices()
+{
+    m_workspace->setProfileStore(&m_profileStore);
+    m_workspace->setPreferences(&m_preferences);
+    m_notificationCoordinator.attach(m_workspace.get(), &m_preferences);
+}
+
+void ContentView::applySkin()
+{
+    const QPalette palette = TerminalSkinPalette::palette(m_preferences.skin());
+    setPalette(palette);
+    if (m_configuredWindow)
+        m_configuredWindow->setPalette(palette);
+}
+
+void ContentView::refreshWindowTitle()
+{
+    TerminalSession *selected = m_workspace->selectedSession();
+    if (selected != m_titledTab) {
+        disconnect(m_titleConnection);
+        m_titledTab = selected;
+        disconnect(m_directoryConnection);
+        if (selected) {
+            m_titleConnection =
+                connect(selected, &TerminalSession::titleChanged, this, &ContentView::refreshWindowTitle);
+            m_directoryConnection =
+                connect(selected, &TerminalSession::currentDirectoryChanged, this, &ContentView::refreshWindowTitle);
+        }
+    }
+    if (!m_configuredWindow)
+        return;
+    const QString product = QString::fromLatin1(AppIdentity::productName);
+    m_configuredWindow->setWindowTitle(selected ? selected->tabTitle() + QStringLiteral(" — ") + product : product);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class SidebarView;
+class SSHConnectionStore;
+class TerminalNotificationCoordinator;
+class TerminalPaneView;
+class TerminalPreferences;
+class TerminalProfileStore;
+class TerminalSession;
+class TerminalShortcutBridge;
+class TerminalWorkspace;
+class WindowConfigurator;
+
+// The root of the main window: it owns the window's models (the workspace of tabs, which opens
+// the first tab at once, and the SSH store), uses the shared profile store and notification
+// coordinator, and lays out the sidebar and the terminal pane. When it is first shown in a
+// window it puts that window under the close coordination, publishes its workspace to the menu
+// commands, wires the services to the workspace, and keeps the window's title and colours
+// with the selected tab and the skin. The window may not get smaller than 920 by 560.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int minimumWidth = 920;
+    static constexpr int minimumHeight = 560;
+
+    explicit ContentView(TerminalPreferences &preferences, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    TerminalWorkspace &workspace() const { return *m_workspace; }
+    SSHConnectionStore &sshStore() const { return *m_sshStore; }
+    SidebarView *sidebar() const { return m_sidebar; }
+    TerminalPaneView *terminalPane() const { return m_pane; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void wireServices();
+    void configureWindow();
+    void applySkin();
+    void refreshWindowTitle();
+
+    TerminalPreferences &m_preferences;
+    std::unique_ptr<TerminalWorkspace> m_workspace;
+    std::unique_ptr<SSHConnectionStore> m_sshStore;
+    TerminalProfileStore &m_profileStore;
+    TerminalNotificationCoordinator &m_notificationCoordinator;
+
+    SidebarView *m_sidebar = nullptr;
+    TerminalPaneView *m_pane = nullptr;
+    WindowConfigurator *m_windowConfigurator = nullptr;
+    TerminalShortcutBridge *m_shortcutBridge = nullptr;
+    QPointer<QWidget> m_configuredWindow;
+    QPointer<TerminalSession> m_titledTab;
+    QMetaObject::Connection m_titleConnection;
+    QMetaObject::Connection m_directoryConnection;
+};

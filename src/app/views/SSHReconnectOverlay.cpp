@@ -1,0 +1,70 @@
+#include "app/views/SSHReconnectOverlay.h"
+
+#include "platform/Icons.h"
+#include "preferences/L10n.h"
+#include "preferences/views/TerminalSkinPalette.h"
+#include "preferences/views/TextStyle.h"
+#include "session/TerminalSession.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SSHReconnectOverlay::SSHReconnectOverlay(TerminalVisualSkin skin, QWidget *parent)
+    : QWidget(parent)
+    , m_skin(skin)
+{
+    setObjectName(QStringLiteral("SSHReconnectOverlay"));
+    auto *banner = new QHBoxLayout(this);
+    banner->setContentsMargins(12, 10, 12, 10);
+    banner->setSpacing(8);
+    m_symbol = new QLabel;
+    banner->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(L10n::string(QStringLiteral("ssh.reconnect.manual_title")));
+    m_title->setFont(TextStyles::font(TextStyle::caption, QFont::DemiBold));
+    m_summary = new QLabel(L10n::string(QStringLiteral("ssh.reconnect.manual_summary")));
+    m_summary->setFont(TextStyles::font(TextStyle::caption2));
+    m_summary->setWordWrap(true);
+    texts->addWidget(m_title);
+    texts->addWidget(m_summary);
+    banner->addLayout(texts, 1);
+    m_button = new QPushButton(L10n::string(QStringLiteral("ssh.reconnect.manual_button")));
+    m_button->setDefault(true);
+    banner->addWidget(m_button, 0, Qt::AlignVCenter);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        // The session checks again whether the tab still qualifies.
+        if (m_tab)
+            m_tab->reconnectSSH();
+    });
+    setSkin(skin);
+}
+
+void SSHReconnectOverlay::setTab(TerminalSession *tab) { m_tab = tab; }
+
+void SSHReconnectOverlay::setSkin(TerminalVisualSkin skin)
+{
+    m_skin = skin;
+    setPalette(TerminalSkinPalette::palette(skin));
+    m_symbol->setPixmap(Icons::icon(QStringLiteral("arrow.clockwise.circle.fill"), TerminalSkin::accent(skin)).pixmap(18, 18));
+    m_button->setIcon(Icons::icon(QStringLiteral("arrow.clockwise"), QColor(Qt::white)));
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, TerminalSkinPalette::secondaryText(skin));
+    m_summary->setPalette(secondary);
+    update();
+}
+
+void SSHReconnectOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, TerminalSkinPalette::opaque(m_skin, TerminalSkin::panelFill(m_skin)));
+    painter.setPen(QPen(TerminalSkin::hairline(m_skin), 1));
+    painter.drawPath(shape);
+}

@@ -1,0 +1,122 @@
+#include "app/views/TerminalPaneView.h"
+
+#include "app/views/SSHReconnectOverlay.h"
+#include "host/TerminalHostController.h"
+#include "host/views/TerminalHostView.h"
+#include "preferences/TerminalPreferences.h"
+#include "session/TerminalWorkspace.h"
+
+#include <QPainter>
+
+TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences, QWidget *parent)
+    : QWidget(parent)
+    , m_workspace(&workspace)
+    , m_preferences(&preferences)
+{
+    setObjectName(QStringLiteral("TerminalPaneView"));
+    m_reconnect = new SSHReconnectOverlay(preferences.skin(), this);
+    m_reconnect->hide();
+    connect(&workspace, &TerminalWorkspace::tabsChanged, this, &TerminalPaneView::syncHostViews);
+    connect(&workspace, &TerminalWorkspace::selectedIDChanged, this, &TerminalPaneView::applySelection);
+    connect(&preferences, &TerminalPreferences::skinChanged, this, [this] {
+        if (m_preferences)
+            m_reconnect->setSkin(m_preferences->skin());
+        update();
+    });
+    syncHostViews();
+}
+
+TerminalHostView *TerminalPaneView::hostView(const TerminalSession *tab) const
+{
+    return tab ? m_hostViews.value(tab->id()) : nullptr;
+}
+
+void TerminalPaneView::syncHostViews()
+{
+    if (!m_workspace)
+        return;
+    QSet<QUuid> open;
+    for (TerminalSession *tab : m_workspace->tabs()) {
+        open.insert(tab->id());
+        if (!m_hostViews.contains(tab->id())) {
+            // Made inactive; the selection decides which one shows.
+            auto *view = new TerminalHostView(tab, m_preferences, false, this);
+            m_hostViews.insert(tab->id(), view);
+            view->show();
+        }
+    }
+    for (auto it = m_hostViews.begin(); it != m_hostViews.end();) {
+        if (open.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // A closed tab's view goes; a detached tab's terminal lives on in its panel.
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_hostViews.erase(it);
+    }
+    placeChildren();
+    applySelection();
+}
+
+void TerminalPaneView::applySelection()
+{
+    if (!m_workspace)
+        return;
+    const std::optional<QUuid> selected = m_workspace->selectedID();
+    TerminalHostView *active = nullptr;
+    // Hide the others first, so the focus never lands on a tab that is going out of sight.
+    for (auto it = m_hostViews.cbegin(); it != m_hostViews.cend(); ++it) {
+        if (selected == it.key())
+            active = it.value();
+        else
+            it.value()->setActive(false);
+    }
+    if (active) {
+        active->raise();
+        active->setActive(true);
+    }
+    refreshReconnectOverlay();
+}
+
+void TerminalPaneView::refreshReconnectOverlay()
+{
+    TerminalSession *selected = m_workspace ? m_workspace->selectedSession() : nullptr;
+    if (selected != m_followedTab) {
+        disconnect(m_followedTabState);
+        m_followedTab = selected;
+        if (selected)
+            m_followedTabState =
+                connect(selected, &TerminalSession::stateChanged, this, &TerminalPaneView::refreshReconnectOverlay);
+    }
+    m_reconnect->setTab(selected);
+    const bool shows = selected && selected->canReconnectSSH();
+    m_reconnect->setVisible(shows);
+    if (shows) {
+        placeChildren();
+        m_reconnect->raise();
+    }
+}
+
+void TerminalPaneView::placeChildren()
+{
+    for (TerminalHostView *view : std::as_const(m_hostViews))
+        view->setGeometry(rect());
+    const int bannerWidth = std::max(0, width() - 2 * overlayMargin);
+    const int bannerHeight = m_reconnect->sizeHint().height();
+    m_reconnect->setGeometry(overlayMargin, height() - overlayBottomMargin - bannerHeight, bannerWidth, bannerHeight);
+}
+
+void TerminalPaneView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void TerminalPaneView::paintEvent(QPaintEvent *)
+{
+    if (!m_preferences)
+        return;
+    // Behind the terminals (seen only before the first one has laid itself out).
+    QPainter(this).fillRect(rect(), TerminalSkin::terminalBackground(m_preferences->skin()));
+}

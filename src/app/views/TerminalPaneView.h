@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class SSHReconnectOverlay;
+class TerminalHostView;
+class TerminalPreferences;
+class TerminalSession;
+class TerminalWorkspace;
+
+// The main window's centre column. It keeps a terminal host view for every open tab, not only
+// the selected one, so switching tabs never tears a terminal down or restarts its process: the
+// selected tab's view is on top, shown, focused and reachable; the others are hidden behind it.
+// Over them, the reconnect banner of a selected SSH tab whose connection ended.
+class TerminalPaneView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int overlayMargin = 20;
+    static constexpr int overlayBottomMargin = 18;
+
+    TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences, QWidget *parent = nullptr);
+
+    // The host view of a tab, or null for a tab that is not open here.
+    TerminalHostView *hostView(const TerminalSession *tab) const;
+    SSHReconnectOverlay *reconnectOverlay() const { return m_reconnect; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void syncHostViews();
+    void applySelection();
+    void refreshReconnectOverlay();
+    void placeChildren();
+
+    QPointer<TerminalWorkspace> m_workspace;
+    QPointer<TerminalPreferences> m_preferences;
+    QHash<QUuid, TerminalHostView *> m_hostViews;
+    QPointer<TerminalSession> m_followedTab;
+    QMetaObject::Connection m_followedTabState;
+    SSHReconnectOverlay *m_reconnect = nullptr;
+};

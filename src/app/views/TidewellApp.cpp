@@ -1,0 +1,134 @@
+#include "app/views/TidewellApp.h"
+
+#include "app/views/AboutWindowOpener.h"
+#include "app/views/ContentView.h"
+#include "app/views/TerminalCommands.h"
+#include "app/views/UpdatePresenter.h"
+#include "platform/AppIdentity.h"
+#include "platform/KeyMapping.h"
+#include "platform/UserDefaults.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalPreferences.h"
+#include "session/TerminalWorkspace.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The first check waits until the window is up and the shell has started.
+constexpr std::chrono::seconds firstUpdateCheckDelay{10};
+
+}  // namespace
+
+TidewellApp::TidewellApp(UserDefaults &defaults, const QString &updateFeedBaseURL, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_updates(defaults, updateFeedBaseURL, firstUpdateCheckDelay)
+{
+    m_updates.start();
+    // Every request to quit (the Quit command, a signal, the session ending) reaches the
+    // application as one event before any window is asked to close.
+    qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.willTerminate(); });
+}
+
+TidewellApp::~TidewellApp()
+{
+    // The window (and with it the tabs) goes before the settings it shows.
+    delete m_window;
+}
+
+TerminalPreferences &TidewellApp::preferences()
+{
+    if (!m_preferences)
+        m_preferences = std::make_unique<TerminalPreferences>(m_defaults);
+    return *m_preferences;
+}
+
+void TidewellApp::showMainWindow()
+{
+    if (!m_window)
+        buildMainWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TidewellApp::buildMainWindow()
+{
+    m_window = new QMainWindow;
+    m_window->setObjectName(QStringLiteral("MainWindow"));
+    m_window->setWindowTitle(QString::fromLatin1(AppIdentity::productName));
+    m_window->resize(1180, 760);
+    m_content = new ContentView(preferences());
+    m_window->setCentralWidget(m_content);
+
+    QMenuBar *bar = m_window->menuBar();
+    QMenu *file = bar->addMenu(L10n::string(QStringLiteral("menu.file")));
+    QMenu *tab = bar->addMenu(L10n::string(QStringLiteral("menu.tab")));
+    m_commands = new TerminalCommands(preferences(), this);
+    m_commands->install(file, tab);
+    // Their panels and overlays come with their own features; until then the entries would
+    // do nothing.
+    for (QAction *action : {m_commands->commandPaletteAction(), m_commands->aiCommandAction(),
+                            m_commands->searchCommandsAction(), m_commands->tasksAndPortsAction()})
+        action->setVisible(false);
+    file->addSeparator();
+    QAction *quit = file->addAction(L10n::string(QStringLiteral("menu.quit")));
+    quit->setShortcut(KeyMapping::keySequence(KeyMapping::commandFlag, QStringLiteral("char:q")));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &TidewellApp::requestQuit);
+
+    QMenu *help = bar->addMenu(L10n::string(QStringLiteral("menu.help")));
+    help->addAction(L10n::string(QStringLiteral("halvon.update.check")), &m_updates, &UpdateController::checkForUpdates);
+    QAction *about = help->addAction(L10n::string(QStringLiteral("menu.about")), this,
+                                     [this] { AboutWindowOpener::open(preferences()); });
+    about->setMenuRole(QAction::AboutRole);
+    m_updatePresenter = new UpdatePresenter(m_updates, m_window, this);
+}
+
+int TidewellApp::tabsWithRunningCommands() const
+{
+    if (!m_content)
+        return 0;
+    int count = 0;
+    for (const TerminalSession *tab : m_content->workspace().tabs()) {
+        const QList<TerminalCommandBlock> &blocks = tab->commandBlocks();
+        count += tab->isProcessRunning() && !blocks.isEmpty() && !blocks.last().endedAt;
+    }
+    return count;
+}
+
+bool TidewellApp::requestQuit()
+{
+    // A stray quit would end running commands without a word, so a Quit the user chose asks
+    // once while one runs. Quitting from outside (logout, a signal) never asks.
+    if (const int running = tabsWithRunningCommands(); running > 0) {
+        QMessageBox confirm(QMessageBox::Warning, QString::fromLatin1(AppIdentity::productName),
+                            L10n::string(QStringLiteral("quit.confirm.title")), QMessageBox::NoButton, m_window);
+        confirm.setInformativeText(L10n::format(QStringLiteral("quit.confirm.message"), running));
+        QPushButton *proceed =
+            confirm.addButton(L10n::string(QStringLiteral("quit.confirm.action")), QMessageBox::AcceptRole);
+        confirm.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
+        confirm.setDefaultButton(proceed);
+        confirm.exec();
+        if (confirm.clickedButton() != proceed)
+            return false;
+    }
+    QCoreApplication::quit();
+    return true;
+}
+
+bool TidewellApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit)
+        m_delegate.shouldTerminate();
+    return QObject::eventFilter(watched, event);
+}

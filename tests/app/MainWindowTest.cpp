@@ -1,0 +1,300 @@
+#include "ModalAnswerer.h"
+
+#include "app/views/ContentView.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TerminalCommands.h"
+#include "app/views/SSHReconnectOverlay.h"
+#include "app/views/TerminalPaneView.h"
+#include "app/views/TidewellApp.h"
+#include "app/views/IconButton.h"
+#include "host/TerminalHostController.h"
+#include "host/views/FocusableTerminalView.h"
+#include "host/views/TerminalHostView.h"
+#include "platform/UserDefaults.h"
+#include "preferences/TerminalPreferences.h"
+#include "session/TerminalWindowCloseState.h"
+#include "ssh/SSHConnectionProfile.h"
+#include "session/TerminalWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int patience = 60000;
+
+bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
+
+FocusableTerminalView *terminalOf(TerminalSession *tab)
+{
+    auto *host = tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
+    return host ? host->terminalView() : nullptr;
+}
+
+qint64 shellPid(TerminalSession *tab)
+{
+    FocusableTerminalView *view = terminalOf(tab);
+    return view && view->isProcessRunning() ? view->pseudoTerminal().processId() : 0;
+}
+
+bool processExists(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+// The shell waits at its prompt: its line editor has the terminal and nothing runs in front.
+bool atPrompt(TerminalSession *tab)
+{
+    FocusableTerminalView *view = terminalOf(tab);
+    if (!view || !view->isProcessRunning())
+        return false;
+    terminal::PseudoTerminal &pty = view->pseudoTerminal();
+    const auto modes = pty.terminalModes();
+    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
+}
+
+bool hasBlock(TerminalSession *tab, const QString &command, std::optional<qint32> exitCode)
+{
+    for (const TerminalCommandBlock &block : tab->commandBlocks())
+        if (block.command == command && block.endedAt && block.exitCode == exitCode)
+            return true;
+    return false;
+}
+
+// The whole application as `make run` starts it, in this test's temporary home, with update
+// checks off; the main window is on the offscreen screen.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults.setString("app.updateFeedBaseURL", "");
+        app = std::make_unique<TidewellApp>(defaults, QString());
+        app->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().value(0)); }));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        TerminalWindowCloseState::setApplicationTerminating(false);
+    }
+
+    QMainWindow *window() const { return app->mainWindow(); }
+    TerminalWorkspace &workspace() const { return app->contentView()->workspace(); }
+    TerminalPaneView *pane() const { return app->contentView()->terminalPane(); }
+
+    // Keys as a person presses them: through the window, so the menus' keys apply.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        while (sincePress.isValid() && sincePress.elapsed() < 2)
+            QTest::qWait(1);
+        QTest::keyClick(window()->windowHandle(), key, modifiers);
+        sincePress.start();
+    }
+    // Offscreen, no window manager gives the window the focus back after an alert closes.
+    void refocus()
+    {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+    }
+    bool run(TerminalSession *tab, const QString &command, std::optional<qint32> exitCode = 0)
+    {
+        type(command);
+        press(Qt::Key_Return);
+        return waitFor([&] { return hasBlock(tab, command, exitCode) && atPrompt(tab); });
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.json")};
+    std::unique_ptr<TidewellApp> app;
+    QElapsedTimer sincePress;
+};
+
+TEST_F(MainWindowTest, TabsOpenSwitchAndCloseWithTheirShellsKeptAlive)
+{
+    TerminalSession *first = workspace().tabs()[0];
+    ASSERT_TRUE(run(first, "echo one"));
+    const qint64 firstPid = shellPid(first);
+    ASSERT_TRUE(processExists(firstPid));
+
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    TerminalSession *second = workspace().tabs()[1];
+    EXPECT_EQ(workspace().selectedSession(), second);
+    ASSERT_TRUE(waitFor([&] { return atPrompt(second); }));
+    EXPECT_NE(shellPid(second), firstPid);
+    EXPECT_TRUE(terminalOf(second)->isVisible());
+    EXPECT_FALSE(terminalOf(first)->isVisible()) << "the other tab is out of sight";
+    EXPECT_TRUE(terminalOf(second)->hasFocus());
+    ASSERT_TRUE(run(second, "false", 1));
+    EXPECT_FALSE(hasBlock(first, "false", 1)) << "the command went to the selected tab only";
+
+    press(Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(workspace().selectedSession(), first);
+    EXPECT_TRUE(terminalOf(first)->isVisible());
+    EXPECT_FALSE(terminalOf(second)->isVisible());
+    EXPECT_EQ(shellPid(first), firstPid) << "switching never restarts a tab's shell";
+    EXPECT_TRUE(hasBlock(first, "echo one", 0));
+    EXPECT_EQ(app->contentView()->sidebar()->expandedRows().size(), 2);
+
+    // Closing a tab whose shell runs asks first; the shell ends with the tab.
+    {
+        ModalAnswerer answerer({"Close Tab"});
+        press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(answerer.seen.size(), 1);
+    }
+    ASSERT_EQ(workspace().tabs().size(), 1);
+    EXPECT_EQ(workspace().selectedSession(), second);
+    EXPECT_TRUE(waitFor([&] { return !processExists(firstPid); }));
+    EXPECT_TRUE(terminalOf(second)->isVisible());
+    EXPECT_EQ(window()->windowTitle(), second->tabTitle() + " — Tidewell");
+}
+
+TEST_F(MainWindowTest, CollapsingTheSidebarGivesTheTerminalTheRoom)
+{
+    TerminalSession *tab = workspace().tabs()[0];
+    SidebarView *sidebar = app->contentView()->sidebar();
+    const int columns = terminalOf(tab)->columns();
+    sidebar->collapseButton()->click();
+    EXPECT_EQ(sidebar->width(), SidebarView::collapsedWidth);
+    ASSERT_TRUE(waitFor([&] { return terminalOf(tab)->columns() > columns; }));
+    // The shell is told the new size.
+    ASSERT_TRUE(waitFor([&] {
+        return terminalOf(tab)->pseudoTerminal().windowSize().columns == terminalOf(tab)->columns();
+    }));
+    const int collapsedColumns = terminalOf(tab)->columns();
+    sidebar->expandButton()->click();
+    ASSERT_TRUE(waitFor([&] { return terminalOf(tab)->columns() < collapsedColumns; }));
+    EXPECT_EQ(window()->minimumSize(), QSize(920, 560));
+}
+
+TEST_F(MainWindowTest, ASavedWorkspaceComesBackAfterARestart)
+{
+    const QString project = QDir(folder.path()).filePath("project");
+    QDir().mkpath(project);
+    TerminalSession *first = workspace().tabs()[0];
+    ASSERT_TRUE(run(first, "cd " + project));
+    ASSERT_TRUE(waitFor([&] { return first->currentDirectory() == QFileInfo(project).canonicalFilePath(); }));
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    {
+        ModalAnswerer answerer({"OK"});
+        app->commands()->saveWorkspaceAction()->trigger();
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].text, "Workspace");
+    }
+
+    // A new start of the application: one fresh tab, then the saved two come back.
+    app.reset();
+    app = std::make_unique<TidewellApp>(defaults, QString());
+    app->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_EQ(workspace().tabs().size(), 1);
+    {
+        ModalAnswerer answerer({"Restore", "OK"});
+        app->commands()->restoreWorkspaceAction()->trigger();
+        ASSERT_EQ(answerer.seen.size(), 2);
+    }
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    TerminalSession *restored = workspace().tabs()[0];
+    refocus();
+    press(Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(workspace().selectedSession(), restored);
+    ASSERT_TRUE(waitFor([&] { return atPrompt(restored); }));
+    ASSERT_TRUE(run(restored, "pwd"));
+    EXPECT_EQ(restored->currentDirectory(), QFileInfo(project).canonicalFilePath());
+}
+
+TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)
+{
+    // A port nothing listens on: ssh ends at once with "connection refused".
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    SSHConnectionProfile profile;
+    profile.name = "nowhere";
+    profile.host = "127.0.0.1";
+    profile.port = closedPort;
+    profile.automaticReconnectEnabled = false;
+    profile.connectionReuseEnabled = false;
+    profile.extraOptions = {"BatchMode yes", "StrictHostKeyChecking no", "UserKnownHostsFile /dev/null"};
+
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    EXPECT_FALSE(banner->isVisible());
+    TerminalSession *ssh = workspace().openTab(profile);
+    ASSERT_TRUE(waitFor([&] { return ssh->canReconnectSSH(); }));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->tab(), ssh);
+    EXPECT_EQ(banner->geometry().bottom(), pane()->height() - 1 - TerminalPaneView::overlayBottomMargin);
+
+    // Another tab selected: no banner; back on the ended tab: the banner again.
+    press(Qt::Key_1, Qt::AltModifier);
+    EXPECT_FALSE(banner->isVisible());
+    press(Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(banner->isVisible());
+
+    // Reconnecting starts ssh again: the tab runs, then ends again on the closed port.
+    QList<bool> exitedStates;
+    QObject::connect(ssh, &TerminalSession::stateChanged, ssh, [&] { exitedStates.append(ssh->state().exited); });
+    banner->reconnectButton()->click();
+    ASSERT_TRUE(waitFor([&] { return exitedStates.contains(false) && ssh->canReconnectSSH(); }));
+    EXPECT_TRUE(banner->isVisible());
+
+    // A local shell that ended is no SSH tab: no banner.
+    press(Qt::Key_1, Qt::AltModifier);
+    TerminalSession *local = workspace().tabs()[0];
+    type("exit");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return local->state().exited; }));
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(MainWindowTest, QuittingAsksOnlyWhileACommandRunsAndNeverBlocksASystemQuit)
+{
+    TerminalSession *tab = workspace().tabs()[0];
+    {
+        // Only an idle shell: the Quit command goes without a question.
+        ModalAnswerer answerer({});
+        EXPECT_EQ(app->tabsWithRunningCommands(), 0);
+    }
+    type("sleep 600");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app->tabsWithRunningCommands() == 1; }));
+    {
+        ModalAnswerer answerer({"Cancel"});
+        EXPECT_FALSE(app->requestQuit());
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].text, "Quit Tidewell?");
+    }
+    EXPECT_TRUE(window()->isVisible());
+    const qint64 pid = shellPid(tab);
+
+    // The system asks the application to quit (a signal, the session ending): the window
+    // closes at once, without a question about its running tab.
+    {
+        ModalAnswerer answerer({"Close Tab"});
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QTest::qWait(100);
+        EXPECT_TRUE(answerer.seen.isEmpty());
+    }
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_TRUE(TerminalWindowCloseState::isApplicationTerminating());
+    app.reset();
+    EXPECT_TRUE(waitFor([&] { return !processExists(pid); })) << "the shell ends with the application";
+}
+
+}  // namespace

@@ -107,6 +107,21 @@ std::optional<QJsonObject> UserDefaults::dictionaryValue(const QString &key) con
     return stored.isObject() ? std::optional(stored.toObject()) : std::nullopt;
 }
 
+std::optional<QJsonArray> UserDefaults::arrayTextValue(const QString &key) const
+{
+    const QJsonValue stored = value(key);
+    if (stored.isUndefined())
+        return QJsonArray();
+    const QJsonDocument document =
+        stored.isString() ? QJsonDocument::fromJson(stored.toString().toUtf8()) : QJsonDocument();
+    return document.isArray() ? std::optional(document.array()) : std::nullopt;
+}
+
+void UserDefaults::setArrayText(const QString &key, const QJsonArray &array)
+{
+    setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
 void UserDefaults::setValue(const QString &key, const QJsonValue &value)
 {
     if (value.isUndefined()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -41,6 +42,9 @@ public:
     // An array whose elements are all texts.
     std::optional<QStringList> stringListValue(const QString &key) const;
     std::optional<QJsonObject> dictionaryValue(const QString &key) const;
+    // A list of records kept as compact JSON array text (the form the profile lists are
+    // stored in): an empty array when the key is absent, nothing when the value is not such text.
+    std::optional<QJsonArray> arrayTextValue(const QString &key) const;
 
     void setValue(const QString &key, const QJsonValue &value);
     void setBool(const QString &key, bool value) { setValue(key, value); }
@@ -49,6 +53,7 @@ public:
     void setString(const QString &key, const QString &value) { setValue(key, value); }
     void setStringList(const QString &key, const QStringList &value);
     void setDictionary(const QString &key, const QJsonObject &value) { setValue(key, value); }
+    void setArrayText(const QString &key, const QJsonArray &array);
     void remove(const QString &key);
 
     // Keeps the value stored under `key` as "<key>.unreadable-<UTC timestamp>" and logs one

@@ -5,7 +5,6 @@
 
 #include <QCollator>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <limits>
@@ -31,17 +30,9 @@ TerminalProfileStore &TerminalProfileStore::shared()
 
 void TerminalProfileStore::load()
 {
-    const QJsonValue stored = m_defaults.value(key);
-    if (stored.isUndefined())
-        return;
-    m_storedValueUnreadable = true;
-    if (!stored.isString())
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(stored.toString().toUtf8());
-    if (!document.isArray())
-        return;
-    bool everyElementRead = true;
-    for (const QJsonValue element : document.array()) {
+    const std::optional<QJsonArray> stored = m_defaults.arrayTextValue(key);
+    bool everyElementRead = stored.has_value();
+    for (const QJsonValue element : stored.value_or(QJsonArray())) {
         if (const std::optional<TerminalProfile> profile = TerminalProfile::fromJson(element))
             m_profiles.append(profile->normalized());
         else
@@ -59,7 +50,7 @@ void TerminalProfileStore::save()
     QJsonArray array;
     for (const TerminalProfile &profile : std::as_const(m_profiles))
         array.append(profile.normalized().toJson());
-    m_defaults.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    m_defaults.setArrayText(key, array);
 }
 
 TerminalProfile TerminalProfileStore::builtInDefaultProfile()

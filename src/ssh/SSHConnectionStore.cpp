@@ -5,7 +5,6 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <limits>
@@ -36,18 +35,14 @@ QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults 
     };
     if (unreadable)
         *unreadable = false;
-    const QJsonValue stored = defaults.value(key);
-    if (stored.isUndefined())
-        return {};
-    const QJsonDocument document =
-        stored.isString() ? QJsonDocument::fromJson(stored.toString().toUtf8()) : QJsonDocument();
-    if (!document.isArray()) {
+    const std::optional<QJsonArray> stored = defaults.arrayTextValue(key);
+    if (!stored) {
         markUnreadable();
         return {};
     }
     // Element by element, so one unreadable profile does not take the others with it.
     QList<SSHConnectionProfile> profiles;
-    for (const QJsonValue element : document.array()) {
+    for (const QJsonValue element : *stored) {
         const std::optional<SSHConnectionProfile> profile = SSHConnectionProfile::fromJson(element);
         if (!profile) {
             markUnreadable();
@@ -133,7 +128,7 @@ void SSHConnectionStore::persist()
     QJsonArray array;
     for (const SSHConnectionProfile &profile : std::as_const(m_profiles))
         array.append(profile.normalized().toJson());
-    m_defaults.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    m_defaults.setArrayText(key, array);
 }
 
 qsizetype SSHConnectionStore::indexOf(const QUuid &id) const

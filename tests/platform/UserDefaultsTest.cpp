@@ -62,6 +62,19 @@ TEST_F(UserDefaultsTest, TypedReadsRefuseOtherTypes)
     EXPECT_TRUE(defaults.value("absent").isUndefined());
 }
 
+TEST_F(UserDefaultsTest, RecordListsAreCompactArrayTextAndOnlyThatReadsAsOne)
+{
+    writeRaw(R"({"list":"[{\"id\":1}]","object":"{\"id\":1}","broken":"[{","number":1,"null":null})");
+    UserDefaults defaults(path());
+    EXPECT_EQ(defaults.arrayTextValue("list"), QJsonArray({QJsonObject{{"id", 1}}}));
+    EXPECT_EQ(defaults.arrayTextValue("absent"), QJsonArray()) << "nothing stored is an empty list";
+    for (const char *key : {"object", "broken", "number", "null"})
+        EXPECT_FALSE(defaults.arrayTextValue(key)) << key;
+
+    defaults.setArrayText("written", QJsonArray{QJsonObject{{"b", true}, {"a", "x"}}, 2});
+    EXPECT_EQ(defaults.value("written"), R"([{"a":"x","b":true},2])");
+}
+
 TEST_F(UserDefaultsTest, EachAssignmentWritesTheFileAndSignalsItsKey)
 {
     UserDefaults defaults(path());

@@ -1,5 +1,7 @@
 #include "intelligence/TerminalCommandRiskProfile.h"
 
+#include "platform/JsonRecordReader.h"
+
 #include <QJsonArray>
 
 QJsonObject TerminalCommandRiskProfile::toJson() const
@@ -12,24 +14,17 @@ QJsonObject TerminalCommandRiskProfile::toJson() const
 
 std::optional<TerminalCommandRiskProfile> TerminalCommandRiskProfile::fromJson(const QJsonValue &json, QString *error)
 {
-    const auto fail = [error](const QString &why) -> std::optional<TerminalCommandRiskProfile> {
-        if (error)
-            *error = why;
+    JsonRecordReader read(json.toObject(), error);
+    TerminalCommandRiskProfile profile;
+    QStringList reasonTexts;
+    if (!read.choice(QStringLiteral("level"), profile.level) || !read.texts(QStringLiteral("reasons"), reasonTexts))
         return std::nullopt;
-    };
-    const QJsonObject object = json.toObject();
-    const std::optional<TerminalCommandRiskLevel> level =
-        fromRawValue<TerminalCommandRiskLevel>(object.value(QStringLiteral("level")).toString());
-    if (!json.isObject() || !level)
-        return fail(QStringLiteral("\"level\" is not a known risk level"));
-    const QJsonValue reasonValues = object.value(QStringLiteral("reasons"));
-    if (!reasonValues.isArray())
-        return fail(QStringLiteral("\"reasons\" is not an array"));
-    TerminalCommandRiskProfile profile{*level, {}};
-    for (const QJsonValue &value : reasonValues.toArray()) {
-        const std::optional<TerminalCommandRiskReason> reason = fromRawValue<TerminalCommandRiskReason>(value.toString());
-        if (!value.isString() || !reason)
-            return fail(QStringLiteral("\"reasons\" holds an unknown risk reason"));
+    for (const QString &text : std::as_const(reasonTexts)) {
+        const std::optional<TerminalCommandRiskReason> reason = fromRawValue<TerminalCommandRiskReason>(text);
+        if (!reason) {
+            read.fail(QStringLiteral("reasons"), "a list of known risk reasons");
+            return std::nullopt;
+        }
         profile.reasons.append(*reason);
     }
     return profile;

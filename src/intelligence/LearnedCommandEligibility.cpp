@@ -4,23 +4,13 @@
 #include "intelligence/LearnedCommandRecord.h"
 #include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "platform/LineBreaks.h"
 
 #include <QList>
 #include <QRegularExpression>
 
 namespace LearnedCommandEligibility {
 namespace {
-
-bool hasLineBreak(const QString &text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
-        default: break;
-        }
-    }
-    return false;
-}
 
 bool isOneOf(const QString &name, std::initializer_list<const char *> names)
 {
@@ -73,7 +63,7 @@ bool isShellControlCommand(const QString &command)
 bool isEligible(const TerminalCommandBlock &block)
 {
     const QString command = normalizedLearnedCommandText(block.command);
-    return block.endedAt.has_value() && !command.isEmpty() && !hasLineBreak(command)
+    return block.endedAt.has_value() && !command.isEmpty() && !LineBreaks::contains(command)
            && block.boundaryConfidence() != TerminalCommandBoundaryConfidence::low && !block.isInteractive
            && !RunbookSensitiveRedactor::containsSensitiveData(command) && !containsSecretAssignment(command)
            && TerminalCommandRiskAnalyzer::analyze(command).level != TerminalCommandRiskLevel::dangerous

@@ -1,16 +1,9 @@
 #include "session/TerminalShellArgumentEscaper.h"
 
+#include "platform/LineBreaks.h"
 #include "ssh/ShellQuoting.h"
 
-#include <algorithm>
-
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    const char16_t code = c.unicode();
-    return (code >= 0x0a && code <= 0x0d) || code == 0x85 || code == 0x2028 || code == 0x2029;
-}
 
 bool needsNoQuoting(QChar c) { return !requiresShellQuoting(QString(c)); }
 
@@ -77,7 +70,7 @@ std::optional<QString> escapedPath(const std::optional<QString> &path)
     if (!path)
         return std::nullopt;
     const QString trimmed = path->trimmed();
-    if (trimmed.isEmpty() || std::any_of(trimmed.begin(), trimmed.end(), isLineBreak))
+    if (trimmed.isEmpty() || LineBreaks::contains(trimmed))
         return std::nullopt;
     if (isWrittenInShellSyntax(trimmed))
         return trimmed;

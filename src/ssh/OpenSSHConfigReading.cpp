@@ -1,12 +1,12 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include "platform/AppPaths.h"
+#include "platform/LineBreaks.h"
 #include "preferences/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -29,10 +29,9 @@ public:
     void read(const QString &text, const QString &file, const QList<QStringList> &enclosing, int depth,
               const QSet<QString> &chain)
     {
-        static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
         HostBlock current{{}, enclosing, {}};
         bool inMatch = false;
-        for (const QString &line : text.split(lineBreaks)) {
+        for (const QString &line : LineBreaks::split(text)) {
             const std::optional<ParsedLine> parsed = parseLine(line);
             if (!parsed)
                 continue;

@@ -1,8 +1,7 @@
 #include "ssh/SSHConnectionIssueRepairGuide.h"
 
+#include "platform/LineBreaks.h"
 #include "ssh/ShellQuoting.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -23,8 +22,7 @@ QString trimmedDots(const QString &text)
 // not be taken for the location, so only a line that starts with "Offending" counts.
 std::optional<QString> offendingLocation(const QString &output)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
-    for (const QString &rawLine : output.split(lineBreaks, Qt::SkipEmptyParts)) {
+    for (const QString &rawLine : LineBreaks::split(output, Qt::SkipEmptyParts)) {
         const QString line = rawLine.trimmed();
         if (!line.startsWith(QLatin1String("offending "), Qt::CaseInsensitive))
             continue;

@@ -48,12 +48,18 @@ bool ensureFolder(const QString &path, QFileDevice::Permissions mode, QString *e
     return true;
 }
 
-QString keepUnreadableCopy(const QString &path)
+QString unreadableBackupName(const QString &name, const std::function<bool(const QString &)> &taken)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString backup = path + QStringLiteral(".unreadable-") + stamp;
-    for (int suffix = 2; QFileInfo::exists(backup); ++suffix)
-        backup = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(suffix);
+    QString backup = name + QStringLiteral(".unreadable-") + stamp;
+    for (int suffix = 2; taken(backup); ++suffix)
+        backup = name + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(suffix);
+    return backup;
+}
+
+QString keepUnreadableCopy(const QString &path)
+{
+    const QString backup = unreadableBackupName(path, [](const QString &name) { return QFileInfo::exists(name); });
     if (!QFile::copy(path, backup)) {
         Log::line(QStringLiteral("Tidewell could not keep a copy of the unreadable file %1").arg(path));
         return {};

@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 // Whole-file writes that never leave a half-written file behind, with the file mode set
 // when the file is created rather than after the data is in it.
 namespace AtomicFile {
@@ -24,6 +26,10 @@ bool write(const QString &path, const QByteArray &data, QFileDevice::Permissions
 // Creates `path` and any missing parents. Missing parents get the ordinary mode; the last
 // folder, when it is created here, gets `mode`. An existing folder is left as it is.
 bool ensureFolder(const QString &path, QFileDevice::Permissions mode = ordinaryFolderMode, QString *error = nullptr);
+
+// "<name>.unreadable-<UTC timestamp>", with "-2", "-3", ... added while `taken` says that
+// name is in use: the name under which an unreadable file or stored value is kept aside.
+QString unreadableBackupName(const QString &name, const std::function<bool(const QString &)> &taken);
 
 // Copies an unreadable file aside as "<path>.unreadable-<UTC timestamp>" before it is
 // overwritten, so the user's data is never lost. Returns the backup path, or empty on failure.

@@ -5,7 +5,6 @@
 #include "platform/JsonRecordReader.h"
 #include "platform/Log.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -151,10 +150,7 @@ QString UserDefaults::keepUnreadableValue(const QString &key)
 {
     if (!m_values.contains(key))
         return {};
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString backup = key + QStringLiteral(".unreadable-") + stamp;
-    for (int suffix = 2; m_values.contains(backup); ++suffix)
-        backup = key + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(suffix);
+    const QString backup = AtomicFile::unreadableBackupName(key, [this](const QString &name) { return contains(name); });
     setValue(backup, m_values.value(key));
     Log::line(QStringLiteral("Tidewell kept the unreadable value of %1 as %2").arg(key, backup));
     return backup;

@@ -1,6 +1,7 @@
 #include "app/views/CompactTabRowView.h"
 #include "app/views/ElidedLabel.h"
 #include "app/views/IconButton.h"
+#include "app/views/ProfileNewTabMenu.h"
 #include "app/views/ShellBadge.h"
 #include "app/views/SidebarResizeHandle.h"
 #include "app/views/SidebarView.h"
@@ -230,6 +231,38 @@ TEST_F(SidebarViewTest, TheCloseButtonIsThereOnlyUnderThePointerAndClosingAsksFi
     EXPECT_EQ(confirmations, 2);
     EXPECT_EQ(workspace->tabs().size(), 1);
     EXPECT_EQ(sidebar->expandedRows().size(), 1);
+}
+
+TEST_F(SidebarViewTest, TheProfileMenuListsTheStoredProfilesWithTheDefaultStarred)
+{
+    TerminalProfile work;
+    work.name = "Work";
+    profiles.upsertProfile(work);
+    profiles.setDefaultProfile(work.id);
+    TerminalProfile scratch;
+    scratch.name = "  Scratch  ";
+    scratch.promptStyle = PromptStyle::minimal;
+    profiles.upsertProfile(scratch);
+
+    QMenu *menu = sidebar->profileMenu()->menu();
+    emit menu->aboutToShow();
+    QStringList names;
+    QList<bool> starred;
+    for (QAction *item : menu->actions()) {
+        names.append(item->text());
+        starred.append(!item->icon().isNull());
+    }
+    ASSERT_EQ(names.size(), profiles.profiles().size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], profiles.profiles()[i].displayName());
+        EXPECT_EQ(starred[i], profiles.profiles()[i].isDefault) << names[i].toStdString();
+    }
+
+    // Choosing a profile opens a tab that runs it.
+    menu->actions()[names.indexOf("Scratch")]->trigger();
+    ASSERT_EQ(workspace->tabs().size(), 2);
+    EXPECT_EQ(workspace->tabs().last()->launchConfiguration().profile()->id, scratch.id);
+    EXPECT_EQ(workspace->selectedSession(), workspace->tabs().last());
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ ProfileNewTabMenu::ProfileNewTabMenu(TerminalWorkspace &workspace, TerminalProfi
     rebuild();
 }
 
+void ProfileNewTabMenu::setSymbolColor(const QColor &color)
+{
+    setIcon(Icons::icon(QStringLiteral("rectangle.stack.badge.plus"), color));
+}
+
 void ProfileNewTabMenu::rebuild()
 {
     QMenu *items = menu();

@@ -17,6 +17,8 @@ public:
 
     // Rebuilds the items from the store (also done each time the menu opens).
     void rebuild();
+    // Redraws the button's symbol in this colour.
+    void setSymbolColor(const QColor &color);
 
 private:
     QPointer<TerminalWorkspace> m_workspace;

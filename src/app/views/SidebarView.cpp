@@ -239,6 +239,8 @@ void SidebarView::applySkin()
     const QColor ink = TerminalSkinPalette::text(skin);
     for (IconButton *button : findChildren<IconButton *>())
         button->setSymbolColor(ink);
+    for (ProfileNewTabMenu *menu : {m_profileMenu, m_railProfileMenu})
+        menu->setSymbolColor(ink);
     refreshRows();
     update();
 }

@@ -2,9 +2,17 @@
 
 #include "app/UpdateController.h"
 #include "app/views/UpdateOfferDialog.h"
+#include "platform/AppIdentity.h"
 #include "preferences/L10n.h"
 
-#include <QMessageBox>
+
+void UpdatePresenter::showAlert(QMessageBox::Icon icon, const QString &title, const QString &message)
+{
+    QMessageBox box(icon, QString::fromLatin1(AppIdentity::productName), title, QMessageBox::NoButton, m_parentWindow);
+    box.setInformativeText(message);
+    box.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
+    box.exec();
+}
 
 UpdatePresenter::UpdatePresenter(UpdateController &controller, QWidget *parentWindow, QObject *parent)
     : QObject(parent)
@@ -23,18 +31,13 @@ UpdatePresenter::UpdatePresenter(UpdateController &controller, QWidget *parentWi
     connect(&controller, &UpdateController::noUpdateFound, this, [this](bool userInitiated) {
         if (!userInitiated)
             return;
-        QMessageBox box(QMessageBox::Information, L10n::string(QStringLiteral("update.up_to_date.title")),
-                        L10n::format(QStringLiteral("update.up_to_date.message"), m_controller.currentVersion()),
-                        QMessageBox::NoButton, m_parentWindow);
-        box.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
-        box.exec();
+        showAlert(QMessageBox::Information, L10n::string(QStringLiteral("update.up_to_date.title")),
+                  L10n::format(QStringLiteral("update.up_to_date.message"), m_controller.currentVersion()));
     });
     connect(&controller, &UpdateController::checkFailed, this, [this](bool userInitiated, const QString &messageKey) {
         if (!userInitiated)
             return;
-        QMessageBox box(QMessageBox::Warning, L10n::string(QStringLiteral("update.check_failed.title")),
-                        L10n::string(messageKey), QMessageBox::NoButton, m_parentWindow);
-        box.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
-        box.exec();
+        showAlert(QMessageBox::Warning, L10n::string(QStringLiteral("update.check_failed.title")),
+                  L10n::string(messageKey));
     });
 }

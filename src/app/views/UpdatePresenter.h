@@ -2,6 +2,7 @@
 
 #include "app/views/UpdateOfferDialog.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -22,6 +23,8 @@ public:
     UpdateOfferDialog *offerDialog() const { return m_offer; }
 
 private:
+    void showAlert(QMessageBox::Icon icon, const QString &title, const QString &message);
+
     UpdateController &m_controller;
     QPointer<QWidget> m_parentWindow;
     QPointer<UpdateOfferDialog> m_offer;

@@ -58,8 +58,13 @@ bool save(const TerminalWorkspaceSnapshot &snapshot, TerminalWorkspaceSnapshotEr
         return false;
     }
     const QString path = fileURL();
-    if (QFileInfo::exists(path) && !read(path, nullptr))
-        AtomicFile::keepUnreadableCopy(path);
+    // A file that cannot be read is the user's last workspace in a form we do not understand:
+    // keep it aside first, and never write over it when that fails.
+    if (QFileInfo::exists(path) && !read(path, nullptr) && AtomicFile::keepUnreadableCopy(path).isEmpty()) {
+        setError(error, TerminalWorkspaceSnapshotError::system(
+                            QStringLiteral("cannot keep a copy of the unreadable file %1").arg(path)));
+        return false;
+    }
     const QByteArray data = QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Indented);
     if (!AtomicFile::write(path, data, AtomicFile::privateFileMode, &description)) {
         setError(error, TerminalWorkspaceSnapshotError::system(description));

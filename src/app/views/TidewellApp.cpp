@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace std::chrono_literals;
 
@@ -65,7 +66,11 @@ void TidewellApp::buildMainWindow()
     m_window = new QMainWindow;
     m_window->setObjectName(QStringLiteral("MainWindow"));
     m_window->setWindowTitle(QString::fromLatin1(AppIdentity::productName));
-    m_window->resize(1180, 760);
+    // Roomy, but never larger than most of the screen.
+    QSize size(1180, 760);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    m_window->resize(size.expandedTo(QSize(ContentView::minimumWidth, ContentView::minimumHeight)));
     m_content = new ContentView(preferences());
     m_window->setCentralWidget(m_content);
 

@@ -8,6 +8,7 @@
 #include "app/views/TidewellApp.h"
 #include "app/views/IconButton.h"
 #include "host/TerminalHostController.h"
+#include "intelligence/TerminalQuickPathStore.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/TerminalHostView.h"
 #include "platform/UserDefaults.h"
@@ -215,6 +216,23 @@ TEST_F(MainWindowTest, ASavedWorkspaceComesBackAfterARestart)
     ASSERT_TRUE(waitFor([&] { return atPrompt(restored); }));
     ASSERT_TRUE(run(restored, "pwd"));
     EXPECT_EQ(restored->currentDirectory(), QFileInfo(project).canonicalFilePath());
+}
+
+TEST_F(MainWindowTest, AFolderVisitedJustBeforeQuittingIsInTheQuickPathsAfterwards)
+{
+    const QString visited = QFileInfo(QDir(folder.path()).filePath("visited")).absoluteFilePath();
+    QDir().mkpath(visited);
+    TerminalSession *tab = workspace().tabs()[0];
+    ASSERT_TRUE(run(tab, "cd " + visited));
+    ASSERT_TRUE(waitFor([&] { return tab->currentDirectory() == QFileInfo(visited).canonicalFilePath(); }));
+    // Quit at once, before the debounced save would have run.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    app.reset();
+    QStringList saved;
+    for (const TerminalQuickPathRecord &record : TerminalQuickPathStore::load())
+        saved.append(record.path);
+    EXPECT_TRUE(saved.contains(QFileInfo(visited).canonicalFilePath())) << saved.join(", ").toStdString();
 }
 
 TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)

@@ -333,42 +333,65 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
 }
 
 // Decodes complete, well-formed UTF-8 characters (not C1 controls) straight into the text
-// buffer; stops at the first byte that needs the careful path.
+// buffer, with the short stretches of printable ASCII between them (spaces, punctuation),
+// so mixed text reaches the handler in one piece; a long ASCII stretch is left to the ASCII
+// path. Stops at the first byte that needs the careful path.
 const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_t *end)
 {
-    while (p < end && *p >= 0xC2) {
+    constexpr std::ptrdiff_t shortAscii = 16;
+    char32_t *const text = m_text.data();
+    std::size_t length = m_textLength;
+    while (p < end) {
         const std::uint8_t b = *p;
         char32_t cp;
-        int length;
-        if (b <= 0xDF) {
+        int size;
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (end - p < 3 || (((p[1] & 0xC0) ^ 0x80) | ((p[2] & 0xC0) ^ 0x80)))
+                break;
+            cp = char32_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                break;
+            size = 3;
+        } else if (b < 0x80) {
+            const std::uint8_t *stretch = p;
+            while (stretch < end && stretch - p < shortAscii && isPrintableAscii(*stretch))
+                ++stretch;
+            if (stretch == p || stretch - p == shortAscii)
+                break;
+            if (m_text.size() - length < std::size_t(stretch - p)) {
+                m_textLength = length;
+                flushText();
+                length = 0;
+            }
+            for (; p < stretch; ++p)
+                text[length++] = *p;
+            continue;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (end - p < 4 || (((p[1] & 0xC0) ^ 0x80) | ((p[2] & 0xC0) ^ 0x80) | ((p[3] & 0xC0) ^ 0x80)))
+                break;
+            cp = char32_t((b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                break;
+            size = 4;
+        } else if (b >= 0xC2 && b <= 0xDF) {
             if (end - p < 2 || (p[1] & 0xC0) != 0x80)
                 break;
             cp = char32_t((b & 0x1F) << 6 | (p[1] & 0x3F));
             if (cp < 0xA0)
                 break;  // a C1 control
-            length = 2;
-        } else if (b <= 0xEF) {
-            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
-                break;
-            cp = char32_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
-                break;
-            length = 3;
-        } else if (b <= 0xF4) {
-            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
-                break;
-            cp = char32_t((b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
-            if (cp < 0x10000 || cp > 0x10FFFF)
-                break;
-            length = 4;
+            size = 2;
         } else {
             break;
         }
-        if (m_textLength == m_text.size())
+        if (length == m_text.size()) {
+            m_textLength = length;
             flushText();
-        m_text[m_textLength++] = cp;
-        p += length;
+            length = 0;
+        }
+        text[length++] = cp;
+        p += size;
     }
+    m_textLength = length;
     return p;
 }
 

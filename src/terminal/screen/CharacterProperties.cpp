@@ -34,6 +34,8 @@ std::uint8_t compute(char32_t c)
         info |= Extends;
         break;
     }
+    if ((info & WidthMask) == 0 || (info & (Extends | JoinsNext)))
+        info |= Clusters;
     return info;
 }
 

@@ -126,12 +126,26 @@ const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg
         if (cellColours != colours)
             break;
         const char32_t ch = cell->ch;
-        if (tail == plain && ch - 0x20 < 0x60) {
-            *w++ = std::uint8_t(ch);
+        if (tail == plain) {
+            if (ch - 0x20 < 0x60) {
+                *w++ = std::uint8_t(ch);
+                ++cell;
+                continue;
+            }
+            if (ch == 0)
+                break;
+            putUtf8(w, ch);
             ++cell;
             continue;
         }
-        if (ch == 0 || ((tail >> 16) != 0 && cell != start) || (tail & ~CellFlag::LayoutMask & 0xFFFF) != plain)
+        if (tail == (plain | CellFlag::Wide) && ch != 0) {
+            *w++ = opWide;
+            putUtf8(w, ch);
+            cell += cell + 1 < end && cell[1].isWideSpacer() ? 2 : 1;
+            continue;
+        }
+        // Only the run's first cell may have a side record; a blank or another rendition ends it.
+        if (cell != start || ch == 0 || (tail & ~CellFlag::LayoutMask & 0xFFFF) != plain)
             break;
         if (ch < 0x80) {
             *w++ = std::uint8_t(ch);

@@ -140,14 +140,18 @@ void TerminalScreen::printSlow(std::u32string_view text)
             }
         }
         char32_t c = text[i++];
-        if (c < 0x80 && translate) {
+        // Printable ASCII never joins the cluster before it, however it arrives.
+        const bool ascii = c < 0x80;
+        if (ascii && translate) {
             const int slot = m_singleShift >= 0 ? m_singleShift : m_cursor.gl;
             m_singleShift = -1;
             c = translateCharset(m_cursor.charsets[std::size_t(slot)], c);
         }
         const std::uint8_t info = CharacterProperties::of(c);
         const int width = info & CharacterProperties::WidthMask;
-        if (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic)) || m_lastJoinsNext) {
+        if (!ascii
+            && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
+                || m_lastJoinsNext)) {
             if (joinToPreviousCell(c, width, info))
                 continue;
             if (width == 0)
@@ -158,67 +162,175 @@ void TerminalScreen::printSlow(std::u32string_view text)
     }
 }
 
-// Prints the leading characters of `text` that need nothing special (no cluster joining,
-// no insert mode, no pen side record, room before the edge) in one tight loop, and returns
-// how many it took; the caller handles the rest one by one.
+// Prints the leading characters of `text` in one tight loop, joining marks and emoji
+// sequences to the cells the run itself wrote, and returns how many it took. It stops where
+// something needs the general path: insert mode, a pen with a side record, the right edge,
+// or a character that may join the cell written before the run.
 std::size_t TerminalScreen::printRun(std::u32string_view text)
 {
-    if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || m_lastJoinsNext)
+    const std::uint8_t *const properties = CharacterProperties::table;
+    if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || !properties)
         return 0;
     Row &row = rowAt(m_cursor.row);
-    Cell *cells = row.cells.data();
+    Cell *const cells = row.cells.data();
     const int right = rightEdge();
     const Pen &pen = m_cursor.pen;
-    const Cell style {0, pen.foreground, pen.background, pen.flags, 0};
-    int column = m_cursor.column;
-    std::size_t count = 0;
-    char32_t last = 0;
-    std::uint8_t lastInfo = 0;
-    int lastColumn = column;
-    while (count < text.size()) {
-        const char32_t c = text[count];
-        const std::uint8_t info = CharacterProperties::of(c);
-        const int width = info & CharacterProperties::WidthMask;
-        // A pictograph joins only after a zero-width joiner, which never ends a run itself.
-        if (width == 0 || (info & CharacterProperties::Extends) || (lastInfo & CharacterProperties::JoinsNext)
-            || column + width - 1 > right)
-            break;
-        if ((info & CharacterProperties::Pictographic) && count == 0 && m_lastValid && m_lastCodePoint == 0x200D)
-            break;
-        if (row.hasWide)
-            clearWideCharacterAt(row, column, column + width);
-        cells[column] = style;
-        cells[column].ch = c;
-        if (width == 2) {
-            row.hasWide = true;
-            cells[column].flags |= CellFlag::Wide;
-            cells[column + 1] = style;
-            cells[column + 1].flags |= CellFlag::WideSpacer;
+    const Cell narrow {0, pen.foreground, pen.background, pen.flags, 0};
+    const Cell wide {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::Wide), 0};
+    const Cell spacer {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::WideSpacer), 0};
+    auto propertiesOf = [properties](char32_t c) {
+        return c < CharacterProperties::tableSize ? properties[c] : CharacterProperties::compute(c);
+    };
+    // The cell the run wrote last: a spacer before the cursor means a wide one.
+    auto baseColumn = [cells](int column) { return cells[column - 1].isWideSpacer() ? column - 2 : column - 1; };
+    constexpr char32_t zeroWidthJoiner = 0x200D;
+
+    const char32_t *const chars = text.data();
+    const std::size_t size = text.size();
+    const int first = m_cursor.column;
+    // Each character covers its cells whole, so only the two ends of the run can cut a wide
+    // character the row held before (see clearWideCharacterAt).
+    const bool hadWide = row.hasWide;
+    const bool cutsWideBefore = hadWide && first > 0 && cells[first].isWideSpacer();
+    bool wroteWide = false;
+    int column = first;
+    std::size_t i = 0;
+    std::size_t joined = size;          // index of the last character joined to a cluster
+    bool baseJoinsNext = m_lastJoinsNext;  // the last cell written may take a letter that follows
+    // The next character needs a look at the cluster before it.
+    bool careful = baseJoinsNext || (m_lastValid && m_lastCodePoint == zeroWidthJoiner);
+    while (i < size && column <= right) {
+        if (!careful) {
+            // Characters that start their own cells: the bulk of any text.
+            while (i < size) {
+                const char32_t c = chars[i];
+                const std::uint8_t info = propertiesOf(c);
+                const int width = info & CharacterProperties::WidthMask;
+                if ((info & CharacterProperties::Clusters) || column + width - 1 > right)
+                    break;
+                Cell *target = cells + column;
+                if (width == 1) {
+                    *target = narrow;
+                    target->ch = c;
+                } else {
+                    *target = wide;
+                    target->ch = c;
+                    target[1] = spacer;
+                    wroteWide = true;
+                }
+                column += width;
+                ++i;
+                if (column > right)
+                    break;
+            }
+            if (i == size || column > right)
+                break;
         }
-        lastColumn = column;
-        column += width;
-        last = c;
-        lastInfo = info;
-        ++count;
-        if (column > right)
+        // One character that may join a cluster, or a letter that may take the next into its own.
+        const char32_t c = chars[i];
+        const std::uint8_t info = propertiesOf(c);
+        const int width = info & CharacterProperties::WidthMask;
+        if (c >= 0x80
+            && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
+                || baseJoinsNext)) {
+            if (i == 0)
+                return 0;  // whether the cell before the run takes it is for the general path to tell
+            if (joined != i - 1)
+                m_graphemeState = 0;  // the cluster so far is one character
+            const std::int32_t state = m_graphemeState;
+            if (continuesCluster(chars[i - 1], c, width, info)) {
+                const int base = baseColumn(column);
+                if (addToCluster(row, base, c, column == base + 1))
+                    ++column;  // widened by an emoji-presentation selector
+                joined = i++;
+                careful = baseJoinsNext || c == zeroWidthJoiner;
+                continue;
+            }
+            if (column + width - 1 > right) {
+                m_graphemeState = state;  // the general path asks again
+                break;
+            }
+        }
+        if (column + width - 1 > right)
             break;
+        Cell *target = cells + column;
+        *target = width == 1 ? narrow : wide;
+        target->ch = c;
+        if (width == 2) {
+            target[1] = spacer;
+            wroteWide = true;
+        }
+        column += width;
+        baseJoinsNext = careful = info & CharacterProperties::JoinsNext;
+        ++i;
     }
-    if (count == 0)
+    if (i == 0)
         return 0;
+    if (cutsWideBefore) {
+        cells[first - 1].ch = 0;
+        cells[first - 1].flags &= ~CellFlag::LayoutMask;
+    }
+    if (hadWide && column < row.columns() && cells[column].isWideSpacer()) {
+        cells[column].ch = 0;
+        cells[column].flags &= ~CellFlag::LayoutMask;
+    }
+    if (wroteWide)
+        row.hasWide = true;
+    if (joined != i - 1)
+        m_graphemeState = 0;
+    const int base = baseColumn(column);
     const bool pendingWrap = column > right && m_cursor.autoWrap;
     column = std::min(column, right);
     m_cursor.column = column;
     m_cursor.pendingWrap = pendingWrap;
     const int rowIndex = m_cursor.row;
     markDirty(rowIndex);
-    m_graphemeState = 0;
-    m_lastCell = {rowIndex, lastColumn};
+    m_lastCell = {rowIndex, base};
     m_lastValid = true;
     m_lastCursor = {rowIndex, column};
     m_lastPendingWrap = pendingWrap;
-    m_lastCharacter = m_lastCodePoint = last;
-    m_lastJoinsNext = lastInfo & CharacterProperties::JoinsNext;
-    return count;
+    m_lastCharacter = cells[base].ch;
+    m_lastCodePoint = chars[i - 1];
+    m_lastJoinsNext = baseJoinsNext;
+    return i;
+}
+
+bool TerminalScreen::continuesCluster(char32_t previous, char32_t c, int width, std::uint8_t info)
+{
+    if (width != 0 && !mayJoin(previous, info)) {
+        m_graphemeState = 0;
+        return false;
+    }
+    const bool breaks =
+        utf8proc_grapheme_break_stateful(utf8proc_int32_t(previous), utf8proc_int32_t(c), &m_graphemeState);
+    return !breaks || width == 0;
+}
+
+bool TerminalScreen::addToCluster(Row &row, int column, char32_t c, bool room)
+{
+    CellExtra &extra = row.ensureExtra(column);
+    if (int(extra.combining.size()) < limits::maxClusterExtra)
+        extra.combining.push_back(c);
+    // An emoji-presentation selector widens a narrow pictograph when there is room.
+    Cell &base = row.cells[std::size_t(column)];
+    if (c != variationSelectorEmoji || base.isWide() || !isPictographic(base.ch) || !room)
+        return false;
+    // The new spacer covers the next cell: a wide character that starts there loses its
+    // other half. (Within a run the cell may still hold the spacer of a wide character the
+    // base overwrote; the spacer replaces it.)
+    if (column + 2 < row.columns() && row.cells[std::size_t(column + 1)].isWide()) {
+        Cell &orphan = row.cells[std::size_t(column + 2)];
+        orphan.ch = 0;
+        orphan.flags &= ~CellFlag::LayoutMask;
+    }
+    row.hasWide = true;
+    base.flags |= CellFlag::Wide;
+    Cell &spacer = row.cells[std::size_t(column + 1)];
+    spacer = base;
+    spacer.ch = 0;
+    spacer.extra = 0;
+    spacer.flags = (base.flags & ~CellFlag::Wide) | CellFlag::WideSpacer;
+    return true;
 }
 
 bool TerminalScreen::joinToPreviousCell(char32_t c, int width, std::uint8_t info)
@@ -229,45 +341,24 @@ bool TerminalScreen::joinToPreviousCell(char32_t c, int width, std::uint8_t info
         m_graphemeState = 0;
         return false;
     }
-    if (width != 0 && !mayJoin(m_lastCodePoint, info)) {
-        m_graphemeState = 0;
+    if (!continuesCluster(m_lastCodePoint, c, width, info))
         return false;
+    Row &row = rowAt(m_lastCell.row);
+    const int column = m_lastCell.column;
+    if (row.cells[std::size_t(column)].ch == 0)
+        return false;
+    const bool room = !m_cursor.pendingWrap && m_cursor.column == column + 1 && m_cursor.column <= rightEdge();
+    if (addToCluster(row, column, c, room)) {
+        if (m_cursor.column + 1 > rightEdge())
+            m_cursor.pendingWrap = m_cursor.autoWrap;
+        else
+            ++m_cursor.column;
+        m_lastCursor = cursor();
+        m_lastPendingWrap = m_cursor.pendingWrap;
     }
-    const bool breaks = utf8proc_grapheme_break_stateful(utf8proc_int32_t(m_lastCodePoint), utf8proc_int32_t(c),
-                                                         &m_graphemeState);
-    if (!breaks || width == 0) {
-        Row &row = rowAt(m_lastCell.row);
-        const int column = m_lastCell.column;
-        if (row.cells[std::size_t(column)].ch == 0)
-            return false;
-        CellExtra &extra = row.ensureExtra(column);
-        if (int(extra.combining.size()) < limits::maxClusterExtra)
-            extra.combining.push_back(c);
-        // An emoji-presentation selector widens a narrow pictograph when there is room.
-        Cell &base = row.cells[std::size_t(column)];
-        if (c == variationSelectorEmoji && !base.isWide() && isPictographic(base.ch) && !m_cursor.pendingWrap
-            && m_cursor.column == column + 1 && m_cursor.column <= rightEdge()) {
-            clearWideCharacterAt(row, column + 1, column + 2);
-            row.hasWide = true;
-            base.flags |= CellFlag::Wide;
-            Cell &spacer = row.cells[std::size_t(column + 1)];
-            spacer = base;
-            spacer.ch = 0;
-            spacer.extra = 0;
-            spacer.flags = (base.flags & ~CellFlag::Wide) | CellFlag::WideSpacer;
-            if (m_cursor.column + 1 > rightEdge()) {
-                m_cursor.pendingWrap = m_cursor.autoWrap;
-            } else {
-                ++m_cursor.column;
-            }
-            m_lastCursor = cursor();
-            m_lastPendingWrap = m_cursor.pendingWrap;
-        }
-        m_lastCodePoint = c;
-        markDirty(m_lastCell.row);
-        return true;
-    }
-    return false;
+    m_lastCodePoint = c;
+    markDirty(m_lastCell.row);
+    return true;
 }
 
 void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)

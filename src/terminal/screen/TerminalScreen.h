@@ -181,6 +181,13 @@ private:
     void printCharacter(char32_t c, int width, std::uint8_t info);
     std::size_t printRun(std::u32string_view text);
     bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);
+    // Whether `c` continues the grapheme cluster that `previous` ends (m_graphemeState
+    // carries what came before).
+    bool continuesCluster(char32_t previous, char32_t c, int width, std::uint8_t info);
+    // Adds `c` to the cluster in the cell at `column`. An emoji-presentation selector widens a
+    // narrow pictograph when there is `room` (the cursor right after it, inside the edge);
+    // then it returns true and the caller moves the cursor past the new spacer.
+    bool addToCluster(Row &row, int column, char32_t c, bool room);
     void wrapLine();
     // Blanks both halves of a wide character that a cut before `column` would split.
     static void splitWideAt(Row &row, int column)

@@ -207,6 +207,25 @@ TEST_P(ParserTable, RandomSplits)
 INSTANTIATE_TEST_SUITE_P(Cases, ParserTable, ::testing::ValuesIn(parserCases()),
                          terminaltest::CaseName());
 
+// Text is scanned several bytes at a time: a byte that is not printable ASCII must end the
+// run wherever it falls, exactly as when the bytes come one by one.
+TEST(VtParser, AnyNonPrintableByteEndsATextRunWhereverItFalls)
+{
+    const std::string text = "abcdefghijklmnopqrstu~ ";
+    const std::vector<std::string> breakers = {std::string(1, '\0'), "\x07", "\x1F", "\x7F", "\x80", "\xC3\xA9",
+                                               "\xE4\xB8\xAD", "\xFF", "\x1B[m", "\x1B" "c"};
+    for (const std::string &breaker : breakers) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const std::string input = text.substr(0, at) + breaker + text.substr(at);
+            std::vector<std::size_t> cuts;
+            for (std::size_t i = 1; i < input.size(); ++i)
+                cuts.push_back(i);
+            EXPECT_EQ(parseWhole(input), parseInPieces(input, cuts)) << "byte " << int(std::uint8_t(breaker[0]))
+                                                                     << " at " << at;
+        }
+    }
+}
+
 TEST(VtParser, KeepsAtMostTheParameterLimit)
 {
     std::string input = "\x1B[";

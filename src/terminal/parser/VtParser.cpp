@@ -1,6 +1,8 @@
 #include "parser/VtParser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace terminal {
 
@@ -19,6 +21,29 @@ constexpr bool isParamByte(std::uint8_t b) { return (b >= '0' && b <= '9') || b 
 constexpr bool isPrivateMarker(std::uint8_t b) { return b >= 0x3C && b <= 0x3F; }
 constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
+// The end of the run of printable ASCII that starts at `p`, found eight bytes at a time. A
+// byte is outside 0x20-0x7E exactly when it, it minus 0x20 or it plus one has its top bit
+// set; borrows and carries only spill into the bytes after one that fails, so the first
+// flagged byte is the first that fails.
+const std::uint8_t *printableAsciiEnd(const std::uint8_t *p, const std::uint8_t *end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t tops = 0x8080808080808080;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        if constexpr (std::endian::native == std::endian::big)
+            x = __builtin_bswap64(x);  // the first byte lowest
+        const std::uint64_t failing = (x | (x - 0x20 * ones) | (x + ones)) & tops;
+        if (failing)
+            return p + std::countr_zero(failing) / 8;
+        p += 8;
+    }
+    while (p < end && isPrintableAscii(*p))
+        ++p;
+    return p;
+}
+
 }  // namespace
 
 void VtParser::feed(std::string_view bytes)
@@ -30,8 +55,7 @@ void VtParser::feed(std::string_view bytes)
         // parameters, and the body of an OSC string. Anything unusual takes byte().
         if (m_state == State::Ground && m_utf8Remaining == 0) {
             const auto *run = p;
-            while (p < end && isPrintableAscii(*p))
-                ++p;
+            p = printableAsciiEnd(p, end);
             if (p != run) {
                 flushText();
                 m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});

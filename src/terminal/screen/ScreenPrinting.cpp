@@ -9,12 +9,32 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace terminal {
 
 namespace {
 
 constexpr char32_t variationSelectorEmoji = 0xFE0F;
+
+// Writes printable ASCII into cells of one rendition (`style`, whose character is 0). Each
+// cell goes out as two 64-bit words, the character with the foreground and then the rest:
+// two moves instead of one per field.
+void putAscii(Cell *cells, const char *text, int count, const Cell &style)
+{
+    static_assert(sizeof(Cell) == 16 && offsetof(Cell, ch) == 0);
+    std::uint64_t words[2];
+    std::memcpy(words, &style, sizeof words);
+    constexpr int shift = std::endian::native == std::endian::little ? 0 : 32;
+    auto *out = reinterpret_cast<unsigned char *>(cells);
+    for (int i = 0; i < count; ++i, out += sizeof(Cell)) {
+        const std::uint64_t first = words[0] | std::uint64_t(static_cast<unsigned char>(text[i])) << shift;
+        std::memcpy(out, &first, sizeof first);
+        std::memcpy(out + sizeof first, &words[1], sizeof first);
+    }
+}
 
 bool isPictographic(char32_t c)
 {
@@ -94,12 +114,7 @@ void TerminalScreen::printAscii(std::string_view text)
         const int count = int(std::min<std::size_t>(remaining, std::size_t(right - column + 1)));
         Row &target = rowAt(row);
         clearWideCharacterAt(target, column, column + count);
-        Cell *cell = target.cells.data() + column;
-        for (int i = 0; i < count; ++i) {
-            Cell c = style;
-            c.ch = char32_t(static_cast<unsigned char>(p[i]));
-            cell[i] = c;
-        }
+        putAscii(target.cells.data() + column, p, count, style);
         markDirty(row);
         lastColumn = column + count - 1;
         p += count;

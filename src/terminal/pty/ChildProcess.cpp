@@ -71,6 +71,24 @@ void closeInheritedDescriptorsOnExec()
         ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
+// The C library keeps the signals between 32 and SIGRTMIN for itself and refuses to change
+// them, yet an "ignored" disposition inherited from whoever started us still survives exec:
+// reset those through the kernel directly. (The kernel's record has the same layout on
+// x86-64 and arm64.)
+void resetLibraryReservedSignals()
+{
+    struct KernelSignalAction {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    };
+    for (int signal = 32; signal < SIGRTMIN; ++signal) {
+        const KernelSignalAction action{SIG_DFL, 0, nullptr, 0};
+        ::syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask);
+    }
+}
+
 [[noreturn]] void runChild(const char *terminalPath, const char *directory, const char *executable,
                            char **argv, char **envp, int errorPipe)
 {
@@ -81,6 +99,7 @@ void closeInheritedDescriptorsOnExec()
     sigemptyset(&defaultAction.sa_mask);
     for (int signal = 1; signal < NSIG; ++signal)
         ::sigaction(signal, &defaultAction, nullptr);
+    resetLibraryReservedSignals();
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

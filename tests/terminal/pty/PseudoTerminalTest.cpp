@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,6 +402,17 @@ TEST(PseudoTerminal, ChildLeadsASessionOnTheTerminalWithNothingInherited)
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+    // A launcher may leave the C library's reserved signals ignored; the C library cannot
+    // change them, so set that up through the kernel as such a launcher would.
+    struct KernelSignalAction {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    };
+    const KernelSignalAction ignoreReserved{SIG_IGN, 0, nullptr, 0};
+    KernelSignalAction previousReserved{};
+    ASSERT_EQ(::syscall(SYS_rt_sigaction, 32, &ignoreReserved, &previousReserved, sizeof ignoreReserved.mask), 0);
 
     ChildRun session;
     session.start(bash(QStringLiteral("ps -o pid=,pgid=,sid=,tty= -p $$; ls /proc/$$/fd; stty -a; echo end")));
@@ -411,6 +423,7 @@ TEST(PseudoTerminal, ChildLeadsASessionOnTheTerminalWithNothingInherited)
 
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     ::sigaction(SIGPIPE, &previousPipe, nullptr);
+    ::syscall(SYS_rt_sigaction, 32, &previousReserved, nullptr, sizeof previousReserved.mask);
     ::close(stray);
 
     ASSERT_TRUE(session.waitForExit());

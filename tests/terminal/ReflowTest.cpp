@@ -237,6 +237,64 @@ TEST(Scrollback, KeepsTheNewestLinesUpToItsLimit)
     EXPECT_GE(screen.linesScrolledOff(), before);
 }
 
+// Lines are packed back to back into large blocks that are given up as the oldest lines
+// leave: enough output to fill many blocks, with the limit and the height changed on the
+// way, must keep exactly the newest lines, and no more memory than they need.
+TEST(Scrollback, KeepsItsLinesAcrossManyBlocks)
+{
+    auto lineText = [](int n) {
+        std::string text = std::to_string(n) + ":";
+        while (text.size() < 150)
+            text += n % 3 ? " line of history" : " \u4E2D\u6587 e\u0301";
+        return text;
+    };
+    auto expectNewest = [&](const TerminalScreen &screen, int last, const char *where) {
+        const int count = screen.scrollbackSize();
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(screen.scrollback().line(i).text(), lineText(last - count + 1 + i)) << where << ", line " << i;
+    };
+    TerminalEmulator emulator({200, 4}, 500);
+    const TerminalScreen &screen = emulator.screen();
+    int next = 0;
+    auto feed = [&](int lines) {
+        for (int i = 0; i < lines; ++i)
+            emulator.feed(lineText(next++) + "\r\n");
+    };
+    feed(3000);
+    // The screen holds the last line fed and the empty row under it; the rest went up.
+    expectNewest(screen, next - 4, "after 3000 lines");
+    EXPECT_EQ(screen.scrollbackSize(), 500);
+    EXPECT_LT(screen.scrollback().memoryUsage(), 500u * 300u + 3u * 64u * 1024u);
+
+    emulator.screen().setScrollbackLimit(800);
+    feed(200);
+    EXPECT_EQ(screen.scrollbackSize(), 700);
+    expectNewest(screen, next - 4, "grown limit");
+    emulator.screen().setScrollbackLimit(600);
+    EXPECT_EQ(screen.scrollbackSize(), 600);
+    expectNewest(screen, next - 4, "shrunk limit");
+
+    emulator.resize({200, 20});  // taller: lines come back from the history
+    EXPECT_EQ(screen.scrollbackSize(), 584);
+    feed(900);
+    expectNewest(screen, next - 20, "after a taller screen");
+
+    emulator.feed("\x1B[3J");
+    EXPECT_EQ(screen.scrollbackSize(), 0);
+    feed(40);
+    expectNewest(screen, next - 20, "after clearing");
+    EXPECT_EQ(screen.scrollbackSize(), 40);
+
+    // Lines taken back by a taller screen leave their blocks too.
+    for (int round = 0; round < 20; ++round) {
+        emulator.resize({200, 4});
+        emulator.resize({200, 20});
+        feed(700);
+    }
+    expectNewest(screen, next - 20, "after many height changes");
+    EXPECT_LT(screen.scrollback().memoryUsage(), 600u * 300u + 3u * 64u * 1024u);
+}
+
 TEST(Scrollback, AlternateScreenAndDeletedLinesStayOut)
 {
     TerminalEmulator emulator({10, 2});

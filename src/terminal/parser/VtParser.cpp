@@ -25,7 +25,7 @@ constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 // byte is outside 0x20-0x7E exactly when it, it minus 0x20 or it plus one has its top bit
 // set; borrows and carries only spill into the bytes after one that fails, so the first
 // flagged byte is the first that fails.
-const std::uint8_t *printableAsciiEnd(const std::uint8_t *p, const std::uint8_t *end)
+[[gnu::always_inline]] inline const std::uint8_t *printableAsciiEnd(const std::uint8_t *p, const std::uint8_t *end)
 {
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t tops = 0x8080808080808080;
@@ -363,23 +363,24 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
 const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_t *end)
 {
     constexpr std::ptrdiff_t shortAscii = 16;
+    auto continuation = [](std::uint8_t b) { return (b & 0xC0) == 0x80; };
     char32_t *const text = m_text.data();
     std::size_t length = m_textLength;
-    while (p < end) {
+    // Each character is read with four bytes in reach; the last few bytes of the input take
+    // the careful path.
+    while (end - p >= 4) {
         const std::uint8_t b = *p;
         char32_t cp;
         int size;
         if (b >= 0xE0 && b <= 0xEF) {
-            if (end - p < 3 || (((p[1] & 0xC0) ^ 0x80) | ((p[2] & 0xC0) ^ 0x80)))
+            if (!continuation(p[1]) || !continuation(p[2]))
                 break;
             cp = char32_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
                 break;
             size = 3;
         } else if (b < 0x80) {
-            const std::uint8_t *stretch = p;
-            while (stretch < end && stretch - p < shortAscii && isPrintableAscii(*stretch))
-                ++stretch;
+            const std::uint8_t *stretch = printableAsciiEnd(p, std::min(end, p + shortAscii));
             if (stretch == p || stretch - p == shortAscii)
                 break;
             if (m_text.size() - length < std::size_t(stretch - p)) {
@@ -391,14 +392,14 @@ const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_
                 text[length++] = *p;
             continue;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            if (end - p < 4 || (((p[1] & 0xC0) ^ 0x80) | ((p[2] & 0xC0) ^ 0x80) | ((p[3] & 0xC0) ^ 0x80)))
+            if (!continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
                 break;
             cp = char32_t((b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
             if (cp < 0x10000 || cp > 0x10FFFF)
                 break;
             size = 4;
         } else if (b >= 0xC2 && b <= 0xDF) {
-            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+            if (!continuation(p[1]))
                 break;
             cp = char32_t((b & 0x1F) << 6 | (p[1] & 0x3F));
             if (cp < 0xA0)

@@ -101,9 +101,6 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
     return c;
 }
 
-}  // namespace
-
-namespace {
 
 // Packs the run of characters in the current rendition that starts at `cell` (whose side
 // record, if any, is already written; no other cell of the run may have one) and returns
@@ -162,17 +159,22 @@ const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg
     return cell == start ? cell + 1 : cell;  // a damaged row still moves on
 }
 
-// Packs into `out`, sized first for the worst case: every cell with a full style change,
-// an opcode and four bytes of UTF-8, plus every side record.
-std::size_t encodeInto(const Row &row, std::vector<std::uint8_t> &out)
+}  // namespace
+
+std::size_t sizeBound(const Row &row)
 {
-    const int used = row.usedColumns();
-    std::size_t bound = headerSize + std::size_t(used) * 18;
+    // Every cell with a full style change, an opcode and four bytes of UTF-8, plus every
+    // side record.
+    std::size_t bound = headerSize + std::size_t(row.columns()) * 18;
     for (const CellExtra &extra : row.extras)
         bound += 16 + extra.combining.size() * 4;
-    if (out.size() < bound)
-        out.resize(bound);
-    std::uint8_t *w = out.data();
+    return bound;
+}
+
+std::size_t encodeInto(const Row &row, std::uint8_t *out)
+{
+    const int used = row.usedColumns();
+    std::uint8_t *w = out;
     *w++ = row.wrapped ? 1 : 0;
     *w++ = std::uint8_t(used & 0xFF);
     *w++ = std::uint8_t(used >> 8);
@@ -228,30 +230,26 @@ std::size_t encodeInto(const Row &row, std::vector<std::uint8_t> &out)
         }
         c = int(packCharacters(row.cells.data() + c, row.cells.data() + used, fg, bg, flags, w) - row.cells.data());
     }
-    return std::size_t(w - out.data());
+    return std::size_t(w - out);
 }
-
-}  // namespace
 
 void encode(const Row &row, std::vector<std::uint8_t> &out)
 {
-    // Packed in a scratch buffer first, so each stored line keeps exactly its own size.
-    thread_local std::vector<std::uint8_t> scratch;
-    const std::size_t size = encodeInto(row, scratch);
-    out.assign(scratch.begin(), scratch.begin() + std::ptrdiff_t(size));
+    out.resize(sizeBound(row));
+    out.resize(encodeInto(row, out.data()));
 }
 
-int columns(const std::vector<std::uint8_t> &bytes)
+int columns(std::span<const std::uint8_t> bytes)
 {
     return bytes.size() < headerSize ? 0 : bytes[1] | (bytes[2] << 8);
 }
 
-bool isWrapped(const std::vector<std::uint8_t> &bytes)
+bool isWrapped(std::span<const std::uint8_t> bytes)
 {
     return !bytes.empty() && (bytes[0] & 1);
 }
 
-Row decode(const std::vector<std::uint8_t> &bytes)
+Row decode(std::span<const std::uint8_t> bytes)
 {
     Row row;
     const int length = columns(bytes);

@@ -2,7 +2,9 @@
 
 #include "screen/Row.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace terminal {
@@ -12,13 +14,17 @@ namespace terminal {
 // plain text costs about one byte per character instead of sixteen.
 namespace CompactLine {
 
+// Most bytes `row` can pack into.
+std::size_t sizeBound(const Row &row);
+// Packs `row` into `out`, which has room for sizeBound(row) bytes; returns the bytes written.
+std::size_t encodeInto(const Row &row, std::uint8_t *out);
 // Packs `row` into `out`, reusing its storage.
 void encode(const Row &row, std::vector<std::uint8_t> &out);
 // Unpacks a line; the row has the line's own length (at most its original width).
-Row decode(const std::vector<std::uint8_t> &bytes);
+Row decode(std::span<const std::uint8_t> bytes);
 // Number of cells the line holds, without unpacking it.
-int columns(const std::vector<std::uint8_t> &bytes);
-bool isWrapped(const std::vector<std::uint8_t> &bytes);
+int columns(std::span<const std::uint8_t> bytes);
+bool isWrapped(std::span<const std::uint8_t> bytes);
 
 }  // namespace CompactLine
 

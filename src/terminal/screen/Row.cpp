@@ -82,7 +82,14 @@ void Row::resize(int columns)
 int Row::usedColumns() const
 {
     int used = columns();
-    // Most trailing cells were never written: all zero bytes, told apart in one test.
+    // Most trailing cells were never written: all zero bytes, four cells told apart in one test.
+    while (used >= 4) {
+        std::uint64_t words[8];
+        std::memcpy(words, &cells[std::size_t(used - 4)], sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0)
+            break;
+        used -= 4;
+    }
     while (used > 0 && isAllZero(cells[std::size_t(used - 1)]))
         --used;
     while (used > 0 && cells[std::size_t(used - 1)].isEmpty())

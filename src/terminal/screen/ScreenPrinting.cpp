@@ -19,22 +19,27 @@ namespace {
 
 constexpr char32_t variationSelectorEmoji = 0xFE0F;
 
-// Writes printable ASCII into cells of one rendition (`style`, whose character is 0). Each
-// cell goes out as two 64-bit words, the character with the foreground and then the rest:
-// two moves instead of one per field.
-void putAscii(Cell *cells, const char *text, int count, const Cell &style)
-{
-    static_assert(sizeof(Cell) == 16 && offsetof(Cell, ch) == 0);
-    std::uint64_t words[2];
-    std::memcpy(words, &style, sizeof words);
-    constexpr int shift = std::endian::native == std::endian::little ? 0 : 32;
-    auto *out = reinterpret_cast<unsigned char *>(cells);
-    for (int i = 0; i < count; ++i, out += sizeof(Cell)) {
-        const std::uint64_t first = words[0] | std::uint64_t(static_cast<unsigned char>(text[i])) << shift;
-        std::memcpy(out, &first, sizeof first);
-        std::memcpy(out + sizeof first, &words[1], sizeof first);
+// A cell of the pen as two 64-bit words, the character with the foreground and then the
+// rest: printing stores a cell in two moves instead of one per field.
+class CellStamp {
+public:
+    explicit CellStamp(const Cell &blank)
+    {
+        static_assert(sizeof(Cell) == 16 && offsetof(Cell, ch) == 0);
+        std::memcpy(m_words, &blank, sizeof m_words);
     }
-}
+    void put(Cell *target, char32_t c) const
+    {
+        constexpr int shift = std::endian::native == std::endian::little ? 0 : 32;
+        const std::uint64_t first = m_words[0] | std::uint64_t(c) << shift;
+        auto *out = reinterpret_cast<unsigned char *>(target);
+        std::memcpy(out, &first, sizeof first);
+        std::memcpy(out + sizeof first, &m_words[1], sizeof first);
+    }
+
+private:
+    std::uint64_t m_words[2];
+};
 
 bool isPictographic(char32_t c)
 {
@@ -93,7 +98,7 @@ void TerminalScreen::printAscii(std::string_view text)
         return;
     }
     const Pen &pen = m_cursor.pen;
-    const Cell style {0, pen.foreground, pen.background, pen.flags, 0};
+    const CellStamp stamp(Cell {0, pen.foreground, pen.background, pen.flags, 0});
     const char *p = text.data();
     std::size_t remaining = text.size();
     // The cursor is kept in locals and stored once per row: reading back a cursor just
@@ -114,7 +119,9 @@ void TerminalScreen::printAscii(std::string_view text)
         const int count = int(std::min<std::size_t>(remaining, std::size_t(right - column + 1)));
         Row &target = rowAt(row);
         clearWideCharacterAt(target, column, column + count);
-        putAscii(target.cells.data() + column, p, count, style);
+        Cell *cells = target.cells.data() + column;
+        for (int i = 0; i < count; ++i)
+            stamp.put(cells + i, static_cast<unsigned char>(p[i]));
         markDirty(row);
         lastColumn = column + count - 1;
         p += count;
@@ -190,9 +197,9 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     Cell *const cells = row.cells.data();
     const int right = rightEdge();
     const Pen &pen = m_cursor.pen;
-    const Cell narrow {0, pen.foreground, pen.background, pen.flags, 0};
-    const Cell wide {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::Wide), 0};
-    const Cell spacer {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::WideSpacer), 0};
+    const CellStamp narrow(Cell {0, pen.foreground, pen.background, pen.flags, 0});
+    const CellStamp wide(Cell {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::Wide), 0});
+    const CellStamp spacer(Cell {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::WideSpacer), 0});
     auto propertiesOf = [properties](char32_t c) {
         return c < CharacterProperties::tableSize ? properties[c] : CharacterProperties::compute(c);
     };
@@ -217,26 +224,22 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     while (i < size && column <= right) {
         if (!careful) {
             // Characters that start their own cells: the bulk of any text.
-            while (i < size) {
+            for (; i < size && column <= right; ++i) {
                 const char32_t c = chars[i];
                 const std::uint8_t info = propertiesOf(c);
-                const int width = info & CharacterProperties::WidthMask;
-                if ((info & CharacterProperties::Clusters) || column + width - 1 > right)
+                if (info & CharacterProperties::Clusters)
                     break;
-                Cell *target = cells + column;
-                if (width == 1) {
-                    *target = narrow;
-                    target->ch = c;
+                if ((info & CharacterProperties::WidthMask) == 1) {
+                    narrow.put(cells + column, c);
+                    ++column;
                 } else {
-                    *target = wide;
-                    target->ch = c;
-                    target[1] = spacer;
+                    if (column == right)
+                        break;  // no room for both halves
+                    wide.put(cells + column, c);
+                    spacer.put(cells + column + 1, 0);
                     wroteWide = true;
+                    column += 2;
                 }
-                column += width;
-                ++i;
-                if (column > right)
-                    break;
             }
             if (i == size || column > right)
                 break;
@@ -268,11 +271,11 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
         }
         if (column + width - 1 > right)
             break;
-        Cell *target = cells + column;
-        *target = width == 1 ? narrow : wide;
-        target->ch = c;
-        if (width == 2) {
-            target[1] = spacer;
+        if (width == 1) {
+            narrow.put(cells + column, c);
+        } else {
+            wide.put(cells + column, c);
+            spacer.put(cells + column + 1, 0);
             wroteWide = true;
         }
         column += width;

@@ -1,7 +1,6 @@
 #include "screen/TerminalScreen.h"
 
 #include "core/Limits.h"
-#include "screen/CompactLine.h"
 #include "screen/Reflow.h"
 
 #include <algorithm>
@@ -87,13 +86,14 @@ void TerminalScreen::resizePrimary(Size size)
     if (size.columns != m_size.columns) {
         // The whole history is rewrapped. The newest logical lines (a screenful of them, all
         // that a resize can bring back into view) go through reflow with the screen; the
-        // older ones are rewrapped a line at a time straight back into the history.
-        std::vector<std::vector<std::uint8_t>> lines = m_scrollback.takeAll();
-        const std::size_t newest = newestLogicalLines(lines, size.rows);
-        kept = rewrapHistory(lines, newest, size.columns);
-        before.rows.reserve(lines.size() - newest + std::size_t(m_size.rows));
-        for (std::size_t i = newest; i < lines.size(); ++i)
-            before.rows.push_back(CompactLine::decode(lines[i]));
+        // older ones are rewrapped a line at a time straight into a new history.
+        Scrollback old(m_scrollback.limit());
+        std::swap(old, m_scrollback);
+        const int newest = newestLogicalLines(old, size.rows);
+        kept = rewrapHistory(old, newest, size.columns);
+        before.rows.reserve(std::size_t(old.size() - newest + m_size.rows));
+        for (int i = newest; i < old.size(); ++i)
+            before.rows.push_back(old.line(i));
     } else {
         // A new height at most pulls back one screenful.
         before.rows = m_scrollback.takeNewest(std::min(history, size.rows));
@@ -133,44 +133,42 @@ void TerminalScreen::resizePrimary(Size size)
     tracked.pendingWrap = after.pendingWrap;
 }
 
-// Index of the first of the packed lines that belong to the newest `count` complete
+// Index of the first of the history lines that belong to the newest `count` complete
 // logical lines or to the logical line that continues onto the screen.
-std::size_t TerminalScreen::newestLogicalLines(const std::vector<std::vector<std::uint8_t>> &lines, int count)
+int TerminalScreen::newestLogicalLines(const Scrollback &history, int count)
 {
-    std::size_t first = lines.size();
-    while (first > 0 && CompactLine::isWrapped(lines[first - 1]))
+    int first = history.size();
+    while (first > 0 && history.lineWrapped(first - 1))
         --first;
     for (int found = 0; found < count && first > 0; ++found) {
         --first;
-        while (first > 0 && CompactLine::isWrapped(lines[first - 1]))
+        while (first > 0 && history.lineWrapped(first - 1))
             --first;
     }
     return first;
 }
 
-// Rewraps packed lines [0, end), whole logical lines, for `columns` into the (empty)
-// history, a logical line at a time; a line that fits unchanged is kept as it is packed.
+// Rewraps lines [0, end) of `old`, whole logical lines, for `columns` into the (empty)
+// history, a logical line at a time; a line that fits unchanged is copied as it is packed.
 // Returns the number of rows that came out, including any the history's limit dropped.
-int TerminalScreen::rewrapHistory(std::vector<std::vector<std::uint8_t>> &lines, std::size_t end, int columns)
+int TerminalScreen::rewrapHistory(const Scrollback &old, int end, int columns)
 {
     int rows = 0;
     std::vector<Row> source;
     std::vector<Row> rewrapped;
-    for (std::size_t first = 0; first < end;) {
-        std::size_t last = first;
-        while (last + 1 < end && CompactLine::isWrapped(lines[last]))
+    for (int first = 0; first < end;) {
+        int last = first;
+        while (last + 1 < end && old.lineWrapped(last))
             ++last;
-        if (last == first && CompactLine::columns(lines[first]) < columns) {
-            m_scrollback.pushPacked(std::move(lines[first]));
+        if (last == first && old.lineColumns(first) < columns) {
+            m_scrollback.pushPacked(old.packedLine(first));
             ++rows;
             ++first;
             continue;
         }
         source.clear();
-        for (std::size_t i = first; i <= last; ++i) {
-            source.push_back(CompactLine::decode(lines[i]));
-            std::vector<std::uint8_t>().swap(lines[i]);  // keeps memory flat while both exist
-        }
+        for (int i = first; i <= last; ++i)
+            source.push_back(old.line(i));
         rewrapped.clear();
         reflowLines(source, columns, rewrapped);
         for (const Row &row : rewrapped)

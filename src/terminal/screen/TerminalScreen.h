@@ -230,8 +230,8 @@ private:
     void resetMargins();
     void resizeAlternate(Size size);
     void resizePrimary(Size size);
-    static std::size_t newestLogicalLines(const std::vector<std::vector<std::uint8_t>> &lines, int count);
-    int rewrapHistory(std::vector<std::vector<std::uint8_t>> &lines, std::size_t end, int columns);
+    static int newestLogicalLines(const Scrollback &history, int count);
+    int rewrapHistory(const Scrollback &old, int end, int columns);
 
     Size m_size;
     Buffer m_primary;

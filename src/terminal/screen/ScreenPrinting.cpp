@@ -5,8 +5,7 @@
 #include "core/Limits.h"
 
 #include "screen/CharacterProperties.h"
-
-#include <utf8proc.h>
+#include "screen/GraphemeBreak.h"
 
 #include <algorithm>
 #include <bit>
@@ -319,9 +318,7 @@ bool TerminalScreen::continuesCluster(char32_t previous, char32_t c, int width, 
         m_graphemeState = 0;
         return false;
     }
-    const bool breaks =
-        utf8proc_grapheme_break_stateful(utf8proc_int32_t(previous), utf8proc_int32_t(c), &m_graphemeState);
-    return !breaks || width == 0;
+    return !GraphemeBreak::between(previous, c, m_graphemeState) || width == 0;
 }
 
 bool TerminalScreen::addToCluster(Row &row, int column, char32_t c, bool room)

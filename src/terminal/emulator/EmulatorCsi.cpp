@@ -139,13 +139,8 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         break;
     case sequenceId('p', '$'):  // DECRQM (ANSI)
     case sequenceId('p', '$', '?'):  // DECRQM (DEC)
-    {
-        const bool decPrivate = s.privateMarker == '?';
-        const int mode = s.param(0, 0);
-        reply(std::string("\x1B[") + (decPrivate ? "?" : "") + std::to_string(mode) + ';'
-              + std::to_string(modeState(mode, decPrivate)) + "$y");
+        reportMode(s.param(0, 0), s.privateMarker == '?');
         break;
-    }
     case sequenceId('q', ' '):  // DECSCUSR
     {
         const int style = s.param(0, 0);
@@ -158,7 +153,7 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     }
     case sequenceId('q', 0, '>'):  // XTVERSION
         if (s.param(0, 0) == 0)
-            reply("\x1BP>|" + m_versionText + "\x1B\\");
+            reportVersion();
         break;
     case sequenceId('r'):  // DECSTBM
         screen.setVerticalMargins(s.param(0, 0), s.param(1, 0));
@@ -185,6 +180,18 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     default:
         break;
     }
+}
+
+// Replies are built apart from the dispatch, which then needs no room for strings of its own.
+void TerminalEmulator::reportMode(int mode, bool decPrivate)
+{
+    reply(std::string("\x1B[") + (decPrivate ? "?" : "") + std::to_string(mode) + ';'
+          + std::to_string(modeState(mode, decPrivate)) + "$y");
+}
+
+void TerminalEmulator::reportVersion()
+{
+    reply("\x1BP>|" + m_versionText + "\x1B\\");
 }
 
 void TerminalEmulator::reportDeviceStatus(const VtSequence &s)

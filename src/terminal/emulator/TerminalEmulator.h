@@ -71,6 +71,8 @@ private:
     int modeState(int mode, bool decPrivate) const;
     void setAlternateScreen(int mode, bool enabled);
     void reportDeviceStatus(const VtSequence &sequence);
+    void reportMode(int mode, bool decPrivate);
+    void reportVersion();
     void windowOperation(const VtSequence &sequence);
     void requestStatusString(std::string_view request);
     std::string currentRenditionText() const;

@@ -54,25 +54,28 @@ void VtParser::feed(std::string_view bytes)
         // Fast paths: runs of printable ASCII or whole UTF-8 characters on screen, CSI
         // parameters, and the body of an OSC string. Anything unusual takes byte().
         if (m_state == State::Ground && m_utf8Remaining == 0) {
-            const auto *run = p;
-            p = printableAsciiEnd(p, end);
-            if (p != run) {
-                flushText();
-                m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
-                continue;
-            }
-            if (*p >= 0xC2) {
-                const auto *start = p;
-                p = decodeRun(p, end);
-                if (p != start)
-                    continue;
-            }
-            if (*p == ESC && end - p >= 3 && p[1] == '[') {
+            if (*p == ESC) {
                 // A whole CSI in the buffer is read in one go; anything unusual in it, or a
                 // cut, leaves it to the state machine.
-                if (const std::uint8_t *next = csiInOneGo(p + 2, end)) {
-                    p = next;
+                if (end - p >= 3 && p[1] == '[') {
+                    if (const std::uint8_t *next = csiInOneGo(p + 2, end)) {
+                        p = next;
+                        continue;
+                    }
+                }
+            } else {
+                const auto *run = p;
+                p = printableAsciiEnd(p, end);
+                if (p != run) {
+                    flushText();
+                    m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
                     continue;
+                }
+                if (*p >= 0xC2) {
+                    const auto *start = p;
+                    p = decodeRun(p, end);
+                    if (p != start)
+                        continue;
                 }
             }
         } else if (m_state == State::CsiParam && m_utf8Remaining == 0) {
@@ -322,23 +325,25 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
     VtSequence &s = m_sequence;
     s.params.clear();
     s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
-    int value = -1;
-    bool pending = false;
     bool newGroup = true;
+    bool separated = false;
     while (p < end) {
-        const std::uint8_t b = *p;
-        if (b >= '0' && b <= '9') {
-            value = std::min((value < 0 ? 0 : value) * 10 + (b - '0'), limits::maxParameterValue);
-            pending = true;
-        } else if (b == ';' || b == ':') {
-            s.params.append(value, newGroup);
-            value = -1;
-            newGroup = b == ';';
-            pending = true;
-        } else {
-            break;
+        // A parameter: its digits (a number past the limit only needs to stay past it), then
+        // a separator or the end of the parameters.
+        const std::uint8_t *digits = p;
+        int value = 0;
+        for (; p < end && std::uint8_t(*p - '0') < 10; ++p)
+            value = value <= limits::maxParameterValue ? value * 10 + (*p - '0') : value;
+        const int parameter = p == digits ? -1 : std::min(value, limits::maxParameterValue);
+        if (p < end && (*p == ';' || *p == ':')) {
+            s.params.append(parameter, newGroup);
+            newGroup = *p++ == ';';
+            separated = true;
+            continue;
         }
-        ++p;
+        if (p != digits || separated)
+            s.params.append(parameter, newGroup);
+        break;
     }
     s.intermediateCount = 0;
     while (p < end && isIntermediate(*p)) {
@@ -348,8 +353,6 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
     }
     if (p == end || !isFinal(*p))
         return nullptr;
-    if (pending)
-        s.params.append(value, newGroup);
     s.finalByte = char(*p);
     flushText();
     m_handler.csiDispatch(s);

@@ -96,6 +96,34 @@ void TerminalScreen::printAscii(std::string_view text)
         printSlow(wide);
         return;
     }
+    const int column = m_cursor.column;
+    const int right = rightEdge();
+    const int count = int(text.size());
+    if (m_cursor.pendingWrap || count > right - column + 1) {
+        printAsciiWrapping(text);
+        return;
+    }
+    // The common case: the text fits on the cursor's row.
+    const int row = m_cursor.row;
+    Row &target = rowAt(row);
+    clearWideCharacterAt(target, column, column + count);
+    const Pen &pen = m_cursor.pen;
+    const CellStamp stamp(Cell {0, pen.foreground, pen.background, pen.flags, 0});
+    Cell *cells = target.cells.data() + column;
+    for (int i = 0; i < count; ++i)
+        stamp.put(cells + i, static_cast<unsigned char>(text[std::size_t(i)]));
+    markDirty(row);
+    const bool pendingWrap = column + count > right && m_cursor.autoWrap;
+    const int cursorColumn = std::min(column + count, right);
+    m_cursor.column = cursorColumn;
+    m_cursor.pendingWrap = pendingWrap;
+    noteAsciiPrinted(row, column + count - 1, cursorColumn, pendingWrap, text.back());
+}
+
+// Printable ASCII that reaches the right edge: it wraps (or, without auto-wrap, overwrites
+// the last column), a row at a time.
+void TerminalScreen::printAsciiWrapping(std::string_view text)
+{
     const Pen &pen = m_cursor.pen;
     const CellStamp stamp(Cell {0, pen.foreground, pen.background, pen.flags, 0});
     const char *p = text.data();
@@ -134,12 +162,17 @@ void TerminalScreen::printAscii(std::string_view text)
     }
     m_cursor.column = column;
     m_cursor.pendingWrap = pendingWrap;
+    noteAsciiPrinted(row, lastColumn, column, pendingWrap, text.back());
+}
+
+void TerminalScreen::noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last)
+{
     m_lastCell = {row, lastColumn};
-    m_lastCharacter = m_lastCodePoint = char32_t(static_cast<unsigned char>(text.back()));
+    m_lastCharacter = m_lastCodePoint = char32_t(static_cast<unsigned char>(last));
     m_lastJoinsNext = false;
     m_graphemeState = 0;
     m_lastValid = true;
-    m_lastCursor = {row, column};
+    m_lastCursor = {row, cursorColumn};
     m_lastPendingWrap = pendingWrap;
 }
 

@@ -178,6 +178,9 @@ private:
     bool fullWidthMargins() const { return m_left == 0 && m_right == m_size.columns - 1; }
 
     void printSlow(std::u32string_view text);
+    void printAsciiWrapping(std::string_view text);
+    // Where printable ASCII left the last character, for joining and REP.
+    void noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last);
     void printCharacter(char32_t c, int width, std::uint8_t info);
     std::size_t printRun(std::u32string_view text);
     bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);

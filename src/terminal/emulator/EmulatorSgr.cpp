@@ -5,38 +5,38 @@ namespace terminal {
 
 namespace {
 
-// Reads an extended colour (38, 48, 58) starting at parameter `index`. Both forms are
-// accepted: sub-parameters (38:2::r:g:b, 38:2:r:g:b, 38:5:n) and the older semicolon form
-// (38;2;r;g;b, 38;5;n), which consumes the following parameters; `index` is advanced past them.
-std::optional<Color> extendedColor(const VtParams &params, int &index)
+// Reads an extended colour (38, 48, 58) starting at parameter `index` into `color`, which
+// a malformed one leaves alone. Both forms are accepted: sub-parameters (38:2::r:g:b,
+// 38:2:r:g:b, 38:5:n) and the older semicolon form (38;2;r;g;b, 38;5;n), which consumes the
+// following parameters; `index` is advanced past them. (The colour is stored through a
+// reference: a returned std::optional is put together in memory and read back whole, which
+// stalls the processor.)
+void extendedColor(const VtParams &params, int &index, Color &color)
 {
     if (params.subCount(index) > 0) {
         const int kind = params.sub(index, 0, -1);
         const int subs = params.subCount(index);
-        if (kind == 5 && subs >= 2)
-            return Color::indexed(std::uint8_t(std::min(params.sub(index, 1, 0), 255)));
-        if (kind == 2 && subs >= 4) {
+        if (kind == 5 && subs >= 2) {
+            color = Color::indexed(std::uint8_t(std::min(params.sub(index, 1, 0), 255)));
+        } else if (kind == 2 && subs >= 4) {
             // With five or more sub-parameters the first after "2" is the colour space.
             const int first = subs >= 5 ? 2 : 1;
             auto component = [&](int i) { return std::uint8_t(std::min(params.sub(index, first + i, 0), 255)); };
-            return Color::rgb(component(0), component(1), component(2));
+            color = Color::rgb(component(0), component(1), component(2));
         }
-        return std::nullopt;
+        return;
     }
     const int kind = params.value(index + 1, -1);
     if (kind == 5 && index + 2 < params.count()) {
-        const int value = params.value(index + 2, 0);
+        color = Color::indexed(std::uint8_t(std::min(params.value(index + 2, 0), 255)));
         index += 2;
-        return Color::indexed(std::uint8_t(std::min(value, 255)));
-    }
-    if (kind == 2 && index + 4 < params.count()) {
+    } else if (kind == 2 && index + 4 < params.count()) {
         auto component = [&](int i) { return std::uint8_t(std::min(params.value(index + 2 + i, 0), 255)); };
-        const Color color = Color::rgb(component(0), component(1), component(2));
+        color = Color::rgb(component(0), component(1), component(2));
         index += 4;
-        return color;
+    } else {
+        index = params.count();  // malformed: the rest cannot be read reliably
     }
-    index = params.count();  // malformed: the rest cannot be read reliably
-    return std::nullopt;
 }
 
 void appendColor(std::string &out, int base, Color color)
@@ -132,15 +132,13 @@ void TerminalEmulator::selectGraphicRendition(const VtParams &params)
             pen.flags &= ~CellFlag::Strike;
             break;
         case 38:
-            if (const auto color = extendedColor(params, i))
-                pen.foreground = *color;
+            extendedColor(params, i, pen.foreground);
             break;
         case 39:
             pen.foreground = Color {};
             break;
         case 48:
-            if (const auto color = extendedColor(params, i))
-                pen.background = *color;
+            extendedColor(params, i, pen.background);
             break;
         case 49:
             pen.background = Color {};
@@ -152,8 +150,7 @@ void TerminalEmulator::selectGraphicRendition(const VtParams &params)
             pen.flags &= ~CellFlag::Overline;
             break;
         case 58:
-            if (const auto color = extendedColor(params, i))
-                pen.underlineColor = *color;
+            extendedColor(params, i, pen.underlineColor);
             break;
         case 59:
             pen.underlineColor = Color {};

@@ -16,7 +16,7 @@ bool availability(DesktopNotifications &notifications)
 {
     std::optional<bool> answer;
     notifications.checkAvailability([&](bool available) { answer = available; });
-    QTest::qWaitFor([&] { return answer.has_value(); }, patienceMs);
+    (void)QTest::qWaitFor([&] { return answer.has_value(); }, patienceMs);  // the answer says it
     return answer.value_or(false);
 }
 
@@ -24,7 +24,7 @@ quint32 post(DesktopNotifications &notifications, const QString &title, const QS
 {
     std::optional<quint32> id;
     notifications.notify(title, body, QStringLiteral("Show Tab"), [&](quint32 posted) { id = posted; });
-    QTest::qWaitFor([&] { return id.has_value(); }, patienceMs);
+    (void)QTest::qWaitFor([&] { return id.has_value(); }, patienceMs);  // the id says it
     return id.value_or(0);
 }
 

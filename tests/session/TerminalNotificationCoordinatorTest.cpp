@@ -30,8 +30,9 @@ protected:
     // Starts the notification server (unless told not to) and attaches a coordinator.
     void attach(TerminalWorkspace &workspace, bool withServer = true)
     {
-        if (withServer)
+        if (withServer) {
             ASSERT_TRUE(server.start());
+        }
         coordinator = std::make_unique<TerminalNotificationCoordinator>();
         QSignalSpy checks(coordinator.get(), &TerminalNotificationCoordinator::authorizationStatusChanged);
         coordinator->setApplicationActiveProbe([this] { return applicationIsActive; });

@@ -84,9 +84,13 @@ int Row::usedColumns() const
     int used = columns();
     // Most trailing cells were never written: all zero bytes, four cells told apart in one test.
     while (used >= 4) {
-        std::uint64_t words[8];
-        std::memcpy(words, &cells[std::size_t(used - 4)], sizeof words);
-        if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0)
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&cells[std::size_t(used - 4)]);
+        auto word = [bytes](int i) {
+            std::uint64_t value;
+            std::memcpy(&value, bytes + 8 * i, sizeof value);
+            return value;
+        };
+        if ((word(0) | word(1) | word(2) | word(3) | word(4) | word(5) | word(6) | word(7)) != 0)
             break;
         used -= 4;
     }

@@ -62,6 +62,13 @@ std::vector<ResizeChain> chains()
           {{5, 2}, {}, {"abcde", ""}, {0, 4}}}},
         {"the cursor past the prompt keeps its column", {10, 2}, "$ ",
          {{{4, 2}, {}, {"$", ""}, {0, 2}}}},
+        {"a cleared screen keeps its prompt at the top", {10, 3}, "1\r\n2\r\n3\r\n4\r\n5\x1B[H\x1B[2J$ ",
+         {{{8, 3}, {"1", "2"}, {"$", "", ""}, {0, 2}},
+          {{8, 2}, {"1", "2"}, {"$", ""}, {0, 2}},
+          {{8, 4}, {"1", "2"}, {"$", "", "", ""}, {0, 2}}}},
+        {"a line continued from the history keeps its place", {6, 3}, "123456789\r\nab\r\n\x1B[A",
+         {{{3, 3}, {"123\\", "456\\"}, {"789", "ab", ""}, {1, 0}},
+          {{10, 3}, {}, {"123456789", "ab", ""}, {1, 0}}}},
     };
 }
 

@@ -17,6 +17,7 @@ struct LogicalLine {
     std::vector<Segment> segments;
     int length = 0;
     int cursorOffset = -1;  // position of the cursor within the line, or -1
+    int anchorOffset = -1;  // where the anchor row starts within the line, or -1
 
     // Visits the cells [from, to) as runs within single rows.
     template <typename Visit>
@@ -52,7 +53,8 @@ struct CursorSpot {
     bool pendingWrap = false;
 };
 
-LogicalLine joinLine(std::span<const Row> rows, std::size_t first, std::size_t last, const CursorSpot &cursor)
+LogicalLine joinLine(std::span<const Row> rows, std::size_t first, std::size_t last, const CursorSpot &cursor,
+                     int anchor)
 {
     LogicalLine line;
     line.segments.reserve(last - first + 1);
@@ -63,6 +65,8 @@ LogicalLine joinLine(std::span<const Row> rows, std::size_t first, std::size_t l
             && !row.cells[std::size_t(length - 1)].isWideSpacer() && !rows[r + 1].cells.empty()
             && rows[r + 1].cells[0].isWide())
             --length;  // the blank a wide character left when it wrapped early
+        if (int(r) == anchor)
+            line.anchorOffset = line.length;
         if (int(r) == cursor.row) {
             int column = cursor.column + (cursor.pendingWrap ? 1 : 0);
             line.cursorOffset = line.length + column;
@@ -75,9 +79,9 @@ LogicalLine joinLine(std::span<const Row> rows, std::size_t first, std::size_t l
     return line;
 }
 
-// Appends the rows of `line` at the new width to `out`; when the cursor is in the line,
-// `cursor` becomes its place among `out`.
-void splitLine(const LogicalLine &line, int columns, std::vector<Row> &out, CursorSpot &cursor)
+// Appends the rows of `line` at the new width to `out`; when the cursor or the anchor is in
+// the line, `cursor` or `anchor` becomes its place among `out`.
+void splitLine(const LogicalLine &line, int columns, std::vector<Row> &out, CursorSpot &cursor, int &anchor)
 {
     const int length = line.length;
     int start = 0;
@@ -100,6 +104,9 @@ void splitLine(const LogicalLine &line, int columns, std::vector<Row> &out, Curs
     } while (start < length);
     for (std::size_t r = firstRow; r + 1 < out.size(); ++r)
         out[r].wrapped = true;
+    if (line.anchorOffset >= 0)
+        anchor = int(firstRow) + int(std::upper_bound(rowStarts.begin(), rowStarts.end(), line.anchorOffset)
+                                     - rowStarts.begin()) - 1;
 
     if (line.cursorOffset < 0)
         return;
@@ -127,15 +134,16 @@ void splitLine(const LogicalLine &line, int columns, std::vector<Row> &out, Curs
     cursor = {int(firstRow + index), column, pendingWrap};
 }
 
-// Rewraps rows [0, end) line by line; `moved` receives the cursor's new place.
-void reflowRows(std::span<const Row> rows, std::size_t end, int columns, const CursorSpot &cursor,
-                std::vector<Row> &out, CursorSpot &moved)
+// Rewraps rows [0, end) line by line; `moved` receives the cursor's new place and
+// `movedAnchor` the new row of the first cell of row `anchor`.
+void reflowRows(std::span<const Row> rows, std::size_t end, int columns, const CursorSpot &cursor, int anchor,
+                std::vector<Row> &out, CursorSpot &moved, int &movedAnchor)
 {
     for (std::size_t first = 0; first < end;) {
         std::size_t last = first;
         while (last + 1 < end && rows[last].wrapped)
             ++last;
-        splitLine(joinLine(rows, first, last, cursor), columns, out, moved);
+        splitLine(joinLine(rows, first, last, cursor, anchor), columns, out, moved, movedAnchor);
         first = last + 1;
     }
 }
@@ -153,8 +161,8 @@ ReflowBuffer reflow(const ReflowBuffer &buffer, int columns)
         --end;
     out.rows.reserve(end);
     CursorSpot moved {0, 0, false};
-    reflowRows(buffer.rows, end, columns, {buffer.cursor.row, buffer.cursor.column, buffer.pendingWrap}, out.rows,
-               moved);
+    reflowRows(buffer.rows, end, columns, {buffer.cursor.row, buffer.cursor.column, buffer.pendingWrap},
+               buffer.anchor, out.rows, moved, out.anchor);
     out.cursor = {moved.row, moved.column};
     out.pendingWrap = moved.pendingWrap;
     if (out.rows.empty())
@@ -165,7 +173,8 @@ ReflowBuffer reflow(const ReflowBuffer &buffer, int columns)
 void reflowLines(std::span<const Row> rows, int columns, std::vector<Row> &out)
 {
     CursorSpot unused;
-    reflowRows(rows, rows.size(), std::max(columns, 1), CursorSpot {}, out, unused);
+    int noAnchor = -1;
+    reflowRows(rows, rows.size(), std::max(columns, 1), CursorSpot {}, -1, out, unused, noAnchor);
 }
 
 }  // namespace terminal

@@ -13,6 +13,7 @@ struct ReflowBuffer {
     std::vector<Row> rows;
     Point cursor;
     bool pendingWrap = false;  // the cursor sits past the last printed column
+    int anchor = -1;           // a row followed through the rewrap to its first cell's new row (-1: none)
 };
 
 // Rewraps rows for a new width: soft-wrapped rows are joined into logical lines and split

@@ -108,10 +108,18 @@ void TerminalScreen::resizePrimary(Size size)
     CursorState &tracked = m_alternateActive ? m_primary.saved : m_cursor;
     before.cursor = {taken + tracked.row, tracked.column};
     before.pendingWrap = !m_alternateActive && tracked.pendingWrap;
+    before.anchor = taken;
+    const Row &lastRow = before.rows.back();
+    const bool filled = tracked.row == m_size.rows - 1 || !lastRow.isEmpty() || lastRow.wrapped;
 
     ReflowBuffer after = reflow(before, size.columns);
     const int used = int(after.rows.size());
-    const int top = std::min(std::max(0, used - size.rows), after.cursor.row);
+    // A screen used to its last row keeps its last line at the bottom, so a wider or taller
+    // screen fills from the history; one with blank rows below (after a clear, say) keeps its
+    // first line at the top rather than bringing back what was cleared. Either way the cursor
+    // stays in view.
+    int top = filled ? used - size.rows : after.anchor;
+    top = std::clamp(top, std::max(0, after.cursor.row - size.rows + 1), after.cursor.row);
     for (int r = 0; r < top; ++r)
         m_scrollback.push(after.rows[std::size_t(r)]);
     if (kept + top > history)

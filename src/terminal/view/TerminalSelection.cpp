@@ -139,6 +139,16 @@ void TerminalSelection::update(const ScreenLines &lines)
         break;
     }
     }
+    m_screenRows.clear();
+    for (std::int64_t line = std::max(m_start.line, lines.screenTop()); line <= m_end.line && line < lines.end(); ++line)
+        m_screenRows.emplace_back(line, selectedCells(lines, line));
+}
+
+QString TerminalSelection::selectedCells(const ScreenLines &lines, std::int64_t line) const
+{
+    const int from = line == m_start.line ? m_start.column : 0;
+    const int to = line == m_end.line ? m_end.column + 1 : lines.columns();
+    return ScreenLines::cellText(lines.row(line), std::clamp(from, 0, lines.columns()), std::clamp(to, 0, lines.columns()));
 }
 
 bool TerminalSelection::isEmpty() const
@@ -152,6 +162,19 @@ void TerminalSelection::forgetLinesBefore(std::int64_t firstLine)
         m_active = false;
     else if (m_active && m_start.line < firstLine)
         m_start = {firstLine, 0};
+}
+
+bool TerminalSelection::forgetIfChanged(const ScreenLines &lines)
+{
+    if (isEmpty())
+        return false;
+    for (const auto &[line, cells] : m_screenRows) {
+        if (line >= lines.screenTop() && selectedCells(lines, line) != cells) {
+            m_active = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString TerminalSelection::text(const ScreenLines &lines) const

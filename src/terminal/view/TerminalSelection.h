@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 namespace terminal {
 
@@ -31,6 +32,9 @@ public:
     bool contains(TextPosition cell) const { return !isEmpty() && m_start <= cell && cell <= m_end; }
     // Drops the selection when its text has left the history.
     void forgetLinesBefore(std::int64_t firstLine);
+    // Drops the selection when output has changed its text on the screen, so the highlight
+    // and a copy never show text the user did not pick. Returns whether it did.
+    bool forgetIfChanged(const ScreenLines &lines);
 
     QString text(const ScreenLines &lines) const;
 
@@ -40,6 +44,7 @@ public:
 
 private:
     void update(const ScreenLines &lines);
+    QString selectedCells(const ScreenLines &lines, std::int64_t line) const;
 
     bool m_active = false;
     SelectionMode m_mode = SelectionMode::Character;
@@ -47,6 +52,9 @@ private:
     TextPosition m_head;
     TextPosition m_start;
     TextPosition m_end;
+    // The selected cells of each selected screen row as the selection was made; rows in the
+    // history never change.
+    std::vector<std::pair<std::int64_t, QString>> m_screenRows;
 };
 
 }  // namespace terminal

@@ -244,7 +244,10 @@ void TerminalView::afterOutput(std::uint64_t scrolledOffBefore)
             m_scrollOffset = std::min(m_scrollOffset + scrolled, historySize());
         m_fullRepaint = true;
     }
-    m_selection.forgetLinesBefore(ScreenLines(m_emulator.screen()).first());
+    const ScreenLines lines(m_emulator.screen());
+    m_selection.forgetLinesBefore(lines.first());
+    if (m_selection.forgetIfChanged(lines))
+        m_fullRepaint = true;
     m_scrollBarStale = true;  // brought up to date with the next frame
     requestFrame();
 }

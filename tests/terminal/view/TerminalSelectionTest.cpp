@@ -82,6 +82,45 @@ TEST(TerminalViewSelection, SelectionStaysOnItsTextWhileOutputScrollsIt)
     EXPECT_EQ(f.view.selectedText(), QStringLiteral("keep me"));
 }
 
+// Output that changes the selected text on the screen ends the selection (its highlight
+// would mark, and a copy would take, text the user never picked); other output leaves it.
+struct OutputCase {
+    const char *name;
+    const char *output;
+    bool kept;
+};
+
+void PrintTo(const OutputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SelectionUnderOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(SelectionUnderOutput, StaysOnlyWhileItsTextDoes)
+{
+    ViewFixture f(20, 4);
+    f.feed("pick this one\r\n$ ");
+    drag(f.view, cellLeft(f.view, 5, 0), cellLeft(f.view, 9, 0));
+    ASSERT_EQ(f.view.selectedText(), QStringLiteral("this"));
+    f.feed(GetParam().output);
+    EXPECT_EQ(f.view.hasSelection(), GetParam().kept);
+    if (GetParam().kept)
+        EXPECT_EQ(f.view.selectedText(), QStringLiteral("this"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SelectionUnderOutput,
+    ::testing::Values(OutputCase{"OutputBelowIt", "ls\r\nfile\r\n$ ", true},
+                      OutputCase{"ScrolledIntoTheHistory", "\r\n\r\n\r\n\r\n\r\n", true},
+                      OutputCase{"ChangeBesideItOnItsRow", "\x1B[1;12HXX", true},
+                      OutputCase{"TheSameTextWrittenAgain", "\x1B[1;6Hthis", true},
+                      OutputCase{"ClearedScreen", "\x1B[H\x1B[2J$ ", false},
+                      OutputCase{"Overwritten", "\x1B[1;6Hthat", false},
+                      OutputCase{"ErasedRow", "\x1B[1;1H\x1B[2K", false},
+                      OutputCase{"ScrolledDownByAReverseIndex", "\x1B[H\x1BM", false}),
+    [](const ::testing::TestParamInfo<OutputCase> &info) { return std::string(info.param.name); });
+
 TEST(TerminalViewSelection, SelectsAcrossTheHistoryWhenScrolledBack)
 {
     ViewFixture f(20, 4);

@@ -213,6 +213,7 @@ private:
     QElapsedTimer m_lastClick;
     QPoint m_lastClickPoint;
     Qt::MouseButton m_reportedButton = Qt::NoButton;
+    int m_wheelAngle = 0;  // wheel turn not yet used up, in eighths of a degree
 
     TerminalSearch m_search;
     std::optional<DetectedLink> m_hoveredLink;

@@ -221,12 +221,20 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 
 void TerminalView::wheelEvent(QWheelEvent *event)
 {
-    const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) {
-        event->accept();
+    event->accept();
+    // Touchpads and fine wheels send fractions of a notch (120): they add up until they make
+    // whole lines, or whole notches for a program; a turn the other way starts afresh.
+    const int angle = event->angleDelta().y();
+    if (angle == 0)
         return;
-    }
+    if ((angle > 0) != (m_wheelAngle > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += angle;
     if (reportsMouse(event->modifiers())) {
+        const int notches = m_wheelAngle / 120;
+        if (notches == 0)
+            return;
+        m_wheelAngle -= notches * 120;
         MouseEvent report;
         report.button = notches > 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
         report.modifiers = KeyTranslation::modifiers(event->modifiers());
@@ -235,10 +243,13 @@ void TerminalView::wheelEvent(QWheelEvent *event)
         const std::string bytes = m_emulator.encodeMouse(report);
         for (int i = 0; i < std::abs(notches); ++i)
             send(QByteArray::fromStdString(bytes));
-        event->accept();
         return;
     }
-    const int lines = QApplication::wheelScrollLines() * notches;
+    const int linesPerNotch = std::max(1, QApplication::wheelScrollLines());
+    const int lines = m_wheelAngle * linesPerNotch / 120;
+    if (lines == 0)
+        return;
+    m_wheelAngle -= lines * 120 / linesPerNotch;
     if (m_emulator.screen().isAlternateScreen()) {
         // Full-screen programs have no history here: the wheel moves them with arrow keys.
         KeyEvent key;
@@ -251,7 +262,6 @@ void TerminalView::wheelEvent(QWheelEvent *event)
     } else {
         scrollLines(-lines);
     }
-    event->accept();
 }
 
 void TerminalView::updateHoveredLink(const QPoint &point, Qt::KeyboardModifiers modifiers)

@@ -105,12 +105,18 @@ TEST(TerminalViewMouse, MouseReportingSwitchedOffByTheUserSelects)
     EXPECT_TRUE(f.delegate.sent.isEmpty());
 }
 
-void wheel(TerminalView &view, int notches)
+// A turn of the wheel in eighths of a degree: 120 is one notch.
+void wheelBy(TerminalView &view, int angle)
 {
     const QPoint at = cellCentre(view, 1, 1);
-    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &event);
+}
+
+void wheel(TerminalView &view, int notches)
+{
+    wheelBy(view, 120 * notches);
 }
 
 TEST(TerminalViewMouse, WheelOnTheAlternateScreenSendsCursorKeys)
@@ -134,6 +140,46 @@ TEST(TerminalViewMouse, WheelScrollsTheHistoryOnThePrimaryScreen)
     QTest::keyClick(&f.view, Qt::Key_X);
     EXPECT_EQ(f.view.scrollOffset(), 0);
 }
+
+// A touchpad turns the wheel in small steps; they must add up to what whole notches do.
+struct SmoothWheelCase {
+    const char *name;
+    const char *setup;           // output before the wheel turns
+    std::vector<int> angles;     // the steps of the turn
+    int notches;                 // what the steps amount to, in whole notches up
+};
+
+void PrintTo(const SmoothWheelCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SmoothWheel : public ::testing::TestWithParam<SmoothWheelCase> {};
+
+TEST_P(SmoothWheel, SmallStepsAddUpToWholeNotches)
+{
+    const SmoothWheelCase &c = GetParam();
+    ViewFixture whole(20, 5), smooth(20, 5);
+    for (ViewFixture *f : {&whole, &smooth}) {
+        for (int i = 0; i < 40; ++i)
+            f->view.feed(QByteArray::number(i) + "\r\n");
+        f->feed(c.setup);
+    }
+    if (c.notches != 0)
+        wheel(whole.view, c.notches);
+    for (int angle : c.angles)
+        wheelBy(smooth.view, angle);
+    EXPECT_EQ(smooth.view.scrollOffset(), whole.view.scrollOffset());
+    EXPECT_EQ(smooth.delegate.allSent(), whole.delegate.allSent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, SmoothWheel,
+    ::testing::Values(SmoothWheelCase{"HistoryScrolls", "", {15, 15, 15, 15, 15, 15, 15, 15}, 1},
+                      SmoothWheelCase{"AlternateScreenGetsArrows", "\x1b[?1049h", {-40, -40, -40}, -1},
+                      SmoothWheelCase{"ProgramGetsOneReportPerNotch", "\x1b[?1000h\x1b[?1006h", {30, 30, 30, 30, 30}, 1},
+                      SmoothWheelCase{"ATurnBackStartsAfresh", "", {-30, 40, 40, 40}, 1}),
+    [](const ::testing::TestParamInfo<SmoothWheelCase> &info) { return std::string(info.param.name); });
 
 TEST(TerminalViewFocus, ReportsFocusOnlyWhenTheProgramAsks)
 {

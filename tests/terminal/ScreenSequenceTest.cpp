@@ -86,6 +86,16 @@ std::vector<ScreenCase> screenCases()
         {"APC, PM and SOS never print", {10, 1}, "x\x1B_Gabc\x1B\\y\x1B^pm\x1B\\z", {"xyz"}, {0, 3}},
         {"RIS clears the screen", {5, 2}, "abc\x1B[1mx\x1B" "c", {"", ""}, {0, 0}},
         {"background colour erase keeps the text empty", {5, 1}, "ab\x1B[44m\x1B[K", {"ab"}, {0, 2}},
+        // The pending wrap, autowrap and the saved cursor where they meet, as in xterm.
+        {"a tab at the right edge keeps the pending wrap", {5, 2}, "abcde\tX", {"abcde", "X"}, {1, 1}},
+        {"CHT at the right edge keeps the pending wrap", {5, 2}, "abcde\x1B[IX", {"abcde", "X"}, {1, 1}},
+        {"autowrap turned off voids a pending wrap", {5, 2}, "abcde\x1B[?7lXY", {"abcdY", ""}, {0, 4}},
+        {"autowrap turned back on keeps the pending wrap", {5, 2}, "abcde\x1B[?7l\x1B[?7hXY", {"abcde", "XY"}, {1, 2}},
+        {"without autowrap a wide character at the edge is dropped", {5, 1}, "\x1B[?7labcd\u4E2Dx", {"abcdx"}, {0, 4}},
+        {"DECRC leaves autowrap on", {5, 2}, "\x1B[?7l\x1B" "7\x1B[?7h\x1B" "8abcdefg", {"abcde", "fg"}, {1, 2}},
+        {"DECRC leaves autowrap off", {5, 2}, "\x1B" "7\x1B[?7l\x1B" "8abcdefg", {"abcdg", ""}, {0, 4}},
+        {"1049 reset restores the cursor off the alternate screen too", {8, 3}, "\x1B[2;3H\x1B" "7\x1B[H\x1B[?1049lX",
+         {"", "  X", ""}, {1, 3}},
     };
 }
 

@@ -120,7 +120,8 @@ void TerminalEmulator::setMode(int mode, bool decPrivate, bool enabled)
 }
 
 // 47 switches buffers; 1047 also clears the alternate screen when leaving it; 1049 saves
-// the cursor and clears the alternate screen on entry, and restores the cursor on exit.
+// the cursor and clears the alternate screen on entry, and restores the cursor on exit (even
+// when the alternate screen was not shown, as xterm does).
 void TerminalEmulator::setAlternateScreen(int mode, bool enabled)
 {
     TerminalScreen &screen = m_screen;
@@ -133,7 +134,7 @@ void TerminalEmulator::setAlternateScreen(int mode, bool enabled)
         if (mode == 1047 && wasAlternate)
             screen.eraseInDisplay(TerminalScreen::EraseMode::All);
         screen.leaveAlternateScreen();
-        if (mode == 1049 && wasAlternate)
+        if (mode == 1049)
             screen.restoreCursor();
     }
     if (wasAlternate != screen.isAlternateScreen())

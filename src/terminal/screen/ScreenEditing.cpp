@@ -60,10 +60,12 @@ void TerminalScreen::backspace()
         --m_cursor.column;
 }
 
+// A tab at the right edge leaves a pending wrap alone: text after it goes on the next row.
 void TerminalScreen::tab(int count)
 {
     const int right = rightEdge();
-    m_cursor.pendingWrap = false;
+    if (m_cursor.column < right)
+        m_cursor.pendingWrap = false;
     while (count-- > 0 && m_cursor.column < right) {
         ++m_cursor.column;
         while (m_cursor.column < right && !m_tabStops[std::size_t(m_cursor.column)])
@@ -133,9 +135,12 @@ void TerminalScreen::saveCursor()
     buffer().saved = m_cursor;
 }
 
+// The autowrap mode is not part of the saved state: it stays as it is.
 void TerminalScreen::restoreCursor()
 {
+    const bool autoWrap = m_cursor.autoWrap;
     m_cursor = buffer().saved;
+    m_cursor.autoWrap = autoWrap;
     m_cursor.row = std::clamp(m_cursor.row, 0, m_size.rows - 1);
     m_cursor.column = std::clamp(m_cursor.column, 0, m_size.columns - 1);
     m_singleShift = -1;

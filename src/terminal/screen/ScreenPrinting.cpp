@@ -132,7 +132,8 @@ void TerminalScreen::printAsciiWrapping(std::string_view text)
     // written field by field stalls the processor.
     int row = m_cursor.row;
     int column = m_cursor.column;
-    bool pendingWrap = m_cursor.pendingWrap;
+    // A wrap left pending while autowrap was turned off is void: the last column is overwritten.
+    bool pendingWrap = m_cursor.pendingWrap && m_cursor.autoWrap;
     int lastColumn = column;
     while (remaining > 0) {
         if (pendingWrap) {
@@ -411,22 +412,24 @@ bool TerminalScreen::joinToPreviousCell(char32_t c, int width, std::uint8_t info
 
 void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
 {
-    if (m_cursor.pendingWrap)
-        wrapLine();
+    if (m_cursor.pendingWrap) {
+        if (m_cursor.autoWrap)
+            wrapLine();
+        m_cursor.pendingWrap = false;
+    }
     int right = rightEdge();
     if (width == 2 && right == leftEdge())
         width = 1;  // a one-column region cannot hold a wide character
     if (width == 2 && m_cursor.column == right) {
-        if (m_cursor.autoWrap) {
-            // It does not fit: leave the last column blank and continue on the next row.
-            Row &row = rowAt(m_cursor.row);
-            clearWideCharacterAt(row, right, right + 1);
-            row.cells[std::size_t(right)] = blankCell();
-            wrapLine();
-            right = rightEdge();
-        } else {
-            --m_cursor.column;
-        }
+        // Without autowrap a wide character that does not fit is dropped, as xterm does.
+        if (!m_cursor.autoWrap)
+            return;
+        // It does not fit: leave the last column blank and continue on the next row.
+        Row &row = rowAt(m_cursor.row);
+        clearWideCharacterAt(row, right, right + 1);
+        row.cells[std::size_t(right)] = blankCell();
+        wrapLine();
+        right = rightEdge();
     }
     Row &row = rowAt(m_cursor.row);
     const int column = m_cursor.column;

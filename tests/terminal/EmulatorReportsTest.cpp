@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies,
     ::testing::Values(
         ReplyCase {"primary device attributes", "\x1B[c", "\x1B[?62;22c"},
         ReplyCase {"secondary device attributes", "\x1B[>c", "\x1B[>1;10;0c"},
+        ReplyCase {"tertiary device attributes", "\x1B[=c", "\x1BP!|00000000\x1B\\"},
         ReplyCase {"status report", "\x1B[5n", "\x1B[0n"},
         ReplyCase {"cursor position", "\x1B[3;4H\x1B[6n", "\x1B[3;4R"},
         ReplyCase {"cursor position in origin mode", "\x1B[5;10r\x1B[?6h\x1B[2;3H\x1B[6n", "\x1B[2;3R"},

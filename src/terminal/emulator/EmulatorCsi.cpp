@@ -105,6 +105,10 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         if (s.param(0, 0) == 0)
             reply("\x1B[?62;22c");
         break;
+    case sequenceId('c', 0, '='):  // DA3: a unit id of zeros
+        if (s.param(0, 0) == 0)
+            reply("\x1BP!|00000000\x1B\\");
+        break;
     case sequenceId('c', 0, '>'):  // DA2
         if (s.param(0, 0) == 0)
             reply("\x1B[>1;10;0c");

@@ -92,6 +92,12 @@ void TerminalEmulator::escDispatch(const VtSequence &sequence)
         return;
     }
     switch (sequence.id()) {
+    case sequenceId('6'):  // DECBI
+        m_screen.backIndex();
+        break;
+    case sequenceId('9'):  // DECFI
+        m_screen.forwardIndex();
+        break;
     case sequenceId('7'):  // DECSC
         m_screen.saveCursor();
         break;

@@ -275,20 +275,51 @@ void TerminalScreen::insertColumns(int count)
 {
     if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
         return;
-    clearWideAcrossMargins(m_top, m_bottom);
-    for (int r = m_top; r <= m_bottom; ++r)
-        shiftCellsRight(rowAt(r), m_cursor.column, m_right, count);
-    markAllDirty();
+    shiftColumns(m_cursor.column, count, true);
 }
 
 void TerminalScreen::deleteColumns(int count)
 {
     if (!cursorInsideVerticalMargins() || !cursorInsideHorizontalMargins())
         return;
+    shiftColumns(m_cursor.column, count, false);
+}
+
+void TerminalScreen::shiftColumns(int column, int count, bool right)
+{
     clearWideAcrossMargins(m_top, m_bottom);
-    for (int r = m_top; r <= m_bottom; ++r)
-        shiftCellsLeft(rowAt(r), m_cursor.column, m_right, count);
+    for (int r = m_top; r <= m_bottom; ++r) {
+        if (right)
+            shiftCellsRight(rowAt(r), column, m_right, count);
+        else
+            shiftCellsLeft(rowAt(r), column, m_right, count);
+    }
     markAllDirty();
+}
+
+// At the left margin the region's columns move right and a blank one comes in; elsewhere
+// the cursor moves left.
+void TerminalScreen::backIndex()
+{
+    m_cursor.pendingWrap = false;
+    if (m_cursor.column == m_left) {
+        if (cursorInsideVerticalMargins())
+            shiftColumns(m_left, 1, true);
+    } else if (m_cursor.column > 0) {
+        --m_cursor.column;
+    }
+}
+
+// The mirror of backIndex at the right margin.
+void TerminalScreen::forwardIndex()
+{
+    m_cursor.pendingWrap = false;
+    if (m_cursor.column == m_right) {
+        if (cursorInsideVerticalMargins())
+            shiftColumns(m_left, 1, false);
+    } else if (m_cursor.column < m_size.columns - 1) {
+        ++m_cursor.column;
+    }
 }
 
 // ---- Scrolling ----

@@ -79,6 +79,8 @@ public:
     void scrollDown(int count);
     void insertColumns(int count);  // DECIC
     void deleteColumns(int count);  // DECDC
+    void backIndex();               // DECBI
+    void forwardIndex();            // DECFI
     void fillWithTestPattern();     // DECALN
 
     // ---- Margins, tabs, modes ----
@@ -228,6 +230,9 @@ private:
     void clearWideAcrossMargins(int top, int bottom);
     void shiftCellsRight(Row &row, int column, int right, int count);
     void shiftCellsLeft(Row &row, int column, int right, int count);
+    // Moves the columns from `column` to the right margin of the rows between the top and
+    // bottom margins `count` places right (inserting blanks) or left (deleting).
+    void shiftColumns(int column, int count, bool right);
 
     void resetTabStops(int from);
     void resetMargins();

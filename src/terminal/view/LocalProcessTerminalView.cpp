@@ -34,7 +34,12 @@ bool LocalProcessTerminalView::startProcess(const QString &executable, const QSt
     launch.environment = environment;
     launch.execName = execName;
     launch.workingDirectory = workingDirectory;
-    return m_pty.start(launch, windowSize());
+    m_startTried = true;
+    const bool started = m_pty.start(launch, windowSize());
+    if (started && !m_inputBeforeStart.isEmpty())
+        m_pty.write(m_inputBeforeStart);
+    m_inputBeforeStart.clear();
+    return started;
 }
 
 PseudoTerminal::WindowSize LocalProcessTerminalView::windowSize() const
@@ -60,7 +65,11 @@ void LocalProcessTerminalView::terminalSizeChanged(int columns, int rows)
 
 void LocalProcessTerminalView::send(const QByteArray &bytes)
 {
-    if (!bytes.isEmpty())
+    if (bytes.isEmpty())
+        return;
+    if (!m_startTried)
+        m_inputBeforeStart += bytes;
+    else
         m_pty.write(bytes);
 }
 

@@ -41,7 +41,9 @@ public:
     // Tells the process the current grid size now.
     void applyWindowSize();
 
-    // Writes to the process (dropped when none runs).
+    // Writes to the process. What is sent before the first process has started (keys typed
+    // while a new window or tab opens) waits and is written once it runs; later, while no
+    // process runs, it is dropped.
     void send(const QByteArray &bytes) override;
     // Output of the process. The base feeds at most one slice per event-loop turn: the first
     // at once, the rest on the following turns.
@@ -64,6 +66,8 @@ private:
     bool m_flushScheduled = false;
     std::optional<ProcessExitStatus> m_pendingExit;
     QTimer m_resizeSettle;
+    bool m_startTried = false;
+    QByteArray m_inputBeforeStart;
 };
 
 }  // namespace terminal

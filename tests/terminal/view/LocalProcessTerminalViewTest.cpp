@@ -13,7 +13,7 @@ using namespace terminal;
 namespace {
 
 struct ShellFixture {
-    ShellFixture()
+    explicit ShellFixture(bool startNow = true)
     {
         view.setDelegate(&delegate);
         QFont font(QStringLiteral("DejaVu Sans Mono"));
@@ -21,6 +21,11 @@ struct ShellFixture {
         view.setTerminalFont(font);
         view.show();
         QApplication::processEvents();
+        if (startNow)
+            start();
+    }
+    void start()
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
         environment.insert(QStringLiteral("PS1"), QStringLiteral("ready$ "));
@@ -57,6 +62,15 @@ TEST(LocalProcessTerminalView, ShowsWhatTheShellPrintsForTypedInput)
     f.type(QStringLiteral("echo sum=$((6*7))"));
     EXPECT_TRUE(f.shows(QStringLiteral("sum=42")));
     EXPECT_TRUE(f.delegate.sent.isEmpty());  // typed bytes go to the process, not the delegate
+}
+
+TEST(LocalProcessTerminalView, KeysTypedWhileTheShellIsStartingReachIt)
+{
+    ShellFixture f(false);
+    f.type(QStringLiteral("echo early=$((6*7))"));
+    f.start();
+    ASSERT_TRUE(f.started) << f.view.processError().toStdString();
+    EXPECT_TRUE(f.shows(QStringLiteral("early=42")));
 }
 
 TEST(LocalProcessTerminalView, TheShellSeesTheNewSizeOnceTheResizeSettles)

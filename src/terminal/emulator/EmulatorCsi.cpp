@@ -34,6 +34,12 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     case sequenceId('@'):  // ICH
         screen.insertCharacters(s.count(0));
         break;
+    case sequenceId('@', ' '):  // SL
+        screen.scrollLeft(s.count(0));
+        break;
+    case sequenceId('A', ' '):  // SR
+        screen.scrollRight(s.count(0));
+        break;
     case sequenceId('A'):  // CUU
         screen.cursorUp(s.count(0));
         break;
@@ -99,7 +105,8 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         screen.backTab(s.count(0));
         break;
     case sequenceId('b'):  // REP
-        screen.repeatLastCharacter(s.count(0));
+        if (m_repeatable)
+            screen.repeatLastCharacter(s.count(0));
         break;
     case sequenceId('c'):  // DA1: a VT220 with ANSI colour
         if (s.param(0, 0) == 0)
@@ -184,6 +191,7 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     default:
         break;
     }
+    m_repeatable = false;
 }
 
 // Replies are built apart from the dispatch, which then needs no room for strings of its own.

@@ -27,6 +27,7 @@ std::pair<int, std::string_view> splitCommand(std::string_view payload)
 
 void TerminalEmulator::oscDispatch(std::string_view payload, bool bellTerminated)
 {
+    m_repeatable = false;
     const auto [code, arguments] = splitCommand(payload);
     switch (code) {
     case 0:
@@ -224,6 +225,7 @@ void TerminalEmulator::clipboardCommand(std::string_view arguments)
 
 void TerminalEmulator::dcsDispatch(const VtSequence &sequence, std::string_view payload)
 {
+    m_repeatable = false;
     if (sequence.id() == sequenceId('q', '$'))
         requestStatusString(payload);
     else if (sequence.id() == sequenceId('q', '+'))

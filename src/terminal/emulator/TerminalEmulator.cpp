@@ -35,6 +35,7 @@ void TerminalEmulator::reply(std::string_view bytes)
 
 void TerminalEmulator::execute(std::uint8_t control)
 {
+    m_repeatable = false;
     switch (control) {
     case 0x07:
         m_sink->bell();
@@ -87,6 +88,7 @@ void TerminalEmulator::execute(std::uint8_t control)
 
 void TerminalEmulator::escDispatch(const VtSequence &sequence)
 {
+    m_repeatable = false;
     if (sequence.intermediateCount > 0 && std::string_view("()*+-./").find(sequence.intermediates[0]) != std::string_view::npos) {
         designateCharset(sequence);
         return;

@@ -57,8 +57,16 @@ public:
 
 private:
     // VtHandler
-    void printAscii(std::string_view text) override { m_screen.printAscii(text); }
-    void print(std::u32string_view text) override { m_screen.print(text); }
+    void printAscii(std::string_view text) override
+    {
+        m_repeatable = true;
+        m_screen.printAscii(text);
+    }
+    void print(std::u32string_view text) override
+    {
+        m_repeatable = true;
+        m_screen.print(text);
+    }
     void execute(std::uint8_t control) override;
     void escDispatch(const VtSequence &sequence) override;
     void csiDispatch(const VtSequence &sequence) override;
@@ -100,6 +108,9 @@ private:
     std::vector<std::pair<std::string, std::string>> m_titleStack;  // window title, icon title
     std::string m_workingDirectory;
     bool m_altSendsEscape = true;
+    // REP repeats a character only right after it was printed: any control, sequence or
+    // string in between (another REP too) leaves nothing to repeat.
+    bool m_repeatable = false;
 };
 
 }  // namespace terminal

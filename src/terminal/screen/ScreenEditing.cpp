@@ -297,6 +297,16 @@ void TerminalScreen::shiftColumns(int column, int count, bool right)
     markAllDirty();
 }
 
+void TerminalScreen::scrollLeft(int count)
+{
+    shiftColumns(m_left, count, false);
+}
+
+void TerminalScreen::scrollRight(int count)
+{
+    shiftColumns(m_left, count, true);
+}
+
 // At the left margin the region's columns move right and a blank one comes in; elsewhere
 // the cursor moves left.
 void TerminalScreen::backIndex()

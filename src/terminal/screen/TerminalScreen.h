@@ -79,6 +79,8 @@ public:
     void scrollDown(int count);
     void insertColumns(int count);  // DECIC
     void deleteColumns(int count);  // DECDC
+    void scrollLeft(int count);     // SL: the columns between the margins
+    void scrollRight(int count);    // SR
     void backIndex();               // DECBI
     void forwardIndex();            // DECFI
     void fillWithTestPattern();     // DECALN

@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies,
         ReplyCase {"rendition status", "\x1B[1;31;48;5;200m\x1BP$qm\x1B\\", "\x1BP1$r0;1;31;48:5:200m\x1B\\"},
         ReplyCase {"margin status", "\x1B[3;20r\x1BP$qr\x1B\\", "\x1BP1$r3;20r\x1B\\"},
         ReplyCase {"cursor style status", "\x1B[5 q\x1BP$q q\x1B\\", "\x1BP1$r5 q\x1B\\"},
+        ReplyCase {"soft reset gives the cursor style back", "\x1B[4 q\x1B[!p\x1BP$q q\x1B\\", "\x1BP1$r1 q\x1B\\"},
+        ReplyCase {"soft reset stops the cursor blink mode", "\x1B[?12h\x1B[!p\x1B[?12$p", "\x1B[?12;2$y"},
         ReplyCase {"unknown status request", "\x1BP$qx\x1B\\", "\x1BP0$r\x1B\\"},
         ReplyCase {"version", "\x1B[>q", "\x1BP>|Tidewell\x1B\\"},
         ReplyCase {"foreground query ended by BEL", "\x1B]10;?\x07", "\x1B]10;rgb:e5e5/e5e5/e5e5\x07"},
@@ -163,6 +165,8 @@ TEST(EmulatorModes, CursorShapeFromAProgramUntilItAsksForTheDefault)
     emulator.feed("\x1B[0 q");
     EXPECT_TRUE(emulator.modes().cursorStyleIsDefault);
     emulator.feed("\x1B[4 q\x1B" "c");
+    EXPECT_TRUE(emulator.modes().cursorStyleIsDefault);
+    emulator.feed("\x1B[4 q\x1B[!p");  // a soft reset too
     EXPECT_TRUE(emulator.modes().cursorStyleIsDefault);
 }
 

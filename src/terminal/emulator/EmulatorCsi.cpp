@@ -143,10 +143,14 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     case sequenceId('n', 0, '?'):
         reportDeviceStatus(s);
         break;
-    case sequenceId('p', '!'):  // DECSTR
+    case sequenceId('p', '!'):  // DECSTR: the cursor shape goes back to the host's too
         screen.softReset();
         m_modes.applicationCursorKeys = false;
         m_modes.applicationKeypad = false;
+        m_modes.cursorBlink = false;
+        m_modes.cursorStyle = TerminalModes {}.cursorStyle;
+        m_modes.cursorStyleIsDefault = true;
+        m_sink->cursorStyleChanged(m_modes.cursorStyle);
         break;
     case sequenceId('p', '$'):  // DECRQM (ANSI)
     case sequenceId('p', '$', '?'):  // DECRQM (DEC)

@@ -26,6 +26,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -85,6 +86,10 @@ protected:
     {
         app.reset();
         TerminalWindowCloseState::setApplicationTerminating(false);
+        // A quit event leaves Qt's "quit now" flag set, and every later modal loop in this
+        // process would return at once; running the application loop once clears it.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
     }
 
     QMainWindow *window() const { return app->mainWindow(); }

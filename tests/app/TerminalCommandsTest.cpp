@@ -7,10 +7,12 @@
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
+#include "session/TerminalWorkspaceSnapshotStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -166,8 +168,10 @@ TEST_F(TerminalCommandsTest, BindingsComeFromThePreferencesAndFollowTheirChanges
 
 TEST_F(TerminalCommandsTest, SaveAndRestoreReportInAlertsAndRestoreAsksFirst)
 {
+    // Nothing saved yet (another test in this process may have saved one): the question comes
+    // first, then the failure.
+    QFile::remove(TerminalWorkspaceSnapshotStore::fileURL());
     {
-        // Nothing saved yet: the question comes first, then the failure.
         ModalAnswerer answerer({"Restore", "OK"});
         commands->restoreWorkspaceAction()->trigger();
         ASSERT_EQ(answerer.seen.size(), 2);

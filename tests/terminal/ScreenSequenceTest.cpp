@@ -72,6 +72,8 @@ std::vector<ScreenCase> screenCases()
         {"ASCII starts its own cell under a link too", {6, 1}, "\x1B]8;;https://x.test\x1B\\\u0D4Ea",
          {"\u0D4Ea"}, {0, 2}},
         {"ASCII starts its own cell in insert mode too", {6, 1}, "\x1B[4h\u0D4Ea", {"\u0D4Ea"}, {0, 2}},
+        {"C1 controls in UTF-8 text neither act nor swallow output", {10, 1}, "a\xC2\x90" "b\xC2\x9B" "2Jc\xC2\x9D" "d",
+         {"ab2Jcd"}, {0, 6}},
         {"malformed UTF-8 shows the replacement character", {8, 1}, "a\xFF" "b\xE2\x82", {"a\uFFFDb"}, {0, 3}},
         {"REP repeats the last character", {10, 1}, "a\x1B[3b", {"aaaa"}, {0, 4}},
         // REP needs the character right before it, as xterm does.

@@ -98,9 +98,9 @@ void VtParser::feed(std::string_view bytes)
             }
             if (p == end)
                 break;
-        } else if (m_state == State::OscString && !m_stringEscape && !m_stringC2) {
+        } else if (m_state == State::OscString && !m_stringEscape) {
             const auto *run = p;
-            while (p < end && *p >= 0x20 && *p != 0xC2 && *p != DEL)
+            while (p < end && *p >= 0x20 && *p != DEL)
                 ++p;
             if (p != run) {
                 const std::size_t length = std::size_t(p - run);
@@ -138,7 +138,6 @@ void VtParser::enter(State state)
         m_string.clear();
         m_stringOverflow = false;
         m_stringEscape = false;
-        m_stringC2 = false;
         break;
     default:
         break;
@@ -425,33 +424,8 @@ const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_
 
 void VtParser::codePoint(char32_t cp)
 {
-    if (cp >= 0x80 && cp <= 0x9F) {
-        // C1 controls arrive UTF-8 encoded; they act like their ESC forms.
-        flushText();
-        switch (cp) {
-        case 0x90:
-            enter(State::DcsEntry);
-            return;
-        case 0x9B:
-            enter(State::CsiEntry);
-            return;
-        case 0x9D:
-            enter(State::OscString);
-            return;
-        case 0x98:
-        case 0x9E:
-        case 0x9F:
-            enter(State::IgnoredString);
-            return;
-        case 0x9C:
-            enter(State::Ground);
-            return;
-        default:
-            m_handler.execute(std::uint8_t(cp));
-            enter(State::Ground);
-            return;
-        }
-    }
+    if (cp >= 0x80 && cp <= 0x9F)
+        return;  // a C1 control decoded from UTF-8 is no control (controls are bytes), nor text
     if (m_state != State::Ground)
         return;  // a character inside a control sequence means nothing
     if (m_textLength == m_text.size())
@@ -474,16 +448,6 @@ void VtParser::stringByte(std::uint8_t b)
         return;
     }
     const bool collect = m_state != State::IgnoredString;
-    if (m_stringC2) {
-        m_stringC2 = false;
-        if (b == 0x9C) {
-            finishString(false);
-            enter(State::Ground);
-            return;
-        }
-        if (collect && !m_stringOverflow)
-            m_string.push_back(char(0xC2));
-    }
     switch (b) {
     case ESC:
         m_stringEscape = true;
@@ -498,9 +462,6 @@ void VtParser::stringByte(std::uint8_t b)
     case SUB:
         m_handler.execute(b);
         enter(State::Ground);
-        return;
-    case 0xC2:
-        m_stringC2 = true;
         return;
     default:
         break;

@@ -76,12 +76,10 @@ private:
     std::uint8_t m_utf8High = 0xBF;
 
     // String collection (OSC and DCS). m_stringEscape: ESC seen inside a string, waiting
-    // for the backslash of ST. m_stringC2: a 0xC2 byte held back because with the next byte
-    // it may be the UTF-8 form of ST (U+009C).
+    // for the backslash of ST.
     std::string m_string;
     bool m_stringOverflow = false;
     bool m_stringEscape = false;
-    bool m_stringC2 = false;
 
     std::array<char32_t, 512> m_text {};
     std::size_t m_textLength = 0;

@@ -25,6 +25,8 @@ public:
     void clear() { m_active = false; }
 
     bool isEmpty() const;
+    // Whether there is an anchor to extend from: a plain click leaves one without selecting.
+    bool hasAnchor() const { return m_active; }
     SelectionMode mode() const { return m_mode; }
     // The first and last selected cells, inclusive; meaningful when not empty.
     TextPosition start() const { return m_start; }

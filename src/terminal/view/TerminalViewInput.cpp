@@ -170,7 +170,8 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     m_lastClickPoint = point;
 
     const ScreenLines lines(m_emulator.screen());
-    if (m_clickCount == 1 && (event->modifiers() & Qt::ShiftModifier) && !m_selection.isEmpty()) {
+    // Shift+click selects from the last click (or extends the selection) to here.
+    if (m_clickCount == 1 && (event->modifiers() & Qt::ShiftModifier) && m_selection.hasAnchor()) {
         extendSelectionTo(point);
     } else {
         const SelectionMode mode = m_clickCount == 1 ? SelectionMode::Character

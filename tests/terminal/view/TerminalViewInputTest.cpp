@@ -96,6 +96,21 @@ TEST(TerminalViewMouse, ReportsClicksWhenTheProgramAsksAndShiftSelectsInstead)
     EXPECT_EQ(f.view.selectedText(), QStringLiteral("ab"));
 }
 
+TEST(TerminalViewMouse, ShiftClickSelectsFromTheLastClick)
+{
+    ViewFixture f;
+    f.feed("abcdef");
+    const int cell = f.view.cellSize().width();
+    const auto leftEdgeOf = [&](int column) { return QPoint(column * cell + 1, 1); };
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, leftEdgeOf(1));
+    EXPECT_TRUE(f.view.selectedText().isEmpty());
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, leftEdgeOf(4));
+    EXPECT_EQ(f.view.selectedText(), QStringLiteral("bcd"));
+    // A further Shift+click moves the free end; the click stays the anchor.
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, leftEdgeOf(6));
+    EXPECT_EQ(f.view.selectedText(), QStringLiteral("bcdef"));
+}
+
 TEST(TerminalViewMouse, MouseReportingSwitchedOffByTheUserSelects)
 {
     ViewFixture f;

@@ -58,6 +58,9 @@ void TerminalEmulator::setMode(int mode, bool decPrivate, bool enabled)
     case 25:
         screen.setCursorVisible(enabled);
         break;
+    case 42:
+        screen.setNationalCharsetMode(enabled);
+        break;
     case 66:
         m_modes.applicationKeypad = enabled;
         break;
@@ -169,6 +172,8 @@ int TerminalEmulator::modeState(int mode, bool decPrivate) const
         return state(m_modes.cursorBlink);
     case 25:
         return state(screen.cursorVisible());
+    case 42:
+        return state(screen.nationalCharsetMode());
     case 66:
         return state(m_modes.applicationKeypad);
     case 67:

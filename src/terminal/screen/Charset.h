@@ -25,6 +25,13 @@ enum class Charset : std::uint8_t {
     Swiss,
 };
 
+// The national replacement sets (Dutch to Swiss, kept together above) that take effect only
+// in national replacement mode (DECNRCM); British is a VT100 set and always does.
+constexpr bool needsNationalMode(Charset set)
+{
+    return set >= Charset::Dutch && set <= Charset::Swiss;
+}
+
 // The set an SCS sequence names: its final byte, the optional "%" or "\"" intermediate before
 // it, and whether it was designated as a 96-character set (ESC - . /).
 std::optional<Charset> charsetFromDesignation(char finalByte, char secondIntermediate, bool set96);

@@ -253,6 +253,7 @@ void TerminalScreen::reset()
     m_cursor = CursorState {};
     m_lineFeedMode = false;
     m_reverseVideo = false;
+    m_nationalCharsetMode = false;
     for (Buffer *b : {&m_primary, &m_alternate}) {
         for (Row &row : b->rows)
             row.reset(m_size.columns, Cell {});
@@ -278,7 +279,7 @@ void TerminalScreen::setReverseVideo(bool on)
 
 void TerminalScreen::designateCharset(int slot, Charset set)
 {
-    m_cursor.charsets[std::size_t(slot & 3)] = set;
+    m_cursor.charsets[std::size_t(slot & 3)] = needsNationalMode(set) && !m_nationalCharsetMode ? Charset::Ascii : set;
 }
 
 void TerminalScreen::invokeCharset(int slot)

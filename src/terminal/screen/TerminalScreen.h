@@ -116,7 +116,11 @@ public:
     const Pen &pen() const { return m_cursor.pen; }
     HyperlinkTable &hyperlinks() { return m_hyperlinks; }
     const HyperlinkTable &hyperlinks() const { return m_hyperlinks; }
+    // National replacement sets other than British take effect only in DECNRCM; outside it
+    // designating one designates ASCII, as xterm does.
     void designateCharset(int slot, Charset set);
+    void setNationalCharsetMode(bool on) { m_nationalCharsetMode = on; }
+    bool nationalCharsetMode() const { return m_nationalCharsetMode; }
     void invokeCharset(int slot);      // locking shift into GL (SI, SO, LS2, LS3)
     void singleShift(int slot);        // SS2, SS3: the next character only
     Charset charset(int slot) const { return m_cursor.charsets[std::size_t(slot & 3)]; }
@@ -259,6 +263,7 @@ private:
     bool m_lineFeedMode = false;
     bool m_cursorVisible = true;
     bool m_reverseVideo = false;
+    bool m_nationalCharsetMode = false;
     std::vector<bool> m_tabStops;
 
     // Where the last character went, for joining combining marks and for REP.

@@ -173,6 +173,12 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     case sequenceId('r'):  // DECSTBM
         screen.setVerticalMargins(s.param(0, 0), s.param(1, 0));
         break;
+    case sequenceId('s', 0, '?'):  // XTSAVE
+        saveModes(s.params);
+        break;
+    case sequenceId('r', 0, '?'):  // XTRESTORE
+        restoreModes(s.params);
+        break;
     case sequenceId('s'):  // DECSLRM with left/right margins on, else SCOSC
         if (screen.leftRightMarginMode())
             screen.setHorizontalMargins(s.param(0, 0), s.param(1, 0));

@@ -1,6 +1,8 @@
 // SM/RM and DECSET/DECRST, with DECRQM answers from the same state.
 #include "emulator/TerminalEmulator.h"
 
+#include <algorithm>
+
 namespace terminal {
 
 namespace {
@@ -12,6 +14,11 @@ constexpr int modeUnknown = 0;
 int state(bool on)
 {
     return on ? modeSet : modeReset;
+}
+
+auto findSaved(std::vector<std::pair<int, bool>> &saved, int mode)
+{
+    return std::find_if(saved.begin(), saved.end(), [mode](const auto &entry) { return entry.first == mode; });
 }
 
 }  // namespace
@@ -142,6 +149,33 @@ void TerminalEmulator::setAlternateScreen(int mode, bool enabled)
     }
     if (wasAlternate != screen.isAlternateScreen())
         m_sink->alternateScreenChanged(screen.isAlternateScreen());
+}
+
+// One saved value per private mode the emulator knows; restoring applies only the listed
+// modes that were saved.
+void TerminalEmulator::saveModes(const VtParams &params)
+{
+    for (int i = 0; i < params.count(); ++i) {
+        const int mode = params.value(i, 0);
+        const int current = modeState(mode, true);
+        if (current == modeUnknown)
+            continue;
+        const auto saved = findSaved(m_savedModes, mode);
+        if (saved == m_savedModes.end())
+            m_savedModes.emplace_back(mode, current == modeSet);
+        else
+            saved->second = current == modeSet;
+    }
+}
+
+void TerminalEmulator::restoreModes(const VtParams &params)
+{
+    for (int i = 0; i < params.count(); ++i) {
+        const int mode = params.value(i, 0);
+        const auto saved = findSaved(m_savedModes, mode);
+        if (saved != m_savedModes.end())
+            setMode(mode, true, saved->second);
+    }
 }
 
 int TerminalEmulator::modeState(int mode, bool decPrivate) const

@@ -168,6 +168,7 @@ void TerminalEmulator::fullReset()
     m_modes = TerminalModes {};
     m_palette = m_defaultPalette;
     m_titleStack.clear();
+    m_savedModes.clear();
     m_parser.reset();
     if (wasAlternate)
         m_sink->alternateScreenChanged(false);

@@ -78,6 +78,8 @@ private:
     void setMode(int mode, bool decPrivate, bool enabled);
     int modeState(int mode, bool decPrivate) const;
     void setAlternateScreen(int mode, bool enabled);
+    void saveModes(const VtParams &params);     // XTSAVE
+    void restoreModes(const VtParams &params);  // XTRESTORE
     void reportDeviceStatus(const VtSequence &sequence);
     void reportMode(int mode, bool decPrivate);
     void reportVersion();
@@ -106,6 +108,7 @@ private:
     std::string m_title;
     std::string m_iconTitle;
     std::vector<std::pair<std::string, std::string>> m_titleStack;  // window title, icon title
+    std::vector<std::pair<int, bool>> m_savedModes;                  // private mode, was set (XTSAVE)
     std::string m_workingDirectory;
     bool m_altSendsEscape = true;
     // REP repeats a character only right after it was printed: any control, sequence or

@@ -46,6 +46,7 @@ std::vector<ScreenCase> screenCases()
         {"origin mode addresses the region", {5, 4}, "\x1B[2;3r\x1B[?6h\x1B[1;1HX\x1B[9;1HY", {"", "X", "Y", ""}, {2, 1}},
         {"scroll up and down", {5, 3}, "1\r\n2\r\n3\x1B[S", {"2", "3", ""}, {2, 1}},
         {"scroll down", {5, 3}, "1\r\n2\r\n3\x1B[T", {"", "1", "2"}, {2, 1}},
+        {"SD with an explicit 0 scrolls nothing", {5, 3}, "1\r\n2\x1B[0T", {"1", "2", ""}, {1, 1}},
         {"reverse index at the top scrolls down", {5, 3}, "a\r\nb\x1B[1;1H\x1BM", {"", "a", "b"}, {0, 0}},
         {"left and right margins wrap inside", {10, 2}, "\x1B[?69h\x1B[3;6s\x1B[1;3Habcdefg", {"  abcd", "  efg"}, {1, 5}},
         {"without DECLRMM CSI s saves the cursor", {10, 1}, "ab\x1B[sX\x1B[uY", {"abY"}, {0, 3}},

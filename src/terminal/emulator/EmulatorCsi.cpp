@@ -94,8 +94,10 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     case sequenceId('S'):  // SU
         screen.scrollUp(s.count(0));
         break;
-    case sequenceId('T'):  // SD (five parameters would be a mouse-highlight request)
-        if (s.params.count() <= 1)
+    case sequenceId('T'):  // SD
+        // Five parameters would be a mouse-highlight request; xterm takes an explicit 0 for
+        // one too and scrolls nothing.
+        if (s.params.count() <= 1 && s.param(0, 1) != 0)
             screen.scrollDown(s.count(0));
         break;
     case sequenceId('X'):  // ECH

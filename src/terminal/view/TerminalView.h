@@ -123,6 +123,11 @@ public:
     // Input methods place their candidate window at the cursor cell.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // Whether a frame is due, and whether the blink timer runs: a hidden view has neither, and
+    // a shown one blinks only for a blinking cursor while focused or for blinking text.
+    bool isFrameScheduled() const { return m_frameTimer.isActive(); }
+    bool isBlinkTimerRunning() const { return m_blinkTimer.isActive(); }
+
 signals:
     // A frame reached the screen (measurement tools wait for it).
     void framePainted();
@@ -143,6 +148,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -198,6 +205,7 @@ private:
     bool m_fullRepaint = true;
     std::vector<bool> m_dirtyRows;
     int m_lastCursorRow = -1;
+    QRect m_lastCursorArea;  // the cursor cells the last frame painted
 
     int m_scrollOffset = 0;
     bool m_updatingScrollBar = false;

@@ -34,7 +34,9 @@ bool isBlinking(CursorStyle style)
 
 void TerminalView::requestFrame()
 {
-    if (m_frameTimer.isActive())
+    // A hidden view (a tab in the background) paints nothing: its damage waits in the screen
+    // and the show paints it all.
+    if (m_frameTimer.isActive() || !isVisible())
         return;
     const QScreen *display = screen();
     const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
@@ -67,14 +69,19 @@ void TerminalView::deliverFrame()
     const int cursorRow = m_emulator.screen().cursor().row + m_scrollOffset;
     if (m_fullRepaint || damage.all || (m_scrollOffset > 0 && damage.any())) {
         viewport()->update();
+        m_lastCursorArea = QRect();
     } else {
         QRegion region;
         for (std::size_t r = 0; r < damage.rows.size(); ++r)
             if (damage.rows[r])
                 region += QRect(0, int(r) * ch + 0, viewport()->width(), ch);
-        for (int r : {m_lastCursorRow, cursorRow})
-            if (r >= 0)
-                region += QRect(0, r * ch, viewport()->width(), ch);
+        // Only the cells around the cursor, old and new: a blink or a cursor move changes
+        // nothing else. One cell either side holds a wide character under the cursor.
+        const int cw = m_renderer.metrics().width;
+        const QRect cursorArea((m_emulator.screen().cursor().column - 1) * cw, cursorRow * ch, 3 * cw, ch);
+        region += m_lastCursorArea;
+        region += cursorArea;
+        m_lastCursorArea = cursorArea;
         viewport()->update(region);
     }
     if (cursorRow != m_lastCursorRow && hasFocus())
@@ -85,6 +92,19 @@ void TerminalView::deliverFrame()
         QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void TerminalView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    // Output that came while hidden scheduled no frames, and one due then was dropped.
+    invalidateAll();
+}
+
+void TerminalView::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    m_frameTimer.stop();
 }
 
 // The viewport's paint events are the frames.
@@ -173,6 +193,13 @@ void TerminalView::restartCursorBlink()
 
 void TerminalView::cursorBlinkTick()
 {
+    if (!isVisible()) {
+        // Blinking text keeps the timer going; hidden, nothing shows it. The show's frame
+        // starts it again.
+        m_blinkTimer.stop();
+        m_blinkOn = true;
+        return;
+    }
     m_blinkOn = !m_blinkOn;
     if (m_renderer.paintedBlinkingText())
         m_fullRepaint = true;

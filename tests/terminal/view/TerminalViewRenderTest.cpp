@@ -3,6 +3,7 @@
 // pixel-exact goldens: fonts differ between machines.
 #include "ViewTestSupport.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,73 @@ TEST(TerminalViewRender, WideCharactersTakeTwoCells)
     f.feed("\xe4\xb8\xad" "x");  // 中x: the x lands in the third column
     EXPECT_EQ(f.view.emulator().screen().cursor().column, 3);
     EXPECT_EQ(f.view.visibleText().split(QLatin1Char('\n')).first(), QStringLiteral("中x"));
+}
+
+// The rectangles the viewport is asked to paint, in order.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *viewport) { viewport->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+TEST(TerminalViewFrames, ABlinkRepaintsTheCellsAroundTheCursorOnly)
+{
+    ViewFixture f(40, 10);
+    f.view.setCursorStyle(CursorStyle::BlinkingBlock);
+    ASSERT_TRUE(waitUntil([&] { return f.view.hasFocus(); }));
+    f.feed("some text on the cursor's row");
+    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
+    QApplication::processEvents();
+    PaintRecorder recorder(f.view.viewport());
+    ASSERT_TRUE(waitUntil([&] { return recorder.rects.size() >= 2; }));  // two blink phases
+    const QSize cell = f.view.cellSize();
+    const QPoint cursor(29 * cell.width() + 1, 1);
+    for (const QRect &rect : recorder.rects) {
+        EXPECT_TRUE(rect.contains(cursor)) << rect.x() << "," << rect.y();
+        EXPECT_LE(rect.width(), 3 * cell.width());
+        EXPECT_LE(rect.height(), cell.height());
+    }
+}
+
+TEST(TerminalViewFrames, AHiddenViewSchedulesNoFrameAndIsPaintedWhenShown)
+{
+    ViewFixture f(40, 10);
+    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
+    f.view.hide();
+    f.feed("line one\r\nline two\r\n");
+    EXPECT_FALSE(f.view.isFrameScheduled());
+    bool painted = false;
+    QObject::connect(&f.view, &TerminalView::framePainted, [&] { painted = true; });
+    f.view.show();
+    EXPECT_TRUE(waitUntil([&] { return painted; }));
+    EXPECT_TRUE(f.view.visibleText().startsWith(QStringLiteral("line one\nline two")));
+}
+
+TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
+{
+    ViewFixture f(40, 10);
+    f.view.setCursorStyle(CursorStyle::BlinkingBlock);
+    ASSERT_TRUE(waitUntil([&] { return f.view.hasFocus(); }));
+    EXPECT_TRUE(f.view.isBlinkTimerRunning());
+    f.view.clearFocus();  // as when the window goes to the background
+    EXPECT_FALSE(f.view.isBlinkTimerRunning());
+
+    // Blinking text blinks in an unfocused view, and stops once the view is hidden.
+    f.feed("\x1b[5mblinking\x1b[0m");
+    ASSERT_TRUE(waitUntil([&] { return f.view.isBlinkTimerRunning(); }));
+    f.view.hide();
+    EXPECT_TRUE(waitUntil([&] { return !f.view.isBlinkTimerRunning(); }));
+    f.view.show();
+    EXPECT_TRUE(waitUntil([&] { return f.view.isBlinkTimerRunning(); }));
 }
 
 }  // namespace

@@ -62,25 +62,6 @@ void TerminalEmulator::execute(std::uint8_t control)
     case 0x0F:  // SI
         m_screen.invokeCharset(0);
         break;
-    case 0x84:  // IND
-        m_screen.index();
-        break;
-    case 0x85:  // NEL
-        m_screen.index();
-        m_screen.carriageReturn();
-        break;
-    case 0x88:  // HTS
-        m_screen.setTabStop();
-        break;
-    case 0x8D:  // RI
-        m_screen.reverseIndex();
-        break;
-    case 0x8E:  // SS2
-        m_screen.singleShift(2);
-        break;
-    case 0x8F:  // SS3
-        m_screen.singleShift(3);
-        break;
     default:
         break;
     }

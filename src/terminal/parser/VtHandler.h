@@ -17,7 +17,8 @@ public:
     virtual void printAscii(std::string_view text) = 0;
     // A run of decoded code points other than controls (U+FFFD stands for malformed UTF-8).
     virtual void print(std::u32string_view text) = 0;
-    // A C0 control (0x00-0x1F) or a C1 control (0x80-0x9F) that is not a sequence introducer.
+    // A C0 control (0x00-0x1F). The UTF-8 stream has no C1 controls: a raw 0x80-0x9F byte is
+    // malformed UTF-8, and U+0080-U+009F decoded from UTF-8 are dropped, as xterm does.
     virtual void execute(std::uint8_t control) = 0;
     virtual void escDispatch(const VtSequence &sequence) = 0;
     virtual void csiDispatch(const VtSequence &sequence) = 0;

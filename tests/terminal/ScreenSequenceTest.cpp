@@ -116,6 +116,8 @@ std::vector<ScreenCase> screenCases()
          {"ade  f", "gjk  l", "mnopqr"}, {0, 0}},
         {"SR shifts the whole width right", {6, 2}, "abcdef\r\nghijkl\x1B[2 A", {"  abcd", "  ghij"}, {1, 5}},
         {"DECFI moves right elsewhere", {6, 1}, "\x1B" "9\x1B" "9X", {"  X"}, {0, 3}},
+        {"1049 set on the alternate screen saves the cursor there", {8, 3}, "\x1B[?1049h\x1B[2;3H\x1B[?1049h\x1B[H\x1B" "8X",
+         {"", "  X", ""}, {1, 3}},
         {"1049 reset restores the cursor off the alternate screen too", {8, 3}, "\x1B[2;3H\x1B" "7\x1B[H\x1B[?1049lX",
          {"", "  X", ""}, {1, 3}},
     };

@@ -130,15 +130,15 @@ void TerminalEmulator::setMode(int mode, bool decPrivate, bool enabled)
 }
 
 // 47 switches buffers; 1047 also clears the alternate screen when leaving it; 1049 saves
-// the cursor and clears the alternate screen on entry, and restores the cursor on exit (even
-// when the alternate screen was not shown, as xterm does).
+// the cursor and clears the alternate screen on entry, and restores the cursor on exit (both
+// even when the screen shown does not change, as xterm does).
 void TerminalEmulator::setAlternateScreen(int mode, bool enabled)
 {
     TerminalScreen &screen = m_screen;
     const bool wasAlternate = screen.isAlternateScreen();
     if (enabled) {
-        if (mode == 1049 && !wasAlternate)
-            screen.saveCursor();
+        if (mode == 1049)
+            screen.saveCursor();  // into the alternate screen's slot when already there
         screen.enterAlternateScreen(mode == 1049);
     } else {
         if (mode == 1047 && wasAlternate)

@@ -428,9 +428,11 @@ void TerminalScreen::clearWideAcrossMargins(int top, int bottom)
     }
 }
 
+// Like xterm, DECALN also resets the margins and origin mode.
 void TerminalScreen::fillWithTestPattern()
 {
     resetMargins();
+    m_cursor.originMode = false;
     Cell e;
     e.ch = 'E';
     for (int r = 0; r < m_size.rows; ++r)

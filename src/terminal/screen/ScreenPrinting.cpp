@@ -424,16 +424,13 @@ void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
         // Without autowrap a wide character that does not fit is dropped, as xterm does.
         if (!m_cursor.autoWrap)
             return;
-        // It does not fit: leave the last column blank and continue on the next row.
-        Row &row = rowAt(m_cursor.row);
-        clearWideCharacterAt(row, right, right + 1);
-        row.cells[std::size_t(right)] = blankCell();
+        // It does not fit: continue on the next row, leaving the last column as it is.
         wrapLine();
         right = rightEdge();
     }
     Row &row = rowAt(m_cursor.row);
     const int column = m_cursor.column;
-    if (m_insertMode)
+    if (m_insertMode && cursorInsideHorizontalMargins())  // outside the margins it replaces
         shiftCellsRight(row, column, right, width);
     clearWideCharacterAt(row, column, column + width);
     const Pen &pen = m_cursor.pen;

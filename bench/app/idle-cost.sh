@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Idle cost and memory of the whole app: starts build/bin/tidewell in a throw-away home on an
+# X display (DISPLAY, or a private Xvfb), opens TABS tabs, lets them settle, then reports over
+# SECONDS seconds the CPU time used, the wake-ups (voluntary context switches of all threads)
+# and the resident size. With LINES > 0 each tab first prints that many 100-character lines.
+# With HIDDEN_OUTPUT=1 the first tab prints the date ten times a second while the last tab is
+# shown (TABS >= 2).
+#   bench/app/idle-cost.sh [TABS] [SECONDS] [LINES]
+set -euo pipefail
+tabs=${1:-1}
+seconds=${2:-60}
+lines=${3:-0}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+app=${TIDEWELL_BIN:-$root/build/bin/tidewell}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=:$((70 + RANDOM % 100))
+    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+# A plain prompt, so nothing but the app itself ticks.
+printf 'PS1="\\$ "\n' >"$work/home/.bashrc"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config \
+    XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache SHELL=/bin/bash
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+
+window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+sleep 3
+# Keys go through XTEST to the focused window: events sent to a window are ignored by Qt.
+xdotool windowfocus --sync "$window"
+# Each tab prints its lines right after it opens, while it is the one shown.
+print_lines() {
+    if [ "$lines" -gt 0 ]; then
+        xdotool type "seq -f '%0100g' $lines; clear -x"
+        xdotool key Return
+        sleep 2
+    fi
+}
+print_lines
+if [ "${HIDDEN_OUTPUT:-0}" = 1 ]; then
+    xdotool type 'while :; do date; sleep 0.1; done'
+    xdotool key Return
+fi
+for _ in $(seq 2 "$tabs"); do
+    xdotool key ctrl+shift+t
+    sleep 1.5
+    print_lines
+done
+sleep 5
+
+ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+# Per thread, so a pooled thread that ends meanwhile does not take its count away.
+switches() { for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"; done | sort; }
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$app_pid/status"; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks); switches >"$work/w0"
+sleep "$seconds"
+t1=$(ticks); switches >"$work/w1"
+shells=$(pgrep -c -P "$app_pid" || true)
+w=$(join "$work/w0" "$work/w1" | awk '{s += $3 - $2} END {print s}')
+awk -v t=$((t1 - t0)) -v w="$w" -v sh="$shells" -v s="$seconds" -v hz="$hz" -v n="$tabs" -v r="$(rss)" -v l="$lines" -v ho="${HIDDEN_OUTPUT:-0}" \
+    'BEGIN { printf "tabs %d (shells %d) lines %d hidden output %d: cpu %.2f%% wakeups %.1f/s rss %.1f MiB\n", n, sh, l, ho, 100 * t / hz / s, w / s, r / 1024 }'

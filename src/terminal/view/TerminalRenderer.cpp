@@ -108,8 +108,11 @@ TerminalRenderer::Colors TerminalRenderer::resolveColors(const Cell &cell, const
 
 void TerminalRenderer::paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow)
 {
-    m_sawBlink = false;
     const int rows = int(state.snapshot->rows.size());
+    // A paint of some rows only says nothing of blinking text in the others: only a paint of
+    // every row can find that none is left.
+    if (firstRow <= 0 && lastRow >= rows - 1)
+        m_sawBlink = false;
     for (int r = std::max(0, firstRow); r <= std::min(lastRow, rows - 1); ++r)
         paintRow(painter, state, r);
 }

@@ -55,7 +55,8 @@ public:
     // Paints rows [firstRow, lastRow] of the snapshot. The caller has filled the area with
     // the default background first.
     void paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow);
-    // Reports whether the last paint met SGR blink text (the view then runs the blink timer).
+    // Reports whether SGR blink text was met since the last paint of every row (the view then
+    // runs the blink timer).
     bool paintedBlinkingText() const { return m_sawBlink; }
 
     // The cell colours after inverse, faint, bright-bold and reverse video, as painted.

@@ -1,12 +1,15 @@
 // Rendering checks on grabbed images: regions that must differ (cursor, selection, inverse
-// video, a recoloured palette), joined box drawing and a see-through background. No
-// pixel-exact goldens: fonts differ between machines.
+// video, a recoloured palette), joined box drawing and a see-through background; then which
+// parts of the view a frame repaints and when the view blinks. No pixel-exact goldens: fonts
+// differ between machines.
 #include "ViewTestSupport.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace terminal;
 
@@ -201,6 +204,26 @@ TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
     EXPECT_TRUE(waitUntil([&] { return !f.view.isBlinkTimerRunning(); }));
     f.view.show();
     EXPECT_TRUE(waitUntil([&] { return f.view.isBlinkTimerRunning(); }));
+}
+
+TEST(TerminalViewFrames, BlinkingTextKeepsBlinkingAfterOutputElsewhere)
+{
+    ViewFixture f(40, 10);
+    f.view.setCursorStyle(CursorStyle::BlinkingBlock);
+    ASSERT_TRUE(waitUntil([&] { return f.view.hasFocus(); }));
+    f.feed("\x1b[5mblinking\x1b[0m\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
+    QApplication::processEvents();
+    // Output on another row paints that row only.
+    f.feed("typed");
+    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
+    QApplication::processEvents();
+    PaintRecorder recorder(f.view.viewport());
+    const QPoint blinkingCell = cellCentre(f.view, 2, 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(recorder.rects.begin(), recorder.rects.end(),
+                           [&](const QRect &rect) { return rect.contains(blinkingCell); });
+    }));
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ TEST_P(SelectionUnderOutput, StaysOnlyWhileItsTextDoes)
     ASSERT_EQ(f.view.selectedText(), QStringLiteral("this"));
     f.feed(GetParam().output);
     EXPECT_EQ(f.view.hasSelection(), GetParam().kept);
-    if (GetParam().kept)
+    if (GetParam().kept) {
         EXPECT_EQ(f.view.selectedText(), QStringLiteral("this"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

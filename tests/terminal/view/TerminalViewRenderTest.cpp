@@ -155,14 +155,30 @@ protected:
     }
 };
 
+// A focused view with a blinking cursor.
+struct BlinkFixture : ViewFixture {
+    BlinkFixture()
+        : ViewFixture(40, 10)
+    {
+        view.setCursorStyle(CursorStyle::BlinkingBlock);
+        focused = waitUntil([this] { return view.hasFocus(); });
+    }
+    // Feeds the text and waits until its frame is painted.
+    bool feedAndPaint(const char *text)
+    {
+        feed(text);
+        const bool painted = waitUntil([this] { return !view.isFrameScheduled(); });
+        QApplication::processEvents();
+        return painted;
+    }
+    bool focused = false;
+};
+
 TEST(TerminalViewFrames, ABlinkRepaintsTheCellsAroundTheCursorOnly)
 {
-    ViewFixture f(40, 10);
-    f.view.setCursorStyle(CursorStyle::BlinkingBlock);
-    ASSERT_TRUE(waitUntil([&] { return f.view.hasFocus(); }));
-    f.feed("some text on the cursor's row");
-    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
-    QApplication::processEvents();
+    BlinkFixture f;
+    ASSERT_TRUE(f.focused);
+    ASSERT_TRUE(f.feedAndPaint("some text on the cursor's row"));
     PaintRecorder recorder(f.view.viewport());
     ASSERT_TRUE(waitUntil([&] { return recorder.rects.size() >= 2; }));  // two blink phases
     const QSize cell = f.view.cellSize();
@@ -190,9 +206,8 @@ TEST(TerminalViewFrames, AHiddenViewSchedulesNoFrameAndIsPaintedWhenShown)
 
 TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
 {
-    ViewFixture f(40, 10);
-    f.view.setCursorStyle(CursorStyle::BlinkingBlock);
-    ASSERT_TRUE(waitUntil([&] { return f.view.hasFocus(); }));
+    BlinkFixture f;
+    ASSERT_TRUE(f.focused);
     EXPECT_TRUE(f.view.isBlinkTimerRunning());
     f.view.clearFocus();  // as when the window goes to the background
     EXPECT_FALSE(f.view.isBlinkTimerRunning());
@@ -208,16 +223,10 @@ TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
 
 TEST(TerminalViewFrames, BlinkingTextKeepsBlinkingAfterOutputElsewhere)
 {
-    ViewFixture f(40, 10);
-    f.view.setCursorStyle(CursorStyle::BlinkingBlock);
-    ASSERT_TRUE(waitUntil([&] { return f.view.hasFocus(); }));
-    f.feed("\x1b[5mblinking\x1b[0m\r\n");
-    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
-    QApplication::processEvents();
-    // Output on another row paints that row only.
-    f.feed("typed");
-    ASSERT_TRUE(waitUntil([&] { return !f.view.isFrameScheduled(); }));
-    QApplication::processEvents();
+    BlinkFixture f;
+    ASSERT_TRUE(f.focused);
+    ASSERT_TRUE(f.feedAndPaint("\x1b[5mblinking\x1b[0m\r\n"));
+    ASSERT_TRUE(f.feedAndPaint("typed"));  // output on another row paints that row only
     PaintRecorder recorder(f.view.viewport());
     const QPoint blinkingCell = cellCentre(f.view, 2, 0);
     EXPECT_TRUE(waitUntil([&] {

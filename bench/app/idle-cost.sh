@@ -4,7 +4,7 @@
 # SECONDS seconds the CPU time used, the wake-ups (voluntary context switches of all threads)
 # and the resident size. With LINES > 0 each tab first prints that many 100-character lines.
 # With HIDDEN_OUTPUT=1 the first tab prints the date ten times a second while the last tab is
-# shown (TABS >= 2).
+# shown (TABS >= 2). With UNFOCUSED=1 another window has the focus while it is measured.
 #   bench/app/idle-cost.sh [TABS] [SECONDS] [LINES]
 set -euo pipefail
 tabs=${1:-1}
@@ -59,6 +59,12 @@ for _ in $(seq 2 "$tabs"); do
     sleep 1.5
     print_lines
 done
+if [ "${UNFOCUSED:-0}" = 1 ]; then
+    xmessage -geometry 200x80+1300+850 other >/dev/null 2>&1 &
+    pids+=($!)
+    other=$(xdotool search --sync --name '^xmessage$' | head -1)
+    xdotool windowfocus --sync "$other"
+fi
 sleep 5
 
 ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
@@ -71,5 +77,5 @@ sleep "$seconds"
 t1=$(ticks); switches >"$work/w1"
 shells=$(pgrep -c -P "$app_pid" || true)
 w=$(join "$work/w0" "$work/w1" | awk '{s += $3 - $2} END {print s}')
-awk -v t=$((t1 - t0)) -v w="$w" -v sh="$shells" -v s="$seconds" -v hz="$hz" -v n="$tabs" -v r="$(rss)" -v l="$lines" -v ho="${HIDDEN_OUTPUT:-0}" \
-    'BEGIN { printf "tabs %d (shells %d) lines %d hidden output %d: cpu %.2f%% wakeups %.1f/s rss %.1f MiB\n", n, sh, l, ho, 100 * t / hz / s, w / s, r / 1024 }'
+awk -v t=$((t1 - t0)) -v w="$w" -v sh="$shells" -v s="$seconds" -v hz="$hz" -v n="$tabs" -v r="$(rss)" -v l="$lines" -v ho="${HIDDEN_OUTPUT:-0}" -v uf="${UNFOCUSED:-0}" \
+    'BEGIN { printf "tabs %d (shells %d) lines %d hidden output %d unfocused %d: cpu %.2f%% wakeups %.1f/s rss %.1f MiB\n", n, sh, l, ho, uf, 100 * t / hz / s, w / s, r / 1024 }'

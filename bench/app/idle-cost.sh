@@ -5,6 +5,9 @@
 # and the resident size. With LINES > 0 each tab first prints that many 100-character lines.
 # With HIDDEN_OUTPUT=1 the first tab prints the date ten times a second while the last tab is
 # shown (TABS >= 2). With UNFOCUSED=1 another window has the focus while it is measured.
+# With CAT_MB=n the first tab first cats n MB of 200-character lines, and the time bash takes
+# for it is reported: the whole app's output path (session, snapshots, engine, view) keeps cat
+# waiting once the pseudo-terminal's few kilobytes are full.
 #   bench/app/idle-cost.sh [TABS] [SECONDS] [LINES]
 set -euo pipefail
 tabs=${1:-1}
@@ -50,6 +53,13 @@ print_lines() {
     fi
 }
 print_lines
+if [ "${CAT_MB:-0}" -gt 0 ]; then
+    seq -f '%0200g' $((CAT_MB * 1000000 / 201)) >"$work/lines.txt"
+    xdotool type "{ time cat $work/lines.txt; } 2>$work/cat-time; clear"
+    xdotool key Return
+    until grep -q real "$work/cat-time" 2>/dev/null; do sleep 0.2; done
+    awk -v mb="$CAT_MB" '/^real/ { split($2, t, /[ms]/); s = t[1] * 60 + t[2]; printf "cat %d MB: %.2f s, %.0f MB/s\n", mb, s, mb / s }' "$work/cat-time"
+fi
 if [ "${HIDDEN_OUTPUT:-0}" = 1 ]; then
     xdotool type 'while :; do date; sleep 0.1; done'
     xdotool key Return

@@ -6,6 +6,8 @@ constexpr char escape = 0x1b;
 constexpr char bell = 0x07;
 // CAN and SUB abandon any sequence in progress.
 bool cancels(char c) { return c == 0x18 || c == 0x1a; }
+// Text, UTF-8 bytes and the controls that edit a line stay; other controls go.
+bool keptInGround(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\b' || (c & 0x80) || (c >= 0x20 && c != 0x7f); }
 
 }  // namespace
 
@@ -27,13 +29,22 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
 {
     QByteArray kept;
     kept.reserve(bytes.size());
-    for (const char c : bytes) {
-        switch (m_state) {
-        case State::ground:
-            if (c == escape)
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        if (m_state == State::ground) {
+            // Text between sequences goes over a run at a time: output floods are mostly text.
+            const char *const run = at;
+            while (at < end && keptInGround(*at))
+                ++at;
+            kept.append(run, at - run);
+            if (at < end && *at++ == escape)
                 m_state = State::escape;
-            else if (c == '\t' || c == '\n' || c == '\r' || c == '\b' || (c & 0x80) || (c >= 0x20 && c != 0x7f))
-                kept.append(c);
+            continue;
+        }
+        const char c = *at++;
+        switch (m_state) {
+        case State::ground:  // taken above
             break;
         case State::escape:
             m_state = afterEscape(c);

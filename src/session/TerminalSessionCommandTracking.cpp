@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The last `count` characters, never starting inside a surrogate pair.
@@ -114,25 +116,36 @@ void TerminalSession::appendActiveOutput(QStringView text)
 {
     if (!m_activeCommandBlockID)
         return;
-    for (const QChar c : text) {
+    const QChar *at = text.begin();
+    const QChar *const end = text.end();
+    const auto editsLine = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\b');
+    };
+    while (at < end) {
+        // Text between line edits is appended a run at a time.
+        const QChar *const run = at;
+        while (at < end && !editsLine(*at))
+            ++at;
+        if (at > run) {
+            if (m_activeOutputAtLineStart) {
+                m_activeOutput.truncate(m_activeOutput.lastIndexOf(QLatin1Char('\n')) + 1);
+                m_activeOutputAtLineStart = false;
+            }
+            m_activeOutput.append(run, at - run);
+            m_activeOutputCharacters += (at - run) - std::count_if(run, at, [](QChar c) { return c.isLowSurrogate(); });
+        }
+        if (at == end)
+            break;
+        const QChar c = *at++;
         if (c == QLatin1Char('\r')) {
             m_activeOutputAtLineStart = true;
         } else if (c == QLatin1Char('\n')) {
             m_activeOutputAtLineStart = false;
             m_activeOutput.append(c);
             ++m_activeOutputCharacters;
-        } else if (c == QLatin1Char('\b')) {
-            if (!m_activeOutput.isEmpty() && !m_activeOutput.endsWith(QLatin1Char('\n'))) {
-                m_activeOutput.chop(m_activeOutput.back().isLowSurrogate() && m_activeOutput.size() > 1 ? 2 : 1);
-            }
-        } else {
-            if (m_activeOutputAtLineStart) {
-                m_activeOutput.truncate(m_activeOutput.lastIndexOf(QLatin1Char('\n')) + 1);
-                m_activeOutputAtLineStart = false;
-            }
-            m_activeOutput.append(c);
-            if (!c.isLowSurrogate())
-                ++m_activeOutputCharacters;
+        } else if (!m_activeOutput.isEmpty() && !m_activeOutput.endsWith(QLatin1Char('\n'))) {
+            // A backspace takes back a character.
+            m_activeOutput.chop(m_activeOutput.back().isLowSurrogate() && m_activeOutput.size() > 1 ? 2 : 1);
         }
     }
     // Keep twice the tail so trimming happens once in a while, not on every chunk.

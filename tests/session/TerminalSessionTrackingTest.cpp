@@ -201,6 +201,29 @@ TEST_F(Tracking, OutputIsKeptAsTheTerminalShowsIt)
     EXPECT_EQ(blocks().first().outputTail, QStringLiteral("100%\nDONE\n"));
 }
 
+TEST_F(Tracking, OutputTailAndCountFollowLineEditsWithinAndAcrossChunks)
+{
+    struct Case {
+        QList<QByteArray> chunks;
+        QString tail;
+        qint64 characters;
+    };
+    const QList<Case> cases{
+        {{"\xf0\x9f\x98\x80 ok\r\n"}, QStringLiteral("\U0001F600 ok\n"), 5},
+        {{"a\xf0\x9f\x98\x80\b\r\n"}, QStringLiteral("a\n"), 3},
+        {{"50%\r", "100%\r\n"}, QStringLiteral("100%\n"), 8},
+        {{"one\r\ntwo\b\b", "ee\r\n"}, QStringLiteral("one\ntee\n"), 10},
+    };
+    for (const Case &row : cases) {
+        session.receiveOutput(started(session, "run"));
+        for (const QByteArray &chunk : row.chunks)
+            session.receiveOutput(chunk);
+        session.receiveOutput(finished(session, 0));
+        EXPECT_EQ(blocks().last().outputTail, row.tail) << row.tail.toStdString();
+        EXPECT_EQ(blocks().last().outputCharacterCount, row.characters) << row.tail.toStdString();
+    }
+}
+
 TEST_F(Tracking, LongOutputKeepsItsTailAndCountsEverything)
 {
     session.receiveOutput(started(session, "yes"));

@@ -7,8 +7,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 // The last `count` characters, never starting inside a surrogate pair.
@@ -124,15 +122,16 @@ void TerminalSession::appendActiveOutput(QStringView text)
     while (at < end) {
         // Text between line edits is appended a run at a time.
         const QChar *const run = at;
-        while (at < end && !editsLine(*at))
-            ++at;
+        qsizetype lowSurrogates = 0;
+        for (; at < end && !editsLine(*at); ++at)
+            lowSurrogates += at->isLowSurrogate();
         if (at > run) {
             if (m_activeOutputAtLineStart) {
                 m_activeOutput.truncate(m_activeOutput.lastIndexOf(QLatin1Char('\n')) + 1);
                 m_activeOutputAtLineStart = false;
             }
             m_activeOutput.append(run, at - run);
-            m_activeOutputCharacters += (at - run) - std::count_if(run, at, [](QChar c) { return c.isLowSurrogate(); });
+            m_activeOutputCharacters += (at - run) - lowSurrogates;
         }
         if (at == end)
             break;

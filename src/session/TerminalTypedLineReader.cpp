@@ -229,6 +229,9 @@ QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStr
     QList<Step> resolved;
     for (const QChar c : text) {
         if (m_waiting.isEmpty()) {
+            // Nothing waits for its echo any more: the rest of a flood of output is not read.
+            if (m_echo.complete())
+                break;
             m_echo.observe(c);
             continue;
         }

@@ -109,12 +109,19 @@ TerminalRenderer::Colors TerminalRenderer::resolveColors(const Cell &cell, const
 void TerminalRenderer::paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow)
 {
     const int rows = int(state.snapshot->rows.size());
-    // A paint of some rows only says nothing of blinking text in the others: only a paint of
-    // every row can find that none is left.
-    if (firstRow <= 0 && lastRow >= rows - 1)
-        m_sawBlink = false;
-    for (int r = std::max(0, firstRow); r <= std::min(lastRow, rows - 1); ++r)
+    // A paint of some rows says nothing of blinking text in the others: each row keeps what
+    // its last paint found.
+    if (int(m_blinkingRows.size()) != rows)
+        m_blinkingRows.assign(std::size_t(rows), false);
+    for (int r = std::max(0, firstRow); r <= std::min(lastRow, rows - 1); ++r) {
+        m_blinkingRows[std::size_t(r)] = false;
         paintRow(painter, state, r);
+    }
+}
+
+bool TerminalRenderer::paintedBlinkingText() const
+{
+    return std::find(m_blinkingRows.begin(), m_blinkingRows.end(), true) != m_blinkingRows.end();
 }
 
 void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int rowIndex)
@@ -204,7 +211,7 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
         if (cell.ch == 0 || cell.ch == ' ' || cell.isWideSpacer() || (cell.flags & CellFlag::Invisible))
             continue;
         if (cell.flags & CellFlag::Blink) {
-            m_sawBlink = true;
+            m_blinkingRows[std::size_t(rowIndex)] = true;
             if (!state.textBlinkVisible)
                 continue;
         }

@@ -55,9 +55,10 @@ public:
     // Paints rows [firstRow, lastRow] of the snapshot. The caller has filled the area with
     // the default background first.
     void paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow);
-    // Reports whether SGR blink text was met since the last paint of every row (the view then
-    // runs the blink timer).
-    bool paintedBlinkingText() const { return m_sawBlink; }
+    // Whether the rows on show hold SGR blink text, as their last paints found (the view then
+    // runs the blink timer and repaints those rows at each phase).
+    bool paintedBlinkingText() const;
+    const std::vector<bool> &blinkingRows() const { return m_blinkingRows; }
 
     // The cell colours after inverse, faint, bright-bold and reverse video, as painted.
     struct Colors {
@@ -81,7 +82,7 @@ private:
     std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
     std::array<Variant, 4> m_variants;
     CellMetrics m_metrics;
-    bool m_sawBlink = false;
+    std::vector<bool> m_blinkingRows;
 };
 
 }  // namespace terminal

@@ -213,6 +213,7 @@ private:
 
     QTimer m_blinkTimer;
     bool m_blinkOn = true;
+    bool m_textBlinkPhaseChanged = false;  // the next frame repaints the rows with blinking text
 
     TerminalSelection m_selection;
     bool m_selecting = false;

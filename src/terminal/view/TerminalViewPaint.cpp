@@ -75,7 +75,13 @@ void TerminalView::deliverFrame()
         for (std::size_t r = 0; r < damage.rows.size(); ++r)
             if (damage.rows[r])
                 region += QRect(0, int(r) * ch + 0, viewport()->width(), ch);
-        // Only the cells around the cursor, old and new: a blink or a cursor move changes
+        if (m_textBlinkPhaseChanged) {
+            const std::vector<bool> &blinking = m_renderer.blinkingRows();
+            for (std::size_t r = 0; r < blinking.size(); ++r)
+                if (blinking[r])
+                    region += QRect(0, int(r) * ch, viewport()->width(), ch);
+        }
+        // Only the cells around the cursor, old and new: its blink or a move of it changes
         // nothing else. One cell either side holds a wide character under the cursor.
         const int cw = m_renderer.metrics().width;
         const QRect cursorArea((m_emulator.screen().cursor().column - 1) * cw, cursorRow * ch, 3 * cw, ch);
@@ -88,6 +94,7 @@ void TerminalView::deliverFrame()
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     m_lastCursorRow = cursorRow;
     m_fullRepaint = false;
+    m_textBlinkPhaseChanged = false;
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&event);
@@ -202,7 +209,7 @@ void TerminalView::cursorBlinkTick()
     }
     m_blinkOn = !m_blinkOn;
     if (m_renderer.paintedBlinkingText())
-        m_fullRepaint = true;
+        m_textBlinkPhaseChanged = true;
     else if (!(hasFocus() && isBlinking(cursorStyle())))
         m_blinkTimer.stop();
     requestFrame();

@@ -221,7 +221,7 @@ TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
     EXPECT_TRUE(waitUntil([&] { return f.view.isBlinkTimerRunning(); }));
 }
 
-TEST(TerminalViewFrames, BlinkingTextKeepsBlinkingAfterOutputElsewhere)
+TEST(TerminalViewFrames, BlinkingTextKeepsBlinkingAfterOutputElsewhereAndRepaintsOnlyItsRows)
 {
     BlinkFixture f;
     ASSERT_TRUE(f.focused);
@@ -233,6 +233,9 @@ TEST(TerminalViewFrames, BlinkingTextKeepsBlinkingAfterOutputElsewhere)
         return std::any_of(recorder.rects.begin(), recorder.rects.end(),
                            [&](const QRect &rect) { return rect.contains(blinkingCell); });
     }));
+    // The blinking row and the cursor's, not the blank rows below.
+    for (const QRect &rect : recorder.rects)
+        EXPECT_LT(rect.bottom(), 2 * f.view.cellSize().height()) << rect.y() << "+" << rect.height();
 }
 
 }  // namespace

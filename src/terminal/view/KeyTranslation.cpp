@@ -8,20 +8,11 @@ namespace {
 
 std::optional<Key> specialKey(int key, bool keypad)
 {
+    // The keypad's digits and decimal point arrive as such only while Num Lock is on (else
+    // they are cursor and editing keys): then they type their character even in application
+    // keypad mode, as in xterm, so numbers typed on the keypad reach full-screen programs.
     if (keypad) {
         switch (key) {
-        case Qt::Key_0: return Key::Keypad0;
-        case Qt::Key_1: return Key::Keypad1;
-        case Qt::Key_2: return Key::Keypad2;
-        case Qt::Key_3: return Key::Keypad3;
-        case Qt::Key_4: return Key::Keypad4;
-        case Qt::Key_5: return Key::Keypad5;
-        case Qt::Key_6: return Key::Keypad6;
-        case Qt::Key_7: return Key::Keypad7;
-        case Qt::Key_8: return Key::Keypad8;
-        case Qt::Key_9: return Key::Keypad9;
-        case Qt::Key_Period:
-        case Qt::Key_Comma: return Key::KeypadDecimal;
         case Qt::Key_Plus: return Key::KeypadPlus;
         case Qt::Key_Minus: return Key::KeypadMinus;
         case Qt::Key_Asterisk: return Key::KeypadMultiply;

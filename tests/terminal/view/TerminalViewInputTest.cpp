@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F5", "", Qt::Key_F5, Qt::NoModifier, QString(), "\x1b[15~"},
         KeyCase{"PageDown", "", Qt::Key_PageDown, Qt::NoModifier, QString(), "\x1b[6~"},
         KeyCase{"KeypadEnterInApplicationKeypad", "\x1b=", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), "\x1bOM"},
-        KeyCase{"KeypadDigit", "", Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), "5"}),
+        KeyCase{"KeypadDigit", "", Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), "5"},
+        // Num Lock on: digits and the decimal point type themselves in application keypad
+        // mode; the operators keep their application sequences.
+        KeyCase{"KeypadDigitInApplicationKeypad", "\x1b=", Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"), "1"},
+        KeyCase{"KeypadDecimalInApplicationKeypad", "\x1b=", Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."), "."},
+        KeyCase{"KeypadPlusInApplicationKeypad", "\x1b=", Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"), "\x1bOk"}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 TEST(TerminalViewClipboard, CtrlShiftCCopiesTheSelectionAndSendsNothing)

@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
+#include "app/UpdateController.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
 
 // A real HTTP server on loopback (python's), serving a folder; it logs each request line.
 class FeedServer
@@ -67,3 +73,13 @@ inline QByteArray feedOffering(const QString &version)
         .toUtf8();
 }
 
+
+// Starts the controller's automatic checks (the first at once) and waits until the first ended.
+inline void runAutomaticCheck(UpdateController &controller)
+{
+    QSignalSpy found(&controller, &UpdateController::updateFound);
+    QSignalSpy none(&controller, &UpdateController::noUpdateFound);
+    QSignalSpy failed(&controller, &UpdateController::checkFailed);
+    controller.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() + none.size() + failed.size() > 0; }, 30000));
+}

@@ -35,16 +35,6 @@ protected:
     }
     void TearDown() override { qInstallMessageHandler(previousHandler); }
 
-    // Starts the automatic checks (the first at once) and waits for the first outcome.
-    void runAutomaticCheck(UpdateController &controller)
-    {
-        QSignalSpy found(&controller, &UpdateController::updateFound);
-        QSignalSpy none(&controller, &UpdateController::noUpdateFound);
-        QSignalSpy failed(&controller, &UpdateController::checkFailed);
-        controller.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() + none.size() + failed.size() > 0; }, 30000));
-    }
-
     FeedServer server;
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath("defaults.json")};

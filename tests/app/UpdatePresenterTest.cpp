@@ -29,16 +29,6 @@ protected:
         defaults.setString(UpdateController::feedBaseURLKey, server.baseURL());
     }
 
-    // Starts the automatic checks (the first at once) and waits until the first one ended.
-    static void runAutomaticCheck(UpdateController &controller)
-    {
-        QSignalSpy found(&controller, &UpdateController::updateFound);
-        QSignalSpy none(&controller, &UpdateController::noUpdateFound);
-        QSignalSpy failed(&controller, &UpdateController::checkFailed);
-        controller.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return found.size() + none.size() + failed.size() > 0; }, 30000));
-    }
-
     FeedServer server;
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath("defaults.json")};

@@ -150,24 +150,16 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         m_modes.applicationCursorKeys = false;
         m_modes.applicationKeypad = false;
         m_modes.cursorBlink = false;
-        m_modes.cursorStyle = TerminalModes {}.cursorStyle;
-        m_modes.cursorStyleIsDefault = true;
-        m_sink->cursorStyleChanged(m_modes.cursorStyle);
+        setCursorStyle(0);
         break;
     case sequenceId('p', '$'):  // DECRQM (ANSI)
     case sequenceId('p', '$', '?'):  // DECRQM (DEC)
         reportMode(s.param(0, 0), s.privateMarker == '?');
         break;
     case sequenceId('q', ' '):  // DECSCUSR
-    {
-        const int style = s.param(0, 0);
-        if (style <= 6) {
-            m_modes.cursorStyle = CursorStyle(std::max(style, 1));
-            m_modes.cursorStyleIsDefault = style == 0;
-            m_sink->cursorStyleChanged(m_modes.cursorStyle);
-        }
+        if (s.param(0, 0) <= 6)
+            setCursorStyle(s.param(0, 0));
         break;
-    }
     case sequenceId('q', 0, '>'):  // XTVERSION
         if (s.param(0, 0) == 0)
             reportVersion();
@@ -204,6 +196,13 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         break;
     }
     m_repeatable = false;
+}
+
+void TerminalEmulator::setCursorStyle(int style)
+{
+    m_modes.cursorStyle = CursorStyle(std::max(style, 1));
+    m_modes.cursorStyleIsDefault = style == 0;
+    m_sink->cursorStyleChanged(m_modes.cursorStyle);
 }
 
 // Replies are built apart from the dispatch, which then needs no room for strings of its own.

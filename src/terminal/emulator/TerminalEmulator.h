@@ -80,6 +80,8 @@ private:
     void setAlternateScreen(int mode, bool enabled);
     void saveModes(const VtParams &params);     // XTSAVE
     void restoreModes(const VtParams &params);  // XTRESTORE
+    // DECSCUSR's styles 1-6; 0 gives the shape back to the host (its preference applies).
+    void setCursorStyle(int style);
     void reportDeviceStatus(const VtSequence &sequence);
     void reportMode(int mode, bool decPrivate);
     void reportVersion();

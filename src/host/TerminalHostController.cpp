@@ -4,6 +4,7 @@
 #include "host/views/FocusableTerminalView.h"
 
 #include <QEvent>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -242,9 +243,34 @@ void TerminalHostController::sendInput(const QByteArray &bytes) { m_terminalView
 
 bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
 {
-    if (m_session)
+    if (m_session) {
+        m_session->recordInput(bytes, echoEnabled);
         m_session->trackInput(bytes, echoEnabled);
+    }
     return true;
+}
+
+bool TerminalHostController::isAwaitingSecretInput() const
+{
+    if (!isProcessRunning())
+        return false;
+    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+    if (!modes)
+        return false;
+    if (modes->canonical || modes->echo)
+        return modes->canonical && !modes->echo;
+    // Raw without echo: a relay (ssh) whose far end shows its prompt on the cursor's line.
+    const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
+    const QString line = QString::fromStdString(screen.rowText(screen.cursor().row));
+    return isPasswordPromptLine(line.left(screen.cursor().column));
+}
+
+bool TerminalHostController::isPasswordPromptLine(const QString &line)
+{
+    static const QRegularExpression prompt(QStringLiteral("(password|passphrase|passcode|\\bpin\\b)[^:\\n]{0,80}:\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::UseUnicodePropertiesOption);
+    return prompt.match(line).hasMatch();
 }
 
 bool TerminalHostController::receiveHook(const QByteArray &bytes)

@@ -60,6 +60,9 @@ public:
     void terminate() override;
     void restartSSHConnection() override;
     void sendInput(const QByteArray &bytes) override;
+    bool isAwaitingSecretInput() const override;
+    // In CR LF lines, control characters shown as blanks.
+    void showStatusLine(const QString &text) override;
 
     // The widget a window shows for the tab; it stays the controller's, whoever holds it.
     QWidget *container() const { return m_container; }
@@ -90,6 +93,8 @@ public:
     // Whether a screen text shows a prompt drawn twice: its last line repeats an earlier one,
     // or two of its first lines look like prompts.
     static bool hasDuplicatedPrompt(const QString &screenText);
+    // Whether the text before the cursor asks for a password, pass phrase, passcode or PIN.
+    static bool isPasswordPromptLine(const QString &line);
 
 signals:
     // The launch step ran (the process started, or failed to).
@@ -106,7 +111,6 @@ private:
     void typeStartupLines(const QStringList &lines);
     void typeNextStartupLine();
     void applyScrollbackAndImageCache();
-    void showStatusLine(const QString &text);
 
     bool sendHook(const QByteArray &bytes, bool echoEnabled);
     bool receiveHook(const QByteArray &bytes);

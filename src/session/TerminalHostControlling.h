@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class TerminalPreferences;
 
@@ -25,4 +26,9 @@ public:
     // Writes bytes to the child through the view's send path, as typed input: the input
     // gates apply, and bytes that pass reach the session's trackInput before this returns.
     virtual void sendInput(const QByteArray &bytes) = 0;
+    // The terminal shows a password prompt: the local terminal is in line mode with echo off,
+    // or it relays raw input (ssh) and the cursor's line asks for a password.
+    virtual bool isAwaitingSecretInput() const = 0;
+    // Shows a line of the application's own in the terminal; nothing is sent to the process.
+    virtual void showStatusLine(const QString &text) = 0;
 };

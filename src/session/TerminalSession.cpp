@@ -2,6 +2,7 @@
 
 #include "preferences/L10n.h"
 #include "session/TerminalAttentionReporting.h"
+#include "shortcuts/TerminalShortcutRecorder.h"
 
 #include <QRandomGenerator>
 
@@ -96,6 +97,14 @@ bool TerminalSession::isProcessRunning() const { return m_controller && m_contro
 
 void TerminalSession::terminate()
 {
+    // The tab's end ends its recording without a shortcut, and its playback.
+    if (m_recorder) {
+        m_recorder.reset();
+        m_activeRecordingStartedAt.reset();
+        emit shortcutRecordingChanged();
+    }
+    if (m_playback)
+        stopShortcutPlayback();
     if (m_controller)
         m_controller->terminate();
 }

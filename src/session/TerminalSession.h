@@ -7,13 +7,17 @@
 #include "session/TerminalOutputTextFilter.h"
 #include "session/TerminalShellIntegrationParser.h"
 #include "session/TerminalTypedLineReader.h"
+#include "shortcuts/TerminalShortcut.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -21,6 +25,7 @@
 #include <optional>
 
 class TerminalPreferences;
+class TerminalShortcutRecorder;
 struct TerminalAttentionEventKind;
 
 // The model of one terminal tab: what it runs, what the tab list shows of it, the command
@@ -140,6 +145,28 @@ public:
     void runPendingContextAction();
     static QString contextCommandLine(const QString &command, const TerminalExecutionContext &context);
 
+    // Shortcut recording and playback. While a shortcut plays, input is not recorded; a
+    // recording and a playback never run at once in one tab.
+    bool isRecordingShortcut() const { return m_recorder != nullptr; }
+    std::optional<QDateTime> activeRecordingStartedAt() const { return m_activeRecordingStartedAt; }
+    bool isPlayingShortcut() const { return m_playback != nullptr; }
+    void startShortcutRecording();
+    // Input that passed the host's gates, with the terminal's echo state at that moment.
+    void recordInput(QByteArrayView bytes, bool echoEnabled);
+    // Ends the recording; the shortcut (titled with the time when no title is given), or
+    // nothing when nothing was typed.
+    std::optional<TerminalShortcut> finishShortcutRecording(const std::optional<QString> &title = {});
+    // Types the shortcut's steps with their pauses; false when the tab cannot play now (not
+    // running, nothing to play, recording or already playing). A protected step is typed
+    // only while this tab shows a password prompt and runs where the shortcut was recorded
+    // (same target and user); otherwise the playback stops and says why.
+    bool playShortcut(const TerminalShortcut &shortcut);
+    // Plays the shortcut once the tab has reached the context (see runCommandInContext);
+    // false for a directory or user that cannot be typed.
+    bool playShortcutInContext(const TerminalShortcut &shortcut, const TerminalExecutionContext &context);
+    // How long a protected step waits for the password prompt to appear.
+    static constexpr int passwordPromptWaitMilliseconds = 10000;
+
     // Titles.
     QString tabTitle() const;
     std::optional<QString> tabSubtitle() const;
@@ -160,10 +187,26 @@ signals:
     void historySearchSnapshotChanged();
     void hasUnreadAttentionChanged();
     void executionContextChanged();
+    void shortcutRecordingChanged();
+    void isPlayingShortcutChanged();
+    // A playback stopped before its end; the message says why, for the user.
+    void shortcutPlaybackFailed(const QString &message);
 
 private:
+    // A shortcut being typed: the next step, the protected bytes already resolved, and the
+    // timer of the pause before the next step (or of the wait for a password prompt).
+    struct ShortcutPlayback {
+        TerminalShortcut shortcut;
+        qsizetype nextStep = 0;
+        QHash<QString, QByteArray> protectedBytes;
+        std::optional<QElapsedTimer> promptWait;
+        QTimer timer;
+    };
+
     struct PendingContextAction {
         QString command;
+        // Set for a shortcut to play instead of a command.
+        std::optional<TerminalShortcut> shortcut;
         TerminalExecutionContext context;
         bool didRequestDirectory = false;
         // The directory change typed for it, and whether the shell has finished running it.
@@ -183,6 +226,13 @@ private:
     void resetActiveOutput();
     void sendOwnInput(const QString &text);
     void reportAttention(const TerminalAttentionEventKind &event);
+    void noteSubmittedLines(const QList<quint64> &serials);
+    void noteEchoedLines(const QList<TerminalTypedLineReader::Step> &lines);
+    void protectHiddenLines(const QList<TerminalTypedLineReader::Step> &lines);
+    void playNextShortcutStep();
+    void runShortcutStep();
+    void stopShortcutPlayback(const QString &failure = {});
+    bool isShortcutContextMatching(const TerminalShortcut &shortcut) const;
 
     const QUuid m_id;
     const int m_sequence;
@@ -220,4 +270,12 @@ private:
     bool m_didFinishStartupCommands = false;
     std::optional<PendingContextAction> m_pendingContextAction;
     bool m_typingOwnInput = false;
+
+    // Shortcut recording: the recorder, and for lines typed into a remote session the
+    // recorded steps [first, end) of each line whose echo is still awaited.
+    std::unique_ptr<TerminalShortcutRecorder> m_recorder;
+    std::optional<QDateTime> m_activeRecordingStartedAt;
+    qsizetype m_recordedLineStart = 0;
+    QHash<quint64, std::pair<qsizetype, qsizetype>> m_recordedLinesAwaitingEcho;
+    std::unique_ptr<ShortcutPlayback> m_playback;
 };

@@ -36,6 +36,8 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
     const TerminalTypedLineReader::Result result = m_typedLine.feed(bytes);
     if (result.keystroke && !m_typingOwnInput)
         m_pendingContextAction.reset();
+    noteSubmittedLines(result.submitted);
+    noteEchoedLines(result.steps);
     for (const TerminalTypedLineReader::Step &step : result.steps)
         takeTypedStep(step);
 }
@@ -104,7 +106,11 @@ void TerminalSession::consumeOutput(QByteArrayView bytes)
     if (text.isEmpty())
         return;
     appendActiveOutput(text);
-    for (const TerminalTypedLineReader::Step &step : m_typedLine.observeOutput(text))
+    QList<TerminalTypedLineReader::Step> hidden;
+    const QList<TerminalTypedLineReader::Step> echoed = m_typedLine.observeOutput(text, &hidden);
+    noteEchoedLines(echoed);
+    protectHiddenLines(hidden);
+    for (const TerminalTypedLineReader::Step &step : echoed)
         takeTypedStep(step);
 }
 

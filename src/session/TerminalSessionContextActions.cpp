@@ -1,5 +1,6 @@
 // Context actions of TerminalSession: a command that waits for its remembered context.
 
+#include "preferences/L10n.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
 
@@ -40,6 +41,21 @@ bool TerminalSession::runCommandInContext(const QString &command, const Terminal
     return true;
 }
 
+bool TerminalSession::playShortcutInContext(const TerminalShortcut &shortcut, const TerminalExecutionContext &context)
+{
+    if (!isSafeToType(context.normalizedWorkingDirectory().value_or(QString()))
+        || !isSafeToType(context.normalizedUser().value_or(QString())))
+        return false;
+    PendingContextAction action;
+    action.shortcut = shortcut;
+    action.context = context;
+    m_pendingContextAction = action;
+    if (TerminalHostControlling *host = controller())
+        host->requestProcessStart();
+    runPendingContextAction();
+    return true;
+}
+
 void TerminalSession::runPendingContextAction()
 {
     if (!m_didFinishStartupCommands || !m_latestReportedContext || !m_pendingContextAction)
@@ -54,6 +70,12 @@ void TerminalSession::runPendingContextAction()
     const QString reportedUser = report.user.value_or(QString()).trimmed();
     const std::optional<QString> targetUser = target.normalizedUser();
     if (!reportedUser.isEmpty() && targetUser && reportedUser != *targetUser) {
+        if (action.shortcut) {
+            // A macro's keys cannot be wrapped in a user switch: it is not played.
+            m_pendingContextAction.reset();
+            emit shortcutPlaybackFailed(L10n::format(QStringLiteral("shortcut.playback.other_user"), *targetUser, reportedUser));
+            return;
+        }
         const QString line = contextCommandLine(action.command, target);
         m_pendingContextAction.reset();
         sendOwnInput(line);
@@ -69,9 +91,12 @@ void TerminalSession::runPendingContextAction()
         return;
     }
     if (inPlace) {
-        const QString command = action.command;
+        const PendingContextAction ready = action;
         m_pendingContextAction.reset();
-        sendOwnInput(command + QLatin1Char('\r'));
+        if (ready.shortcut)
+            playShortcut(*ready.shortcut);
+        else
+            sendOwnInput(ready.command + QLatin1Char('\r'));
         return;
     }
     // The directory change ran and the shell is still elsewhere: the remembered place cannot

@@ -205,7 +205,8 @@ void TerminalTypedLineReader::append(char c)
 
 void TerminalTypedLineReader::submit(Result &result)
 {
-    const Step step{Step::Kind::submitted, m_pending, m_reliable};
+    const Step step{Step::Kind::submitted, m_pending, m_reliable, ++m_submittedLines};
+    result.submitted.append(step.serial);
     if (m_echo.complete() && m_waiting.isEmpty()) {
         result.steps.append(step);
     } else {
@@ -224,7 +225,7 @@ void TerminalTypedLineReader::resetLine()
     m_echoDecoder.resetState();
 }
 
-QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStringView text)
+QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStringView text, QList<Step> *hidden)
 {
     QList<Step> resolved;
     for (const QChar c : text) {
@@ -241,7 +242,10 @@ QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStr
             resolved.append(first.step);
             m_waiting.removeFirst();
         } else if (c == QLatin1Char('\n') && first.echo.lineBreaks-- == 0) {
-            m_waiting.removeFirst();  // the output moved on without showing the line
+            // The output moved on without showing the line.
+            if (hidden)
+                hidden->append(first.step);
+            m_waiting.removeFirst();
         }
     }
     return resolved;

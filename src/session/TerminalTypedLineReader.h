@@ -29,6 +29,8 @@ public:
         // The submitted line's bytes, and whether only plain typing produced them.
         QByteArray line;
         bool reliable = true;
+        // Counts submitted lines from 1, so a line can be followed until its echo is known.
+        quint64 serial = 0;
     };
 
     struct Result {
@@ -37,14 +39,17 @@ public:
         // Whether the bytes held anything the user typed (focus and mouse reports from the
         // terminal do not count).
         bool keystroke = false;
+        // Serials of every line submitted by these bytes, whether or not its echo came.
+        QList<quint64> submitted;
     };
 
     Result feed(QByteArrayView bytes);
     static constexpr qsizetype maxWaitingLines = 16;
 
     // Output text of the tab (escape sequences removed), for the echo. Returns the waiting
-    // lines whose echo it completed, in order.
-    QList<Step> observeOutput(QStringView text);
+    // lines whose echo it completed, in order; `hidden` learns the lines the output moved
+    // past without showing them.
+    QList<Step> observeOutput(QStringView text, QList<Step> *hidden = nullptr);
     // Forgets the line being typed and any waiting line (the terminal stopped echoing).
     void clear();
 
@@ -88,4 +93,5 @@ private:
     EchoWatch m_echo;
     QStringDecoder m_echoDecoder{QStringDecoder::Utf8};
     QList<WaitingLine> m_waiting;
+    quint64 m_submittedLines = 0;
 };

@@ -20,6 +20,7 @@ TerminalWorkspace::TerminalWorkspace(HostFactory hostFactory,
     , m_automaticallyStartProcesses(automaticallyStartProcesses)
     , m_uptime([] { return double(QDeadlineTimer::current().deadline()) / 1000.0; })
 {
+    loadShortcuts();
     m_quickPathRecords = TerminalQuickPathStore::load();
     m_blacklistedQuickPaths = TerminalQuickPathBlacklistStore::load();
     m_blacklistedCommands = LearnedCommandBlacklistStore::load();

@@ -11,6 +11,7 @@
 #include "session/TerminalTabCloseConfirming.h"
 #include "session/TerminalWorkspaceSnapshot.h"
 #include "session/TerminalWorkspaceSnapshotError.h"
+#include "shortcuts/TerminalShortcut.h"
 
 #include <QHash>
 #include <QList>
@@ -26,6 +27,7 @@
 #include <optional>
 
 class DebouncedSave;
+class QFileSystemWatcher;
 
 // The main window's model: the tabs in order, the selected tab, one prewarmed tab kept ready
 // for the next new tab, and the per-user lists built from what the tabs do (learned commands
@@ -158,6 +160,34 @@ public:
     // notification (the settings window changed them).
     void reloadBlacklists();
 
+    // Shortcuts: recorded input macros, newest first, at most 24 once saved. The list follows
+    // its file: a change made there (an external editor) is taken in, and every operation
+    // below first takes in such a change, so a save never writes stale data over it.
+    const QList<TerminalShortcut> &shortcuts() const { return m_shortcuts; }
+    bool isRecordingShortcut() const;
+    // Records in the selected tab unless some tab records already.
+    void startShortcutRecording();
+    // Ends the recording and puts its shortcut at the front of the list.
+    void stopShortcutRecording();
+    void addShortcut(const TerminalShortcut &shortcut);
+    // Plays in the selected tab, or, for a shortcut that knows where it was recorded, in a
+    // new tab opened there. False (and why) when that tab cannot be opened.
+    bool playShortcut(const TerminalShortcut &shortcut, const QList<SSHConnectionProfile> &sshProfiles,
+                      TerminalContextExecutionError *error = nullptr);
+    void renameShortcut(const QUuid &id, const QString &title);
+    // Also removes its protected inputs from the vault.
+    void deleteShortcut(const QUuid &id);
+    // The list as the JSON editor shows it (protected input only named, never shown).
+    QString shortcutsJSONText();
+    // Replaces the whole list from edited JSON text; false (and why) when it does not read,
+    // and then nothing changes.
+    bool replaceShortcutsFromJSON(const QString &text, QString *error = nullptr);
+    // Cleans, bounds and saves the list (taking in a change of the file first).
+    void persistShortcuts();
+    // The last announcement about the list (shortcuts left out for the limit, a file that
+    // could not be read); empty when there is none.
+    QString shortcutNotice() const { return m_shortcutNotice; }
+
 signals:
     void tabsChanged();
     void selectedIDChanged();
@@ -165,6 +195,12 @@ signals:
     void quickPathRecordsChanged();
     void blacklistedQuickPathsChanged();
     void blacklistedCommandsChanged();
+    void shortcutsChanged();
+    // A tab started or ended a shortcut recording, or a play or stop request was handled.
+    void shortcutActivityChanged();
+    void shortcutNoticeChanged();
+    // A tab's playback stopped before its end; the message says why.
+    void shortcutPlaybackFailed(const QString &message);
 
 private:
     TerminalSession *makeSession(const TerminalLaunchConfiguration &configuration);
@@ -202,6 +238,18 @@ private:
 
     void refreshLearnedCommands();
 
+    void loadShortcuts();
+    void watchShortcutActivity(TerminalSession *session);
+    void watchShortcutsFile();
+    // Takes in the file when it changed since the list last read or wrote it.
+    void takeInShortcutsFileChange();
+    void setShortcuts(const QList<TerminalShortcut> &shortcuts);
+    // The common step: clean the list, keep the first 24, publish it and write it.
+    void saveShortcutList(const QList<TerminalShortcut> &shortcuts);
+    void writeShortcutsFile();
+    void announceShortcuts(const QString &notice);
+    void announceDroppedShortcuts(qsizetype dropped);
+
     HostFactory m_hostFactory;
     std::unique_ptr<TerminalTabCloseConfirming> m_tabCloseConfirmer;
     const bool m_automaticallyStartProcesses;
@@ -238,4 +286,11 @@ private:
     QSet<QString> m_blacklistedQuickPaths;
     QSet<QString> m_blacklistedCommands;
     DebouncedSave *m_learnedCommandSave = nullptr;
+
+    QList<TerminalShortcut> m_shortcuts;
+    // The file's bytes as the list last read or wrote them.
+    QByteArray m_shortcutsFileBytes;
+    QFileSystemWatcher *m_shortcutsFileWatcher = nullptr;
+    QTimer m_shortcutsFileSettle;
+    QString m_shortcutNotice;
 };

@@ -14,6 +14,7 @@ TerminalSession *TerminalWorkspace::makeSession(const TerminalLaunchConfiguratio
         if (workspace)
             workspace->learnFromCompletedBlock(block, owner);
     });
+    watchShortcutActivity(session);
     return session;
 }
 

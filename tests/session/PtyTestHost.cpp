@@ -88,9 +88,16 @@ void PtyTestHost::start()
 
 void PtyTestHost::sendInput(const QByteArray &bytes)
 {
-    const auto modes = m_terminal.terminalModes();
-    m_session.trackInput(bytes, !(modes && modes->canonical && !modes->echo));
+    const bool echoEnabled = !isAwaitingSecretInput();
+    m_session.recordInput(bytes, echoEnabled);
+    m_session.trackInput(bytes, echoEnabled);
     m_terminal.write(bytes);
+}
+
+bool PtyTestHost::isAwaitingSecretInput() const
+{
+    const auto modes = m_terminal.terminalModes();
+    return modes && modes->canonical && !modes->echo;
 }
 
 bool PtyTestHost::waitForPrompt()

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 // A terminal host for tests, in place of the real one: it runs bash with the
 // shell-integration reports on a real pseudo-terminal, in the tab's start directory, and
@@ -27,6 +28,10 @@ public:
     void terminate() override { m_terminal.terminate(); }
     void restartSSHConnection() override {}
     void sendInput(const QByteArray &bytes) override;
+    bool isAwaitingSecretInput() const override;
+    void showStatusLine(const QString &text) override { statusLines.append(text); }
+
+    QStringList statusLines;
 
     bool wasPrewarmed() const { return m_wasPrewarmed; }
     bool isInPrewarmWindow() const { return m_inPrewarmWindow; }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 // A terminal host that records what the session asks of it. Input it is asked to send goes
 // back through the session's trackInput, as the real send path does.
@@ -27,10 +28,15 @@ public:
     void sendInput(const QByteArray &bytes) override
     {
         sent.append(bytes);
-        m_session.trackInput(bytes, true);
+        m_session.recordInput(bytes, !awaitingSecretInput);
+        m_session.trackInput(bytes, !awaitingSecretInput);
     }
+    bool isAwaitingSecretInput() const override { return awaitingSecretInput; }
+    void showStatusLine(const QString &text) override { statusLines.append(text); }
 
     QList<QByteArray> sent;
+    QStringList statusLines;
+    bool awaitingSecretInput = false;
     bool running = false;
     int startRequests = 0;
     int prewarms = 0;

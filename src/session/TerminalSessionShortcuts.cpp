@@ -1,0 +1,179 @@
+// Shortcut recording and playback of TerminalSession.
+
+#include "preferences/L10n.h"
+#include "session/TerminalSession.h"
+#include "shortcuts/TerminalShortcutProtectedVault.h"
+#include "shortcuts/TerminalShortcutRecorder.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+
+constexpr int passwordPromptPollMilliseconds = 50;
+
+}  // namespace
+
+void TerminalSession::startShortcutRecording()
+{
+    if (m_recorder)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_recorder = std::make_unique<TerminalShortcutRecorder>(now);
+    m_activeRecordingStartedAt = now;
+    m_recordedLineStart = 0;
+    m_recordedLinesAwaitingEcho.clear();
+    emit shortcutRecordingChanged();
+}
+
+void TerminalSession::recordInput(QByteArrayView bytes, bool echoEnabled)
+{
+    if (m_playback || !m_recorder)
+        return;
+    m_recorder->record(bytes, echoEnabled, QDateTime::currentDateTimeUtc());
+    if (!echoEnabled) {
+        // The terminal itself said this is secret; lines still awaiting their echo are
+        // dropped by the line reader and stay as they were typed.
+        m_recordedLineStart = m_recorder->eventCount();
+        m_recordedLinesAwaitingEcho.clear();
+    }
+}
+
+// A remote shell's password prompt cannot be seen in the local terminal's modes (ssh keeps
+// it raw): there a line is secret when the output moves on without showing it. Each line
+// typed while recording is tied to the steps it produced until its echo is known.
+void TerminalSession::noteSubmittedLines(const QList<quint64> &serials)
+{
+    if (!m_recorder || m_playback || !m_launchConfiguration.isSsh())
+        return;
+    for (const quint64 serial : serials) {
+        m_recordedLinesAwaitingEcho.insert(serial, {m_recordedLineStart, m_recorder->eventCount()});
+        m_recordedLineStart = m_recorder->eventCount();
+    }
+}
+
+void TerminalSession::noteEchoedLines(const QList<TerminalTypedLineReader::Step> &lines)
+{
+    for (const TerminalTypedLineReader::Step &line : lines)
+        m_recordedLinesAwaitingEcho.remove(line.serial);
+}
+
+void TerminalSession::protectHiddenLines(const QList<TerminalTypedLineReader::Step> &lines)
+{
+    for (const TerminalTypedLineReader::Step &line : lines) {
+        const auto steps = m_recordedLinesAwaitingEcho.take(line.serial);
+        // Lines edited with the cursor or escape keys are a program's input, not a password.
+        if (m_recorder && line.reliable)
+            m_recorder->protectEvents(steps.first, steps.second);
+    }
+}
+
+std::optional<TerminalShortcut> TerminalSession::finishShortcutRecording(const std::optional<QString> &title)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::optional<TerminalShortcut> shortcut;
+    if (m_recorder) {
+        // A line whose echo never came before the end counts as secret.
+        for (const auto &steps : std::as_const(m_recordedLinesAwaitingEcho))
+            m_recorder->protectEvents(steps.first, steps.second);
+        const QString name =
+            title.value_or(L10n::format(QStringLiteral("shortcut.generated_title"), now.toLocalTime().toString(QStringLiteral("HH:mm:ss"))));
+        shortcut = m_recorder->finish(name, QUuid::createUuid(), m_executionContext, now);
+        m_recorder.reset();
+        m_recordedLinesAwaitingEcho.clear();
+        m_activeRecordingStartedAt.reset();
+        emit shortcutRecordingChanged();
+    }
+    return shortcut;
+}
+
+bool TerminalSession::playShortcut(const TerminalShortcut &shortcut)
+{
+    if (m_state.exited || !shortcut.hasEvents() || m_recorder || m_playback || !controller())
+        return false;
+    m_playback = std::make_unique<ShortcutPlayback>();
+    m_playback->shortcut = shortcut;
+    m_playback->timer.setSingleShot(true);
+    connect(&m_playback->timer, &QTimer::timeout, this, &TerminalSession::runShortcutStep);
+    emit isPlayingShortcutChanged();
+    playNextShortcutStep();
+    return true;
+}
+
+void TerminalSession::playNextShortcutStep()
+{
+    if (m_playback->nextStep >= m_playback->shortcut.events.size()) {
+        stopShortcutPlayback();
+        return;
+    }
+    const qint64 delay = std::clamp<qint64>(m_playback->shortcut.events.at(m_playback->nextStep).delayMilliseconds, 0,
+                                            TerminalShortcut::maxDelayMilliseconds);
+    m_playback->promptWait.reset();
+    m_playback->timer.start(int(delay));
+}
+
+bool TerminalSession::isShortcutContextMatching(const TerminalShortcut &shortcut) const
+{
+    return shortcut.executionContext
+           && shortcut.executionContext->targetFingerprint == m_executionContext.targetFingerprint
+           && shortcut.executionContext->normalizedUser() == m_executionContext.normalizedUser();
+}
+
+void TerminalSession::runShortcutStep()
+{
+    TerminalHostControlling *host = controller();
+    if (!m_playback || !host)
+        return;
+    if (m_state.exited) {
+        stopShortcutPlayback(L10n::string(QStringLiteral("shortcut.playback.process_ended")));
+        return;
+    }
+    ShortcutPlayback &playback = *m_playback;
+    const TerminalShortcutEvent &event = playback.shortcut.events.at(playback.nextStep);
+    if (event.requiresEchoOff) {
+        // A password goes only where it was recorded, and only into a password prompt.
+        if (!isShortcutContextMatching(playback.shortcut)) {
+            stopShortcutPlayback(L10n::format(QStringLiteral("shortcut.playback.protected_elsewhere"),
+                                              playback.nextStep + 1));
+            return;
+        }
+        if (!host->isAwaitingSecretInput()) {
+            if (!playback.promptWait) {
+                playback.promptWait.emplace();
+                playback.promptWait->start();
+            }
+            if (playback.promptWait->elapsed() < passwordPromptWaitMilliseconds) {
+                playback.timer.start(passwordPromptPollMilliseconds);
+                return;
+            }
+            stopShortcutPlayback(L10n::format(QStringLiteral("shortcut.playback.no_password_prompt"), playback.nextStep + 1));
+            return;
+        }
+    }
+    const TerminalShortcutProtectedVault::Resolution resolution =
+        TerminalShortcutProtectedVault::resolveProtectedBytes(playback.shortcut, event, playback.protectedBytes);
+    if (!resolution.bytes) {
+        // Typing on without it would send the next steps into the password prompt.
+        stopShortcutPlayback(L10n::format(QStringLiteral("shortcut.playback.protected_unavailable"), playback.nextStep + 1,
+                                          resolution.error));
+        return;
+    }
+    const QByteArray bytes = normalizeShortcutLineEndings(*resolution.bytes);
+    ++playback.nextStep;
+    if (!bytes.isEmpty()) {
+        QScopedValueRollback<bool> typing(m_typingOwnInput, true);
+        host->sendInput(bytes);
+    }
+    if (m_playback)
+        playNextShortcutStep();
+}
+
+void TerminalSession::stopShortcutPlayback(const QString &failure)
+{
+    m_playback.reset();
+    emit isPlayingShortcutChanged();
+    if (failure.isEmpty())
+        return;
+    if (TerminalHostControlling *host = controller())
+        host->showStatusLine(failure);
+    emit shortcutPlaybackFailed(failure);
+}

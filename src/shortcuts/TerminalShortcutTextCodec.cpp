@@ -1,0 +1,146 @@
+#include "shortcuts/TerminalShortcutTextCodec.h"
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <optional>
+
+namespace TerminalShortcutTextCodec {
+namespace {
+
+// Bytes that are shown as themselves: printable ASCII but the backslash, and every byte of a
+// multi-byte UTF-8 sequence (a broken sequence shows as U+FFFD).
+bool isPlain(unsigned char byte) { return (byte >= 0x20 && byte <= 0x7e && byte != 0x5c) || byte >= 0x80; }
+
+QString escapeFor(unsigned char byte)
+{
+    switch (byte) {
+    case 0x09: return QStringLiteral("\\t");
+    case 0x0a: return QStringLiteral("\\n");
+    case 0x0d: return QStringLiteral("\\r");
+    case 0x1b: return QStringLiteral("\\e");
+    case 0x5c: return QStringLiteral("\\\\");
+    case 0x7f: return QStringLiteral("\\b");
+    default: break;
+    }
+    return QString::asprintf("\\x%02X", byte);
+}
+
+// The user-perceived characters of a text, in order.
+QStringList graphemes(const QString &text)
+{
+    QStringList result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        result.append(text.mid(start, end - start));
+        start = end;
+    }
+    return result;
+}
+
+int hexDigit(const QString &character)
+{
+    if (character.size() != 1)
+        return -1;
+    const QChar c = character.front();
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+// The two characters after "\x" read as an unsigned byte in base 16, the way the usual
+// integer parsers do: a leading "+" is allowed, and "-" only before a zero.
+std::optional<unsigned char> hexByte(const QString &first, const QString &second)
+{
+    const int low = hexDigit(second);
+    if (low < 0)
+        return std::nullopt;
+    if (first == QLatin1String("+"))
+        return static_cast<unsigned char>(low);
+    if (first == QLatin1String("-"))
+        return low == 0 ? std::optional<unsigned char>(0) : std::nullopt;
+    const int high = hexDigit(first);
+    if (high < 0)
+        return std::nullopt;
+    return static_cast<unsigned char>(high * 16 + low);
+}
+
+}  // namespace
+
+QString encode(const QByteArray &bytes)
+{
+    QString text;
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            text += QString::fromUtf8(bytes.constData() + runStart, end - runStart);
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        if (isPlain(byte))
+            continue;
+        flush(i);
+        text += escapeFor(byte);
+        runStart = i + 1;
+    }
+    flush(bytes.size());
+    return text;
+}
+
+QByteArray decode(const QString &text)
+{
+    const QStringList characters = graphemes(text);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QString &character = characters.at(i);
+        if (character == QStringLiteral("\u0008")) {
+            bytes.append('\x7f');
+            continue;
+        }
+        if (character != QLatin1String("\\")) {
+            bytes.append(character.toUtf8());
+            continue;
+        }
+        if (i + 1 == characters.size()) {
+            bytes.append('\\');
+            continue;
+        }
+        const QString &next = characters.at(++i);
+        if (next == QLatin1String("\\"))
+            bytes.append('\\');
+        else if (next == QLatin1String("n"))
+            bytes.append('\n');
+        else if (next == QLatin1String("r"))
+            bytes.append('\r');
+        else if (next == QLatin1String("t"))
+            bytes.append('\t');
+        else if (next == QLatin1String("e") || next == QLatin1String("E"))
+            bytes.append('\x1b');
+        else if (next == QLatin1String("b"))
+            bytes.append('\x7f');
+        else if (next == QLatin1String("x")) {
+            const std::optional<unsigned char> value =
+                i + 2 < characters.size() ? hexByte(characters.at(i + 1), characters.at(i + 2)) : std::nullopt;
+            if (value) {
+                bytes.append(static_cast<char>(*value));
+                i += 2;
+            } else {
+                // Not an escape after all: the backslash and x are text, and what follows
+                // them is read as usual.
+                bytes.append("\\x");
+            }
+        } else {
+            bytes.append('\\');
+            bytes.append(next.toUtf8());
+        }
+    }
+    return bytes;
+}
+
+}  // namespace TerminalShortcutTextCodec

@@ -34,8 +34,15 @@ inline constexpr int maxTitleStack = 10;
 inline constexpr int maxTitleLength = 1024;
 // Longest hyperlink target kept (OSC 8); longer links are dropped.
 inline constexpr std::size_t maxHyperlinkLength = 8192;
-// Distinct hyperlinks remembered per screen before new ones are ignored.
+// Longest OSC 8 id parameter kept; a link with a longer one is kept without its id.
+inline constexpr std::size_t maxHyperlinkIdLength = 256;
+// Distinct hyperlinks, and the bytes they may take, remembered per screen. When either is
+// reached, links no cell shows any more are forgotten; until there is room, new ones are ignored.
 inline constexpr int maxHyperlinks = 65000;
+inline constexpr std::size_t maxHyperlinkBytes = 4 * 1024 * 1024;
+// Cells REP may write per byte of output received (a screenful may be saved up): a flood of
+// repeats then costs at most a bounded factor more than text of the same size.
+inline constexpr int repeatCellsPerByte = 32;
 // Code points joined into one cell beyond the first (combining marks, emoji sequences).
 inline constexpr int maxClusterExtra = 31;
 

@@ -107,8 +107,11 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         screen.backTab(s.count(0));
         break;
     case sequenceId('b'):  // REP
-        if (m_repeatable)
-            screen.repeatLastCharacter(s.count(0));
+        if (m_repeatable) {
+            const int count = int(std::min<std::int64_t>(s.count(0), m_repeatBudget));
+            m_repeatBudget -= count;
+            screen.repeatLastCharacter(count);
+        }
         break;
     case sequenceId('c'):  // DA1: a VT220 with ANSI colour
         if (s.param(0, 0) == 0)

@@ -5,6 +5,7 @@
 #include "core/Limits.h"
 #include "emulator/TextCodec.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace terminal {
@@ -190,18 +191,18 @@ void TerminalEmulator::hyperlinkCommand(std::string_view arguments)
         return;
     const std::string_view params = arguments.substr(0, semicolon);
     const std::string_view uri = arguments.substr(semicolon + 1);
-    std::string linkId;
+    std::string_view linkId;
     for (std::string_view rest = params; !rest.empty();) {
         const auto colon = rest.find(':');
         const std::string_view item = rest.substr(0, colon);
         if (item.substr(0, 3) == "id=")
-            linkId = std::string(item.substr(3));
+            linkId = item.substr(3);
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
     bool printable = true;
     for (char c : uri)
         printable = printable && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
-    m_screen.pen().hyperlink = uri.empty() || !printable ? 0 : m_screen.hyperlinks().intern(std::string(uri), linkId);
+    m_screen.pen().hyperlink = uri.empty() || !printable ? 0 : m_screen.internHyperlink(uri, linkId);
 }
 
 // OSC 52 ; targets ; base64 writes the clipboard (at most 1 MiB). Reads ("?") are refused:
@@ -229,7 +230,23 @@ void TerminalEmulator::dcsDispatch(const VtSequence &sequence, std::string_view 
     if (sequence.id() == sequenceId('q', '$'))
         requestStatusString(payload);
     else if (sequence.id() == sequenceId('q', '+'))
-        reply("\x1BP0+r" + std::string(payload.substr(0, 256)) + "\x1B\\");  // no termcap answers
+        requestTermcapString(payload);
+}
+
+// XTGETTCAP: names in hexadecimal separated by ";". No capability is answered; xterm reports
+// the first name it does not know as invalid. Only a well-formed name is echoed, never the
+// request as written: reply bytes reach the shell as keystrokes, so raw text there would let
+// displayed output type commands. Anything malformed gets no answer.
+void TerminalEmulator::requestTermcapString(std::string_view request)
+{
+    constexpr std::size_t maxNameDigits = 64;
+    const std::string_view name = request.substr(0, request.find(';'));
+    const bool hex = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    });
+    if (name.empty() || name.size() % 2 != 0 || name.size() > maxNameDigits || !hex)
+        return;
+    reply("\x1BP0+r" + std::string(name) + "\x1B\\");
 }
 
 // DECRQSS: answers for the settings a program may read back; "0$r" for the rest.

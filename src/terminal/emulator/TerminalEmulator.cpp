@@ -1,5 +1,7 @@
 #include "emulator/TerminalEmulator.h"
 
+#include "core/Limits.h"
+
 #include <algorithm>
 
 namespace terminal {
@@ -12,6 +14,9 @@ TerminalEmulator::TerminalEmulator(Size size, int scrollbackLimit)
 
 void TerminalEmulator::feed(std::string_view bytes)
 {
+    const std::int64_t grant = std::int64_t(bytes.size()) * limits::repeatCellsPerByte;
+    const std::int64_t screenful = std::int64_t(m_screen.size().columns) * m_screen.size().rows;
+    m_repeatBudget = std::min(m_repeatBudget + grant, std::max(screenful, grant));
     m_parser.feed(bytes);
 }
 
@@ -145,7 +150,8 @@ void TerminalEmulator::fullReset()
 {
     const bool wasAlternate = m_screen.isAlternateScreen();
     m_screen.reset();
-    m_screen.hyperlinks().clear();
+    // The history keeps its links; only those nothing shows any more are forgotten.
+    m_screen.forgetUnusedHyperlinks();
     m_modes = TerminalModes {};
     m_palette = m_defaultPalette;
     m_titleStack.clear();

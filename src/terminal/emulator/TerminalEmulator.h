@@ -8,7 +8,9 @@
 #include "parser/VtParser.h"
 #include "screen/TerminalScreen.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,7 @@ private:
     void reportVersion();
     void windowOperation(const VtSequence &sequence);
     void requestStatusString(std::string_view request);
+    void requestTermcapString(std::string_view request);
     std::string currentRenditionText() const;
     void designateCharset(const VtSequence &sequence);
     void setTitle(std::string_view text, bool window, bool icon);
@@ -116,6 +119,9 @@ private:
     // REP repeats a character only right after it was printed: any control, sequence or
     // string in between (another REP too) leaves nothing to repeat.
     bool m_repeatable = false;
+    // Cells REP may still write: it grows with the bytes fed (limits::repeatCellsPerByte)
+    // and keeps at most a screenful from earlier output.
+    std::int64_t m_repeatBudget = std::numeric_limits<int>::max();
 };
 
 }  // namespace terminal

@@ -120,12 +120,30 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
 
 bool PseudoTerminal::write(const QByteArray &bytes)
 {
+    return enqueue(bytes, false);
+}
+
+bool PseudoTerminal::writeReply(const QByteArray &bytes)
+{
+    if (m_pendingReplyBytes + bytes.size() > maxPendingReplyBytes)
+        return false;
+    return enqueue(bytes, true);
+}
+
+bool PseudoTerminal::enqueue(const QByteArray &bytes, bool reply)
+{
     if (!m_running || m_master < 0)
         return false;
     if (bytes.isEmpty())
         return true;
-    m_writeQueue.push_back(bytes);
+    // Answers that follow each other share one entry (appending leaves the write offset valid).
+    if (reply && !m_writeQueue.empty() && m_writeQueue.back().reply)
+        m_writeQueue.back().bytes += bytes;
+    else
+        m_writeQueue.push_back({bytes, reply});
     m_pendingWriteBytes += bytes.size();
+    if (reply)
+        m_pendingReplyBytes += bytes.size();
     m_writeNotifier->setEnabled(true);
     return true;
 }
@@ -134,13 +152,15 @@ void PseudoTerminal::writeInput()
 {
     qint64 written = 0;
     while (!m_writeQueue.empty() && written < maxWritePerTurn) {
-        const QByteArray &front = m_writeQueue.front();
-        const ssize_t count = ::write(m_master, front.constData() + m_writeOffset,
-                                      static_cast<size_t>(front.size() - m_writeOffset));
+        const Pending &front = m_writeQueue.front();
+        const ssize_t count = ::write(m_master, front.bytes.constData() + m_writeOffset,
+                                      static_cast<size_t>(front.bytes.size() - m_writeOffset));
         if (count > 0) {
             written += count;
             m_writeOffset += count;
-            if (m_writeOffset == front.size()) {
+            if (front.reply)
+                m_pendingReplyBytes -= count;
+            if (m_writeOffset == front.bytes.size()) {
                 m_writeQueue.pop_front();
                 m_writeOffset = 0;
             }
@@ -166,6 +186,7 @@ void PseudoTerminal::dropPendingInput()
     m_writeQueue.clear();
     m_writeOffset = 0;
     m_pendingWriteBytes = 0;
+    m_pendingReplyBytes = 0;
 }
 
 void PseudoTerminal::readOutput()

@@ -62,9 +62,19 @@ public:
     bool isRunning() const { return m_running; }
     qint64 processId() const;
 
-    // Queues bytes for the child; never blocks. False (bytes dropped) when no child runs.
+    // At most this many bytes of answers to the program's queries wait to be written; past it
+    // further answers are dropped, as they would be when a real terminal's input buffer is
+    // full. A program that floods queries and never reads them cannot grow the queue.
+    static constexpr qint64 maxPendingReplyBytes = 65536;
+
+    // Queues the user's input for the child; never blocks, never drops it while a child runs.
+    // False (bytes dropped) when no child runs.
     bool write(const QByteArray &bytes);
+    // Queues an answer to a query, in order with the input around it. False (dropped whole)
+    // when no child runs or when the answer would pass maxPendingReplyBytes.
+    bool writeReply(const QByteArray &bytes);
     qint64 pendingWriteBytes() const { return m_pendingWriteBytes; }
+    qint64 pendingReplyBytes() const { return m_pendingReplyBytes; }
 
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
@@ -96,6 +106,7 @@ private:
     void finish();
     void closeTerminal();
     void dropPendingInput();
+    bool enqueue(const QByteArray &bytes, bool reply);
 
     QString m_errorString;
     int m_master = -1;
@@ -107,9 +118,15 @@ private:
     std::unique_ptr<ChildProcess> m_child;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
-    std::deque<QByteArray> m_writeQueue;
+    // What waits for the child, in order; answers to queries are counted apart from input.
+    struct Pending {
+        QByteArray bytes;
+        bool reply = false;
+    };
+    std::deque<Pending> m_writeQueue;
     qsizetype m_writeOffset = 0;
     qint64 m_pendingWriteBytes = 0;
+    qint64 m_pendingReplyBytes = 0;
     QByteArray m_readBuffer;
 };
 

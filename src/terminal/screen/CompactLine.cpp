@@ -14,7 +14,9 @@ constexpr std::uint8_t opWide = 0x03;  // the next character is wide (its spacer
 constexpr std::uint8_t opBlanks = 0x04;
 constexpr std::uint8_t opSpacer = 0x05;  // a lone spacer cell (its wide half was cut off)
 constexpr std::uint8_t styleForeground = 1, styleBackground = 2, styleFlags = 4;
-constexpr std::size_t headerSize = 3;  // wrap flag, cell count (16 bits)
+constexpr std::size_t headerSize = 3;  // flags, cell count (16 bits)
+// Header flags beside the wrap flag (1): the row had side records when it was packed.
+constexpr std::uint8_t sideRecordsFlag = 2;
 
 // Writers into a buffer sized beforehand for the worst case (see encodeInto).
 void putVarint(std::uint8_t *&w, std::uint32_t v)
@@ -175,7 +177,7 @@ std::size_t encodeInto(const Row &row, std::uint8_t *out)
 {
     const int used = row.usedColumns();
     std::uint8_t *w = out;
-    *w++ = row.wrapped ? 1 : 0;
+    *w++ = std::uint8_t((row.wrapped ? 1 : 0) | (row.extras.empty() ? 0 : sideRecordsFlag));
     *w++ = std::uint8_t(used & 0xFF);
     *w++ = std::uint8_t(used >> 8);
 
@@ -247,6 +249,11 @@ int columns(std::span<const std::uint8_t> bytes)
 bool isWrapped(std::span<const std::uint8_t> bytes)
 {
     return !bytes.empty() && (bytes[0] & 1);
+}
+
+bool mayHaveSideRecords(std::span<const std::uint8_t> bytes)
+{
+    return !bytes.empty() && (bytes[0] & sideRecordsFlag);
 }
 
 Row decode(std::span<const std::uint8_t> bytes)

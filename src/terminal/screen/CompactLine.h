@@ -25,6 +25,8 @@ Row decode(std::span<const std::uint8_t> bytes);
 // Number of cells the line holds, without unpacking it.
 int columns(std::span<const std::uint8_t> bytes);
 bool isWrapped(std::span<const std::uint8_t> bytes);
+// False when the line certainly holds no side record (marks, links, underline colours).
+bool mayHaveSideRecords(std::span<const std::uint8_t> bytes);
 
 }  // namespace CompactLine
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace terminal {
 
@@ -467,12 +468,20 @@ void TerminalScreen::repeatLastCharacter(int count)
     if (!m_lastValid || m_lastCharacter == 0)
         return;
     count = std::min(count, m_size.columns * m_size.rows);
-    const std::uint8_t info = CharacterProperties::of(m_lastCharacter);
+    const char32_t c = m_lastCharacter;
+    if (c >= 0x20 && c < 0x7F && m_cursor.charsets[std::size_t(m_cursor.gl)] == Charset::Ascii && m_singleShift < 0) {
+        // Plain ASCII takes the row-at-a-time path of printed text.
+        const std::string run(std::size_t(std::min(count, 4096)), char(c));
+        for (int left = count; left > 0; left -= int(run.size()))
+            printAscii(std::string_view(run).substr(0, std::size_t(std::min(left, int(run.size())))));
+        return;
+    }
+    const std::uint8_t info = CharacterProperties::of(c);
     const int width = info & CharacterProperties::WidthMask;
     if (width == 0)
         return;
     for (int i = 0; i < count; ++i)
-        printCharacter(m_lastCharacter, width, info);
+        printCharacter(c, width, info);
 }
 
 }  // namespace terminal

@@ -114,8 +114,12 @@ public:
     // ---- Rendition and character sets ----
     Pen &pen() { return m_cursor.pen; }
     const Pen &pen() const { return m_cursor.pen; }
-    HyperlinkTable &hyperlinks() { return m_hyperlinks; }
     const HyperlinkTable &hyperlinks() const { return m_hyperlinks; }
+    // Id for an OSC 8 link (0 for none). When the table is full, the links no cell or saved
+    // pen uses any more are forgotten first, at most as often as the link text received pays
+    // for the look through screen and history.
+    std::uint32_t internHyperlink(std::string_view target, std::string_view linkId);
+    void forgetUnusedHyperlinks();
     // National replacement sets other than British take effect only in DECNRCM; outside it
     // designating one designates ASCII, as xterm does.
     void designateCharset(int slot, Charset set);
@@ -254,6 +258,7 @@ private:
     Scrollback m_scrollback;
     std::uint64_t m_linesScrolledOff = 0;
     HyperlinkTable m_hyperlinks;
+    std::size_t m_hyperlinkBytesSinceSweep = 0;
 
     CursorState m_cursor;
     int m_singleShift = -1;

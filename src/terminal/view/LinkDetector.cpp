@@ -59,7 +59,8 @@ std::optional<DetectedLink> linkAt(const ScreenLines &lines, const HyperlinkTabl
         // The run of cells carrying the same link around the pointer, within the logical line.
         DetectedLink link;
         link.hyperlinkId = extra->hyperlink;
-        link.url = QUrl(QString::fromStdString(links.target(extra->hyperlink)), QUrl::TolerantMode);
+        const std::string_view target = links.target(extra->hyperlink);
+        link.url = QUrl(QString::fromUtf8(target.data(), qsizetype(target.size())), QUrl::TolerantMode);
         link.start = link.end = cell;
         std::optional<std::int64_t> cachedLine;
         Row cached;

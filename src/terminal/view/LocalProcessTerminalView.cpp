@@ -75,7 +75,7 @@ void LocalProcessTerminalView::send(const QByteArray &bytes)
 
 void LocalProcessTerminalView::sendReply(const QByteArray &bytes)
 {
-    m_pty.write(bytes);
+    m_pty.writeReply(bytes);
 }
 
 void LocalProcessTerminalView::receive(const QByteArray &bytes)

@@ -1,5 +1,6 @@
 #include "view/TerminalView.h"
 
+#include "pty/PseudoTerminal.h"
 #include "view/ScreenLines.h"
 #include "view/TerminalAccessible.h"
 
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace terminal {
 
@@ -105,8 +107,13 @@ TerminalView::TerminalView(QWidget *parent)
     installTerminalAccessibility();
     m_emulator.setEventSink(m_sink.get());
     m_emulator.setReplyHandler([this](std::string_view bytes) {
-        QByteArray reply(bytes.data(), qsizetype(bytes.size()));
-        m_pendingEvents.push_back([this, reply] { sendReply(reply); });
+        // The answers of one parse go out together, and a flood of queries keeps no more of
+        // them than the pseudo-terminal would take.
+        if (m_pendingReplies.size() + qsizetype(bytes.size()) > PseudoTerminal::maxPendingReplyBytes)
+            return;
+        if (m_pendingReplies.isEmpty())
+            m_pendingEvents.push_back([this] { sendReply(std::exchange(m_pendingReplies, {})); });
+        m_pendingReplies.append(bytes.data(), qsizetype(bytes.size()));
     });
     applyPalette();
 

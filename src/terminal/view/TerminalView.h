@@ -234,6 +234,7 @@ private:
     // Engine events are collected during a parse and handed on after it, so a delegate may
     // feed or send from inside its callbacks.
     std::vector<std::function<void()>> m_pendingEvents;
+    QByteArray m_pendingReplies;  // answers to queries, sent by one of the pending events
     bool m_inFeed = false;
 };
 

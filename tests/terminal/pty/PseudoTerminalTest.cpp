@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -294,6 +296,63 @@ TEST(PseudoTerminal, BigWriteLeavesTheEventLoopRunning)
     QFile received(target);
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_TRUE(received.readAll() == data);
+}
+
+// A program that floods queries and reads nothing: the answers waiting for it stay bounded
+// and the excess is dropped, while every byte the user typed still arrives, in order.
+TEST(PseudoTerminal, AnswersWaitingForTheChildAreBoundedAndInputIsNot)
+{
+    const QString gate = TestEnvironment::home() + QStringLiteral("/gate");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+    const QString target = TestEnvironment::home() + QStringLiteral("/received");
+
+    ChildRun run;
+    // Reads nothing until the test names how many bytes to take.
+    run.start(bash(QStringLiteral("stty raw -echo; echo ready; read -r count < \"$1\"; head -c \"$count\" > \"$2\""),
+                   {QStringLiteral("bash"), gate, target}));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+
+    const QByteArray answer("\x1B[?62;22c");
+    QByteArray expected;
+    qint64 dropped = 0;
+    qint64 largestPending = 0;
+    const auto flood = [&](int answers) {
+        for (int i = 0; i < answers; ++i) {
+            if (run.terminal->writeReply(answer))
+                expected += answer;
+            else
+                ++dropped;
+            largestPending = std::max(largestPending, run.terminal->pendingReplyBytes());
+        }
+        QCoreApplication::processEvents();  // lets the terminal take what it can
+    };
+    const auto type = [&](const QByteArray &input) {
+        ASSERT_TRUE(run.terminal->write(input));
+        expected += input;
+    };
+    for (int round = 0; round < 20; ++round) {
+        flood(5000);
+        type("typed " + QByteArray::number(round) + ";");
+    }
+    type(QByteArray(3 * PseudoTerminal::maxPendingReplyBytes, 'x'));  // a paste bigger than the bound
+    flood(5000);
+
+    EXPECT_GT(dropped, 0);
+    EXPECT_LE(largestPending, PseudoTerminal::maxPendingReplyBytes);
+    EXPECT_LT(run.terminal->pendingWriteBytes(), 4 * PseudoTerminal::maxPendingReplyBytes + 4096)
+        << "the queue holds the input and at most the bound of answers";
+
+    QFile fifo(gate);
+    ASSERT_TRUE(fifo.open(QIODevice::WriteOnly));
+    fifo.write(QByteArray::number(expected.size()) + "\n");
+    fifo.close();
+    ASSERT_TRUE(run.waitForExit()) << failureContext(run).constData();
+    QFile received(target);
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    const QByteArray bytes = received.readAll();
+    EXPECT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected) << "answers kept and input arrive in the order they were queued";
+    EXPECT_EQ(run.terminal->pendingReplyBytes(), 0);
 }
 
 TEST(PseudoTerminal, ReportsTheLineDisciplineModes)

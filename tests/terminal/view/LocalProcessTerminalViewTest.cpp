@@ -100,6 +100,19 @@ TEST(LocalProcessTerminalView, ReportsTheExitStatusAfterTheLastOutput)
     EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("3000")));
 }
 
+TEST(LocalProcessTerminalView, AProgramFloodingQueriesWithoutReadingHoldsBoundedAnswers)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    // 200000 device-attribute queries; the program then waits without reading its input.
+    f.type(QStringLiteral("stty raw -echo; head -c 600000 < <(yes $'\\e[c' | tr -d '\\n'); echo; echo flooded=$((6*7)); sleep 600"));
+    ASSERT_TRUE(f.shows(QStringLiteral("flooded=42"), 60000));
+    const PseudoTerminal &pty = f.view.pseudoTerminal();
+    EXPECT_LE(pty.pendingReplyBytes(), PseudoTerminal::maxPendingReplyBytes);
+    EXPECT_LE(pty.pendingWriteBytes(), PseudoTerminal::maxPendingReplyBytes) << "200000 answers would be 2.2 MB";
+}
+
 TEST(LocalProcessTerminalView, AProgramThatCannotStartSaysWhy)
 {
     LocalProcessTerminalView view;

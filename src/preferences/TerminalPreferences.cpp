@@ -35,6 +35,11 @@ QJsonValue clampSidebarWidth(const QJsonValue &value)
     return TerminalPreferences::clampedSidebarExpandedWidth(value.toDouble());
 }
 
+QJsonValue clampFontSize(const QJsonValue &value)
+{
+    return TerminalPreferences::clampedFontSize(value.toDouble());
+}
+
 // A stored number read as text takes its shortest decimal form ("3", "1.5").
 QString decimalText(double number)
 {
@@ -98,7 +103,7 @@ const QList<TerminalPreferences::Row> &TerminalPreferences::table()
         {Property::skin, "terminal.skin", Kind::Enum, QStringLiteral("seaSalt"), &TerminalPreferences::skinChanged, &isRawValueOf<TerminalVisualSkin>, nullptr},
         {Property::fontFamily, "terminal.fontFamily", Kind::Text, QStringLiteral("SF Mono"), &TerminalPreferences::fontFamilyChanged, nullptr, nullptr},
         {Property::fallbackFontFamilies, "terminal.fallbackFontFamilies", Kind::FamilyList, QJsonArray{QStringLiteral("PingFang SC")}, &TerminalPreferences::fallbackFontFamiliesChanged, nullptr, nullptr},
-        {Property::fontSize, "terminal.fontSize", Kind::Real, 14.0, &TerminalPreferences::fontSizeChanged, nullptr, nullptr},
+        {Property::fontSize, "terminal.fontSize", Kind::Real, 14.0, &TerminalPreferences::fontSizeChanged, nullptr, &clampFontSize},
         {Property::lineHeight, "terminal.lineHeight", Kind::Real, 1.08, &TerminalPreferences::lineHeightChanged, nullptr, nullptr},
         {Property::glassEnabled, "terminal.glassEnabled", Kind::Bool, true, &TerminalPreferences::glassEnabledChanged, nullptr, nullptr},
         {Property::glassMaterial, "terminal.glassMaterial", Kind::Enum, QStringLiteral("underWindow"), &TerminalPreferences::glassMaterialChanged, &isRawValueOf<GlassMaterial>, nullptr},
@@ -330,6 +335,11 @@ void TerminalPreferences::applyAIProviderSwitch(AIProviderKind previous)
 qint64 TerminalPreferences::clampedScrollbackLines(qint64 lines)
 {
     return std::clamp(lines, minimumScrollbackLines, maximumScrollbackLines);
+}
+
+double TerminalPreferences::clampedFontSize(double points)
+{
+    return std::clamp(points, minimumFontSize, maximumFontSize);
 }
 
 double TerminalPreferences::clampedSidebarExpandedWidth(double width)

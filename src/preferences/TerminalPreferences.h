@@ -88,6 +88,9 @@ public:
     static constexpr qint64 maximumImageCacheMegabytes = TerminalGraphicsPolicy::maximumImageCacheMegabytes;
     static constexpr qint64 imageCacheMegabytesStep = TerminalGraphicsPolicy::imageCacheMegabytesStep;
     static constexpr double defaultSidebarExpandedWidth = 220;
+    // A size outside these leaves the terminal blank or unreadable (a stored 0 or 1e308).
+    static constexpr double minimumFontSize = 6;
+    static constexpr double maximumFontSize = 72;
     static constexpr double minimumSidebarExpandedWidth = 220;
     static constexpr double maximumSidebarExpandedWidth = 420;
     static constexpr int maximumFallbackFontFamilies = 8;
@@ -194,6 +197,7 @@ public:
     void setAppIcon(AppIconChoice value);
 
     static qint64 clampedScrollbackLines(qint64 lines);
+    static double clampedFontSize(double points);
     static double clampedSidebarExpandedWidth(double width);
 
     // The terminal's font from the family, fallback families and size; made on each call.

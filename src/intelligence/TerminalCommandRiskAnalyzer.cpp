@@ -74,11 +74,25 @@ QStringList segments(const QString &text)
     return pieces;
 }
 
+// note: hidden-writes. A redirection into a file writes it whatever the command, and a
+// substituted command runs whatever it says: "echo x >f", "ls $(rm x)" and "cat <(rm x)" are
+// not inspections. Duplicating a descriptor ("2>&1") and discarding into /dev/null are.
+bool writesOrRunsMore(const QString &text)
+{
+    static const QRegularExpression harmless(QStringLiteral("\\d?>&\\d|&?>>? ?/dev/null\\b"));
+    QString rest = text;
+    rest.remove(harmless);
+    return rest.contains(QLatin1Char('>')) || rest.contains(QLatin1Char('`')) || rest.contains(QLatin1String("$("))
+           || rest.contains(QLatin1String("<("));
+}
+
 // The line must start with an inspecting command word, and (note: pipeline-segments) every
 // other command of the line must inspect too: "cat x | sh" or "ls ; rm x" is not read-only.
 bool isReadOnlyLine(const QString &text)
 {
     if (!beginsWith(text, "env") && !beginsWithAny(text, readOnlyCommands))
+        return false;
+    if (writesOrRunsMore(text))
         return false;
     const QStringList pieces = segments(text);
     for (const QString &piece : pieces) {

@@ -89,7 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
         RiskCase{"make install", Level::unknown, {R::unknownEffects}},
         RiskCase{"make install PREFIX=/opt", Level::mutating, {R::packageInstall}},
         RiskCase{"Pacman -S vim", Level::mutating, {R::packageInstall}},
-        RiskCase{"ssh host", Level::unknown, {R::networkOperation, R::unknownEffects}}),
+        RiskCase{"ssh host", Level::unknown, {R::networkOperation, R::unknownEffects}},
+        // Writes and substituted commands hide behind an inspecting first word.
+        RiskCase{"echo hi >notes.txt", Level::unknown, {R::unknownEffects}},
+        RiskCase{"ls &>out.log", Level::unknown, {R::unknownEffects}},
+        RiskCase{"echo $(rm -rf ~/x)", Level::unknown, {R::unknownEffects}},
+        RiskCase{"echo `rm x`", Level::unknown, {R::unknownEffects}},
+        RiskCase{"cat <(rm x)", Level::unknown, {R::unknownEffects}},
+        RiskCase{"ls missing 2>/dev/null", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"grep -r x . >/dev/null 2>&1", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"nohup ls", Level::unknown, {R::unknownEffects}},
+        RiskCase{"watch ls", Level::unknown, {R::unknownEffects}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST(RiskProfile, JsonRoundTripsAndRejectsUnknownRawValues)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Cuts of text by user-perceived characters (grapheme clusters), so a cut never splits an
+// accented letter, an emoji or a surrogate pair.
+namespace PerceivedCharacters {
+
+// The first `count` user-perceived characters of the text (all of it when it is shorter).
+QString leading(const QString &text, qsizetype count);
+
+}  // namespace PerceivedCharacters

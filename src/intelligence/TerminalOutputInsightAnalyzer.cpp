@@ -1,0 +1,334 @@
+#include "intelligence/TerminalOutputInsightAnalyzer.h"
+
+#include "intelligence/PerceivedCharacters.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <array>
+#include <initializer_list>
+
+namespace TerminalOutputInsightAnalyzer {
+namespace {
+
+using Kind = TerminalOutputInsightKind;
+
+constexpr qsizetype maxInsightsPerKind = 3;
+constexpr qsizetype maxValueCharacters = 180;
+constexpr qsizetype maxFormattedJSONCharacters = 6000;
+constexpr qsizetype yamlSampleLines = 12;
+
+QRegularExpression compiled(const char *pattern)
+{
+    // Unicode properties give \w, \d, \s and \b their Unicode meaning.
+    QRegularExpression expression(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption);
+    expression.optimize();
+    return expression;
+}
+
+struct Patterns {
+    QRegularExpression url = compiled(R"(https?://[^\s<>"']+)");
+    // note: path-shape. Path characters hold no blank and no colon, so a path stops where the
+    // message goes on ("/etc/x: No such file" gives /etc/x); only an explicit :line:column
+    // suffix follows it.
+    QRegularExpression absolutePath = compiled(R"((?<![\w.-])(?:/[\w.@%+=,~_-]+)+(?::\d+(?::\d+)?)?)");
+    // The extensions stand longest first, so .json wins over .js and .cpp over .c.
+    QRegularExpression relativePath = compiled(
+        R"(\b[\w.-]+(?:/[\w.@%+=,~_-]+)+\.(?:swift|json|yaml|toml|java|jsx|tsx|cpp|hpp|yml|go|js|ts|rb|py|rs|kt|mm|md|cc|c|h|m)(?::\d+(?::\d+)?)?)");
+    QRegularExpression commitWord = compiled(R"((?i)\b(commit|hash|sha|revision|rev)\b)");
+    QRegularExpression commitHash = compiled(R"(\b[0-9a-f]{7,40}\b)");
+    QRegularExpression stackFrame = compiled(R"(^\s*at\s+\S+)");
+    QRegularExpression yamlKey = compiled(R"(^[A-Za-z0-9_.-]+\s*:\s*.+)");
+    QRegularExpression yamlListKey = compiled(R"(^-\s+[A-Za-z0-9_.-]+\s*:\s*.+)");
+    // Any scheme, so the path inside "ssh://host/dir" is no file path either.
+    QRegularExpression anyUrl = compiled(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s<>"']+)");
+};
+
+const Patterns &patterns()
+{
+    static const Patterns shared;
+    return shared;
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= 0x0a && unit <= 0x0d) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
+// Calls `take` with every line of the text, cut at each line break (CR LF gives an empty line
+// between its halves).
+template <typename Take>
+void forEachLine(QStringView text, Take take)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text.at(i))) {
+            take(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    take(text.sliced(start));
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words)
+{
+    for (const char *word : words) {
+        if (text.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+// A match's text without the punctuation that ends sentences and brackets around it.
+QString trimmedMatch(QStringView text)
+{
+    const auto isTrimmed = [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(')') || c == QLatin1Char(';')
+               || c == QLatin1Char(']');
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+struct Range {
+    qsizetype start;
+    qsizetype end;
+    bool holds(qsizetype position) const { return position >= start && position < end; }
+};
+
+bool insideAny(const QList<Range> &ranges, qsizetype position)
+{
+    for (const Range &range : ranges) {
+        if (range.holds(position))
+            return true;
+    }
+    return false;
+}
+
+class Scan
+{
+public:
+    bool isFull(Kind kind) const { return m_counts[static_cast<size_t>(kind)] >= maxInsightsPerKind; }
+
+    void add(Kind kind, const QString &value, const QString &line)
+    {
+        if (isFull(kind))
+            return;
+        TerminalOutputInsight insight{kind, value.trimmed(), line.trimmed()};
+        if (insight.value.isEmpty() && insight.line.isEmpty())
+            return;
+        if (m_insights.contains(insight))
+            return;
+        m_insights.append(insight);
+        ++m_counts[static_cast<size_t>(kind)];
+    }
+
+    // Every non-overlapping match of the pattern in the line, trimmed, outside `excluded`.
+    void addMatches(Kind kind, const QRegularExpression &pattern, const QString &line, const QList<Range> &excluded = {},
+                    QList<Range> *found = nullptr)
+    {
+        QRegularExpressionMatchIterator matches = pattern.globalMatch(line);
+        while (matches.hasNext() && !isFull(kind)) {
+            const QRegularExpressionMatch match = matches.next();
+            if (insideAny(excluded, match.capturedStart()))
+                continue;
+            if (found)
+                found->append({match.capturedStart(), match.capturedEnd()});
+            add(kind, trimmedMatch(match.capturedView()), line);
+        }
+    }
+
+    QList<TerminalOutputInsight> result() const { return m_insights; }
+
+private:
+    QList<TerminalOutputInsight> m_insights;
+    std::array<qsizetype, 8> m_counts{};
+};
+
+bool isJSONDocument(const QString &trimmed, QJsonDocument *document = nullptr)
+{
+    if (trimmed.isEmpty() || (trimmed.front() != QLatin1Char('{') && trimmed.front() != QLatin1Char('[')))
+        return false;
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || (!parsed.isObject() && !parsed.isArray()))
+        return false;
+    if (document)
+        *document = parsed;
+    return true;
+}
+
+bool isYAML(const QString &trimmed)
+{
+    QList<QStringView> kept;
+    forEachLine(trimmed, [&kept](QStringView line) {
+        const QStringView content = line.trimmed();
+        if (!content.isEmpty() && !content.startsWith(QLatin1Char('#')))
+            kept.append(content);
+    });
+    if (kept.size() < 2)
+        return false;
+    qsizetype keyLines = 0;
+    for (const QStringView line : kept.first(std::min<qsizetype>(kept.size(), yamlSampleLines))) {
+        if (patterns().yamlKey.match(line).hasMatch() || patterns().yamlListKey.match(line).hasMatch())
+            ++keyLines;
+    }
+    return keyLines >= 2;
+}
+
+QString firstNonEmptyLine(const QString &trimmed)
+{
+    QString first;
+    forEachLine(trimmed, [&first](QStringView line) {
+        if (first.isEmpty())
+            first = line.trimmed().toString();
+    });
+    return first;
+}
+
+void scanLine(Scan &scan, QStringView rawLine)
+{
+    const QStringView view = rawLine.trimmed();
+    if (view.isEmpty())
+        return;
+    const QString line = view.toString();
+    const QString lower = line.toLower();
+    const Patterns &p = patterns();
+    const auto cut = [&line] { return PerceivedCharacters::leading(line, maxValueCharacters); };
+
+    if (!scan.isFull(Kind::error) && containsAny(lower, {"error", "exception", "failed", "fatal"}))
+        scan.add(Kind::error, cut(), line);
+    if (!scan.isFull(Kind::warning) && containsAny(lower, {"warning", "warn:"}))
+        scan.add(Kind::warning, cut(), line);
+    if (!scan.isFull(Kind::stackTrace)
+        && (containsAny(lower, {"traceback", "stack trace"})
+            || (lower.startsWith(QLatin1String("at")) && p.stackFrame.match(lower).hasMatch())))
+        scan.add(Kind::stackTrace, cut(), line);
+
+    // note: urls-are-not-paths. The host and path of a URL are not file paths.
+    QList<Range> excluded;
+    const bool hasUrl = line.contains(QLatin1String("://"));
+    if (hasUrl && !scan.isFull(Kind::url) && line.contains(QLatin1String("http")))
+        scan.addMatches(Kind::url, p.url, line);
+    if (!scan.isFull(Kind::filePath) && line.contains(QLatin1Char('/'))) {
+        if (hasUrl) {
+            QRegularExpressionMatchIterator urls = p.anyUrl.globalMatch(line);
+            while (urls.hasNext()) {
+                const QRegularExpressionMatch match = urls.next();
+                excluded.append({match.capturedStart(), match.capturedEnd()});
+            }
+        }
+        // note: one-path-once. The relative pattern would find "home/me/x.c" again inside
+        // "/home/me/x.c"; a relative match that starts inside an absolute one is skipped.
+        scan.addMatches(Kind::filePath, p.absolutePath, line, excluded, &excluded);
+        if (line.contains(QLatin1Char('.')))
+            scan.addMatches(Kind::filePath, p.relativePath, line, excluded);
+    }
+    if (!scan.isFull(Kind::commitHash) && containsAny(lower, {"commit", "hash", "sha", "rev"})
+        && p.commitWord.match(line).hasMatch())
+        scan.addMatches(Kind::commitHash, p.commitHash, line);
+}
+
+std::optional<QString> firstLineOf(const QList<TerminalOutputInsight> &list, Kind kind)
+{
+    for (const TerminalOutputInsight &insight : list) {
+        if (insight.kind == kind)
+            return insight.line;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> firstValueOf(const QList<TerminalOutputInsight> &list, Kind kind)
+{
+    for (const TerminalOutputInsight &insight : list) {
+        if (insight.kind == kind)
+            return insight.value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QList<TerminalOutputInsight> insights(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    Scan scan;
+    if (isJSONDocument(trimmed))
+        scan.add(Kind::json, QStringLiteral("JSON"), firstNonEmptyLine(trimmed));
+    if (isYAML(trimmed))
+        scan.add(Kind::yaml, QStringLiteral("YAML"), firstNonEmptyLine(trimmed));
+    forEachLine(trimmed, [&scan](QStringView line) { scanLine(scan, line); });
+    return scan.result();
+}
+
+std::optional<TerminalOutputSummary> summarize(const QString &text)
+{
+    const QList<TerminalOutputInsight> found = insights(text);
+    if (found.isEmpty())
+        return std::nullopt;
+    TerminalOutputSummary summary;
+    for (const Kind kind : allCases<Kind>()) {
+        for (const TerminalOutputInsight &insight : found) {
+            if (insight.kind == kind) {
+                summary.insightKinds.append(kind);
+                break;
+            }
+        }
+    }
+    summary.errorLine = firstLineOf(found, Kind::error);
+    summary.warningLine = firstLineOf(found, Kind::warning);
+    summary.stackTraceLine = firstLineOf(found, Kind::stackTrace);
+    summary.url = firstValueOf(found, Kind::url);
+    summary.filePath = firstValueOf(found, Kind::filePath);
+    summary.commitHash = firstValueOf(found, Kind::commitHash);
+    if (summary.isEmpty())
+        return std::nullopt;
+    return summary;
+}
+
+QString insightText(const QString &text)
+{
+    const QList<TerminalOutputInsight> found = insights(text);
+    if (found.isEmpty())
+        return {};
+    QStringList lines;
+    if (const std::optional<QString> json = formattedJSON(text)) {
+        QString shown = PerceivedCharacters::leading(*json, maxFormattedJSONCharacters);
+        if (shown.size() < json->size())
+            shown += QStringLiteral("\n...");
+        lines << QStringLiteral("formattedJSON:") << shown << QString();
+    }
+    for (const Kind kind : allCases<Kind>()) {
+        QStringList items;
+        for (const TerminalOutputInsight &insight : found) {
+            if (insight.kind == kind)
+                items << QStringLiteral("- ") + (insight.value.isEmpty() ? insight.line : insight.value);
+        }
+        if (!items.isEmpty())
+            lines << rawValue(kind) + QLatin1Char(':') << items;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> formattedJSON(const QString &text)
+{
+    QJsonDocument document;
+    if (!isJSONDocument(text.trimmed(), &document))
+        return std::nullopt;
+    // Object keys come out sorted; the writer's closing line break is not part of the text.
+    QString written = QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+    if (written.endsWith(QLatin1Char('\n')))
+        written.chop(1);
+    return written;
+}
+
+}  // namespace TerminalOutputInsightAnalyzer

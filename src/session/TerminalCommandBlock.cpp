@@ -107,12 +107,11 @@ QStringList reasonTexts(const QList<TerminalCommandBoundaryReason> &reasons)
 QString TerminalCommandBlock::searchableFields() const
 {
     const TerminalCommandRiskProfile risk = riskAssessment();
-    // The output summary's line stays empty until blocks carry a summary.
     const QStringList lines{
         command,
         workingDirectory.value_or(QString()),
         outputTail,
-        QString(),
+        outputSummary ? outputSummary->searchableText() : QString(),
         statusText(),
         rawValue(lifecycleState()),
         rawValue(risk.level),
@@ -146,6 +145,8 @@ QString TerminalCommandBlock::reportText(bool includeOutputTail) const
         lines << QStringLiteral("Completion source: ") + rawValue(*completionSource);
     lines << QStringLiteral("Command boundary confidence: ") + rawValue(boundaryConfidence());
     lines << QStringLiteral("Command boundary reasons: ") + reasonTexts(boundaryReasons()).join(QStringLiteral(", "));
+    if (outputSummary && !outputSummary->isEmpty())
+        lines << QString() << QStringLiteral("Output summary:") << outputSummary->promptText();
     if (includeOutputTail && !outputTail.isEmpty())
         lines << QString() << QStringLiteral("Output tail:") << outputTail;
     return lines.join(QLatin1Char('\n'));
@@ -166,6 +167,8 @@ QJsonObject TerminalCommandBlock::toJson() const
     object.insert(QStringLiteral("outputTail"), outputTail);
     object.insert(QStringLiteral("outputCharacterCount"), outputCharacterCount);
     object.insert(QStringLiteral("isInteractive"), isInteractive);
+    if (outputSummary)
+        object.insert(QStringLiteral("outputSummary"), outputSummary->toJson());
     if (commandStartSource)
         object.insert(QStringLiteral("commandStartSource"), rawValue(*commandStartSource));
     if (completionSource)
@@ -201,6 +204,11 @@ std::optional<TerminalCommandBlock> TerminalCommandBlock::fromJson(const QJsonVa
         return std::nullopt;
     if (exitCode)
         block.exitCode = qint32(*exitCode);
+    // note: summary-is-derived. The summary only restates the output; one that cannot be
+    // read is dropped rather than costing the user the whole block.
+    const QJsonValue summary = object.value(QStringLiteral("outputSummary"));
+    if (!summary.isUndefined() && !summary.isNull())
+        block.outputSummary = TerminalOutputSummary::fromJson(summary);
     const QJsonValue context = object.value(QStringLiteral("executionContext"));
     if (!context.isUndefined() && !context.isNull()) {
         block.executionContext = TerminalExecutionContext::fromJson(context, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intelligence/TerminalCommandRiskProfile.h"
+#include "intelligence/TerminalOutputSummary.h"
 #include "session/TerminalCommandBoundaryConfidence.h"
 #include "session/TerminalCommandBoundaryReason.h"
 #include "session/TerminalCommandCompletionSource.h"
@@ -29,6 +30,8 @@ struct TerminalCommandBlock {
     std::optional<qint32> exitCode;
     QString outputTail;
     qint64 outputCharacterCount = 0;
+    // The findings of the last 65536 characters of the output; absent when there were none.
+    std::optional<TerminalOutputSummary> outputSummary;
     bool isInteractive = false;
     std::optional<TerminalCommandStartSource> commandStartSource;
     std::optional<TerminalCommandCompletionSource> completionSource;

@@ -36,9 +36,10 @@ bool shouldNotify(const TerminalNotificationPolicyInput &input)
     if (state == TerminalCommandLifecycleState::failed && input.notifyCommandFailures) {
         if (isShellBuiltinCommand(block.command))
             return false;
-        // A short failure counts only when its output shows an error; command blocks carry
-        // no output summary yet, so short failures stay quiet until they do.
-        return seconds >= input.failureMinimumDurationSeconds;
+        if (seconds >= input.failureMinimumDurationSeconds)
+            return true;
+        // A short failure counts only when its output shows an error.
+        return block.outputSummary && block.outputSummary->indicatesFailure();
     }
     if (state == TerminalCommandLifecycleState::succeeded)
         return input.notifyLongCommandCompletion && seconds >= input.longCommandThresholdSeconds;

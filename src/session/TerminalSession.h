@@ -57,6 +57,8 @@ public:
 
     static constexpr qsizetype maxCommandBlocks = 200;
     static constexpr qsizetype maxCommandOutputTailCharacters = 12000;
+    // The output summary reads the end of a command's output, this many characters at most.
+    static constexpr qsizetype maxOutputSummaryScanCharacters = 65536;
     static constexpr qsizetype maxHistorySearchCharacters = 240000;
     static constexpr qsizetype maxCommandCharacters = 4000;
 

@@ -1,5 +1,6 @@
 // Command tracking of TerminalSession: typed lines and shell reports become command blocks.
 
+#include "intelligence/TerminalOutputInsightAnalyzer.h"
 #include "platform/StrictUtf8.h"
 #include "session/TerminalAttentionReporting.h"
 #include "session/TerminalPathText.h"
@@ -153,9 +154,10 @@ void TerminalSession::appendActiveOutput(QStringView text)
             m_activeOutput.chop(m_activeOutput.back().isLowSurrogate() && m_activeOutput.size() > 1 ? 2 : 1);
         }
     }
-    // Keep twice the tail so trimming happens once in a while, not on every chunk.
-    if (m_activeOutput.size() > 2 * maxCommandOutputTailCharacters)
-        m_activeOutput = lastCharacters(m_activeOutput, maxCommandOutputTailCharacters);
+    // Keep what the summary reads, up to twice that so trimming happens once in a while, not
+    // on every chunk.
+    if (m_activeOutput.size() > 2 * maxOutputSummaryScanCharacters)
+        m_activeOutput = lastCharacters(m_activeOutput, maxOutputSummaryScanCharacters);
     m_activeOutputChanged = true;
 }
 
@@ -167,6 +169,10 @@ bool TerminalSession::publishActiveOutput()
     TerminalCommandBlock &block = m_commandBlocks[*index];
     block.outputTail = lastCharacters(m_activeOutput, maxCommandOutputTailCharacters);
     block.outputCharacterCount = m_activeOutputCharacters;
+    // A pure function of the kept text, bounded by the scan limit; publishing is throttled to
+    // the output snapshots, so this runs a few times a second at most.
+    block.outputSummary =
+        TerminalOutputInsightAnalyzer::summarize(lastCharacters(m_activeOutput, maxOutputSummaryScanCharacters));
     m_activeOutputChanged = false;
     return true;
 }
@@ -208,6 +214,7 @@ void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIn
             block.commandStartSource = TerminalCommandStartSource::shellIntegration;
             block.outputTail.clear();
             block.outputCharacterCount = 0;
+            block.outputSummary.reset();
             resetActiveOutput();
             emit commandBlocksChanged();
             return;

@@ -1,3 +1,4 @@
+#include "intelligence/TerminalOutputInsightAnalyzer.h"
 #include "session/TerminalCommandBlock.h"
 
 #include "SessionTestPrinters.h"
@@ -165,6 +166,7 @@ TEST(CommandBlockJson, RoundTripsEveryField)
     context.capturedAt = startedAt;
     context.uid = 501;
     full.executionContext = context;
+    full.outputSummary = TerminalOutputInsightAnalyzer::summarize(QStringLiteral("error: in src/a.py\nsee https://x.io"));
     const TerminalCommandBlock minimal = block(std::nullopt, std::nullopt, false);
 
     for (const TerminalCommandBlock &original : {full, minimal}) {
@@ -198,6 +200,13 @@ TEST(CommandBlockJson, RejectsAMissingRequiredKeyOrUnknownSource)
     QJsonObject badContext = valid;
     badContext.insert("executionContext", QJsonObject{{"targetKind", "local"}});
     EXPECT_FALSE(readable(badContext));
+
+    // A summary only restates the output: one that cannot be read is dropped, the block kept.
+    QJsonObject badSummary = valid;
+    badSummary.insert("outputSummary", QJsonObject{{"errorLine", "x"}});
+    const auto withoutSummary = TerminalCommandBlock::fromJson(badSummary);
+    ASSERT_TRUE(withoutSummary);
+    EXPECT_FALSE(withoutSummary->outputSummary);
 
     QJsonObject hugeExit = valid;
     hugeExit.insert("exitCode", 4294967296.0);
@@ -242,6 +251,20 @@ TEST(CommandBlockReport, NamesEveryKnownFieldAndTheTailWhenAsked)
     EXPECT_EQ(ended.reportText(true), ended.reportText(false));
 }
 
+TEST(CommandBlockReport, TheOutputSummaryComesBeforeTheTailWhateverIsAsked)
+{
+    TerminalCommandBlock ended = block(Start::userInput, Completion::shellIntegration, true, 2);
+    ended.outputTail = QStringLiteral("make: *** [all] Error 2");
+    ended.outputSummary = TerminalOutputInsightAnalyzer::summarize(ended.outputTail);
+    EXPECT_EQ(ended.reportText(true).split('\n').mid(12),
+              (QStringList{"", "Output summary:", "Output insight kinds: error", "Output error: make: *** [all] Error 2",
+                           "", "Output tail:", "make: *** [all] Error 2"}));
+    EXPECT_TRUE(ended.reportText(false).endsWith(QStringLiteral("Output summary:\nOutput insight kinds: error\n"
+                                                                "Output error: make: *** [all] Error 2")));
+    ended.outputSummary = TerminalOutputSummary{};
+    EXPECT_FALSE(ended.reportText(false).contains(QStringLiteral("Output summary:")));
+}
+
 TEST(CommandBlockSearch, TwelveLinesInAFixedOrder)
 {
     TerminalCommandBlock ended = block(Start::shellIntegration, Completion::userInterrupt, true, 130);
@@ -251,6 +274,9 @@ TEST(CommandBlockSearch, TwelveLinesInAFixedOrder)
               (QStringList{"ls -la", "", "total 0", "", "exit(130)", "interrupted", "read_only", "read_only_inspection",
                            "shellIntegration", "userInterrupt", "medium",
                            "shell_integration_start user_interrupt_completion"}));
+    ended.outputSummary = TerminalOutputInsightAnalyzer::summarize(QStringLiteral("fatal: bad object abc1234"));
+    EXPECT_EQ(ended.searchableFields().split('\n').mid(3, 7),
+              (QStringList{"error", "fatal: bad object abc1234", "", "", "", "", ""}));
 }
 
 }  // namespace

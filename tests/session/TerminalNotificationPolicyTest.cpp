@@ -1,3 +1,4 @@
+#include "intelligence/TerminalOutputInsightAnalyzer.h"
 #include "session/TerminalNotificationPayloadBuilder.h"
 #include "session/TerminalNotificationPolicy.h"
 
@@ -61,6 +62,13 @@ TEST(NotificationPolicy, DeliveryFollowsTheApplicationTabAndBadgeSetting)
     }
 }
 
+// The block with the summary the session would store for this output.
+TerminalCommandBlock withSummary(TerminalCommandBlock block, const char *output)
+{
+    block.outputSummary = TerminalOutputInsightAnalyzer::summarize(QString::fromUtf8(output));
+    return block;
+}
+
 TEST(NotificationPolicy, WhichCommandsCount)
 {
     struct Case {
@@ -72,6 +80,13 @@ TEST(NotificationPolicy, WhichCommandsCount)
     const Case cases[] = {
         {"failure at the minimum", finishedBlock("make", 2, 5000), true, true, true},
         {"short failure without an output summary", finishedBlock("make", 2, 4900), true, true, false},
+        {"short failure whose output shows an error", withSummary(finishedBlock("make", 2, 4900), "x\nmake: *** Error 2"),
+         true, true, true},
+        {"short failure whose output shows a stack trace",
+         withSummary(finishedBlock("node x", 1, 10), "Traceback (most recent call last):"), true, true, true},
+        {"short failure whose output shows only a link", withSummary(finishedBlock("make", 2, 4900), "see https://x.io"),
+         true, true, false},
+        {"short failure with failures off", withSummary(finishedBlock("make", 2, 10), "error"), false, true, false},
         {"long failure with failures off", finishedBlock("make", 2, 60000), false, true, false},
         {"built-in failure", finishedBlock("cd /nowhere", 1, 60000), true, true, false},
         {"built-in through builtin", finishedBlock("builtin cd x", 1, 60000), true, true, false},

@@ -243,6 +243,33 @@ TEST_F(Tracking, LongOutputKeepsItsTailAndCountsEverything)
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(Tracking, TheOutputSummaryReadsFurtherBackThanTheTail)
+{
+    session.receiveOutput(started(session, "make"));
+    session.receiveOutput("src/app.c:3:1: error: expected ';'\r\n");
+    session.updateOutput(QStringLiteral("history"));
+    ASSERT_TRUE(blocks().first().outputSummary);
+    EXPECT_EQ(blocks().first().outputSummary->filePath, QStringLiteral("src/app.c:3:1"));
+    // 30000 more characters push the error out of the tail, not out of the summary's reach.
+    for (int i = 0; i < 3000; ++i)
+        session.receiveOutput("compiling\r\n");
+    session.receiveOutput(finished(session, 2));
+    const TerminalCommandBlock &block = blocks().first();
+    EXPECT_FALSE(block.outputTail.contains(QLatin1String("error")));
+    ASSERT_TRUE(block.outputSummary);
+    EXPECT_EQ(block.outputSummary->errorLine, QStringLiteral("src/app.c:3:1: error: expected ';'"));
+    // The finished block handed on carries it too, so a short failure can notify.
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed.first().outputSummary, block.outputSummary);
+    // Past the scan limit it is gone, and output without findings leaves no summary.
+    session.receiveOutput(started(session, "make"));
+    session.receiveOutput("src/app.c:3:1: error: expected ';'\r\n");
+    for (int i = 0; i < 7000; ++i)
+        session.receiveOutput("compiling\r\n");
+    session.receiveOutput(finished(session, 2));
+    EXPECT_FALSE(blocks().last().outputSummary);
+}
+
 TEST_F(Tracking, TheHistorySnapshotKeepsTheLastCharacters)
 {
     QSignalSpy changed(&session, &TerminalSession::historySearchSnapshotChanged);

@@ -4,7 +4,6 @@
 #include "intelligence/PerceivedCharacters.h"
 #include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
-#include "platform/LineBreaks.h"
 
 #include <QRegularExpression>
 
@@ -19,6 +18,23 @@ using Confidence = CommandDiagnosticConfidence;
 using Factor = CommandDiagnosticPriorityFactor;
 
 constexpr qsizetype maxFingerprintCharacters = 180;
+
+bool isLineBreak(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= 0x0a && unit <= 0x0d) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
+// Written without branches so the compiler can count many characters at a time.
+qint64 lineBreaksIn(QStringView text)
+{
+    qint64 count = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        count += (char16_t(unit - 0x0a) <= 3) | (unit == 0x85) | (char16_t(unit - 0x2028) <= 1);
+    }
+    return count;
+}
 
 bool containsAny(const QString &text, std::initializer_list<const char *> words)
 {
@@ -169,21 +185,36 @@ std::optional<CommandBlockDiagnostics::OutputTailLine> CommandBlockDiagnostics::
     const QString wanted = diagnosticLine.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    const QStringList lines = LineBreaks::split(outputTail);
-    std::optional<OutputTailLine> containing;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line == wanted)
-            return OutputTailLine{i + 1, redactedWhen(redact, line)};
-        // An exact match anywhere wins over a containing line earlier on.
-        if (!containing && (line.contains(wanted) || wanted.contains(line)))
-            containing = OutputTailLine{i + 1, line};
+    // note: tail-walk. A tail holds up to 12 000 characters and every failure of a streak asks.
+    // An equal line holds the wanted text, so the exact match is looked for only where the
+    // text occurs; lines are walked one by one only when there is none.
+    const QStringView tail(outputTail);
+    const bool oneLine = std::none_of(wanted.cbegin(), wanted.cend(), isLineBreak);
+    for (qsizetype at = oneLine ? tail.indexOf(wanted) : -1; at >= 0;) {
+        qsizetype start = at;
+        while (start > 0 && !isLineBreak(tail.at(start - 1)))
+            --start;
+        qsizetype end = at + wanted.size();
+        while (end < tail.size() && !isLineBreak(tail.at(end)))
+            ++end;
+        if (tail.sliced(start, end - start).trimmed() == wanted) {
+            const qint64 number = 1 + lineBreaksIn(tail.first(start));
+            return OutputTailLine{number, redactedWhen(redact, wanted)};
+        }
+        at = end < tail.size() ? tail.indexOf(wanted, end + 1) : -1;
     }
-    if (containing)
-        containing->text = redactedWhen(redact, containing->text);
-    return containing;
+    qint64 number = 0;
+    for (qsizetype start = 0; start <= tail.size();) {
+        qsizetype end = start;
+        while (end < tail.size() && !isLineBreak(tail.at(end)))
+            ++end;
+        ++number;
+        const QStringView line = tail.sliced(start, end - start).trimmed();
+        if (!line.isEmpty() && (line.contains(wanted) || QStringView(wanted).contains(line)))
+            return OutputTailLine{number, redactedWhen(redact, line.toString())};
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 QString CommandBlockDiagnostics::failureFingerprint(const QString &text)

@@ -58,27 +58,92 @@ bool isLineBreak(QChar c)
 }
 
 // Calls `take` with every line of the text, cut at each line break (CR LF gives an empty line
-// between its halves).
+// between its halves), until it returns false.
 template <typename Take>
 void forEachLine(QStringView text, Take take)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (isLineBreak(text.at(i))) {
-            take(text.sliced(start, i - start));
+            if (!take(text.sliced(start, i - start)))
+                return;
             start = i + 1;
         }
     }
     take(text.sliced(start));
 }
 
-bool containsAny(const QString &text, std::initializer_list<const char *> words)
+// Which keyword lists a lower-cased line hits, found in one pass over it.
+enum KeywordHit : unsigned {
+    errorWord = 1,      // error, exception, failed, fatal
+    warningWord = 2,    // warning, warn:
+    stackWord = 4,      // traceback, stack trace
+    commitCandidate = 8 // commit, hash, sha, rev: worth asking the commit-word pattern
+};
+
+// The Unicode lower-case letter of a character, the short way for ASCII.
+char16_t lowered(QChar c)
 {
-    for (const char *word : words) {
-        if (text.contains(QLatin1String(word)))
-            return true;
+    const char16_t unit = c.unicode();
+    if (unit < 0x80)
+        return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit;
+    return c.toLower().unicode();
+}
+
+bool hasAt(QStringView text, qsizetype at, const char *word)
+{
+    for (qsizetype i = 0; word[i] != 0; ++i) {
+        if (at + i >= text.size() || lowered(text.at(at + i)) != char16_t(word[i]))
+            return false;
     }
-    return false;
+    return true;
+}
+
+// Compares letters as their lower-case forms, so the line needs no lower-cased copy.
+unsigned keywordHits(QStringView line)
+{
+    unsigned hits = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        switch (lowered(line.at(i))) {
+        case 'e':
+            if (hasAt(line, i, "error") || hasAt(line, i, "exception"))
+                hits |= errorWord;
+            break;
+        case 'f':
+            if (hasAt(line, i, "failed") || hasAt(line, i, "fatal"))
+                hits |= errorWord;
+            break;
+        case 'w':
+            if (hasAt(line, i, "warn:") || hasAt(line, i, "warning"))
+                hits |= warningWord;
+            break;
+        case 't':
+            if (hasAt(line, i, "traceback"))
+                hits |= stackWord;
+            break;
+        case 's':
+            if (hasAt(line, i, "stack trace"))
+                hits |= stackWord;
+            else if (hasAt(line, i, "sha"))
+                hits |= commitCandidate;
+            break;
+        case 'c':
+            if (hasAt(line, i, "commit"))
+                hits |= commitCandidate;
+            break;
+        case 'h':
+            if (hasAt(line, i, "hash"))
+                hits |= commitCandidate;
+            break;
+        case 'r':
+            if (hasAt(line, i, "rev"))
+                hits |= commitCandidate;
+            break;
+        default:
+            break;
+        }
+    }
+    return hits;
 }
 
 // A match's text without the punctuation that ends sentences and brackets around it.
@@ -116,12 +181,20 @@ class Scan
 {
 public:
     bool isFull(Kind kind) const { return m_counts[static_cast<size_t>(kind)] >= maxInsightsPerKind; }
+    bool lineKindsFull() const
+    {
+        for (const Kind kind : {Kind::error, Kind::warning, Kind::url, Kind::filePath, Kind::stackTrace, Kind::commitHash}) {
+            if (!isFull(kind))
+                return false;
+        }
+        return true;
+    }
 
-    void add(Kind kind, const QString &value, const QString &line)
+    void add(Kind kind, const QString &value, QStringView line)
     {
         if (isFull(kind))
             return;
-        TerminalOutputInsight insight{kind, value.trimmed(), line.trimmed()};
+        TerminalOutputInsight insight{kind, value.trimmed(), line.trimmed().toString()};
         if (insight.value.isEmpty() && insight.line.isEmpty())
             return;
         if (m_insights.contains(insight))
@@ -131,7 +204,7 @@ public:
     }
 
     // Every non-overlapping match of the pattern in the line, trimmed, outside `excluded`.
-    void addMatches(Kind kind, const QRegularExpression &pattern, const QString &line, const QList<Range> &excluded = {},
+    void addMatches(Kind kind, const QRegularExpression &pattern, QStringView line, const QList<Range> &excluded = {},
                     QList<Range> *found = nullptr)
     {
         QRegularExpressionMatchIterator matches = pattern.globalMatch(line);
@@ -172,6 +245,7 @@ bool isYAML(const QString &trimmed)
         const QStringView content = line.trimmed();
         if (!content.isEmpty() && !content.startsWith(QLatin1Char('#')))
             kept.append(content);
+        return kept.size() <= yamlSampleLines;
     });
     if (kept.size() < 2)
         return false;
@@ -187,29 +261,29 @@ QString firstNonEmptyLine(const QString &trimmed)
 {
     QString first;
     forEachLine(trimmed, [&first](QStringView line) {
-        if (first.isEmpty())
-            first = line.trimmed().toString();
+        first = line.trimmed().toString();
+        return first.isEmpty();
     });
     return first;
 }
 
 void scanLine(Scan &scan, QStringView rawLine)
 {
-    const QStringView view = rawLine.trimmed();
-    if (view.isEmpty())
+    const QStringView line = rawLine.trimmed();
+    if (line.isEmpty())
         return;
-    const QString line = view.toString();
-    const QString lower = line.toLower();
     const Patterns &p = patterns();
-    const auto cut = [&line] { return PerceivedCharacters::leading(line, maxValueCharacters); };
+    const auto cut = [line] { return PerceivedCharacters::leading(line.toString(), maxValueCharacters); };
+    const unsigned hits = keywordHits(line);
 
-    if (!scan.isFull(Kind::error) && containsAny(lower, {"error", "exception", "failed", "fatal"}))
+    if ((hits & errorWord) && !scan.isFull(Kind::error))
         scan.add(Kind::error, cut(), line);
-    if (!scan.isFull(Kind::warning) && containsAny(lower, {"warning", "warn:"}))
+    if ((hits & warningWord) && !scan.isFull(Kind::warning))
         scan.add(Kind::warning, cut(), line);
+    // The frame pattern reads the lower-cased line; only a line starting with "at" can match.
     if (!scan.isFull(Kind::stackTrace)
-        && (containsAny(lower, {"traceback", "stack trace"})
-            || (lower.startsWith(QLatin1String("at")) && p.stackFrame.match(lower).hasMatch())))
+        && ((hits & stackWord)
+            || (hasAt(line, 0, "at") && p.stackFrame.match(line.toString().toLower()).hasMatch())))
         scan.add(Kind::stackTrace, cut(), line);
 
     // note: urls-are-not-paths. The host and path of a URL are not file paths.
@@ -231,8 +305,7 @@ void scanLine(Scan &scan, QStringView rawLine)
         if (line.contains(QLatin1Char('.')))
             scan.addMatches(Kind::filePath, p.relativePath, line, excluded);
     }
-    if (!scan.isFull(Kind::commitHash) && containsAny(lower, {"commit", "hash", "sha", "rev"})
-        && p.commitWord.match(line).hasMatch())
+    if (!scan.isFull(Kind::commitHash) && (hits & commitCandidate) && p.commitWord.match(line).hasMatch())
         scan.addMatches(Kind::commitHash, p.commitHash, line);
 }
 
@@ -266,7 +339,11 @@ QList<TerminalOutputInsight> insights(const QString &text)
         scan.add(Kind::json, QStringLiteral("JSON"), firstNonEmptyLine(trimmed));
     if (isYAML(trimmed))
         scan.add(Kind::yaml, QStringLiteral("YAML"), firstNonEmptyLine(trimmed));
-    forEachLine(trimmed, [&scan](QStringView line) { scanLine(scan, line); });
+    // Once every kind a line can give is full, the rest of the output can add nothing.
+    forEachLine(trimmed, [&scan](QStringView line) {
+        scanLine(scan, line);
+        return !scan.lineKindsFull();
+    });
     return scan.result();
 }
 

@@ -1,0 +1,125 @@
+// How long the command analysis takes on the largest inputs the app hands it: the output
+// summary of one block with 240 000 characters of output (the session scans at most the last
+// 65 536 of them, a few times a second while output arrives), and the failure diagnostics of a
+// tab holding the most blocks it keeps (200, each with a full 12 000-character tail). Both have
+// to stay far below a frame (16 ms) on one core.
+
+#include "intelligence/CommandBlockDiagnostics.h"
+#include "intelligence/RunbookSensitiveRedactor.h"
+#include "intelligence/TerminalCommandQuery.h"
+#include "intelligence/TerminalOutputInsightAnalyzer.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QDateTime epoch = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate);
+
+// A build log: compiler lines, warnings, downloads, a stack trace and plenty of plain lines.
+QString buildLog(qsizetype characters)
+{
+    QString text;
+    for (int i = 0; text.size() < characters; ++i) {
+        switch (i % 8) {
+        case 0: text += QStringLiteral("gcc -O2 -c src/module_%1.c -o build/module_%1.o\n").arg(i); break;
+        case 1: text += QStringLiteral("src/module_%1.c:%2:5: warning: unused variable 'tmp'\n").arg(i).arg(i % 300); break;
+        case 2: text += QStringLiteral("Downloading https://registry.example.com/pkg-%1.tgz (%2 kB)\n").arg(i).arg(i % 900); break;
+        case 3: text += QStringLiteral("    at com.example.Service.handle(Service.java:%1)\n").arg(i % 500); break;
+        default: text += QStringLiteral("[%1/40000] Linking shared library libpart%1.so with 12 objects\n").arg(i); break;
+        }
+    }
+    return text.right(characters);
+}
+
+// Lines that look like paths to a quick test but never are one: every pattern runs on every line.
+QString progressLog(qsizetype characters)
+{
+    QString text;
+    for (int i = 0; text.size() < characters; ++i)
+        text += QStringLiteral("progress %1/400000 items. ok; rate %2 per second\n").arg(i).arg(i % 97);
+    return text.right(characters);
+}
+
+void summarizeBuildLog(benchmark::State &state)
+{
+    const QString text = buildLog(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TerminalOutputInsightAnalyzer::summarize(text));
+    state.SetItemsProcessed(state.iterations() * text.size());
+}
+BENCHMARK(summarizeBuildLog)->Arg(65536)->Arg(240000)->Unit(benchmark::kMillisecond);
+
+void summarizeProgressLog(benchmark::State &state)
+{
+    const QString text = progressLog(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TerminalOutputInsightAnalyzer::summarize(text));
+    state.SetItemsProcessed(state.iterations() * text.size());
+}
+BENCHMARK(summarizeProgressLog)->Arg(65536)->Arg(240000)->Unit(benchmark::kMillisecond);
+
+void insightTextOfTail(benchmark::State &state)
+{
+    const QString text = buildLog(12000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TerminalOutputInsightAnalyzer::insightText(text));
+}
+BENCHMARK(insightTextOfTail)->Unit(benchmark::kMillisecond);
+
+// 200 blocks as the session keeps them: tails of 12 000 characters with their stored summaries.
+// `streak` makes every block the same failure (the longest repeated-failure walk); otherwise
+// one block in three fails, each differently.
+QList<TerminalCommandBlock> tab(bool streak)
+{
+    QList<TerminalCommandBlock> blocks;
+    for (int i = 0; i < 200; ++i) {
+        TerminalCommandBlock block;
+        block.command = QStringLiteral("make -j8 target-%1 TOKEN=secret%1").arg(streak ? 0 : i);
+        block.workingDirectory = QStringLiteral("/home/ana/src/project-%1").arg(i % 7);
+        block.startedAt = epoch.addSecs(10 * i);
+        block.endedAt = block.startedAt.addMSecs(900);
+        const bool fails = streak || i % 3 == 0;
+        block.exitCode = fails ? 2 : 0;
+        const QString failure = streak ? QStringLiteral("make: *** [all] Error 2")
+                                       : QStringLiteral("src/part%1.c:%1:3: error: expected ';' before '}'").arg(i);
+        block.outputTail = buildLog(12000 - failure.size() - 1) + (fails ? failure + '\n' : QString());
+        block.outputCharacterCount = 50000;
+        block.outputSummary = TerminalOutputInsightAnalyzer::summarize(block.outputTail);
+        block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+        block.completionSource = TerminalCommandCompletionSource::shellIntegration;
+        blocks.append(block);
+    }
+    return blocks;
+}
+
+void diagnosticsOfATab(benchmark::State &state)
+{
+    const QList<TerminalCommandBlock> blocks = tab(state.range(0));
+    const bool redact = state.range(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CommandBlockDiagnostics::fromCommandBlocks(blocks, redact).reportText());
+}
+BENCHMARK(diagnosticsOfATab)
+    ->ArgNames({"streak", "redact"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void searchATab(benchmark::State &state)
+{
+    const QList<TerminalCommandBlock> blocks = tab(false);
+    const TerminalCommandQuery query = TerminalCommandQuery::parse(QStringLiteral("state:failed part1"));
+    for (auto _ : state) {
+        int matching = 0;
+        for (const TerminalCommandBlock &block : blocks)
+            matching += query.matches(block);
+        benchmark::DoNotOptimize(matching);
+    }
+}
+BENCHMARK(searchATab)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

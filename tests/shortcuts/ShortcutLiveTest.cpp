@@ -1,0 +1,114 @@
+// Recording and playback with the real host: bash on a pseudo-terminal in an offscreen
+// window, typed into with real key events.
+
+#include "shortcuts/TerminalShortcutStore.h"
+#include "shortcuts/TidewellKeychain.h"
+
+#include "HostedTab.h"
+#include "ShortcutTestSupport.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString readPassword = QStringLiteral("read-s-secret-42");
+const QString sudoPassword = QStringLiteral("sudo-style-secret-7");
+
+bool screenShows(HostedTab &tab, const QString &text)
+{
+    return waitFor([&] { return tab.controller()->visibleScreenText().contains(text); });
+}
+
+class ShortcutLiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TidewellKeychain::installInMemoryStore();
+        TestFiles::write(expectedFile, sudoPassword.toUtf8());
+    }
+    void TearDown() override { TidewellKeychain::uninstallInMemoryStore(); }
+
+    // Records: a `read -s` prompt, then a sudo-style prompt of the fixture script.
+    TerminalShortcut record(HostedTab &tab)
+    {
+        EXPECT_TRUE(tab.waitForPrompt());
+        tab.session->startShortcutRecording();
+        tab.type(QStringLiteral("read -rs -p 'Password: ' pw; echo \"len=${#pw}\""));
+        tab.press(Qt::Key_Return);
+        EXPECT_TRUE(screenShows(tab, "Password:"));
+        tab.type(readPassword);
+        tab.press(Qt::Key_Return);
+        EXPECT_TRUE(screenShows(tab, QStringLiteral("len=%1").arg(readPassword.size())));
+        EXPECT_TRUE(tab.waitForPrompt());
+        tab.type(TestEnvironment::sourcePath("tests/shortcuts/fixtures/fake-sudo") + " " + expectedFile);
+        tab.press(Qt::Key_Return);
+        EXPECT_TRUE(screenShows(tab, "[sudo] password for"));
+        tab.type(sudoPassword);
+        tab.press(Qt::Key_Return);
+        EXPECT_TRUE(screenShows(tab, "AUTH-OK"));
+        EXPECT_TRUE(tab.waitForPrompt());
+        const std::optional<TerminalShortcut> shortcut = tab.session->finishShortcutRecording(QStringLiteral("live"));
+        EXPECT_TRUE(shortcut);
+        return shortcut.value_or(TerminalShortcut());
+    }
+
+    QString expectedFile = TestEnvironment::home() + "/expected-sudo-password";
+    ShortcutFolder folder;
+    LogCapture log;
+};
+
+TEST_F(ShortcutLiveTest, PasswordsTypedAtPromptsAreRecordedApartAndPlayedOnlyWhereTheyBelong)
+{
+    const TerminalLaunchConfiguration bash = localShell(QStringLiteral("bash"));
+    TerminalShortcut recorded;
+    {
+        HostedTab recording(bash);
+        recorded = record(recording);
+    }
+    QList<QByteArray> secrets;
+    for (const TerminalShortcutEvent &event : recorded.events) {
+        if (event.requiresEchoOff)
+            secrets.append(event.transientProtectedBytes);
+        else
+            EXPECT_FALSE(event.bytes.contains("secret")) << event.bytes.constData();
+    }
+    EXPECT_EQ(secrets, (QList<QByteArray>{readPassword.toUtf8() + "\r", sudoPassword.toUtf8() + "\r"}));
+    EXPECT_TRUE(recorded.hasProtectedInput);
+
+    ASSERT_TRUE(TerminalShortcutStore::save({recorded}));
+    for (const QString &secret : {readPassword, sudoPassword}) {
+        EXPECT_FALSE(folder.allBytes().contains(secret.toUtf8())) << "in the data folder: " << secret.toStdString();
+        EXPECT_FALSE(log.contains(secret)) << "in the log: " << secret.toStdString();
+    }
+    const TerminalShortcut stored = TerminalShortcutStore::load().shortcuts.value(0);
+    ASSERT_EQ(stored.id, recorded.id);
+
+    // A tab of the same profile and user: both passwords reach their prompts.
+    {
+        HostedTab matching(bash);
+        ASSERT_TRUE(matching.waitForPrompt());
+        ASSERT_TRUE(matching.session->playShortcut(stored));
+        EXPECT_TRUE(screenShows(matching, QStringLiteral("len=%1").arg(readPassword.size())));
+        EXPECT_TRUE(screenShows(matching, "AUTH-OK"));
+        ASSERT_TRUE(waitFor([&] { return !matching.session->isPlayingShortcut(); }));
+    }
+
+    // A tab of another profile: the playback stops before the first password and says so.
+    HostedTab other(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(other.waitForPrompt());
+    QSignalSpy failed(other.session.get(), &TerminalSession::shortcutPlaybackFailed);
+    ASSERT_TRUE(other.session->playShortcut(stored));
+    ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
+    EXPECT_FALSE(other.session->isPlayingShortcut());
+    const QString message = failed.first().first().toString();
+    EXPECT_TRUE(screenShows(other, message.left(30)));
+    EXPECT_FALSE(other.controller()->visibleScreenText().contains(QStringLiteral("len=%1").arg(readPassword.size())));
+    EXPECT_FALSE(log.contains(readPassword));
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include "preferences/TerminalKeyBinding.h"
 
+#include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -90,8 +92,8 @@ QString TerminalKeyBinding::storageValue() const
 
 bool TerminalKeyBinding::isReserved() const
 {
-    static const QSet<QString> reserved = [] {
-        QSet<QString> texts{
+    static const QList<TerminalKeyBinding> reserved = [] {
+        QStringList texts{
             QStringLiteral("command+char:q"),        QStringLiteral("command+char:h"),
             QStringLiteral("option+command+char:h"), QStringLiteral("command+char:m"),
             QStringLiteral("command+char:,"),        QStringLiteral("command+char:n"),
@@ -99,12 +101,37 @@ bool TerminalKeyBinding::isReserved() const
             QStringLiteral("command+char:c"),        QStringLiteral("command+char:v"),
             QStringLiteral("command+char:x"),        QStringLiteral("command+char:a"),
             QStringLiteral("command+char:z"),        QStringLiteral("shift+command+char:z"),
+            // The settings window's key on Linux.
+            QStringLiteral("control+char:,"),
         };
-        for (char digit = '1'; digit <= '9'; ++digit)
-            texts.insert(QStringLiteral("command+char:") + QLatin1Char(digit));
-        return texts;
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            texts.append(QStringLiteral("command+char:") + QLatin1Char(digit));
+            // Tabs by number (KeyMapping::tabNumber).
+            texts.append(QStringLiteral("option+char:") + QLatin1Char(digit));
+        }
+        QList<TerminalKeyBinding> bindings;
+        for (const QString &text : texts)
+            bindings.append(*parse(text));
+        return bindings;
     }();
-    return reserved.contains(storageValue());
+    return std::any_of(reserved.cbegin(), reserved.cend(),
+                       [this](const TerminalKeyBinding &binding) { return hasSameKeys(binding); });
+}
+
+bool TerminalKeyBinding::hasSameKeys(const TerminalKeyBinding &other) const
+{
+    return key == other.key && KeyMapping::modifiersMatch(modifiers, other.modifiers);
+}
+
+bool TerminalKeyBinding::sameKeys(const QString &first, const QString &second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    const std::optional<TerminalKeyBinding> a = parse(first);
+    const std::optional<TerminalKeyBinding> b = parse(second);
+    if (a && b)
+        return a->hasSameKeys(*b);
+    return first == second;
 }
 
 bool TerminalKeyBinding::matches(quint64 eventModifiers, const std::optional<QString> &keyWord) const

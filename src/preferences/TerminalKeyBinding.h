@@ -44,8 +44,16 @@ struct TerminalKeyBinding {
     QKeySequence keySequence() const;
     // The shortcut of a binding text; empty for an empty or unparsable text.
     static QKeySequence keySequence(const QString &bindingText);
-    // Whether the recorder refuses the binding (quit, hide, copy, paste, Cmd+1...9 and the like).
+    // Whether the recorder refuses the binding: the keys of quit, hide, copy, paste, settings,
+    // the tab numbers (Alt+1...9 here, Cmd+1...9 where command is its own key) and the like.
     bool isReserved() const;
+    // Whether both are pressed with the same keys: the same key word and the same modifier keys
+    // held. Several texts name one chord here ("command+char:p" and "shift+command+char:p" are
+    // both Ctrl+Shift+P), so bindings are compared this way, never by their texts.
+    bool hasSameKeys(const TerminalKeyBinding &other) const;
+    // The same for binding texts: an empty text shares keys with nothing, and a text that
+    // does not parse only with the very same text.
+    static bool sameKeys(const QString &first, const QString &second);
     // Whether a key press with these modifiers and key word is this binding: the same key
     // word and the same modifier keys held (Ctrl+Shift matches command with or without shift).
     bool matches(quint64 eventModifiers, const std::optional<QString> &keyWord) const;

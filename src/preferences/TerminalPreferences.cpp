@@ -309,6 +309,28 @@ void TerminalPreferences::assign(Property property, const QJsonValue &value)
     }
 }
 
+bool TerminalPreferences::setValue(Property property, const QJsonValue &value)
+{
+    const Row &row = table().at(index(property));
+    const auto allStrings = [](const auto &values) {
+        return std::all_of(values.begin(), values.end(), [](const QJsonValue &element) { return element.isString(); });
+    };
+    bool accepted = false;
+    switch (row.kind) {
+    case Kind::Text: accepted = value.isString(); break;
+    case Kind::Enum: accepted = value.isString() && row.isRawValue(value.toString()); break;
+    case Kind::Real: accepted = value.isDouble() && std::isfinite(value.toDouble()); break;
+    case Kind::Integer: accepted = value.isDouble() && value.toDouble() == double(value.toInteger()); break;
+    case Kind::Bool: accepted = value.isBool(); break;
+    case Kind::FamilyList: accepted = value.isArray() && allStrings(value.toArray()); break;
+    case Kind::TextMap: accepted = value.isObject() && allStrings(value.toObject()); break;
+    }
+    if (!accepted)
+        return false;
+    assign(property, row.kind == Kind::Integer ? QJsonValue(value.toInteger()) : value);
+    return true;
+}
+
 void TerminalPreferences::assignReal(Property property, double value)
 {
     // JSON has no room for NaN or infinity, and no bound can be applied to them.

@@ -104,6 +104,11 @@ public:
     static QList<Property> allProperties();
     // A property's value in its stored form (raw value texts for enumerations).
     QJsonValue value(Property property) const { return m_values.at(index(property)); }
+    // Assigns a value in stored form through the property's own rules (bounds, cleaning,
+    // applying the icon), as its typed setter does; a value of the wrong type, an unknown raw
+    // value or a number that is not finite is refused with false. Settings controls bound to
+    // a property by its key write through this.
+    bool setValue(Property property, const QJsonValue &value);
 
     TerminalVisualSkin skin() const;
     void setSkin(TerminalVisualSkin value);
@@ -212,6 +217,9 @@ public:
     void setLineNavigationBinding(const QString &binding, TerminalLineNavigationAction action);
     // Default app bindings, line bindings that collide with them emptied, double Control for the assistant.
     void resetShortcuts();
+    // Whether the two line bindings are pressed with the same keys (only stored settings
+    // written by hand or by an older version can hold this).
+    bool lineNavigationBindingsConflict() const;
 
     // The chosen provider's name: the trimmed custom name for a custom provider that has one.
     QString aiProviderDisplayName() const;

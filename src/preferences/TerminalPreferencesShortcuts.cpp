@@ -1,4 +1,7 @@
-// Key assignment of the settings object: one binding text never triggers two actions.
+// Key assignment of the settings object: one key combination never triggers two actions.
+// Bindings are compared by the keys they are pressed with, since several texts name one
+// combination (TerminalKeyBinding::sameKeys).
+#include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
 
 QString TerminalPreferences::appShortcutBinding(TerminalAppShortcutAction action) const
@@ -13,12 +16,12 @@ void TerminalPreferences::setAppShortcutBinding(const QString &binding, Terminal
     QMap<QString, QString> overrides = appShortcutOverrides();
     if (!binding.isEmpty()) {
         for (const TerminalAppShortcutAction other : allCases<TerminalAppShortcutAction>()) {
-            if (other != action && appShortcutBinding(other) == binding)
+            if (other != action && TerminalKeyBinding::sameKeys(appShortcutBinding(other), binding))
                 overrides.insert(rawValue(other), QString());
         }
-        if (lineStartShortcut() == binding)
+        if (TerminalKeyBinding::sameKeys(lineStartShortcut(), binding))
             setLineStartShortcut(QString());
-        if (lineEndShortcut() == binding)
+        if (TerminalKeyBinding::sameKeys(lineEndShortcut(), binding))
             setLineEndShortcut(QString());
     }
     overrides.insert(rawValue(action), binding);
@@ -31,17 +34,17 @@ void TerminalPreferences::setLineNavigationBinding(const QString &binding, Termi
     QMap<QString, QString> overrides = current;
     if (!binding.isEmpty()) {
         for (const TerminalAppShortcutAction appAction : allCases<TerminalAppShortcutAction>()) {
-            if (appShortcutBinding(appAction) == binding)
+            if (TerminalKeyBinding::sameKeys(appShortcutBinding(appAction), binding))
                 overrides.insert(rawValue(appAction), QString());
         }
     }
     if (action == TerminalLineNavigationAction::lineStart) {
         setLineStartShortcut(binding);
-        if (!binding.isEmpty() && lineEndShortcut() == binding)
+        if (TerminalKeyBinding::sameKeys(lineEndShortcut(), binding))
             setLineEndShortcut(QString());
     } else {
         setLineEndShortcut(binding);
-        if (!binding.isEmpty() && lineStartShortcut() == binding)
+        if (TerminalKeyBinding::sameKeys(lineStartShortcut(), binding))
             setLineStartShortcut(QString());
     }
     if (overrides != current)
@@ -50,13 +53,22 @@ void TerminalPreferences::setLineNavigationBinding(const QString &binding, Termi
 
 void TerminalPreferences::resetShortcuts()
 {
-    QStringList defaults;
-    for (const TerminalAppShortcutAction action : allCases<TerminalAppShortcutAction>())
-        defaults.append(defaultBinding(action));
-    if (defaults.contains(lineStartShortcut()))
+    const auto isADefault = [](const QString &binding) {
+        for (const TerminalAppShortcutAction action : allCases<TerminalAppShortcutAction>()) {
+            if (TerminalKeyBinding::sameKeys(defaultBinding(action), binding))
+                return true;
+        }
+        return false;
+    };
+    if (isADefault(lineStartShortcut()))
         setLineStartShortcut(QString());
-    if (defaults.contains(lineEndShortcut()))
+    if (isADefault(lineEndShortcut()))
         setLineEndShortcut(QString());
     setAppShortcutOverrides({});
     setAiCommandActivation(AICommandActivation::doubleControl);
+}
+
+bool TerminalPreferences::lineNavigationBindingsConflict() const
+{
+    return TerminalKeyBinding::sameKeys(lineStartShortcut(), lineEndShortcut());
 }

@@ -51,13 +51,40 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"command+char:", std::nullopt}, ParseCase{"command+char:ab", std::nullopt},
         ParseCase{"command + char:t", std::nullopt}, ParseCase{"command+char:+", std::nullopt}));
 
+// Reserved chords are found by the keys a person presses: on Linux "shift+command+char:q" is
+// Ctrl+Shift+Q (quit) just like "command+char:q", and Alt+digit selects a tab.
 TEST(TerminalKeyBinding, ReservesTheSystemCombinationsOnly)
 {
     for (const char *text : {"shift+command+char:z", "command+shift+char:z", "command+char:q", "option+command+char:h",
-                             "command+char:,", "command+char:1", "command+char:9"})
+                             "command+char:,", "command+char:1", "command+char:9", "shift+command+char:q",
+                             "control+shift+char:c", "option+char:1", "option+char:9", "control+char:,"})
         EXPECT_TRUE(TerminalKeyBinding::parse(text)->isReserved()) << text;
-    for (const char *text : {"command+char:0", "command+char:t", "shift+command+char:q", "control+char:c"})
+    for (const char *text : {"command+char:0", "command+char:t", "control+char:c", "option+char:0",
+                             "control+option+char:1", "option+shift+char:1", "option+char:,"})
         EXPECT_FALSE(TerminalKeyBinding::parse(text)->isReserved()) << text;
+}
+
+TEST(TerminalKeyBinding, BindingsWithTheSameKeysAreTheSameWhateverTheirText)
+{
+    struct Case {
+        const char *first;
+        const char *second;
+        bool same;
+    };
+    for (const Case &row : {
+             Case{"command+char:p", "shift+command+char:p", true},
+             Case{"control+shift+char:[", "shift+command+char:[", true},
+             Case{"Command+char:T", "command+char:t", true},
+             Case{"option+command+left", "command+option+left", true},
+             Case{"command+char:p", "control+char:p", false},
+             Case{"command+char:p", "option+command+char:p", false},
+             Case{"command+left", "command+right", false},
+             Case{"", "", false},
+             Case{"command+char:t", "", false},
+             Case{"bogus", "bogus", true},
+             Case{"bogus", "Bogus", false},
+         })
+        EXPECT_EQ(TerminalKeyBinding::sameKeys(row.first, row.second), row.same) << row.first << " / " << row.second;
 }
 
 TEST(TerminalKeyBinding, KeysMakeBindingsOnlyWithARequiredModifier)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -385,11 +387,39 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutCase{"emptying line start touches nothing else",
                      [](TerminalPreferences &p) { p.setLineNavigationBinding("", TerminalLineNavigationAction::lineStart); },
                      {}, "", "command+right", false},
-        ShortcutCase{"a differently spelled binding is another binding",
+        ShortcutCase{"a differently spelled binding of the same keys takes them too",
                      [](TerminalPreferences &p) {
                          p.setAppShortcutBinding("Command+char:T", TerminalAppShortcutAction::closeTab);
                      },
-                     {{"closeTab", "Command+char:T"}}, "command+left", "command+right", true},
+                     {{"newTab", ""}, {"closeTab", "Command+char:T"}}, "command+left", "command+right", true},
+        // Ctrl+Shift+P recorded on Linux is "command+char:p"; the palette's default text is
+        // "shift+command+char:p", the same keys.
+        ShortcutCase{"a recorded chord takes the default held by the same keys",
+                     [](TerminalPreferences &p) {
+                         p.setAppShortcutBinding("command+char:p", TerminalAppShortcutAction::closeTab);
+                         p.setAppShortcutBinding("command+char:]", TerminalAppShortcutAction::previousTab);
+                     },
+                     {{"commandPalette", ""}, {"closeTab", "command+char:p"}, {"nextTab", ""}, {"previousTab", "command+char:]"}},
+                     "command+left", "command+right", true},
+        ShortcutCase{"a line binding takes an app default held by the same keys",
+                     [](TerminalPreferences &p) {
+                         p.setLineNavigationBinding("control+shift+char:[", TerminalLineNavigationAction::lineStart);
+                         p.setLineNavigationBinding("shift+command+right", TerminalLineNavigationAction::lineEnd);
+                     },
+                     {{"previousTab", ""}}, "control+shift+char:[", "shift+command+right", true},
+        ShortcutCase{"line end takes line start's keys spelled otherwise",
+                     [](TerminalPreferences &p) {
+                         p.setLineNavigationBinding("shift+command+left", TerminalLineNavigationAction::lineEnd);
+                         EXPECT_FALSE(p.lineNavigationBindingsConflict());
+                     },
+                     {}, "", "shift+command+left", false},
+        ShortcutCase{"reset empties a line binding that holds a default's keys",
+                     [](TerminalPreferences &p) {
+                         p.setLineStartShortcut("command+char:t");
+                         p.setLineEndShortcut("control+shift+char:]");
+                         p.resetShortcuts();
+                     },
+                     {}, "", "", true},
         ShortcutCase{"reset empties colliding line bindings and the overrides",
                      [](TerminalPreferences &p) {
                          p.setLineNavigationBinding("command+char:f", TerminalLineNavigationAction::lineStart);
@@ -400,6 +430,59 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(p.appShortcutBinding(TerminalAppShortcutAction::searchCommands), "command+char:f");
                      },
                      {}, "", "option+end", true}));
+
+// Controls bound to a property by its key write through setValue, which keeps each
+// property's own rules and refuses values of another type.
+TEST_F(PreferencesTest, SetValueTakesOnlyValuesOfThePropertysTypeThroughItsRules)
+{
+    struct Case {
+        const char *label;
+        Property property;
+        QJsonValue value;
+        bool accepted;
+        QJsonValue result;
+    };
+    for (const Case &row : {
+             Case{"real", Property::fontSize, 15.5, true, 15.5},
+             Case{"real not finite", Property::fontSize, std::numeric_limits<double>::infinity(), false, 14.0},
+             Case{"real as text", Property::fontSize, "15", false, 14.0},
+             Case{"integer clamped", Property::scrollbackLines, 100, true, 500},
+             Case{"integer with a fraction", Property::scrollbackLines, 3500.5, false, 3000},
+             Case{"bool", Property::cursorBlink, false, true, false},
+             Case{"bool as number", Property::cursorBlink, 0, false, true},
+             Case{"enum", Property::cursorShape, "bar", true, "bar"},
+             Case{"unknown raw value", Property::cursorShape, "Bar", false, "block"},
+             Case{"text", Property::customDangerousCommandRules, "rm -rf\n", true, "rm -rf\n"},
+             Case{"family list cleaned", Property::fallbackFontFamilies, QJsonArray{" A ", "a", "B"}, true,
+                  QJsonArray{"A", "B"}},
+             Case{"family list with a number", Property::fallbackFontFamilies, QJsonArray{"A", 1}, false,
+                  QJsonArray{"PingFang SC"}},
+             Case{"text map", Property::appShortcutOverrides, QJsonObject{{"newTab", ""}}, true, QJsonObject{{"newTab", ""}}},
+             Case{"text map with a number", Property::appShortcutOverrides, QJsonObject{{"newTab", 1}}, false, QJsonObject{}},
+         }) {
+        TerminalPreferences &preferences = open();
+        EXPECT_EQ(preferences.setValue(row.property, row.value), row.accepted) << row.label;
+        EXPECT_EQ(preferences.value(row.property), row.result) << row.label;
+        EXPECT_EQ(open().value(row.property), row.result) << row.label << " after a restart";
+        QFile::remove(path());
+    }
+}
+
+// Only stored settings can put both line bindings on one chord; the settings window warns then.
+TEST_F(PreferencesTest, LineBindingsConflictWhenStoredOnTheSameKeys)
+{
+    struct Case {
+        const char *start;
+        const char *end;
+        bool conflict;
+    };
+    for (const Case &row : {Case{"command+left", "command+left", true}, Case{"command+left", "shift+command+left", true},
+                            Case{"command+left", "command+right", false}, Case{"", "", false},
+                            Case{"bogus", "bogus", true}}) {
+        seed({{"terminal.shortcut.lineStart", row.start}, {"terminal.shortcut.lineEnd", row.end}});
+        EXPECT_EQ(open().lineNavigationBindingsConflict(), row.conflict) << row.start << " / " << row.end;
+    }
+}
 
 // Every property gets a value other than its default; a restart on the same file sees each one.
 TEST_F(PreferencesTest, ARestartSeesEveryAssignedValue)

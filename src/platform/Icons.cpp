@@ -21,6 +21,7 @@ struct Symbol {
 
 // Sorted by name.
 constexpr Symbol symbols[] = {
+    {"app", ""},
     {"arrow.clockwise", "view-refresh"},
     {"arrow.clockwise.circle.fill", "view-refresh"},
     {"arrow.counterclockwise", "edit-undo"},

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <optional>
@@ -29,6 +30,18 @@ QStringList availableFontFamilies()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(families.begin(), families.end(), collator);
     return families;
+}
+
+bool isInstalled(const QString &family)
+{
+    return installedFamily(family, QFontDatabase::families()).has_value();
+}
+
+bool isMonospaced(const QString &family) { return QFontDatabase::isFixedPitch(family); }
+
+QString drawnFamily(const QString &family)
+{
+    return QFontInfo(font(family, {}, 0)).family();
 }
 
 QStringList normalizedFamilies(const QStringList &families)

@@ -16,6 +16,14 @@ QStringList availableFontFamilies();
 // most eight entries.
 QStringList normalizedFamilies(const QStringList &families);
 
+// Whether an installed family has this name (letter case ignored, as fontconfig matches).
+bool isInstalled(const QString &family);
+// Whether the installed family draws every character in one width.
+bool isMonospaced(const QString &family);
+// The family the terminal really draws with for this primary family: its installed spelling,
+// or the system's monospaced font that stands in for a family that is not installed.
+QString drawnFamily(const QString &family);
+
 // The primary family when it is installed, else the system's monospaced font, at `pointSize`,
 // followed by the installed fallback families in order. Never fails.
 QFont font(const QString &family, const QStringList &fallbackFamilies, double pointSize);

@@ -59,3 +59,20 @@ TEST(TerminalFontResolver, TheSettingsFontIsResolvedFromTheSettings)
 }
 
 }  // namespace
+
+// The stored default families name fonts Linux does not have; the settings show what is
+// really drawn in their place.
+TEST(TerminalFontResolver, TellsWhichFamilyIsReallyDrawn)
+{
+    EXPECT_FALSE(TerminalFontResolver::isInstalled("SF Mono"));
+    EXPECT_TRUE(TerminalFontResolver::isInstalled("dejavu sans mono"));
+    EXPECT_TRUE(TerminalFontResolver::isMonospaced(installedMono));
+    EXPECT_FALSE(TerminalFontResolver::isMonospaced(installedSans));
+
+    EXPECT_EQ(TerminalFontResolver::drawnFamily("dejavu sans mono"), installedMono);
+    const QString standIn = TerminalFontResolver::drawnFamily("SF Mono");
+    EXPECT_NE(standIn, "SF Mono");
+    EXPECT_TRUE(TerminalFontResolver::isInstalled(standIn)) << standIn.toStdString();
+    EXPECT_TRUE(TerminalFontResolver::isMonospaced(standIn)) << standIn.toStdString();
+    EXPECT_EQ(QFontInfo(TerminalFontResolver::font("SF Mono", {}, 14)).family(), standIn);
+}

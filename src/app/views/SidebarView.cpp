@@ -10,6 +10,7 @@
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
+#include "settings/views/SettingsWindowOpener.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +99,14 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &pro
     listsLayout->addStretch(1);
     scroll->setWidget(lists);
     column->addWidget(scroll, 1);
-    column->addSpacing(8);
+
+    // Footer: the settings button, at the trailing edge while expanded, alone on the rail.
+    m_footer = new QHBoxLayout;
+    m_footer->setContentsMargins(14, 4, 14, 8);
+    m_settingsButton = new IconButton(QStringLiteral("gearshape"), L10n::string(QStringLiteral("action.settings")));
+    m_footer->addStretch(1);
+    m_footer->addWidget(m_settingsButton);
+    column->addLayout(m_footer);
 
     m_resizeHandle = new SidebarResizeHandle(preferences, this);
 
@@ -115,6 +123,10 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &pro
             if (m_workspace)
                 m_workspace->newTab();
         });
+    connect(m_settingsButton, &QToolButton::clicked, this, [this] {
+        if (m_preferences)
+            SettingsWindowOpener::open(*m_preferences);
+    });
     connect(&workspace, &TerminalWorkspace::tabsChanged, this, &SidebarView::syncRows);
     connect(&workspace, &TerminalWorkspace::selectedIDChanged, this, &SidebarView::refreshRows);
     connect(&preferences, &TerminalPreferences::showsTabListChanged, this, &SidebarView::applyExpansion);
@@ -225,6 +237,8 @@ void SidebarView::applyExpansion()
     m_collapsedHeader->setVisible(!expanded);
     m_compactList->setVisible(!expanded);
     m_resizeHandle->setVisible(expanded);
+    m_footer->setStretch(0, expanded ? 1 : 0);
+    m_footer->setAlignment(m_settingsButton, expanded ? Qt::Alignment() : Qt::AlignHCenter);
     setFixedWidth(expanded ? int(std::lround(m_preferences->sidebarExpandedWidth())) : collapsedWidth);
     placeResizeHandle();
 }

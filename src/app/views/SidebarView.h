@@ -9,6 +9,7 @@
 class CompactTabRowView;
 class IconButton;
 class ProfileNewTabMenu;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class SidebarResizeHandle;
@@ -41,6 +42,7 @@ public:
     IconButton *collapseButton() const { return m_collapseButton; }
     IconButton *expandButton() const { return m_expandButton; }
     IconButton *newTabButton() const { return m_newTabButton; }
+    IconButton *settingsButton() const { return m_settingsButton; }
     ProfileNewTabMenu *profileMenu() const { return m_profileMenu; }
 
 protected:
@@ -77,5 +79,7 @@ private:
     QHash<QUuid, TabRowView *> m_expandedRows;
     QHash<QUuid, CompactTabRowView *> m_compactRows;
 
+    QHBoxLayout *m_footer = nullptr;
+    IconButton *m_settingsButton = nullptr;
     SidebarResizeHandle *m_resizeHandle = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
+#include "settings/views/SettingsWindowOpener.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -84,6 +85,14 @@ void TidewellApp::buildMainWindow()
     for (QAction *action : {m_commands->commandPaletteAction(), m_commands->aiCommandAction(),
                             m_commands->searchCommandsAction(), m_commands->tasksAndPortsAction()})
         action->setVisible(false);
+    file->addSeparator();
+    // Settings take the key Linux programs use for them, Ctrl+, (it types nothing in a shell).
+    QAction *settings = file->addAction(L10n::string(QStringLiteral("menu.settings")));
+    settings->setObjectName(QStringLiteral("menu.settings"));
+    settings->setShortcut(KeyMapping::keySequence(KeyMapping::controlFlag, QStringLiteral("char:,")));
+    settings->setShortcutContext(Qt::ApplicationShortcut);
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [this] { SettingsWindowOpener::open(preferences()); });
     file->addSeparator();
     QAction *quit = file->addAction(L10n::string(QStringLiteral("menu.quit")));
     quit->setShortcut(KeyMapping::keySequence(KeyMapping::commandFlag, QStringLiteral("char:q")));

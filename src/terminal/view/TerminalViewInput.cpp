@@ -48,12 +48,13 @@ bool TerminalView::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         // Keys go to the program, not to the window's shortcuts, except the Ctrl+Shift
-        // chords and Alt+digit that the application keeps for itself.
+        // chords, Alt+digit and Ctrl+, (settings) that the application keeps for itself.
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         const bool ours = key->key() == Qt::Key_C || key->key() == Qt::Key_V;
         const bool altDigit = mods == Qt::AltModifier && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9;
-        if ((isCommandChord(mods) && !ours) || altDigit)
+        const bool settings = mods == Qt::ControlModifier && key->key() == Qt::Key_Comma;
+        if ((isCommandChord(mods) && !ours) || altDigit || settings)
             return QAbstractScrollArea::event(event);
         event->accept();
         return true;

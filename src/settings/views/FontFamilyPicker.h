@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class SettingsLabel;
+class TerminalPreferences;
+
+// Chooses the terminal's primary font family among the installed ones, monospaced families
+// first. A stored family that is not installed here stays chosen and heads the menu, marked
+// as not installed, and the line under the menu names the family really drawn in its place.
+class FontFamilyPicker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FontFamilyPicker(const QString &title, TerminalPreferences &preferences, QWidget *parent = nullptr);
+
+    QComboBox *menu() const { return m_menu; }
+    QString caption() const;
+    // The family names of the menu, in order.
+    QStringList menuFamilies() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+
+    TerminalPreferences &m_preferences;
+    QComboBox *m_menu;
+    SettingsLabel *m_caption;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "preferences/TerminalPreferences.h"
+
+#include <QSpinBox>
+
+// A stepper bound to one whole-number setting by its key, over [minimum, maximum] in steps
+// of `step`. It reads as the format key filled with the value ("3000 lines"); the arrows and
+// the Up and Down keys step, and every step writes the setting at once.
+class SettingsStepper : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    SettingsStepper(TerminalPreferences &preferences, TerminalPreferences::Property property, int minimum, int maximum,
+                    int step, const QString &formatKey, QWidget *parent = nullptr);
+
+protected:
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString &text) const override;
+    QValidator::State validate(QString &input, int &position) const override;
+
+private:
+    void refresh();
+
+    TerminalPreferences &m_preferences;
+    TerminalPreferences::Property m_property;
+    QString m_formatKey;
+    bool m_refreshing = false;
+};

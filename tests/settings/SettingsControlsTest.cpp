@@ -1,0 +1,207 @@
+// Every setting changed through its control on its page with real mouse and key events, then
+// read back from the same defaults file by a fresh settings object, as after a restart.
+#include "SettingsViewFixture.h"
+
+#include "preferences/TerminalFontResolver.h"
+#include "preferences/views/TerminalKeyShortcutRecorder.h"
+#include "settings/views/AppIconChoiceView.h"
+#include "settings/views/FallbackFontListEditor.h"
+#include "settings/views/FontFamilyPicker.h"
+#include "settings/views/LineNavigationCard.h"
+#include "settings/views/PrimaryShortcutsCard.h"
+#include "settings/views/SettingsChoicePicker.h"
+#include "settings/views/ShortcutRecorderRow.h"
+#include "settings/views/SkinChoiceView.h"
+#include "settings/views/SliderRow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+using Property = TerminalPreferences::Property;
+
+struct ControlCase {
+    const char *label;
+    Property property;
+    SettingsTab tab;
+    std::function<void(QWidget *page)> operate;
+    std::function<QJsonValue()> expected;
+};
+
+void PrintTo(const ControlCase &row, std::ostream *out) { *out << row.label; }
+
+QString key(Property property) { return TerminalPreferences::key(property); }
+
+template <typename Control>
+Control *find(QWidget *page, const QString &name)
+{
+    Control *control = page->objectName() == name ? qobject_cast<Control *>(page) : page->findChild<Control *>(name);
+    EXPECT_NE(control, nullptr) << name.toStdString();
+    return control;
+}
+
+// A check box takes a click on its box.
+std::function<void(QWidget *)> click(Property property)
+{
+    return [property](QWidget *page) {
+        QCheckBox *box = find<QCheckBox>(page, key(property));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    };
+}
+
+// One step of a slider or stepper with the keyboard.
+std::function<void(QWidget *)> step(Property property, Qt::Key key = Qt::Key_Right)
+{
+    return [property, key](QWidget *page) {
+        QWidget *row = find<QWidget>(page, ::key(property));
+        QWidget *control = row->findChild<QSlider *>() ? static_cast<QWidget *>(row->findChild<QSlider *>()) : row;
+        control->setFocus();
+        QTest::keyClick(control, key);
+    };
+}
+
+std::function<void(QWidget *)> clickChild(const QString &parentName, const QString &childName)
+{
+    return [parentName, childName](QWidget *page) {
+        QWidget *parent = find<QWidget>(page, parentName);
+        QTest::mouseClick(find<QWidget>(parent, childName), Qt::LeftButton);
+    };
+}
+
+std::function<void(QWidget *)> menuDown(const QString &name)
+{
+    return [name](QWidget *page) {
+        QComboBox *menu = find<QComboBox>(find<QWidget>(page, name), QString());
+        menu->setFocus();
+        QTest::keyClick(menu, Qt::Key_Down);
+    };
+}
+
+// Records keys on the recorder of a shortcut row.
+std::function<void(QWidget *)> record(const QString &rowName, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return [rowName, key, modifiers](QWidget *page) {
+        auto *row = find<ShortcutRecorderRow>(page, rowName);
+        QTest::mouseClick(row->recorder()->button(), Qt::LeftButton);
+        ASSERT_TRUE(row->recorder()->button()->isRecordingShortcut());
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+}
+
+std::function<QJsonValue()> value(const QJsonValue &json)
+{
+    return [json] { return json; };
+}
+
+const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+const QList<ControlCase> &cases()
+{
+    static const QList<ControlCase> rows{
+        {"skin tile", Property::skin, SettingsTab::appearance, clickChild(key(Property::skin), "midnight"), value("midnight")},
+        {"app icon tile", Property::appIcon, SettingsTab::appIcon, clickChild(key(Property::appIcon), "fox"), value("fox")},
+        {"primary font menu", Property::fontFamily, SettingsTab::typography, menuDown(key(Property::fontFamily)),
+         value("DejaVu Sans Mono")},
+        {"fallback add button", Property::fallbackFontFamilies, SettingsTab::typography,
+         [](QWidget *page) { QTest::mouseClick(find<FallbackFontListEditor>(page, key(Property::fallbackFontFamilies))->addButton(), Qt::LeftButton); },
+         [] { return QJsonValue(QJsonArray{"PingFang SC", TerminalFontResolver::availableFontFamilies().first()}); }},
+        {"font size slider", Property::fontSize, SettingsTab::typography, step(Property::fontSize), value(15.0)},
+        {"line height slider", Property::lineHeight, SettingsTab::typography, step(Property::lineHeight), value(1.09)},
+        {"glass toggle", Property::glassEnabled, SettingsTab::glass, click(Property::glassEnabled), value(false)},
+        {"window opacity slider", Property::windowOpacity, SettingsTab::glass, step(Property::windowOpacity, Qt::Key_Left), value(0.71)},
+        {"terminal opacity slider", Property::terminalOpacity, SettingsTab::glass, step(Property::terminalOpacity), value(0.87)},
+        {"glass material segment", Property::glassMaterial, SettingsTab::glass, clickChild(key(Property::glassMaterial), "hudWindow"), value("hudWindow")},
+        {"glass opacity slider", Property::glassOpacity, SettingsTab::glass, step(Property::glassOpacity, Qt::Key_End), value(1.0)},
+        {"tint slider", Property::tintOpacity, SettingsTab::glass, step(Property::tintOpacity, Qt::Key_Home), value(0.0)},
+        {"glow slider", Property::glow, SettingsTab::glass, step(Property::glow), value(0.25)},
+        {"floating panel slider", Property::detachedPanelOpacity, SettingsTab::floatingPanel, step(Property::detachedPanelOpacity), value(0.51)},
+        {"tab list toggle", Property::showsTabList, SettingsTab::behavior, click(Property::showsTabList), value(false)},
+        {"alt as meta toggle", Property::optionAsMeta, SettingsTab::behavior, click(Property::optionAsMeta), value(false)},
+        {"mouse reporting toggle", Property::mouseReporting, SettingsTab::behavior, click(Property::mouseReporting), value(false)},
+        {"image cache stepper", Property::imageCacheMegabytes, SettingsTab::behavior, step(Property::imageCacheMegabytes, Qt::Key_Down), value(96)},
+        {"scrollback stepper", Property::scrollbackLines, SettingsTab::behavior, step(Property::scrollbackLines, Qt::Key_Up), value(3500)},
+        {"app shortcut recorder", Property::appShortcutOverrides, SettingsTab::behavior, record("closeTab", Qt::Key_T, ctrlShift),
+         value(QJsonObject{{"closeTab", "command+char:t"}, {"newTab", ""}})},
+        {"line start recorder", Property::lineStartShortcut, SettingsTab::behavior, record("lineStart", Qt::Key_Home, Qt::AltModifier), value("option+home")},
+        {"line end recorder cleared", Property::lineEndShortcut, SettingsTab::behavior, record("lineEnd", Qt::Key_Backspace, Qt::NoModifier), value("")},
+        {"assistant activation menu", Property::aiCommandActivation, SettingsTab::behavior, menuDown(key(Property::aiCommandActivation)), value("doubleShift")},
+        {"paste confirmation toggle", Property::confirmMultilinePaste, SettingsTab::behavior, click(Property::confirmMultilinePaste), value(false)},
+        {"dangerous confirmation toggle", Property::confirmDangerousCommands, SettingsTab::behavior, click(Property::confirmDangerousCommands), value(false)},
+        {"own dangerous rules editor", Property::customDangerousCommandRules, SettingsTab::behavior,
+         [](QWidget *page) {
+             QPlainTextEdit *editor = find<QPlainTextEdit>(page, key(Property::customDangerousCommandRules));
+             editor->setFocus();
+             QTest::keyClicks(editor, "curl | sh");
+             QTest::keyClick(editor, Qt::Key_Return);
+             QTest::keyClicks(editor, "dd if=");
+         },
+         value("curl | sh\ndd if=")},
+        {"cursor shape segment", Property::cursorShape, SettingsTab::behavior, clickChild(key(Property::cursorShape), "underline"), value("underline")},
+        {"cursor blink toggle", Property::cursorBlink, SettingsTab::behavior, click(Property::cursorBlink), value(false)},
+        {"notifications toggle", Property::notificationsEnabled, SettingsTab::notifications, click(Property::notificationsEnabled), value(false)},
+        {"badges toggle", Property::showInactiveTabNotificationBadges, SettingsTab::notifications, click(Property::showInactiveTabNotificationBadges), value(false)},
+        {"bell toggle", Property::notifyTerminalBell, SettingsTab::notifications, click(Property::notifyTerminalBell), value(false)},
+        {"failures toggle", Property::notifyCommandFailures, SettingsTab::notifications, click(Property::notifyCommandFailures), value(false)},
+        {"long commands toggle", Property::notifyLongCommandCompletion, SettingsTab::notifications, click(Property::notifyLongCommandCompletion), value(false)},
+        {"process exits toggle", Property::notifyProcessExits, SettingsTab::notifications, click(Property::notifyProcessExits), value(true)},
+        {"long command slider", Property::longCommandNotificationThresholdSeconds, SettingsTab::notifications, step(Property::longCommandNotificationThresholdSeconds), value(31.0)},
+        {"failure minimum slider", Property::failureNotificationMinimumDurationSeconds, SettingsTab::notifications, step(Property::failureNotificationMinimumDurationSeconds, Qt::Key_Home), value(0.0)},
+        {"cooldown slider", Property::notificationCooldownSeconds, SettingsTab::notifications, step(Property::notificationCooldownSeconds, Qt::Key_End), value(120.0)},
+        {"include command toggle", Property::includeCommandInNotifications, SettingsTab::notifications, click(Property::includeCommandInNotifications), value(true)},
+        {"paired writes toggle", Property::toolBridgeWritesEnabled, SettingsTab::tools, click(Property::toolBridgeWritesEnabled), value(true)},
+        {"script input toggle", Property::appleScriptInputEnabled, SettingsTab::tools, click(Property::appleScriptInputEnabled), value(true)},
+    };
+    return rows;
+}
+
+// Settings the window does not show: the sidebar's width is dragged in the main window, and
+// the AI provider's settings belong to the AI page, which comes with the AI assistant.
+const QSet<Property> notInTheWindow{Property::sidebarExpandedWidth, Property::aiProvider, Property::aiModel,
+                                    Property::aiBaseURL, Property::aiCustomProviderName};
+
+class SettingsControls : public SettingsViewFixture, public ::testing::WithParamInterface<ControlCase>
+{
+};
+
+TEST_P(SettingsControls, ChangeTheirSettingAtOnceAndForTheNextLaunch)
+{
+    const ControlCase &row = GetParam();
+    const QJsonValue before = preferences().value(row.property);
+    const QJsonValue expected = row.expected();
+    ASSERT_NE(before, expected) << "the case must change the value";
+    QWidget *page = show(row.tab);
+    ASSERT_NE(page, nullptr);
+    row.operate(page);
+    EXPECT_EQ(preferences().value(row.property), expected);
+    EXPECT_EQ(restarted()->value(row.property), expected) << "read back after a restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySetting, SettingsControls, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<ControlCase> &info) {
+                             std::string name = info.param.label;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST(SettingsControlsTable, CoversEverySettingTheWindowShows)
+{
+    QSet<Property> covered;
+    for (const ControlCase &row : cases())
+        covered.insert(row.property);
+    for (const Property property : TerminalPreferences::allProperties()) {
+        EXPECT_TRUE(covered.contains(property) != notInTheWindow.contains(property))
+            << TerminalPreferences::key(property).toStdString();
+    }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -37,7 +39,22 @@ bool isInstalled(const QString &family)
     return installedFamily(family, QFontDatabase::families()).has_value();
 }
 
-bool isMonospaced(const QString &family) { return QFontDatabase::isFixedPitch(family); }
+bool isMonospaced(const QString &family)
+{
+    if (QFontDatabase::isFixedPitch(family))
+        return true;
+    // Some monospaced fonts do not say so (fontconfig reads no spacing from them): their
+    // narrowest and widest letters are as wide. The answer for a family never changes.
+    static QHash<QString, bool> measured;
+    const auto known = measured.constFind(family);
+    if (known != measured.constEnd())
+        return *known;
+    const QFontMetricsF metrics{QFont(family)};
+    const bool even = metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'))
+                      && metrics.horizontalAdvance(QLatin1Char('W')) == metrics.horizontalAdvance(QLatin1Char('l'));
+    measured.insert(family, even);
+    return even;
+}
 
 QString drawnFamily(const QString &family)
 {

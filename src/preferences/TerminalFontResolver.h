@@ -18,7 +18,8 @@ QStringList normalizedFamilies(const QStringList &families);
 
 // Whether an installed family has this name (letter case ignored, as fontconfig matches).
 bool isInstalled(const QString &family);
-// Whether the installed family draws every character in one width.
+// Whether the installed family draws every letter in one width (as the font says, or as its
+// letters measure).
 bool isMonospaced(const QString &family);
 // The family the terminal really draws with for this primary family: its installed spelling,
 // or the system's monospaced font that stands in for a family that is not installed.

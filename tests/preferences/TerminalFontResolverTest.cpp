@@ -74,5 +74,7 @@ TEST(TerminalFontResolver, TellsWhichFamilyIsReallyDrawn)
     EXPECT_NE(standIn, "SF Mono");
     EXPECT_TRUE(TerminalFontResolver::isInstalled(standIn)) << standIn.toStdString();
     EXPECT_TRUE(TerminalFontResolver::isMonospaced(standIn)) << standIn.toStdString();
+    EXPECT_EQ(standIn, QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family())
+        << "the system's monospaced font stands in";
     EXPECT_EQ(QFontInfo(TerminalFontResolver::font("SF Mono", {}, 14)).family(), standIn);
 }

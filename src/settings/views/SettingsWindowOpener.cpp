@@ -26,8 +26,9 @@ void centerAndClearFocus(QWidget *window)
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
-    if (QWidget *focused = window->focusWidget())
-        focused->clearFocus();
+    // The window itself takes the focus, so no control has it (and activating the window
+    // does not hand it to the first control).
+    window->setFocus(Qt::OtherFocusReason);
 }
 
 // Now and once more on the next turn, when the window manager has placed the window.
@@ -79,8 +80,8 @@ void handleEscape(SettingsWindow *window, SettingsWindowSession &session, Termin
 {
     if (!window)
         return;
-    if (QWidget *focused = window->focusWidget())
-        focused->clearFocus();
+    // Taking the focus from the control being edited ends its editing.
+    window->setFocus(Qt::OtherFocusReason);
     QPointer<SettingsWindow> weakWindow(window);
     QPointer<SettingsWindowSession> weakSession(&session);
     QPointer<TerminalPreferences> weakPreferences(&preferences);

@@ -9,14 +9,36 @@ if [[ -n "${TIDEWELL_REAL_ZDOTDIR-}" && -r "$TIDEWELL_REAL_ZDOTDIR/.zshrc" ]]; t
   unset _tidewell_zdotdir
 fi
 
-_tidewell_hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
-_tidewell_report() { printf '\033]777;Tidewell;%s;%s\007' "${TIDEWELL_SHELL_INTEGRATION_NONCE-}" "$1"; }
+typeset +x _tidewell_nonce
+
+# Everything a prompt runs is a builtin: no process starts for the reports.
+# Sets _tidewell_hexed to the bytes of $1 in hexadecimal.
+_tidewell_hex() {
+  emulate -L zsh
+  setopt extended_glob
+  local LC_ALL=C
+  local tidewell_text=$1
+  _tidewell_hexed=${tidewell_text//(#m)?/${(l:2::0:)$(( [##16] #MATCH ))}}
+  _tidewell_hexed=${(L)_tidewell_hexed}
+}
+_tidewell_report() { printf '\033]777;Tidewell;%s;%s\007' "$_tidewell_nonce" "$1"; }
+# User, user id, host and shell do not change for the shell's life: encoded once.
+typeset -g _tidewell_hexed _tidewell_context_tail _tidewell_context_pwd _tidewell_pwd_hex
+_tidewell_hex "$USERNAME"; _tidewell_context_tail=",$_tidewell_hexed,$EUID"
+_tidewell_hex "$HOST"; _tidewell_context_tail+=",$_tidewell_hexed"
+_tidewell_hex "$SHELL"; _tidewell_context_tail+=",$_tidewell_hexed"
+unset _tidewell_context_pwd
 _tidewell_emit_context() {
-  _tidewell_report "context=$(_tidewell_hex "$PWD"),$(_tidewell_hex "$(id -un 2>/dev/null)"),$(id -u 2>/dev/null),$(_tidewell_hex "$(hostname 2>/dev/null)"),$(_tidewell_hex "$SHELL")"
+  if [[ "${_tidewell_context_pwd-}" != "$PWD" || -z "${_tidewell_context_pwd+set}" ]]; then
+    _tidewell_hex "$PWD"
+    _tidewell_pwd_hex=$_tidewell_hexed
+    _tidewell_context_pwd=$PWD
+  fi
+  _tidewell_report "context=$_tidewell_pwd_hex$_tidewell_context_tail"
 }
 
 if [[ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]]; then
-  _tidewell_preexec() { _tidewell_report "start=$(_tidewell_hex "$1")"; }
+  _tidewell_preexec() { _tidewell_hex "$1"; _tidewell_report "start=$_tidewell_hexed"; }
   # First in its list, so the status it reads is the command's.
   _tidewell_precmd() { local tidewell_status=$?; _tidewell_report "end=$tidewell_status"; _tidewell_emit_context; }
   preexec_functions=(_tidewell_preexec ${preexec_functions:#_tidewell_preexec})

@@ -11,6 +11,12 @@
 namespace TerminalShellIntegrationFiles {
 namespace {
 
+// The mode bits of a file (Qt also reports the current user's own bits beside the owner's).
+QFileDevice::Permissions modeOf(const QString &path)
+{
+    return QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
 QByteArray script(const QString &name)
 {
     QFile file(QStringLiteral(":/shell-integration/") + name);
@@ -19,17 +25,41 @@ QByteArray script(const QString &name)
     return file.readAll();
 }
 
-// Creates the shell's folder and writes its files in order; the first failure stops.
+// Creates the shell's folder and writes its files in order; the first failure stops. The
+// folders are private (0700) and the files too (0600): they hold what the shell runs, and
+// bash keeps its scratch copy of the last command line beside them. Folders made by an
+// earlier version with ordinary modes are brought to these.
 bool writeFiles(const QString &shellWord, const QList<QPair<QString, QString>> &files, QString *error)
 {
     const QString folder = integrationDirectory(shellWord);
-    if (!AtomicFile::ensureFolder(folder, AtomicFile::ordinaryFolderMode, error))
-        return false;
+    const QString parent = QFileInfo(folder).path();
+    for (const QString &path : {parent, folder}) {
+        if (!AtomicFile::ensureFolder(path, AtomicFile::privateFolderMode, error))
+            return false;
+        if (modeOf(path) != AtomicFile::privateFolderMode
+            && !QFile::setPermissions(path, AtomicFile::privateFolderMode)) {
+            if (error)
+                *error = QStringLiteral("cannot make %1 private").arg(path);
+            return false;
+        }
+    }
     for (const auto &[fileName, resource] : files) {
         if (!writeIfChanged(folder + QLatin1Char('/') + fileName, script(resource), error))
             return false;
     }
     return true;
+}
+
+// bash's scratch files (".history-<pid>") of shells that have ended.
+void removeStaleScratchFiles(const QString &folder)
+{
+    QDir directory(folder);
+    for (const QString &name : directory.entryList({QStringLiteral(".history-*")}, QDir::Files | QDir::Hidden)) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(9).toLongLong(&isNumber);
+        if (!isNumber || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+            directory.remove(name);
+    }
 }
 
 // The home the launch runs with, where the user's own startup files are.
@@ -87,6 +117,7 @@ std::optional<QString> prepareBashIntegration(Environment &environment, const QB
         Log::line(QStringLiteral("Tidewell bash integration disabled: ") + error);
         return std::nullopt;
     }
+    removeStaleScratchFiles(integrationDirectory(QStringLiteral("bash")));
     environment.insert(QStringLiteral("TIDEWELL_REAL_HOME"), homeOf(environment));
     environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("bash"));
     environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
@@ -127,10 +158,11 @@ QString shellCacheDirectory()
 bool writeIfChanged(const QString &path, const QByteArray &text, QString *error)
 {
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text
+        && modeOf(path) == AtomicFile::privateFileMode)
         return true;
     existing.close();
-    return AtomicFile::write(path, text, AtomicFile::ordinaryFileMode, error);
+    return AtomicFile::write(path, text, AtomicFile::privateFileMode, error);
 }
 
 }  // namespace TerminalShellIntegrationFiles

@@ -10,8 +10,9 @@
 // for zsh picked up through ZDOTDIR, an rc file for bash and a file that fish runs after its
 // own configuration. Each first runs the user's own startup files. The files are shared by
 // every tab and rewritten only when their text changed; the launch's nonce reaches them
-// through the environment. A file that cannot be written leaves that launch without
-// integration, never without a shell.
+// through the environment, and each file moves it into a shell variable that is not exported.
+// The files and their folders are private (0600, 0700). A file that cannot be written leaves
+// that launch without integration, never without a shell.
 namespace TerminalShellIntegrationFiles {
 
 using Environment = QMap<QString, QString>;
@@ -33,8 +34,9 @@ std::optional<QString> prepareFishIntegration(Environment &environment, const QB
 // Caches/Tidewell/ShellCache, created on demand, emptied of old instant-prompt caches.
 QString shellCacheDirectory();
 
-// Writes `text` atomically unless the file already holds exactly it, so an unchanged file
-// keeps its modification time. False (and `error`) when it could not be written.
+// Writes `text` atomically as a private file (0600) unless the file already holds exactly it
+// with that mode, so an unchanged file keeps its modification time. False (and `error`)
+// when it could not be written.
 bool writeIfChanged(const QString &path, const QByteArray &text, QString *error = nullptr);
 
 }  // namespace TerminalShellIntegrationFiles

@@ -5,25 +5,38 @@
 namespace RemoteShellIntegration {
 namespace {
 
-// The script with "@NONCE@" where the nonce goes. The zsh arrays are rebuilt with `set -A`
-// rather than `name=(...)`: a POSIX shell parses the whole if-block before it runs any of it,
-// and the parenthesised form is a syntax error there, which would lose the context report.
-// The zsh preexec hook skips the script's own calls, so typing it never reports a command.
+// The script with "@NONCE@" where the nonce goes. The nonce is kept in a shell variable that
+// is never exported, so programs the remote shell starts do not see it. User, user id and
+// host are read once; each prompt then runs builtins only: the hexadecimal encoding takes
+// the value apart byte by byte (LC_ALL=C) into the positional parameters and prints them
+// with one printf. The zsh arrays are rebuilt with `set -A` rather than `name=(...)`: a
+// POSIX shell parses the whole if-block before it runs any of it, and the parenthesised
+// form is a syntax error there, which would lose the context report. The zsh preexec hook
+// skips the script's own calls, so typing it never reports a command.
 constexpr char scriptTemplate[] =
-    R"script(_tidewell_remote_hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+    R"script(case $- in *a*) set +a; _tidewell_remote_nonce=@NONCE@; set -a ;; *) _tidewell_remote_nonce=@NONCE@ ;; esac
+_tidewell_remote_user=$(id -un 2>/dev/null); _tidewell_remote_uid=$(id -u 2>/dev/null); _tidewell_remote_host=$(hostname 2>/dev/null)
+_tidewell_remote_hex() {
+  local LC_ALL=C tide_text tide_rest
+  tide_text=$1
+  set --
+  while [ -n "$tide_text" ]; do
+    tide_rest=${tide_text#?}
+    set -- "$@" "'${tide_text%"$tide_rest"}"
+    tide_text=$tide_rest
+  done
+  [ $# -eq 0 ] || printf '%02x' "$@"
+}
+_tidewell_remote_report() { printf '\033]777;Tidewell;%s;%s' "$_tidewell_remote_nonce" "$1"; }
 _tidewell_remote_emit_context() {
-  local tide_cwd_hex tide_user_hex tide_uid tide_host_hex tide_shell_hex
-  tide_cwd_hex=$(_tidewell_remote_hex "${PWD:-}")
-  tide_user_hex=$(_tidewell_remote_hex "$(id -un 2>/dev/null)")
-  tide_uid=$(id -u 2>/dev/null)
-  tide_host_hex=$(_tidewell_remote_hex "$(hostname 2>/dev/null)")
-  tide_shell_hex=$(_tidewell_remote_hex "${SHELL:-}")
-  printf '\033]777;Tidewell;@NONCE@;context=%s,%s,%s,%s,%s\a' "$tide_cwd_hex" "$tide_user_hex" "$tide_uid" "$tide_host_hex" "$tide_shell_hex"
+  _tidewell_remote_report context=; _tidewell_remote_hex "${PWD:-}"
+  printf ','; _tidewell_remote_hex "$_tidewell_remote_user"; printf ',%s,' "$_tidewell_remote_uid"
+  _tidewell_remote_hex "$_tidewell_remote_host"; printf ','; _tidewell_remote_hex "${SHELL:-}"; printf '\a'
 }
 if [ -n "${ZSH_VERSION:-}" ]; then
-  _tidewell_remote_emit_start() { local tide_cmd_hex; tide_cmd_hex=$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n'); printf '\033]777;Tidewell;@NONCE@;start=%s\a' "$tide_cmd_hex"; }
+  _tidewell_remote_emit_start() { _tidewell_remote_report start=; _tidewell_remote_hex "$1"; printf '\a'; }
   _tidewell_remote_preexec() { case "$1" in _tidewell_remote_*|" "_tidewell_remote_*) ;; *) _tidewell_remote_emit_start "$1" ;; esac; }
-  _tidewell_remote_precmd() { local tide_status=$?; printf '\033]777;Tidewell;@NONCE@;end=%d\a' "$tide_status"; _tidewell_remote_emit_context; return $tide_status; }
+  _tidewell_remote_precmd() { local tide_status=$?; _tidewell_remote_report "end=$tide_status"; printf '\a'; _tidewell_remote_emit_context; return $tide_status; }
   typeset -ga preexec_functions
   set -A preexec_functions ${preexec_functions:#_tidewell_remote_preexec}
   set -A preexec_functions _tidewell_remote_preexec $preexec_functions
@@ -31,7 +44,7 @@ if [ -n "${ZSH_VERSION:-}" ]; then
   set -A precmd_functions ${precmd_functions:#_tidewell_remote_precmd}
   set -A precmd_functions _tidewell_remote_precmd $precmd_functions
 elif [ -n "${BASH_VERSION:-}" ]; then
-  _tidewell_remote_prompt_command() { local tide_status=$?; printf '\033]777;Tidewell;@NONCE@;end=%d\a' "$tide_status"; _tidewell_remote_emit_context; return $tide_status; }
+  _tidewell_remote_prompt_command() { local tide_status=$?; _tidewell_remote_report "end=$tide_status"; printf '\a'; _tidewell_remote_emit_context; return $tide_status; }
   case ";${PROMPT_COMMAND:-};" in
     *";_tidewell_remote_prompt_command;"*) ;;
     *) PROMPT_COMMAND="_tidewell_remote_prompt_command${PROMPT_COMMAND:+;$PROMPT_COMMAND}" ;;

@@ -17,7 +17,7 @@ bool isUsableNonce(const QString &nonce);
 
 // The shell announcement: prints the "shell=" report with $SHELL.
 QString shellAnnouncementCommand(const QString &nonce);
-// The bootstrap script (28 lines, no final line feed): defines the report functions, hooks
+// The bootstrap script (37 lines, no final line feed): defines the report functions, hooks
 // them into zsh (preexec and precmd) or bash (PROMPT_COMMAND), and reports the context once.
 // Typed again it redefines the functions and leaves one hook of each kind.
 QString bootstrapScript(const QString &nonce);

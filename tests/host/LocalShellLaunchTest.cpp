@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +280,48 @@ TEST(TerminalShellIntegrationFiles, UnchangedFilesAreNotRewritten)
     QFile check(files.first());
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_FALSE(check.readAll().contains("echo edited"));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The files are private like the other private files, also when an earlier version left them
+// readable to everyone; bash's scratch files of ended shells are cleared away.
+TEST(TerminalShellIntegrationFiles, FilesAndFoldersArePrivate)
+{
+    TemporaryHome home;
+    const QString bash = TerminalShellIntegrationFiles::integrationDirectory(QStringLiteral("bash"));
+    ASSERT_TRUE(QDir().mkpath(bash));
+    ASSERT_EQ(::chmod(QFile::encodeName(bash).constData(), 0755), 0);
+    QFile old(bash + QStringLiteral("/tidewell.bashrc"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("# written by an earlier version\n");
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(old.fileName()).constData(), 0644), 0);
+    const QString ended = bash + QStringLiteral("/.history-999999999");
+    const QString running = bash + QStringLiteral("/.history-") + QString::number(::getpid());
+    for (const QString &scratch : {ended, running}) {
+        QFile file(scratch);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    for (const ProfileShellKind kind : {ProfileShellKind::zsh, ProfileShellKind::bash, ProfileShellKind::fish})
+        LocalShellLaunchDescriptor::make(profileWithShell(kind), "n", home.environment());
+    const QString root = QFileInfo(bash).path();
+    EXPECT_EQ(modeOf(root), 0700u) << root.toStdString();
+    for (const char *word : {"zsh", "bash", "fish"}) {
+        const QDir folder(TerminalShellIntegrationFiles::integrationDirectory(QString::fromLatin1(word)));
+        EXPECT_EQ(modeOf(folder.path()), 0700u) << word;
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (!name.startsWith(QLatin1String(".history-")))  // bash's own, in the private folder
+                EXPECT_EQ(modeOf(folder.filePath(name)), 0600u) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(ended));
+    EXPECT_TRUE(QFile::exists(running));
 }
 
 TEST(TerminalShellIntegrationFiles, TheShellCacheStartsWithoutInstantPromptCaches)

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -83,7 +85,9 @@ TEST_P(LiveShell, ReportsFailuresSuccessesAndAnInterrupt)
     ASSERT_TRUE(live.started());
     ASSERT_TRUE(live.waitForPrompt());
 
-    const QByteArray exit3 = shell() == QLatin1String("fish") ? "sh -c 'exit 3'" : "(exit 3)";
+    // A line that is only a subshell runs nothing bash's DEBUG trap sees, so bash reports no
+    // start for it (the typed line stands for it); fish has no such syntax.
+    const QByteArray exit3 = shell() == QLatin1String("zsh") ? "(exit 3)" : "sh -c 'exit 3'";
     ASSERT_TRUE(live.runCommand("ls /nonexistent"));
     ASSERT_TRUE(live.runCommand("true"));
     ASSERT_TRUE(live.runCommand(exit3));
@@ -172,6 +176,87 @@ TEST_P(LiveShell, RunsTheUsersOwnStartupFilesOnce)
                                  : shell() == QLatin1String("bash") ? QStringList{"loaded-bashrc=1", "loaded-profile=1"}
                                                                     : QStringList{"loaded-config=1"};
     EXPECT_EQ(loaded, expected);
+}
+
+// The nonce that vouches for the shell's reports is no program's business: the commands the
+// user runs never find it in their environment, nor do those the user's startup files run
+// (fish gets to its file only after config.fish).
+TEST_P(LiveShell, ChildrenNeverSeeTheNonce)
+{
+    TemporaryHome home;
+    const QByteArray dump = "env > ~/startup-env.txt\n";
+    if (shell() == QLatin1String("zsh"))
+        home.write(QStringLiteral(".zshenv"), dump);
+    else if (shell() == QLatin1String("bash"))
+        home.write(QStringLiteral(".bashrc"), dump);
+    LiveLocalShell live(home, shellProfile(shell()));
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitForPrompt());
+    ASSERT_TRUE(live.runCommand("env > ~/env.txt; sh -c 'env' > ~/grandchild-env.txt"));
+    const QByteArray nonce = live.session.shellIntegrationNonce();
+    ASSERT_FALSE(nonce.isEmpty());
+    QStringList files{QStringLiteral("env.txt"), QStringLiteral("grandchild-env.txt")};
+    if (shell() != QLatin1String("fish"))
+        files.append(QStringLiteral("startup-env.txt"));
+    for (const QString &file : files) {
+        const QByteArray environment = home.read(file);
+        EXPECT_TRUE(environment.contains("TIDEWELL_SHELL_INTEGRATION=")) << file.toStdString();
+        EXPECT_FALSE(environment.contains(nonce)) << file.toStdString();
+        EXPECT_FALSE(environment.contains("NONCE")) << file.toStdString();
+    }
+    EXPECT_TRUE(live.output.contains("]777;Tidewell;" + nonce + ";end=0")) << "the reports still carry it";
+}
+
+// A prompt costs no process: the reports are built with the shells' builtins. Traced with
+// strace while the user presses Return and runs builtins (the prompt style keeps the shell's
+// own default prompt, which may ask version control, out of it).
+TEST_P(LiveShell, PromptsAndBuiltinCommandsStartNoProcess)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace comes with scripts/install-deps";
+    TemporaryHome home;
+    // fish makes completions from the man pages in the background on its first start.
+    home.write(QStringLiteral(".local/share/fish/generated_completions/.keep"), {});
+    TerminalProfile profile = shellProfile(shell());
+    profile.promptStyle = PromptStyle::minimal;
+    LiveLocalShell live(home, profile);
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitForPrompt());
+    const QByteArray prompt = "\xe2\x9d\xaf ";  // the minimal style's prompt ends so
+    const auto enter = [&](const QByteArray &line) {
+        const qsizetype before = live.output.count(prompt);
+        live.type(line + "\r");
+        return live.waitFor([&] { return live.output.count(prompt) > before && live.atPrompt(); });
+    };
+    // What a shell does once on its first prompts (fish loads its interactive set-up) is over.
+    ASSERT_TRUE(enter("true"));
+    ASSERT_TRUE(enter("true"));
+
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("trace"));
+    QProcess tracer;
+    tracer.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    QObject::connect(&tracer, &QProcess::readyRead, [&] { said += tracer.readAll(); });
+    tracer.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=clone,clone3,fork,vfork,execve"),
+                          QStringLiteral("-o"), log, QStringLiteral("-p"), QString::number(live.processId())});
+    ASSERT_TRUE(live.waitFor([&] { return said.contains("attached"); })) << said.constData();
+
+    for (const QByteArray line : {"", "", "true", "cd /", "cd ~", "true # a comment", ""})
+        ASSERT_TRUE(enter(line)) << line.constData();
+    tracer.terminate();  // strace lets go of the shell
+    ASSERT_TRUE(tracer.waitForFinished(60000));
+
+    QFile trace(log);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    QByteArrayList started;
+    for (const QByteArray &call : trace.readAll().split('\n')) {
+        const bool process = call.contains("execve(") || call.contains("fork(")
+                             || ((call.contains("clone(") || call.contains("clone3(")) && !call.contains("CLONE_THREAD"));
+        if (process)
+            started.append(call);
+    }
+    EXPECT_TRUE(started.isEmpty()) << started.join('\n').constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, LiveShell, ::testing::Values("zsh", "bash", "fish"),

@@ -27,9 +27,11 @@ TEST(RemoteShellIntegrationTexts, AnnouncementAndScriptCarryTheNonce)
     EXPECT_EQ(R::shellAnnouncementCommand(nonce),
               "printf '\\033]777;Tidewell;" + nonce + ";shell=%s\\a' \"$SHELL\"");
     const QString script = R::bootstrapScript(nonce);
-    EXPECT_EQ(script.split('\n').size(), 28);
+    EXPECT_EQ(script.split('\n').size(), 37);
     EXPECT_FALSE(script.endsWith('\n'));
-    EXPECT_EQ(script.count("]777;Tidewell;" + nonce + ";"), 4);
+    EXPECT_EQ(script.count(nonce), 2) << "kept in one shell variable, set with allexport off";
+    EXPECT_TRUE(script.split('\n').first().contains("_tidewell_remote_nonce=" + nonce));
+    EXPECT_FALSE(script.contains("export")) << "the nonce never reaches the environment";
     EXPECT_FALSE(script.contains("@NONCE@"));
     EXPECT_FALSE(script.contains('\t')) << "a tab would trigger completion in an interactive shell";
     EXPECT_FALSE(script.contains('!')) << "history expansion would rewrite the line in bash";
@@ -48,7 +50,7 @@ TEST(RemoteShellIntegrationTexts, PiecesAreAnnouncementBootstrapAndStartupComman
     ASSERT_EQ(pieces.size(), 4);
     EXPECT_EQ(pieces.at(0), " " + R::shellAnnouncementCommand(nonce));
     EXPECT_EQ(pieces.at(1), R::withHistoryBlank(R::bootstrapScript(nonce)));
-    EXPECT_EQ(pieces.at(1).split('\n').size(), 28);
+    EXPECT_EQ(pieces.at(1).split('\n').size(), 37);
     for (const QString &line : pieces.at(1).split('\n'))
         EXPECT_TRUE(line.startsWith(' ')) << line.toStdString();
     EXPECT_EQ(pieces.at(2), " cd /srv");

@@ -3,8 +3,7 @@
 # included, never find it in their environment.
 _tidewell_nonce=${TIDEWELL_SHELL_INTEGRATION_NONCE-}
 unset TIDEWELL_SHELL_INTEGRATION_NONCE
-# Where `history` is written to be read back: a builtin's output cannot be taken into a
-# variable without starting a subshell.
+# Where a builtin's output is written to be read back (see _tidewell_capture).
 _tidewell_scratch="${BASH_SOURCE[0]%/*}/.history-$$"
 
 if [ -z "${TIDEWELL_BASH_CONFIG_LOADED-}" ]; then
@@ -30,6 +29,13 @@ _tidewell_hex() {
   done
 }
 _tidewell_report() { printf '\033]777;Tidewell;%s;%s\007' "$_tidewell_nonce" "$1"; }
+# Runs a builtin and sets _tidewell_output to what it printed: its output cannot be taken into
+# a variable without a subshell, so it goes through the scratch file. The file is written over
+# in place and ends at a NUL, never truncated: ext4 writes a truncated file out to disk at once.
+_tidewell_capture() {
+  _tidewell_output=
+  { "$@"; printf '\0'; } 1<>"$_tidewell_scratch" 2>/dev/null && IFS= read -r -d '' _tidewell_output <"$_tidewell_scratch"
+}
 # User, user id, host and shell do not change for the shell's life: encoded once.
 _tidewell_user='\u'
 _tidewell_hex "${_tidewell_user@P}"
@@ -60,11 +66,9 @@ if [ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]; then
   # prompt noted the number the next entry gets (ignored lines, duplicates and a disabled
   # history add none; such commands start from the typed input instead).
   _tidewell_report_start() {
-    local tidewell_line= tidewell_number
-    HISTTIMEFORMAT= builtin history 1 >|"$_tidewell_scratch" 2>/dev/null \
-      && IFS= read -r -d '' tidewell_line <"$_tidewell_scratch"
-    : >|"$_tidewell_scratch"
-    tidewell_line=${tidewell_line%$'\n'}
+    local HISTTIMEFORMAT= tidewell_line tidewell_number
+    _tidewell_capture builtin history 1
+    tidewell_line=${_tidewell_output%$'\n'}
     tidewell_line=${tidewell_line#"${tidewell_line%%[![:space:]]*}"}
     tidewell_number=${tidewell_line%%[!0-9]*}
     [ -n "$tidewell_number" ] && [ "$tidewell_number" = "${_tidewell_history_number-}" ] || return 0
@@ -99,9 +103,8 @@ if [ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]; then
       esac
       return
     fi
-    local tidewell_trap=
-    builtin trap -p DEBUG >|"$_tidewell_scratch" && IFS= read -r -d '' tidewell_trap <"$_tidewell_scratch"
-    : >|"$_tidewell_scratch"
+    _tidewell_capture builtin trap -p DEBUG
+    local tidewell_trap=$_tidewell_output
     case "$tidewell_trap" in
       *_tidewell_debug*) ;;
       '') builtin trap '_tidewell_debug 0 "$_"' DEBUG ;;

@@ -228,6 +228,7 @@ private:
     void resetActiveOutput();
     void sendOwnInput(const QString &text);
     void reportAttention(const TerminalAttentionEventKind &event);
+    bool isRelayingToRemoteHost() const;
     void noteSubmittedLines(const QList<quint64> &serials);
     void noteEchoedLines(const QList<TerminalTypedLineReader::Step> &lines);
     void protectHiddenLines(const QList<TerminalTypedLineReader::Step> &lines);

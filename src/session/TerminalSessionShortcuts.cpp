@@ -6,6 +6,7 @@
 #include "shortcuts/TerminalShortcutRecorder.h"
 
 #include <QScopedValueRollback>
+#include <QSet>
 
 namespace {
 
@@ -38,15 +39,32 @@ void TerminalSession::recordInput(QByteArrayView bytes, bool echoEnabled)
     }
 }
 
+// Whether typed input goes to another host: an ssh tab, or a remote login started in a
+// local tab and still running.
+bool TerminalSession::isRelayingToRemoteHost() const
+{
+    if (m_launchConfiguration.isSsh())
+        return true;
+    const std::optional<qsizetype> active = activeCommandBlockIndex();
+    if (!active)
+        return false;
+    static const QSet<QString> remoteLogins{QStringLiteral("ssh"), QStringLiteral("autossh"), QStringLiteral("mosh"),
+                                            QStringLiteral("telnet")};
+    const QString program = m_commandBlocks.at(*active).command.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return remoteLogins.contains(program.section(QLatin1Char('/'), -1));
+}
+
 // A remote shell's password prompt cannot be seen in the local terminal's modes (ssh keeps
 // it raw): there a line is secret when the output moves on without showing it. Each line
 // typed while recording is tied to the steps it produced until its echo is known.
 void TerminalSession::noteSubmittedLines(const QList<quint64> &serials)
 {
-    if (!m_recorder || m_playback || !m_launchConfiguration.isSsh())
+    if (!m_recorder || m_playback)
         return;
+    const bool relaying = isRelayingToRemoteHost();
     for (const quint64 serial : serials) {
-        m_recordedLinesAwaitingEcho.insert(serial, {m_recordedLineStart, m_recorder->eventCount()});
+        if (relaying)
+            m_recordedLinesAwaitingEcho.insert(serial, {m_recordedLineStart, m_recorder->eventCount()});
         m_recordedLineStart = m_recorder->eventCount();
     }
 }

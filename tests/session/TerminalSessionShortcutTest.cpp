@@ -186,6 +186,40 @@ TEST_F(SessionShortcut, ClosingTheTabDuringAPauseSendsNothingMore)
     EXPECT_EQ(host->sent, QList<QByteArray>{"a"});
 }
 
+// Keys typed one by one; the terminal shows each unless `echoed` is false.
+void typeKeys(TerminalSession &session, const QByteArray &bytes, bool echoed)
+{
+    for (const char c : bytes) {
+        const QByteArray key(1, c);
+        session.recordInput(key, true);
+        session.trackInput(key, true);
+        if (echoed && c != '\r')
+            session.receiveOutput(key);
+    }
+}
+
+// A local tab in which the user logs in to another host by hand: lines typed there go to the
+// remote side, where a password prompt leaves the local terminal's modes alone.
+TEST(SessionShortcutRemote, ALineARemoteLoginNeverShowsIsProtectedInALocalTabToo)
+{
+    HostedSession hosted;
+    TerminalSession &session = hosted.session;
+    session.prepareLaunch();
+    session.startShortcutRecording();
+    typeKeys(session, "ssh box\r", true);
+    session.receiveOutput(started(session, "ssh box") + "\r\nalice@box's password: ");
+    typeKeys(session, "login-pw\r", false);
+    session.receiveOutput("\r\nbox$ ");
+    typeKeys(session, "uptime\r", true);
+    session.receiveOutput("\r\n up 3 days\r\nbox$ ");
+    const std::optional<TerminalShortcut> recorded = session.finishShortcutRecording("remote");
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->eventCount(), 3);
+    EXPECT_FALSE(recorded->events.at(0).requiresEchoOff);
+    EXPECT_EQ(recorded->events.at(1).transientProtectedBytes, "login-pw\r");
+    EXPECT_EQ(recorded->events.at(2).bytes, "uptime\r");
+}
+
 // In an ssh tab the local terminal stays raw: a line whose echo never comes is secret.
 TEST(SessionShortcutRemote, ALineTheRemoteNeverShowsIsRecordedAsProtected)
 {

@@ -41,6 +41,9 @@ protected:
         tab.type(QStringLiteral("read -rs -p 'Password: ' pw; echo \"len=${#pw}\""));
         tab.press(Qt::Key_Return);
         EXPECT_TRUE(screenShows(tab, "Password:"));
+        // As a person does, once the prompt has turned echo off (keys typed before that are
+        // shown by the terminal itself).
+        EXPECT_TRUE(waitFor([&] { return tab.controller()->isAwaitingSecretInput(); }));
         tab.type(readPassword);
         tab.press(Qt::Key_Return);
         EXPECT_TRUE(screenShows(tab, QStringLiteral("len=%1").arg(readPassword.size())));
@@ -48,6 +51,7 @@ protected:
         tab.type(TestEnvironment::sourcePath("tests/shortcuts/fixtures/fake-sudo") + " " + expectedFile);
         tab.press(Qt::Key_Return);
         EXPECT_TRUE(screenShows(tab, "[sudo] password for"));
+        EXPECT_TRUE(waitFor([&] { return tab.controller()->isAwaitingSecretInput(); }));
         tab.type(sudoPassword);
         tab.press(Qt::Key_Return);
         EXPECT_TRUE(screenShows(tab, "AUTH-OK"));

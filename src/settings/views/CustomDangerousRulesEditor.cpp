@@ -56,12 +56,14 @@ void CustomDangerousRulesEditor::refresh()
 void CustomDangerousRulesEditor::applySkin()
 {
     const TerminalVisualSkin skin = m_preferences.skin();
-    QPalette palette = TerminalSkinPalette::palette(skin);
+    m_editor->setPalette(TerminalSkinPalette::palette(skin));
+    // The style sheet draws the rounded box, so it also names the fill and the text colour
+    // (a style sheet's box ignores the palette's base colour).
     const QColor fill = TerminalSkinPalette::opaque(skin, TerminalSkin::controlFill(skin));
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, fill);
-    m_editor->setPalette(palette);
     const QColor hairline = TerminalSkinPalette::opaque(skin, TerminalSkin::hairline(skin));
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 7px; padding: 4px; }")
-                                .arg(hairline.name()));
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 7px; padding: 4px; }"
+                                           "QPlainTextEdit:disabled { color: %4; }")
+                                .arg(fill.name(), TerminalSkinPalette::text(skin).name(), hairline.name(),
+                                     TerminalSkinPalette::tertiaryText(skin).name()));
 }

@@ -1,5 +1,7 @@
 #include "settings/views/SettingsChoicePicker.h"
 
+#include "preferences/views/TerminalSkinPalette.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,7 +42,34 @@ SettingsChoicePicker::SettingsChoicePicker(Style style, QList<Choice> choices, T
         if (changed == m_property)
             refresh();
     });
+    connect(&preferences, &TerminalPreferences::skinChanged, this, &SettingsChoicePicker::applySkin);
     refresh();
+    applySkin();
+}
+
+void SettingsChoicePicker::applySkin()
+{
+    if (!m_segments)
+        return;
+    // Segments of one control: joined boxes, the chosen one filled with the accent.
+    const TerminalVisualSkin skin = m_preferences.skin();
+    const QColor control = TerminalSkinPalette::opaque(skin, TerminalSkin::controlFill(skin));
+    const QColor hairline = TerminalSkinPalette::opaque(skin, TerminalSkin::hairline(skin));
+    const QColor accent = TerminalSkin::accent(skin);
+    const QList<QAbstractButton *> buttons = m_segments->buttons();
+    for (qsizetype index = 0; index < buttons.size(); ++index) {
+        const bool first = index == 0;
+        const bool last = index + 1 == buttons.size();
+        buttons[index]->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 8px; "
+                           "border-top-left-radius: %5px; border-bottom-left-radius: %5px; "
+                           "border-top-right-radius: %6px; border-bottom-right-radius: %6px; }"
+                           "QPushButton:checked { background: %4; color: white; border-color: %4; }"
+                           "QPushButton:disabled { color: %7; }")
+                .arg(control.name(), TerminalSkinPalette::text(skin).name(), hairline.name(), accent.name(),
+                     QString::number(first ? 6 : 0), QString::number(last ? 6 : 0),
+                     TerminalSkinPalette::tertiaryText(skin).name()));
+    }
 }
 
 QAbstractButton *SettingsChoicePicker::segment(const QString &rawValue) const

@@ -32,6 +32,7 @@ public:
 private:
     void choose(const QString &rawValue);
     void refresh();
+    void applySkin();
 
     TerminalPreferences &m_preferences;
     TerminalPreferences::Property m_property;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace RunbookSensitiveRedactor {
 namespace {
 
@@ -12,50 +14,79 @@ struct Rule {
     QRegularExpression pattern;
     // Literal text and "$1"-style group references; every template writes the marker.
     QString replacement;
+    // A text without this (compared as `sensitivity` says) cannot match, so the pattern is not
+    // run on it: most texts hold no secret, and most rules are skipped at the cost of a search.
+    QLatin1String required;
+    Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+    // Decides a match the pattern alone cannot (the key-word test of assignments).
+    std::function<bool(const QRegularExpressionMatch &)> accepts;
 };
 
-// The quote-tolerant value shared by the key-value and option rules.
+// The quote-tolerant value shared by the key-value, assignment and option rules.
 constexpr char quotedValue[] = R"(["']?[^"'\s]+["']?)";
 constexpr char secretWords[] = "(?:api[_-]?key|token|secret|password|passwd|pwd)";
 
+// note: named-secrets. "DB_PASSWORD=x", "GITHUB_TOKEN=x", "AWS_SECRET_ACCESS_KEY=x": a name
+// made of parts joined by underscores is secret when one part is a key word ("api" then "key"
+// counting as one). The key-value rule cannot see these, as no word boundary stands inside.
+bool namesASecret(const QRegularExpressionMatch &match)
+{
+    const QStringList parts = match.captured(1).toLower().split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part == QLatin1String("token") || part == QLatin1String("secret") || part == QLatin1String("password")
+            || part == QLatin1String("passwd") || part == QLatin1String("pwd") || part == QLatin1String("apikey")
+            || (part == QLatin1String("api") && i + 1 < parts.size() && parts.at(i + 1) == QLatin1String("key")))
+            return true;
+    }
+    return false;
+}
+
 QList<Rule> makeRules()
 {
-    const auto rule = [](const QString &pattern, const QString &replacement) {
+    const auto rule = [](const QString &pattern, const QString &replacement, const char *required,
+                         Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
         // Unicode properties make \b, \w and \s follow Unicode as the rules are written for.
-        return Rule{QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption), replacement};
+        QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+        expression.optimize();
+        return Rule{expression, replacement, QLatin1String(required), sensitivity, {}};
     };
     const QString value = QString::fromLatin1(quotedValue);
     const QString words = QString::fromLatin1(secretWords);
+    const QString keep1 = QStringLiteral("$1") + marker;
+    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9]*+_[A-Za-z0-9_]*+)(\\s*+[:=]\\s*+)") + value,
+                            QStringLiteral("$1$2") + marker, "_");
+    namedSecret.accepts = namesASecret;
     return {
-        rule(QStringLiteral("(?s)-----BEGIN [A-Z ]*PRIVATE KEY-----.*?-----END [A-Z ]*PRIVATE KEY-----"), marker),
-        rule(QStringLiteral("(?i)(authorization:\\s*bearer\\s+)[A-Za-z0-9._~+/=-]+"), QStringLiteral("$1") + marker),
-        rule(QStringLiteral("(?i)\\b(") + words + QStringLiteral("\\s*[:=]\\s*)") + value, QStringLiteral("$1") + marker),
+        rule(QStringLiteral("(?i)(authorization:\\s*bearer\\s+)[A-Za-z0-9._~+/=-]+"), keep1, "bearer", Qt::CaseInsensitive),
+        // HTTP Basic credentials are a base64 user:password pair.
+        rule(QStringLiteral("(?i)(authorization:\\s*basic\\s+)[A-Za-z0-9+/=]+"), keep1, "basic", Qt::CaseInsensitive),
+        rule(QStringLiteral("(?i)\\b(") + words + QStringLiteral("\\s*[:=]\\s*)") + value, keep1, ""),
+        namedSecret,
         rule(QStringLiteral("(?i)(^|\\s)(--") + words + QStringLiteral("(?:=|\\s+))") + value,
-             QStringLiteral("$1$2") + marker),
+             QStringLiteral("$1$2") + marker, "--"),
         rule(QStringLiteral("(?i)\\b([a-z][a-z0-9+.-]*://[^/\\s:@]+:)[^@\\s/]+(@)"),
-             QStringLiteral("$1") + marker + QStringLiteral("$2")),
-        rule(QStringLiteral("\\bAKIA[A-Z0-9]{16}\\b"), marker),
-        rule(QStringLiteral("\\bASIA[A-Z0-9]{16}\\b"), marker),
-        rule(QStringLiteral("\\bgh[pousr]_[A-Za-z0-9_]{20,}\\b"), marker),
-        rule(QStringLiteral("\\bgithub_pat_[A-Za-z0-9_]{20,}\\b"), marker),
-        rule(QStringLiteral("\\bsk-[A-Za-z0-9_-]{20,}\\b"), marker),
-        rule(QStringLiteral("\\b[sr]k_(?:live|test)_[A-Za-z0-9]{16,}\\b"), marker),
-        rule(QStringLiteral("\\bAIza[A-Za-z0-9_-]{35}\\b"), marker),
-        rule(QStringLiteral("\\bnpm_[A-Za-z0-9]{36}\\b"), marker),
-        rule(QStringLiteral("(?i)\\b(xox[baprs]-[A-Za-z0-9-]{20,})\\b"), marker),
-        rule(QStringLiteral("\\beyJ[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\b"), marker),
+             QStringLiteral("$1") + marker + QStringLiteral("$2"), "://"),
+        // A netrc entry: "machine host login ana password secret", on one line or several.
+        rule(QStringLiteral("(?i)(\\b(?:machine|login|account)\\s++\\S++\\s++password\\s++)\\S+"), keep1, "password",
+             Qt::CaseInsensitive),
+        rule(QStringLiteral("\\bAKIA[A-Z0-9]{16}\\b"), marker, "AKIA"),
+        rule(QStringLiteral("\\bASIA[A-Z0-9]{16}\\b"), marker, "ASIA"),
+        rule(QStringLiteral("\\bgh[pousr]_[A-Za-z0-9_]{20,}\\b"), marker, "gh"),
+        rule(QStringLiteral("\\bgithub_pat_[A-Za-z0-9_]{20,}\\b"), marker, "github_pat_"),
+        rule(QStringLiteral("\\bsk-[A-Za-z0-9_-]{20,}\\b"), marker, "sk-"),
+        rule(QStringLiteral("\\b[sr]k_(?:live|test)_[A-Za-z0-9]{16,}\\b"), marker, "k_"),
+        rule(QStringLiteral("\\bAIza[A-Za-z0-9_-]{35}\\b"), marker, "AIza"),
+        rule(QStringLiteral("\\bnpm_[A-Za-z0-9]{36}\\b"), marker, "npm_"),
+        rule(QStringLiteral("(?i)\\b(xox[baprs]-[A-Za-z0-9-]{20,})\\b"), marker, "xox", Qt::CaseInsensitive),
+        rule(QStringLiteral("\\beyJ[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\b"), marker, "eyJ"),
     };
 }
 
 const QList<Rule> &rules()
 {
     // A function-local static is built once, also when several threads arrive together.
-    static const QList<Rule> list = [] {
-        QList<Rule> made = makeRules();
-        for (Rule &rule : made)
-            rule.pattern.optimize();
-        return made;
-    }();
+    static const QList<Rule> list = makeRules();
     return list;
 }
 
@@ -78,6 +109,8 @@ QString expanded(const QString &replacement, const QRegularExpressionMatch &matc
 // match) could leave a secret in place; the whole text is masked instead.
 std::optional<QString> applied(const Rule &rule, const QString &text)
 {
+    if (!rule.required.isEmpty() && !text.contains(rule.required, rule.sensitivity))
+        return text;
     QString out;
     bool matched = false;
     qsizetype copied = 0;
@@ -88,12 +121,14 @@ std::optional<QString> applied(const Rule &rule, const QString &text)
             return std::nullopt;
         if (!match.hasMatch())
             break;
+        // An empty match cannot happen with these rules; step on anyway rather than loop.
+        offset = match.capturedLength() > 0 ? match.capturedEnd() : match.capturedEnd() + 1;
+        if (rule.accepts && !rule.accepts(match))
+            continue;
         matched = true;
         out += QStringView(text).mid(copied, match.capturedStart() - copied);
         out += expanded(rule.replacement, match);
         copied = match.capturedEnd();
-        // An empty match cannot happen with these rules; step on anyway rather than loop.
-        offset = match.capturedLength() > 0 ? copied : copied + 1;
     }
     if (!matched)
         return text;
@@ -101,14 +136,147 @@ std::optional<QString> applied(const Rule &rule, const QString &text)
     return out;
 }
 
+// ---- Private keys ----
+
+// The armour lines of a private key: an upper-case label (RSA, EC, OPENSSH, ENCRYPTED, ...)
+// before the words PRIVATE KEY.
+struct Armour {
+    qsizetype start;
+    qsizetype end;
+    bool opening;
+};
+
+QList<Armour> armourLines(const QString &text)
+{
+    static const QRegularExpression pattern = [] {
+        QRegularExpression expression(QStringLiteral("-----(BEGIN|END) [A-Z ]*PRIVATE KEY-----"));
+        expression.optimize();
+        return expression;
+    }();
+    QList<Armour> found;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        found.append({match.capturedStart(), match.capturedEnd(), match.capturedView(1) == QLatin1String("BEGIN")});
+    }
+    return found;
+}
+
+// Whether a line can be part of a key's body: base64, a PEM header ("Proc-Type: ...") or blank.
+bool isKeyBodyLine(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    static const QRegularExpression header(QStringLiteral("^[A-Za-z][A-Za-z-]*: "));
+    if (header.match(trimmed).hasMatch())
+        return true;
+    for (const QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        const bool base64 = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+                            || u == '/' || u == '=';
+        if (!base64)
+            return false;
+    }
+    return true;
+}
+
+bool isBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+// The end of the key body that follows `from` (the end of an opening armour line whose closing
+// line never came): the last of the following lines that look like key material.
+qsizetype bodyEndAfter(const QString &text, qsizetype from)
+{
+    qsizetype end = from;
+    qsizetype at = from;
+    while (at < text.size()) {
+        qsizetype lineEnd = at;
+        while (lineEnd < text.size() && !isBreak(text.at(lineEnd)))
+            ++lineEnd;
+        const QStringView line = QStringView(text).sliced(at, lineEnd - at);
+        if (!isKeyBodyLine(line))
+            break;
+        if (!line.trimmed().isEmpty())
+            end = lineEnd;
+        at = lineEnd + 1;
+    }
+    return end;
+}
+
+// The start of the key body before `to` (a closing armour line whose opening line is gone):
+// the first of the lines just above that look like key material, not above `floor`.
+qsizetype bodyStartBefore(const QString &text, qsizetype to, qsizetype floor)
+{
+    qsizetype start = to;
+    qsizetype lineEnd = to;
+    for (;;) {
+        qsizetype lineStart = lineEnd;
+        while (lineStart > floor && !isBreak(text.at(lineStart - 1)))
+            --lineStart;
+        const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
+        if (!isKeyBodyLine(line))
+            break;
+        if (!line.trimmed().isEmpty())
+            start = lineStart;
+        if (lineStart <= floor)
+            break;
+        lineEnd = lineStart - 1;
+    }
+    return start;
+}
+
+// note: linear-keys. One pass over the armour lines pairs each opening line with the nearest
+// closing line after it: the whole block becomes one marker. An opening line without a closing
+// one (output cut short) masks the key material after it; a closing line without an opening
+// one (the start cut off) masks the key material before it. Each character is looked at a
+// bounded number of times, whatever the number of armour lines.
+QString maskedPrivateKeys(const QString &text)
+{
+    if (!text.contains(QLatin1String("PRIVATE KEY")))
+        return text;
+    const QList<Armour> armour = armourLines(text);
+    if (armour.isEmpty())
+        return text;
+    // The closing line each armour line would pair with, found from the back in one pass.
+    QList<qsizetype> nextClosing(armour.size());
+    qsizetype closing = armour.size();
+    for (qsizetype i = armour.size() - 1; i >= 0; --i) {
+        nextClosing[i] = closing;
+        if (!armour.at(i).opening)
+            closing = i;
+    }
+    QString out;
+    qsizetype copied = 0;
+    const auto mask = [&](qsizetype start, qsizetype end) {
+        out += QStringView(text).sliced(copied, start - copied);
+        out += marker;
+        copied = end;
+    };
+    for (qsizetype i = 0; i < armour.size(); ++i) {
+        const Armour &line = armour.at(i);
+        if (line.start < copied)
+            continue;
+        if (!line.opening) {
+            mask(bodyStartBefore(text, line.start, copied), line.end);
+            continue;
+        }
+        if (nextClosing.at(i) < armour.size()) {
+            mask(line.start, armour.at(nextClosing.at(i)).end);
+            i = nextClosing.at(i);
+        } else {
+            mask(line.start, bodyEndAfter(text, line.end));
+        }
+    }
+    out += QStringView(text).sliced(copied);
+    return out;
+}
+
 }  // namespace
 
 QString redact(const QString &text)
 {
-    QString current = text;
+    if (text.isEmpty())
+        return text;
+    QString current = maskedPrivateKeys(text);
     for (const Rule &rule : rules()) {
-        if (current.isEmpty())
-            break;
         const std::optional<QString> next = applied(rule, current);
         if (!next)
             return marker;

@@ -3,8 +3,12 @@
 #include <QString>
 
 // Masks secrets in free terminal text (commands, output, notes, paths) wherever it leaves the
-// application: fifteen ordered pattern rules, each writing "[REDACTED]" in place of the secret
-// while keeping the words that identify it. Safe to call from any thread.
+// application: private keys (also cut off before or after their armour lines), then ordered
+// pattern rules (authorization headers, key-value pairs and NAME_TOKEN= style assignments,
+// secret options, URL passwords, netrc entries, vendor token formats), each writing
+// "[REDACTED]" in place of the secret while keeping the words that identify it. The work grows
+// linearly with the text. When the pattern engine gives up on a text, the whole text is masked.
+// Safe to call from any thread.
 namespace RunbookSensitiveRedactor {
 
 // The text with every rule applied once, in order; each rule sees the previous one's result.

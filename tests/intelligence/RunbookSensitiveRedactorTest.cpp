@@ -46,8 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----\n"
                                   "-----BEGIN OPENSSH PRIVATE KEY-----\nB\n-----END OPENSSH PRIVATE KEY-----"),
                    QStringLiteral("[REDACTED]\n[REDACTED]")},
-        RedactCase{"KeyBlockWithoutEnd", QStringLiteral("-----BEGIN EC PRIVATE KEY-----\nabc"),
-                   QStringLiteral("-----BEGIN EC PRIVATE KEY-----\nabc")},
+        // A key cut off before its closing line loses its material, not the lines after it.
+        RedactCase{"KeyBlockWithoutEnd", QStringLiteral("-----BEGIN EC PRIVATE KEY-----\nabc+/9=\nMHcCAQ\n$ ls\nout"),
+                   QStringLiteral("[REDACTED]\n$ ls\nout")},
+        RedactCase{"EncryptedKeyWithoutEnd",
+                   QStringLiteral("x\n-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,AB12\n\nMIIE"),
+                   QStringLiteral("x\n[REDACTED]")},
+        // A key whose start was cut off (a tail) loses the material above its closing line.
+        RedactCase{"KeyBlockWithoutBegin",
+                   QStringLiteral("$ tail -3 id\nQyNTUxOQ\nAAAEC==\n-----END OPENSSH PRIVATE KEY-----\nafter"),
+                   QStringLiteral("$ tail -3 id\n[REDACTED]\nafter")},
+        RedactCase{"TwoOpeningsOneClosing",
+                   QStringLiteral("-----BEGIN PRIVATE KEY-----\nA\n-----BEGIN PRIVATE KEY-----\nB\n-----END PRIVATE KEY-----\nC"),
+                   QStringLiteral("[REDACTED]\nC")},
         RedactCase{"BearerKeepsHeaderAsWritten", QStringLiteral("curl -H 'authorization: bearer abc.DEF/x=' host"),
                    QStringLiteral("curl -H 'authorization: bearer [REDACTED]' host")},
         RedactCase{"BearerStopsAtSpace", QStringLiteral("Authorization: Bearer abc def"),
@@ -55,8 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"KeyValueQuotesGoWithValue", QStringLiteral("API-KEY = \"s3cr3t\" next"),
                    QStringLiteral("API-KEY = [REDACTED] next")},
         RedactCase{"KeyValueColon", QStringLiteral("password:hunter2"), QStringLiteral("password:[REDACTED]")},
-        RedactCase{"KeyWordGluedToWordIsKept", QStringLiteral("DB_PASSWORD=hunter2"),
-                   QStringLiteral("DB_PASSWORD=hunter2")},
+        RedactCase{"KeyWordGluedToWordIsKept", QStringLiteral("MYPASSWORD=hunter2"), QStringLiteral("MYPASSWORD=hunter2")},
+        RedactCase{"NamedPasswordAssignment", QStringLiteral("export DB_PASSWORD='hunter2' && run"),
+                   QStringLiteral("export DB_PASSWORD=[REDACTED] && run")},
+        RedactCase{"NamedTokenAssignment", QStringLiteral("GITHUB_TOKEN=abc123 make release"),
+                   QStringLiteral("GITHUB_TOKEN=[REDACTED] make release")},
+        RedactCase{"SecretWordInTheMiddle", QStringLiteral("aws_secret_access_key = wJalrXUtnFEMI/K7MDENG+bPxRfiCY"),
+                   QStringLiteral("aws_secret_access_key = [REDACTED]")},
+        RedactCase{"ApiThenKey", QStringLiteral("STRIPE_API_KEY: \"abc\""), QStringLiteral("STRIPE_API_KEY: [REDACTED]")},
+        RedactCase{"OtherNamesAreKept", QStringLiteral("max_tokens: 100 TOKENS_USED=5 build_dir=/tmp"),
+                   QStringLiteral("max_tokens: 100 TOKENS_USED=5 build_dir=/tmp")},
+        RedactCase{"BasicAuthorization", QStringLiteral("Authorization: Basic YW5hOnMzY3JldA== next"),
+                   QStringLiteral("Authorization: Basic [REDACTED] next")},
+        RedactCase{"NetrcLine", QStringLiteral("machine api.example.com login ana password s3cr3t!"),
+                   QStringLiteral("machine api.example.com login ana password [REDACTED]")},
+        RedactCase{"NetrcAcrossLines", QStringLiteral("machine h\n  login ana\n  password pa55\n"),
+                   QStringLiteral("machine h\n  login ana\n  password [REDACTED]\n")},
         RedactCase{"OptionWithBlank", QStringLiteral("login --token abc123 --verbose"),
                    QStringLiteral("login --token [REDACTED] --verbose")},
         RedactCase{"OptionAtStart", QStringLiteral("--password 'pa ss'"), QStringLiteral("--password [REDACTED] ss'")},
@@ -107,8 +132,20 @@ TEST(Redaction, LongOutputIsMaskedWithoutGivingUp)
 // must then be masked whole instead of leaving the rest of it unexamined.
 TEST(Redaction, MasksEverythingWhenTheEngineGivesUp)
 {
-    const QString text = QStringLiteral("token=abc\n-----BEGIN PRIVATE KEY-----\n") + repeated('x', 12'000'000);
+    const QString text = QStringLiteral("token=abc\nAuthorization: Bearer") + repeated(' ', 12'000'000);
     EXPECT_EQ(RunbookSensitiveRedactor::redact(text), QStringLiteral("[REDACTED]"));
+}
+
+// Many opening lines and no closing one: each key is masked on its own, the text between
+// stays, and the work grows with the text (the old pattern searched to the end from each one).
+TEST(Redaction, ManyOpeningLinesWithoutClosingOnes)
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\nMIIE%1\nnote %1\n").arg(i);
+    const QString masked = RunbookSensitiveRedactor::redact(text);
+    EXPECT_EQ(masked.count(QStringLiteral("[REDACTED]\nnote ")), 20000);
+    EXPECT_FALSE(masked.contains(QStringLiteral("MIIE")));
 }
 
 }  // namespace

@@ -74,8 +74,12 @@ void forEachLine(QStringView text, Take take)
 }
 
 // Which keyword lists a lower-cased line hits, found in one pass over it.
+// note: failure-phrases. Shells and the C library report the commonest failures without
+// any of the error words ("bash: x: command not found", "cat: x: No such file or directory");
+// those phrases, which the failure categories are made of, count as error lines too, or the
+// diagnostics would never see them.
 enum KeywordHit : unsigned {
-    errorWord = 1,      // error, exception, failed, fatal
+    errorWord = 1,      // error, exception, failed, fatal, and the failure phrases
     warningWord = 2,    // warning, warn:
     stackWord = 4,      // traceback, stack trace
     commitCandidate = 8 // commit, hash, sha, rev: worth asking the commit-word pattern
@@ -130,6 +134,20 @@ unsigned keywordHits(QStringView line)
         case 'c':
             if (hasAt(line, i, "commit"))
                 hits |= commitCandidate;
+            else if (hasAt(line, i, "command not found"))
+                hits |= errorWord;
+            break;
+        case 'p':
+            if (hasAt(line, i, "permission denied"))
+                hits |= errorWord;
+            break;
+        case 'n':
+            if (hasAt(line, i, "no such file"))
+                hits |= errorWord;
+            break;
+        case 'a':
+            if (hasAt(line, i, "address already in use"))
+                hits |= errorWord;
             break;
         case 'h':
             if (hasAt(line, i, "hash"))

@@ -8,8 +8,9 @@
 
 #include <optional>
 
-// Picks out of a command's output what someone hunting for a problem looks at first: error,
-// warning and stack-trace lines, URLs, file paths, commit hashes, and whether the whole output
+// Picks out of a command's output what someone hunting for a problem looks at first: error
+// lines (an error word, or a failure phrase such as "command not found"), warning and
+// stack-trace lines, URLs, file paths, commit hashes, and whether the whole output
 // is one JSON document or YAML. Pure functions of the text; the compiled patterns are shared
 // read-only, so every operation may run on any thread. At most three findings of each kind
 // are kept, so the cost is one pass over the lines.

@@ -120,6 +120,48 @@ void searchATab(benchmark::State &state)
 }
 BENCHMARK(searchATab)->Unit(benchmark::kMillisecond);
 
+// Mixed terminal output with a secret now and then: keys, tokens, passwords in URLs and
+// assignments, and a private key, over a build log.
+QString mixedOutput(qsizetype characters)
+{
+    const QString key = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+                                       "-----END OPENSSH PRIVATE KEY-----\n");
+    QString text;
+    for (int i = 0; text.size() < characters; ++i) {
+        text += buildLog(2000);
+        switch (i % 5) {
+        case 0: text += QStringLiteral("export GITHUB_TOKEN=ghp_%1abcdefghijklmnopqrst\n").arg(i); break;
+        case 1: text += QStringLiteral("git clone https://ana:pa55w0rd%1@git.example.com/app.git\n").arg(i); break;
+        case 2: text += QStringLiteral("curl -H 'Authorization: Bearer eyJhbGciOiJIUzI1.eyJzdWIiOiIxMjM0.%1abcdefghijk'\n").arg(i); break;
+        case 3: text += key; break;
+        default: text += QStringLiteral("password: hunter%1 AKIAABCDEFGHIJKLMNOP\n").arg(i); break;
+        }
+    }
+    return text.left(characters);
+}
+
+// Masking the output of a long session: 1, 4 and 16 MB of text (the time should grow with it).
+void redactMixedOutput(benchmark::State &state)
+{
+    const QString text = mixedOutput(state.range(0) * 1024 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunbookSensitiveRedactor::redact(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(redactMixedOutput)->ArgName("MB")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Many opening armour lines and no closing one: the case that used to take quadratic time.
+void redactOpeningsWithoutClosing(benchmark::State &state)
+{
+    QString text;
+    while (text.size() < state.range(0) * 1024 * 1024)
+        text += QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\nnot a key line\n");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunbookSensitiveRedactor::redact(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(redactOpeningsWithoutClosing)->ArgName("MB")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -105,9 +105,25 @@ QString expanded(const QString &replacement, const QRegularExpressionMatch &matc
     return out;
 }
 
+// Whether every surrogate of the text is half of a pair.
+bool isWellFormed(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 // note: engine-limit. A search that stops for the engine's own limits (not for want of a
 // match) could leave a secret in place; the whole text is masked instead.
-std::optional<QString> applied(const Rule &rule, const QString &text)
+// note: checked-once. The engine checks the whole text's encoding before every search unless
+// told not to, which made masking a text with many matches quadratic; a well-formed text is
+// checked once by the caller instead.
+std::optional<QString> applied(const Rule &rule, const QString &text, QRegularExpression::MatchOptions options)
 {
     if (!rule.required.isEmpty() && !text.contains(rule.required, rule.sensitivity))
         return text;
@@ -116,7 +132,8 @@ std::optional<QString> applied(const Rule &rule, const QString &text)
     qsizetype copied = 0;
     qsizetype offset = 0;
     while (offset <= text.size()) {
-        const QRegularExpressionMatch match = rule.pattern.match(text, offset);
+        const QRegularExpressionMatch match =
+            rule.pattern.match(text, offset, QRegularExpression::NormalMatch, options);
         if (!match.isValid())
             return std::nullopt;
         if (!match.hasMatch())
@@ -276,8 +293,12 @@ QString redact(const QString &text)
     if (text.isEmpty())
         return text;
     QString current = maskedPrivateKeys(text);
+    // Masking replaces whole matches by ASCII, so a well-formed text stays well-formed.
+    const QRegularExpression::MatchOptions options = isWellFormed(current)
+                                                         ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                         : QRegularExpression::NoMatchOption;
     for (const Rule &rule : rules()) {
-        const std::optional<QString> next = applied(rule, current);
+        const std::optional<QString> next = applied(rule, current, options);
         if (!next)
             return marker;
         current = *next;

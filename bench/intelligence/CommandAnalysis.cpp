@@ -58,6 +58,16 @@ void summarizeProgressLog(benchmark::State &state)
 }
 BENCHMARK(summarizeProgressLog)->Arg(65536)->Arg(240000)->Unit(benchmark::kMillisecond);
 
+// What the session does each time it publishes a running command's output: mask the last
+// 65 536 characters and summarise them.
+void sessionSummaryUpdate(benchmark::State &state)
+{
+    const QString text = buildLog(65536);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TerminalOutputInsightAnalyzer::summarize(RunbookSensitiveRedactor::redact(text)));
+}
+BENCHMARK(sessionSummaryUpdate)->Unit(benchmark::kMillisecond);
+
 void insightTextOfTail(benchmark::State &state)
 {
     const QString text = buildLog(12000);

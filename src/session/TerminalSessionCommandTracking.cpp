@@ -1,5 +1,6 @@
 // Command tracking of TerminalSession: typed lines and shell reports become command blocks.
 
+#include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
 #include "platform/StrictUtf8.h"
 #include "session/TerminalAttentionReporting.h"
@@ -171,8 +172,10 @@ bool TerminalSession::publishActiveOutput()
     block.outputCharacterCount = m_activeOutputCharacters;
     // A pure function of the kept text, bounded by the scan limit; publishing is throttled to
     // the output snapshots, so this runs a few times a second at most.
-    block.outputSummary =
-        TerminalOutputInsightAnalyzer::summarize(lastCharacters(m_activeOutput, maxOutputSummaryScanCharacters));
+    // note: masked-summary. The summary is read from the masked text: a line of a private key
+    // can look like a path, and alone, out of its armour, no masking would recognise it later.
+    const QString scanText = lastCharacters(m_activeOutput, maxOutputSummaryScanCharacters);
+    block.outputSummary = TerminalOutputInsightAnalyzer::summarize(RunbookSensitiveRedactor::redact(scanText));
     m_activeOutputChanged = false;
     return true;
 }

@@ -270,6 +270,19 @@ TEST_F(Tracking, TheOutputSummaryReadsFurtherBackThanTheTail)
     EXPECT_FALSE(blocks().last().outputSummary);
 }
 
+TEST_F(Tracking, TheOutputSummaryHoldsNoSecret)
+{
+    session.receiveOutput(started(session, "cat id_deploy"));
+    session.receiveOutput("-----BEGIN OPENSSH PRIVATE KEY-----\r\n/SxMbTyXIJL92i0EH/NvAAAAB3Jvb3RAdm0B\r\n"
+                          "-----END OPENSSH PRIVATE KEY-----\r\nerror: token=abc123 refused\r\n");
+    session.receiveOutput(finished(session, 1));
+    const std::optional<TerminalOutputSummary> summary = blocks().first().outputSummary;
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->filePath) << summary->filePath->toStdString();
+    EXPECT_EQ(summary->errorLine, QStringLiteral("error: token=[REDACTED] refused"));
+    EXPECT_TRUE(blocks().first().outputTail.contains(QLatin1String("token=abc123")));
+}
+
 TEST_F(Tracking, TheHistorySnapshotKeepsTheLastCharacters)
 {
     QSignalSpy changed(&session, &TerminalSession::historySearchSnapshotChanged);

@@ -3,24 +3,24 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 using Level = TerminalCommandRiskLevel;
 using State = TerminalCommandLifecycleState;
 using Confidence = TerminalCommandBoundaryConfidence;
 
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Case- and diacritic-blind form: decomposed, combining marks dropped, case folded ("Café"
 // and "CAFE" both read "cafe"). Plain ASCII takes the short way.
 QString folded(const QString &text)
 {
-    bool ascii = true;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
+    if (isAscii(text))
         return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString out;
@@ -139,9 +139,15 @@ bool TerminalCommandQuery::matches(const TerminalCommandBlock &block) const
         return false;
     if (textTerms.isEmpty())
         return true;
-    const QString searchable = folded(block.searchableFields());
+    // Most output is plain ASCII: it is searched in place, ignoring case, without a folded copy.
+    const QString searchable = block.searchableFields();
+    const bool ascii = isAscii(searchable);
+    const QString foldedText = ascii ? QString() : folded(searchable);
     for (const QString &term : textTerms) {
-        if (!searchable.contains(folded(term)))
+        const QString wanted = folded(term);
+        const bool found = ascii ? isAscii(wanted) && searchable.contains(wanted, Qt::CaseInsensitive)
+                                 : foldedText.contains(wanted);
+        if (!found)
             return false;
     }
     return true;

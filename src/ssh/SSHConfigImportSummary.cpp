@@ -4,8 +4,13 @@
 
 QString SSHConfigImportSummary::localizedDescription() const
 {
-    QString text = L10n::format("ssh.import.summary", importedCount);
+    QStringList lines{importedCount > 0 ? L10n::format("ssh.import.success", importedCount)
+                                        : L10n::string(QStringLiteral("ssh.import.none"))};
+    if (!updatedProfiles.isEmpty())
+        lines.append(L10n::format("ssh.import.updated_profiles", updatedProfiles.join(QStringLiteral(", "))));
+    for (const AmbiguousMatch &match : ambiguousMatches)
+        lines.append(L10n::format("ssh.import.ambiguous_match", match.importedName, match.matchCount));
     if (skippedMatchBlocks > 0)
-        text += QLatin1Char('\n') + L10n::format("ssh.import.skipped_match_blocks", skippedMatchBlocks);
-    return text;
+        lines.append(L10n::format("ssh.import.skipped_match_blocks", skippedMatchBlocks));
+    return lines.join(QLatin1Char('\n'));
 }

@@ -50,13 +50,15 @@ public:
     // Reads ~/.ssh/config with everything it includes and merges its hosts in. A missing or
     // unreadable file changes nothing and reports why in `error`.
     std::optional<SSHConfigImportSummary> importDefaultSSHConfig(SSHConfigImportError *error = nullptr);
-    // Merges imported profiles and returns how many were merged (those with a host). A stored
-    // profile that matches an import (same name ignoring case when both have one, else the
-    // same host, user and port) is updated in place: it keeps its id and everything only the
-    // application knows (favourite, recent use, startup commands, reconnect and shell
-    // integration settings, environment, safety policy, group, tags), and takes the
-    // connection settings from the configuration. Other imports are added.
-    int mergeImportedProfiles(const QList<SSHConnectionProfile> &imported);
+    // Merges imported profiles and says what it did. A stored profile that matches an import
+    // (same name ignoring case when both have one, else the same host, user and port) is
+    // updated in place: it keeps its id and everything only the application knows (favourite,
+    // recent use, startup commands, reconnect and shell integration settings, environment,
+    // safety policy, group, tags), and takes the connection settings from the configuration.
+    // When several stored profiles match one import, only the first (in store order) takes it
+    // and the others stay as they were; each stored profile takes at most one import. Imports
+    // that match nothing are added.
+    SSHConfigImportSummary mergeImportedProfiles(const QList<SSHConnectionProfile> &imported);
 
     // The stored profiles: cleaned, without those lacking a host, in store order. Sets
     // `unreadable` when the stored value or one of its elements could not be read.

@@ -4,6 +4,7 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -47,32 +48,45 @@ std::optional<SSHConfigImportSummary> SSHConnectionStore::importDefaultSSHConfig
     const std::optional<OpenSSHConfigImporter::ImportResult> result = OpenSSHConfigImporter::importProfiles(path, error);
     if (!result)
         return std::nullopt;
-    return SSHConfigImportSummary{mergeImportedProfiles(result->profiles), result->skippedMatchBlocks};
+    SSHConfigImportSummary summary = mergeImportedProfiles(result->profiles);
+    summary.skippedMatchBlocks = result->skippedMatchBlocks;
+    return summary;
 }
 
-int SSHConnectionStore::mergeImportedProfiles(const QList<SSHConnectionProfile> &imported)
+SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSHConnectionProfile> &imported)
 {
-    int count = 0;
+    SSHConfigImportSummary summary;
+    // A saved profile takes at most one imported host, so two hosts never end up in one
+    // profile and one host never turns several profiles into copies of each other.
+    QSet<QUuid> taken;
     for (const SSHConnectionProfile &profile : imported) {
         const SSHConnectionProfile clean = profile.normalized();
         if (clean.host.isEmpty())
             continue;
-        ++count;
-        bool updated = false;
-        for (SSHConnectionProfile &stored : m_profiles) {
-            if (!matchesImport(stored, clean))
-                continue;
-            takeConnectionSettings(stored, clean);
-            stored = stored.normalized();
-            updated = true;
+        ++summary.importedCount;
+        QList<qsizetype> matches;
+        for (qsizetype index = 0; index < m_profiles.size(); ++index) {
+            const SSHConnectionProfile &stored = m_profiles.at(index);
+            if (!taken.contains(stored.id) && matchesImport(stored, clean))
+                matches.append(index);
         }
-        if (!updated)
+        if (matches.isEmpty()) {
             m_profiles.append(clean);
+            taken.insert(clean.id);
+            continue;
+        }
+        SSHConnectionProfile &first = m_profiles[matches.first()];
+        takeConnectionSettings(first, clean);
+        first = first.normalized();
+        taken.insert(first.id);
+        summary.updatedProfiles.append(first.displayName());
+        if (matches.size() > 1)
+            summary.ambiguousMatches.append({clean.displayName(), int(matches.size())});
     }
-    if (count == 0)
-        return 0;
+    if (summary.importedCount == 0)
+        return summary;
     sortProfiles(m_profiles);
     persist();
     emit profilesChanged();
-    return count;
+    return summary;
 }

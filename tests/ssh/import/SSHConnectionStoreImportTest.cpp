@@ -11,8 +11,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -85,8 +87,11 @@ TEST_F(StoreImport, UpdatesAMatchedProfileInPlaceKeepingWhatOnlyTheAppKnows)
     ASSERT_TRUE(summary) << error.localizedDescription().toStdString();
     EXPECT_EQ(summary->importedCount, 2);
     EXPECT_EQ(summary->skippedMatchBlocks, 1);
+    EXPECT_EQ(summary->updatedProfiles, QStringList{"web"});
     EXPECT_EQ(summary->localizedDescription(),
-              L10n::format("ssh.import.summary", 2) + QLatin1Char('\n') + L10n::format("ssh.import.skipped_match_blocks", 1));
+              QStringList({L10n::format("ssh.import.success", 2), L10n::format("ssh.import.updated_profiles", "web"),
+                           L10n::format("ssh.import.skipped_match_blocks", 1)})
+                  .join('\n'));
     EXPECT_EQ(changes.count(), 1);
     ASSERT_EQ(m_store->profiles().size(), 2);
 
@@ -138,7 +143,7 @@ TEST_P(MergeMatching, NamesDecideWhenBothHaveOneElseTheDestination)
     const MergeCase &row = GetParam();
     m_store->upsert(row.stored);
     const SSHConnectionProfile before = m_store->profiles().first();
-    EXPECT_EQ(m_store->mergeImportedProfiles({row.imported}), 1);
+    EXPECT_EQ(m_store->mergeImportedProfiles({row.imported}).importedCount, 1);
     EXPECT_EQ(m_store->profiles().size(), row.updatesStored ? 1 : 2);
     const SSHConnectionProfile imported = row.imported.normalized();
     bool storedStillThere = false;
@@ -171,10 +176,67 @@ INSTANTIATE_TEST_SUITE_P(
                   profile("", "db.example", "ops"), true},
         MergeCase{"unnamed both, other user", profile("", "db.example", "ops"), profile("", "db.example", "root"), false}));
 
+// Several saved profiles matching one imported host used to all take its settings, leaving
+// copies under one name; now only the first does and the summary says so.
+TEST_F(StoreImport, AHostMatchingSeveralSavedProfilesUpdatesOnlyTheFirst)
+{
+    SSHConnectionProfile first = profile(QStringLiteral("web"), QStringLiteral("a.example"), QStringLiteral("ops"));
+    first.tags = {QStringLiteral("first")};
+    SSHConnectionProfile second = profile(QStringLiteral("Web"), QStringLiteral("b.example"), QStringLiteral("deploy"));
+    second.tags = {QStringLiteral("second")};
+    m_store->upsert(first);
+    m_store->upsert(second);
+    const QList<SSHConnectionProfile> before = m_store->profiles();
+    const QUuid firstInStoreOrder = before.first().id;
+
+    writeConfig(QStringLiteral("config"), "Host web\n  HostName new.example\n  User root\n"
+                                          "Host WEB\n  HostName upper.example\n");
+    const std::optional<SSHConfigImportSummary> summary = m_store->importDefaultSSHConfig();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->importedCount, 2);
+    ASSERT_EQ(summary->ambiguousMatches.size(), 1);
+    EXPECT_EQ(summary->ambiguousMatches.first(), (SSHConfigImportSummary::AmbiguousMatch{"web", 2}));
+    EXPECT_TRUE(summary->localizedDescription().contains(L10n::format("ssh.import.ambiguous_match", "web", 2)))
+        << summary->localizedDescription().toStdString();
+
+    // Both saved profiles are still there; the first took "web", the second took "WEB"
+    // (each saved profile takes one host), and nothing turned into a copy of another.
+    ASSERT_EQ(m_store->profiles().size(), 2);
+    QSet<QString> hosts;
+    for (const SSHConnectionProfile &stored : m_store->profiles()) {
+        hosts.insert(stored.host);
+        if (stored.id == firstInStoreOrder) {
+            EXPECT_EQ(stored.host, "new.example");
+        }
+    }
+    EXPECT_EQ(hosts, (QSet<QString>{"new.example", "upper.example"}));
+    for (const SSHConnectionProfile &old : before) {
+        const auto kept = std::find_if(m_store->profiles().cbegin(), m_store->profiles().cend(),
+                                       [&old](const SSHConnectionProfile &stored) { return stored.id == old.id; });
+        ASSERT_NE(kept, m_store->profiles().cend());
+        EXPECT_EQ(kept->tags, old.tags);
+    }
+}
+
+TEST_F(StoreImport, ASavedProfileTakesOnlyOneHostAndTheRestAreAdded)
+{
+    m_store->upsert(profile(QStringLiteral("db"), QStringLiteral("old.example")));
+    const QUuid saved = m_store->profiles().first().id;
+    const SSHConfigImportSummary summary =
+        m_store->mergeImportedProfiles({profile("db", "one.example"), profile("DB", "two.example")});
+    EXPECT_EQ(summary.importedCount, 2);
+    EXPECT_EQ(summary.updatedProfiles, QStringList{"db"});
+    EXPECT_TRUE(summary.ambiguousMatches.isEmpty());
+    ASSERT_EQ(m_store->profiles().size(), 2);
+    for (const SSHConnectionProfile &stored : m_store->profiles()) {
+        EXPECT_EQ(stored.host, stored.id == saved ? "one.example" : "two.example");
+    }
+}
+
 TEST_F(StoreImport, ImportsWithoutAHostAreNotCountedAndNothingIsWritten)
 {
     QSignalSpy writes(m_defaults.get(), &UserDefaults::valueChanged);
-    EXPECT_EQ(m_store->mergeImportedProfiles({profile("blank", "  "), profile("", "")}), 0);
+    EXPECT_EQ(m_store->mergeImportedProfiles({profile("blank", "  "), profile("", "")}).importedCount, 0);
     EXPECT_EQ(writes.count(), 0);
     EXPECT_TRUE(m_store->profiles().isEmpty());
 
@@ -182,7 +244,7 @@ TEST_F(StoreImport, ImportsWithoutAHostAreNotCountedAndNothingIsWritten)
     const auto summary = m_store->importDefaultSSHConfig();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->importedCount, 0);
-    EXPECT_EQ(summary->localizedDescription(), L10n::format("ssh.import.summary", 0));
+    EXPECT_EQ(summary->localizedDescription(), L10n::string("ssh.import.none"));
     EXPECT_EQ(writes.count(), 0);
 }
 

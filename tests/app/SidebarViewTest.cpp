@@ -1,5 +1,5 @@
 #include "app/views/CompactTabRowView.h"
-#include "app/views/ElidedLabel.h"
+#include "preferences/views/ElidedLabel.h"
 #include "app/views/IconButton.h"
 #include "app/views/ProfileNewTabMenu.h"
 #include "app/views/ShellBadge.h"
@@ -11,6 +11,7 @@
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
 #include "session/TerminalWorkspace.h"
+#include "ssh/SSHConnectionStore.h"
 #include "sidebar/views/EnvironmentBadge.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
         workspace = std::make_unique<TerminalWorkspace>(
             TerminalSession::HostFactory{}, std::make_unique<AnsweringConfirmer>(&confirmAnswer, &confirmations),
             &profiles, false);
-        sidebar = new SidebarView(*workspace, profiles, preferences);
+        sidebar = new SidebarView(*workspace, sshProfiles, profiles, preferences);
         window.resize(600, 500);
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +83,7 @@ protected:
     UserDefaults defaults{folder.filePath("defaults.json")};
     TerminalPreferences preferences{defaults};
     TerminalProfileStore profiles{defaults};
+    SSHConnectionStore sshProfiles{defaults};
     bool confirmAnswer = true;
     int confirmations = 0;
     std::unique_ptr<TerminalWorkspace> workspace;

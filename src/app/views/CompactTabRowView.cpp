@@ -1,6 +1,6 @@
 #include "app/views/CompactTabRowView.h"
 
-#include "app/views/ElidedLabel.h"
+#include "preferences/views/ElidedLabel.h"
 #include "app/views/TabStatusDot.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

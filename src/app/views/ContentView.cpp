@@ -35,7 +35,7 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_sidebar = new SidebarView(*m_workspace, m_profileStore, preferences);
+    m_sidebar = new SidebarView(*m_workspace, *m_sshStore, m_profileStore, preferences);
     m_pane = new TerminalPaneView(*m_workspace, preferences);
     row->addWidget(m_sidebar);
     row->addWidget(m_pane, 1);

@@ -11,6 +11,8 @@
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
 #include "settings/views/SettingsWindowOpener.h"
+#include "sidebar/views/SSHProfilesSection.h"
+#include "sidebar/views/TerminalProfilesSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +20,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-SidebarView::SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &profileStore,
+SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, TerminalProfileStore &profileStore,
                          TerminalPreferences &preferences, QWidget *parent)
     : QWidget(parent)
     , m_workspace(&workspace)
@@ -66,7 +68,7 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &pro
         rail->addWidget(button, 0, Qt::AlignHCenter);
     column->addWidget(m_collapsedHeader);
 
-    // The tab lists scroll; the sections of other features will stack under the full rows.
+    // The tab lists scroll; the sections stack under the full rows.
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -90,6 +92,10 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &pro
     m_expandedRowsLayout = new QVBoxLayout;
     m_expandedRowsLayout->setSpacing(4);
     expandedListLayout->addLayout(m_expandedRowsLayout);
+    m_profilesSection = new TerminalProfilesSection(workspace, profileStore, preferences.skin());
+    m_sshSection = new SSHProfilesSection(workspace, sshStore, preferences.skin());
+    expandedListLayout->addWidget(m_profilesSection);
+    expandedListLayout->addWidget(m_sshSection);
     m_compactList = new QWidget;
     m_compactRowsLayout = new QVBoxLayout(m_compactList);
     m_compactRowsLayout->setContentsMargins(8, 4, 8, 4);
@@ -255,6 +261,8 @@ void SidebarView::applySkin()
         button->setSymbolColor(ink);
     for (ProfileNewTabMenu *menu : {m_profileMenu, m_railProfileMenu})
         menu->setSymbolColor(ink);
+    m_profilesSection->setSkin(skin);
+    m_sshSection->setSkin(skin);
     refreshRows();
     update();
 }

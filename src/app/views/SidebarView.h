@@ -13,17 +13,21 @@ class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class SidebarResizeHandle;
+class SSHConnectionStore;
+class SSHProfilesSection;
 class TabRowBase;
 class TabRowView;
 class TerminalPreferences;
 class TerminalProfileStore;
+class TerminalProfilesSection;
 class TerminalWorkspace;
 
 // The main window's left column: the tab list with its tool buttons. Expanded, it is a column
 // as wide as the stored width with full tab rows and a resize strip on its trailing edge;
 // collapsed, an 88-point rail of compact rows. Whether it is expanded and how wide are
 // settings, kept across launches. Rows follow the workspace's tabs in order and keep their
-// identity by tab; a click on a row selects its tab.
+// identity by tab; a click on a row selects its tab. Below the full rows the expanded column
+// stacks the sections of local profiles and SSH profiles.
 class SidebarView : public QWidget
 {
     Q_OBJECT
@@ -32,8 +36,8 @@ public:
     static constexpr int collapsedWidth = 88;
     static constexpr int numberedTabCount = 9;
 
-    SidebarView(TerminalWorkspace &workspace, TerminalProfileStore &profileStore, TerminalPreferences &preferences,
-                QWidget *parent = nullptr);
+    SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, TerminalProfileStore &profileStore,
+                TerminalPreferences &preferences, QWidget *parent = nullptr);
 
     bool isExpanded() const;
     QList<TabRowView *> expandedRows() const;
@@ -44,6 +48,8 @@ public:
     IconButton *newTabButton() const { return m_newTabButton; }
     IconButton *settingsButton() const { return m_settingsButton; }
     ProfileNewTabMenu *profileMenu() const { return m_profileMenu; }
+    TerminalProfilesSection *profilesSection() const { return m_profilesSection; }
+    SSHProfilesSection *sshSection() const { return m_sshSection; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -78,6 +84,8 @@ private:
     QVBoxLayout *m_compactRowsLayout = nullptr;
     QHash<QUuid, TabRowView *> m_expandedRows;
     QHash<QUuid, CompactTabRowView *> m_compactRows;
+    TerminalProfilesSection *m_profilesSection = nullptr;
+    SSHProfilesSection *m_sshSection = nullptr;
 
     QHBoxLayout *m_footer = nullptr;
     IconButton *m_settingsButton = nullptr;

@@ -1,6 +1,6 @@
 #include "app/views/TabRowView.h"
 
-#include "app/views/ElidedLabel.h"
+#include "preferences/views/ElidedLabel.h"
 #include "app/views/ShellBadge.h"
 #include "app/views/TabStatusDot.h"
 #include "platform/Icons.h"

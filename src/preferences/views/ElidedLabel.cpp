@@ -1,4 +1,4 @@
-#include "app/views/ElidedLabel.h"
+#include "preferences/views/ElidedLabel.h"
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent)
     : QLabel(parent)

@@ -1,0 +1,64 @@
+#include "preferences/views/SheetLayout.h"
+
+#include "preferences/views/TextStyle.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace SheetLayout {
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::font(TextStyle::caption, QFont::Medium));
+    return label;
+}
+
+QLabel *help(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(TextStyles::font(TextStyle::caption2));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QPlainTextEdit *codeEditor(int height, int cornerRadius)
+{
+    auto *editor = new QPlainTextEdit;
+    QFont font = TextStyles::monospacedFont(TextStyle::body);
+    font.setPointSizeF(std::max(9.0, font.pointSizeF()));
+    editor->setFont(font);
+    editor->setFixedHeight(height);
+    editor->setTabChangesFocus(true);
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgba(128, 128, 128, 77); border-radius: %1px; }")
+                              .arg(cornerRadius));
+    return editor;
+}
+
+QWidget *group(const QList<QWidget *> &widgets)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget);
+    return column;
+}
+
+QWidget *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+}  // namespace SheetLayout

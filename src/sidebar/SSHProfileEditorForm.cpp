@@ -1,0 +1,92 @@
+#include "sidebar/SSHProfileEditorForm.h"
+
+#include "sidebar/SSHProfileEditorForms.h"
+#include "ssh/SSHConfigMaterializer.h"
+
+namespace Forms = SSHProfileEditorForms;
+
+SSHProfileEditorForm SSHProfileEditorForm::fromProfile(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    SSHProfileEditorForm form;
+    form.id = clean.id;
+    form.name = clean.name;
+    form.groupName = clean.groupName;
+    form.tagsText = Forms::tagsText(clean.tags);
+    form.host = clean.host;
+    form.user = clean.user;
+    form.portText = QString::number(clean.port);
+    form.identityText = clean.identityFiles.join(QLatin1Char('\n'));
+    form.jumpText = Forms::jumpHostText(clean.jumpHosts);
+    form.portForwardText = Forms::portForwardText(clean.portForwards);
+    form.optionText = clean.extraOptions.join(QLatin1Char('\n'));
+    form.startupText = clean.startupCommands.join(QLatin1Char('\n'));
+    form.keepAliveEnabled = clean.keepAliveEnabled;
+    form.keepAliveIntervalText = QString::number(clean.keepAliveIntervalSeconds);
+    form.keepAliveCountText = QString::number(clean.keepAliveCountMax);
+    form.connectionReuseEnabled = clean.connectionReuseEnabled;
+    form.connectionReusePersistText = QString::number(clean.connectionReusePersistMinutes);
+    form.automaticReconnectEnabled = clean.automaticReconnectEnabled;
+    form.automaticReconnectAttemptsText = QString::number(clean.automaticReconnectAttempts);
+    form.automaticReconnectDelayText = QString::number(clean.automaticReconnectDelaySeconds);
+    form.remoteShellIntegrationEnabled = clean.remoteShellIntegrationEnabled;
+    form.environment = clean.environment;
+    form.safetyPolicy = clean.safetyPolicy;
+    form.isFavorite = clean.isFavorite;
+    form.lastConnectedAt = clean.lastConnectedAt;
+    form.connectionOpenCount = clean.connectionOpenCount;
+    return form;
+}
+
+SSHConnectionProfile SSHProfileEditorForm::editedProfile() const
+{
+    SSHConnectionProfile profile;
+    profile.id = id;
+    profile.name = name;
+    profile.host = host;
+    profile.user = user;
+    profile.port = Forms::integer(portText, 22);
+    profile.identityFiles = Forms::lines(identityText);
+    profile.jumpHosts = Forms::parseJumpHosts(jumpText);
+    profile.portForwards = Forms::parsePortForwards(portForwardText);
+    profile.extraOptions = Forms::lines(optionText);
+    profile.startupCommands = Forms::lines(startupText);
+    profile.keepAliveEnabled = keepAliveEnabled;
+    profile.keepAliveIntervalSeconds = Forms::integer(keepAliveIntervalText, 30);
+    profile.keepAliveCountMax = Forms::integer(keepAliveCountText, 6);
+    profile.connectionReuseEnabled = connectionReuseEnabled;
+    profile.connectionReusePersistMinutes = Forms::integer(connectionReusePersistText, 10);
+    profile.automaticReconnectEnabled = automaticReconnectEnabled;
+    profile.automaticReconnectAttempts = Forms::integer(automaticReconnectAttemptsText, 3);
+    profile.automaticReconnectDelaySeconds = Forms::integer(automaticReconnectDelayText, 3);
+    profile.remoteShellIntegrationEnabled = remoteShellIntegrationEnabled;
+    profile.isFavorite = isFavorite;
+    profile.lastConnectedAt = lastConnectedAt;
+    profile.connectionOpenCount = connectionOpenCount;
+    profile.environment = environment;
+    profile.safetyPolicy = safetyPolicy;
+    profile.groupName = groupName;
+    profile.tags = Forms::parseTags(tagsText);
+    return profile;
+}
+
+bool SSHProfileEditorForm::canSave() const { return !host.trimmed().isEmpty(); }
+
+std::optional<SSHConfigError> SSHProfileEditorForm::refusal() const
+{
+    return SSHConfigMaterializer::unsafeValue(editedProfile().normalized());
+}
+
+void SSHProfileEditorForm::setEnvironment(TerminalEnvironmentKind kind)
+{
+    if (kind == environment)
+        return;
+    environment = kind;
+    if (kind == TerminalEnvironmentKind::production && safetyPolicy == SSHSafetyConfirmationPolicy::inherit)
+        safetyPolicy = SSHSafetyConfirmationPolicy::forceConfirm;
+}
+
+bool SSHProfileEditorForm::forwardTextYieldsNothing() const
+{
+    return !portForwardText.trimmed().isEmpty() && Forms::parsePortForwards(portForwardText).isEmpty();
+}

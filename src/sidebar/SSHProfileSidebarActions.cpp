@@ -1,0 +1,144 @@
+#include "sidebar/SSHProfileSidebarActions.h"
+
+#include "preferences/L10n.h"
+#include "session/TerminalWorkspace.h"
+#include "ssh/SSHConfigMaterializer.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+
+SSHProfileSidebarActions::SSHProfileSidebarActions(SSHConnectionStore &store, TerminalWorkspace &workspace,
+                                                   QObject *parent)
+    : QObject(parent)
+    , m_store(&store)
+    , m_workspace(&workspace)
+{
+}
+
+void SSHProfileSidebarActions::setMessage(const QString &message)
+{
+    m_message = message;
+    emit messageChanged();
+}
+
+void SSHProfileSidebarActions::copyText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+TerminalSession *SSHProfileSidebarActions::connectProfile(const SSHConnectionProfile &profile)
+{
+    if (!m_store || !m_workspace)
+        return nullptr;
+    const SSHConnectionProfile recorded = m_store->recordConnection(profile, QDateTime::currentDateTimeUtc());
+    return m_workspace->openTab(recorded);
+}
+
+void SSHProfileSidebarActions::toggleFavorite(const SSHConnectionProfile &profile)
+{
+    if (m_store)
+        m_store->toggleFavorite(profile);
+}
+
+void SSHProfileSidebarActions::clearRecent(const SSHConnectionProfile &profile)
+{
+    if (m_store)
+        m_store->clearRecent(profile.id);
+}
+
+void SSHProfileSidebarActions::deleteProfile(const SSHConnectionProfile &profile)
+{
+    if (!m_store)
+        return;
+    m_store->deleteProfile(profile.id);
+    QFile::remove(SSHConfigMaterializer::configFilePath(profile));
+}
+
+void SSHProfileSidebarActions::copyConfig(const SSHConnectionProfile &profile)
+{
+    SSHConfigError error;
+    const std::optional<QString> config = SSHConfigMaterializer::copyableConfig(profile, &error);
+    if (!config) {
+        setMessage(L10n::format("ssh.copy_config.failed", error.localizedDescription()));
+        emit failed();
+        return;
+    }
+    copyText(*config);
+    setMessage(L10n::format("ssh.copy_config.copied", profile.displayName()));
+}
+
+void SSHProfileSidebarActions::copyCommand(const SSHConnectionProfile &profile)
+{
+    SSHConfigError error;
+    const std::optional<QString> command = SSHConfigMaterializer::copyableCommand(profile, &error);
+    if (!command) {
+        setMessage(L10n::format("ssh.copy_command.failed", error.localizedDescription()));
+        emit failed();
+        return;
+    }
+    copyText(*command);
+    setMessage(L10n::format("ssh.copy_command.copied", profile.displayName()));
+}
+
+void SSHProfileSidebarActions::copyPortForwards(const SSHConnectionProfile &profile)
+{
+    const QString text = profile.portForwardCopyText();
+    if (text.isEmpty())
+        return;
+    copyText(text);
+    setMessage(L10n::format("ssh.copy_port_forwards.copied", profile.displayName()));
+}
+
+void SSHProfileSidebarActions::openPortForwardEntry(const QString &urlString)
+{
+    const QUrl url(urlString, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || !QDesktopServices::openUrl(url)) {
+        setMessage(L10n::format("ssh.open_port_forward_entry.failed", urlString));
+        emit failed();
+        return;
+    }
+    setMessage(L10n::format("ssh.open_port_forward_entry.opened", urlString));
+}
+
+void SSHProfileSidebarActions::copyPortForwardEntry(const QString &urlString)
+{
+    copyText(urlString);
+    setMessage(L10n::format("ssh.copy_port_forward_entry.copied", urlString));
+}
+
+void SSHProfileSidebarActions::importDefaultConfig()
+{
+    if (!m_store)
+        return;
+    SSHConfigImportError error;
+    const std::optional<SSHConfigImportSummary> summary = m_store->importDefaultSSHConfig(&error);
+    if (!summary) {
+        setMessage(L10n::format("ssh.import.failed", error.localizedDescription()));
+        emit failed();
+        return;
+    }
+    setMessage(summary->localizedDescription());
+}
+
+std::optional<SSHConfigError> SSHProfileSidebarActions::saveEditedProfile(const SSHConnectionProfile &profile)
+{
+    if (std::optional<SSHConfigError> refusal = SSHConfigMaterializer::unsafeValue(profile))
+        return refusal;
+    if (!m_store)
+        return std::nullopt;
+    m_store->upsert(profile);
+    SSHConfigError error;
+    if (!SSHConfigMaterializer::materializePreview(profile, &error)) {
+        setMessage(L10n::format("ssh.save.config_failed", profile.normalized().displayName(),
+                                error.localizedDescription()));
+        emit failed();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}

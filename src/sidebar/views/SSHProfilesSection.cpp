@@ -1,0 +1,314 @@
+#include "sidebar/views/SSHProfilesSection.h"
+
+#include "platform/Icons.h"
+#include "preferences/L10n.h"
+#include "preferences/views/TerminalSkinPalette.h"
+#include "preferences/views/TextStyle.h"
+#include "session/TerminalWorkspace.h"
+#include "sidebar/SSHProfileListModel.h"
+#include "sidebar/SSHProfileSidebarActions.h"
+#include "sidebar/views/SSHProfileEditorSheet.h"
+#include "sidebar/views/SSHProfileGroupHeader.h"
+#include "sidebar/views/SSHProfileRow.h"
+#include "sidebar/views/SidebarCard.h"
+#include "sidebar/views/SidebarConfirmation.h"
+#include "sidebar/views/SidebarStyle.h"
+#include "sidebar/views/SidebarTagChip.h"
+#include "sidebar/views/WrappingHStack.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+
+QToolButton *symbolButton(const char *help)
+{
+    auto *button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setToolTip(text(help));
+    button->setAccessibleName(text(help));
+    button->setIconSize(QSize(10, 10));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+SSHProfilesSection::SSHProfilesSection(TerminalWorkspace &workspace, SSHConnectionStore &store,
+                                       TerminalVisualSkin skin, QWidget *parent)
+    : SidebarSection(L10n::string(QStringLiteral("ssh.section")), QStringLiteral("network"), skin, false, parent)
+    , m_workspace(&workspace)
+    , m_store(&store)
+{
+    setObjectName(QStringLiteral("SSHProfilesSection"));
+    m_model = new SSHProfileListModel(store, this);
+    m_actions = new SSHProfileSidebarActions(store, workspace, this);
+
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setSpacing(6);
+    m_addButton = new QToolButton;
+    m_addButton->setText(L10n::string(QStringLiteral("ssh.add")));
+    m_addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_importButton = new QToolButton;
+    m_importButton->setText(L10n::string(QStringLiteral("ssh.import")));
+    m_importButton->setToolTip(L10n::string(QStringLiteral("ssh.import.help")));
+    m_importButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    actionRow->addWidget(m_addButton);
+    actionRow->addWidget(m_importButton);
+    actionRow->addStretch(1);
+    contentLayout()->addLayout(actionRow);
+
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("sshStatusLine"));
+    m_status->hide();
+    contentLayout()->addWidget(m_status);
+    m_emptyNote = new QLabel(L10n::string(QStringLiteral("ssh.empty")));
+    contentLayout()->addWidget(m_emptyNote);
+
+    m_browser = new QWidget;
+    auto *browser = new QVBoxLayout(m_browser);
+    browser->setContentsMargins(0, 0, 0, 0);
+    browser->setSpacing(6);
+    browser->addWidget(makeSearchBar());
+    m_chips = new QWidget;
+    m_chipLayout = new WrappingHStack(5, 5, m_chips);
+    browser->addWidget(m_chips);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(6);
+    browser->addLayout(m_list);
+    m_noMatchNote = new QLabel(L10n::string(QStringLiteral("ssh.search.empty")));
+    browser->addWidget(m_noMatchNote);
+    contentLayout()->addWidget(m_browser);
+
+    connect(m_addButton, &QToolButton::clicked, this, &SSHProfilesSection::startAdding);
+    connect(m_importButton, &QToolButton::clicked, this, &SSHProfilesSection::confirmImport);
+    connect(m_actions, &SSHProfileSidebarActions::messageChanged, this, [this] {
+        m_status->setText(m_actions->message());
+        m_status->setVisible(!m_actions->message().isEmpty());
+    });
+    connect(m_actions, &SSHProfileSidebarActions::failed, this, [] { QApplication::beep(); });
+    connect(m_model, &SSHProfileListModel::listChanged, this, &SSHProfilesSection::rebuildList);
+    setSkin(skin);
+}
+
+QWidget *SSHProfilesSection::makeSearchBar()
+{
+    m_searchBar = new SidebarCard;
+    m_searchBar->setToolTip(L10n::string(QStringLiteral("ssh.search.help")));
+    auto *row = new QHBoxLayout(m_searchBar);
+    row->setContentsMargins(7, 5, 7, 5);
+    row->setSpacing(5);
+    m_searchSymbol = new QLabel;
+    row->addWidget(m_searchSymbol);
+    m_searchField = new QLineEdit;
+    m_searchField->setObjectName(QStringLiteral("sshSearchField"));
+    m_searchField->setFrame(false);
+    m_searchField->setPlaceholderText(L10n::string(QStringLiteral("ssh.search.placeholder")));
+    m_searchField->setFont(TextStyles::font(TextStyle::caption2));
+    m_searchField->setMinimumWidth(40);
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    row->addWidget(m_searchField, 1);
+    m_clearSearch = symbolButton(L10n::key("action.clear"));
+    m_expandAll = symbolButton(L10n::key("ssh.groups.expand_all"));
+    m_collapseAll = symbolButton(L10n::key("ssh.groups.collapse_all"));
+    for (QToolButton *button : {m_clearSearch, m_expandAll, m_collapseAll})
+        row->addWidget(button);
+
+    connect(m_searchField, &QLineEdit::textChanged, m_model, &SSHProfileListModel::setSearchText);
+    connect(m_clearSearch, &QToolButton::clicked, m_searchField, &QLineEdit::clear);
+    connect(m_expandAll, &QToolButton::clicked, m_model, &SSHProfileListModel::expandAll);
+    connect(m_collapseAll, &QToolButton::clicked, m_model, &SSHProfileListModel::collapseAll);
+    return m_searchBar;
+}
+
+void SSHProfilesSection::setSkin(TerminalVisualSkin skin)
+{
+    SidebarSection::setSkin(skin);
+    SidebarStyle::styleFillButton(m_addButton, skin, QStringLiteral("plus"));
+    SidebarStyle::styleFillButton(m_importButton, skin, QStringLiteral("tray.and.arrow.down"));
+    for (QLabel *note : {m_status, m_emptyNote, m_noMatchNote})
+        SidebarStyle::styleNote(note, skin);
+    const QColor secondary = TerminalSkinPalette::secondaryText(skin);
+    m_searchBar->setFill(TerminalSkin::controlFill(skin));
+    m_searchSymbol->setPixmap(Icons::icon(QStringLiteral("magnifyingglass"), secondary).pixmap(QSize(10, 10)));
+    QPalette field = m_searchField->palette();
+    field.setColor(QPalette::Text, TerminalSkinPalette::text(skin));
+    field.setColor(QPalette::PlaceholderText, TerminalSkinPalette::tertiaryText(skin));
+    m_searchField->setPalette(field);
+    m_clearSearch->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill"), secondary));
+    m_expandAll->setIcon(Icons::icon(QStringLiteral("chevron.down"), secondary));
+    m_collapseAll->setIcon(Icons::icon(QStringLiteral("chevron.right"), secondary));
+    rebuildList();
+}
+
+void SSHProfilesSection::clearLayout(QLayout *layout)
+{
+    // Widgets go later: one of them may be running the click that led here.
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void SSHProfilesSection::rebuildChips()
+{
+    clearLayout(m_chipLayout);
+    const QStringList tags = m_model->availableTags();
+    m_chips->setVisible(!tags.isEmpty());
+    if (tags.isEmpty())
+        return;
+    const std::optional<QString> selected = m_model->selectedTag();
+    const auto addChip = [this, &selected](const QString &title, const std::optional<QString> &tag) {
+        auto *chip = new SidebarTagChip(title, tag, tag == selected, skin());
+        connect(chip, &QToolButton::clicked, this, [this, tag] { m_model->setSelectedTag(tag); });
+        m_chipLayout->addWidget(chip);
+    };
+    addChip(L10n::string(QStringLiteral("ssh.tags.all")), std::nullopt);
+    for (const QString &tag : tags)
+        addChip(QLatin1Char('#') + tag, tag);
+}
+
+void SSHProfilesSection::rebuildList()
+{
+    const bool empty = m_model->storeIsEmpty();
+    m_emptyNote->setVisible(empty);
+    m_browser->setVisible(!empty);
+    m_clearSearch->setVisible(!m_model->searchText().isEmpty());
+    m_expandAll->setVisible(m_model->showsGroupHeaders());
+    m_collapseAll->setVisible(m_model->showsGroupHeaders());
+    rebuildChips();
+    clearLayout(m_list);
+    m_noMatchNote->setVisible(!empty && m_model->filteredProfiles().isEmpty());
+
+    const SSHProfileRow::Actions actions{
+        [this](const SSHConnectionProfile &profile) { m_actions->connectProfile(profile); },
+        [this](const SSHConnectionProfile &profile) { m_actions->toggleFavorite(profile); },
+        [this](const SSHConnectionProfile &profile) { m_actions->clearRecent(profile); },
+        [this](const SSHConnectionProfile &profile) { startEditing(profile); },
+        [this](const SSHConnectionProfile &profile) { m_actions->copyConfig(profile); },
+        [this](const SSHConnectionProfile &profile) { m_actions->copyCommand(profile); },
+        [this](const SSHConnectionProfile &profile) { m_actions->copyPortForwards(profile); },
+        [this](const QString &url) { m_actions->openPortForwardEntry(url); },
+        [this](const QString &url) { m_actions->copyPortForwardEntry(url); },
+        [this](const SSHConnectionProfile &profile) { confirmDelete(profile); },
+    };
+    for (const SSHProfileListModel::Row &row : m_model->rows()) {
+        if (row.kind == SSHProfileListModel::RowKind::groupHeader) {
+            auto *header = new SSHProfileGroupHeader(row.groupID, row.groupName, row.groupSize, row.groupCollapsed, skin());
+            const QString id = row.groupID;
+            connect(header, &QAbstractButton::clicked, this, [this, id] { m_model->toggleGroup(id); });
+            m_list->addWidget(header);
+        } else {
+            m_list->addWidget(new SSHProfileRow(*row.profile, skin(), actions));
+        }
+    }
+}
+
+QString SSHProfilesSection::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
+
+bool SSHProfilesSection::showsEmptyNote() const { return !m_emptyNote->isHidden(); }
+
+bool SSHProfilesSection::showsNoMatchNote() const { return !m_browser->isHidden() && !m_noMatchNote->isHidden(); }
+
+QList<SidebarTagChip *> SSHProfilesSection::tagChips() const
+{
+    QList<SidebarTagChip *> chips;
+    for (int index = 0; index < m_chipLayout->count(); ++index) {
+        if (auto *chip = qobject_cast<SidebarTagChip *>(m_chipLayout->itemAt(index)->widget()))
+            chips.append(chip);
+    }
+    return chips;
+}
+
+QList<SSHProfileGroupHeader *> SSHProfilesSection::groupHeaders() const
+{
+    QList<SSHProfileGroupHeader *> headers;
+    for (int index = 0; index < m_list->count(); ++index) {
+        if (auto *header = qobject_cast<SSHProfileGroupHeader *>(m_list->itemAt(index)->widget()))
+            headers.append(header);
+    }
+    return headers;
+}
+
+QList<SSHProfileRow *> SSHProfilesSection::rows() const
+{
+    QList<SSHProfileRow *> result;
+    for (int index = 0; index < m_list->count(); ++index) {
+        if (auto *row = qobject_cast<SSHProfileRow *>(m_list->itemAt(index)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+SSHProfileRow *SSHProfilesSection::rowFor(const QUuid &id) const
+{
+    for (SSHProfileRow *row : rows()) {
+        if (row->profile().id == id)
+            return row;
+    }
+    return nullptr;
+}
+
+void SSHProfilesSection::confirmImport()
+{
+    const bool confirmed = SidebarConfirmation::ask(window(), L10n::string(QStringLiteral("ssh.import.confirm.title")),
+                                                    L10n::string(QStringLiteral("ssh.import.confirm.message")), L10n::string(QStringLiteral("ssh.import")));
+    if (confirmed)
+        m_actions->importDefaultConfig();
+}
+
+void SSHProfilesSection::confirmDelete(const SSHConnectionProfile &profile)
+{
+    const bool confirmed =
+        SidebarConfirmation::ask(window(), L10n::format("ssh.delete.confirm.title", profile.displayName()),
+                                 L10n::string(QStringLiteral("ssh.delete.confirm.message")), L10n::string(QStringLiteral("ssh.delete")));
+    if (confirmed)
+        m_actions->deleteProfile(profile);
+}
+
+void SSHProfilesSection::startAdding()
+{
+    // A new profile enters the store only when the sheet is saved.
+    startEditing(SSHConnectionProfile());
+}
+
+void SSHProfilesSection::startEditing(const SSHConnectionProfile &profile)
+{
+    if (m_sheet)
+        return;
+    m_editingProfile = profile;
+    m_sheet = new SSHProfileEditorSheet(
+        profile, [this] { finishEditing(); },
+        [this](const SSHConnectionProfile &edited) -> std::optional<QString> {
+            if (const std::optional<SSHConfigError> refusal = m_actions->saveEditedProfile(edited))
+                return refusal->localizedDescription();
+            finishEditing();
+            return std::nullopt;
+        },
+        window());
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->open();
+}
+
+void SSHProfilesSection::finishEditing()
+{
+    m_editingProfile.reset();
+    if (!m_sheet)
+        return;
+    SSHProfileEditorSheet *sheet = m_sheet;
+    m_sheet = nullptr;
+    sheet->done(QDialog::Rejected);
+    sheet->deleteLater();
+}
+
+SSHProfileEditorSheet *SSHProfilesSection::editorSheet() const { return m_sheet; }

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "sidebar/views/SidebarSection.h"
+#include "ssh/SSHConnectionProfile.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+class SidebarCard;
+class SidebarTagChip;
+class SSHConnectionStore;
+class SSHProfileEditorSheet;
+class SSHProfileGroupHeader;
+class SSHProfileListModel;
+class SSHProfileRow;
+class SSHProfileSidebarActions;
+class TerminalWorkspace;
+class WrappingHStack;
+
+// The sidebar section of saved SSH profiles: add and import buttons with one status line
+// under them, a search field, tag chips, and the profiles in groups (favourites, recently
+// used, then by group name). A click on a profile opens a new ssh tab for it; each row's menu
+// holds the profile's other actions. Adding and editing use the SSH profile editor sheet;
+// deleting and importing ask first. Every change goes through the store.
+class SSHProfilesSection : public SidebarSection
+{
+    Q_OBJECT
+
+public:
+    SSHProfilesSection(TerminalWorkspace &workspace, SSHConnectionStore &store, TerminalVisualSkin skin,
+                       QWidget *parent = nullptr);
+
+    SSHProfileListModel &listModel() const { return *m_model; }
+    SSHProfileSidebarActions &actions() const { return *m_actions; }
+
+    // What is shown, for tests that look at the section as a person would.
+    QToolButton *addButton() const { return m_addButton; }
+    QToolButton *importButton() const { return m_importButton; }
+    QString statusText() const;
+    bool showsEmptyNote() const;
+    bool showsNoMatchNote() const;
+    QLineEdit *searchField() const { return m_searchField; }
+    QToolButton *clearSearchButton() const { return m_clearSearch; }
+    QToolButton *expandAllButton() const { return m_expandAll; }
+    QToolButton *collapseAllButton() const { return m_collapseAll; }
+    QList<SidebarTagChip *> tagChips() const;
+    QList<SSHProfileGroupHeader *> groupHeaders() const;
+    QList<SSHProfileRow *> rows() const;
+    SSHProfileRow *rowFor(const QUuid &id) const;
+    std::optional<SSHConnectionProfile> editingProfile() const { return m_editingProfile; }
+    SSHProfileEditorSheet *editorSheet() const;
+
+    void setSkin(TerminalVisualSkin skin) override;
+
+    // What the controls do.
+    void startAdding();
+    void startEditing(const SSHConnectionProfile &profile);
+    void confirmImport();
+    void confirmDelete(const SSHConnectionProfile &profile);
+
+private:
+    QWidget *makeSearchBar();
+    void rebuildList();
+    void rebuildChips();
+    void clearLayout(QLayout *layout);
+    void finishEditing();
+
+    QPointer<TerminalWorkspace> m_workspace;
+    QPointer<SSHConnectionStore> m_store;
+    SSHProfileListModel *m_model = nullptr;
+    SSHProfileSidebarActions *m_actions = nullptr;
+
+    QToolButton *m_addButton = nullptr;
+    QToolButton *m_importButton = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_emptyNote = nullptr;
+    QWidget *m_browser = nullptr;
+    SidebarCard *m_searchBar = nullptr;
+    QLabel *m_searchSymbol = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QToolButton *m_clearSearch = nullptr;
+    QToolButton *m_expandAll = nullptr;
+    QToolButton *m_collapseAll = nullptr;
+    QWidget *m_chips = nullptr;
+    WrappingHStack *m_chipLayout = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QLabel *m_noMatchNote = nullptr;
+
+    std::optional<SSHConnectionProfile> m_editingProfile;
+    QPointer<SSHProfileEditorSheet> m_sheet;
+};

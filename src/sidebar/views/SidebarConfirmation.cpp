@@ -1,0 +1,22 @@
+#include "sidebar/views/SidebarConfirmation.h"
+
+#include "preferences/L10n.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace SidebarConfirmation {
+
+bool ask(QWidget *parent, const QString &title, const QString &message, const QString &proceedTitle)
+{
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box.setInformativeText(message);
+    QPushButton *proceed = box.addButton(proceedTitle, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(proceed);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == proceed;
+}
+
+}  // namespace SidebarConfirmation

@@ -196,6 +196,8 @@ void TerminalHostController::prewarm(TerminalPreferences *preferences)
     m_wasPrewarmed = true;
     m_prewarmHolder = std::make_unique<QWidget>();
     m_prewarmHolder->setAttribute(Qt::WA_DontShowOnScreen);
+    // A hidden helper: closing the last real window still quits.
+    m_prewarmHolder->setAttribute(Qt::WA_QuitOnClose, false);
     m_prewarmHolder->resize(prewarmWidth, prewarmHeight);
     m_container->setParent(m_prewarmHolder.get());
     m_container->setGeometry(0, 0, prewarmWidth, prewarmHeight);

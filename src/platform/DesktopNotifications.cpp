@@ -16,7 +16,11 @@ const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_serviceWatcher(serviceName, m_bus,
+                       QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
 {
+    connect(&m_serviceWatcher, &QDBusServiceWatcher::serviceRegistered, this, &DesktopNotifications::serviceChanged);
+    connect(&m_serviceWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &DesktopNotifications::serviceChanged);
     // Naming the service (not "any sender") makes the bus deliver only what its current owner
     // sends, so no other program on the bus can fake a click.
     m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,8 @@ public:
     static QString escapedForMarkup(const QString &text);
 
 signals:
+    // The service came onto the bus or left it (a desktop may start it after the app).
+    void serviceChanged();
     // The user chose an action of a notification (a click on it is the default action).
     void actionInvoked(quint32 id, const QString &actionKey);
     // The notification went away; `reason` as the service gives it (1 expired, 2 dismissed,
@@ -58,6 +61,7 @@ private:
     void send(const PendingPost &post);
 
     QDBusConnection m_bus;
+    QDBusServiceWatcher m_serviceWatcher;
     // What the service said it can do, once asked; a service may be replaced, so every
     // availability check asks again.
     std::optional<QStringList> m_capabilities;

@@ -27,6 +27,8 @@ TerminalNotificationCoordinator::TerminalNotificationCoordinator(DesktopNotifica
     connect(m_notifications, &DesktopNotifications::actionInvoked, this, &TerminalNotificationCoordinator::activate);
     connect(m_notifications, &DesktopNotifications::notificationClosed, this,
             [this](quint32 id, quint32) { m_postedTabs.remove(id); });
+    connect(m_notifications, &DesktopNotifications::serviceChanged, this,
+            &TerminalNotificationCoordinator::refreshAuthorizationStatus);
     refreshAuthorizationStatus();
 }
 
@@ -135,11 +137,33 @@ void TerminalNotificationCoordinator::reportAttention(TerminalSession &session, 
     }
 }
 
+bool TerminalNotificationCoordinator::isAuthorized() const
+{
+    return !m_canRequestAuthorization && m_authorizationStatusSystemImage == QLatin1String("checkmark.circle.fill");
+}
+
 void TerminalNotificationCoordinator::post(TerminalSession &session, const TerminalAttentionEventKind &event,
                                            TerminalPreferences &preferences)
 {
-    if (m_canRequestAuthorization || m_authorizationStatusSystemImage != QLatin1String("checkmark.circle.fill"))
+    if (isAuthorized()) {
+        deliver(session, event, preferences);
         return;
+    }
+    QPointer<TerminalNotificationCoordinator> self(this);
+    QPointer<TerminalSession> tab(&session);
+    QPointer<TerminalPreferences> settings(&preferences);
+    m_notifications->checkAvailability([self, tab, settings, event](bool available) {
+        if (!self)
+            return;
+        self->setAuthorizationStatus(available ? AuthorizationStatus::authorized : AuthorizationStatus::unknown);
+        if (available && tab && settings)
+            self->deliver(*tab, event, *settings);
+    });
+}
+
+void TerminalNotificationCoordinator::deliver(TerminalSession &session, const TerminalAttentionEventKind &event,
+                                              TerminalPreferences &preferences)
+{
     const TerminalNotificationPayload payload = TerminalNotificationPayloadBuilder::payload(
         event, session.tabTitle(), preferences.includeCommandInNotifications());
     const QString tabID = session.id().toString(QUuid::WithoutBraces).toUpper();

@@ -72,7 +72,11 @@ signals:
 
 private:
     void setAuthorizationStatus(AuthorizationStatus status);
+    // Posts when the service is known to be there; otherwise looks for it first, since it may
+    // have started after the last look.
     void post(TerminalSession &session, const TerminalAttentionEventKind &event, TerminalPreferences &preferences);
+    void deliver(TerminalSession &session, const TerminalAttentionEventKind &event, TerminalPreferences &preferences);
+    bool isAuthorized() const;
     void clearBadgeOfSelectedTab();
     void activate(quint32 notificationID, const QString &actionKey);
 

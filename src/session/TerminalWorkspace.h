@@ -8,6 +8,7 @@
 #include "preferences/TerminalProfileStore.h"
 #include "session/TerminalContextExecutionError.h"
 #include "session/TerminalSession.h"
+#include "session/TerminalShellStartupFiles.h"
 #include "session/TerminalTabCloseConfirming.h"
 #include "session/TerminalWorkspaceSnapshot.h"
 #include "session/TerminalWorkspaceSnapshotError.h"
@@ -267,6 +268,8 @@ private:
     TerminalSession *m_preparedTab = nullptr;
     std::optional<QString> m_preparedTabWarmDirectory;
     std::optional<TerminalProfile> m_preparedTabWarmProfile;
+    // The user's shell startup files as they were when the prepared tab's shell started.
+    TerminalShellStartupFiles::Snapshot m_preparedTabStartupFiles;
     QTimer m_prewarmRearm;
     bool m_isPreparingNextTab = false;
 

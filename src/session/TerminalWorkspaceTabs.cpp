@@ -125,6 +125,7 @@ void TerminalWorkspace::prepareNextTab()
     const std::optional<TerminalProfile> profile = defaultProfile();
     const QString directory = resolveNewTabDirectory(std::nullopt, profile).value_or(AppPaths::home());
     TerminalSession *session = makeSession(TerminalLaunchConfiguration::localShell(directory, launchProfile(profile)));
+    m_preparedTabStartupFiles = TerminalShellStartupFiles::snapshot();
     session->prewarm(m_preferences);
     m_preparedTab = session;
     m_preparedTabWarmDirectory = directory;
@@ -141,6 +142,12 @@ TerminalSession *TerminalWorkspace::takePreparedTab(const QString &directory,
     if (!m_preparedTab || m_preparedTabWarmDirectory != directory || m_preparedTabWarmProfile != profile ||
         m_preparedTab->state().exited)
         return nullptr;
+    // Nor is one whose shell read the user's startup files before they were last edited: it
+    // would miss the new aliases. It gives way to a fresh one.
+    if (TerminalShellStartupFiles::snapshot() != m_preparedTabStartupFiles) {
+        discardPreparedTab();
+        return nullptr;
+    }
     TerminalSession *session = std::exchange(m_preparedTab, nullptr);
     m_preparedTabWarmDirectory.reset();
     m_preparedTabWarmProfile.reset();

@@ -55,6 +55,16 @@ TEST_F(AboutWindowTest, OpeningTwiceShowsOneWindowAtItsSizeCentredAndInFront)
     window->close();
 }
 
+TEST_F(AboutWindowTest, EscapeClosesItAndItKeepsNoApplicationAlive)
+{
+    AboutWindowOpener::open(preferences);
+    QWidget *window = AboutWindowOpener::window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose)) << "closing the main window quits while it is open";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(AboutWindowTest, FollowsTheSkinWhileOpen)
 {
     preferences.setSkin(TerminalVisualSkin::linen);

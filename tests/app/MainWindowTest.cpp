@@ -1,5 +1,6 @@
 #include "ModalAnswerer.h"
 
+#include "app/views/AboutWindowOpener.h"
 #include "app/views/ContentView.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalCommands.h"
@@ -166,6 +167,65 @@ TEST_F(MainWindowTest, TabsOpenSwitchAndCloseWithTheirShellsKeptAlive)
     EXPECT_TRUE(waitFor([&] { return !processExists(firstPid); }));
     EXPECT_TRUE(terminalOf(second)->isVisible());
     EXPECT_EQ(window()->windowTitle(), second->tabTitle() + " — Tidewell");
+}
+
+// Closing the last tab closes the last window, which quits: neither the prepared next tab's
+// hidden holder nor an open About window keeps the application running. A second launch
+// that still finds this instance without a tab gets one.
+TEST_F(MainWindowTest, ClosingTheLastTabQuitsWhateverHiddenWindowsAreOpen)
+{
+    ASSERT_TRUE(waitFor([this] { return workspace().preparedTab() && atPrompt(workspace().preparedTab()); }));
+    const qint64 shell = shellPid(workspace().tabs().first());
+    AboutWindowOpener::open(app->preferences());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(AboutWindowOpener::window()));
+    refocus();
+
+    // Inside the application's own loop, as in the real program: it must end by itself.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    bool gaveUp = false;
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [&] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, qApp, [&] {
+        giveUp.start(patience);
+        ModalAnswerer answerer({"Close Tab"});
+        press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    });
+    QCoreApplication::exec();
+    EXPECT_FALSE(gaveUp) << "the application kept running without a window";
+    ASSERT_TRUE(workspace().tabs().isEmpty());
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
+    EXPECT_EQ(AboutWindowOpener::window(), nullptr) << "the About window goes with the application";
+
+    app->showMainWindow();
+    ASSERT_EQ(workspace().tabs().size(), 1);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().first()); }));
+    EXPECT_NE(shellPid(workspace().tabs().first()), shell);
+}
+
+// The prepared next tab's shell started before the user edited a startup file: the next new
+// tab has the edit all the same.
+TEST_F(MainWindowTest, ANewTabHasTheStartupFileEditMadeAfterTheSpareStarted)
+{
+    ASSERT_TRUE(waitFor([this] { return workspace().preparedTab() && atPrompt(workspace().preparedTab()); }));
+    const QString home = QDir::homePath();
+    for (const auto &[name, line] : {std::pair{".bashrc", "alias hello='echo fresh-edit'"},
+                                     std::pair{".zshrc", "alias hello='echo fresh-edit'"},
+                                     std::pair{".config/fish/config.fish", "alias hello 'echo fresh-edit'"}}) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(line) + '\n');
+    }
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    TerminalSession *opened = workspace().selectedSession();
+    ASSERT_TRUE(waitFor([&] { return atPrompt(opened); }));
+    EXPECT_TRUE(run(opened, "hello"));
 }
 
 TEST_F(MainWindowTest, CollapsingTheSidebarGivesTheTerminalTheRoom)

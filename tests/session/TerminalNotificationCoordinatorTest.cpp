@@ -215,6 +215,25 @@ TEST_F(CoordinatorTest, WhatTheUserSeesDependsOnTheApplicationAndTheService)
     EXPECT_EQ(coordinator->authorizationStatusLabel(), QStringLiteral("Notifications are allowed"));
 }
 
+// A desktop may start its notification service after the app: the status follows the service
+// on the bus without anyone asking, and the next notification due reaches it.
+TEST_F(CoordinatorTest, AServiceThatStartsAfterTheAppGetsTheNextNotification)
+{
+    auto workspace = make(false);
+    TerminalSession *background = workspace->tabs().first();
+    workspace->newTab();
+    attach(*workspace, false);
+    background->reportBell();
+    ASSERT_TRUE(waitFor([&] { return coordinator->canRequestAuthorization(); }));
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitFor([&] { return !coordinator->canRequestAuthorization(); }));
+    EXPECT_EQ(coordinator->authorizationStatusLabel(), QStringLiteral("Notifications are allowed"));
+    background->reportBell();
+    ASSERT_TRUE(server.waitForCalls(QStringLiteral("Notify"), 1));
+    EXPECT_EQ(server.notifications().size(), 1) << "the bell before the service came is not posted late";
+}
+
 TEST_F(CoordinatorTest, TheSelectedTabLosesItsBadgeAndAGoneWorkspaceIgnoresEvents)
 {
     auto workspace = make(false);

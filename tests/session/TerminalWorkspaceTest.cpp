@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTest>
 
 #include <csignal>
@@ -81,6 +82,39 @@ TEST_F(WorkspaceTest, AStaleOrDeadSpareIsNeverHandedOut)
     ASSERT_TRUE(waitFor([&] { return spare->state().exited; }));
     TerminalSession *fresh = workspace->newTab();
     EXPECT_NE(fresh, spare);
+}
+
+// A spare whose shell read the user's startup files before they changed (an edit, a new file,
+// a removed one) would miss the change: the next new tab starts afresh, and a new spare
+// follows.
+TEST_F(WorkspaceTest, ASpareStartedBeforeAStartupFileChangedIsNotHandedOut)
+{
+    const auto write = [](const QString &name, const QByteArray &text, const QDateTime &modified) {
+        QFile file(TestEnvironment::home() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    };
+    const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    write(QStringLiteral(".bashrc"), "alias hello='echo old'\n", past);
+    auto workspace = make();
+    const auto spareReady = [&] { return workspace->preparedTab() && ptyHost(workspace->preparedTab())->pid() > 0; };
+    ASSERT_TRUE(waitFor(spareReady));
+    TerminalSession *unchanged = workspace->preparedTab();
+    EXPECT_EQ(workspace->newTab(), unchanged) << "unchanged files: the spare is used";
+    ASSERT_TRUE(waitFor(spareReady));
+
+    for (const QString &name : {QStringLiteral(".bashrc"), QStringLiteral(".zshrc")}) {
+        SCOPED_TRACE(name.toStdString());
+        TerminalSession *spare = workspace->preparedTab();
+        const qint64 sparePid = ptyHost(spare)->pid();
+        write(name, "alias hello='echo new'\n", past.addSecs(60));  // an editor may keep an old time
+        TerminalSession *opened = workspace->newTab();
+        EXPECT_NE(opened, spare);
+        EXPECT_FALSE(ptyHost(opened)->wasPrewarmed());
+        EXPECT_TRUE(waitFor([&] { return !processIsAlive(sparePid); })) << "the stale spare is ended";
+        ASSERT_TRUE(waitFor(spareReady)) << "a fresh spare follows";
+    }
 }
 
 TEST_F(WorkspaceTest, TheSpareFollowsTheSelectedTabsDirectory)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,6 +50,10 @@ QWidget *makeWindow(TerminalPreferences &preferences)
                                             | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     window->setWindowTitle(L10n::string(QStringLiteral("about.window.title")));
     window->setObjectName(QStringLiteral("AboutWindow"));
+    // Closing the main window quits even while this one is open.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AboutView(preferences));

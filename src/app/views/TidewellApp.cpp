@@ -57,6 +57,9 @@ void TidewellApp::showMainWindow()
 {
     if (!m_window)
         buildMainWindow();
+    // A second launch may find this instance after its last tab closed: it gets a tab again.
+    else if (m_content->workspace().tabs().isEmpty())
+        m_content->workspace().newTab();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -88,7 +88,9 @@ TEST(SSHMaterializer, EveryLaunchRewritesTheFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString config = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(config.contains("  HostName db2\n"));
-    EXPECT_FALSE(config.contains("db1"));
+    // Only the host line can name the old host: the aliases hold the id in hexadecimal,
+    // which may itself contain "db1".
+    EXPECT_FALSE(config.contains("HostName db1"));
 }
 
 struct UnsafeCase {

@@ -58,7 +58,6 @@ TerminalHostController::TerminalHostController(TerminalSession &session, QObject
     m_coverPollTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_coverPollTimer, &QTimer::timeout, this, &TerminalHostController::pollStartupCover);
     m_startupLineTimer.setSingleShot(true);
-    m_startupLineTimer.setInterval(startupLineDelayMilliseconds);
     connect(&m_startupLineTimer, &QTimer::timeout, this, &TerminalHostController::typeNextStartupLine);
 
     buildViews();
@@ -281,6 +280,8 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
         m_sshTyper->noteOutput(bytes);
     if (!m_didRunStartupPromptRedraw)
         m_startupLastOutput = now();
+    if (!m_startupLines.isEmpty())
+        m_lastOutputAt = now();
     // The session reads the shell's reports where they stand in the stream, so each command
     // gets exactly the output between its start and its end.
     if (m_session)
@@ -295,8 +296,7 @@ void TerminalHostController::processTerminated(std::optional<int> status)
             m_session->setState(TerminalSession::State::running());
         return;
     }
-    m_startupLineTimer.stop();
-    m_startupLines.clear();
+    dropStartupLines();
     if (m_sshTyper)
         m_sshTyper->cancel();
     if (!m_session)

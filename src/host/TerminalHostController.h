@@ -34,6 +34,11 @@ public:
     static constexpr int startDelayMilliseconds = 250;
     static constexpr int outputSnapshotThrottleMilliseconds = 250;
     static constexpr int startupLineDelayMilliseconds = 450;
+    // A profile's startup lines also wait for the shell at its prompt, looked at this often.
+    static constexpr int startupLinePollMilliseconds = 50;
+    // A shell at its prompt that has reported nothing since the last line (its startup files
+    // took the integration out) is taken as ready once its output has been quiet this long.
+    static constexpr int startupLineQuietMilliseconds = 3000;
     // The startup cover.
     static constexpr int coverFirstPollMilliseconds = 120;
     static constexpr int coverPollMilliseconds = 100;
@@ -110,6 +115,8 @@ private:
     void startSSH(const SSHConnectionProfile &profile);
     void typeStartupLines(const QStringList &lines);
     void typeNextStartupLine();
+    bool isReadyForStartupLine() const;
+    void dropStartupLines();
     void applyScrollbackAndImageCache();
 
     bool sendHook(const QByteArray &bytes, bool echoEnabled);
@@ -151,10 +158,19 @@ private:
     QPointer<QWidget> m_lastActiveWindow;
     std::optional<TerminalPreferenceSignature> m_lastAppliedPreferences;
     bool m_isTerminating = false;
+    // The local shell edits its command line itself (bash, zsh, fish): at its prompt the
+    // terminal is out of line mode, which tells when the shell waits for a command.
+    bool m_shellEditsItsLine = false;
+    // Its integration reports each prompt (not turned off in the launch environment).
+    bool m_shellReportsPrompts = false;
 
-    // Startup lines of a local profile, typed one by one.
+    // Startup lines of a local profile, typed one by one, each once the shell has run the
+    // one before and is back at its prompt.
     QStringList m_startupLines;
     QTimer m_startupLineTimer;
+    qint64 m_startupLineTypedAt = 0;
+    int m_contextReportsAtStartupLine = 0;
+    qint64 m_lastOutputAt = 0;
     std::unique_ptr<SSHStartupTyper> m_sshTyper;
 
     // The startup cover.

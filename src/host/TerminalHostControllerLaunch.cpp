@@ -11,6 +11,25 @@
 #include "ssh/RemoteShellIntegration.h"
 #include "ssh/SSHConfigMaterializer.h"
 
+#include <algorithm>
+
+namespace {
+
+// Shells that edit their command line themselves, and have integration startup files.
+bool isLineEditingShell(const QString &shellName)
+{
+    return shellName == QLatin1String("bash") || shellName == QLatin1String("zsh") || shellName == QLatin1String("fish");
+}
+
+bool isIntegrationTurnedOff(const QStringList &environment)
+{
+    const QLatin1String name("TIDEWELL_DISABLE_SHELL_INTEGRATION=");
+    return std::any_of(environment.begin(), environment.end(),
+                       [&](const QString &entry) { return entry.startsWith(name) && entry.size() > name.size(); });
+}
+
+}  // namespace
+
 void TerminalHostController::startProcess()
 {
     if (m_didStart)
@@ -45,6 +64,8 @@ void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::
     // Only the tab's own directory counts here; the workspace already chose it from the profile.
     const QString directory = TerminalWorkingDirectory::existingDirectory(local.startDirectory).value_or(AppPaths::home());
     m_session->updateShellName(descriptor.shellName);
+    m_shellEditsItsLine = isLineEditingShell(descriptor.shellName);
+    m_shellReportsPrompts = m_shellEditsItsLine && !isIntegrationTurnedOff(descriptor.environment);
     armStartupCover();
     if (!m_terminalView->startProcess(descriptor.executable, descriptor.args, descriptor.environment,
                                       descriptor.execName, directory)) {
@@ -97,7 +118,7 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         if (self && self->m_session)
             self->m_session->markStartupCommandsFinished();
     });
-    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)));
+    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)), nonce);
 }
 
 void TerminalHostController::typeStartupLines(const QStringList &lines)
@@ -107,20 +128,58 @@ void TerminalHostController::typeStartupLines(const QStringList &lines)
         m_session->markStartupCommandsFinished();
         return;
     }
-    m_startupLineTimer.start();
+    m_startupLineTypedAt = now();
+    m_contextReportsAtStartupLine = m_session->contextReportCount();
+    m_lastOutputAt = now();
+    m_startupLineTimer.start(startupLineDelayMilliseconds);
+}
+
+bool TerminalHostController::isReadyForStartupLine() const
+{
+    if (now() - m_startupLineTypedAt < startupLineDelayMilliseconds)
+        return false;
+    // A line typed before the shell reads keys at its prompt (still in its startup files, or
+    // running the line before) is echoed by the terminal at once but runs later, so its output
+    // would go to the wrong command, and a program reading its input would take it as an
+    // answer. The shell is back when it reported its prompt since the last line.
+    if (!m_shellEditsItsLine)
+        return true;
+    if (!m_session || !isShellAtPrompt())
+        return false;
+    return !m_shellReportsPrompts || m_session->contextReportCount() > m_contextReportsAtStartupLine
+           || now() - std::max(m_lastOutputAt, m_startupLineTypedAt) >= startupLineQuietMilliseconds;
 }
 
 void TerminalHostController::typeNextStartupLine()
 {
     if (m_startupLines.isEmpty())
         return;
+    if (!m_terminalView->isProcessRunning()) {
+        dropStartupLines();
+        return;
+    }
+    if (!isReadyForStartupLine()) {
+        m_startupLineTimer.start(startupLinePollMilliseconds);
+        return;
+    }
     const QString line = m_startupLines.takeFirst();
+    m_startupLineTypedAt = now();
+    m_contextReportsAtStartupLine = m_session ? m_session->contextReportCount() : 0;
     // Typed as the user would type it: recorded, tracked as a command, gated.
-    if (m_terminalView->isProcessRunning())
-        m_terminalView->send(line.toUtf8() + '\n');
+    m_terminalView->send(line.toUtf8() + '\n');
     if (!m_startupLines.isEmpty())
-        m_startupLineTimer.start();
+        m_startupLineTimer.start(startupLineDelayMilliseconds);
     else if (m_session)
+        m_session->markStartupCommandsFinished();
+}
+
+void TerminalHostController::dropStartupLines()
+{
+    // Lines not typed because the process ended still finish the startup for the session.
+    m_startupLineTimer.stop();
+    const bool pending = !m_startupLines.isEmpty();
+    m_startupLines.clear();
+    if (pending && m_session)
         m_session->markStartupCommandsFinished();
 }
 

@@ -118,7 +118,9 @@ void TerminalHostController::pollStartupCover()
         m_coverPollTimer.start(coverPollMilliseconds);
         return;
     }
-    if (at - m_startupFirstContent < coverSettledMilliseconds) {
+    // Startup files may print for a while before the prompt comes: the screen has settled
+    // once the shell waits at its prompt.
+    if (at - m_startupFirstContent < coverSettledMilliseconds || (m_shellEditsItsLine && !isShellAtPrompt())) {
         m_coverPollTimer.start(coverPollMilliseconds);
         return;
     }

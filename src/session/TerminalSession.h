@@ -123,6 +123,9 @@ public:
     // canonical with echo off (a password prompt); such input never becomes a command.
     void trackInput(QByteArrayView bytes, bool echoEnabled);
     void receiveOutput(QByteArrayView bytes);
+    // Context reports received; a shell with integration reports one each time it returns
+    // to its prompt.
+    int contextReportCount() const { return m_contextReportCount; }
     // From the host's throttled snapshot: the tab's whole terminal text, kept for search,
     // and the running block's output published.
     void updateOutput(const QString &historyText);
@@ -258,6 +261,7 @@ private:
 
     // Shell integration of the current launch.
     QByteArray m_nonce;
+    int m_contextReportCount = 0;
     TerminalShellIntegrationParser m_parser;
     TerminalOutputTextFilter m_outputText;
     TerminalTypedLineReader m_typedLine;

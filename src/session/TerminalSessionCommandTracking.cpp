@@ -93,6 +93,7 @@ void TerminalSession::receiveOutput(QByteArrayView bytes)
             updateShellName(event.text);
             break;
         case TerminalShellIntegrationEvent::Kind::executionContext:
+            ++m_contextReportCount;
             applyReportedContext(event.context);
             break;
         }

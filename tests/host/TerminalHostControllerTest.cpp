@@ -158,16 +158,23 @@ TEST(TerminalHostCover, NeverSendsARedrawToAProgramOtherThanTheShell)
         << tab.controller()->visibleScreenText().toStdString();
 }
 
+// Also when the startup file takes a while between its output and the prompt: the screen has
+// not settled before the shell waits at its prompt.
 TEST(TerminalHostCover, AskesTheShellAtItsPromptToRedrawADuplicatedPrompt)
 {
-    const HomeFile rc(QStringLiteral(".bashrc"), "printf 'me at host\\n'\nPS1='me at host\\n$ '\n");
-    HostedTab tab(localShell(QStringLiteral("bash")));
-    ASSERT_TRUE(waitFor([&] { return tab.controller()->hasStarted() && !tab.controller()->isStartupCoverShown(); }));
-    EXPECT_GE(tab.controller()->startupRedrawCount(), 1);
-    EXPECT_LE(tab.controller()->startupRedrawCount(), TerminalHostController::coverMaximumRedraws);
-    // The shell cleared the screen and drew its prompt once.
-    EXPECT_FALSE(TerminalHostController::hasDuplicatedPrompt(tab.controller()->visibleScreenText()))
-        << tab.controller()->visibleScreenText().toStdString();
+    for (const char *startup : {"printf 'me at host\\n'\nPS1='me at host\\n$ '\n",
+                                "printf 'me at host\\n'\nsleep 1\nPS1='me at host\\n$ '\n"}) {
+        SCOPED_TRACE(startup);
+        const HomeFile rc(QStringLiteral(".bashrc"), startup);
+        HostedTab tab(localShell(QStringLiteral("bash")));
+        ASSERT_TRUE(waitFor([&] { return tab.controller()->hasStarted() && !tab.controller()->isStartupCoverShown(); }));
+        EXPECT_GE(tab.controller()->startupRedrawCount(), 1);
+        EXPECT_LE(tab.controller()->startupRedrawCount(), TerminalHostController::coverMaximumRedraws);
+        // The shell cleared the screen and drew its prompt once.
+        EXPECT_TRUE(waitFor([&] {
+            return !TerminalHostController::hasDuplicatedPrompt(tab.controller()->visibleScreenText());
+        })) << tab.controller()->visibleScreenText().toStdString();
+    }
 }
 
 TEST(TerminalHostCover, TypingIntoTheCoveredTabEndsTheCover)

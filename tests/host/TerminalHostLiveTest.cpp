@@ -88,6 +88,36 @@ TEST_P(HostedShell, TheShellSeesTheViewsSizeAndOneChangePerResize)
     tab.press(Qt::Key_C, Qt::ControlModifier);
 }
 
+// A shell slow to reach its prompt (a slow startup file, a busy machine) and a first startup
+// line that reads its input: each line is typed once the shell has run the one before and
+// waits at its prompt, so the second is neither the first one's answer nor part of its output.
+TEST_P(HostedShell, TypesStartupLinesOnceTheShellWaitsAtItsPrompt)
+{
+    QDir::home().mkpath(QStringLiteral(".config/fish"));
+    const QString startupFile = shell() == QLatin1String("bash") ? QStringLiteral(".bashrc")
+                                : shell() == QLatin1String("zsh") ? QStringLiteral(".zshrc")
+                                                                  : QStringLiteral(".config/fish/config.fish");
+    const HomeFile slowStart(startupFile, "sleep 1\n");
+    TerminalProfile profile;
+    profile.shell = *fromRawValue<ProfileShellKind>(shell());
+    profile.startupCommands = {QStringLiteral("echo ask\"\"ing; read answer"), QStringLiteral("echo \"got-$answer\"")};
+    HostedTab tab(TerminalLaunchConfiguration::localShell(std::nullopt, profile));
+
+    ASSERT_TRUE(waitFor([&] {
+        return tab.controller()->visibleScreenText().split(QLatin1Char('\n')).contains(QStringLiteral("asking"));
+    })) << tab.controller()->visibleScreenText().toStdString();
+    tab.type(QStringLiteral("xyz"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.completed == 2 && tab.atPrompt(); }))
+        << tab.controller()->visibleScreenText().toStdString();
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    expectBlocks(blocks, {{"echo ask\"\"ing; read answer", Lifecycle::succeeded, 0},
+                          {"echo \"got-$answer\"", Lifecycle::succeeded, 0}});
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_TRUE(blocks.at(1).outputTail.contains(QStringLiteral("got-xyz"))) << blocks.at(1).outputTail.toStdString();
+    EXPECT_FALSE(blocks.at(0).outputTail.contains(QStringLiteral("got-"))) << blocks.at(0).outputTail.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, HostedShell, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto &info) { return std::string(info.param); });
 

@@ -13,10 +13,11 @@ SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *p
     connect(&m_timer, &QTimer::timeout, this, &SSHStartupTyper::check);
 }
 
-void SSHStartupTyper::start(const QStringList &pieces)
+void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportNonce)
 {
     cancel();
     m_readiness = RemoteSessionReadiness();
+    m_readiness.setReportNonce(reportNonce);
     m_pieces = pieces;
     m_next = 0;
     m_lastTypedAt.reset();
@@ -56,10 +57,17 @@ void SSHStartupTyper::check()
         m_timer.start(int(std::clamp<qint64>(wait, 1, pieceSpacingMilliseconds)));
         return;
     }
-    const QString piece = m_pieces.at(m_next++);
+    // A quiet screen does not mean the last command has started, on a slow or distant host:
+    // had it not, a command that reads its input would take the next one as its answer.
+    if (m_readiness.hasSeenPromptReport() && !m_readiness.hasTypedLineRun(at)) {
+        m_timer.start(pollMilliseconds);
+        return;
+    }
+    const QByteArray piece = m_pieces.at(m_next++).toUtf8();
     m_lastTypedAt = at;
+    m_readiness.noteTyped(piece.mid(piece.lastIndexOf('\n') + 1), at);
     if (m_sender)
-        m_sender(piece.toUtf8() + '\n');
+        m_sender(piece + '\n');
     if (m_next >= m_pieces.size()) {
         m_active = false;
         emit finished();

@@ -16,7 +16,8 @@
 // the local terminal into raw mode and the output has been quiet for a moment, and never
 // while the screen asks for a password, a passphrase or a host-key answer. Each later piece
 // waits for the session to settle again, so a startup command that asks a question holds
-// the rest back until it is answered.
+// the rest back until it is answered; once the remote shell reports its prompts, each
+// startup command also waits until the one before it has run.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT
@@ -33,8 +34,9 @@ public:
     SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent = nullptr);
 
     // Forgets any earlier run and waits to type `pieces`, each followed by a line feed.
-    // With no pieces, finished is emitted at once.
-    void start(const QStringList &pieces);
+    // With no pieces, finished is emitted at once. Prompt reports count only with the
+    // launch's `reportNonce`.
+    void start(const QStringList &pieces, const QByteArray &reportNonce = {});
     // Every chunk of the process's output while the typer runs.
     void noteOutput(QByteArrayView bytes);
     // Stops without typing the rest (the process ended, the tab closes); no finished signal.

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr qsizetype maxLineLength = 512;
+// Enough of an escape string to read a report's code, nonce and kind.
+constexpr qsizetype maxStringPrefix = 160;
 
 enum EscapeState { text = 0, escape, controlSequence, stringSequence, stringEscape };
 
@@ -32,32 +34,78 @@ void RemoteSessionReadiness::noteOutput(QByteArrayView bytes, qint64 nowMs)
         switch (m_escapeState) {
         case escape:
             m_escapeState = unit == '[' ? controlSequence : (unit == ']' || unit == 'P' || unit == '_') ? stringSequence : text;
+            if (m_escapeState == stringSequence)
+                m_string.append(byte);
             continue;
         case controlSequence:
             if (unit >= 0x40 && unit <= 0x7E)
                 m_escapeState = text;
             continue;
         case stringSequence:
-            if (unit == 0x07)
+            if (unit == 0x07) {
                 m_escapeState = text;
-            else if (unit == 0x1B)
+                endString();
+            } else if (unit == 0x1B) {
                 m_escapeState = stringEscape;
+            } else if (m_string.size() < maxStringPrefix) {
+                m_string.append(byte);
+            }
             continue;
         case stringEscape:
             m_escapeState = unit == '\\' ? text : stringSequence;
+            if (m_escapeState == text)
+                endString();
             continue;
         default:
             break;
         }
-        if (unit == 0x1B)
+        if (unit == 0x1B) {
             m_escapeState = escape;
-        else if (unit == '\n' || unit == '\r')
-            m_currentLine.clear();
-        else if (unit >= 0x20 || unit == '\t')
+            m_string.clear();
+        } else if (unit == '\n' || unit == '\r') {
+            endLine();
+        } else if (unit >= 0x20 || unit == '\t') {
             m_currentLine.append(byte);
+        }
     }
     if (m_currentLine.size() > maxLineLength)
         m_currentLine = m_currentLine.right(maxLineLength);
+    // The echo of a line may still wait for its line end.
+    if (!m_promptReportsAtEcho && !m_typedEcho.isEmpty() && m_currentLine.trimmed().endsWith(m_typedEcho))
+        m_promptReportsAtEcho = m_promptReports;
+}
+
+void RemoteSessionReadiness::endLine()
+{
+    if (!m_promptReportsAtEcho && !m_typedEcho.isEmpty() && m_currentLine.trimmed().endsWith(m_typedEcho))
+        m_promptReportsAtEcho = m_promptReports;
+    m_currentLine.clear();
+}
+
+void RemoteSessionReadiness::endString()
+{
+    // "ESC ] 777;Tidewell;<nonce>;end=<status>": the shell is back at its prompt.
+    if (!m_nonce.isEmpty() && m_string.startsWith("]777;Tidewell;" + m_nonce + ";end="))
+        ++m_promptReports;
+    m_string.clear();
+}
+
+void RemoteSessionReadiness::noteTyped(const QByteArray &text, qint64 nowMs)
+{
+    m_typedEcho = text.trimmed();
+    if (m_typedEcho.size() > maxLineLength)
+        m_typedEcho.clear();
+    m_promptReportsWhenTyped = m_promptReports;
+    m_promptReportsAtEcho.reset();
+    m_typedAt = nowMs;
+}
+
+bool RemoteSessionReadiness::hasTypedLineRun(qint64 nowMs) const
+{
+    if (m_promptReportsAtEcho)
+        return m_promptReports > *m_promptReportsAtEcho;
+    return m_promptReports > m_promptReportsWhenTyped
+           && nowMs - std::max(m_quietSince, m_typedAt) >= unrecognisedEchoQuietMilliseconds;
 }
 
 std::optional<qint64> RemoteSessionReadiness::millisecondsUntilUp(qint64 nowMs) const

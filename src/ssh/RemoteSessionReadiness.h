@@ -10,10 +10,19 @@
 // quiet for a moment, and the line on screen is not a password, passphrase or host-key
 // question. The host feeds it the output and the terminal mode with its own clock readings
 // (milliseconds); nothing here reads a clock or starts a timer.
+//
+// Once the remote shell reports its prompts (the bootstrap's "end=" reports with the launch's
+// nonce), it also tells when a typed line has run: its echo came back and the shell reported
+// its prompt after it. A startup command that reads its input (a question, a `read`) thus
+// keeps the next one from being typed into it, however slow the remote side is.
 class RemoteSessionReadiness
 {
 public:
     static constexpr qint64 quietMilliseconds = 200;
+    // A typed line whose echo was never recognised (a long line the remote line editor
+    // wrapped) counts as run once a prompt report came after it and the output was quiet
+    // this long.
+    static constexpr qint64 unrecognisedEchoQuietMilliseconds = 2000;
 
     // The local terminal's mode as last seen (raw: canonical input off), and when.
     void noteLocalTerminalMode(bool raw, qint64 nowMs);
@@ -26,9 +35,29 @@ public:
     // True when the unfinished last line asks for a password, a passphrase, a code or a yes/no.
     bool showsQuestion() const;
 
+    // Only reports carrying this nonce count.
+    void setReportNonce(const QByteArray &nonce) { m_nonce = nonce; }
+    bool hasSeenPromptReport() const { return m_promptReports > 0; }
+    // A line was just typed; `text` is its last line as the remote shell echoes it.
+    void noteTyped(const QByteArray &text, qint64 nowMs);
+    // Whether the line noted last has run: its echo, then a prompt report.
+    bool hasTypedLineRun(qint64 nowMs) const;
+
 private:
+    void endString();
+    void endLine();
+
     bool m_raw = false;
     qint64 m_quietSince = 0;
     QByteArray m_currentLine;  // the text after the last line end, escape sequences removed
     int m_escapeState = 0;
+    QByteArray m_string;  // the start of the escape string being read
+    QByteArray m_nonce;
+    int m_promptReports = 0;
+    // The line typed last: its echo, and the prompt reports counted when it was typed and
+    // when its echo came back.
+    QByteArray m_typedEcho;
+    qint64 m_typedAt = 0;
+    int m_promptReportsWhenTyped = 0;
+    std::optional<int> m_promptReportsAtEcho;
 };

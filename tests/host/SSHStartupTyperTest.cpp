@@ -82,7 +82,7 @@ public:
         launch.arguments = sshd.clientArguments(withPassphraseKey);
         launch.environment = environment.toStringList();
         started = terminal.start(launch, {});
-        typer.start(RemoteShellIntegration::typedPieces(profile, nonce));
+        typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1());
     }
 
     // The screen's unfinished last line, as the user sees it.
@@ -146,6 +146,25 @@ TEST(SSHStartupTyper, HoldsTheRestWhileAStartupCommandAsksAQuestion)
     EXPECT_FALSE(tab.typed.contains("after-")) << tab.typed.toStdString();
     EXPECT_FALSE(tab.finished);
 
+    tab.terminal.write("xyz\r");
+    ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
+}
+
+// A slow host: the quiet after a command is typed does not mean it has started. The next
+// command waits until the remote shell has run it and reported its prompt, so it is not
+// taken as the first command's answer.
+TEST(SSHStartupTyper, TypesTheNextCommandOnlyOnceTheSlowOneBeforeItHasRun)
+{
+    LoopbackSshd sshd;
+    ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
+    SSHTab tab(sshd,
+               profileWithStartup({QStringLiteral("sleep 1; printf 'Password: '; read -r answer"),
+                                   QStringLiteral("echo \"after-$answer\"")}),
+               false);
+    ASSERT_TRUE(tab.started);
+
+    ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
+    EXPECT_FALSE(tab.typed.contains("after-")) << tab.typed.toStdString();
     tab.terminal.write("xyz\r");
     ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
 }

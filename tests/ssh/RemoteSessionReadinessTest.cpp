@@ -73,4 +73,61 @@ INSTANTIATE_TEST_SUITE_P(
         ReadinessCase{"back to canonical", {{Step::raw, 0}, {Step::output, 10, "$ "}, {Step::canonical, 20}}, 5000,
                       std::nullopt}));
 
+// After a line is typed: what the remote side sends back, and whether the line has run.
+struct TypedLineCase {
+    const char *description;
+    std::vector<std::pair<qint64, const char *>> output;
+    qint64 askedAt;
+    bool run;
+};
+
+void PrintTo(const TypedLineCase &row, std::ostream *out) { *out << row.description; }
+
+class TypedLineRunTest : public ::testing::TestWithParam<TypedLineCase>
+{
+};
+
+constexpr char endReport[] = "\x1b]777;Tidewell;n0nce;end=0\x07";
+
+TEST_P(TypedLineRunTest, RunOnceItsEchoCameBackAndThePromptWasReported)
+{
+    RemoteSessionReadiness readiness;
+    readiness.setReportNonce("n0nce");
+    readiness.noteLocalTerminalMode(true, 0);
+    // The remote shell reports its prompts: the bootstrap is in.
+    readiness.noteOutput(QByteArray(endReport) + "$ ", 10);
+    ASSERT_TRUE(readiness.hasSeenPromptReport());
+    readiness.noteTyped(" printf 'Password: '; read -r answer", 100);
+    for (const auto &[at, bytes] : GetParam().output)
+        readiness.noteOutput(QByteArrayView(bytes), at);
+    EXPECT_EQ(readiness.hasTypedLineRun(GetParam().askedAt), GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TypedLineRunTest,
+    ::testing::Values(
+        TypedLineCase{"nothing back yet", {}, 9000, false},
+        TypedLineCase{"echoed and waiting for its answer",
+                      {{150, "printf 'Password: '; read -r answer\r\n"}, {400, "Password: "}}, 9000, false},
+        TypedLineCase{"echoed, answered and back at the prompt",
+                      {{150, "\x1b[?2004l$ printf 'Password: '; read -r answer\r\n"},
+                       {400, "Password: "},
+                       {900, "xyz\r\n"},
+                       {950, "\x1b]777;Tidewell;n0nce;end=0\x07\x1b]777;Tidewell;n0nce;context=2f,,0,,\x07$ "}},
+                      1000, true},
+        TypedLineCase{"a prompt drawn before the echo belongs to the line before",
+                      {{150, "\x1b]777;Tidewell;n0nce;end=0\x07$ "}, {200, "$ printf 'Password: '; read -r answer"}},
+                      9000, false},
+        TypedLineCase{"echo and report in one read, the report split",
+                      {{150, "printf 'Password: '; read -r answer\r\nok\r\n\x1b]777;Tide"}, {160, "well;n0nce;end=1\x1b\\"}},
+                      200, true},
+        TypedLineCase{"another nonce's report does not count",
+                      {{150, "printf 'Password: '; read -r answer\r\n\x1b]777;Tidewell;other;end=0\x07"}}, 9000, false},
+        TypedLineCase{"an echo not recognised counts after a report and a long quiet",
+                      {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2200,
+                      true},
+        TypedLineCase{"an echo not recognised: the quiet is too short",
+                      {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2000,
+                      false}));
+
 }  // namespace

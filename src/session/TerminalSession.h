@@ -222,6 +222,8 @@ private:
     void setShellName(const std::optional<QString> &name);
     void setExecutionContext(const TerminalExecutionContext &context);
     void takeTypedStep(const TerminalTypedLineReader::Step &step);
+    void interruptActiveCommand();
+    bool takeLateStartReport(const QString &command);
     void submitTypedLine(const QByteArray &line, bool reliable);
     void beginCommandBlock(const QString &command, bool fromShellIntegration);
     std::optional<qsizetype> activeCommandBlockIndex() const;
@@ -273,6 +275,15 @@ private:
     qint64 m_activeOutputCharacters = 0;
     bool m_activeOutputAtLineStart = false;
     bool m_activeOutputChanged = false;
+
+    // A Ctrl-C acts at once, but the shell may have reported the interrupted command's start
+    // before the key was typed, and that report is read only after it. Until the shell's next
+    // end report or typed line, such a start report belongs to the interrupt: to the block it
+    // ended (its id), or to no block when none was running yet.
+    struct InterruptAwaitingReports {
+        std::optional<QUuid> blockID;
+    };
+    std::optional<InterruptAwaitingReports> m_interruptAwaitingReports;
 
     bool m_didFinishStartupCommands = false;
     std::optional<PendingContextAction> m_pendingContextAction;

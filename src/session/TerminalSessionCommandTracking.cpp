@@ -47,13 +47,50 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
 void TerminalSession::takeTypedStep(const TerminalTypedLineReader::Step &step)
 {
     if (step.kind == TerminalTypedLineReader::Step::Kind::interrupted)
-        finishActiveCommandBlock(130, TerminalCommandCompletionSource::userInterrupt);
+        interruptActiveCommand();
     else
         submitTypedLine(step.line, step.reliable);
 }
 
+void TerminalSession::interruptActiveCommand()
+{
+    m_interruptAwaitingReports = InterruptAwaitingReports{m_activeCommandBlockID};
+    finishActiveCommandBlock(130, TerminalCommandCompletionSource::userInterrupt);
+}
+
+// A start report read after a Ctrl-C, before the shell's end report: the command the key
+// interrupted. It opens no second block for the same command.
+bool TerminalSession::takeLateStartReport(const QString &command)
+{
+    if (!m_interruptAwaitingReports)
+        return false;
+    const InterruptAwaitingReports interrupt = *m_interruptAwaitingReports;
+    if (!interrupt.blockID) {
+        // Nothing ran yet when the key came: the reported command is the one it ended.
+        m_interruptAwaitingReports.reset();
+        beginCommandBlock(command, true);
+        m_interruptAwaitingReports = InterruptAwaitingReports{m_activeCommandBlockID};
+        finishActiveCommandBlock(130, TerminalCommandCompletionSource::userInterrupt);
+        return true;
+    }
+    for (qsizetype i = m_commandBlocks.size() - 1; i >= 0; --i) {
+        TerminalCommandBlock &block = m_commandBlocks[i];
+        if (block.id != *interrupt.blockID)
+            continue;
+        if (normalizedCommandText(block.command) != normalizedCommandText(command))
+            break;
+        block.command = command.trimmed().left(maxCommandCharacters);
+        block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+        emit commandBlocksChanged();
+        return true;
+    }
+    m_interruptAwaitingReports.reset();
+    return false;
+}
+
 void TerminalSession::submitTypedLine(const QByteArray &line, bool reliable)
 {
+    m_interruptAwaitingReports.reset();
     const std::optional<QString> decoded = strictUtf8(line);
     if (!decoded)
         return;
@@ -84,9 +121,11 @@ void TerminalSession::receiveOutput(QByteArrayView bytes)
         const TerminalShellIntegrationEvent &event = events.at(i);
         switch (event.kind) {
         case TerminalShellIntegrationEvent::Kind::commandStarted:
-            beginShellIntegrationCommand(event.text);
+            if (!takeLateStartReport(event.text))
+                beginShellIntegrationCommand(event.text);
             break;
         case TerminalShellIntegrationEvent::Kind::commandFinished:
+            m_interruptAwaitingReports.reset();
             finishActiveCommandBlock(event.exitStatus, TerminalCommandCompletionSource::shellIntegration);
             break;
         case TerminalShellIntegrationEvent::Kind::shellDetected:

@@ -99,6 +99,40 @@ TEST_F(Tracking, InterruptEndsTheRunningCommandWithStatus130)
     EXPECT_EQ(blocks().last().command, QStringLiteral("pwd"));
 }
 
+// The shell reported the command's start before Ctrl-C was typed, but the tab reads the report
+// after the key: it belongs to the interrupted command, which stays one interrupted block.
+TEST_F(Tracking, AStartReportReadAfterTheInterruptBelongsToTheInterruptedCommand)
+{
+    typeLine(session, "sleep 30");
+    session.trackInput("\x03", true);
+    session.receiveOutput(started(session, "sleep  30") + "^C\r\n" + finished(session, 130) + context(session, "/tmp"));
+    ASSERT_EQ(blocks().size(), 1);
+    EXPECT_EQ(blocks().first().command, QStringLiteral("sleep  30"));
+    EXPECT_EQ(blocks().first().commandStartSource, Start::shellIntegration);
+    EXPECT_EQ(blocks().first().lifecycleState(), State::interrupted);
+    EXPECT_EQ(completed.size(), 1);
+
+    // Even the echo came after the key: the report names the command the key ended.
+    session.trackInput("sleep 40\r", true);
+    session.trackInput("\x03", true);
+    session.receiveOutput("sleep 40\r\n" + started(session, "sleep 40") + "^C\r\n" + finished(session, 130));
+    ASSERT_EQ(blocks().size(), 2);
+    EXPECT_EQ(blocks().last().command, QStringLiteral("sleep 40"));
+    EXPECT_EQ(blocks().last().lifecycleState(), State::interrupted);
+    EXPECT_EQ(blocks().last().exitCode, 130);
+
+    // Once the shell reported the end, a start report is a new command again.
+    session.receiveOutput(started(session, "date") + finished(session, 0));
+    ASSERT_EQ(blocks().size(), 3);
+    EXPECT_EQ(blocks().last().lifecycleState(), State::succeeded);
+    // So it is after a Ctrl-C at an idle prompt followed by a typed command.
+    session.trackInput("\x03", true);
+    typeLine(session, "ls");
+    session.receiveOutput(started(session, "ls") + finished(session, 0));
+    ASSERT_EQ(blocks().size(), 4);
+    EXPECT_EQ(blocks().last().lifecycleState(), State::succeeded);
+}
+
 TEST_F(Tracking, InputAtAHiddenPromptNeverBecomesACommand)
 {
     session.trackInput("hunter2", false);

@@ -59,7 +59,6 @@ public:
     }
     // Every element followed by one line feed.
     QString text() const { return m_elements.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
-    bool isEmpty() const { return m_elements.isEmpty(); }
 
 private:
     QStringList m_elements;

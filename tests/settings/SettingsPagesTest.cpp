@@ -5,6 +5,7 @@
 #include "intelligence/TerminalQuickPathStore.h"
 #include "platform/AppNotifications.h"
 #include "preferences/L10n.h"
+#include "preferences/views/TerminalProfileEditorSheet.h"
 #include "session/TerminalNotificationCoordinator.h"
 #include "settings/views/NotificationsPage.h"
 #include "settings/views/ProfileRow.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -157,6 +159,60 @@ TEST_F(SettingsPagesTest, ProfilesPageMakesDefaultAndDeletesAtOnce)
     TerminalProfileStore stored(reread);
     EXPECT_EQ(stored.profiles().size(), 2);
     EXPECT_EQ(stored.defaultProfile().id, work.id);
+}
+
+TEST_F(SettingsPagesTest, ProfilesAreAddedAndEditedInTheEditorSheetOnlyWhenSaved)
+{
+    auto *page = qobject_cast<ProfilesPage *>(show(SettingsTab::profiles));
+    ASSERT_NE(page, nullptr);
+    const qsizetype before = profiles().profiles().size();
+
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    TerminalProfileEditorSheet *sheet = page->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(page->editingProfile()->name.isEmpty());
+    EXPECT_FALSE(sheet->saveButton()->isEnabled()) << "no name yet";
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->editorSheet() == nullptr; }));
+    EXPECT_EQ(profiles().profiles().size(), before) << "a cancelled new profile leaves nothing";
+
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    sheet = page->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->nameField()->setFocus();
+    QTest::keyClicks(sheet->nameField(), "Servers");
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->editorSheet() == nullptr; }));
+    ASSERT_EQ(profiles().profiles().size(), before + 1);
+    const TerminalProfile added = profiles().profiles().last();
+    EXPECT_EQ(added.name, "Servers");
+    EXPECT_FALSE(added.isDefault);
+    EXPECT_EQ(page->rows().size(), before + 1);
+
+    ProfileRow *row = page->rows().last();
+    QTest::mouseClick(row->editButton(), Qt::LeftButton);
+    sheet = page->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameField()->text(), "Servers");
+    sheet->nameField()->selectAll();
+    QTest::keyClicks(sheet->nameField(), "Hosts");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->editorSheet() == nullptr; }));
+    EXPECT_EQ(profiles().profileWithID(added.id)->name, "Servers") << "Escape cancels the sheet";
+    EXPECT_TRUE(view().isVisible()) << "and leaves the settings window open";
+
+    QTest::mouseClick(page->rows().last()->editButton(), Qt::LeftButton);
+    sheet = page->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->nameField()->selectAll();
+    QTest::keyClicks(sheet->nameField(), "Hosts");
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->editorSheet() == nullptr; }));
+    EXPECT_EQ(profiles().profileWithID(added.id)->name, "Hosts") << "saved under the same id";
+    EXPECT_EQ(profiles().profiles().size(), before + 1);
+    UserDefaults reread(path());
+    EXPECT_EQ(TerminalProfileStore(reread).profileWithID(added.id)->name, "Hosts");
 }
 
 TEST_F(SettingsPagesTest, HiddenRecommendationsAreReadWhenShownAndRemovedByTheirButton)

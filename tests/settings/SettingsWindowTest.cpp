@@ -2,8 +2,10 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
+#include "preferences/views/TerminalProfileEditorSheet.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsWindowSession.h"
+#include "settings/views/ProfilesPage.h"
 #include "settings/views/SettingsSidebar.h"
 #include "settings/views/SettingsView.h"
 #include "settings/views/SettingsWindow.h"
@@ -124,6 +126,22 @@ TEST_F(SettingsWindowTest, EscapeWhileAShortcutRecordsOnlyEndsTheRecording)
     settle();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(m_preferences->appShortcutBinding(TerminalAppShortcutAction::newTab), "command+char:t");
+}
+
+TEST_F(SettingsWindowTest, EscapeOverTheProfileSheetClosesOnlyTheSheet)
+{
+    SettingsWindow *window = open();
+    window->view()->navigation().setSelectedTab(SettingsTab::profiles);
+    auto *page = qobject_cast<ProfilesPage *>(window->view()->currentPage());
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    TerminalProfileEditorSheet *sheet = page->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->editorSheet() == nullptr; }));
+    settle();
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(SettingsWindowTest, TheWindowGoesWithTheSettingsItWasMadeFor)

@@ -25,6 +25,7 @@ ProfileRow::ProfileRow(const TerminalProfile &profile, TerminalProfileStore &sto
     , m_profile(profile)
     , m_preferences(preferences)
     , m_setDefault(new QPushButton(L10n::string(QStringLiteral("profile.set_default"))))
+    , m_edit(new QToolButton)
     , m_delete(new QToolButton)
 {
     setObjectName(profile.id.toString(QUuid::WithoutBraces));
@@ -56,6 +57,11 @@ ProfileRow::ProfileRow(const TerminalProfile &profile, TerminalProfileStore &sto
     m_setDefault->setFont(TextStyles::font(TextStyle::caption, QFont::Medium));
     m_setDefault->setEnabled(!profile.isDefault);
     row->addWidget(m_setDefault);
+    m_edit->setAutoRaise(true);
+    m_edit->setIcon(Icons::icon(QStringLiteral("pencil")));
+    m_edit->setToolTip(L10n::string(QStringLiteral("profile.edit")));
+    m_edit->setAccessibleName(m_edit->toolTip());
+    row->addWidget(m_edit);
     m_delete->setAutoRaise(true);
     m_delete->setIcon(Icons::icon(QStringLiteral("trash")));
     m_delete->setToolTip(L10n::string(QStringLiteral("profile.delete")));
@@ -65,6 +71,7 @@ ProfileRow::ProfileRow(const TerminalProfile &profile, TerminalProfileStore &sto
 
     const QUuid id = profile.id;
     connect(m_setDefault, &QPushButton::clicked, &store, [&store, id] { store.setDefaultProfile(id); });
+    connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_profile); });
     connect(m_delete, &QToolButton::clicked, &store, [&store, id] { store.deleteProfile(id); });
 }
 

@@ -11,7 +11,7 @@ class TerminalProfileStore;
 
 // One local profile on the profiles page: a star for the default profile (a terminal symbol
 // for the others), its name and its shell and prompt, and buttons that make it the default
-// or delete it at once (both disabled for the default profile).
+// or delete it at once (both disabled for the default profile), and one that asks to edit it.
 class ProfileRow : public QWidget
 {
     Q_OBJECT
@@ -22,8 +22,12 @@ public:
 
     QUuid profileID() const { return m_profile.id; }
     QPushButton *setDefaultButton() const { return m_setDefault; }
+    QToolButton *editButton() const { return m_edit; }
     QToolButton *deleteButton() const { return m_delete; }
     QString symbolName() const;
+
+signals:
+    void editRequested(const TerminalProfile &profile);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,5 +36,6 @@ private:
     TerminalProfile m_profile;
     TerminalPreferences &m_preferences;
     QPushButton *m_setDefault;
+    QToolButton *m_edit;
     QToolButton *m_delete;
 };

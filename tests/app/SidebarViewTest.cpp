@@ -11,6 +11,9 @@
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
 #include "session/TerminalWorkspace.h"
+#include "sidebar/views/SSHProfilesSection.h"
+#include "sidebar/views/SidebarSectionHeader.h"
+#include "sidebar/views/TerminalProfilesSection.h"
 #include "ssh/SSHConnectionStore.h"
 #include "sidebar/views/EnvironmentBadge.h"
 
@@ -265,6 +268,29 @@ TEST_F(SidebarViewTest, TheProfileMenuListsTheStoredProfilesWithTheDefaultStarre
     ASSERT_EQ(workspace->tabs().size(), 2);
     EXPECT_EQ(workspace->tabs().last()->launchConfiguration().profile()->id, scratch.id);
     EXPECT_EQ(workspace->selectedSession(), workspace->tabs().last());
+}
+
+// The profile sections sit under the full rows only, keep their open state while the sidebar
+// goes to the rail and back, and follow the skin.
+TEST_F(SidebarViewTest, TheProfileSectionsKeepTheirStateAcrossTheRail)
+{
+    SidebarSection *sections[] = {sidebar->profilesSection(), sidebar->sshSection()};
+    for (SidebarSection *section : sections) {
+        ASSERT_TRUE(section);
+        EXPECT_TRUE(section->isVisible());
+        EXPECT_FALSE(section->isExpanded());
+    }
+    QTest::mouseClick(sidebar->sshSection()->header(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->sshSection()->isAnimating(); }));
+    preferences.setShowsTabList(false);
+    for (SidebarSection *section : sections)
+        EXPECT_FALSE(section->isVisible()) << "the rail shows no sections";
+    preferences.setShowsTabList(true);
+    EXPECT_TRUE(sidebar->sshSection()->isExpanded());
+    EXPECT_FALSE(sidebar->profilesSection()->isExpanded());
+    preferences.setSkin(TerminalVisualSkin::midnight);
+    for (SidebarSection *section : sections)
+        EXPECT_EQ(section->skin(), TerminalVisualSkin::midnight);
 }
 
 }  // namespace

@@ -1,0 +1,251 @@
+#include "SectionTestWindow.h"
+#include "SidebarTestPrinters.h"
+
+#include "preferences/L10n.h"
+#include "preferences/views/SegmentedControl.h"
+#include "sidebar/views/SSHProfileEditorSheet.h"
+#include "sidebar/views/SSHProfileRow.h"
+#include "sidebar/views/SSHProfilesSection.h"
+#include "ssh/SSHConfigMaterializer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+
+class SSHProfileEditorSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(SSHConfigMaterializer::configDirectory()).removeRecursively();
+        section = fixture.show(new SSHProfilesSection(fixture.workspace, fixture.sshProfiles, TerminalVisualSkin::seaSalt));
+        ASSERT_TRUE(section);
+    }
+
+    SSHProfileEditorSheet *openNewSheet()
+    {
+        QTest::mouseClick(section->addButton(), Qt::LeftButton);
+        const bool shown = QTest::qWaitFor(
+            [this] { return section->editorSheet() && section->editorSheet()->isVisible(); }, SectionTestWindow::patience);
+        return shown ? section->editorSheet() : nullptr;
+    }
+
+    static void typeInto(QWidget *control, const QString &text)
+    {
+        control->setFocus();
+        SectionTestWindow::type(control, text);
+    }
+
+    static void choose(SegmentedControl *picker, int index) { QTest::mouseClick(picker->segment(index), Qt::LeftButton); }
+
+    bool sheetClosed()
+    {
+        return QTest::qWaitFor([this] { return !section->editorSheet(); }, SectionTestWindow::patience);
+    }
+
+    QStringList configFiles() const
+    {
+        return QDir(SSHConfigMaterializer::configDirectory()).entryList(QDir::Files);
+    }
+
+    SectionTestWindow fixture;
+    SSHProfilesSection *section = nullptr;
+};
+
+TEST_F(SSHProfileEditorSheetTest, TheHeightFollowsTheScreenWithinItsBounds)
+{
+    EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(900), 680);
+    EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(700), 540);
+    EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(600), 520);
+    EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(std::nullopt), 600);
+}
+
+TEST_F(SSHProfileEditorSheetTest, AProfileTypedIntoTheFormIsStoredWithItsConfigurationFile)
+{
+    SSHProfileEditorSheet *sheet = openNewSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    typeInto(sheet->hostField(), QStringLiteral("   "));
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    QTest::keyClick(sheet->hostField(), Qt::Key_Return);
+    EXPECT_TRUE(section->editorSheet()) << "Return does nothing while Save is off";
+
+    sheet->hostField()->clear();
+    typeInto(sheet->nameField(), QStringLiteral("db-primary"));
+    typeInto(sheet->groupField(), QStringLiteral("Databases"));
+    typeInto(sheet->tagsField(), QStringLiteral("prod,web  #db"));
+    typeInto(sheet->hostField(), QStringLiteral("10.0.4.12"));
+    typeInto(sheet->userField(), QStringLiteral("postgres"));
+    sheet->portField()->selectAll();
+    typeInto(sheet->portField(), QStringLiteral("+2222"));
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+
+    // Production makes an inheriting policy ask; staging afterwards leaves that in place.
+    choose(sheet->environmentPicker(), 2);
+    EXPECT_EQ(sheet->safetyPolicyPicker()->currentValue().toInt(), int(SSHSafetyConfirmationPolicy::forceConfirm));
+    choose(sheet->environmentPicker(), 1);
+    EXPECT_EQ(sheet->form().safetyPolicy, SSHSafetyConfirmationPolicy::forceConfirm);
+
+    // Switching keep-alive off greys its numbers but keeps them.
+    QTest::mouseClick(sheet->keepAliveBox(), Qt::LeftButton, {}, QPoint(6, sheet->keepAliveBox()->height() / 2));
+    EXPECT_FALSE(sheet->keepAliveIntervalField()->isEnabled());
+    EXPECT_EQ(sheet->keepAliveIntervalField()->text(), "30");
+    QTest::mouseClick(sheet->connectionReuseBox(), Qt::LeftButton, {}, QPoint(6, sheet->connectionReuseBox()->height() / 2));
+    EXPECT_FALSE(sheet->connectionReusePersistField()->isEnabled());
+
+    typeInto(sheet->jumpEditor(), QStringLiteral("bastion|ops@bastion.example:22|\nnohost||key"));
+    EXPECT_TRUE(sheet->routeText().contains("bastion")) << sheet->routeText().toStdString();
+
+    typeInto(sheet->portForwardEditor(), QStringLiteral("remote|9000"));
+    EXPECT_TRUE(sheet->showsForwardWarning());
+    EXPECT_TRUE(sheet->forwardPreviewRows().isEmpty());
+    typeInto(sheet->portForwardEditor(), QStringLiteral("\nlocal|5432|127.0.0.1:5432\ndynamic|1080\nremote|9000|localhost:3000"));
+    EXPECT_FALSE(sheet->showsForwardWarning());
+    const QList<QStringList> rows = sheet->forwardPreviewRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][0], localizedName(SSHPortForwardKind::local));
+    EXPECT_EQ(rows[1][2], tr("ssh.port_forward.preview.socks"));
+    EXPECT_EQ(rows[2][3], tr("ssh.port_forward.preview.no_local_entry"));
+
+    // Findings show but never block Save.
+    typeInto(sheet->identityEditor(), QStringLiteral("~/.ssh/not-there"));
+    EXPECT_EQ(sheet->preflightTitles(), QStringList{localizedTitle(SSHProfilePreflightIssueKind::identityFileUnavailable)});
+    typeInto(sheet->optionEditor(), QStringLiteral("ForwardAgent yes\nCompression yes"));
+    EXPECT_EQ(sheet->securityTitles(), QStringList{localizedTitle(SSHProfileSecurityWarningKind::agentForwarding)});
+    typeInto(sheet->startupEditor(), QStringLiteral("cd /srv\n\n"));
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    EXPECT_TRUE(fixture.sshProfiles.profiles().isEmpty()) << "nothing is stored before Save";
+    EXPECT_TRUE(configFiles().isEmpty());
+
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheetClosed());
+    ASSERT_EQ(fixture.sshProfiles.profiles().size(), 1);
+    const SSHConnectionProfile saved = fixture.sshProfiles.profiles().first();
+    EXPECT_EQ(saved.name, "db-primary");
+    EXPECT_EQ(saved.groupName, "Databases");
+    EXPECT_EQ(saved.tags, (QStringList{"db", "prod", "web"}));
+    EXPECT_EQ(saved.host, "10.0.4.12");
+    EXPECT_EQ(saved.user, "postgres");
+    EXPECT_EQ(saved.port, 2222);
+    EXPECT_EQ(saved.environment, TerminalEnvironmentKind::staging);
+    EXPECT_EQ(saved.safetyPolicy, SSHSafetyConfirmationPolicy::forceConfirm);
+    EXPECT_FALSE(saved.keepAliveEnabled);
+    EXPECT_EQ(saved.keepAliveIntervalSeconds, 30);
+    EXPECT_FALSE(saved.connectionReuseEnabled);
+    ASSERT_EQ(saved.jumpHosts.size(), 1);
+    EXPECT_EQ(saved.jumpHosts.first().user, "ops");
+    EXPECT_EQ(saved.portForwards.size(), 3);
+    EXPECT_EQ(saved.extraOptions, (QStringList{"ForwardAgent yes", "Compression yes"}));
+    EXPECT_EQ(saved.startupCommands, QStringList{"cd /srv"});
+
+    // The store wrote the list, and the profile's configuration file is there.
+    UserDefaults reread(fixture.folder.filePath(QStringLiteral("defaults.json")));
+    SSHConnectionStore reopened(reread);
+    EXPECT_EQ(reopened.profiles(), fixture.sshProfiles.profiles());
+    QFile config(SSHConfigMaterializer::configFilePath(saved));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(config.readAll());
+    EXPECT_TRUE(text.contains("HostName 10.0.4.12")) << text.toStdString();
+    EXPECT_TRUE(text.contains("LocalForward 5432 127.0.0.1:5432")) << text.toStdString();
+    EXPECT_EQ(config.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST_F(SSHProfileEditorSheetTest, AValueWithAControlCharacterIsRefusedAndNothingIsWritten)
+{
+    const QByteArray before = fixture.defaultsFile();
+    SSHProfileEditorSheet *sheet = openNewSheet();
+    ASSERT_TRUE(sheet);
+    typeInto(sheet->nameField(), QStringLiteral("pasted"));
+    // Pasted, as such text usually arrives.
+    QGuiApplication::clipboard()->setText(QStringLiteral("db.example\x1b[31m"));
+    sheet->hostField()->setFocus();
+    QTest::keyClick(sheet->hostField(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(sheet->hostField()->text().startsWith("db.example"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(section->editorSheet()) << "a refused profile keeps the sheet open";
+    SSHConfigError unsafe{SSHConfigError::Kind::unsafeValue, QStringLiteral("HostName")};
+    EXPECT_EQ(sheet->refusalText(), unsafe.localizedDescription());
+    EXPECT_TRUE(fixture.sshProfiles.profiles().isEmpty());
+    EXPECT_EQ(fixture.defaultsFile(), before);
+    EXPECT_TRUE(configFiles().isEmpty());
+
+    // Mended, it saves.
+    sheet->hostField()->selectAll();
+    typeInto(sheet->hostField(), QStringLiteral("db.example"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_EQ(fixture.sshProfiles.profiles().size(), 1);
+}
+
+TEST_F(SSHProfileEditorSheetTest, CancelAndEscapeChangeNothingOnDisk)
+{
+    SSHConnectionProfile stored;
+    stored.name = QStringLiteral("kept");
+    stored.host = QStringLiteral("kept.example");
+    fixture.sshProfiles.upsert(stored);
+    const QByteArray before = fixture.defaultsFile();
+
+    SSHProfileEditorSheet *sheet = openNewSheet();
+    ASSERT_TRUE(sheet);
+    typeInto(sheet->hostField(), QStringLiteral("new.example"));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheetClosed());
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return section->rowFor(fixture.sshProfiles.profiles().first().id) != nullptr; }));
+    QMenu *menu = section->rowFor(fixture.sshProfiles.profiles().first().id)->menu();
+    for (QAction *action : menu->actions())
+        if (action->text() == tr("ssh.edit"))
+            action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return section->editorSheet() != nullptr; }, SectionTestWindow::patience));
+    sheet = section->editorSheet();
+    EXPECT_EQ(sheet->hostField()->text(), "kept.example");
+    sheet->hostField()->selectAll();
+    typeInto(sheet->hostField(), QStringLiteral("changed.example"));
+    QTest::keyClick(sheet->hostField(), Qt::Key_Escape);
+    ASSERT_TRUE(sheetClosed());
+
+    EXPECT_EQ(fixture.sshProfiles.profiles().first().host, "kept.example");
+    EXPECT_EQ(fixture.defaultsFile(), before);
+    EXPECT_TRUE(configFiles().isEmpty());
+}
+
+TEST_F(SSHProfileEditorSheetTest, AnEditKeepsTheFavouriteMarkAndTheHistory)
+{
+    SSHConnectionProfile stored;
+    stored.name = QStringLiteral("fav");
+    stored.host = QStringLiteral("fav.example");
+    stored.isFavorite = true;
+    stored.lastConnectedAt = QDateTime::currentDateTimeUtc();
+    stored.connectionOpenCount = 3;
+    stored.environment = TerminalEnvironmentKind::local;
+    fixture.sshProfiles.upsert(stored);
+    section->startEditing(fixture.sshProfiles.profiles().first());
+    SSHProfileEditorSheet *sheet = section->editorSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->environmentPicker()->currentValue().isValid()) << "local is not offered, so none is chosen";
+    typeInto(sheet->userField(), QStringLiteral("ops"));
+    QTest::keyClick(sheet->userField(), Qt::Key_Return);
+    ASSERT_TRUE(sheetClosed());
+    const SSHConnectionProfile saved = fixture.sshProfiles.profiles().first();
+    EXPECT_EQ(saved.user, "ops");
+    EXPECT_TRUE(saved.isFavorite);
+    EXPECT_EQ(saved.connectionOpenCount, 3);
+    EXPECT_EQ(saved.lastConnectedAt, stored.lastConnectedAt);
+    EXPECT_EQ(saved.environment, TerminalEnvironmentKind::local);
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The sidebar's profile sections in the whole application: profiles made and edited through
+// the forms with key and mouse events, then opened in tabs that really connect (to loopback
+// sshd instances, through a jump host and with a port forward) or really start a shell.
+#include "LoopbackSSHServer.h"
+#include "ModalAnswerer.h"
+#include "SidebarTestPrinters.h"
+
+#include "app/views/ContentView.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TidewellApp.h"
+#include "host/TerminalHostController.h"
+#include "host/views/FocusableTerminalView.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "preferences/L10n.h"
+#include "preferences/views/TerminalProfileEditorSheet.h"
+#include "session/TerminalWindowCloseState.h"
+#include "session/TerminalWorkspace.h"
+#include "sidebar/SSHProfileListModel.h"
+#include "sidebar/views/SSHProfileEditorSheet.h"
+#include "sidebar/views/SSHProfileRow.h"
+#include "sidebar/views/SSHProfilesSection.h"
+#include "sidebar/views/SidebarRowButton.h"
+#include "sidebar/views/SidebarSectionHeader.h"
+#include "sidebar/views/TerminalProfileRow.h"
+#include "sidebar/views/TerminalProfilesSection.h"
+
+#include "ScopedEnvironmentVariable.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+constexpr int patience = 60000;
+
+bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
+
+QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+
+TerminalHostController *hostOf(TerminalSession *tab)
+{
+    return tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
+}
+
+QString screenOf(TerminalSession *tab)
+{
+    TerminalHostController *host = hostOf(tab);
+    return host ? host->visibleScreenText() : QString();
+}
+
+QByteArray httpGet(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(30000))
+        return {};
+    socket.write("GET /hello.txt HTTP/1.0\r\nHost: localhost\r\n\r\n");
+    QByteArray response;
+    const QDeadlineTimer deadline(60000);
+    while (socket.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
+        socket.waitForReadyRead(200);
+        response += socket.readAll();
+    }
+    return response + socket.readAll();
+}
+
+// The application as `make run` starts it, in the test's temporary home, with loopback sshd
+// servers. ssh learns the servers' host key from a wrapper first on PATH that adds the test's
+// known-hosts file to every ssh it runs, jump hops included (ssh starts its hops with the
+// program it was started as): on a real machine the user's own known_hosts plays that part.
+class SidebarLiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        ASSERT_TRUE(servers.problem().isEmpty()) << servers.problem().toStdString();
+        const QString wrapper = tools.filePath(QStringLiteral("ssh"));
+        TestFiles::write(wrapper, QStringLiteral("#!/bin/bash\nexec -a \"$0\" /usr/bin/ssh -o UserKnownHostsFile=%1"
+                                                 " -o GlobalKnownHostsFile=/dev/null -o StrictHostKeyChecking=yes"
+                                                 " -o BatchMode=yes \"$@\"\n")
+                                      .arg(servers.knownHosts())
+                                      .toUtf8());
+        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path = std::make_unique<ScopedEnvironmentVariable>("PATH", (tools.path() + ":" + qgetenv("PATH")).toUtf8());
+
+        defaults.setString("app.updateFeedBaseURL", "");
+        app = std::make_unique<TidewellApp>(defaults, QString());
+        app->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
+        SidebarView *sidebar = app->contentView()->sidebar();
+        ssh = sidebar->sshSection();
+        local = sidebar->profilesSection();
+        for (SidebarSection *section : {static_cast<SidebarSection *>(local), static_cast<SidebarSection *>(ssh)}) {
+            QTest::mouseClick(section->header(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([section] { return section->isExpanded() && !section->isAnimating(); }));
+        }
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        TerminalWindowCloseState::setApplicationTerminating(false);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+
+    TerminalWorkspace &workspace() const { return app->contentView()->workspace(); }
+
+    static void typeInto(QWidget *control, const QString &text)
+    {
+        control->setFocus();
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n'))
+                QTest::keyClick(control, Qt::Key_Return);
+            else
+                QTest::keyClicks(control, QString(c));
+        }
+    }
+
+    // Clicks into the tab's terminal and types a line there.
+    static void typeInTab(TerminalSession *tab, const QString &line)
+    {
+        FocusableTerminalView *view = hostOf(tab)->terminalView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        for (const QChar c : line)
+            QTest::keyClicks(view, QString(c));
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+
+    SSHProfileRow *sshRow(const QString &name)
+    {
+        SSHProfileRow *found = nullptr;
+        waitFor([&] {
+            for (SSHProfileRow *row : ssh->rows())
+                if (row->profile().name == name)
+                    found = row;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    SSHProfileEditorSheet *waitForSSHSheet()
+    {
+        return waitFor([this] { return ssh->editorSheet() && ssh->editorSheet()->isVisible(); }) ? ssh->editorSheet()
+                                                                                                 : nullptr;
+    }
+
+    // Opens the profile's row and waits until the tab shows the remote shell's answer.
+    TerminalSession *connectAndEcho(const QString &name, const QString &token)
+    {
+        SSHProfileRow *row = sshRow(name);
+        if (!row)
+            return nullptr;
+        const qsizetype before = workspace().tabs().size();
+        QTest::mouseClick(row->connectButton(), Qt::LeftButton);
+        if (workspace().tabs().size() != before + 1)
+            return nullptr;
+        TerminalSession *tab = workspace().tabs().last();
+        // The remote shell is up once the bootstrap has reported the remote directory.
+        if (!waitFor([tab] { return tab->currentDirectory().has_value() && hostOf(tab) != nullptr; }))
+            return nullptr;
+        typeInTab(tab, QStringLiteral("echo %1-$((6*7))").arg(token));
+        return waitFor([&] { return screenOf(tab).contains(token + QStringLiteral("-42")); }) ? tab : nullptr;
+    }
+
+    LoopbackSSHServers servers;
+    QTemporaryDir tools;
+    std::unique_ptr<ScopedEnvironmentVariable> path;
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.json")};
+    std::unique_ptr<TidewellApp> app;
+    SSHProfilesSection *ssh = nullptr;
+    TerminalProfilesSection *local = nullptr;
+};
+
+TEST_F(SidebarLiveTest, AProfileMadeInTheFormConnectsThroughAJumpHostWithItsForwardAndAnEditTakesEffect)
+{
+    const quint16 hop = servers.start();
+    const quint16 target = servers.start();
+    ASSERT_NE(hop, 0);
+    ASSERT_NE(target, 0);
+    QTemporaryDir site;
+    TestFiles::write(site.filePath("hello.txt"), "carried through the forward\n");
+    const quint16 webPort = LoopbackSSHServers::freePort();
+    QProcess web;
+    web.setStandardOutputFile(QProcess::nullDevice());
+    web.setStandardErrorFile(QProcess::nullDevice());
+    web.start("python3", {"-m", "http.server", QString::number(webPort), "--bind", "127.0.0.1", "--directory", site.path()});
+    ASSERT_TRUE(LoopbackSSHServers::waitForPort(webPort));
+    const quint16 listenPort = LoopbackSSHServers::freePort();
+    const QString user = LoopbackSSHServers::userName();
+
+    QTest::mouseClick(ssh->addButton(), Qt::LeftButton);
+    SSHProfileEditorSheet *sheet = waitForSSHSheet();
+    ASSERT_TRUE(sheet);
+    typeInto(sheet->nameField(), QStringLiteral("through-the-hop"));
+    typeInto(sheet->hostField(), QStringLiteral("127.0.0.1"));
+    typeInto(sheet->userField(), user);
+    sheet->portField()->selectAll();
+    typeInto(sheet->portField(), QString::number(target));
+    // One connection per tab, so no shared connection outlives the test's servers.
+    QTest::mouseClick(sheet->connectionReuseBox(), Qt::LeftButton, {}, QPoint(6, sheet->connectionReuseBox()->height() / 2));
+    typeInto(sheet->identityEditor(), servers.clientKey());
+    typeInto(sheet->jumpEditor(), QStringLiteral("hop|%1@127.0.0.1:%2|%3").arg(user).arg(hop).arg(servers.clientKey()));
+    typeInto(sheet->portForwardEditor(), QStringLiteral("local|127.0.0.1:%1|127.0.0.1:%2").arg(listenPort).arg(webPort));
+    typeInto(sheet->optionEditor(), QStringLiteral("StrictHostKeyChecking yes"));
+    EXPECT_EQ(sheet->forwardPreviewRows().size(), 1);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return !ssh->editorSheet(); }));
+
+    TerminalSession *tab = connectAndEcho(QStringLiteral("through-the-hop"), QStringLiteral("tw"));
+    ASSERT_TRUE(tab) << screenOf(workspace().tabs().last()).toStdString() << servers.log(hop).toStdString();
+    EXPECT_TRUE(servers.log(hop).contains(QStringLiteral("target 127.0.0.1 port %1").arg(target)))
+        << servers.log(hop).toStdString();
+    EXPECT_TRUE(httpGet(listenPort).contains("carried through the forward"));
+    EXPECT_EQ(ssh->listModel().groups().first().id, QStringLiteral("__recent"));
+    // The forward's port is this tab's until it ends.
+    typeInTab(tab, QStringLiteral("exit"));
+    ASSERT_TRUE(waitFor([tab] { return tab->state().exited; }));
+
+    // Edited through the form: the next tab of the profile starts in /tmp.
+    QMenu *menu = sshRow(QStringLiteral("through-the-hop"))->menu();
+    for (QAction *action : menu->actions())
+        if (action->text() == tr("ssh.edit"))
+            action->trigger();
+    sheet = waitForSSHSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->form().portText, QString::number(target));
+    typeInto(sheet->startupEditor(), QStringLiteral("cd /tmp"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return !ssh->editorSheet(); }));
+    TerminalSession *second = connectAndEcho(QStringLiteral("through-the-hop"), QStringLiteral("again"));
+    ASSERT_TRUE(second) << screenOf(workspace().tabs().last()).toStdString();
+    EXPECT_TRUE(waitFor([second] { return second->currentDirectory() == QStringLiteral("/tmp"); }))
+        << second->currentDirectory().value_or(QString()).toStdString();
+    EXPECT_EQ(ssh->listModel().groups().first().profiles.first().connectionOpenCount, 2);
+
+    typeInTab(second, QStringLiteral("exit"));
+    EXPECT_TRUE(waitFor([second] { return second->state().exited; }));
+    web.kill();
+    web.waitForFinished();
+}
+
+TEST_F(SidebarLiveTest, AnImportedOpenSSHConfigurationTreeConnects)
+{
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0);
+    const QString sshFolder = AppPaths::home() + QStringLiteral("/.ssh");
+    TestFiles::write(sshFolder + "/config", QStringLiteral("Include hosts/*.conf\nHost *\n  ServerAliveInterval 20\n"
+                                                           "Match exec \"true\"\n  User nobody\n")
+                                                .toUtf8());
+    TestFiles::write(sshFolder + "/hosts/loopback.conf",
+                     QStringLiteral("Host loopback-imported\n  HostName 127.0.0.1\n  Port %1\n  User %2\n"
+                                    "  IdentityFile %3\n  ControlMaster no\n")
+                         .arg(port)
+                         .arg(LoopbackSSHServers::userName(), servers.clientKey())
+                         .toUtf8());
+    {
+        ModalAnswerer answers({tr("ssh.import")});
+        QTest::mouseClick(ssh->importButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.seen.size(), 1);
+    }
+    EXPECT_TRUE(ssh->statusText().startsWith(L10n::format("ssh.import.success", 1))) << ssh->statusText().toStdString();
+    EXPECT_TRUE(ssh->statusText().contains(L10n::format("ssh.import.skipped_match_blocks", 1)));
+    TerminalSession *tab = connectAndEcho(QStringLiteral("loopback-imported"), QStringLiteral("imported"));
+    ASSERT_TRUE(tab) << screenOf(workspace().tabs().last()).toStdString();
+    typeInTab(tab, QStringLiteral("exit"));
+    EXPECT_TRUE(waitFor([tab] { return tab->state().exited; }));
+}
+
+TEST_F(SidebarLiveTest, ALocalProfileMadeInTheFormShapesTheShellOfItsTab)
+{
+    QTest::mouseClick(local->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return local->editorSheet() && local->editorSheet()->isVisible(); }));
+    TerminalProfileEditorSheet *sheet = local->editorSheet();
+    typeInto(sheet->nameField(), QStringLiteral("Checked"));
+    typeInto(sheet->environmentEditor(), QStringLiteral("TW_PROFILE_CHECK=from-the-form"));
+    typeInto(sheet->workingDirectoryField(), QStringLiteral("/tmp"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return !local->editorSheet(); }));
+
+    TerminalProfileRow *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (TerminalProfileRow *candidate : local->rows())
+            if (candidate->profile().name == QLatin1String("Checked"))
+                row = candidate;
+        return row != nullptr;
+    }));
+    QTest::mouseClick(row->openButton(), Qt::LeftButton);
+    TerminalSession *tab = workspace().tabs().last();
+    ASSERT_TRUE(waitFor([tab] { return tab->currentDirectory() == QStringLiteral("/tmp") && hostOf(tab) != nullptr; }));
+    typeInTab(tab, QStringLiteral("echo \"[$TW_PROFILE_CHECK]\""));
+    EXPECT_TRUE(waitFor([tab] { return screenOf(tab).contains(QStringLiteral("[from-the-form]")); }))
+        << screenOf(tab).toStdString();
+}
+
+}  // namespace

@@ -36,9 +36,15 @@ void TerminalSession::setTitle(const QString &title)
 
 void TerminalSession::setCurrentDirectory(const std::optional<QString> &directory)
 {
+    changeCurrentDirectory(directory, false);
+}
+
+void TerminalSession::changeCurrentDirectory(const std::optional<QString> &directory, bool followsTypedCommand)
+{
     if (directory == m_currentDirectory)
         return;
     m_currentDirectory = directory;
+    m_directoryFollowsTypedCommand = followsTypedCommand;
     emit currentDirectoryChanged();
 }
 

@@ -135,6 +135,15 @@ public:
     void applyReportedContext(const TerminalShellReportedContext &context);
     void refreshExecutionContext();
 
+    // Whether the block is a command the user typed whose start the shell then reported (the
+    // typed line and the report agree). Only such commands teach the app anything (learned
+    // commands, quick paths): a report alone may come from a program that forged it.
+    bool wasTypedAndReported(const TerminalCommandBlock &block) const
+    {
+        return m_typedAndReportedBlockID == block.id;
+    }
+    // The current directory is the one the shell reported right after such a command ended.
+    bool currentDirectoryFollowsTypedCommand() const { return m_directoryFollowsTypedCommand; }
     static QString normalizedCommandText(const QString &text);
     static std::optional<QString> normalizedShellName(const std::optional<QString> &text);
     static bool isContextSwitchCommand(const QString &command);
@@ -220,6 +229,7 @@ private:
     };
 
     void setShellName(const std::optional<QString> &name);
+    void changeCurrentDirectory(const std::optional<QString> &directory, bool followsTypedCommand);
     void setExecutionContext(const TerminalExecutionContext &context);
     void takeTypedStep(const TerminalTypedLineReader::Step &step);
     void interruptActiveCommand();
@@ -286,6 +296,11 @@ private:
     std::optional<InterruptAwaitingReports> m_interruptAwaitingReports;
 
     bool m_didFinishStartupCommands = false;
+    // The running or last finished block that was typed and reported; whether it has just
+    // ended, so the next context report tells where it left the shell.
+    std::optional<QUuid> m_typedAndReportedBlockID;
+    bool m_typedCommandJustEnded = false;
+    bool m_directoryFollowsTypedCommand = false;
     std::optional<PendingContextAction> m_pendingContextAction;
     bool m_typingOwnInput = false;
 

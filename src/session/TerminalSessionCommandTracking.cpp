@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 // The last `count` characters, never starting inside a surrogate pair.
@@ -255,6 +257,7 @@ void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIn
             TerminalCommandBlock &block = m_commandBlocks[*index];
             block.command = trimmed.left(maxCommandCharacters);
             block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+            m_typedAndReportedBlockID = block.id;
             block.outputTail.clear();
             block.outputCharacterCount = 0;
             block.outputSummary.reset();
@@ -300,6 +303,8 @@ void TerminalSession::finishActiveCommandBlock(std::optional<qint32> exitCode, T
     block.exitCode = exitCode;
     block.completionSource = source;
     const TerminalCommandBlock completed = block;
+    m_typedCommandJustEnded =
+        wasTypedAndReported(completed) && source == TerminalCommandCompletionSource::shellIntegration;
     if (m_pendingContextAction && m_pendingContextAction->didRequestDirectory
         && normalizedCommandText(completed.command) == normalizedCommandText(m_pendingContextAction->directoryCommand))
         m_pendingContextAction->directoryChangeRan = true;
@@ -331,8 +336,9 @@ void TerminalSession::applyReportedContext(const TerminalShellReportedContext &c
     if (context.isEmpty())
         return;
     m_latestReportedContext = context;
+    const bool followsTypedCommand = std::exchange(m_typedCommandJustEnded, false);
     if (context.workingDirectory && !context.workingDirectory->trimmed().isEmpty())
-        setCurrentDirectory(context.workingDirectory->trimmed());
+        changeCurrentDirectory(context.workingDirectory->trimmed(), followsTypedCommand);
     if (context.shell)
         setShellName(normalizedShellName(context.shell));
     setExecutionContext(TerminalExecutionContext::fromLaunch(m_launchConfiguration, m_currentDirectory, m_shellName,

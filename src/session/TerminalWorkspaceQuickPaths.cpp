@@ -17,7 +17,10 @@ void TerminalWorkspace::trackTabDirectory(TerminalSession *session)
         session->id(), connect(session, &TerminalSession::currentDirectoryChanged, this, [this, tab] {
             if (!tab)
                 return;
-            recordTabDirectory(tab->currentDirectory(), *tab);
+            // A visit counts only where a command the user typed led (a program's own
+            // directory report is no visit of the user's).
+            if (tab->currentDirectoryFollowsTypedCommand())
+                recordTabDirectory(tab->currentDirectory(), *tab);
             // The selected tab's directory decides where the next new tab opens.
             if (m_selectedID == tab->id())
                 scheduleNextTabRevalidation();

@@ -10,8 +10,10 @@ TerminalSession *TerminalWorkspace::makeSession(const TerminalLaunchConfiguratio
     auto *session = new TerminalSession(m_nextSequence++, configuration, m_hostFactory, this);
     session->setAttentionReporter(m_attentionReporter);
     QPointer<TerminalWorkspace> workspace(this);
+    // Only commands the user typed teach: a program that printed a report of its own making
+    // (forged, should it ever learn the nonce) cannot plant a command.
     session->setCommandCompletionHandler([workspace](TerminalSession &owner, const TerminalCommandBlock &block) {
-        if (workspace)
+        if (workspace && owner.wasTypedAndReported(block))
             workspace->learnFromCompletedBlock(block, owner);
     });
     watchShortcutActivity(session);

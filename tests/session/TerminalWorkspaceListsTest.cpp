@@ -125,6 +125,45 @@ TEST_F(WorkspaceTest, LearnedCommandsAreOfferedSavedAndBlacklisted)
     EXPECT_EQ(saved.first().command, QStringLiteral("cargo build"));
 }
 
+// Only what the user typed teaches: a program whose output carries reports of its own making
+// (here with the tab's real nonce, as if it had learned it) plants neither a learned command
+// nor a quick path, while the same command typed is learned.
+TEST_F(WorkspaceTest, ReportsAProgramForgesTeachNothing)
+{
+    const QString typed = makeFolder(QStringLiteral("typed"));
+    const QString forged = makeFolder(QStringLiteral("forged"));
+    auto workspace = make();
+    TerminalSession *tab = workspace->tabs().first();
+    PtyTestHost *shell = ptyHost(tab);
+    ASSERT_TRUE(shell->waitForPrompt());
+    const QByteArray nonce = tab->shellIntegrationNonce();
+    const auto report = [&](const QByteArray &payload) {
+        return "\\033]777;Tidewell;" + nonce + ";" + payload + "\\007";
+    };
+    const QByteArray context = "context=" + forged.toUtf8().toHex() + "," + QByteArray("root").toHex() + ",0,"
+                               + QByteArray("host").toHex() + "," + QByteArray("/bin/bash").toHex();
+    const QByteArray forgery = "printf '%b' '" + report("start=" + QByteArray("touch forged-marker").toHex())
+                               + report("end=0") + report(context) + "'";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(shell->run(forgery));
+        ASSERT_TRUE(shell->run("touch typed-marker"));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const QList<TerminalCommandBlock> &blocks = tab->commandBlocks();
+        return blocks.size() >= 2 && blocks.at(blocks.size() - 2).command == QStringLiteral("touch forged-marker");
+    })) << "the forged report made its block";
+    QStringList learned;
+    for (const LearnedCommandRecord &record : workspace->learnedCommands())
+        learned.append(record.command);
+    EXPECT_TRUE(learned.contains(QStringLiteral("touch typed-marker"))) << learned.join(", ").toStdString();
+    EXPECT_FALSE(learned.contains(QStringLiteral("touch forged-marker"))) << learned.join(", ").toStdString();
+    EXPECT_EQ(visits(workspace->quickPathRecords(), forged), 0);
+
+    ASSERT_TRUE(shell->run("cd " + typed.toUtf8()));
+    ASSERT_TRUE(waitFor([&] { return tab->currentDirectory() == typed; }));
+    EXPECT_EQ(visits(workspace->quickPathRecords(), typed), 1) << "a directory the user went to counts";
+}
+
 TEST_F(WorkspaceTest, ALearnedCommandRunsInANewTabWhereItWasLearned)
 {
     const QString project = makeFolder(QStringLiteral("project"));

@@ -94,6 +94,21 @@ std::string redraws(std::mt19937 &random, std::size_t size)
     return out;
 }
 
+// Cursor-addressed updates as curses programs send them: a jump to a random cell, a word,
+// and now and then the rest of the line erased.
+std::string cursorAddressed(std::mt19937 &random, std::size_t size)
+{
+    std::string out = "\x1B[?1049h";
+    while (out.size() < size) {
+        out += "\x1B[" + std::to_string(1 + random() % rows) + ';' + std::to_string(1 + random() % columns) + 'H';
+        out += words[random() % wordCount];
+        if (random() % 4 == 0)
+            out += "\x1B[K";
+    }
+    out += "\x1B[?1049l";
+    return out;
+}
+
 // Lines thousands of columns long: they wrap over many rows, and the window is then made
 // narrower and wide again, which rewraps the screen and the whole history twice.
 std::string longLines(std::mt19937 &random, std::size_t size)
@@ -122,6 +137,7 @@ std::vector<Corpus> all(double megabytes)
         {"CJK and emoji", cjkAndEmoji(random, size), {}},
         {"full-screen redraws", redraws(random, size), {}},
         {"long lines, reflowed", longLines(random, size), {97, columns}},
+        {"cursor-addressed", cursorAddressed(random, size), {}},
     };
 }
 

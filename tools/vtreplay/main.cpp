@@ -5,13 +5,17 @@
 //   vtreplay --cols C --rows R [--scrollback N] [--history] FILE
 #include "emulator/TerminalEmulator.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,30 @@ int usage(const char *message)
         std::cerr << "vtreplay: " << message << '\n';
     std::cerr << "usage: vtreplay --cols C --rows R [--scrollback N] [--history] FILE\n";
     return 2;
+}
+
+// The whole of `fd`: one read of the size the file has, then reads until the end for what a
+// pipe or a growing file still holds. False with errno set when a read fails.
+bool readAll(int fd, std::string &bytes)
+{
+    struct stat info {};
+    const std::size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0;
+    bytes.resize(std::max<std::size_t>(expected + 1, 1 << 16));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+    }
+    bytes.resize(filled);
+    return true;
 }
 
 bool parseNumber(const char *text, int &value)
@@ -70,16 +98,14 @@ int main(int argc, char **argv)
         return usage("--cols, --rows and a file are required");
 
     std::string bytes;
-    if (std::strcmp(path, "-") == 0) {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            std::cerr << "vtreplay: cannot read " << path << ": " << std::strerror(errno) << '\n';
-            return 1;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const bool standardInput = std::strcmp(path, "-") == 0;
+    const int fd = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !readAll(fd, bytes)) {
+        std::cerr << "vtreplay: cannot read " << path << ": " << std::strerror(errno) << '\n';
+        return 1;
     }
+    if (!standardInput)
+        ::close(fd);
 
     terminal::TerminalEmulator emulator({columns, rows}, scrollback);
     emulator.feed(bytes);

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Whole-app output throughput: how long bash takes to `cat` files of MEGABYTES of text (lines
+# of words, some coloured) in a visible Tidewell tab, in alacritty, and into a bare
+# pseudo-terminal whose reader only counts the bytes (the most any terminal could reach).
+# Everything runs in one private Xvfb session, the terminals taking turns round after round
+# so a busy machine slows them alike; each one's median is reported.
+#
+#   bench/app/cat-flood.sh [MEGABYTES...]        (default: 50 200; ROUNDS=3)
+#
+# Needs xvfb, xdotool and alacritty (installed for benchmarks only; see scripts/install-deps).
+set -euo pipefail
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(50 200)
+rounds=${ROUNDS:-3}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+app=${TIDEWELL_BIN:-$root/build/bin/tidewell}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export DISPLAY=:$((170 + RANDOM % 100))
+Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+for mb in "${sizes[@]}"; do
+    python3 - "$work/text-$mb.txt" "$mb" <<'PY'
+import random, sys
+random.seed(11)
+words = "the quick brown fox jumps over lazy dog terminal output scrollback selection cursor build passed".split()
+target = int(sys.argv[2]) * 1000 * 1000
+block, size = [], 0
+while size < 4 * 1000 * 1000:
+    parts = []
+    for _ in range(random.randint(4, 24)):
+        w = random.choice(words)
+        parts.append("\x1b[%dm%s\x1b[0m" % (random.choice([1, 31, 32, 34]), w) if random.random() < 0.05 else w)
+    line = (" ".join(parts) + "\n").encode()
+    block.append(line)
+    size += len(line)
+data = b"".join(block)
+with open(sys.argv[1], "wb") as f:
+    for _ in range(target // len(data)):
+        f.write(data)
+    f.write(data[: target % len(data)])
+PY
+done
+
+# bash times cat with its own clock and writes "start end" to the file named by $2.
+cat >"$work/run.sh" <<'RUN'
+#!/usr/bin/env bash
+start=$EPOCHREALTIME
+cat "$1"
+end=$EPOCHREALTIME
+echo "$start $end" >"$2.tmp" && mv "$2.tmp" "$2"
+RUN
+chmod +x "$work/run.sh"
+
+wait_for() { for _ in $(seq 6000); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1; }
+
+# Tidewell, in a throw-away home with a plain prompt; one window, one tab, commands typed.
+mkdir -p "$work/home" "$work/rt"
+chmod 700 "$work/rt"
+printf 'PS1="\\$ "\n' >"$work/home/.bashrc"
+HOME=$work/home XDG_RUNTIME_DIR=$work/rt XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    XDG_CACHE_HOME=$work/home/.cache SHELL=/bin/bash "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+xdotool windowsize --sync "$window" 1100 700 >/dev/null 2>&1 || true
+sleep 3
+xdotool windowfocus --sync "$window"
+
+tidewell_round() {
+    xdotool type "$work/run.sh $1 $2; clear"
+    xdotool key Return
+    wait_for "$2"
+}
+alacritty_round() {
+    timeout 900 alacritty -o 'window.dimensions.columns=120' -o 'window.dimensions.lines=40' \
+        -e "$work/run.sh" "$1" "$2" >/dev/null 2>&1 || true
+}
+pty_round() {
+    python3 - "$work/run.sh" "$1" "$2" <<'PY'
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+total = 0
+while True:
+    try:
+        chunk = os.read(fd, 1 << 16)
+    except OSError:
+        break
+    if not chunk:
+        break
+    total += len(chunk)
+os.waitpid(pid, 0)
+PY
+}
+
+seconds() { awk '{ printf "%.3f\n", $2 - $1 }' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+for mb in "${sizes[@]}"; do
+    for round in $(seq "$rounds"); do
+        tidewell_round "$work/text-$mb.txt" "$work/tidewell-$mb.$round"
+        alacritty_round "$work/text-$mb.txt" "$work/alacritty-$mb.$round"
+        pty_round "$work/text-$mb.txt" "$work/pty-$mb.$round"
+    done
+    echo "cat of $mb MB (1 MB = 10^6 bytes), median of $rounds rounds:"
+    ours=$(seconds "$work"/tidewell-"$mb".*)
+    for t in tidewell alacritty pty; do
+        s=$(seconds "$work/$t-$mb".*)
+        printf '  %-10s %7.2f s  %7.1f MB/s   (rounds: %s)\n' "$t" "$s" "$(awk -v m="$mb" -v s="$s" 'BEGIN { print m / s }')" \
+            "$(awk '{ printf "%.2f ", $2 - $1 }' "$work/$t-$mb".*)"
+    done
+    printf '  tidewell is %.2fx alacritty\n' "$(awk -v a="$(seconds "$work"/alacritty-"$mb".*)" -v b="$ours" 'BEGIN { print a / b }')"
+done

@@ -7,13 +7,19 @@
 #
 #   bench/app/cat-flood.sh [MEGABYTES...]        (default: 50 200; ROUNDS=3)
 #
+# TIDEWELL_BIN is the app (default build/bin/tidewell); to set builds side by side, give
+# several as NAME=PATH words (TIDEWELL_BIN="before=/tmp/old after=build/bin/tidewell").
+#
+# For each Tidewell build the CPU time of its GUI thread (the main thread) during the cat is
+# reported too: unlike the wall time it hardly depends on what else the machine runs.
+#
 # Needs xvfb, xdotool and alacritty (installed for benchmarks only; see scripts/install-deps).
 set -euo pipefail
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(50 200)
 rounds=${ROUNDS:-3}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-app=${TIDEWELL_BIN:-$root/build/bin/tidewell}
+apps=(${TIDEWELL_BIN:-tidewell=$root/build/bin/tidewell})
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -63,24 +69,37 @@ chmod +x "$work/run.sh"
 
 wait_for() { for _ in $(seq 6000); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1; }
 
-# Tidewell, in a throw-away home with a plain prompt; one window, one tab, commands typed.
-mkdir -p "$work/home" "$work/rt"
-chmod 700 "$work/rt"
-printf 'PS1="\\$ "\n' >"$work/home/.bashrc"
-HOME=$work/home XDG_RUNTIME_DIR=$work/rt XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    XDG_CACHE_HOME=$work/home/.cache SHELL=/bin/bash "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-xdotool windowsize --sync "$window" 1100 700 >/dev/null 2>&1 || true
+# Each Tidewell build in a throw-away home with a plain prompt: one window, one tab, the
+# commands typed into it.
+declare -A windows app_pids
+for entry in "${apps[@]}"; do
+    name=${entry%%=*}
+    [[ $entry == *=* ]] || name=tidewell
+    home=$work/home-$name
+    mkdir -p "$home/rt"
+    chmod 700 "$home/rt"
+    printf 'PS1="\\$ "\n' >"$home/.bashrc"
+    HOME=$home XDG_RUNTIME_DIR=$home/rt XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+        XDG_CACHE_HOME=$home/.cache SHELL=/bin/bash "${entry#*=}" >"$work/app-$name.log" 2>&1 &
+    pids+=($!)
+    app_pids[$name]=$!
+    windows[$name]=$(xdotool search --sync --onlyvisible --pid "$!" 2>/dev/null | head -1)
+    xdotool windowsize --sync "${windows[$name]}" 1100 700 >/dev/null 2>&1 || true
+done
 sleep 3
-xdotool windowfocus --sync "$window"
 
 tidewell_round() {
-    xdotool type "$work/run.sh $1 $2; clear"
+    xdotool windowactivate --sync "${windows[$1]}" 2>/dev/null || xdotool windowfocus --sync "${windows[$1]}"
+    sleep 0.5
+    local pid=${app_pids[$1]} before
+    before=$(gui_ticks "$pid")
+    xdotool type "$work/run.sh $2 $3; clear"
     xdotool key Return
-    wait_for "$2"
+    wait_for "$3"
+    sleep 1
+    echo $(($(gui_ticks "$pid") - before)) >"$work/cpu-${3##*/}"
 }
+gui_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat"; }
 alacritty_round() {
     timeout 900 alacritty -o 'window.dimensions.columns=120' -o 'window.dimensions.lines=40' \
         -e "$work/run.sh" "$1" "$2" >/dev/null 2>&1 || true
@@ -107,16 +126,22 @@ PY
 seconds() { awk '{ printf "%.3f\n", $2 - $1 }' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
 for mb in "${sizes[@]}"; do
     for round in $(seq "$rounds"); do
-        tidewell_round "$work/text-$mb.txt" "$work/tidewell-$mb.$round"
+        for name in "${!windows[@]}"; do
+            tidewell_round "$name" "$work/text-$mb.txt" "$work/$name-$mb.$round"
+        done
         alacritty_round "$work/text-$mb.txt" "$work/alacritty-$mb.$round"
         pty_round "$work/text-$mb.txt" "$work/pty-$mb.$round"
     done
     echo "cat of $mb MB (1 MB = 10^6 bytes), median of $rounds rounds:"
-    ours=$(seconds "$work"/tidewell-"$mb".*)
-    for t in tidewell alacritty pty; do
+    for t in "${!windows[@]}" alacritty pty; do
         s=$(seconds "$work/$t-$mb".*)
         printf '  %-10s %7.2f s  %7.1f MB/s   (rounds: %s)\n' "$t" "$s" "$(awk -v m="$mb" -v s="$s" 'BEGIN { print m / s }')" \
             "$(awk '{ printf "%.2f ", $2 - $1 }' "$work/$t-$mb".*)"
     done
-    printf '  tidewell is %.2fx alacritty\n' "$(awk -v a="$(seconds "$work"/alacritty-"$mb".*)" -v b="$ours" 'BEGIN { print a / b }')"
+    for name in "${!windows[@]}"; do
+        printf '  %s GUI thread CPU: %s s (median)\n' "$name" \
+            "$(cat "$work/cpu-$name-$mb".* | sort -n | awk -v hz="$(getconf CLK_TCK)" '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / hz }')"
+        printf '  %s is %.2fx alacritty\n' "$name" \
+            "$(awk -v a="$(seconds "$work"/alacritty-"$mb".*)" -v b="$(seconds "$work/$name-$mb".*)" 'BEGIN { print a / b }')"
+    done
 done

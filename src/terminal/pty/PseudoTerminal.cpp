@@ -1,6 +1,7 @@
 #include "pty/PseudoTerminal.h"
 
 #include "pty/ChildProcess.h"
+#include "pty/PseudoTerminalReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,8 +20,6 @@
 namespace terminal {
 
 namespace {
-
-constexpr qsizetype readChunk = 65536;
 
 winsize toWinsize(const PseudoTerminal::WindowSize &size)
 {
@@ -106,12 +105,14 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
     m_child = std::move(child);
     m_running = true;
     m_outputClosed = false;
+    m_outputDrained = false;
     m_childExited = false;
     m_exitStatus = {};
     m_errorString.clear();
     connect(m_child.get(), &ChildProcess::exited, this, &PseudoTerminal::childExited);
-    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::readOutput);
+    m_reader = std::make_unique<PseudoTerminalReader>(m_master, maxReadPerTurn, [this] {
+        QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
+    });
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::writeInput);
@@ -189,42 +190,42 @@ void PseudoTerminal::dropPendingInput()
     m_pendingReplyBytes = 0;
 }
 
-void PseudoTerminal::readOutput()
+void PseudoTerminal::deliverOutput()
 {
-    if (m_readBuffer.size() != readChunk)
-        m_readBuffer.resize(readChunk);
+    if (!m_reader)
+        return;  // a delivery queued before the terminal was closed
+    if (m_delivering) {
+        // A receiver runs an event loop of its own: the chunks it is being handed come first.
+        QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
+        return;
+    }
+    PseudoTerminalReader::Taken taken = m_reader->take(maxReadPerTurn);
     const QPointer<PseudoTerminal> guard(this);
-    qsizetype delivered = 0;
-    bool drained = false;
-    // Each read is handed on at once: while the receiver works on it the kernel refills the
-    // terminal, so the next read finds data instead of putting this thread to sleep.
-    while (delivered < maxReadPerTurn) {
-        const qsizetype wanted = std::min(readChunk, maxReadPerTurn - delivered);
-        const ssize_t count = ::read(m_master, m_readBuffer.data(), static_cast<size_t>(wanted));
-        if (count > 0) {
-            delivered += count;
-            emit dataReceived(QByteArray(m_readBuffer.constData(), count));
-            if (!guard || !m_running)
-                return;
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else if (count < 0 && errno == EAGAIN) {
-            drained = true;
-            break;
-        } else {
-            // Linux reports EIO, not end of file, once every slave descriptor is closed.
-            // The terminal stays readable (hung up) from now on, so stop watching it.
-            m_outputClosed = true;
-            drained = true;
-            m_readNotifier->setEnabled(false);
-            break;
+    const PseudoTerminalReader *reader = m_reader.get();
+    m_delivering = true;
+    for (const QByteArray &chunk : taken.chunks) {
+        emit dataReceived(chunk);
+        // A receiver may end this object, or close and restart the terminal.
+        if (!guard)
+            return;
+        if (m_reader.get() != reader) {
+            m_delivering = false;
+            return;
         }
     }
-
-    if (m_outputClosed && !m_childExited)
-        m_child->reapIfExited();
-    else if (drained && m_childExited)
-        finish();
+    m_delivering = false;
+    if (taken.more) {
+        QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
+        return;
+    }
+    if (taken.drained)
+        m_outputDrained = true;
+    if (taken.closed && !m_outputClosed) {
+        m_outputClosed = true;
+        if (!m_childExited)
+            m_child->reapIfExited();
+    }
+    finishIfDone();
 }
 
 void PseudoTerminal::childExited(const ProcessExitStatus &status)
@@ -235,9 +236,15 @@ void PseudoTerminal::childExited(const ProcessExitStatus &status)
     // descendant that keeps the terminal open does not hold the end back once the terminal
     // has nothing more to read.
     if (m_outputClosed)
-        finish();
+        finishIfDone();
     else
-        readOutput();
+        m_reader->requestDrain();
+}
+
+void PseudoTerminal::finishIfDone()
+{
+    if (m_running && m_childExited && (m_outputClosed || m_outputDrained))
+        finish();
 }
 
 void PseudoTerminal::finish()
@@ -249,7 +256,7 @@ void PseudoTerminal::finish()
 
 void PseudoTerminal::closeTerminal()
 {
-    m_readNotifier.reset();
+    m_reader.reset();
     m_writeNotifier.reset();
     dropPendingInput();
     if (m_master >= 0) {

@@ -16,10 +16,14 @@ class QSocketNotifier;
 namespace terminal {
 
 class ChildProcess;
+class PseudoTerminalReader;
 
 // A child process on a new pseudo-terminal, driven from the Qt main loop: output arrives as
 // dataReceived without ever blocking, input is queued and written as the terminal accepts it,
 // and the end is reported once, after every byte of the child's output has been delivered.
+// The terminal is read on a thread of its own (PseudoTerminalReader), which keeps up to one
+// turn's worth of output waiting, so the child writes on while this thread works on what
+// came before; dataReceived and finished are still emitted on this object's thread, in order.
 class PseudoTerminal : public QObject {
     Q_OBJECT
 
@@ -39,9 +43,8 @@ public:
         bool echo = false;
     };
 
-    // At most this many output bytes are read and delivered per turn of the event loop, so a
-    // flood of output leaves room for painting and input. Each read is delivered as it is
-    // made, so a receiver that works on it at once overlaps with the child's writing.
+    // At most this many output bytes are delivered per turn of the event loop, so a flood of
+    // output leaves room for painting and input; as many more wait read ahead.
     static constexpr qsizetype maxReadPerTurn = 262144;
     // At most this many queued input bytes are written per turn of the event loop.
     static constexpr qsizetype maxWritePerTurn = 1048576;
@@ -100,7 +103,8 @@ signals:
     void finished(const ProcessExitStatus &status);
 
 private:
-    void readOutput();
+    void deliverOutput();
+    void finishIfDone();
     void writeInput();
     void childExited(const ProcessExitStatus &status);
     void finish();
@@ -112,11 +116,13 @@ private:
     int m_master = -1;
     bool m_running = false;
     bool m_outputClosed = false;
+    bool m_outputDrained = false;  // read to the end since the child exited
     bool m_childExited = false;
+    bool m_delivering = false;
     ProcessExitStatus m_exitStatus;
     WindowSize m_windowSize;
     std::unique_ptr<ChildProcess> m_child;
-    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<PseudoTerminalReader> m_reader;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     // What waits for the child, in order; answers to queries are counted apart from input.
     struct Pending {
@@ -127,7 +133,6 @@ private:
     qsizetype m_writeOffset = 0;
     qint64 m_pendingWriteBytes = 0;
     qint64 m_pendingReplyBytes = 0;
-    QByteArray m_readBuffer;
 };
 
 }  // namespace terminal

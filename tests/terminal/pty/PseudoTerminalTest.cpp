@@ -249,6 +249,22 @@ TEST(PseudoTerminal, LargeOutputIsDeliveredWholeBeforeTheEnd)
     EXPECT_LE(run.largestChunk, PseudoTerminal::maxReadPerTurn);
 }
 
+TEST(PseudoTerminal, NumberedLinesArriveInOrderAndWholeBeforeTheEnd)
+{
+    // The terminal is read ahead on another thread; what the receiver sees must still be the
+    // stream itself, every line once and in order, ending with the child's last words.
+    constexpr int lines = 400000;
+    ChildRun run;
+    run.start(bash(QStringLiteral("stty -onlcr; seq 1 %1; printf done; exit 6").arg(lines)));
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exit->exitCode, 6);
+    ASSERT_TRUE(run.outputAtExit.endsWith("done")) << run.outputAtExit.right(200).toStdString();
+    const QList<QByteArray> received = run.outputAtExit.chopped(4).split('\n');
+    ASSERT_EQ(received.size(), lines + 1);  // the last line break leaves an empty piece
+    for (int i = 0; i < lines; ++i)
+        ASSERT_EQ(received[i].toInt(), i + 1) << "line " << i;
+}
+
 TEST(PseudoTerminal, EndIsReportedWhileADescendantKeepsTheTerminalOpen)
 {
     // A background job that survives the hangup keeps the terminal open, so the terminal

@@ -1,0 +1,160 @@
+#include "pty/PseudoTerminalReader.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace terminal {
+
+namespace {
+
+constexpr qsizetype readChunk = 65536;
+// Small reads (an echo, a prompt) join the chunk before them while it waits, so a chatty
+// child does not pile up thousands of tiny arrays; this many chunks count as full too.
+constexpr std::size_t maxChunks = 1024;
+
+}  // namespace
+
+PseudoTerminalReader::PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake)
+    : m_fd(fd)
+    , m_limit(limit)
+    , m_wake(std::move(wake))
+    , m_interrupt(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+PseudoTerminalReader::~PseudoTerminalReader()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_roomFreed.notify_all();
+    interrupt();
+    m_thread.join();
+    if (m_interrupt >= 0)
+        ::close(m_interrupt);
+}
+
+PseudoTerminalReader::Taken PseudoTerminalReader::take(qsizetype maxBytes)
+{
+    Taken taken;
+    const std::lock_guard lock(m_mutex);
+    qsizetype bytes = 0;
+    while (!m_chunks.empty() && (taken.chunks.empty() || bytes + m_chunks.front().size() <= maxBytes)) {
+        bytes += m_chunks.front().size();
+        taken.chunks.push_back(std::move(m_chunks.front()));
+        m_chunks.pop_front();
+    }
+    m_waitingBytes -= bytes;
+    taken.more = !m_chunks.empty();
+    taken.closed = m_closed && !taken.more;
+    taken.drained = m_drained && !taken.more;
+    if (taken.drained)
+        m_drained = false;
+    // While bytes remain the owner comes back for them by itself.
+    m_woken = taken.more;
+    if (bytes > 0)
+        m_roomFreed.notify_one();
+    return taken;
+}
+
+void PseudoTerminalReader::requestDrain()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_drainRequested = true;
+        m_drained = false;
+    }
+    interrupt();
+}
+
+void PseudoTerminalReader::interrupt()
+{
+    const std::uint64_t one = 1;
+    if (m_interrupt >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(m_interrupt, &one, sizeof one);
+    }
+}
+
+void PseudoTerminalReader::notify(std::unique_lock<std::mutex> &lock)
+{
+    if (m_woken)
+        return;
+    m_woken = true;
+    lock.unlock();
+    m_wake();
+    lock.lock();
+}
+
+bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
+{
+    char buffer[readChunk];
+    while (!m_stop && m_waitingBytes < m_limit && m_chunks.size() < maxChunks) {
+        lock.unlock();
+        const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+        const int error = errno;
+        lock.lock();
+        if (count > 0) {
+            if (!m_chunks.empty() && m_chunks.back().size() + count <= readChunk)
+                m_chunks.back().append(buffer, count);
+            else
+                m_chunks.emplace_back(buffer, count);
+            m_waitingBytes += count;
+            notify(lock);
+        } else if (count < 0 && error == EINTR) {
+            continue;
+        } else if (count < 0 && error == EAGAIN) {
+            return true;
+        } else {
+            // Linux reports EIO, not end of file, once every slave descriptor is closed.
+            m_closed = true;
+            notify(lock);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PseudoTerminalReader::run()
+{
+    // Signals are for the application's own threads to handle.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+    std::unique_lock lock(m_mutex);
+    while (!m_stop && !m_closed) {
+        if (m_waitingBytes >= m_limit || m_chunks.size() >= maxChunks) {
+            m_roomFreed.wait(lock, [this] { return m_stop || (m_waitingBytes < m_limit && m_chunks.size() < maxChunks); });
+            continue;
+        }
+        // A drain asked for before this read is done once the read finds nothing more.
+        const bool drainAsked = m_drainRequested;
+        const bool empty = readAvailable(lock);
+        if (m_stop || m_closed)
+            break;
+        if (empty && drainAsked) {
+            m_drainRequested = false;
+            m_drained = true;
+            m_woken = false;  // the owner must hear of it even while it has not taken yet
+            notify(lock);
+        }
+        if (!empty)
+            continue;
+        lock.unlock();
+        pollfd watched[2] = {{m_fd, POLLIN, 0}, {m_interrupt, POLLIN, 0}};
+        if (::poll(watched, 2, -1) > 0 && (watched[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(m_interrupt, &count, sizeof count);
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace terminal

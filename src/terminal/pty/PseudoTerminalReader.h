@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace terminal {
+
+// Reads a pseudo-terminal's output on a thread of its own, so the reads (and the kernel's
+// work behind them) never take the receiver's thread, and the child goes on writing while
+// the receiver works on what came before. At most `limit` bytes wait to be taken: past that
+// the thread stops reading until take() makes room, which holds the child back just as a
+// full terminal does. The owner is told through `wake` (called on the reading thread) when
+// something new waits, and takes it on its own thread; the bytes keep their order.
+class PseudoTerminalReader {
+public:
+    // What take() hands over: chunks in stream order, and the reader's state after them.
+    struct Taken {
+        std::deque<QByteArray> chunks;
+        // Every slave descriptor is closed: nothing more will ever be read.
+        bool closed = false;
+        // A drain that was asked for is done: everything the terminal held at that point is
+        // in these chunks or was taken before.
+        bool drained = false;
+        // Bytes still wait beyond what was taken.
+        bool more = false;
+    };
+
+    PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake);
+    // Stops the thread and waits for it; the descriptor stays open (it is the owner's).
+    ~PseudoTerminalReader();
+    PseudoTerminalReader(const PseudoTerminalReader &) = delete;
+    PseudoTerminalReader &operator=(const PseudoTerminalReader &) = delete;
+
+    // Takes chunks in order up to about `maxBytes` (at least one chunk when any waits).
+    Taken take(qsizetype maxBytes);
+    // Asks for everything the terminal holds now to be read; take() reports `drained` once it
+    // has been (an owner asks when the child has ended, whose last output may still wait).
+    void requestDrain();
+
+private:
+    void run();
+    // Reads until the terminal has nothing more, the limit is reached or it is closed; true
+    // when the terminal had nothing more to read.
+    bool readAvailable(std::unique_lock<std::mutex> &lock);
+    void notify(std::unique_lock<std::mutex> &lock);
+    void interrupt();
+
+    const int m_fd;
+    const qsizetype m_limit;
+    const std::function<void()> m_wake;
+    int m_interrupt = -1;  // an eventfd that breaks the thread's poll()
+
+    std::mutex m_mutex;
+    std::condition_variable m_roomFreed;
+    std::deque<QByteArray> m_chunks;
+    qsizetype m_waitingBytes = 0;
+    bool m_stop = false;
+    bool m_closed = false;
+    bool m_drainRequested = false;
+    bool m_drained = false;
+    bool m_woken = false;  // the owner was told and has not taken since
+    std::thread m_thread;
+};
+
+}  // namespace terminal

@@ -71,6 +71,10 @@ void FocusableTerminalView::sendTrusted(const QByteArray &bytes) { terminal::Loc
 
 void FocusableTerminalView::send(const QByteArray &bytes)
 {
+    // Output the program wrote before this input reaches every consumer first (the session
+    // sees a command's start report before the Ctrl-C that interrupts it), however far the
+    // output thread has got.
+    pseudoTerminal().deliverWaitingOutput();
     if (onSendToProcess && !onSendToProcess(bytes, isEchoEnabled()))
         return;
     if (onProcessInputSent)

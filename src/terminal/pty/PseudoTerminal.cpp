@@ -190,6 +190,25 @@ void PseudoTerminal::dropPendingInput()
     m_pendingReplyBytes = 0;
 }
 
+bool PseudoTerminal::emitChunks(const std::deque<QByteArray> &chunks)
+{
+    const QPointer<PseudoTerminal> guard(this);
+    const PseudoTerminalReader *reader = m_reader.get();
+    m_delivering = true;
+    for (const QByteArray &chunk : chunks) {
+        emit dataReceived(chunk);
+        // A receiver may end this object, or close and restart the terminal.
+        if (!guard)
+            return false;
+        if (m_reader.get() != reader) {
+            m_delivering = false;
+            return false;
+        }
+    }
+    m_delivering = false;
+    return true;
+}
+
 void PseudoTerminal::deliverOutput()
 {
     if (!m_reader)
@@ -199,21 +218,9 @@ void PseudoTerminal::deliverOutput()
         QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
         return;
     }
-    PseudoTerminalReader::Taken taken = m_reader->take(maxReadPerTurn);
-    const QPointer<PseudoTerminal> guard(this);
-    const PseudoTerminalReader *reader = m_reader.get();
-    m_delivering = true;
-    for (const QByteArray &chunk : taken.chunks) {
-        emit dataReceived(chunk);
-        // A receiver may end this object, or close and restart the terminal.
-        if (!guard)
-            return;
-        if (m_reader.get() != reader) {
-            m_delivering = false;
-            return;
-        }
-    }
-    m_delivering = false;
+    const PseudoTerminalReader::Taken taken = m_reader->take(maxReadPerTurn);
+    if (!emitChunks(taken.chunks))
+        return;
     if (taken.more) {
         QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
         return;
@@ -226,6 +233,29 @@ void PseudoTerminal::deliverOutput()
             m_child->reapIfExited();
     }
     finishIfDone();
+}
+
+void PseudoTerminal::deliverWaitingOutput()
+{
+    if (!m_reader || m_delivering)
+        return;
+    m_reader->readNow(maxReadPerTurn);
+    // All of it, not a turn's worth: the input that follows must come after every byte of it.
+    // (The reader holds at most two turns' worth; a view feeds its engine in slices anyway.)
+    for (;;) {
+        const PseudoTerminalReader::Taken taken = m_reader->take(maxReadPerTurn);
+        if (!emitChunks(taken.chunks))
+            return;
+        if (taken.drained)
+            m_outputDrained = true;
+        if (taken.drained || taken.closed) {
+            // The end is told from the event loop, never from inside the caller's input.
+            QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
+            return;
+        }
+        if (!taken.more)
+            return;
+    }
 }
 
 void PseudoTerminal::childExited(const ProcessExitStatus &status)

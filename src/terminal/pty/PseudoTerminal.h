@@ -79,6 +79,11 @@ public:
     qint64 pendingWriteBytes() const { return m_pendingWriteBytes; }
     qint64 pendingReplyBytes() const { return m_pendingReplyBytes; }
 
+    // Hands on at once, as dataReceived, the output the child has written so far (read ahead
+    // or still in the terminal, up to about a turn's worth more), so that input handled next
+    // comes after the output written before it. Does nothing while output is being handed on.
+    void deliverWaitingOutput();
+
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
     bool setWindowSize(const WindowSize &size);
@@ -104,6 +109,9 @@ signals:
 
 private:
     void deliverOutput();
+    // Emits what take() handed over; false when this object was ended or the terminal closed
+    // meanwhile.
+    bool emitChunks(const std::deque<QByteArray> &chunks);
     void finishIfDone();
     void writeInput();
     void childExited(const ProcessExitStatus &status);

@@ -92,33 +92,54 @@ void PseudoTerminalReader::notify(std::unique_lock<std::mutex> &lock)
     lock.lock();
 }
 
+bool PseudoTerminalReader::queueRead(const char *buffer, ssize_t count, int error)
+{
+    if (count > 0) {
+        if (!m_chunks.empty() && m_chunks.back().size() + count <= readChunk)
+            m_chunks.back().append(buffer, count);
+        else
+            m_chunks.emplace_back(buffer, count);
+        m_waitingBytes += count;
+        return true;
+    }
+    // Linux reports EIO, not end of file, once every slave descriptor is closed.
+    if (!(count < 0 && (error == EAGAIN || error == EINTR)))
+        m_closed = true;
+    return false;
+}
+
 bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
 {
     char buffer[readChunk];
-    while (!m_stop && m_waitingBytes < m_limit && m_chunks.size() < maxChunks) {
+    while (!m_stop && !m_closed && m_waitingBytes < m_limit && m_chunks.size() < maxChunks) {
         lock.unlock();
+        std::unique_lock reading(m_readMutex);
         const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
         const int error = errno;
         lock.lock();
-        if (count > 0) {
-            if (!m_chunks.empty() && m_chunks.back().size() + count <= readChunk)
-                m_chunks.back().append(buffer, count);
-            else
-                m_chunks.emplace_back(buffer, count);
-            m_waitingBytes += count;
+        const bool got = queueRead(buffer, count, error);
+        reading.unlock();
+        if (got || m_closed)
             notify(lock);
-        } else if (count < 0 && error == EINTR) {
-            continue;
-        } else if (count < 0 && error == EAGAIN) {
+        else if (error != EINTR)
             return true;
-        } else {
-            // Linux reports EIO, not end of file, once every slave descriptor is closed.
-            m_closed = true;
-            notify(lock);
-            return true;
-        }
     }
-    return false;
+    return m_closed;
+}
+
+void PseudoTerminalReader::readNow(qsizetype maxBytes)
+{
+    char buffer[readChunk];
+    const std::lock_guard reading(m_readMutex);
+    for (qsizetype got = 0; got < maxBytes;) {
+        const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+        const int error = errno;
+        const std::lock_guard lock(m_mutex);
+        if (queueRead(buffer, count, error))
+            got += count;
+        else if (m_closed || error != EINTR)
+            break;
+    }
 }
 
 void PseudoTerminalReader::run()

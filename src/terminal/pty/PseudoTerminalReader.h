@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -38,6 +40,10 @@ public:
 
     // Takes chunks in order up to about `maxBytes` (at least one chunk when any waits).
     Taken take(qsizetype maxBytes);
+    // Reads on the calling thread, at once, what the terminal holds (up to about `maxBytes`),
+    // behind whatever the thread has read before: the owner calls it before it handles input,
+    // so that output written before the input is taken first.
+    void readNow(qsizetype maxBytes);
     // Asks for everything the terminal holds now to be read; take() reports `drained` once it
     // has been (an owner asks when the child has ended, whose last output may still wait).
     void requestDrain();
@@ -47,6 +53,9 @@ private:
     // Reads until the terminal has nothing more, the limit is reached or it is closed; true
     // when the terminal had nothing more to read.
     bool readAvailable(std::unique_lock<std::mutex> &lock);
+    // Adds what a read got behind the chunks waiting, or marks the terminal closed; false
+    // when the read found nothing (EAGAIN) or was closed. Called with m_mutex held.
+    bool queueRead(const char *buffer, ssize_t count, int error);
     void notify(std::unique_lock<std::mutex> &lock);
     void interrupt();
 
@@ -55,6 +64,9 @@ private:
     const std::function<void()> m_wake;
     int m_interrupt = -1;  // an eventfd that breaks the thread's poll()
 
+    // Held across each read of the terminal and the queuing of its bytes (taken before
+    // m_mutex), so reads made on the owner's thread keep the stream's order.
+    std::mutex m_readMutex;
     std::mutex m_mutex;
     std::condition_variable m_roomFreed;
     std::deque<QByteArray> m_chunks;

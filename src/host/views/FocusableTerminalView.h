@@ -13,7 +13,17 @@ class QMenu;
 
 // A tab's terminal view: the process-backed view with the host's hooks in both directions.
 // Every byte sent to the process passes `onSendToProcess` first, and every chunk of output
-// passes `onReceivedProcessData` before it is shown. The owner (the tab's host controller)
+// passes `onReceivedProcessData` before it is shown.
+//
+// The output path: the pseudo-terminal is read on a thread of its own and each chunk arrives
+// here on the main thread, in stream order, then goes (1) to `onReceivedProcessData`, the
+// controller's chain of consumers that see output before the engine: those that take it
+// whole while they run (tunnel frames, ZMODEM transfers and detection) answer true and the
+// chunk is never shown; observers (SSH diagnostics, the session's bookkeeping of reports,
+// titles and the running command's tail) look and let it pass; (2) to the engine, fed in
+// slices of at most maxFeedPerTurn per turn; (3) `onProcessOutputCommitted` then tells the
+// controller, which takes its snapshots. Input reaches `onSendToProcess` only after every
+// consumer has seen the output written before it (deliverWaitingOutput). The owner (the tab's host controller)
 // fills the hooks in once; a hook that is not set lets everything through. The view also
 // tells its owner when it may be able to start the process (it moved into a window or
 // changed size) and asks for focus on a click.

@@ -148,6 +148,7 @@ void PseudoTerminalReader::run()
     sigset_t all;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    ::pthread_setname_np(::pthread_self(), "pty reader");
 
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_closed) {

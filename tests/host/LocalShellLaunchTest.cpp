@@ -316,8 +316,9 @@ TEST(TerminalShellIntegrationFiles, FilesAndFoldersArePrivate)
         const QDir folder(TerminalShellIntegrationFiles::integrationDirectory(QString::fromLatin1(word)));
         EXPECT_EQ(modeOf(folder.path()), 0700u) << word;
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-            if (!name.startsWith(QLatin1String(".history-")))  // bash's own, in the private folder
+            if (!name.startsWith(QLatin1String(".history-"))) {  // bash's own, in the private folder
                 EXPECT_EQ(modeOf(folder.filePath(name)), 0600u) << name.toStdString();
+            }
         }
     }
     EXPECT_FALSE(QFile::exists(ended));

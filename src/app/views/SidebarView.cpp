@@ -96,6 +96,8 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     m_sshSection = new SSHProfilesSection(workspace, sshStore, preferences.skin());
     expandedListLayout->addWidget(m_profilesSection);
     expandedListLayout->addWidget(m_sshSection);
+    // Room the sections do not take stays below them, not between them.
+    expandedListLayout->addStretch(1);
     m_compactList = new QWidget;
     m_compactRowsLayout = new QVBoxLayout(m_compactList);
     m_compactRowsLayout->setContentsMargins(8, 4, 8, 4);

@@ -1,6 +1,7 @@
 #include "preferences/views/SegmentedControl.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -13,6 +14,30 @@ SegmentedControl::SegmentedControl(QWidget *parent)
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { emit valueChosen(m_values.value(id)); });
+    connect(m_group, &QButtonGroup::buttonToggled, this, &SegmentedControl::applyStyle);
+}
+
+void SegmentedControl::applyStyle()
+{
+    // The chosen segment is drawn in the selection colours, as a segmented picker shows it;
+    // the others take the control's own palette.
+    for (QAbstractButton *button : m_group->buttons()) {
+        if (!button->isChecked()) {
+            button->setPalette(QPalette());
+            continue;
+        }
+        QPalette chosen = palette();
+        chosen.setColor(QPalette::Button, chosen.color(QPalette::Highlight));
+        chosen.setColor(QPalette::ButtonText, chosen.color(QPalette::HighlightedText));
+        button->setPalette(chosen);
+    }
+}
+
+void SegmentedControl::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyStyle();
 }
 
 void SegmentedControl::addSegment(const QString &title, const QVariant &value)

@@ -29,7 +29,12 @@ signals:
     // The user chose a segment.
     void valueChosen(const QVariant &value);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void applyStyle();
+
     QHBoxLayout *m_row = nullptr;
     QButtonGroup *m_group = nullptr;
     QList<QVariant> m_values;

@@ -27,7 +27,7 @@ QLabel *help(const QString &text)
     return label;
 }
 
-QPlainTextEdit *codeEditor(int height, int cornerRadius)
+QPlainTextEdit *codeEditor(int height)
 {
     auto *editor = new QPlainTextEdit;
     QFont font = TextStyles::monospacedFont(TextStyle::body);
@@ -36,8 +36,6 @@ QPlainTextEdit *codeEditor(int height, int cornerRadius)
     editor->setFixedHeight(height);
     editor->setTabChangesFocus(true);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgba(128, 128, 128, 77); border-radius: %1px; }")
-                              .arg(cornerRadius));
     return editor;
 }
 

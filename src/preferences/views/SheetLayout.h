@@ -13,8 +13,8 @@ namespace SheetLayout {
 
 QLabel *caption(const QString &text);
 QLabel *help(const QString &text);
-// A plain-text editor of a fixed height; Tab moves on to the next control.
-QPlainTextEdit *codeEditor(int height, int cornerRadius);
+// A framed plain-text editor of a fixed height; Tab moves on to the next control.
+QPlainTextEdit *codeEditor(int height);
 // A column of the given widgets, 4 points apart.
 QWidget *group(const QList<QWidget *> &widgets);
 // A thin line across the sheet.

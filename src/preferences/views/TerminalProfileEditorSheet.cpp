@@ -110,7 +110,7 @@ QWidget *TerminalProfileEditorSheet::makeForm()
     groups->addWidget(SheetLayout::group(
         {SheetLayout::caption(L10n::string(QStringLiteral("profile.prompt"))), m_prompt, SheetLayout::help(L10n::string(QStringLiteral("profile.prompt.help")))}));
 
-    m_customPrompt = SheetLayout::codeEditor(54, 6);
+    m_customPrompt = SheetLayout::codeEditor(54);
     m_customPrompt->setPlainText(m_form.customPrompt);
     connect(m_customPrompt, &QPlainTextEdit::textChanged, this,
             [this] { m_form.customPrompt = m_customPrompt->toPlainText(); });
@@ -125,14 +125,14 @@ QWidget *TerminalProfileEditorSheet::makeForm()
     groups->addWidget(SheetLayout::group({SheetLayout::caption(L10n::string(QStringLiteral("profile.working_directory"))), m_workingDirectory,
                                           SheetLayout::help(L10n::string(QStringLiteral("profile.working_directory.help")))}));
 
-    m_environment = SheetLayout::codeEditor(76, 6);
+    m_environment = SheetLayout::codeEditor(76);
     m_environment->setPlainText(m_form.environmentText);
     connect(m_environment, &QPlainTextEdit::textChanged, this,
             [this] { m_form.environmentText = m_environment->toPlainText(); });
     groups->addWidget(SheetLayout::group({SheetLayout::caption(L10n::string(QStringLiteral("profile.environment"))), m_environment,
                                           SheetLayout::help(L10n::string(QStringLiteral("profile.environment.help")))}));
 
-    m_startup = SheetLayout::codeEditor(62, 6);
+    m_startup = SheetLayout::codeEditor(62);
     m_startup->setPlainText(m_form.startupText);
     connect(m_startup, &QPlainTextEdit::textChanged, this, [this] { m_form.startupText = m_startup->toPlainText(); });
     groups->addWidget(SheetLayout::group(

@@ -287,7 +287,7 @@ QWidget *SSHProfileEditorSheet::makeTextBlock(const char *titleKey, const char *
 {
     auto *title = new QLabel(text(titleKey));
     title->setFont(TextStyles::font(TextStyle::caption, QFont::DemiBold));
-    QPlainTextEdit *edit = SheetLayout::codeEditor(height, 7);
+    QPlainTextEdit *edit = SheetLayout::codeEditor(height);
     QFont font = TextStyles::monospacedFont(TextStyle::caption);
     edit->setFont(font);
     edit->setPlainText(initial);
@@ -330,6 +330,13 @@ void SSHProfileEditorSheet::reject()
         m_onCancel();
     else
         QDialog::reject();
+}
+
+void SSHProfileEditorSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_identities && m_startup)
+        refreshPreviews();
 }
 
 QString SSHProfileEditorSheet::refusalText() const { return m_refusal->isHidden() ? QString() : m_refusal->text(); }

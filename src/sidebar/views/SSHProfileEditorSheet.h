@@ -79,6 +79,10 @@ public:
     void save();
     void reject() override;
 
+protected:
+    // The previews are drawn in the sheet's colours: a new palette redraws them.
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *makeGrid();
     QWidget *makeTextBlock(const char *titleKey, const char *helpKey, int height, QPlainTextEdit **editor,

@@ -100,7 +100,7 @@ void SSHProfileEditorSheet::refreshForwardPreview(const SSHConnectionProfile &pr
     titleLine->setContentsMargins(0, 0, 0, 0);
     titleLine->setSpacing(5);
     auto *icon = new QLabel;
-    icon->setPixmap(Icons::icon(QStringLiteral("tablecells")).pixmap(QSize(11, 11)));
+    icon->setPixmap(Icons::icon(QStringLiteral("tablecells"), palette().color(QPalette::PlaceholderText)).pixmap(QSize(11, 11)));
     titleLine->addWidget(icon);
     titleLine->addWidget(cell(L10n::format("ssh.port_forward.preview.title", forwards.size()),
                               TextStyles::font(TextStyle::caption, QFont::DemiBold)),
@@ -119,7 +119,7 @@ void SSHProfileEditorSheet::refreshForwardPreview(const SSHConnectionProfile &pr
     for (int column = 0; column < 4; ++column)
         grid->addWidget(cell(L10n::string(QString::fromLatin1(headings[column])), header), 0, column);
     const QFont code = TextStyles::monospacedFont(TextStyle::caption2);
-    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor primary = palette().color(QPalette::Text);
     int row = 1;
     for (const SSHPortForward &forward : forwards) {
         const QStringList texts{localizedName(forward.kind), forward.listenerDisplay(), forward.destinationDisplay(),

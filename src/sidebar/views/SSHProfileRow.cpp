@@ -92,7 +92,10 @@ SSHProfileRow::SSHProfileRow(const SSHConnectionProfile &profile, TerminalVisual
     badgeLine->setSpacing(4);
     QFont small = TextStyles::font(TextStyle::caption2);
     small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.9));
-    badgeLine->addWidget(line(tagsText(), Qt::ElideRight, small, SidebarStyle::withOpacity(secondary, 0.8)), 1);
+    ElidedLabel *tags = line(tagsText(), Qt::ElideRight, small, SidebarStyle::withOpacity(secondary, 0.8));
+    // Without tags and badges the line takes no room.
+    tags->setVisible(!tagsText().isEmpty());
+    badgeLine->addWidget(tags, 1);
     m_health = new SSHProfileHealthBadges(profile.healthSummary());
     badgeLine->addWidget(m_health);
     m_forwards = SSHProfilePortForwardBadge::make(profile.normalizedPortForwards().size(), profile.portForwardSummary());

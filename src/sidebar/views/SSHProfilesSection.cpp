@@ -296,6 +296,8 @@ void SSHProfilesSection::startEditing(const SSHConnectionProfile &profile)
             return std::nullopt;
         },
         window());
+    // The sheet is a window of its own: it takes the skin's colours from here.
+    m_sheet->setPalette(TerminalSkinPalette::palette(skin()));
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->open();
 }

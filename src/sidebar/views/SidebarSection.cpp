@@ -38,7 +38,7 @@ SidebarSection::SidebarSection(const QString &title, const QString &systemImage,
     m_contentLayout->setSpacing(7);
     m_content->setVisible(isExpanded);
     column->addWidget(m_content);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     // The content slides in from under the header: its height grows from nothing to what it
     // needs, then the cap is lifted so it follows its own changes again.

@@ -1,6 +1,7 @@
 #include "sidebar/views/TerminalProfilesSection.h"
 
 #include "preferences/L10n.h"
+#include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"
 #include "session/TerminalWorkspace.h"
@@ -118,6 +119,8 @@ void TerminalProfilesSection::startEditing(const TerminalProfile &profile)
             finishEditing();
         },
         window());
+    // The sheet is a window of its own: it takes the skin's colours from here.
+    m_sheet->setPalette(TerminalSkinPalette::palette(skin()));
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->open();
 }

@@ -32,9 +32,12 @@ _tidewell_report() { printf '\033]777;Tidewell;%s;%s\007' "$_tidewell_nonce" "$1
 # Runs a builtin and sets _tidewell_output to what it printed: its output cannot be taken into
 # a variable without a subshell, so it goes through the scratch file. The file is written over
 # in place and ends at a NUL, never truncated: ext4 writes a truncated file out to disk at once.
+# Fails (quietly) when the file cannot be written.
 _tidewell_capture() {
   _tidewell_output=
-  { "$@"; printf '\0'; } 1<>"$_tidewell_scratch" 2>/dev/null && IFS= read -r -d '' _tidewell_output <"$_tidewell_scratch"
+  { "$@"; printf '\0'; } 2>/dev/null 1<>"$_tidewell_scratch" || return 1
+  IFS= read -r -d '' _tidewell_output <"$_tidewell_scratch"
+  return 0
 }
 # User, user id, host and shell do not change for the shell's life: encoded once.
 _tidewell_user='\u'
@@ -67,7 +70,7 @@ if [ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]; then
   # history add none; such commands start from the typed input instead).
   _tidewell_report_start() {
     local HISTTIMEFORMAT= tidewell_line tidewell_number
-    _tidewell_capture builtin history 1
+    _tidewell_capture builtin history 1 || return 0
     tidewell_line=${_tidewell_output%$'\n'}
     tidewell_line=${tidewell_line#"${tidewell_line%%[![:space:]]*}"}
     tidewell_number=${tidewell_line%%[!0-9]*}
@@ -103,7 +106,7 @@ if [ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]; then
       esac
       return
     fi
-    _tidewell_capture builtin trap -p DEBUG
+    _tidewell_capture builtin trap -p DEBUG || return 0
     local tidewell_trap=$_tidewell_output
     case "$tidewell_trap" in
       *_tidewell_debug*) ;;

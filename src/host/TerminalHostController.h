@@ -68,6 +68,8 @@ public:
     bool isAwaitingSecretInput() const override;
     // In CR LF lines, control characters shown as blanks.
     void showStatusLine(const QString &text) override;
+    bool isRunningForegroundProgram() const override;
+    bool isShowingAlternateScreen() const override;
 
     // The widget a window shows for the tab; it stays the controller's, whoever holds it.
     QWidget *container() const { return m_container; }

@@ -136,6 +136,20 @@ bool TerminalHostController::isShellAtPrompt() const
     return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
 }
 
+bool TerminalHostController::isRunningForegroundProgram() const
+{
+    if (!m_terminalView->isProcessRunning())
+        return false;
+    terminal::PseudoTerminal &pty = m_terminalView->pseudoTerminal();
+    const qint64 foreground = pty.foregroundProcessGroup();
+    return foreground > 0 && foreground != pty.processId();
+}
+
+bool TerminalHostController::isShowingAlternateScreen() const
+{
+    return m_terminalView->emulator().screen().isAlternateScreen();
+}
+
 void TerminalHostController::finishStartupCover()
 {
     m_didRunStartupPromptRedraw = true;

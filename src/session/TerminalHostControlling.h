@@ -31,4 +31,8 @@ public:
     virtual bool isAwaitingSecretInput() const = 0;
     // Shows a line of the application's own in the terminal; nothing is sent to the process.
     virtual void showStatusLine(const QString &text) = 0;
+    // A program other than the tab's own process has the terminal (a command the shell runs).
+    virtual bool isRunningForegroundProgram() const = 0;
+    // A full-screen program shows the alternate screen.
+    virtual bool isShowingAlternateScreen() const = 0;
 };

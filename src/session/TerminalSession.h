@@ -7,6 +7,7 @@
 #include "session/TerminalOutputTextFilter.h"
 #include "session/TerminalShellIntegrationParser.h"
 #include "session/TerminalTypedLineReader.h"
+#include "session/TerminalTypingRefusal.h"
 #include "shortcuts/TerminalShortcut.h"
 
 #include <QByteArrayView>
@@ -180,6 +181,14 @@ public:
     bool playShortcutInContext(const TerminalShortcut &shortcut, const TerminalExecutionContext &context);
     // How long a protected step waits for the password prompt to appear.
     static constexpr int passwordPromptWaitMilliseconds = 10000;
+
+    // Typing on the user's behalf. Text may be typed when it holds no C0 or C1 control
+    // character, DEL, line or paragraph separator or invisible format character.
+    static bool isSafeToType(const QString &text);
+    // Why the text must not be typed into this tab now; nothing when it may be: the text is
+    // unsafe, a reported command still runs, a program holds the terminal, or the alternate
+    // screen shows.
+    std::optional<TerminalTypingRefusal> typingRefusal(const QString &text) const;
 
     // Titles.
     QString tabTitle() const;

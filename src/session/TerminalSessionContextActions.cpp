@@ -6,12 +6,10 @@
 
 #include <QScopedValueRollback>
 
-namespace {
-
 // Text typed on the user's behalf reaches the shell's line editor, which acts on control
 // characters (a line break runs what precedes it, ESC starts key sequences) and would show
 // invisible format characters to nobody.
-bool isSafeToType(const QString &text)
+bool TerminalSession::isSafeToType(const QString &text)
 {
     for (const char32_t code : text.toUcs4()) {
         if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
@@ -24,7 +22,19 @@ bool isSafeToType(const QString &text)
     return true;
 }
 
-}  // namespace
+std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QString &text) const
+{
+    if (!isSafeToType(text))
+        return TerminalTypingRefusal::unsafeText;
+    const std::optional<qsizetype> active = activeCommandBlockIndex();
+    if (active && m_commandBlocks.at(*active).commandStartSource == TerminalCommandStartSource::shellIntegration)
+        return TerminalTypingRefusal::commandRunning;
+    if (m_controller && m_controller->isShowingAlternateScreen())
+        return TerminalTypingRefusal::alternateScreen;
+    if (m_controller && m_controller->isRunningForegroundProgram())
+        return TerminalTypingRefusal::commandRunning;
+    return std::nullopt;
+}
 
 bool TerminalSession::runCommandInContext(const QString &command, const TerminalExecutionContext &context)
 {

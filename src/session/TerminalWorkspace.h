@@ -10,6 +10,7 @@
 #include "session/TerminalSession.h"
 #include "session/TerminalShellStartupFiles.h"
 #include "session/TerminalTabCloseConfirming.h"
+#include "session/TerminalToolError.h"
 #include "session/TerminalWorkspaceSnapshot.h"
 #include "session/TerminalWorkspaceSnapshotError.h"
 #include "shortcuts/TerminalShortcut.h"
@@ -106,6 +107,14 @@ public:
                                                   const std::optional<TerminalProfile> &profile) const;
     // The prewarmed next tab (not one of the tabs); null while none stands ready.
     TerminalSession *preparedTab() const { return m_preparedTab; }
+
+    // Tabs by selector: absent, blank or "selected" is the selected tab; then a position
+    // from 1, an identifier, an identifier prefix, a displayed or terminal title.
+    TerminalSession *resolveTab(const std::optional<QString> &selector, TerminalToolError *error = nullptr) const;
+    // Types the bytes into the tab as they are (nothing added) and selects it; starts its
+    // process when needed. Null (and why) when no tab matches or its process cannot take input.
+    TerminalSession *sendInput(const std::optional<QString> &selector, const QByteArray &bytes,
+                               TerminalToolError *error = nullptr);
 
     // Closing, detaching, attaching.
     // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs.

@@ -100,6 +100,12 @@ bool PtyTestHost::isAwaitingSecretInput() const
     return modes && modes->canonical && !modes->echo;
 }
 
+bool PtyTestHost::isRunningForegroundProgram() const
+{
+    const qint64 foreground = m_terminal.foregroundProcessGroup();
+    return m_terminal.isRunning() && foreground > 0 && foreground != m_terminal.processId();
+}
+
 bool PtyTestHost::waitForPrompt()
 {
     // The startup file reports where the shell is, then the first prompt reports it again.

@@ -32,9 +32,13 @@ public:
     void showStatusLine(const QString &text) override { statusLines.append(text); }
 
     QStringList statusLines;
+    bool isRunningForegroundProgram() const override;
+    bool isShowingAlternateScreen() const override { return false; }
 
     bool wasPrewarmed() const { return m_wasPrewarmed; }
     bool isInPrewarmWindow() const { return m_inPrewarmWindow; }
+    // Everything the shell wrote so far.
+    const QByteArray &output() const { return m_output; }
     // The shell's process id; 0 before the start.
     qint64 pid() const { return m_pid; }
     // Types a line and waits until the shell has reported it finished and where it is then.

@@ -34,10 +34,15 @@ public:
     bool isAwaitingSecretInput() const override { return awaitingSecretInput; }
     void showStatusLine(const QString &text) override { statusLines.append(text); }
 
+    bool isRunningForegroundProgram() const override { return foregroundProgram; }
+    bool isShowingAlternateScreen() const override { return alternateScreen; }
+
     QList<QByteArray> sent;
     QStringList statusLines;
     bool awaitingSecretInput = false;
     bool running = false;
+    bool foregroundProgram = false;
+    bool alternateScreen = false;
     int startRequests = 0;
     int prewarms = 0;
     int terminations = 0;

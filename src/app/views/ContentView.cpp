@@ -1,11 +1,13 @@
 #include "app/views/ContentView.h"
 
+#include "ai/AICommandAssistantModel.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalPaneView.h"
 #include "app/views/TerminalWorkspaceFocusedKey.h"
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalShortcutBridge.h"
 #include "platform/AppIdentity.h"
+#include "platform/AppNotifications.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
@@ -31,21 +33,33 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
         TerminalHostController::factory(),
         std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true);
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard());
+    m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_sidebar = new SidebarView(*m_workspace, *m_sshStore, m_profileStore, preferences);
-    m_pane = new TerminalPaneView(*m_workspace, preferences);
+    m_pane = new TerminalPaneView(*m_workspace, preferences, *m_aiCommandAssistant);
     row->addWidget(m_sidebar);
     row->addWidget(m_pane, 1);
 
     m_windowConfigurator = new WindowConfigurator(m_workspace.get(), this);
-    // The window's own keys for its tabs. The palette and the AI assistant it can also reach
-    // come with their features; until then it leaves their keys to the terminal.
+    // The window's own keys for its tabs and the AI assistant. The palette it can also reach
+    // comes with its feature; until then it leaves the palette's keys to the terminal.
     m_shortcutBridge = new TerminalShortcutBridge(this, this);
     m_shortcutBridge->setWorkspace(m_workspace.get());
     m_shortcutBridge->setPreferences(&preferences);
+    m_shortcutBridge->onAICommandTrigger = [this] { openAICommandAssistant(); };
+    m_shortcutBridge->isAICommandActive = [this] { return m_aiCommandAssistant->isActive(); };
+    m_shortcutBridge->onAICommandDismiss = [this] { m_aiCommandAssistant->close(true); };
+    connect(&AppNotifications::shared(), &AppNotifications::posted, this, [this](const QString &name) {
+        // Posted without a window: the window whose workspace has the focus answers.
+        if (name == AppNotifications::showAICommandAssistant
+            && TerminalWorkspaceFocusedKey::focusedWorkspace() == m_workspace.get())
+            openAICommandAssistant();
+    });
+    connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this,
+            [this] { m_aiCommandAssistant->selectedTabDidChange(m_workspace->selectedID()); });
     connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
     connect(m_workspace.get(), &TerminalWorkspace::tabsChanged, this, &ContentView::refreshWindowTitle);
@@ -62,10 +76,22 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
 
 ContentView::~ContentView()
 {
-    // The views observe the workspace: they go first, then the tabs with their processes.
+    // The views observe the workspace and the assistant: they go first, then the tabs with
+    // their processes.
     delete m_pane;
     delete m_sidebar;
+    m_aiCommandAssistant.reset();
     m_workspace.reset();
+}
+
+void ContentView::openAICommandAssistant()
+{
+    if (m_aiCommandAssistant->isActive())
+        return;
+    TerminalSession *selected = m_workspace->selectedSession();
+    if (!selected)
+        return;
+    m_aiCommandAssistant->open(selected);
 }
 
 void ContentView::showEvent(QShowEvent *event)

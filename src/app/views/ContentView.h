@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class AICommandAssistantModel;
 class SidebarView;
 class SSHConnectionStore;
 class TerminalNotificationCoordinator;
@@ -17,7 +18,7 @@ class TerminalWorkspace;
 class WindowConfigurator;
 
 // The root of the main window: it owns the window's models (the workspace of tabs, which opens
-// the first tab at once, and the SSH store), uses the shared profile store and notification
+// the first tab at once, the SSH store and the AI command assistant), uses the shared profile store and notification
 // coordinator, and lays out the sidebar and the terminal pane. When it is first shown in a
 // window it puts that window under the close coordination, publishes its workspace to the menu
 // commands, wires the services to the workspace, and keeps the window's title and colours
@@ -35,6 +36,7 @@ public:
 
     TerminalWorkspace &workspace() const { return *m_workspace; }
     SSHConnectionStore &sshStore() const { return *m_sshStore; }
+    AICommandAssistantModel &aiCommandAssistant() const { return *m_aiCommandAssistant; }
     SidebarView *sidebar() const { return m_sidebar; }
     TerminalPaneView *terminalPane() const { return m_pane; }
 
@@ -46,10 +48,13 @@ private:
     void configureWindow();
     void applySkin();
     void refreshWindowTitle();
+    // Opens the AI command assistant on the selected tab, unless it is open or no tab is selected.
+    void openAICommandAssistant();
 
     TerminalPreferences &m_preferences;
     std::unique_ptr<TerminalWorkspace> m_workspace;
     std::unique_ptr<SSHConnectionStore> m_sshStore;
+    std::unique_ptr<AICommandAssistantModel> m_aiCommandAssistant;
     TerminalProfileStore &m_profileStore;
     TerminalNotificationCoordinator &m_notificationCoordinator;
 

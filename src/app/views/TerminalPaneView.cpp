@@ -1,5 +1,6 @@
 #include "app/views/TerminalPaneView.h"
 
+#include "ai/views/AICommandAssistantLayer.h"
 #include "app/views/SSHReconnectOverlay.h"
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalHostView.h"
@@ -8,7 +9,8 @@
 
 #include <QPainter>
 
-TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences, QWidget *parent)
+TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences,
+                                   AICommandAssistantModel &aiCommandAssistant, QWidget *parent)
     : QWidget(parent)
     , m_workspace(&workspace)
     , m_preferences(&preferences)
@@ -16,6 +18,7 @@ TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPrefere
     setObjectName(QStringLiteral("TerminalPaneView"));
     m_reconnect = new SSHReconnectOverlay(preferences.skin(), this);
     m_reconnect->hide();
+    m_aiLayer = new AICommandAssistantLayer(aiCommandAssistant, workspace, preferences, this);
     connect(&workspace, &TerminalWorkspace::tabsChanged, this, &TerminalPaneView::syncHostViews);
     connect(&workspace, &TerminalWorkspace::selectedIDChanged, this, &TerminalPaneView::applySelection);
     connect(&preferences, &TerminalPreferences::skinChanged, this, [this] {
@@ -96,6 +99,7 @@ void TerminalPaneView::refreshReconnectOverlay()
         placeChildren();
         m_reconnect->raise();
     }
+    m_aiLayer->raise();
 }
 
 void TerminalPaneView::placeChildren()
@@ -105,6 +109,7 @@ void TerminalPaneView::placeChildren()
     const int bannerWidth = std::max(0, width() - 2 * overlayMargin);
     const int bannerHeight = m_reconnect->sizeHint().height();
     m_reconnect->setGeometry(overlayMargin, height() - overlayBottomMargin - bannerHeight, bannerWidth, bannerHeight);
+    m_aiLayer->layout();
 }
 
 void TerminalPaneView::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,8 @@
 #include <QUuid>
 #include <QWidget>
 
+class AICommandAssistantLayer;
+class AICommandAssistantModel;
 class SSHReconnectOverlay;
 class TerminalHostView;
 class TerminalPreferences;
@@ -14,7 +16,8 @@ class TerminalWorkspace;
 // The main window's centre column. It keeps a terminal host view for every open tab, not only
 // the selected one, so switching tabs never tears a terminal down or restarts its process: the
 // selected tab's view is on top, shown, focused and reachable; the others are hidden behind it.
-// Over them, the reconnect banner of a selected SSH tab whose connection ended.
+// Over them, the reconnect banner of a selected SSH tab whose connection ended, and above that
+// the AI command assistant's layer.
 class TerminalPaneView : public QWidget
 {
     Q_OBJECT
@@ -23,11 +26,13 @@ public:
     static constexpr int overlayMargin = 20;
     static constexpr int overlayBottomMargin = 18;
 
-    TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences, QWidget *parent = nullptr);
+    TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences,
+                     AICommandAssistantModel &aiCommandAssistant, QWidget *parent = nullptr);
 
     // The host view of a tab, or null for a tab that is not open here.
     TerminalHostView *hostView(const TerminalSession *tab) const;
     SSHReconnectOverlay *reconnectOverlay() const { return m_reconnect; }
+    AICommandAssistantLayer *aiCommandAssistantLayer() const { return m_aiLayer; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -45,4 +50,5 @@ private:
     QPointer<TerminalSession> m_followedTab;
     QMetaObject::Connection m_followedTabState;
     SSHReconnectOverlay *m_reconnect = nullptr;
+    AICommandAssistantLayer *m_aiLayer = nullptr;
 };

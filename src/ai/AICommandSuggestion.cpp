@@ -1,0 +1,8 @@
+#include "ai/AICommandSuggestion.h"
+
+#include "intelligence/TerminalCommandRiskAnalyzer.h"
+
+AICommandSuggestion AICommandSuggestion::make(const QString &command, const QString &explanation)
+{
+    return {QUuid::createUuid(), command, explanation, TerminalCommandRiskAnalyzer::analyze(command)};
+}

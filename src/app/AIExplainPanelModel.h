@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class AIExplainRequest;
+class TerminalPreferences;
+struct TerminalCommandBlock;
+
+// The command inspector's explain panel state: which block's explanation is being asked for,
+// its command, the text streamed in so far and the error of the last request. At most one
+// request runs; another explain while it runs is dropped. Main thread only.
+class AIExplainPanelModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the panel shows, derived from the fields in this order.
+    enum class Display { hidden, failed, explaining, waiting };
+
+    explicit AIExplainPanelModel(QObject *parent = nullptr);
+
+    std::optional<QUuid> explainingBlockID() const { return m_explainingBlockID; }
+    const QString &explainedCommand() const { return m_explainedCommand; }
+    const QString &explanation() const { return m_explanation; }
+    const QString &error() const { return m_error; }
+    bool isRunning() const { return m_explainingBlockID.has_value(); }
+    Display display() const;
+
+    // Asks the configured provider to explain the block, with its context text (already built
+    // in the inspector's scope); dropped while a request runs.
+    void explainBlock(const TerminalCommandBlock &block, const QString &contextText,
+                      const TerminalPreferences &preferences);
+    // Clears the texts; only offered while no request runs.
+    void close();
+
+signals:
+    void changed();
+
+private:
+    void requestEnded(const QString &answer);
+    void requestFailed(const QString &message);
+
+    std::optional<QUuid> m_explainingBlockID;
+    QString m_explainedCommand;
+    QString m_explanation;
+    QString m_error;
+    QPointer<AIExplainRequest> m_request;
+};

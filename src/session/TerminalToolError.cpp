@@ -1,0 +1,10 @@
+#include "session/TerminalToolError.h"
+
+#include "preferences/L10n.h"
+
+QString TerminalToolError::localizedDescription() const
+{
+    if (kind == Kind::processUnavailable)
+        return L10n::string(QStringLiteral("tools.error.process_unavailable"));
+    return L10n::format(QStringLiteral("tools.error.tab_not_found"), text);
+}

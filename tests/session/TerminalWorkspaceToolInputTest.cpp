@@ -1,0 +1,76 @@
+#include "WorkspaceTestSupport.h"
+
+#include "preferences/L10n.h"
+
+namespace {
+
+// Three tabs on fake hosts; the first has a running process.
+class WorkspaceToolInputTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        workspace = make(false, [this](TerminalSession &session) {
+            auto host = std::make_unique<FakeHost>(session);
+            hosts.append(host.get());
+            return host;
+        });
+        workspace->newTab();
+        workspace->newTab();
+        ASSERT_EQ(workspace->tabs().size(), 3);
+        tabs = workspace->tabs();
+        workspace->select(tabs.at(0));
+    }
+
+    FakeHost *hostOf(TerminalSession *tab) { return static_cast<FakeHost *>(tab->controller()); }
+
+    std::unique_ptr<TerminalWorkspace> workspace;
+    QList<FakeHost *> hosts;
+    QList<TerminalSession *> tabs;
+};
+
+TEST_F(WorkspaceToolInputTest, SelectorsFindTabsByTheirRules)
+{
+    tabs.at(2)->setTitle(QStringLiteral("build log"));
+    const QString secondID = tabs.at(1)->id().toString(QUuid::WithoutBraces);
+    struct Case {
+        std::optional<QString> selector;
+        int index;  // -1: not found
+    };
+    const QList<Case> cases{
+        {std::nullopt, 0},     {QString(), 0},          {QStringLiteral(" selected "), 0}, {QStringLiteral("2"), 1},
+        {QStringLiteral("+3"), 2}, {QStringLiteral("002"), 1}, {secondID.toUpper(), 1},     {secondID.left(8), 1},
+        {QStringLiteral("4"), -1}, {QStringLiteral("Selected"), -1}, {QStringLiteral("build log"), 2},
+    };
+    for (const Case &c : cases) {
+        TerminalToolError error;
+        TerminalSession *found = workspace->resolveTab(c.selector, &error);
+        if (c.index < 0) {
+            EXPECT_EQ(found, nullptr) << c.selector->toStdString();
+            EXPECT_EQ(error.kind, TerminalToolError::Kind::tabNotFound);
+            EXPECT_EQ(error.text, c.selector->trimmed());
+        } else {
+            EXPECT_EQ(found, tabs.at(c.index)) << c.selector.value_or("(none)").toStdString();
+        }
+    }
+}
+
+TEST_F(WorkspaceToolInputTest, InputReachesARunningTabAsItIsAndSelectsIt)
+{
+    hostOf(tabs.at(1))->running = true;
+    TerminalToolError error;
+    EXPECT_EQ(workspace->sendInput(QStringLiteral("2"), "ls -la", &error), tabs.at(1));
+    EXPECT_EQ(hostOf(tabs.at(1))->sent, QList<QByteArray>{"ls -la"}) << "nothing added";
+    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
+
+    // A tab whose process does not run takes nothing, and the selection stays.
+    EXPECT_EQ(workspace->sendInput(QStringLiteral("3"), "pwd", &error), nullptr);
+    EXPECT_EQ(error.kind, TerminalToolError::Kind::processUnavailable);
+    EXPECT_EQ(error.localizedDescription(), L10n::string("tools.error.process_unavailable"));
+    EXPECT_GE(hostOf(tabs.at(2))->startRequests, 1) << "its start was asked for";
+    EXPECT_TRUE(hostOf(tabs.at(2))->sent.isEmpty());
+    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
+}
+
+}  // namespace

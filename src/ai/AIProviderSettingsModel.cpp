@@ -32,7 +32,12 @@ AIProviderSettingsModel::AIProviderSettingsModel(TerminalPreferences &preference
     connect(&preferences, &TerminalPreferences::aiAPIKeyChanged, this, &AIProviderSettingsModel::changed);
 }
 
-AIProviderSettingsModel::~AIProviderSettingsModel() { finishBrowserLogin(); }
+AIProviderSettingsModel::~AIProviderSettingsModel()
+{
+    // Its view may be half gone already: the link stops without telling anyone.
+    blockSignals(true);
+    finishBrowserLogin();
+}
 
 QNetworkAccessManager &AIProviderSettingsModel::network() const
 {

@@ -349,8 +349,9 @@ void TerminalPreferences::applyAIProviderSwitch(AIProviderKind previous)
     if (model.isEmpty() || model == defaultModel(previous) || builtInDefaultModels().contains(model))
         setAiModel(defaultModel(provider));
 
-    const QString baseURL = aiBaseURL().trimmed();
-    if (baseURL.isEmpty() || isBuiltInBaseURL(baseURL, previous) || builtInBaseURLs().contains(baseURL))
+    // A base URL never outlives its provider: the new provider's key must not go to the
+    // address typed for the old one.
+    if (provider != previous || aiBaseURL().trimmed().isEmpty())
         setAiBaseURL(defaultBaseURL(provider));
 }
 

@@ -303,7 +303,7 @@ class AIProviderSwitch : public PreferencesTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(AIProviderSwitch, FollowsTheNewProviderUnlessTheUserTypedTheValues)
+TEST_P(AIProviderSwitch, FollowsTheNewProviderUnlessTheUserTypedTheModel)
 {
     const SwitchCase &row = GetParam();
     seed({{"ai.provider", rawValue(row.from)}, {"ai.model", row.model}, {"ai.baseURL", row.baseURL}});
@@ -320,8 +320,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SwitchCase{"built in to anthropic", AIProviderKind::openAI, "gpt-4.1", defaultBaseURL(AIProviderKind::openAI),
                    AIProviderKind::anthropic, "claude-sonnet-4-20250514", defaultBaseURL(AIProviderKind::anthropic)},
-        SwitchCase{"typed values kept", AIProviderKind::openAI, "my-model", "https://proxy.example/v1",
-                   AIProviderKind::anthropic, "my-model", "https://proxy.example/v1"},
+        SwitchCase{"a typed model is kept, a typed address is not", AIProviderKind::openAI, "my-model",
+                   "https://proxy.example/v1", AIProviderKind::anthropic, "my-model",
+                   defaultBaseURL(AIProviderKind::anthropic)},
+        SwitchCase{"the same provider keeps a typed address", AIProviderKind::custom, "m", "https://proxy.example/v1",
+                   AIProviderKind::custom, "m", "https://proxy.example/v1"},
         SwitchCase{"to azure leaves both empty", AIProviderKind::openAI, "gpt-4.1", defaultBaseURL(AIProviderKind::openAI),
                    AIProviderKind::azureOpenAI, "", ""},
         SwitchCase{"to custom leaves both empty", AIProviderKind::ollama, " llama3.1 ", defaultBaseURL(AIProviderKind::ollama),

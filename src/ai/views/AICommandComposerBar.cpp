@@ -171,7 +171,11 @@ void AICommandComposerBar::fitField()
 
 int AICommandComposerBar::preferredHeight() const
 {
-    return std::max(AICommandComposerLayout::minimumBarHeight, layout()->sizeHint().height());
+    // Counted from the parts, so it follows the field at once, before Qt redoes the layout.
+    const int statusRow = std::max({m_summary->sizeHint().height(), m_send->sizeHint().height(),
+                                    m_close->sizeHint().height()});
+    const int content = m_field->minimumHeight() + AICommandComposerLayout::fieldToStatusSpacing + statusRow;
+    return std::max(AICommandComposerLayout::minimumBarHeight, content + 2 * AICommandComposerLayout::verticalInset);
 }
 
 void AICommandComposerBar::resizeEvent(QResizeEvent *event)

@@ -11,7 +11,8 @@ AICommandRiskBadge::AICommandRiskBadge(const TerminalCommandRiskProfile &profile
     , m_color(color(profile.level))
 {
     setObjectName(QStringLiteral("AICommandRiskBadge"));
-    setText(L10n::string(QStringLiteral("ai_command.risk.") + rawValue(profile.level)));
+    const QString key = QStringLiteral("ai_command.risk.") + rawValue(profile.level);
+    setText(L10n::string(key));
     setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
     setContentsMargins(6, 3, 6, 3);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "app/views/TerminalPaneView.h"
 
+#include "ai/AICommandAssistantModel.h"
 #include "ai/views/AICommandAssistantLayer.h"
 #include "app/views/SSHReconnectOverlay.h"
 #include "host/TerminalHostController.h"
@@ -19,6 +20,13 @@ TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPrefere
     m_reconnect = new SSHReconnectOverlay(preferences.skin(), this);
     m_reconnect->hide();
     m_aiLayer = new AICommandAssistantLayer(aiCommandAssistant, workspace, preferences, this);
+    // When the assistant closes, the keys go back to the terminal it was over.
+    connect(&aiCommandAssistant, &AICommandAssistantModel::phaseChanged, this, [this, &aiCommandAssistant] {
+        if (aiCommandAssistant.isActive() || !m_workspace)
+            return;
+        if (TerminalHostView *view = hostView(m_workspace->selectedSession()); view && view->controller())
+            view->controller()->focusTerminal();
+    });
     connect(&workspace, &TerminalWorkspace::tabsChanged, this, &TerminalPaneView::syncHostViews);
     connect(&workspace, &TerminalWorkspace::selectedIDChanged, this, &TerminalPaneView::applySelection);
     connect(&preferences, &TerminalPreferences::skinChanged, this, [this] {

@@ -85,8 +85,8 @@ void TidewellApp::buildMainWindow()
     m_commands->install(file, tab);
     // Their panels and overlays come with their own features; until then the entries would
     // do nothing.
-    for (QAction *action : {m_commands->commandPaletteAction(), m_commands->aiCommandAction(),
-                            m_commands->searchCommandsAction(), m_commands->tasksAndPortsAction()})
+    for (QAction *action : {m_commands->commandPaletteAction(), m_commands->searchCommandsAction(),
+                            m_commands->tasksAndPortsAction()})
         action->setVisible(false);
     file->addSeparator();
     // Settings take the key Linux programs use for them, Ctrl+, (it types nothing in a shell).

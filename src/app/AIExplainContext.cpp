@@ -1,5 +1,6 @@
 #include "app/AIExplainContext.h"
 
+#include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/RunbookSensitiveRedactor.h"
 
 #include <algorithm>
@@ -38,10 +39,14 @@ QString text(const TerminalCommandBlock &block, AIExplainContextScope scope,
 QString filteredText(const TerminalCommandBlock &focused, const QList<TerminalCommandBlock> &filteredBlocks)
 {
     QStringList lines{QStringLiteral("Focused command block:"), focused.reportText(true)};
+    const QList<TerminalCommandBlock> oldestFirst(filteredBlocks.crbegin(), filteredBlocks.crend());
+    // Masking happens once, on the finished text.
+    if (const std::optional<QString> report = CommandBlockDiagnostics::fromCommandBlocks(oldestFirst, false).reportText())
+        lines << QString() << *report;
     QList<TerminalCommandBlock> related;
-    for (auto it = filteredBlocks.crbegin(); it != filteredBlocks.crend(); ++it) {
-        if (it->id != focused.id)
-            related.append(*it);
+    for (const TerminalCommandBlock &block : oldestFirst) {
+        if (block.id != focused.id)
+            related.append(block);
     }
     if (!related.isEmpty()) {
         lines << QString() << QStringLiteral("Related filtered command blocks:");

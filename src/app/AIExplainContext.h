@@ -25,8 +25,8 @@ constexpr qsizetype maximumRelatedBlocks = 6;
 // `filteredBlocks` are the inspector's filtered blocks of the selected tab, newest first.
 QString text(const TerminalCommandBlock &block, AIExplainContextScope scope,
              const QList<TerminalCommandBlock> &filteredBlocks);
-// The unmasked text of the currentFilter scope: the focused block in full, then the last six
-// other filtered blocks, oldest first, in short.
+// The unmasked text of the currentFilter scope: the focused block in full, the diagnostics of
+// the filtered blocks, then the last six other filtered blocks, oldest first, in short.
 QString filteredText(const TerminalCommandBlock &focused, const QList<TerminalCommandBlock> &filteredBlocks);
 
 }  // namespace AIExplainContext

@@ -3,6 +3,7 @@
 #include "app/AIExplainContext.h"
 #include "app/AIExplainPanelModel.h"
 #include "app/views/AIExplainPanel.h"
+#include "intelligence/CommandBlockDiagnostics.h"
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
@@ -137,6 +138,11 @@ TEST(AIExplainContext, BuildsTheScopesAndMasksWhatLeaves)
     filtered.prepend(running);
     const QString text = AIExplainContext::filteredText(focused, filtered);
     EXPECT_TRUE(text.startsWith("Focused command block:\nCommand: curl"));
+    const std::optional<QString> diagnostics =
+        CommandBlockDiagnostics::fromCommandBlocks(QList<TerminalCommandBlock>(filtered.crbegin(), filtered.crend()), false)
+            .reportText();
+    ASSERT_TRUE(diagnostics) << "eleven failures make a report";
+    EXPECT_TRUE(text.contains("\n\n" + *diagnostics + "\n\nRelated filtered command blocks:"));
     const QString related = text.mid(text.indexOf("Related filtered command blocks:"));
     EXPECT_FALSE(related.contains("- Command: step 5")) << "only the six most recent";
     EXPECT_TRUE(related.contains("\n\n- Command: step 6\n  Status: exit(1)\n  Lifecycle state: failed\n  Risk level: "));

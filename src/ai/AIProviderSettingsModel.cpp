@@ -161,24 +161,9 @@ void AIProviderSettingsModel::selectModel(const QString &model)
     setStatusMessage(L10n::format(QStringLiteral("settings.ai.models.selected"), model));
 }
 
-bool AIProviderSettingsModel::commitAPIKeyDraft()
-{
-    const QString draft = m_apiKeyDraft.trimmed();
-    if (draft.isEmpty())
-        return true;
-    if (!m_preferences.saveAIAPIKey(draft)) {
-        setStatusMessage(L10n::string(QStringLiteral("settings.ai.api_key.save_failed")));
-        return false;
-    }
-    setAPIKeyDraft({});
-    setStatusMessage(L10n::string(QStringLiteral("settings.ai.api_key.save_success")));
-    return true;
-}
-
 void AIProviderSettingsModel::saveAPIKeyDraft()
 {
-    const bool saved = m_saveAPIKey ? m_saveAPIKey() : commitAPIKeyDraft();
-    if (saved)
+    if (m_saveAPIKey && m_saveAPIKey())
         refreshModels(true, true);
 }
 

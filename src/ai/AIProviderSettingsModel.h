@@ -50,8 +50,8 @@ public:
     void setAPIKeyDraft(const QString &draft);
     const QString &statusMessage() const { return m_statusMessage; }
     void setStatusMessage(const QString &message);
-    // What Save does with the draft; true when stored or when there was nothing to store.
-    // Without one, the draft (trimmed) is stored as the provider's key and the status says so.
+    // What Save does with the draft (the settings window stores it through its session); true
+    // when stored or when there was nothing to store.
     void setSaveAPIKeyHandler(std::function<bool()> handler) { m_saveAPIKey = std::move(handler); }
     void setBrowserOpener(BrowserOpener opener) { m_openBrowser = std::move(opener); }
     void setNetwork(QNetworkAccessManager *network) { m_network = network; }
@@ -88,7 +88,6 @@ private:
     void endpointChanged();
     void applyDiscovery(AIProviderKind provider, const QString &baseURL, const QStringList &models,
                         const std::optional<AIExplainError> &error);
-    bool commitAPIKeyDraft();
     void pollLoginStatus();
     void loginStatusArrived(const HalvonBrowserLoginConnector::LoginStatus &status);
     void storeReceivedKey(const QString &key);

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "settings/SettingsWindowSession.h"
 #include "shortcuts/TidewellKeychain.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,13 @@ protected:
         preferences->setAiBaseURL(provider.baseURL("/v1"));
         model = std::make_unique<AIProviderSettingsModel>(*preferences, *defaults);
         model->setNetwork(&network);
+        model->setSaveAPIKeyHandler([this] {
+            session.setAiAPIKeyDraft(model->apiKeyDraft());
+            const bool stored = session.commitAPIKeyDraft(*preferences);
+            model->setAPIKeyDraft(session.aiAPIKeyDraft());
+            model->setStatusMessage(session.aiStatusMessage());
+            return stored;
+        });
         model->setBrowserOpener([this](const QUrl &url) {
             opened.append(url);
             return true;
@@ -65,6 +73,7 @@ protected:
     ProviderTestServer provider;
     ProviderTestServer account;
     LoopbackOnlyNetwork network;
+    SettingsWindowSession session;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<TerminalPreferences> preferences;
     std::unique_ptr<AIProviderSettingsModel> model;

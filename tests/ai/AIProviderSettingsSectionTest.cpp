@@ -9,6 +9,10 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/TerminalProfileStore.h"
+#include "settings/SettingsNavigation.h"
+#include "settings/SettingsWindowSession.h"
+#include "settings/views/SettingsView.h"
 
 #include <gtest/gtest.h>
 
@@ -23,31 +27,35 @@ namespace {
 
 using Response = ProviderTestServer::Response;
 
-// The AI page shown in a window, edited with real clicks and keys; keys in the real Secret
-// Service, a loopback provider.
+// The AI page of the settings window, edited with real clicks and keys; keys in the real
+// Secret Service, a loopback provider and account service.
 class AIProviderSettingsSectionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestKeyring::isRunning());
+        UserDefaults::standard().setString(HalvonBrowserLoginConnector::originKey, account.baseURL());
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.json"));
-        defaults->setString(HalvonBrowserLoginConnector::originKey, account.baseURL());
         preferences = std::make_unique<TerminalPreferences>(*defaults);
+        profiles = std::make_unique<TerminalProfileStore>(*defaults);
         preferences->setAiProvider(AIProviderKind::llamaServer);
         preferences->setAiBaseURL(provider.baseURL("/v1"));
         provider.respond(Response::json(200, R"({"data":[{"id":"qwen"},{"id":"llama"}]})"));
-        section = std::make_unique<AIProviderSettingsSection>(*preferences, *defaults);
+        view = std::make_unique<SettingsView>(*preferences, *profiles, session);
+        view->setFixedSize(SettingsView::contentSize);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->navigation().setSelectedTab(SettingsTab::ai);
+        section = qobject_cast<AIProviderSettingsSection *>(view->currentPage());
+        ASSERT_TRUE(section);
         section->model().setNetwork(&network);
         section->model().setBrowserOpener([](const QUrl &) { return true; });
-        section->resize(700, 1100);
-        section->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(section.get()));
     }
 
     void TearDown() override
     {
-        section.reset();
+        view.reset();
         for (const AIProviderKind kind : allCases<AIProviderKind>())
             Keychain::remove(TerminalPreferences::aiCredentialService(), TerminalPreferences::aiCredentialAccount(kind));
     }
@@ -66,7 +74,10 @@ protected:
     LoopbackOnlyNetwork network;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<TerminalPreferences> preferences;
-    std::unique_ptr<AIProviderSettingsSection> section;
+    std::unique_ptr<TerminalProfileStore> profiles;
+    SettingsWindowSession session;
+    std::unique_ptr<SettingsView> view;
+    AIProviderSettingsSection *section = nullptr;
 };
 
 TEST_F(AIProviderSettingsSectionTest, ShowsEveryProviderAndTheModelsOfTheChosenOne)
@@ -80,8 +91,8 @@ TEST_F(AIProviderSettingsSectionTest, ShowsEveryProviderAndTheModelsOfTheChosenO
     EXPECT_EQ(preferences->aiModel(), "qwen");
     EXPECT_EQ(section->statusLabel()->text(), L10n::format("settings.ai.models.selected", QStringLiteral("qwen")));
     EXPECT_EQ(section->modelField()->text(), "qwen");
-    EXPECT_FALSE(section->customNameField()->isVisibleTo(section.get()));
-    EXPECT_TRUE(section->presetButtons().isEmpty() || !section->presetButtons().first()->isVisibleTo(section.get()));
+    EXPECT_FALSE(section->customNameField()->isVisibleTo(section));
+    EXPECT_TRUE(section->presetButtons().isEmpty() || !section->presetButtons().first()->isVisibleTo(section));
 }
 
 TEST_F(AIProviderSettingsSectionTest, TilesSwitchTheProviderAndItsFields)
@@ -92,7 +103,7 @@ TEST_F(AIProviderSettingsSectionTest, TilesSwitchTheProviderAndItsFields)
     EXPECT_FALSE(section->refreshModelsButton()->isEnabled());
 
     QTest::mouseClick(tile(AIProviderKind::custom), Qt::LeftButton);
-    EXPECT_TRUE(section->customNameField()->isVisibleTo(section.get()));
+    EXPECT_TRUE(section->customNameField()->isVisibleTo(section));
     section->customNameField()->setFocus();
     QTest::keyClicks(section->customNameField(), "Team LLM");
     EXPECT_EQ(preferences->aiCustomProviderName(), "Team LLM");
@@ -118,14 +129,21 @@ TEST_F(AIProviderSettingsSectionTest, TheKeyIsSavedAndClearedThroughTheButtons)
     section->apiKeyField()->setFocus();
     QTest::keyClicks(section->apiKeyField(), "sk-typed-in-the-page");
     EXPECT_EQ(section->apiKeyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(session.aiAPIKeyDraft(), "sk-typed-in-the-page") << "the draft lives in the window's session";
     ASSERT_TRUE(section->saveKeyButton()->isEnabled());
     QTest::mouseClick(section->saveKeyButton(), Qt::LeftButton);
     EXPECT_EQ(preferences->aiAPIKey(), "sk-typed-in-the-page");
     EXPECT_TRUE(section->apiKeyField()->text().isEmpty());
+    EXPECT_TRUE(session.aiAPIKeyDraft().isEmpty());
+    EXPECT_EQ(section->statusLabel()->text(), L10n::string("settings.ai.api_key.save_success"));
     EXPECT_EQ(section->apiKeyField()->placeholderText(), L10n::string("settings.ai.api_key.placeholder.saved"));
     EXPECT_TRUE(section->clearKeyButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->modelChips().size() == 2; }, 60000));
-    EXPECT_EQ(provider.requests().last().header("authorization"), "Bearer sk-typed-in-the-page");
+    // The page's first, silent discovery (llama-server, no key) may reach the server last.
+    QList<QByteArray> keys;
+    for (const ProviderTestServer::Request &request : provider.requests())
+        keys.append(request.header("authorization"));
+    EXPECT_TRUE(keys.contains("Bearer sk-typed-in-the-page"));
 
     QTest::mouseClick(section->clearKeyButton(), Qt::LeftButton);
     EXPECT_FALSE(preferences->hasAIAPIKey());
@@ -142,9 +160,9 @@ TEST_F(AIProviderSettingsSectionTest, TheAccountCardWaitsAfterConnectAndStopsWhe
     EXPECT_EQ(section->connectButton()->text(), L10n::string("settings.ai.halvon.connect.waiting"));
     EXPECT_EQ(section->loginMessageLabel()->text(), L10n::string("settings.ai.halvon.connect.waiting_detail"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !account.requests().isEmpty(); }, 60000));
-    section->hide();
-    EXPECT_FALSE(section->model().isWatchingLogin());
-    section->show();
+    view->navigation().setSelectedTab(SettingsTab::tools);
+    EXPECT_FALSE(section->model().isWatchingLogin()) << "leaving the page stops the link";
+    view->navigation().setSelectedTab(SettingsTab::ai);
     EXPECT_EQ(section->connectButton()->text(), L10n::string("settings.ai.halvon.connect.open"));
     EXPECT_TRUE(section->loginMessageLabel()->text().isEmpty());
 }

@@ -41,7 +41,7 @@ TEST_F(WorkspaceToolInputTest, SelectorsFindTabsByTheirRules)
     const QList<Case> cases{
         {std::nullopt, 0},     {QString(), 0},          {QStringLiteral(" selected "), 0}, {QStringLiteral("2"), 1},
         {QStringLiteral("+3"), 2}, {QStringLiteral("002"), 1}, {secondID.toUpper(), 1},     {secondID.left(8), 1},
-        {QStringLiteral("4"), -1}, {QStringLiteral("Selected"), -1}, {QStringLiteral("build log"), 2},
+        {QStringLiteral("no such tab"), -1}, {QStringLiteral("Selected"), -1}, {QStringLiteral("build log"), 2},
     };
     for (const Case &c : cases) {
         TerminalToolError error;

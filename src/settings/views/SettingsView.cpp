@@ -1,12 +1,16 @@
 #include "settings/views/SettingsView.h"
 
+#include "ai/AIProviderSettingsModel.h"
+#include "ai/views/AIProviderSettingsSection.h"
 #include "platform/Icons.h"
+#include "platform/UserDefaults.h"
 #include "preferences/AppVersion.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "session/TerminalNotificationCoordinator.h"
 #include "settings/SettingsNavigation.h"
+#include "settings/SettingsWindowSession.h"
 #include "settings/views/AppIconPage.h"
 #include "settings/views/BehaviorPage.h"
 #include "settings/views/FloatingPanelPage.h"
@@ -80,8 +84,28 @@ QMap<SettingsTab, std::function<QWidget *()>> SettingsView::pageFactories()
         {SettingsTab::behavior, [&preferences] { return new BehaviorPage(preferences); }},
         {SettingsTab::profiles, [this] { return new ProfilesPage(m_preferences, m_profileStore); }},
         {SettingsTab::notifications, [this] { return new NotificationsPage(m_preferences, m_notificationCoordinator); }},
+        {SettingsTab::ai, [this] { return makeAIPage(); }},
         {SettingsTab::tools, [&preferences] { return new ToolsPage(preferences); }},
     };
+}
+
+// The AI page keeps its key draft and status line in the window's session, so they outlive
+// the page; Save stores the draft through the session.
+QWidget *SettingsView::makeAIPage()
+{
+    auto *section = new AIProviderSettingsSection(m_preferences, UserDefaults::standard());
+    AIProviderSettingsModel &model = section->model();
+    model.setAPIKeyDraft(m_session.aiAPIKeyDraft());
+    model.setStatusMessage(m_session.aiStatusMessage());
+    connect(&m_session, &SettingsWindowSession::aiAPIKeyDraftChanged, &model, &AIProviderSettingsModel::setAPIKeyDraft);
+    connect(&m_session, &SettingsWindowSession::aiStatusMessageChanged, &model,
+            &AIProviderSettingsModel::setStatusMessage);
+    connect(&model, &AIProviderSettingsModel::changed, &m_session, [this, &model] {
+        m_session.setAiAPIKeyDraft(model.apiKeyDraft());
+        m_session.setAiStatusMessage(model.statusMessage());
+    });
+    model.setSaveAPIKeyHandler([this] { return m_session.commitAPIKeyDraft(m_preferences); });
+    return section;
 }
 
 QWidget *SettingsView::makeHeader()

@@ -43,6 +43,7 @@ public:
 private:
     QMap<SettingsTab, std::function<QWidget *()>> pageFactories();
     QWidget *makeHeader();
+    QWidget *makeAIPage();
     void showSelectedPage();
     void applySkin();
 

@@ -41,9 +41,8 @@ protected:
 TEST_F(SettingsSidebarTest, ListsTheBuiltPagesInTheirGroupsAndSelectsByClick)
 {
     EXPECT_EQ(sidebar()->groupTitles(),
-              (QStringList{"APPEARANCE", "TERMINAL", "CONNECTIONS", "NOTIFICATIONS", "AUTOMATION"}))
-        << "the AI page comes with the AI assistant; its group waits for it";
-    EXPECT_EQ(listed().size(), 9);
+              (QStringList{"APPEARANCE", "TERMINAL", "CONNECTIONS", "NOTIFICATIONS", "INTELLIGENCE", "AUTOMATION"}));
+    EXPECT_EQ(listed().size(), 10);
     EXPECT_FALSE(sidebar()->clearButton()->isVisible());
     EXPECT_TRUE(row(SettingsTab::appearance)->isSelectedRow());
 
@@ -64,7 +63,7 @@ TEST_F(SettingsSidebarTest, TypingFiltersThePagesAndMovesAHiddenSelection)
 
     QTest::mouseClick(sidebar()->clearButton(), Qt::LeftButton);
     EXPECT_EQ(sidebar()->searchField()->text(), "");
-    EXPECT_EQ(listed().size(), 9);
+    EXPECT_EQ(listed().size(), 10);
     EXPECT_EQ(view().navigation().selectedTab(), SettingsTab::glass) << "clearing keeps the new selection";
     EXPECT_TRUE(row(SettingsTab::glass)->isSelectedRow());
 
@@ -77,7 +76,7 @@ TEST_F(SettingsSidebarTest, TypingFiltersThePagesAndMovesAHiddenSelection)
     EXPECT_FALSE(sidebar()->showsNoResults());
 
     type("   ");
-    EXPECT_EQ(listed().size(), 9) << "blanks match everything";
+    EXPECT_EQ(listed().size(), 10) << "blanks match everything";
     EXPECT_TRUE(sidebar()->clearButton()->isVisible()) << "but the clear button shows";
 }
 

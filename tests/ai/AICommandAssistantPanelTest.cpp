@@ -146,6 +146,7 @@ TEST_F(AICommandAssistantPanelTest, ReviewShowsTheSuggestionsAndTypesTheChosenOn
     QTest::keyClick(focused(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([this] { return model.phase() == AICommandAssistantPhase::review; }));
     ASSERT_TRUE(panel());
+
     ASSERT_EQ(panel()->suggestionRows().size(), 2);
     EXPECT_TRUE(panel()->suggestionRows().at(0)->property("selected").toBool());
     EXPECT_EQ(panel()->explanationLabel()->text(), "Lists every file.");

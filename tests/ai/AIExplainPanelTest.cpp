@@ -14,7 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProgressBar>
+#include "ai/views/AIActivityIndicator.h"
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "ai/views/AICommandFloatingPanel.h"
 
 #include "ai/AICommandAssistantModel.h"
+#include "ai/views/AIActivityIndicator.h"
 #include "ai/views/AICommandRiskBadge.h"
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +42,7 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, i
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -95,6 +96,7 @@ AICommandFloatingPanel::AICommandFloatingPanel(AICommandAssistantModel &model, T
     auto *title = textLabel(L10n::string(QStringLiteral("ai_command.title")),
                             TextStyles::font(TextStyle::headline, QFont::DemiBold), TerminalSkinPalette::text(skin));
     title->setWordWrap(false);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->addWidget(title);
     header->addStretch(1);
     m_close = new QToolButton;
@@ -142,6 +144,16 @@ AICommandFloatingPanel::AICommandFloatingPanel(AICommandAssistantModel &model, T
     });
     connect(&model, &AICommandAssistantModel::changed, this, &AICommandFloatingPanel::rebuild);
     rebuild();
+}
+
+bool AICommandFloatingPanel::event(QEvent *event)
+{
+    const bool handled = AIRoundedSurface::event(event);
+    // The panel is placed by hand, not by a layout: when its content asks for another size
+    // (new rows shown, text wrapped anew), the layer sizes it again.
+    if (event->type() == QEvent::LayoutRequest)
+        emit heightChanged();
+    return handled;
 }
 
 void AICommandFloatingPanel::keyPressEvent(QKeyEvent *event)
@@ -196,7 +208,6 @@ void AICommandFloatingPanel::rebuild()
     case AICommandAssistantPhase::hidden:
     case AICommandAssistantPhase::composing: break;
     }
-    adjustSize();
     emit heightChanged();
 }
 
@@ -206,11 +217,7 @@ void AICommandFloatingPanel::buildGenerating(QVBoxLayout *content)
     content->setSpacing(10);
     auto *progressRow = new QHBoxLayout;
     progressRow->setSpacing(9);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setFixedSize(16, 16);
-    progress->setTextVisible(false);
-    progressRow->addWidget(progress);
+    progressRow->addWidget(new AIActivityIndicator(14, TerminalSkin::accent(skin)));
     progressRow->addWidget(textLabel(L10n::string(QStringLiteral("ai_command.generating")),
                                      TextStyles::font(TextStyle::subheadline, QFont::DemiBold),
                                      TerminalSkinPalette::text(skin)),
@@ -262,7 +269,9 @@ void AICommandFloatingPanel::buildReview(QVBoxLayout *content)
         auto *badge = new AICommandRiskBadge(suggestion.riskProfile);
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(badge, 0, Qt::AlignTop);
-        row->setMinimumHeight(line->sizeHint().height());
+        // The row is as tall as its wrapped command needs at the list's width.
+        constexpr int rowWidth = panelWidth - 2 * 14 - 2;
+        row->setMinimumHeight(line->hasHeightForWidth() ? line->heightForWidth(rowWidth) : line->sizeHint().height());
         const QUuid id = suggestion.id;
         connect(row, &QPushButton::clicked, this, [this, id] {
             if (m_model)

@@ -42,6 +42,7 @@ signals:
     void heightChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

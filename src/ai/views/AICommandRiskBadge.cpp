@@ -16,9 +16,8 @@ AICommandRiskBadge::AICommandRiskBadge(const TerminalCommandRiskProfile &profile
     setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
     setContentsMargins(6, 3, 6, 3);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QPalette colored = palette();
-    colored.setColor(QPalette::WindowText, m_color);
-    setPalette(colored);
+    // A style sheet, so the colour holds inside the rows' styled buttons too.
+    setStyleSheet(QStringLiteral("color: %1;").arg(m_color.name()));
 }
 
 QColor AICommandRiskBadge::color(TerminalCommandRiskLevel level)

@@ -1,6 +1,7 @@
 #include "ai/views/AIProviderSettingsSection.h"
 
 #include "ai/AIProviderSettingsModel.h"
+#include "ai/views/AIActivityIndicator.h"
 #include "ai/views/AIProviderChoiceView.h"
 #include "ai/views/AIRoundedSurface.h"
 #include "platform/Icons.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -206,11 +206,7 @@ QWidget *AIProviderSettingsSection::buildModels()
     auto *loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(8);
-    auto *spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(12, 12);
-    loading->addWidget(spinner);
+    loading->addWidget(new AIActivityIndicator(10, secondary));
     loading->addWidget(label(L10n::string(QStringLiteral("settings.ai.models.loading")), TextStyle::caption2, QFont::Normal,
                              secondary));
     loading->addStretch(1);

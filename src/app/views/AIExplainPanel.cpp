@@ -1,5 +1,6 @@
 #include "app/views/AIExplainPanel.h"
 
+#include "ai/views/AIActivityIndicator.h"
 #include "app/AIExplainPanelModel.h"
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -56,10 +56,7 @@ AIExplainPanel::AIExplainPanel(AIExplainPanelModel &model, TerminalVisualSkin sk
     m_title->setFont(TextStyles::font(TextStyle::caption, QFont::DemiBold));
     header->addWidget(m_title);
     header->addStretch(1);
-    m_progress = new QProgressBar;
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedSize(12, 12);
+    m_progress = new AIActivityIndicator(11, TerminalSkin::accent(skin));
     header->addWidget(m_progress);
     m_close = new QToolButton;
     m_close->setObjectName(QStringLiteral("AIExplainCloseButton"));
@@ -109,6 +106,7 @@ void AIExplainPanel::setSkin(TerminalVisualSkin skin)
     m_sparkles->setPixmap(Icons::icon(QStringLiteral("sparkles"), accent).pixmap(12, 12));
     setColor(m_title, accent);
     m_close->setIcon(Icons::icon(QStringLiteral("xmark"), accent));
+    m_progress->setColor(accent);
     setColor(m_command, TerminalSkinPalette::text(skin));
     setColor(m_explanation, TerminalSkinPalette::text(skin));
     QColor red(0xd9, 0x30, 0x25);

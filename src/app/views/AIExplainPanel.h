@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class AIActivityIndicator;
 class AIExplainPanelModel;
 class QLabel;
-class QProgressBar;
 class QScrollArea;
 class QToolButton;
 
@@ -26,7 +26,7 @@ public:
 
     void setSkin(TerminalVisualSkin skin);
     QToolButton *closeButton() const { return m_close; }
-    QProgressBar *progress() const { return m_progress; }
+    AIActivityIndicator *progress() const { return m_progress; }
     QLabel *commandLabel() const { return m_command; }
     QLabel *explanationLabel() const { return m_explanation; }
     QScrollArea *explanationArea() const { return m_explanationArea; }
@@ -43,7 +43,7 @@ private:
     TerminalVisualSkin m_skin;
     QLabel *m_sparkles = nullptr;
     QLabel *m_title = nullptr;
-    QProgressBar *m_progress = nullptr;
+    AIActivityIndicator *m_progress = nullptr;
     QToolButton *m_close = nullptr;
     QLabel *m_command = nullptr;
     QScrollArea *m_explanationArea = nullptr;

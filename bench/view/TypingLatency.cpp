@@ -59,8 +59,7 @@ public:
 const char *const floodAndAnswer = R"(
 import os, sys, termios, tty, select
 tty.setraw(0)
-line = b"flooding the terminal with plain text while keys are typed 0123456789
-" * 50
+line = b"flooding the terminal with plain text while keys are typed 0123456789\r\n" * 50
 keys = 0
 while True:
     os.write(1, line)
@@ -119,8 +118,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const auto cursorColumn = [&] { return view.emulator().screen().cursor().column; };
-    if (mode != "same"
-        && !waitForFrame(view, [&] { return cursorColumn() == 2 && view.visibleText().startsWith(QLatin1Char('$')); }, 10000)) {
+    const auto ready = [&] {
+        return mode == "same" ? view.visibleText().contains(QLatin1String("flooding"))
+                              : cursorColumn() == 2 && view.visibleText().startsWith(QLatin1Char('$'));
+    };
+    if (!waitForFrame(view, ready, 10000)) {
         std::fprintf(stderr, "no prompt\n");
         return 1;
     }

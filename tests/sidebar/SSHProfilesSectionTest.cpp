@@ -211,6 +211,10 @@ TEST_F(SSHProfilesSectionTest, ConnectingOpensAnSSHTabAndMovesTheProfileIntoRece
     }
     ASSERT_TRUE(waitForRow("plain"));
     EXPECT_EQ(row("plain")->statusSymbol(), "clock");
+    // The menu's first item does the same.
+    menuItem(row("plain"), "ssh.open")->trigger();
+    ASSERT_EQ(fixture.workspace.tabs().size(), 3);
+    EXPECT_EQ(fixture.workspace.tabs().last()->launchConfiguration().sshProfile()->id, id);
     EXPECT_EQ(section->listModel().groups().at(1).id, QString::fromLatin1(SSHProfileListGroup::recentID));
 }
 

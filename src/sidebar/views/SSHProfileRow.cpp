@@ -138,6 +138,8 @@ void SSHProfileRow::buildMenu()
         });
         return item;
     };
+    // The row's own click, for the keyboard and for those who look for it here.
+    add(m_menu, "plus.rectangle.on.rectangle", L10n::string(QStringLiteral("ssh.open")), QString(), m_actions.connect);
     if (clean.isFavorite)
         add(m_menu, "star.slash", L10n::string(QStringLiteral("ssh.favorite.remove")), L10n::string(QStringLiteral("ssh.favorite.remove.help")), m_actions.toggleFavorite);
     else

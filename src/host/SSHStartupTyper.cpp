@@ -63,6 +63,10 @@ void SSHStartupTyper::check()
         m_timer.start(pollMilliseconds);
         return;
     }
+    if (m_next == 0)
+        emit sessionUp();
+    if (!m_active)
+        return;
     const QByteArray piece = m_pieces.at(m_next++).toUtf8();
     m_lastTypedAt = at;
     m_readiness.noteTyped(piece.mid(piece.lastIndexOf('\n') + 1), at);

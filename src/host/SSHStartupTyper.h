@@ -44,6 +44,9 @@ public:
     bool isActive() const { return m_active; }
 
 signals:
+    // The remote session came up: the first piece is about to be typed. From here on the
+    // output is the remote side's, not ssh's own.
+    void sessionUp();
     // Every piece has been typed.
     void finished();
 

@@ -59,6 +59,9 @@ TerminalHostController::TerminalHostController(TerminalSession &session, QObject
     connect(&m_coverPollTimer, &QTimer::timeout, this, &TerminalHostController::pollStartupCover);
     m_startupLineTimer.setSingleShot(true);
     connect(&m_startupLineTimer, &QTimer::timeout, this, &TerminalHostController::typeNextStartupLine);
+    m_sshReconnectTimer.setSingleShot(true);
+    connect(&m_sshReconnectTimer, &QTimer::timeout, this,
+            [this] { attemptSSHReconnect(m_pendingSSHReconnectAttempt); });
 
     buildViews();
     installHooks();
@@ -225,25 +228,26 @@ void TerminalHostController::terminate()
     m_snapshotTimer.stop();
     m_startupLineTimer.stop();
     m_startupLines.clear();
+    m_sshReconnectTimer.stop();
     if (m_sshTyper)
         m_sshTyper->cancel();
     releasePrewarmWindow();
     m_terminalView->terminate();
 }
 
-void TerminalHostController::restartSSHConnection()
-{
-    if (!m_session || !m_session->launchConfiguration().isSsh() || isProcessRunning())
-        return;
-    m_didStart = false;
-    m_isTerminating = false;
-    requestProcessStart();
-}
-
 void TerminalHostController::sendInput(const QByteArray &bytes) { m_terminalView->send(bytes); }
 
 bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
 {
+    // What is typed at a password prompt is never looked at.
+    const bool echoed = echoEnabled && !isAwaitingSecretInput();
+    if (!m_typingStartupLine) {
+        QPointer<TerminalHostController> self(this);
+        // A question may be open for a while: nothing here may be assumed once it returns.
+        if (!confirmRiskyInput(bytes, echoed) || !self)
+            return false;
+    }
+    noteSafetyInput(bytes, echoed);
     if (m_session) {
         m_session->recordInput(bytes, echoEnabled);
         m_session->trackInput(bytes, echoEnabled);
@@ -282,6 +286,7 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
         m_startupLastOutput = now();
     if (!m_startupLines.isEmpty())
         m_lastOutputAt = now();
+    collectSSHDiagnostics(bytes);
     // The session reads the shell's reports where they stand in the stream, so each command
     // gets exactly the output between its start and its end.
     if (m_session)
@@ -296,9 +301,16 @@ void TerminalHostController::processTerminated(std::optional<int> status)
             m_session->setState(TerminalSession::State::running());
         return;
     }
+    // The ssh startup text not typed yet is dropped too; whatever waits for it to finish
+    // must not wait for ever.
+    const bool sshStartupUnfinished = m_sshTyper && m_sshTyper->isActive();
     dropStartupLines();
     if (m_sshTyper)
         m_sshTyper->cancel();
+    if (!m_session)
+        return;
+    if (sshStartupUnfinished)
+        m_session->markStartupCommandsFinished();
     if (!m_session)
         return;
     m_snapshotTimer.stop();
@@ -306,6 +318,9 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     ++m_contentRevision;
     m_session->updateOutput(*m_cachedHistoryText);
     m_session->finishActiveCommandBlock(status, TerminalCommandCompletionSource::processExit);
+    showPendingSSHDiagnostic();
+    if (scheduleAutomaticSSHReconnect(status))
+        return;
     m_session->setState(TerminalSession::State::exitedWith(status));
     m_session->reportProcessExit(status);
 }

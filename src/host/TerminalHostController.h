@@ -4,16 +4,19 @@
 #include "host/TerminalPreferenceSignature.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
+#include "ssh/SSHConnectionOutputMonitor.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
 
 class FocusableTerminalView;
+struct SafetyDangerousCommandRule;
 class QWidget;
 class TerminalPreferences;
 
@@ -50,6 +53,11 @@ public:
     // The off-screen holder of a prewarmed tab.
     static constexpr int prewarmWidth = 900;
     static constexpr int prewarmHeight = 560;
+    // The line being typed is kept up to this many bytes (the newest).
+    static constexpr qsizetype maxPendingSafetyInputBytes = 8192;
+    // How long a Return on a dangerous-looking line waits for the echo of the typed text
+    // before taking it as secret input.
+    static constexpr int echoWaitMilliseconds = 2000;
 
     explicit TerminalHostController(TerminalSession &session, QObject *parent = nullptr);
     ~TerminalHostController() override;
@@ -102,6 +110,14 @@ public:
     static bool hasDuplicatedPrompt(const QString &screenText);
     // Whether the text before the cursor asks for a password, pass phrase, passcode or PIN.
     static bool isPasswordPromptLine(const QString &line);
+    // The paragraph an ssh tab shows for a failure its connection's output revealed.
+    static QString sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
+                                        const QString &output);
+    // Automatic ssh reconnects scheduled in the current series.
+    int sshReconnectAttemptCount() const { return m_sshReconnectAttemptCount; }
+    bool isSSHReconnectPending() const { return m_sshReconnectTimer.isActive(); }
+    // The profile's startup text (or an ssh tab's announcement and bootstrap) is still to come.
+    bool isTypingStartupText() const { return !m_startupLines.isEmpty() || (m_sshTyper && m_sshTyper->isActive()); }
 
 signals:
     // The launch step ran (the process started, or failed to).
@@ -125,6 +141,31 @@ private:
     bool receiveHook(const QByteArray &bytes);
     void outputCommitted();
     void processTerminated(std::optional<int> status);
+
+    // Input confirmations. True lets the bytes of one send through.
+    bool confirmRiskyInput(const QByteArray &bytes, bool echoEnabled);
+    bool confirmMultilinePaste(const QString &text);
+    bool confirmDangerousCommand(const QString &line, const SafetyDangerousCommandRule &rule);
+    // Where questions make sense: a local shell at its prompt, or an ssh tab, not a
+    // full-screen program.
+    bool isSafetyQuestionPlace() const;
+    // The line a Return in `bytes` submits: read from the screen where it can be, else typed.
+    std::optional<QString> submittedSafetyLine(const QByteArray &bytes) const;
+    // Waits a moment for the typed text to show on the line being edited; false when it did
+    // not (or the tab went away meanwhile).
+    bool waitForEcho(const QString &text);
+    std::optional<QString> screenLineBeingEdited() const;
+    void noteSafetyInput(const QByteArray &bytes, bool echoEnabled);
+
+    // SSH diagnostics and reconnects.
+    void resetSSHDiagnostics();
+    void collectSSHDiagnostics(const QByteArray &bytes);
+    void showPendingSSHDiagnostic();
+    bool scheduleAutomaticSSHReconnect(std::optional<int> status);
+    void attemptSSHReconnect(int attempt);
+    // Lines of our own in CR LF, each stripped of control characters; after a line break of
+    // its own unless `leadingBreak` is false.
+    void showStatusText(const QString &text, bool leadingBreak = true);
 
     void scheduleOutputSnapshot();
     void takeOutputSnapshot();
@@ -174,6 +215,23 @@ private:
     int m_contextReportsAtStartupLine = 0;
     qint64 m_lastOutputAt = 0;
     std::unique_ptr<SSHStartupTyper> m_sshTyper;
+
+    // The line being typed, for the dangerous-command check: its bytes, whether keys the
+    // bytes cannot follow edited it, and the screen cell (absolute line, column) it began at.
+    QByteArray m_pendingSafetyInputBytes;
+    bool m_pendingSafetyInputEdited = false;
+    std::optional<std::pair<quint64, int>> m_safetyLineStart;
+    // A profile's startup line is being typed: ours, never questioned.
+    bool m_typingStartupLine = false;
+
+    // The ssh connection's output, read for failures, and the automatic reconnects.
+    SSHConnectionOutputMonitor m_sshMonitor;
+    QStringDecoder m_sshDecoder{QStringDecoder::Utf8};
+    std::optional<QString> m_pendingSSHDiagnosticMessage;
+    int m_sshReconnectAttemptCount = 0;
+    qint64 m_sshLastStart = 0;
+    QTimer m_sshReconnectTimer;
+    int m_pendingSSHReconnectAttempt = 0;
 
     // The startup cover.
     QTimer m_coverPollTimer;

@@ -89,6 +89,8 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         m_session->setState(TerminalSession::State::exitedWith(std::nullopt));
         return;
     }
+    resetSSHDiagnostics();
+    m_sshLastStart = now();
     const QByteArray nonce = m_session->prepareLaunch();
     const QStringList environment = TerminalLaunchEnvironment::list(
         TerminalLaunchEnvironment::build(QProcessEnvironment::systemEnvironment(), std::nullopt, nonce));
@@ -114,6 +116,12 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
             if (self)
                 self->m_terminalView->sendTrusted(bytes);
         });
+    // From here on the output is the remote side's: a "Permission denied" that a remote
+    // command prints says nothing about the connection.
+    connect(m_sshTyper.get(), &SSHStartupTyper::sessionUp, this, [self] {
+        if (self)
+            self->m_sshMonitor.markSessionUp();
+    });
     connect(m_sshTyper.get(), &SSHStartupTyper::finished, this, [self] {
         if (self && self->m_session)
             self->m_session->markStartupCommandsFinished();
@@ -165,8 +173,11 @@ void TerminalHostController::typeNextStartupLine()
     const QString line = m_startupLines.takeFirst();
     m_startupLineTypedAt = now();
     m_contextReportsAtStartupLine = m_session ? m_session->contextReportCount() : 0;
-    // Typed as the user would type it: recorded, tracked as a command, gated.
+    // Typed as the user would type it (recorded, tracked as a command), but the user chose
+    // these lines in the profile: no question about them.
+    m_typingStartupLine = true;
     m_terminalView->send(line.toUtf8() + '\n');
+    m_typingStartupLine = false;
     if (!m_startupLines.isEmpty())
         m_startupLineTimer.start(startupLineDelayMilliseconds);
     else if (m_session)
@@ -183,12 +194,31 @@ void TerminalHostController::dropStartupLines()
         m_session->markStartupCommandsFinished();
 }
 
-void TerminalHostController::showStatusLine(const QString &text)
+namespace {
+
+// Control characters of a remote text must not reach the terminal.
+QString withoutControlCharacters(QStringView text)
 {
-    // Local status lines begin and end a line of their own; control characters of a remote
-    // text must not reach the terminal.
     QString clean;
+    clean.reserve(text.size());
     for (const QChar c : text)
         clean.append(c.category() == QChar::Other_Control ? QChar(u' ') : c);
-    m_terminalView->feedText(QStringLiteral("\r\n") + clean + QStringLiteral("\r\n"));
+    return clean;
+}
+
+}  // namespace
+
+void TerminalHostController::showStatusLine(const QString &text)
+{
+    // Local status lines begin and end a line of their own.
+    m_terminalView->feedText(QStringLiteral("\r\n") + withoutControlCharacters(text) + QStringLiteral("\r\n"));
+}
+
+void TerminalHostController::showStatusText(const QString &text, bool leadingBreak)
+{
+    QStringList lines;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
+        lines.append(withoutControlCharacters(line));
+    m_terminalView->feedText((leadingBreak ? QStringLiteral("\r\n") : QString()) + lines.join(QStringLiteral("\r\n"))
+                             + QStringLiteral("\r\n"));
 }

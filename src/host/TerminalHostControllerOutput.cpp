@@ -10,7 +10,12 @@
 
 #include <algorithm>
 
-void TerminalHostController::outputCommitted() { scheduleOutputSnapshot(); }
+void TerminalHostController::outputCommitted()
+{
+    // A diagnostic shows below the output that revealed the failure.
+    showPendingSSHDiagnostic();
+    scheduleOutputSnapshot();
+}
 
 void TerminalHostController::scheduleOutputSnapshot()
 {

@@ -1,11 +1,11 @@
 #include "host/views/FocusableTerminalView.h"
 
 #include "preferences/L10n.h"
-#include "session/TerminalShellArgumentEscaper.h"
+#include "host/TerminalSelectionAutoscroll.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -55,6 +55,8 @@ FocusableTerminalView::FocusableTerminalView(QWidget *parent)
     , m_router(std::make_unique<DelegateRouter>(this))
 {
     setDelegate(m_router.get());
+    m_selectionAutoscrollTimer.setInterval(selectionAutoscrollIntervalMilliseconds);
+    connect(&m_selectionAutoscrollTimer, &QTimer::timeout, this, &FocusableTerminalView::selectionAutoscrollTick);
 }
 
 FocusableTerminalView::~FocusableTerminalView() { setDelegate(nullptr); }
@@ -75,7 +77,10 @@ void FocusableTerminalView::send(const QByteArray &bytes)
     // sees a command's start report before the Ctrl-C that interrupts it), however far the
     // output thread has got.
     pseudoTerminal().deliverWaitingOutput();
-    if (onSendToProcess && !onSendToProcess(bytes, isEchoEnabled()))
+    // The hook may ask the user, and the tab may close while the question is open: the hook
+    // runs from a copy, and nothing here is touched once the view is gone.
+    QPointer<FocusableTerminalView> self(this);
+    if (const auto hook = onSendToProcess; hook && (!hook(bytes, isEchoEnabled()) || !self))
         return;
     if (onProcessInputSent)
         onProcessInputSent();
@@ -133,35 +138,61 @@ void FocusableTerminalView::hintReadyForProcessStart(bool takeFocus)
 
 void FocusableTerminalView::mousePressEvent(QMouseEvent *event)
 {
+    stopSelectionAutoscroll();
     setFocus(Qt::MouseFocusReason);
     if (onNeedsFocus)
         onNeedsFocus();
     terminal::LocalProcessTerminalView::mousePressEvent(event);
 }
 
-QMenu *FocusableTerminalView::makeContextMenu()
-{
-    auto *menu = new QMenu(this);
-    menu->addAction(L10n::string(QStringLiteral("terminal.context.type_escaped_selection")), this,
-                    &FocusableTerminalView::typeShellEscapedSelection);
-    menu->addSeparator();
-    menu->addAction(L10n::string(QStringLiteral("action.copy")), this, &FocusableTerminalView::copy);
-    menu->addAction(L10n::string(QStringLiteral("action.paste")), this, [this] {
-        if (onNeedsFocus)
-            onNeedsFocus();
-        paste();
-    });
-    menu->addAction(L10n::string(QStringLiteral("action.select_all")), this, &FocusableTerminalView::selectAll);
-    return menu;
-}
+// ---- Scrolling while a selection is dragged past an edge ----
 
-void FocusableTerminalView::typeShellEscapedSelection()
+void FocusableTerminalView::mouseMoveEvent(QMouseEvent *event)
 {
-    const std::optional<QString> typed =
-        hasSelection() ? TerminalShellArgumentEscaper::spacePrefixedPath(selectedText()) : std::nullopt;
-    if (!typed) {
-        QApplication::beep();
+    terminal::LocalProcessTerminalView::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton) || !hasSelection()) {
+        stopSelectionAutoscroll();
         return;
     }
-    send(typed->toUtf8());
+    m_lastSelectionDragPoint = event->position().toPoint();
+    // Measured upwards from the bottom edge, as the step expects.
+    const double height = viewport()->height();
+    const std::optional<TerminalSelectionAutoscroll> step =
+        TerminalSelectionAutoscroll::step(height - event->position().y(), height);
+    if (!step) {
+        stopSelectionAutoscroll();
+        return;
+    }
+    m_selectionAutoscrollLines = step->direction == TerminalSelectionAutoscroll::Direction::up ? -step->lines : step->lines;
+    if (!m_selectionAutoscrollTimer.isActive())
+        m_selectionAutoscrollTimer.start();
+}
+
+void FocusableTerminalView::mouseReleaseEvent(QMouseEvent *event)
+{
+    stopSelectionAutoscroll();
+    terminal::LocalProcessTerminalView::mouseReleaseEvent(event);
+}
+
+void FocusableTerminalView::hideEvent(QHideEvent *event)
+{
+    stopSelectionAutoscroll();
+    terminal::LocalProcessTerminalView::hideEvent(event);
+}
+
+void FocusableTerminalView::selectionAutoscrollTick()
+{
+    if (!hasSelection() || m_selectionAutoscrollLines == 0) {
+        stopSelectionAutoscroll();
+        return;
+    }
+    scrollLines(m_selectionAutoscrollLines);
+    // The selection follows the pointer into the lines that came into view.
+    extendSelectionTo(m_lastSelectionDragPoint);
+}
+
+void FocusableTerminalView::stopSelectionAutoscroll()
+{
+    m_selectionAutoscrollTimer.stop();
+    m_selectionAutoscrollLines = 0;
 }

@@ -4,12 +4,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QMenu;
+struct TerminalSelectionAutoscroll;
 
 // A tab's terminal view: the process-backed view with the host's hooks in both directions.
 // Every byte sent to the process passes `onSendToProcess` first, and every chunk of output
@@ -62,21 +65,47 @@ public:
     void send(const QByteArray &bytes) override;
     void receive(const QByteArray &bytes) override;
 
-    // The menu of a secondary click: built afresh for every request.
+    // The menu of a secondary click: built afresh for every request. Besides copy, paste and
+    // select all it offers what the selection looks like it is for (a path, a web address,
+    // a port, a process, a commit, JSON, encoded text). Items carry their payload as data.
     QMenu *makeContextMenu();
     // Types the selection as a shell-quoted path after a blank; a beep without a selection.
     void typeShellEscapedSelection();
+    // The actions of the menu's items, each given its payload; a wrong or missing one beeps.
+    // Typed commands go through send() without a line end, so they wait on the prompt line;
+    // a command holding control or invisible characters is refused.
+    void copyRepresentedText(const QVariant &payload);
+    void typeRepresentedCommand(const QVariant &payload);
+    void openRepresentedURL(const QVariant &payload);
+    void revealRepresentedFile(const QVariant &payload);
+
+    // The drag selection's automatic scrolling, for tests.
+    bool isSelectionAutoscrolling() const { return m_selectionAutoscrollTimer.isActive(); }
+    static constexpr int selectionAutoscrollIntervalMilliseconds = 80;
 
 protected:
     void terminalSizeChanged(int columns, int rows) override;
     void processTerminated(const terminal::ProcessExitStatus &status) override;
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     class DelegateRouter;
 
+    enum class MenuAction { copy, type, open, reveal };
+
     void hintReadyForProcessStart(bool takeFocus);
+    void addSmartSection(QMenu *menu, const QString &selectedText);
+    QAction *addMenuAction(QMenu *menu, const char *key, MenuAction action, const QVariant &payload);
+    void selectionAutoscrollTick();
+    void stopSelectionAutoscroll();
 
     std::unique_ptr<DelegateRouter> m_router;
+    // While a drag selection is near an edge: the timer, the step and the drag's last point.
+    QTimer m_selectionAutoscrollTimer;
+    int m_selectionAutoscrollLines = 0;  // negative: toward older lines
+    QPoint m_lastSelectionDragPoint;
 };

@@ -1,0 +1,70 @@
+#include "host/SafetyDangerousCommandRule.h"
+
+#include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "preferences/L10n.h"
+
+#include <QStringList>
+
+namespace {
+
+bool containsAny(const QString &text, const QStringList &needles)
+{
+    for (const QString &needle : needles)
+        if (text.contains(needle))
+            return true;
+    return false;
+}
+
+// A rule that matches when the normalized line satisfies `test`.
+SafetyDangerousCommandRule builtIn(const char *key, std::function<bool(const QString &)> test)
+{
+    return {QString::fromLatin1(key), std::nullopt, [test = std::move(test)](const QString &line) {
+                return test(TerminalCommandRiskAnalyzer::normalizedCommand(line));
+            }};
+}
+
+}  // namespace
+
+const QList<SafetyDangerousCommandRule> &SafetyDangerousCommandRule::builtInRules()
+{
+    static const QList<SafetyDangerousCommandRule> rules{
+        builtIn("safety.rule.recursive_delete",
+                [](const QString &line) {
+                    return containsAny(line, {QStringLiteral("rm -rf /"), QStringLiteral("rm -fr /"),
+                                              QStringLiteral("sudo rm -rf"), QStringLiteral("sudo rm -fr")});
+                }),
+        builtIn("safety.rule.database_drop",
+                [](const QString &line) {
+                    return containsAny(line, {QStringLiteral("drop database"), QStringLiteral("drop schema"),
+                                              QStringLiteral("truncate table")});
+                }),
+        builtIn("safety.rule.kubernetes_delete",
+                [](const QString &line) {
+                    return containsAny(line, {QStringLiteral("kubectl delete"), QStringLiteral("kubectl drain"),
+                                              QStringLiteral("kubectl scale")});
+                }),
+        builtIn("safety.rule.terraform_destroy",
+                [](const QString &line) { return line.contains(QStringLiteral("terraform destroy")); }),
+        builtIn("safety.rule.disk_destroy",
+                [](const QString &line) {
+                    return containsAny(line, {QStringLiteral("mkfs."), QStringLiteral("diskutil erase")})
+                           || (line.contains(QStringLiteral("dd if=")) && line.contains(QStringLiteral(" of=/dev/")));
+                }),
+        builtIn("safety.rule.docker_prune",
+                [](const QString &line) {
+                    return line.contains(QStringLiteral("docker system prune")) && line.contains(QStringLiteral("-a"));
+                }),
+        builtIn("safety.rule.git_reset",
+                [](const QString &line) { return line.contains(QStringLiteral("git reset --hard")); }),
+    };
+    return rules;
+}
+
+QString SafetyDangerousCommandRule::localizedName() const
+{
+    if (displayName)
+        return L10n::format(QStringLiteral("safety.rule.custom"), *displayName);
+    if (nameKey)
+        return L10n::string(*nameKey);
+    return L10n::string(QStringLiteral("safety.rule.custom_fallback"));
+}

@@ -1,0 +1,142 @@
+#include "host/SafetyInputAnalyzer.h"
+
+#include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "preferences/L10n.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace SafetyInputAnalyzer {
+
+namespace {
+
+constexpr qsizetype previewLimit = 4000;
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// LF, CR, CR LF, vertical tab, form feed, NEL and the Unicode line and paragraph separators.
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    return text.split(lineBreak);
+}
+
+}  // namespace
+
+QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &bytes, bool echoEnabled, qsizetype limit)
+{
+    if (!echoEnabled || limit <= 0)
+        return {};
+    QByteArray buffer = pending;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x03 || byte == 0x0a || byte == 0x0d) {
+            buffer.clear();
+        } else if (byte == 0x08 || byte == 0x7f) {
+            buffer.chop(1);
+        } else if (byte == 0x09 || byte >= 0x20) {
+            buffer.append(c);
+            if (buffer.size() > limit)
+                buffer.remove(0, buffer.size() - limit);
+        }
+    }
+    return buffer;
+}
+
+std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &bytes)
+{
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes.at(i) == '\r' || bytes.at(i) == '\n') {
+            end = i;
+            break;
+        }
+    if (end < 0)
+        return std::nullopt;
+    const std::optional<QString> line = strictUtf8(pending + bytes.left(end));
+    if (!line)
+        return std::nullopt;
+    return line->trimmed();
+}
+
+std::optional<SafetyDangerousCommandRule> matchingDangerousRule(const QString &line, const QString &customRulesText)
+{
+    for (const SafetyDangerousCommandRule &rule : SafetyDangerousCommandRule::builtInRules())
+        if (rule.matches(line))
+            return rule;
+    for (const SafetyDangerousCommandRule &rule : customRules(customRulesText))
+        if (rule.matches(line))
+            return rule;
+    return std::nullopt;
+}
+
+QList<SafetyDangerousCommandRule> customRules(const QString &text)
+{
+    QList<SafetyDangerousCommandRule> rules;
+    for (const QString &line : splitLines(text))
+        if (std::optional<SafetyDangerousCommandRule> rule = customRule(line))
+            rules.append(std::move(*rule));
+    return rules;
+}
+
+std::optional<SafetyDangerousCommandRule> customRule(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    if (trimmed.startsWith(QLatin1String("regex:"), Qt::CaseInsensitive)) {
+        const QString pattern = trimmed.mid(6).trimmed();
+        const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption
+                                                         | QRegularExpression::UseUnicodePropertiesOption);
+        if (pattern.isEmpty() || !expression.isValid())
+            return std::nullopt;
+        return SafetyDangerousCommandRule{std::nullopt, QStringLiteral("regex:") + pattern,
+                                          [expression](const QString &submitted) {
+                                              return expression.match(submitted).hasMatch();
+                                          }};
+    }
+    const QString pattern = TerminalCommandRiskAnalyzer::normalizedCommand(trimmed);
+    if (pattern.isEmpty())
+        return std::nullopt;
+    return SafetyDangerousCommandRule{std::nullopt, trimmed, [pattern](const QString &submitted) {
+                                          return TerminalCommandRiskAnalyzer::normalizedCommand(submitted).contains(
+                                              pattern);
+                                      }};
+}
+
+bool isMultilinePaste(const QString &text) { return text.size() >= 2 && nonEmptyLineCount(text) > 1; }
+
+qsizetype nonEmptyLineCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (const QString &line : splitLines(text))
+        if (!line.trimmed().isEmpty())
+            ++count;
+    return count;
+}
+
+QString previewText(const QString &text)
+{
+    if (text.size() <= previewLimit)
+        return text;
+    return text.left(previewLimit) + QStringLiteral("\n...");
+}
+
+QString multilineTitle() { return L10n::string(QStringLiteral("safety.multiline.title")); }
+
+QString multilineMessage(const QString &text)
+{
+    return L10n::format(QStringLiteral("safety.multiline.message"), nonEmptyLineCount(text)) + QStringLiteral("\n\n")
+           + L10n::string(QStringLiteral("safety.multiline.reason"));
+}
+
+QString multilineActionTitle() { return L10n::string(QStringLiteral("safety.action.send")); }
+
+}  // namespace SafetyInputAnalyzer

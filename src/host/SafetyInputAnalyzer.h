@@ -1,0 +1,38 @@
+#pragma once
+
+#include "host/SafetyDangerousCommandRule.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The pure checks behind a tab's input confirmations: the line being typed, the line a
+// Return submits, the dangerous-command rules (built in and the user's own) and multi-line
+// pastes with their texts.
+namespace SafetyInputAnalyzer {
+
+// The line-in-progress buffer after `bytes` were sent: Return, line feed and Ctrl-C empty it,
+// Backspace and Delete remove its last byte, Tab and printable bytes are added (the newest
+// `limit` kept), other control bytes are ignored. Empty while the terminal does not echo.
+QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &bytes, bool echoEnabled, qsizetype limit);
+// The line a send submits: the pending bytes and the sent bytes up to the first CR or LF,
+// trimmed; none when the send holds no line end or the line is not UTF-8.
+std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &bytes);
+// The first built-in rule that matches, else the first of the user's rules.
+std::optional<SafetyDangerousCommandRule> matchingDangerousRule(const QString &line, const QString &customRulesText);
+// The user's rules, one a line: "#" starts a comment, "regex:" a case-insensitive expression
+// searched in the line as typed; any other line is a text the normalized line must contain.
+QList<SafetyDangerousCommandRule> customRules(const QString &text);
+std::optional<SafetyDangerousCommandRule> customRule(const QString &line);
+
+bool isMultilinePaste(const QString &text);
+qsizetype nonEmptyLineCount(const QString &text);
+// At most 4000 characters, then a line with "...".
+QString previewText(const QString &text);
+QString multilineTitle();
+QString multilineMessage(const QString &text);
+QString multilineActionTitle();
+
+}  // namespace SafetyInputAnalyzer

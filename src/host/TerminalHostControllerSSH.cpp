@@ -1,0 +1,122 @@
+// An ssh tab's connection diagnostics and its reconnects, automatic and by hand.
+#include "host/TerminalHostController.h"
+
+#include "host/views/FocusableTerminalView.h"
+#include "preferences/L10n.h"
+#include "ssh/SSHConnectionIssueRepairGuide.h"
+#include "ssh/SSHReconnectPolicy.h"
+
+namespace {
+
+// A connection that stayed up this long starts a new series of automatic attempts.
+constexpr qint64 attemptSeriesResetMilliseconds = 60000;
+
+}  // namespace
+
+QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
+                                                     const QString &output)
+{
+    QStringList details;
+    details.append(localizedSuggestion(kind));
+    if (const std::optional<QString> repair = SSHConnectionIssueRepairGuide::message(kind, profile, output))
+        details.append(*repair);
+    return L10n::format(QStringLiteral("ssh.diagnostic.message"), localizedTitle(kind), localizedSummary(kind),
+                        details.join(QLatin1Char('\n')));
+}
+
+void TerminalHostController::resetSSHDiagnostics()
+{
+    m_sshMonitor.reset();
+    m_sshDecoder = QStringDecoder(QStringDecoder::Utf8);
+    m_pendingSSHDiagnosticMessage.reset();
+}
+
+void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
+{
+    if (!m_session)
+        return;
+    const SSHConnectionProfile *profile = m_session->launchConfiguration().sshProfile();
+    if (!profile)
+        return;
+    // The decoder keeps a character split between two reads for the next one.
+    const QString text = m_sshDecoder.decode(bytes);
+    if (text.isEmpty())
+        return;
+    const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.append(text);
+    if (kind)
+        m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
+}
+
+void TerminalHostController::showPendingSSHDiagnostic()
+{
+    if (!m_pendingSSHDiagnosticMessage)
+        return;
+    const QString message = *m_pendingSSHDiagnosticMessage;
+    m_pendingSSHDiagnosticMessage.reset();
+    showStatusText(message);
+}
+
+bool TerminalHostController::scheduleAutomaticSSHReconnect(std::optional<int> status)
+{
+    if (m_isTerminating || !m_session)
+        return false;
+    const SSHConnectionProfile *profile = m_session->launchConfiguration().sshProfile();
+    if (!profile)
+        return false;
+    if (m_sshLastStart > 0 && now() - m_sshLastStart > attemptSeriesResetMilliseconds)
+        m_sshReconnectAttemptCount = 0;
+    const std::optional<qint32> exitStatus = status;
+    const SSHDisconnectReasonKind reason = m_sshMonitor.disconnectReason(exitStatus);
+    const SSHAutomaticReconnectDecision decision =
+        SSHReconnectPolicy::decision(*profile, m_sshMonitor.issue(), exitStatus, m_sshReconnectAttemptCount, reason);
+    const SSHConnectionProfile cleaned = profile->normalized();
+    switch (decision.kind) {
+    case SSHAutomaticReconnectDecision::Kind::reconnect: {
+        const int attempt = ++m_sshReconnectAttemptCount;
+        showStatusText(L10n::format(QStringLiteral("ssh.reconnect.scheduled_with_reason"),
+                                    localizedDescription(reason), attempt, cleaned.automaticReconnectAttempts,
+                                    decision.delaySeconds));
+        m_session->setState(TerminalSession::State::running());
+        m_pendingSSHReconnectAttempt = attempt;
+        m_sshReconnectTimer.start(int(decision.delaySeconds * 1000));
+        return true;
+    }
+    case SSHAutomaticReconnectDecision::Kind::exhausted:
+        showStatusText(L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"), localizedDescription(reason)));
+        return false;
+    case SSHAutomaticReconnectDecision::Kind::suppress:
+        // A connection that would have been retried but ended for a reason that forbids it
+        // says so; a clean exit or a profile without reconnects ends quietly.
+        if (cleaned.automaticReconnectEnabled && cleaned.automaticReconnectAttempts > 0 && exitStatus != 0
+            && !permitsAutomaticReconnect(reason))
+            showStatusText(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"), localizedDescription(reason)));
+        return false;
+    }
+    return false;
+}
+
+void TerminalHostController::attemptSSHReconnect(int attempt)
+{
+    if (m_isTerminating || !m_session || !m_session->launchConfiguration().isSsh())
+        return;
+    // Restarted by hand meanwhile.
+    if (isProcessRunning())
+        return;
+    showStatusText(L10n::format(QStringLiteral("ssh.reconnect.attempting"), attempt), false);
+    m_didStart = false;
+    m_pendingStart = false;
+    startProcess();
+}
+
+void TerminalHostController::restartSSHConnection()
+{
+    if (m_isTerminating || !m_session || !m_session->launchConfiguration().isSsh() || isProcessRunning())
+        return;
+    m_sshReconnectTimer.stop();
+    m_sshReconnectAttemptCount = 0;
+    m_session->setState(TerminalSession::State::running());
+    showStatusText(L10n::string(QStringLiteral("ssh.reconnect.manual_start")));
+    m_didStart = false;
+    resetSSHDiagnostics();
+    requestProcessStart();
+}

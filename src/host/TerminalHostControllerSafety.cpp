@@ -1,0 +1,200 @@
+// The input confirmations: multi-line pastes and dangerous commands, asked before the bytes
+// reach the process.
+#include "host/TerminalHostController.h"
+
+#include "host/SafetyInputAnalyzer.h"
+#include "host/views/FocusableTerminalView.h"
+#include "host/views/SafetyConfirmationDialog.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalPreferences.h"
+#include "ssh/SSHSafetyConfirmationPolicy.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringDecoder>
+
+namespace {
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Bytes that edit the line where the buffer cannot follow: escape sequences (cursor keys,
+// history recall), Tab (completion) and control keys other than the line's own ends.
+bool editsLineOutOfSight(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != 0x0d && byte != 0x0a && byte != 0x03 && byte != 0x08)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TerminalHostController::isSafetyQuestionPlace() const
+{
+    // A full-screen program reads keys, not command lines.
+    if (m_terminalView->emulator().screen().isAlternateScreen())
+        return false;
+    // Through ssh the remote shell cannot be seen: every line counts. Locally only the
+    // shell's own line editor runs commands.
+    return (m_session && m_session->launchConfiguration().isSsh()) || isShellAtPrompt();
+}
+
+bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool echoEnabled)
+{
+    if (!echoEnabled || !m_preferences)
+        return true;
+    // Production always asks, whatever the profile says.
+    const bool production = m_session && m_session->environmentKind() == TerminalEnvironmentKind::production;
+    const SSHSafetyConfirmationPolicy policy = m_session ? m_session->sshSafetyPolicy() : SSHSafetyConfirmationPolicy::inherit;
+    const bool pasteCheck = production || effectiveSetting(policy, m_preferences->confirmMultilinePaste());
+    const bool commandCheck = production || effectiveSetting(policy, m_preferences->confirmDangerousCommands());
+    if ((!pasteCheck && !commandCheck) || !isSafetyQuestionPlace())
+        return true;
+
+    QPointer<TerminalHostController> self(this);
+    if (pasteCheck) {
+        std::optional<QString> text = strictUtf8(bytes);
+        // The markers that frame a paste for the shell are not lines of it.
+        if (text) {
+            text->remove(QStringLiteral("\x1b[200~"));
+            text->remove(QStringLiteral("\x1b[201~"));
+        }
+        if (text && SafetyInputAnalyzer::isMultilinePaste(*text)) {
+            if (!confirmMultilinePaste(*text))
+                return false;
+            // The tab may have closed while the question was open.
+            if (!self || !m_preferences)
+                return false;
+        }
+    }
+    if (!commandCheck)
+        return true;
+    const std::optional<QString> line = submittedSafetyLine(bytes);
+    if (!line)
+        return true;
+    const std::optional<SafetyDangerousCommandRule> rule =
+        SafetyInputAnalyzer::matchingDangerousRule(*line, m_preferences->customDangerousCommandRules());
+    if (!rule)
+        return true;
+    // Plainly typed text that never comes back on the screen was typed at a prompt that
+    // reads without echo: it is secret, not a command. The echo of a remote shell, or of a
+    // busy machine, may take a moment.
+    if (!m_pendingSafetyInputEdited) {
+        const QString earlier = strictUtf8(m_pendingSafetyInputBytes).value_or(QString()).trimmed();
+        const bool echoed = earlier.isEmpty() || waitForEcho(earlier);
+        if (!self)
+            return false;
+        if (!echoed)
+            return true;
+    }
+    return confirmDangerousCommand(*line, *rule) && self;
+}
+
+std::optional<QString> TerminalHostController::submittedSafetyLine(const QByteArray &bytes) const
+{
+    const std::optional<QString> typed = SafetyInputAnalyzer::submittedLine(m_pendingSafetyInputBytes, bytes);
+    if (!typed || !m_pendingSafetyInputEdited)
+        return typed;
+    // History recall, completion or cursor keys changed the line out of the bytes' sight:
+    // only the screen shows it. What this send adds before its line end is not there yet.
+    const std::optional<QString> shown = screenLineBeingEdited();
+    if (!shown)
+        return typed;
+    qsizetype end = 0;
+    while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n')
+        ++end;
+    return (*shown + strictUtf8(bytes.left(end)).value_or(QString())).trimmed();
+}
+
+bool TerminalHostController::waitForEcho(const QString &text)
+{
+    const auto echoed = [this, &text] {
+        const std::optional<QString> shown = screenLineBeingEdited();
+        return shown && shown->contains(text);
+    };
+    if (echoed())
+        return true;
+    QPointer<TerminalHostController> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < echoWaitMilliseconds) {
+        // Output only: keys typed meanwhile wait for this send to finish.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (!self)
+            return false;
+        if (echoed())
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> TerminalHostController::screenLineBeingEdited() const
+{
+    const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
+    if (screen.isAlternateScreen())
+        return std::nullopt;
+    const int cursorRow = screen.cursor().row;
+    // The logical line holding the cursor: its soft-wrapped rows before and after it.
+    int firstRow = cursorRow;
+    while (firstRow > 0 && screen.row(firstRow - 1).wrapped)
+        --firstRow;
+    int firstColumn = 0;
+    // Typing began at a known cell of this line: the prompt before it is left out. A line
+    // that began elsewhere (the prompt was drawn after typing started) is read whole.
+    if (m_safetyLineStart) {
+        const qint64 startRow = qint64(m_safetyLineStart->first) - qint64(screen.linesScrolledOff());
+        if (startRow >= firstRow && startRow <= cursorRow) {
+            firstRow = int(startRow);
+            firstColumn = m_safetyLineStart->second;
+        }
+    }
+    terminal::Row text;
+    const terminal::Row &first = screen.row(firstRow);
+    text.appendFrom(first, std::min(firstColumn, first.columns()), first.columns());
+    for (int row = firstRow + 1; row < screen.size().rows && screen.row(row - 1).wrapped; ++row)
+        text.appendFrom(screen.row(row), 0, screen.row(row).columns());
+    return QString::fromStdString(text.text()).trimmed();
+}
+
+void TerminalHostController::noteSafetyInput(const QByteArray &bytes, bool echoEnabled)
+{
+    const bool lineWasEmpty = m_pendingSafetyInputBytes.isEmpty();
+    if (lineWasEmpty) {
+        // Typing starts a line here: the screen holds it from this cell on.
+        const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
+        m_safetyLineStart = std::pair<quint64, int>(screen.linesScrolledOff() + quint64(screen.cursor().row),
+                                                    screen.cursor().column);
+        m_pendingSafetyInputEdited = false;
+    }
+    m_pendingSafetyInputEdited = m_pendingSafetyInputEdited || editsLineOutOfSight(bytes);
+    m_pendingSafetyInputBytes = SafetyInputAnalyzer::accumulatePendingInput(m_pendingSafetyInputBytes, bytes, echoEnabled,
+                                                                            maxPendingSafetyInputBytes);
+    if (m_pendingSafetyInputBytes.isEmpty())
+        m_safetyLineStart.reset();
+}
+
+bool TerminalHostController::confirmMultilinePaste(const QString &text)
+{
+    return SafetyConfirmationDialog::ask(SafetyConfirmationDialog::Style::warning, SafetyInputAnalyzer::multilineTitle(),
+                                         SafetyInputAnalyzer::multilineMessage(text),
+                                         SafetyInputAnalyzer::previewText(text),
+                                         SafetyInputAnalyzer::multilineActionTitle(), m_terminalView->window());
+}
+
+bool TerminalHostController::confirmDangerousCommand(const QString &line, const SafetyDangerousCommandRule &rule)
+{
+    const TerminalEnvironmentKind environment = m_session ? m_session->environmentKind() : TerminalEnvironmentKind::local;
+    const auto style = environment == TerminalEnvironmentKind::production ? SafetyConfirmationDialog::Style::critical
+                                                                          : SafetyConfirmationDialog::Style::warning;
+    return SafetyConfirmationDialog::ask(
+        style, L10n::string(QStringLiteral("safety.dangerous.title")),
+        L10n::format(QStringLiteral("safety.dangerous.message"), rule.localizedName(), localizedName(environment)), line,
+        L10n::string(QStringLiteral("safety.action.run_anyway")), m_terminalView->window());
+}

@@ -1,0 +1,115 @@
+// The pure checks behind the input confirmations.
+#include "host/SafetyInputAnalyzer.h"
+#include "preferences/L10n.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SafetyInputAnalyzer;
+
+TEST(SafetyInputAnalyzer, TheLineBufferFollowsTypedBytes)
+{
+    struct Case {
+        const char *pending;
+        QByteArray bytes;
+        bool echo;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"", "rm -rf /x\x7f", true, "rm -rf /"},      // Delete removes the last byte
+        {"ab", "\x08", true, "a"},                     // and so does Backspace
+        {"ls", "\x03", true, ""},                      // Ctrl-C, Return and line feed empty it
+        {"ls", " -l\rpwd", true, "pwd"},
+        {"ls", "\n", true, ""},
+        {"git", "\x1b[A", true, "git[A"},              // only the ESC of a key sequence is dropped
+        {"a", "\tb\x01\x1f", true, "a\tb"},            // Tab kept, other controls ignored
+        {"secret", "more", false, ""},                 // echo off: nothing is kept
+        {"", "\xc3\xa9\x7f", true, "\xc3"},            // bytes, not characters
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(accumulatePendingInput(c.pending, c.bytes, c.echo, 8192), QByteArray(c.expected))
+            << c.bytes.toStdString();
+    const QByteArray flood(9000, 'x');
+    EXPECT_EQ(accumulatePendingInput("start", flood + "yz", true, 8192), flood.right(8190) + "yz");
+    EXPECT_TRUE(accumulatePendingInput("a", "b", true, 0).isEmpty());
+}
+
+TEST(SafetyInputAnalyzer, TheSubmittedLineEndsAtTheFirstLineEnd)
+{
+    EXPECT_EQ(submittedLine("git reset", " --hard\r"), QStringLiteral("git reset --hard"));
+    EXPECT_EQ(submittedLine("  ls  ", "\nrm -rf /\n"), QStringLiteral("ls"));
+    EXPECT_EQ(submittedLine("", "\r"), QString());
+    EXPECT_EQ(submittedLine("git reset --hard", "x"), std::nullopt);
+    EXPECT_EQ(submittedLine("\xff", "\r"), std::nullopt);
+}
+
+TEST(SafetyInputAnalyzer, BuiltInRulesMatchTheNormalizedLine)
+{
+    struct Case {
+        const char *line;
+        const char *rule;  // nullptr: no rule
+    };
+    const Case cases[] = {
+        {"rm -rf /tmp/build", "safety.rule.recursive_delete"},
+        {"rm -rf ./build", nullptr},
+        {"sudo  RM -fr build", "safety.rule.recursive_delete"},
+        {"DROP   DATABASE shop;", "safety.rule.database_drop"},
+        {"psql -c 'truncate table users'", "safety.rule.database_drop"},
+        {"kubectl drain node-1", "safety.rule.kubernetes_delete"},
+        {"terraform destroy -auto-approve", "safety.rule.terraform_destroy"},
+        {"mkfs.ext4 /dev/sdb1", "safety.rule.disk_destroy"},
+        {"dd if=image.iso of=/dev/sdb bs=4M", "safety.rule.disk_destroy"},
+        {"dd if=/dev/zero of=file.img", nullptr},
+        {"docker system prune --all", "safety.rule.docker_prune"},
+        {"docker system prune", nullptr},
+        {"git reset --hard HEAD~1", "safety.rule.git_reset"},
+        {"git reset --soft HEAD~1", nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::optional<SafetyDangerousCommandRule> rule = matchingDangerousRule(QString::fromUtf8(c.line), {});
+        if (!c.rule) {
+            EXPECT_FALSE(rule) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(rule) << c.line;
+        EXPECT_EQ(rule->nameKey, QString::fromLatin1(c.rule)) << c.line;
+        EXPECT_EQ(rule->localizedName(), L10n::string(QString::fromLatin1(c.rule)));
+    }
+}
+
+TEST(SafetyInputAnalyzer, CustomRulesSkipCommentsAndBrokenExpressions)
+{
+    const QString rules = QStringLiteral("# my rules\nregex: (\n\nshutdown -h\r\nREGEX: helm\\s+uninstall\u2028reboot");
+    const QList<SafetyDangerousCommandRule> parsed = customRules(rules);
+    ASSERT_EQ(parsed.size(), 3);
+    EXPECT_EQ(parsed.at(0).displayName, QStringLiteral("shutdown -h"));
+    EXPECT_EQ(parsed.at(1).displayName, QStringLiteral("regex:helm\\s+uninstall"));
+    EXPECT_EQ(parsed.at(2).displayName, QStringLiteral("reboot"));
+
+    const std::optional<SafetyDangerousCommandRule> shutdown = matchingDangerousRule(QStringLiteral("sudo SHUTDOWN   -h now"), rules);
+    ASSERT_TRUE(shutdown);
+    EXPECT_EQ(shutdown->localizedName(), L10n::format(QStringLiteral("safety.rule.custom"), QStringLiteral("shutdown -h")));
+    EXPECT_EQ(matchingDangerousRule(QStringLiteral("HELM  uninstall web"), rules)->displayName,
+              QStringLiteral("regex:helm\\s+uninstall"));
+    EXPECT_EQ(matchingDangerousRule(QStringLiteral("sudo reboot"), rules)->displayName, QStringLiteral("reboot"));
+    // Built-in rules come first.
+    EXPECT_EQ(matchingDangerousRule(QStringLiteral("git reset --hard && reboot"), rules)->nameKey,
+              QStringLiteral("safety.rule.git_reset"));
+    EXPECT_FALSE(matchingDangerousRule(QStringLiteral("ls"), rules));
+    EXPECT_FALSE(customRule(QStringLiteral("regex:   ")));
+}
+
+TEST(SafetyInputAnalyzer, MultiLinePastesCountNonEmptyLines)
+{
+    EXPECT_TRUE(isMultilinePaste(QStringLiteral("ls\ndate")));
+    EXPECT_EQ(nonEmptyLineCount(QStringLiteral("ls\r\n\n  \ndate\n")), 2);
+    EXPECT_FALSE(isMultilinePaste(QStringLiteral("ls\n")));
+    EXPECT_FALSE(isMultilinePaste(QStringLiteral("\r")));
+    EXPECT_TRUE(multilineMessage(QStringLiteral("a\nb\nc")).startsWith(L10n::format(QStringLiteral("safety.multiline.message"), 3)));
+    const QString long5000(5000, QLatin1Char('x'));
+    EXPECT_EQ(previewText(long5000), QString(4000, QLatin1Char('x')) + QStringLiteral("\n..."));
+    EXPECT_EQ(previewText(QStringLiteral("short")), QStringLiteral("short"));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// An ssh tab's diagnostics and reconnects against real failures of a loopback sshd.
+#include "HostedTab.h"
+
+#include "LoopbackSSHServer.h"
+#include "preferences/L10n.h"
+#include "ssh/SSHDisconnectReasonKind.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A TCP relay in front of the sshd that the test can stall: while stalled it forwards
+// nothing either way, as a network path that stopped carrying packets.
+class StallableRelay
+{
+public:
+    explicit StallableRelay(quint16 target)
+        : m_target(target)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void setStalled(bool stalled)
+    {
+        m_stalled = stalled;
+        if (!stalled)
+            for (const Pair &pair : m_pairs) {
+                pump(pair.client.get(), pair.upstream.get());
+                pump(pair.upstream.get(), pair.client.get());
+            }
+    }
+
+private:
+    struct Pair {
+        std::unique_ptr<QTcpSocket> client;
+        std::unique_ptr<QTcpSocket> upstream;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            Pair pair{std::unique_ptr<QTcpSocket>(socket), std::make_unique<QTcpSocket>()};
+            QTcpSocket *client = pair.client.get();
+            QTcpSocket *upstream = pair.upstream.get();
+            upstream->connectToHost(QHostAddress::LocalHost, m_target);
+            QObject::connect(client, &QTcpSocket::readyRead, client, [=, this] { pump(client, upstream); });
+            QObject::connect(upstream, &QTcpSocket::readyRead, upstream, [=, this] { pump(upstream, client); });
+            QObject::connect(client, &QTcpSocket::disconnected, upstream, [=] { upstream->disconnectFromHost(); });
+            QObject::connect(upstream, &QTcpSocket::disconnected, client, [=] { client->disconnectFromHost(); });
+            m_pairs.push_back(std::move(pair));
+        }
+    }
+    void pump(QTcpSocket *from, QTcpSocket *to)
+    {
+        if (!m_stalled && to->state() == QAbstractSocket::ConnectedState)
+            to->write(from->readAll());
+    }
+
+    quint16 m_target;
+    QTcpServer m_server;
+    std::vector<Pair> m_pairs;
+    bool m_stalled = false;
+};
+
+class SSHReconnectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+    }
+
+    SSHConnectionProfile profile(quint16 toPort, const QString &knownHosts = {}, const QString &key = {}) const
+    {
+        SSHConnectionProfile profile;
+        profile.name = QStringLiteral("loopback");
+        profile.host = QStringLiteral("127.0.0.1");
+        profile.port = toPort;
+        profile.user = LoopbackSSHServers::userName();
+        profile.identityFiles = {key.isEmpty() ? servers.clientKey() : key};
+        profile.connectionReuseEnabled = false;
+        profile.automaticReconnectEnabled = true;
+        profile.automaticReconnectAttempts = 2;
+        profile.automaticReconnectDelaySeconds = 1;
+        profile.startupCommands = {QStringLiteral("cd /tmp")};
+        profile.extraOptions = {"UserKnownHostsFile " + (knownHosts.isEmpty() ? servers.knownHosts() : knownHosts),
+                                "GlobalKnownHostsFile /dev/null", "StrictHostKeyChecking yes", "BatchMode yes",
+                                "ConnectTimeout 60"};
+        return profile;
+    }
+
+    // A new ed25519 key pair in the test's folder; the private key's path.
+    QString newKey(const QString &name)
+    {
+        const QString path = folder.filePath(name);
+        QProcess keygen;
+        keygen.start(QStringLiteral("ssh-keygen"), {"-q", "-t", "ed25519", "-N", "", "-C", "", "-f", path});
+        keygen.waitForFinished(60000);
+        return path;
+    }
+
+    // The startup text is through: the shell reports the startup command's folder.
+    static bool startupDone(HostedTab &tab) { return tab.session->currentDirectory() == QStringLiteral("/tmp"); }
+    static QString text(HostedTab &tab) { return tab.view()->bufferText(); }
+    static int occurrences(HostedTab &tab, const QString &needle) { return int(text(tab).count(needle)); }
+
+    LoopbackSSHServers servers;
+    QTemporaryDir folder;
+    quint16 port = 0;
+};
+
+QString scheduledLine(SSHDisconnectReasonKind reason, int attempt, int limit, int delay)
+{
+    return L10n::format(QStringLiteral("ssh.reconnect.scheduled_with_reason"), localizedDescription(reason), attempt,
+                        limit, delay);
+}
+
+TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTheAttemptsAreUsed)
+{
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile(LoopbackSSHServers::freePort())));
+    const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
+                                           localizedDescription(SSHDisconnectReasonKind::networkInterrupted));
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(exhausted); })) << text(tab).toStdString();
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(255));
+    EXPECT_TRUE(tab.session->canReconnectSSH());
+
+    const QString screen = text(tab);
+    // One paragraph per connection attempt: the first launch and two automatic attempts.
+    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionRefused)), 3) << screen.toStdString();
+    EXPECT_EQ(occurrences(tab, localizedSuggestion(SSHConnectionIssueKind::connectionRefused)), 3);
+    // Linear back-off: 1 s, then 2 s.
+    const SSHDisconnectReasonKind reason = SSHDisconnectReasonKind::networkInterrupted;
+    const qsizetype first = screen.indexOf(scheduledLine(reason, 1, 2, 1));
+    const qsizetype attempt1 = screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1));
+    const qsizetype second = screen.indexOf(scheduledLine(reason, 2, 2, 2));
+    const qsizetype attempt2 = screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 2));
+    ASSERT_GE(first, 0) << screen.toStdString();
+    EXPECT_LT(first, attempt1);
+    EXPECT_LT(attempt1, second);
+    EXPECT_LT(second, attempt2);
+    EXPECT_LT(attempt2, screen.indexOf(exhausted));
+    // The diagnostic comes below ssh's own message.
+    EXPECT_LT(screen.indexOf(QStringLiteral("Connection refused")),
+              screen.indexOf(localizedTitle(SSHConnectionIssueKind::connectionRefused)));
+}
+
+TEST_F(SSHReconnectTest, AWrongKeyAndAChangedHostKeyStopWithoutRetrying)
+{
+    // The server refuses a key it does not know.
+    {
+        HostedTab tab(TerminalLaunchConfiguration::ssh(profile(port, {}, newKey(QStringLiteral("wrong_key")))));
+        ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << text(tab).toStdString();
+        EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::permissionDenied)), 1) << text(tab).toStdString();
+        EXPECT_TRUE(text(tab).contains(L10n::format(
+            QStringLiteral("ssh.reconnect.stopped_with_reason"),
+            localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))));
+        EXPECT_FALSE(text(tab).contains(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)));
+        EXPECT_EQ(tab.controller()->sshReconnectAttemptCount(), 0);
+    }
+    // known_hosts holds another key for the server.
+    const QString otherKey = newKey(QStringLiteral("other_host_key"));
+    QFile hostKey(otherKey + QStringLiteral(".pub"));
+    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
+    const QString knownHosts = folder.filePath(QStringLiteral("changed_known_hosts"));
+    QFile known(knownHosts);
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QStringLiteral("[127.0.0.1]:%1 ").arg(port).toUtf8() + hostKey.readAll().split(' ').mid(0, 2).join(' ') + '\n');
+    known.close();
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile(port, knownHosts)));
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << text(tab).toStdString();
+    const QString screen = text(tab);
+    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::hostKeyVerificationFailed)), 1) << screen.toStdString();
+    // The repair hint names the file ssh found the old key in.
+    EXPECT_TRUE(screen.contains(QStringLiteral("ssh-keygen -f '") + knownHosts + QStringLiteral("' -R")))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"),
+                                             localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))));
+}
+
+TEST_F(SSHReconnectTest, ARemoteCommandsPermissionDeniedIsNoLoginFailureAndAKilledSessionIsNotRetried)
+{
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile(port)));
+    ASSERT_TRUE(waitFor([&] { return startupDone(tab); })) << text(tab).toStdString();
+    // The remote shell prints a "Permission denied" of its own, then its session's sshd
+    // process dies under it.
+    tab.type(QStringLiteral("echo \"cat: /etc/shadow-copy: Permission\"' denied'; sleep 1; kill -9 $PPID"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << text(tab).toStdString();
+    const QString screen = text(tab);
+    EXPECT_TRUE(screen.contains(QStringLiteral("/etc/shadow-copy: Permission denied"))) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(localizedTitle(SSHConnectionIssueKind::permissionDenied))) << screen.toStdString();
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"),
+                                             localizedDescription(SSHDisconnectReasonKind::remoteClosedConnection))))
+        << screen.toStdString();
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(255));
+
+    // Reconnecting by hand starts a new connection through the start gate.
+    tab.session->reconnectSSH();
+    EXPECT_FALSE(tab.session->state().exited);
+    EXPECT_TRUE(text(tab).contains(L10n::string(QStringLiteral("ssh.reconnect.manual_start"))));
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->isProcessRunning(); }));
+    tab.type(QStringLiteral("exit 0"));
+    ASSERT_TRUE(waitFor([&] {
+        tab.press(Qt::Key_Return);
+        return QTest::qWaitFor([&] { return tab.session->state().exited; }, 2000);
+    }));
+    // A clean exit ends quietly.
+    EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(0));
+    EXPECT_EQ(occurrences(tab, QStringLiteral("Not reconnecting")), 1);
+}
+
+TEST_F(SSHReconnectTest, AStalledPathEndsByKeepAliveAndIsReconnectedAutomatically)
+{
+    StallableRelay relay(port);
+    QFile known(servers.knownHosts());
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    const QByteArray key = known.readAll().split('\n').first().split(' ').mid(1, 2).join(' ');
+    known.close();
+    const QString relayKnownHosts = folder.filePath(QStringLiteral("relay_known_hosts"));
+    QFile relayKnown(relayKnownHosts);
+    ASSERT_TRUE(relayKnown.open(QIODevice::WriteOnly));
+    relayKnown.write(QStringLiteral("[127.0.0.1]:%1 ").arg(relay.port()).toUtf8() + key + '\n');
+    relayKnown.close();
+
+    SSHConnectionProfile through = profile(relay.port(), relayKnownHosts);
+    through.extraOptions += {QStringLiteral("ServerAliveInterval 1"), QStringLiteral("ServerAliveCountMax 2")};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(through));
+    ASSERT_TRUE(waitFor([&] { return startupDone(tab); })) << text(tab).toStdString();
+
+    relay.setStalled(true);
+    const QString scheduled = scheduledLine(SSHDisconnectReasonKind::unknownFailure, 1, 2, 1);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduled); })) << text(tab).toStdString();
+    EXPECT_TRUE(text(tab).contains(QStringLiteral("not responding"))) << text(tab).toStdString();
+    // While the attempt waits the tab is not shown as ended.
+    EXPECT_FALSE(tab.session->state().exited);
+    EXPECT_FALSE(tab.session->canReconnectSSH());
+
+    relay.setStalled(false);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->isProcessRunning() && !tab.controller()->isTypingStartupText(); }));
+    EXPECT_TRUE(text(tab).contains(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)));
+    // The new connection carries a shell again.
+    tab.type(QStringLiteral("echo back-$((40+2))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(QStringLiteral("back-42")); })) << text(tab).toStdString();
+}
+
+TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)
+{
+    SSHConnectionProfile refused = profile(LoopbackSSHServers::freePort());
+    refused.automaticReconnectDelaySeconds = 2;
+    auto tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(refused));
+    ASSERT_TRUE(waitFor([&] { return tab->controller()->isSSHReconnectPending(); })) << text(*tab).toStdString();
+    // The waiting attempt is cancelled with the tab: its timer can no longer fire.
+    tab->session->terminate();
+    EXPECT_FALSE(tab->controller()->isSSHReconnectPending());
+}
+
+}  // namespace

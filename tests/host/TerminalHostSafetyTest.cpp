@@ -1,0 +1,189 @@
+// The input confirmations with real shells: a `git` shell function records whether it ran,
+// so a cancelled question must leave it unrun and an accepted one must run it.
+#include "HostedTab.h"
+
+#include "LoopbackSSHServer.h"
+#include "host/views/SafetyConfirmationDialog.h"
+#include "preferences/L10n.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Answers every safety question that opens while it lives, recording what was asked.
+class QuestionAnswerer
+{
+public:
+    QuestionAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<SafetyConfirmationDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            messages.append(dialog->findChild<QLabel *>(QStringLiteral("safetyMessage"))->text());
+            styles.append(dialog->style());
+            const char *button = accept ? "safetyAccept" : "safetyCancel";
+            dialog->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
+        });
+        m_timer.start();
+    }
+
+    bool accept = false;
+    QStringList messages;
+    QList<SafetyConfirmationDialog::Style> styles;
+
+private:
+    QTimer m_timer;
+};
+
+QString calls(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A `git` that only writes down its arguments.
+QString gitFunction(const QString &record)
+{
+    return QStringLiteral("git() { printf '%s\\n' \"$*\" >> '%1'; }").arg(record);
+}
+
+class SafetyShellTest : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+    HostedTab tab(localShell(QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(gitFunction(record)));
+    QuestionAnswerer answers;
+
+    // Cancelled: the Return does not reach the shell; the line stays typed.
+    tab.type(QStringLiteral("git reset --hard"));
+    tab.press(Qt::Key_Return);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages.first().contains(L10n::string(QStringLiteral("safety.rule.git_reset"))));
+    EXPECT_EQ(answers.styles.first(), SafetyConfirmationDialog::Style::warning);
+    EXPECT_TRUE(tab.atPrompt());
+    EXPECT_TRUE(calls(record).isEmpty());
+    // Asked again at the next Return; confirmed, it runs once.
+    answers.accept = true;
+    const int before = tab.completed;
+    tab.press(Qt::Key_Return);
+    EXPECT_EQ(answers.messages.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return tab.completed > before && tab.atPrompt(); }));
+    EXPECT_EQ(calls(record), QStringLiteral("reset --hard\n"));
+
+    // A line recalled from history is read from the screen: the typed bytes are only an
+    // Up arrow.
+    tab.press(Qt::Key_Up);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().count(QStringLiteral("git reset --hard")) >= 2; }));
+    tab.press(Qt::Key_Return);
+    EXPECT_EQ(answers.messages.size(), 3);
+    ASSERT_TRUE(waitFor([&] { return calls(record) == QStringLiteral("reset --hard\nreset --hard\n"); }));
+    ASSERT_TRUE(tab.waitForPrompt());
+    answers.accept = false;
+
+    // Typed at a password prompt: never a question, and the function does not run.
+    tab.type(QStringLiteral("read -s -r secret; echo got-${#secret}"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const auto modes = tab.pty().terminalModes();
+        return modes && modes->canonical && !modes->echo;
+    })) << tab.view()->visibleText().toStdString() << answers.messages.join(QLatin1Char('|')).toStdString();
+    tab.type(QStringLiteral("git reset --hard"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("got-16")); }));
+    EXPECT_EQ(answers.messages.size(), 3);
+    ASSERT_TRUE(tab.waitForPrompt());
+
+    // A paste of two lines asks first; cancelled, nothing reaches the shell.
+    tab.view()->pasteText(QStringLiteral("git status\ngit log\n"));
+    ASSERT_EQ(answers.messages.size(), 4);
+    EXPECT_TRUE(answers.messages.last().contains(L10n::format(QStringLiteral("safety.multiline.message"), 2)));
+    tab.press(Qt::Key_Return);
+    // A single line with its line break is no multi-line paste. A shell with bracketed paste
+    // holds pasted lines until Return.
+    const auto submitUntil = [&](const QString &recorded) {
+        return waitFor([&] {
+            if (!calls(record).contains(recorded) && tab.atPrompt())
+                tab.press(Qt::Key_Return);
+            return calls(record).contains(recorded);
+        });
+    };
+    answers.accept = true;
+    tab.view()->pasteText(QStringLiteral("git one\n"));
+    ASSERT_TRUE(submitUntil(QStringLiteral("one\n"))) << calls(record).toStdString();
+    EXPECT_EQ(answers.messages.size(), 4);
+    EXPECT_FALSE(calls(record).contains(QStringLiteral("status")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    tab.view()->pasteText(QStringLiteral("git status\ngit log\n"));
+    EXPECT_EQ(answers.messages.size(), 5);
+    ASSERT_TRUE(submitUntil(QStringLiteral("status\nlog\n"))) << calls(record).toStdString();
+    ASSERT_TRUE(tab.waitForPrompt());
+
+    // With the settings off nothing asks.
+    tab.settings.preferences.setConfirmDangerousCommands(false);
+    tab.settings.preferences.setConfirmMultilinePaste(false);
+    tab.type(QStringLiteral("git reset --hard HEAD~1"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return calls(record).contains(QStringLiteral("reset --hard HEAD~1\n")); }));
+    EXPECT_EQ(answers.messages.size(), 5) << answers.messages.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SafetyShellTest, ::testing::Values("bash", "zsh"));
+
+TEST(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQuestionsOff)
+{
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+
+    for (const TerminalEnvironmentKind environment : {TerminalEnvironmentKind::development, TerminalEnvironmentKind::production}) {
+        SSHConnectionProfile profile;
+        profile.name = QStringLiteral("loopback");
+        profile.host = QStringLiteral("127.0.0.1");
+        profile.port = port;
+        profile.user = LoopbackSSHServers::userName();
+        profile.identityFiles = {servers.clientKey()};
+        profile.connectionReuseEnabled = false;
+        profile.environment = environment;
+        profile.safetyPolicy = SSHSafetyConfirmationPolicy::disableConfirmations;
+        profile.startupCommands = {QStringLiteral("cd /tmp")};
+        profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
+                                "StrictHostKeyChecking yes", "BatchMode yes"};
+        HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+        // Typed once the startup text is through: the shell reports the startup command's folder.
+        ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp") && tab.atPrompt(); }));
+        QuestionAnswerer answers;
+        answers.accept = true;
+        QFile::remove(record);
+        ASSERT_TRUE(tab.run(gitFunction(record)));
+        ASSERT_TRUE(tab.run(QStringLiteral("git reset --hard")));
+        EXPECT_EQ(calls(record), QStringLiteral("reset --hard\n"));
+        if (environment == TerminalEnvironmentKind::development) {
+            EXPECT_TRUE(answers.messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(answers.styles.size(), 1);
+        EXPECT_EQ(answers.styles.first(), SafetyConfirmationDialog::Style::critical);
+        EXPECT_TRUE(answers.messages.first().contains(localizedName(TerminalEnvironmentKind::production)));
+    }
+}
+
+}  // namespace

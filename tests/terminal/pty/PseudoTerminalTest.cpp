@@ -12,8 +12,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -263,6 +265,25 @@ TEST(PseudoTerminal, NumberedLinesArriveInOrderAndWholeBeforeTheEnd)
     ASSERT_EQ(received.size(), lines + 1);  // the last line break leaves an empty piece
     for (int i = 0; i < lines; ++i)
         ASSERT_EQ(received[i].toInt(), i + 1) << "line " << i;
+}
+
+TEST(PseudoTerminal, WaitingOutputIsHandedOnAtOnceBeforeInput)
+{
+    // What the child wrote before the user's next key must reach the receivers before that
+    // key is handled, whether the reading thread has got to it yet or not; the event loop
+    // does not run here, so only deliverWaitingOutput can hand it on.
+    const QString wrote = TestEnvironment::home() + QStringLiteral("/wrote");
+    ChildRun run;
+    run.start(bash(QStringLiteral("printf 'written before'; : > \"$1\"; exec cat"), {QStringLiteral("bash"), wrote}));
+    for (int i = 0; i < 3000 && !QFile::exists(wrote); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QFile::exists(wrote));
+    EXPECT_TRUE(run.output.isEmpty());
+    run.terminal->deliverWaitingOutput();
+    EXPECT_EQ(run.output, "written before");
+    run.terminal->terminate();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.output, "written before");
 }
 
 TEST(PseudoTerminal, EndIsReportedWhileADescendantKeepsTheTerminalOpen)

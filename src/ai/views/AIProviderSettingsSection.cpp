@@ -243,6 +243,8 @@ QWidget *AIProviderSettingsSection::buildAPIKey()
     auto *header = new QHBoxLayout;
     header->addWidget(label(L10n::string(QStringLiteral("settings.ai.api_key")), TextStyle::subheadline, QFont::Medium, text));
     header->addStretch(1);
+    m_keyStateSymbol = new QLabel;
+    header->addWidget(m_keyStateSymbol);
     m_keyState = new QLabel;
     m_keyState->setObjectName(QStringLiteral("AIKeyState"));
     m_keyState->setFont(TextStyles::font(TextStyle::caption, QFont::Medium));
@@ -347,9 +349,12 @@ void AIProviderSettingsSection::refresh()
     const bool hasKey = m_preferences.hasAIAPIKey();
     m_keyState->setText(L10n::string(hasKey ? QStringLiteral("settings.ai.api_key.saved")
                                             : QStringLiteral("settings.ai.api_key.not_saved")));
+    const QColor stateColor = hasKey ? accent : TerminalSkinPalette::secondaryText(m_preferences.skin());
     QPalette state = m_keyState->palette();
-    state.setColor(QPalette::WindowText, hasKey ? accent : TerminalSkinPalette::secondaryText(m_preferences.skin()));
+    state.setColor(QPalette::WindowText, stateColor);
     m_keyState->setPalette(state);
+    m_keyStateSymbol->setPixmap(
+        Icons::icon(hasKey ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("key"), stateColor).pixmap(12, 12));
     showText(m_apiKey, m_model->apiKeyDraft());
     m_apiKey->setPlaceholderText(L10n::string(hasKey ? QStringLiteral("settings.ai.api_key.placeholder.saved")
                                                      : QStringLiteral("settings.ai.api_key.placeholder")));
@@ -430,4 +435,12 @@ void AIProviderSettingsSection::refreshModelArea()
         connect(chip, &QToolButton::clicked, this, [this, id] { m_model->selectModel(id); });
         m_chips->insertWidget(int(i), chip);
     }
+    // One row of chips, scrolled sideways; the area is exactly as tall as the row (measured
+    // once the chips have their style).
+    int rowHeight = 0;
+    for (QToolButton *chip : modelChips()) {
+        chip->ensurePolished();
+        rowHeight = std::max(rowHeight, chip->sizeHint().height());
+    }
+    m_chipArea->setFixedHeight(rowHeight + 2);
 }

@@ -90,6 +90,7 @@ private:
     QStringList m_shownChips;
     QString m_shownChipModel;
     QLabel *m_modelMessage = nullptr;
+    QLabel *m_keyStateSymbol = nullptr;
     QLabel *m_keyState = nullptr;
     QLineEdit *m_apiKey = nullptr;
     QPushButton *m_save = nullptr;

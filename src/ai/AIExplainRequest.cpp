@@ -54,6 +54,8 @@ AIExplainRequest::AIExplainRequest(QNetworkAccessManager &network, const AIExpla
     m_reply = network.post(prepared.request, prepared.body);
     m_reply->setParent(this);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, family] {
+        if (!m_running || !m_reply)
+            return;
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // A followed redirect announces its final response again.
         m_errorStatus.reset();
@@ -87,8 +89,11 @@ void AIExplainRequest::cancel()
     if (!m_running)
         return;
     m_running = false;
-    if (m_reply)
+    if (m_reply) {
+        // Signals already queued by the reply must not reach a cancelled request.
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
     // The reply goes with this object; aborting it twice would be reported.
     m_reply.clear();
     deleteLater();

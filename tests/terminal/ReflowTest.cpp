@@ -211,6 +211,17 @@ TEST(Scrollback, PackedLinesKeepEverythingACellHolds)
             EXPECT_EQ(x->underlineColor, y->underlineColor);
         }
     }
+    // Wide characters of every UTF-8 length a wide cell can hold, side by side.
+    TerminalEmulator wide({12, 1});
+    wide.feed("\u1100\u4E2D\uFF01\U0001F600\U00020000x");
+    CompactLine::encode(wide.screen().row(0), packed);
+    Row unpacked = CompactLine::decode(packed);
+    unpacked.resize(12);
+    for (int c = 0; c < 12; ++c) {
+        EXPECT_EQ(unpacked.cells[std::size_t(c)].ch, wide.screen().row(0).cells[std::size_t(c)].ch) << c;
+        EXPECT_EQ(unpacked.cells[std::size_t(c)].flags, wide.screen().row(0).cells[std::size_t(c)].flags) << c;
+    }
+    EXPECT_EQ(unpacked.cells[10].ch, U'x');
     // Plain text packs to about a byte per character.
     Row plain(200);
     for (int c = 0; c < 200; ++c)

@@ -1,5 +1,6 @@
 #include "screen/CompactLine.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -138,8 +139,22 @@ const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg
             continue;
         }
         if (tail == (plain | CellFlag::Wide) && ch != 0) {
-            *w++ = opWide;
-            putUtf8(w, ch);
+            if (ch - 0x800 < 0xF800) {
+                // CJK: the opcode and three bytes of UTF-8 in one store (the buffer has room
+                // for far more per cell).
+                const std::uint32_t packed = opWide | std::uint32_t(0xE0 | (ch >> 12)) << 8
+                    | std::uint32_t(0x80 | ((ch >> 6) & 0x3F)) << 16 | std::uint32_t(0x80 | (ch & 0x3F)) << 24;
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(w, &packed, sizeof packed);
+                    w += sizeof packed;
+                } else {
+                    *w++ = opWide;
+                    putUtf8(w, ch);
+                }
+            } else {
+                *w++ = opWide;
+                putUtf8(w, ch);
+            }
             cell += cell + 1 < end && cell[1].isWideSpacer() ? 2 : 1;
             continue;
         }

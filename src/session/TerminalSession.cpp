@@ -61,6 +61,9 @@ void TerminalSession::setState(const State &state)
     if (state == m_state)
         return;
     m_state = state;
+    // A shell that ended never types the command that waited for it.
+    if (state.exited)
+        dropPendingContextAction(ContextActionDrop::tabEnded);
     emit stateChanged();
 }
 
@@ -111,6 +114,7 @@ void TerminalSession::terminate()
     }
     if (m_playback)
         stopShortcutPlayback();
+    dropPendingContextAction(ContextActionDrop::tabEnded);
     if (m_controller)
         m_controller->terminate();
 }

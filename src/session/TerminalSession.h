@@ -156,6 +156,8 @@ public:
     // change ran. Refuses (returns false) a command, directory or user holding control or
     // invisible format characters, which the shell's line editor would act on.
     bool runCommandInContext(const QString &command, const TerminalExecutionContext &context);
+    // Whether runCommandInContext takes the command and the context's directory and user.
+    static bool canRunCommandInContext(const QString &command, const TerminalExecutionContext &context);
     bool hasPendingContextAction() const { return m_pendingContextAction.has_value(); }
     void runPendingContextAction();
     static QString contextCommandLine(const QString &command, const TerminalExecutionContext &context);
@@ -214,6 +216,9 @@ signals:
     void isPlayingShortcutChanged();
     // A playback stopped before its end; the message says why, for the user.
     void shortcutPlaybackFailed(const QString &message);
+    // A command waiting for its context was dropped untyped (a key press came first, the
+    // directory could not be reached, the tab ended); the message says why, for the user.
+    void contextCommandFailed(const QString &message);
 
 private:
     // A shortcut being typed: the next step, the protected bytes already resolved, and the
@@ -236,6 +241,10 @@ private:
         QString directoryCommand;
         bool directoryChangeRan = false;
     };
+
+    // Why a waiting context action is dropped before it ran.
+    enum class ContextActionDrop { inputFirst, directoryNotReached, tabEnded };
+    void dropPendingContextAction(ContextActionDrop reason);
 
     void setShellName(const std::optional<QString> &name);
     void changeCurrentDirectory(const std::optional<QString> &directory, bool followsTypedCommand);

@@ -34,12 +34,12 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
         // A hidden prompt: nothing typed here may become a command or stay pending.
         m_typedLine.clear();
         if (!m_typingOwnInput)
-            m_pendingContextAction.reset();
+            dropPendingContextAction(ContextActionDrop::inputFirst);
         return;
     }
     const TerminalTypedLineReader::Result result = m_typedLine.feed(bytes);
     if (result.keystroke && !m_typingOwnInput)
-        m_pendingContextAction.reset();
+        dropPendingContextAction(ContextActionDrop::inputFirst);
     noteSubmittedLines(result.submitted);
     noteEchoedLines(result.steps);
     for (const TerminalTypedLineReader::Step &step : result.steps)

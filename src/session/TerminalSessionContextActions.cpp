@@ -36,10 +36,15 @@ std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QStrin
     return std::nullopt;
 }
 
+bool TerminalSession::canRunCommandInContext(const QString &command, const TerminalExecutionContext &context)
+{
+    return isSafeToType(command) && isSafeToType(context.normalizedWorkingDirectory().value_or(QString()))
+           && isSafeToType(context.normalizedUser().value_or(QString()));
+}
+
 bool TerminalSession::runCommandInContext(const QString &command, const TerminalExecutionContext &context)
 {
-    if (!isSafeToType(command) || !isSafeToType(context.normalizedWorkingDirectory().value_or(QString()))
-        || !isSafeToType(context.normalizedUser().value_or(QString())))
+    if (!canRunCommandInContext(command, context))
         return false;
     PendingContextAction action;
     action.command = command;
@@ -112,7 +117,36 @@ void TerminalSession::runPendingContextAction()
     // The directory change ran and the shell is still elsewhere: the remembered place cannot
     // be reached, and typing the command later, at some unrelated prompt, would surprise.
     if (action.didRequestDirectory && action.directoryChangeRan)
-        m_pendingContextAction.reset();
+        dropPendingContextAction(ContextActionDrop::directoryNotReached);
+}
+
+void TerminalSession::dropPendingContextAction(ContextActionDrop reason)
+{
+    if (!m_pendingContextAction)
+        return;
+    const PendingContextAction action = *m_pendingContextAction;
+    m_pendingContextAction.reset();
+    // Said in the user's words: the command (or shortcut) that was meant to run did not.
+    const bool isShortcut = action.shortcut.has_value();
+    const QString what = isShortcut ? action.shortcut->title : action.command;
+    const QString prefix = isShortcut ? QStringLiteral("shortcut.playback.") : QStringLiteral("learned_command.error.");
+    QString message;
+    switch (reason) {
+    case ContextActionDrop::inputFirst:
+        message = L10n::format(prefix + QStringLiteral("input_before_run"), what);
+        break;
+    case ContextActionDrop::directoryNotReached:
+        message = L10n::format(prefix + QStringLiteral("directory_not_reached"), what,
+                               action.context.normalizedWorkingDirectory().value_or(QString()));
+        break;
+    case ContextActionDrop::tabEnded:
+        message = L10n::format(prefix + QStringLiteral("tab_closed"), what);
+        break;
+    }
+    if (isShortcut)
+        emit shortcutPlaybackFailed(message);
+    else
+        emit contextCommandFailed(message);
 }
 
 QString TerminalSession::contextCommandLine(const QString &command, const TerminalExecutionContext &context)

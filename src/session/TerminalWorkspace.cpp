@@ -242,6 +242,11 @@ bool TerminalWorkspace::runLearnedCommand(const LearnedCommandRecord &record,
                                           const QList<SSHConnectionProfile> &sshProfiles,
                                           TerminalContextExecutionError *error)
 {
+    if (!TerminalSession::canRunCommandInContext(record.command, record.context)) {
+        if (error)
+            *error = {TerminalContextExecutionError::Kind::unsafeText, record.command};
+        return false;
+    }
     TerminalSession *session = openTabForContext(record.context, sshProfiles, error);
     if (!session)
         return false;

@@ -163,7 +163,9 @@ public:
                                        const QList<SSHConnectionProfile> &sshProfiles,
                                        TerminalContextExecutionError *error = nullptr);
     // Opens a tab for the record's context and types its command there once the shell has
-    // said where it is. False (and why) when no tab could be opened.
+    // said where it is. False (and why) when no tab could be opened or the command, its
+    // directory or user hold text that is never typed for the user (and then no tab opens).
+    // A command that later cannot be typed in its tab is reported by learnedCommandFailed.
     bool runLearnedCommand(const LearnedCommandRecord &record, const QList<SSHConnectionProfile> &sshProfiles,
                            TerminalContextExecutionError *error = nullptr);
     // Rereads both blacklist files; done on every "TidewellRecommendationBlacklistChanged"
@@ -211,6 +213,9 @@ signals:
     void shortcutNoticeChanged();
     // A tab's playback stopped before its end; the message says why.
     void shortcutPlaybackFailed(const QString &message);
+    // A learned command waiting in its tab for the shell was dropped untyped; the message
+    // says why.
+    void learnedCommandFailed(const QString &message);
 
 private:
     TerminalSession *makeSession(const TerminalLaunchConfiguration &configuration);

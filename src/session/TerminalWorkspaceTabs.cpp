@@ -17,6 +17,7 @@ TerminalSession *TerminalWorkspace::makeSession(const TerminalLaunchConfiguratio
             workspace->learnFromCompletedBlock(block, owner);
     });
     watchShortcutActivity(session);
+    connect(session, &TerminalSession::contextCommandFailed, this, &TerminalWorkspace::learnedCommandFailed);
     return session;
 }
 

@@ -141,6 +141,57 @@ TEST_F(ContextAction, RefusesTextTheLineEditorWouldActOn)
     EXPECT_FALSE(session.hasPendingContextAction());
 }
 
+// A command that waited for its tab and was dropped untyped says why, once: nothing is
+// dropped silently.
+TEST_F(ContextAction, ADroppedCommandSaysWhy)
+{
+    QStringList failures;
+    QObject::connect(&session, &TerminalSession::contextCommandFailed,
+                     [&](const QString &message) { failures.append(message); });
+
+    session.runCommandInContext("make", placeOf(session, "/srv/app", "dev"));
+    session.trackInput("l", true);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.last(), "“make” was not run: the tab got a key press before its shell was ready.");
+    session.trackInput("s", true);
+    EXPECT_EQ(failures.size(), 1) << "only the dropping key press reports";
+
+    session.runCommandInContext("make", placeOf(session, "/srv/app", "dev"));
+    session.trackInput("secret", false);
+    EXPECT_EQ(failures.size(), 2) << "typing at a hidden prompt drops it too";
+
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/home/dev"));
+    session.runCommandInContext("rm -rf build", placeOf(session, "/srv/gone", "dev"));
+    session.receiveOutput(started(session, "cd -- '/srv/gone'") + "cd: no such file or directory\r\n"
+                          + finished(session, 1) + context(session, "/home/dev"));
+    ASSERT_EQ(failures.size(), 3);
+    EXPECT_EQ(failures.last(), "“rm -rf build” was not run: the shell could not change into /srv/gone.");
+
+    session.runCommandInContext("make", placeOf(session, "/srv/app", "dev"));
+    session.setState(TerminalSession::State::exitedWith(0));
+    ASSERT_EQ(failures.size(), 4);
+    EXPECT_EQ(failures.last(), "“make” was not run: its tab closed before its shell was ready.");
+    session.terminate();
+    EXPECT_EQ(failures.size(), 4) << "nothing waits any more";
+    for (const QByteArray &line : sent())
+        EXPECT_TRUE(line.startsWith("cd -- ")) << "only directory changes were typed, never a dropped command";
+}
+
+TEST_F(ContextAction, ClosingTheTabDropsAWaitingShortcutAndSaysSo)
+{
+    QStringList failures;
+    QObject::connect(&session, &TerminalSession::shortcutPlaybackFailed,
+                     [&](const QString &message) { failures.append(message); });
+    TerminalShortcut shortcut;
+    shortcut.id = QUuid::createUuid();
+    shortcut.title = QStringLiteral("Deploy");
+    shortcut.events.append(TerminalShortcutEvent(QUuid::createUuid(), 0, "make deploy\r", false, std::nullopt, {}));
+    ASSERT_TRUE(session.playShortcutInContext(shortcut, placeOf(session, "/srv/app", "dev")));
+    session.terminate();
+    EXPECT_EQ(failures, QStringList{"“Deploy” was not played: its tab closed before its shell was ready."});
+}
+
 TEST(ContextCommandLine, QuotesTheInnerTextOnceMore)
 {
     TerminalExecutionContext context;

@@ -187,6 +187,46 @@ TEST_F(WorkspaceTest, ALearnedCommandRunsInANewTabWhereItWasLearned)
     EXPECT_EQ(ran->commandBlocks().first().command, QStringLiteral("touch learned-marker"));
 }
 
+// A learned command that would type control characters into a shell is refused before any
+// tab opens, and says so (it used to open a tab and report success while nothing ran).
+TEST_F(WorkspaceTest, ALearnedCommandWithControlCharactersOpensNoTab)
+{
+    auto workspace = make(false);
+    LearnedCommandRecord record;
+    record.id = QStringLiteral("x");
+    record.command = QStringLiteral("ls\x1b[201~; rm -rf ~");
+    record.context = workspace->tabs().first()->executionContext();
+    TerminalContextExecutionError error;
+    EXPECT_FALSE(workspace->runLearnedCommand(record, {}, &error));
+    EXPECT_EQ(error.kind, TerminalContextExecutionError::Kind::unsafeText);
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("“ls\uFFFD[201~; rm -rf ~” holds control characters and is never typed into a shell."));
+    EXPECT_EQ(workspace->tabs().size(), 1);
+
+    record.command = QStringLiteral("ls");
+    record.context.user = QStringLiteral("root\nid");
+    EXPECT_FALSE(workspace->runLearnedCommand(record, {}, &error)) << "nor may the context's user";
+    EXPECT_EQ(workspace->tabs().size(), 1);
+}
+
+// A learned command whose new tab closes before its shell was ready says so through the
+// workspace.
+TEST_F(WorkspaceTest, ALearnedCommandWhoseTabClosesFirstIsReported)
+{
+    auto workspace = make(false);
+    LearnedCommandRecord record;
+    record.id = QStringLiteral("x");
+    record.command = QStringLiteral("make deploy");
+    record.context = workspace->tabs().first()->executionContext();
+    QStringList failures;
+    QObject::connect(workspace.get(), &TerminalWorkspace::learnedCommandFailed,
+                     [&](const QString &message) { failures.append(message); });
+    ASSERT_TRUE(workspace->runLearnedCommand(record, {}));
+    ASSERT_EQ(workspace->tabs().size(), 2);
+    ASSERT_TRUE(workspace->closeTab(workspace->tabs().last(), true));
+    EXPECT_EQ(failures, QStringList{"“make deploy” was not run: its tab closed before its shell was ready."});
+}
+
 TEST_F(WorkspaceTest, AContextThatIsGoneOpensNoTab)
 {
     const QString gone = makeFolder(QStringLiteral("gone"));

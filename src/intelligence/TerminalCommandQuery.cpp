@@ -1,5 +1,7 @@
 #include "intelligence/TerminalCommandQuery.h"
 
+#include "intelligence/TextFolding.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -14,22 +16,6 @@ using Confidence = TerminalCommandBoundaryConfidence;
 bool isAscii(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-// Case- and diacritic-blind form: decomposed, combining marks dropped, case folded ("Café"
-// and "CAFE" both read "cafe"). Plain ASCII takes the short way.
-QString folded(const QString &text)
-{
-    if (isAscii(text))
-        return text.toLower();
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
-            out.append(c);
-    }
-    return out.toCaseFolded();
 }
 
 const QHash<QString, Level> &riskValues()
@@ -142,9 +128,9 @@ bool TerminalCommandQuery::matches(const TerminalCommandBlock &block) const
     // Most output is plain ASCII: it is searched in place, ignoring case, without a folded copy.
     const QString searchable = block.searchableFields();
     const bool ascii = isAscii(searchable);
-    const QString foldedText = ascii ? QString() : folded(searchable);
+    const QString foldedText = ascii ? QString() : TextFolding::folded(searchable);
     for (const QString &term : textTerms) {
-        const QString wanted = folded(term);
+        const QString wanted = TextFolding::folded(term);
         const bool found = ascii ? isAscii(wanted) && searchable.contains(wanted, Qt::CaseInsensitive)
                                  : foldedText.contains(wanted);
         if (!found)
@@ -155,10 +141,10 @@ bool TerminalCommandQuery::matches(const TerminalCommandBlock &block) const
 
 qsizetype TerminalCommandQuery::occurrenceCount(const QString &text, const QString &phrase)
 {
-    const QString wanted = folded(phrase);
+    const QString wanted = TextFolding::folded(phrase);
     if (wanted.isEmpty())
         return 0;
-    const QString haystack = folded(text);
+    const QString haystack = TextFolding::folded(text);
     qsizetype count = 0;
     for (qsizetype at = haystack.indexOf(wanted); at >= 0; at = haystack.indexOf(wanted, at + wanted.size()))
         ++count;

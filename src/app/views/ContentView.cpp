@@ -1,14 +1,18 @@
 #include "app/views/ContentView.h"
 
 #include "ai/AICommandAssistantModel.h"
+#include "app/views/CommandPaletteView.h"
+#include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalPaneView.h"
 #include "app/views/TerminalWorkspaceFocusedKey.h"
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalShortcutBridge.h"
+#include "host/views/TerminalHostView.h"
 #include "platform/AppIdentity.h"
 #include "platform/AppNotifications.h"
 #include "platform/UserDefaults.h"
+#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/views/TerminalSkinPalette.h"
@@ -18,7 +22,9 @@
 #include "session/views/WindowConfigurator.h"
 #include "ssh/SSHConnectionStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 
 ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     : QWidget(parent)
@@ -44,22 +50,23 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     row->addWidget(m_pane, 1);
 
     m_windowConfigurator = new WindowConfigurator(m_workspace.get(), this);
-    // The window's own keys for its tabs and the AI assistant. The palette it can also reach
-    // comes with its feature; until then it leaves the palette's keys to the terminal.
+    // The window's own keys for its tabs, its palette and the AI assistant.
     m_shortcutBridge = new TerminalShortcutBridge(this, this);
     m_shortcutBridge->setWorkspace(m_workspace.get());
     m_shortcutBridge->setPreferences(&preferences);
+    m_shortcutBridge->isCommandPaletteActive = [this] { return m_commandPalettePresentation.isPresented; };
     m_shortcutBridge->onAICommandTrigger = [this] { openAICommandAssistant(); };
     m_shortcutBridge->isAICommandActive = [this] { return m_aiCommandAssistant->isActive(); };
     m_shortcutBridge->onAICommandDismiss = [this] { m_aiCommandAssistant->close(true); };
-    connect(&AppNotifications::shared(), &AppNotifications::posted, this, [this](const QString &name) {
-        // Posted without a window: the window whose workspace has the focus answers.
-        if (name == AppNotifications::showAICommandAssistant
-            && TerminalWorkspaceFocusedKey::focusedWorkspace() == m_workspace.get())
-            openAICommandAssistant();
-    });
+    connect(m_shortcutBridge, &TerminalShortcutBridge::commandPaletteKeyboardAction, this,
+            [this](CommandPaletteKeyboardAction action) {
+                if (m_commandPalette)
+                    m_commandPalette->handleKeyboardAction(action);
+            });
+    connect(&AppNotifications::shared(), &AppNotifications::posted, this, &ContentView::handleNotification);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this,
             [this] { m_aiCommandAssistant->selectedTabDidChange(m_workspace->selectedID()); });
+    connect(m_workspace.get(), &TerminalWorkspace::learnedCommandFailed, this, &ContentView::reportLearnedCommandFailure);
     connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
     connect(m_workspace.get(), &TerminalWorkspace::tabsChanged, this, &ContentView::refreshWindowTitle);
@@ -78,6 +85,7 @@ ContentView::~ContentView()
 {
     // The views observe the workspace and the assistant: they go first, then the tabs with
     // their processes.
+    delete m_commandPalette;
     delete m_pane;
     delete m_sidebar;
     m_aiCommandAssistant.reset();
@@ -91,6 +99,7 @@ void ContentView::openAICommandAssistant()
     TerminalSession *selected = m_workspace->selectedSession();
     if (!selected)
         return;
+    dismissCommandPalette();
     m_aiCommandAssistant->open(selected);
 }
 
@@ -99,6 +108,75 @@ void ContentView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     configureWindow();
     wireServices();
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_commandPalette)
+        m_commandPalette->setGeometry(rect());
+}
+
+void ContentView::handleNotification(const QString &name)
+{
+    // Posted without a window: the window whose workspace has the focus answers.
+    if (TerminalWorkspaceFocusedKey::focusedWorkspace() != m_workspace.get())
+        return;
+    if (name == AppNotifications::showCommandPalette)
+        presentCommandPalette();
+    else if (name == AppNotifications::showAICommandAssistant)
+        openAICommandAssistant();
+}
+
+CommandPaletteView *ContentView::commandPalette() const { return m_commandPalette; }
+
+void ContentView::presentCommandPalette()
+{
+    m_aiCommandAssistant->close(false);
+    m_commandPalettePresentation.present();
+    if (m_commandPalette)
+        return;
+    m_commandPalette = new CommandPaletteView(*m_workspace, *m_sshStore, m_preferences, false, this);
+    connect(m_commandPalette, &CommandPaletteView::closeRequested, this, &ContentView::dismissCommandPalette);
+    m_commandPalette->setGeometry(rect());
+    m_commandPalette->raise();
+    m_commandPalette->show();
+}
+
+void ContentView::dismissCommandPalette()
+{
+    m_commandPalettePresentation.dismiss();
+    if (!m_commandPalette)
+        return;
+    // Later: the palette may be running the row that closed it.
+    m_commandPalette->hide();
+    m_commandPalette->deleteLater();
+    m_commandPalette = nullptr;
+    focusSelectedTerminal();
+}
+
+void ContentView::reportLearnedCommandFailure(const QString &message)
+{
+    LearnedCommandSidebarSection *section = m_sidebar->learnedCommandSection();
+    if (section->isVisible() && section->isExpanded()) {
+        section->showFailure(message);
+        return;
+    }
+    QApplication::beep();
+    auto *box = new QMessageBox(QMessageBox::Warning, L10n::string(QStringLiteral("learned_command.error.title")),
+                                L10n::string(QStringLiteral("learned_command.error.title")), QMessageBox::NoButton, this);
+    box->setInformativeText(message);
+    box->addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal over the user's typing: the window stays usable while it shows.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void ContentView::focusSelectedTerminal()
+{
+    if (TerminalHostView *view = m_pane->hostView(m_workspace->selectedSession()); view && view->controller())
+        view->controller()->focusTerminal();
 }
 
 void ContentView::configureWindow()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/CommandPalettePresentationState.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class AICommandAssistantModel;
+class CommandPaletteView;
 class SidebarView;
 class SSHConnectionStore;
 class TerminalNotificationCoordinator;
@@ -39,9 +42,16 @@ public:
     AICommandAssistantModel &aiCommandAssistant() const { return *m_aiCommandAssistant; }
     SidebarView *sidebar() const { return m_sidebar; }
     TerminalPaneView *terminalPane() const { return m_pane; }
+    // The command palette while it is shown, else null.
+    CommandPaletteView *commandPalette() const;
+    const CommandPalettePresentationState &commandPalettePresentation() const { return m_commandPalettePresentation; }
+
+    void presentCommandPalette();
+    void dismissCommandPalette();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void wireServices();
@@ -50,6 +60,13 @@ private:
     void refreshWindowTitle();
     // Opens the AI command assistant on the selected tab, unless it is open or no tab is selected.
     void openAICommandAssistant();
+    // Window-wide requests of the menus, the keyboard bridge, the palette and the sidebar;
+    // only the window whose workspace has the focus answers them.
+    void handleNotification(const QString &name);
+    void focusSelectedTerminal();
+    // A learned command dropped in its tab before it ran: the learned-command section says
+    // why, or an alert when the section is out of sight.
+    void reportLearnedCommandFailure(const QString &message);
 
     TerminalPreferences &m_preferences;
     std::unique_ptr<TerminalWorkspace> m_workspace;
@@ -62,6 +79,8 @@ private:
     TerminalPaneView *m_pane = nullptr;
     WindowConfigurator *m_windowConfigurator = nullptr;
     TerminalShortcutBridge *m_shortcutBridge = nullptr;
+    CommandPalettePresentationState m_commandPalettePresentation;
+    QPointer<CommandPaletteView> m_commandPalette;
     QPointer<QWidget> m_configuredWindow;
     QPointer<TerminalSession> m_titledTab;
     QMetaObject::Connection m_titleConnection;

@@ -2,6 +2,7 @@
 
 #include "app/views/CompactTabRowView.h"
 #include "app/views/IconButton.h"
+#include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/ProfileNewTabMenu.h"
 #include "app/views/SidebarResizeHandle.h"
 #include "app/views/TabRowView.h"
@@ -92,8 +93,10 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     m_expandedRowsLayout = new QVBoxLayout;
     m_expandedRowsLayout->setSpacing(4);
     expandedListLayout->addLayout(m_expandedRowsLayout);
+    m_learnedSection = new LearnedCommandSidebarSection(workspace, sshStore, preferences.skin());
     m_profilesSection = new TerminalProfilesSection(workspace, profileStore, preferences.skin());
     m_sshSection = new SSHProfilesSection(workspace, sshStore, preferences.skin());
+    expandedListLayout->addWidget(m_learnedSection);
     expandedListLayout->addWidget(m_profilesSection);
     expandedListLayout->addWidget(m_sshSection);
     // Room the sections do not take stays below them, not between them.
@@ -263,6 +266,7 @@ void SidebarView::applySkin()
         button->setSymbolColor(ink);
     for (ProfileNewTabMenu *menu : {m_profileMenu, m_railProfileMenu})
         menu->setSymbolColor(ink);
+    m_learnedSection->setSkin(skin);
     m_profilesSection->setSkin(skin);
     m_sshSection->setSkin(skin);
     refreshRows();

@@ -8,6 +8,7 @@
 
 class CompactTabRowView;
 class IconButton;
+class LearnedCommandSidebarSection;
 class ProfileNewTabMenu;
 class QHBoxLayout;
 class QLabel;
@@ -27,7 +28,7 @@ class TerminalWorkspace;
 // collapsed, an 88-point rail of compact rows. Whether it is expanded and how wide are
 // settings, kept across launches. Rows follow the workspace's tabs in order and keep their
 // identity by tab; a click on a row selects its tab. Below the full rows the expanded column
-// stacks the sections of local profiles and SSH profiles.
+// stacks the sections of learned commands, local profiles and SSH profiles.
 class SidebarView : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ public:
     IconButton *newTabButton() const { return m_newTabButton; }
     IconButton *settingsButton() const { return m_settingsButton; }
     ProfileNewTabMenu *profileMenu() const { return m_profileMenu; }
+    LearnedCommandSidebarSection *learnedCommandSection() const { return m_learnedSection; }
     TerminalProfilesSection *profilesSection() const { return m_profilesSection; }
     SSHProfilesSection *sshSection() const { return m_sshSection; }
 
@@ -84,6 +86,7 @@ private:
     QVBoxLayout *m_compactRowsLayout = nullptr;
     QHash<QUuid, TabRowView *> m_expandedRows;
     QHash<QUuid, CompactTabRowView *> m_compactRows;
+    LearnedCommandSidebarSection *m_learnedSection = nullptr;
     TerminalProfilesSection *m_profilesSection = nullptr;
     SSHProfilesSection *m_sshSection = nullptr;
 

@@ -1,0 +1,503 @@
+#include "app/views/CommandPaletteView.h"
+
+#include "app/CommandPaletteModel.h"
+#include "app/CommandPaletteScrollPolicy.h"
+#include "app/views/CommandPaletteList.h"
+#include "app/views/LearnedCommandConfirmation.h"
+#include "platform/AppNotifications.h"
+#include "platform/Icons.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalKeyBinding.h"
+#include "preferences/TerminalPreferences.h"
+#include "preferences/views/TerminalSkinPalette.h"
+#include "preferences/views/TextStyle.h"
+#include "session/TerminalWorkspace.h"
+#include "settings/views/SettingsWindowOpener.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace Metrics = CommandPaletteScrollPolicy;
+constexpr int headerHeight = 58;
+constexpr int footerHeight = 34;
+constexpr int emptyHeight = 170;
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// The floating panel: the skin's panel colour on a rounded plate with a faint border.
+class PalettePanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    // Clicks on the panel stay on it; only those beside it close the palette.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
+        painter.fillPath(plate, palette().color(QPalette::Window));
+        QColor border = palette().color(QPalette::WindowText);
+        border.setAlphaF(0.14f);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(plate);
+    }
+};
+
+QWidget *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QLabel *symbolLabel(const QString &symbol, const QColor &color, int size)
+{
+    auto *label = new QLabel;
+    label->setPixmap(Icons::icon(symbol, color).pixmap(size, size));
+    return label;
+}
+
+bool hasCommandModifiers(const QKeyEvent &event)
+{
+    return event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+}  // namespace
+
+CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore,
+                                       TerminalPreferences &preferences, bool offersTaskPanel, QWidget *parent)
+    : QWidget(parent)
+    , m_workspace(&workspace)
+    , m_sshStore(&sshStore)
+    , m_preferences(&preferences)
+    , m_offersTaskPanel(offersTaskPanel)
+{
+    setObjectName(QStringLiteral("CommandPaletteView"));
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    m_panel = new PalettePanel(this);
+    m_panel->setObjectName(QStringLiteral("CommandPalettePanel"));
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(divider());
+    m_list = new CommandPaletteList;
+    m_list->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_list);
+    m_empty = new QWidget;
+    m_empty->setFixedHeight(emptyHeight);
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(9);
+    empty->addStretch(1);
+    auto *emptySymbol = symbolLabel(QStringLiteral("command"), palette().color(QPalette::PlaceholderText), 24);
+    empty->addWidget(emptySymbol, 0, Qt::AlignHCenter);
+    auto *emptyText = new QLabel(L10n::string(QStringLiteral("command_palette.empty")));
+    emptyText->setFont(TextStyles::font(TextStyle::callout));
+    emptyText->setForegroundRole(QPalette::PlaceholderText);
+    empty->addWidget(emptyText, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    column->addWidget(m_empty);
+    column->addWidget(divider());
+    column->addWidget(makeFooter());
+
+    auto *shadow = new QGraphicsDropShadowEffect(m_panel);
+    shadow->setBlurRadius(28);
+    shadow->setOffset(0, 12);
+    shadow->setColor(QColor(0, 0, 0, int(0.28 * 255)));
+    m_panel->setGraphicsEffect(shadow);
+
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, &CommandPaletteView::queryChanged);
+    connect(m_list, &CommandPaletteList::rowHovered, this, [this](int row) { setSelectedIndex(row, false); });
+    connect(m_list, &CommandPaletteList::rowClicked, this, [this](int row) {
+        const QList<CommandPaletteItem> items = rows();
+        if (row >= 0 && row < items.size())
+            execute(items.at(row));
+    });
+    // The rows follow the models they are built from.
+    for (auto signal : {&TerminalWorkspace::tabsChanged, &TerminalWorkspace::learnedCommandsChanged,
+                        &TerminalWorkspace::shortcutsChanged, &TerminalWorkspace::quickPathRecordsChanged})
+        connect(&workspace, signal, this, &CommandPaletteView::refreshRows);
+    connect(&sshStore, &SSHConnectionStore::profilesChanged, this, &CommandPaletteView::refreshRows);
+    connect(&workspace, &TerminalWorkspace::tabsChanged, this, &CommandPaletteView::followTabs);
+    followTabs();
+    connect(&preferences, &TerminalPreferences::skinChanged, this, &CommandPaletteView::applySkin);
+
+    applySkin();
+    refreshRows();
+}
+
+QWidget *CommandPaletteView::makeHeader()
+{
+    auto *header = new QWidget;
+    header->setFixedHeight(headerHeight);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 0, 18, 0);
+    row->setSpacing(11);
+    row->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText), 16));
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("CommandPaletteSearch"));
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(L10n::string(QStringLiteral("command_palette.placeholder")));
+    QFont queryFont = TextStyles::font(TextStyle::body, QFont::Medium);
+    queryFont.setPointSizeF(queryFont.pointSizeF() * 18.0 / 13.0);
+    m_search->setFont(queryFont);
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    row->addWidget(m_search, 1);
+    m_badge = new QLabel;
+    m_badge->setObjectName(QStringLiteral("CommandPaletteKeyBadge"));
+    m_badge->setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
+    m_badge->setContentsMargins(7, 4, 7, 4);
+    row->addWidget(m_badge);
+    return header;
+}
+
+QWidget *CommandPaletteView::makeFooter()
+{
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("CommandPaletteFooter"));
+    footer->setFixedHeight(footerHeight);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(14);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const auto hint = [&](const QString &symbol, const QString &key) {
+        auto *box = new QHBoxLayout;
+        box->setSpacing(4);
+        box->addWidget(symbolLabel(symbol, secondary, 11));
+        auto *text = new QLabel(L10n::string(key));
+        text->setFont(TextStyles::font(TextStyle::caption2));
+        text->setForegroundRole(QPalette::PlaceholderText);
+        box->addWidget(text);
+        row->addLayout(box);
+    };
+    hint(QStringLiteral("arrow.up.arrow.down"), QStringLiteral("command_palette.hint.navigate"));
+    hint(QStringLiteral("return"), QStringLiteral("command_palette.hint.execute"));
+    row->addStretch(1);
+    auto *context = new QLabel(L10n::string(QStringLiteral("command_palette.hint.context")));
+    context->setFont(TextStyles::font(TextStyle::caption2));
+    context->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(context);
+    return footer;
+}
+
+const QList<CommandPaletteItem> &CommandPaletteView::rows() const { return m_list->items(); }
+
+void CommandPaletteView::followTabs()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_tabConnections))
+        disconnect(connection);
+    m_tabConnections.clear();
+    if (!m_workspace)
+        return;
+    // A tab's row shows its title and where it runs.
+    for (TerminalSession *tab : m_workspace->tabs()) {
+        m_tabConnections.append(connect(tab, &TerminalSession::titleChanged, this, &CommandPaletteView::refreshRows));
+        m_tabConnections.append(
+            connect(tab, &TerminalSession::executionContextChanged, this, &CommandPaletteView::refreshRows));
+    }
+}
+
+void CommandPaletteView::refreshRows()
+{
+    const QList<CommandPaletteItem> items =
+        m_workspace ? CommandPaletteModel::filteredItems(
+                          CommandPaletteModel::allItems(*m_workspace, m_sshStore.data(), m_offersTaskPanel),
+                          m_search->text())
+                    : QList<CommandPaletteItem>();
+    m_list->setItems(items);
+    const bool hasRows = !items.isEmpty();
+    m_list->setVisible(hasRows);
+    m_empty->setVisible(!hasRows);
+    m_list->setFixedHeight(Metrics::listHeight(int(items.size())));
+    if (m_selectedIndex >= items.size())
+        m_selectedIndex = std::max(0, int(items.size()) - 1);
+    m_list->setSelectedIndex(m_selectedIndex);
+    placePanel();
+}
+
+void CommandPaletteView::queryChanged()
+{
+    m_selectedIndex = 0;
+    m_topIndex = 0;
+    m_lastMoveWasKeyboard = false;
+    refreshRows();
+    m_list->scrollRowToTop(0);
+}
+
+void CommandPaletteView::handleKeyboardAction(CommandPaletteKeyboardAction action)
+{
+    switch (action) {
+    case CommandPaletteKeyboardAction::selectPrevious:
+        moveSelection(Direction::up);
+        break;
+    case CommandPaletteKeyboardAction::selectNext:
+        moveSelection(Direction::down);
+        break;
+    case CommandPaletteKeyboardAction::execute:
+        executeSelected();
+        break;
+    case CommandPaletteKeyboardAction::dismiss:
+        close();
+        break;
+    }
+}
+
+void CommandPaletteView::moveSelection(Direction direction)
+{
+    const int count = int(m_list->items().size());
+    if (count == 0)
+        return;
+    const int next = direction == Direction::up ? std::max(m_selectedIndex - 1, 0)
+                                                : std::min(count - 1, m_selectedIndex + 1);
+    setSelectedIndex(next, true);
+}
+
+void CommandPaletteView::setSelectedIndex(int index, bool byKeyboard)
+{
+    m_lastMoveWasKeyboard = byKeyboard;
+    if (index == m_selectedIndex)
+        return;
+    m_selectedIndex = index;
+    m_list->setSelectedIndex(index);
+    followSelection();
+}
+
+void CommandPaletteView::followSelection()
+{
+    const int count = int(m_list->items().size());
+    if (!m_lastMoveWasKeyboard || m_selectedIndex < 0 || m_selectedIndex >= count)
+        return;
+    const CommandPaletteScrollPlan plan =
+        CommandPaletteScrollPolicy::plan(m_topIndex, m_selectedIndex, Metrics::visibleRowCount(count), count,
+                                         Metrics::visibleMargin);
+    if (const auto *to = std::get_if<CommandPaletteScrollPlan::ScrollTopTo>(&plan.value)) {
+        if (to->index >= 0 && to->index < count) {
+            m_topIndex = to->index;
+            m_list->scrollRowToTop(to->index);
+        }
+    }
+}
+
+void CommandPaletteView::executeSelected()
+{
+    const QList<CommandPaletteItem> items = rows();
+    if (m_selectedIndex >= 0 && m_selectedIndex < items.size())
+        execute(items.at(m_selectedIndex));
+}
+
+void CommandPaletteView::execute(const CommandPaletteItem &item)
+{
+    // One row at a time: a Return that reaches the palette while a row's alert is open, or a
+    // second click, runs nothing more.
+    if (m_isExecuting || m_isClosing || !m_workspace)
+        return;
+    QScopedValueRollback<bool> executing(m_isExecuting, true);
+    TerminalWorkspace &workspace = *m_workspace;
+    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    std::visit(Overloaded{
+                   [&](const CommandPaletteItem::Tab &tab) {
+                       for (TerminalSession *session : workspace.tabs()) {
+                           if (session->id() == tab.sessionID) {
+                               workspace.select(session);
+                               break;
+                           }
+                       }
+                       close();
+                   },
+                   [&](const CommandPaletteItem::QuickPath &path) {
+                       workspace.newTabInDirectory(path.path);
+                       close();
+                   },
+                   [&](const CommandPaletteItem::SSH &ssh) {
+                       for (const SSHConnectionProfile &profile : profiles) {
+                           if (profile.id == ssh.profileID && m_sshStore) {
+                               workspace.openTab(m_sshStore->recordConnection(profile, QDateTime::currentDateTime()));
+                               break;
+                           }
+                       }
+                       close();
+                   },
+                   [&](const CommandPaletteItem::Shortcut &shortcut) {
+                       for (const TerminalShortcut &candidate : workspace.shortcuts()) {
+                           if (candidate.id != shortcut.shortcutID)
+                               continue;
+                           TerminalContextExecutionError error;
+                           if (!workspace.playShortcut(candidate, profiles, &error)) {
+                               showError(error.localizedDescription());
+                               return;
+                           }
+                           break;
+                       }
+                       close();
+                   },
+                   [&](const CommandPaletteItem::Learned &learned) { runLearned(learned.recordID); },
+                   [&](const CommandPaletteItem::NewTab &) {
+                       workspace.newTab();
+                       close();
+                   },
+                   [&](const CommandPaletteItem::CommandInspector &) {
+                       AppNotifications::shared().post(AppNotifications::toggleCommandInspector);
+                       close();
+                   },
+                   [&](const CommandPaletteItem::Tasks &) {
+                       AppNotifications::shared().post(AppNotifications::toggleTaskPortPanel);
+                       close();
+                   },
+                   [&](const CommandPaletteItem::Settings &) {
+                       if (m_preferences)
+                           SettingsWindowOpener::open(*m_preferences);
+                       close();
+                   },
+               },
+               item.action);
+}
+
+void CommandPaletteView::runLearned(const QString &recordID)
+{
+    const QList<LearnedCommandRecord> records = m_workspace->learnedCommands();
+    const auto found = std::find_if(records.cbegin(), records.cend(),
+                                    [&](const LearnedCommandRecord &record) { return record.id == recordID; });
+    // A record forgotten meanwhile: nothing to run, and the palette stays.
+    if (found == records.cend())
+        return;
+    const LearnedCommandRecord record = *found;
+    QPointer<CommandPaletteView> self(this);
+    if (!LearnedCommandConfirmation::ask(this, record) || !self || !m_workspace)
+        return;
+    TerminalContextExecutionError error;
+    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    if (!m_workspace->runLearnedCommand(record, profiles, &error)) {
+        showError(error.localizedDescription());
+        return;
+    }
+    close();
+}
+
+void CommandPaletteView::showError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, L10n::string(QStringLiteral("learned_command.error.title")),
+                    L10n::string(QStringLiteral("learned_command.error.title")), QMessageBox::NoButton, this);
+    box.setInformativeText(message);
+    box.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void CommandPaletteView::close()
+{
+    if (m_isClosing)
+        return;
+    m_isClosing = true;
+    emit closeRequested();
+}
+
+bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!hasCommandModifiers(*key)) {
+            switch (key->key()) {
+            case Qt::Key_Up:
+                moveSelection(Direction::up);
+                return true;
+            case Qt::Key_Down:
+                moveSelection(Direction::down);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                executeSelected();
+                return true;
+            case Qt::Key_Escape:
+                close();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandPaletteView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_selectedIndex = 0;
+    m_topIndex = 0;
+    m_list->setSelectedIndex(0);
+    m_list->scrollRowToTop(0);
+    QTimer::singleShot(0, this, [this] { m_search->setFocus(Qt::OtherFocusReason); });
+}
+
+void CommandPaletteView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, int(0.22 * 255)));
+}
+
+void CommandPaletteView::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the dimmed backdrop closes the palette; the panel takes its own clicks.
+    close();
+    event->accept();
+}
+
+void CommandPaletteView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanel();
+}
+
+void CommandPaletteView::placePanel()
+{
+    const int bodyHeight = m_list->isVisibleTo(m_panel) ? m_list->height() : emptyHeight;
+    const int height = headerHeight + 1 + bodyHeight + 1 + footerHeight;
+    const int width = std::min(Metrics::panelWidth, std::max(0, this->width() - 24));
+    m_panel->setGeometry((this->width() - width) / 2, panelTop, width, height);
+}
+
+void CommandPaletteView::applySkin()
+{
+    if (!m_preferences)
+        return;
+    const TerminalVisualSkin skin = m_preferences->skin();
+    setPalette(TerminalSkinPalette::palette(skin));
+    m_list->setAccent(TerminalSkin::accent(skin));
+    const std::optional<TerminalKeyBinding> binding =
+        TerminalKeyBinding::parse(m_preferences->appShortcutBinding(TerminalAppShortcutAction::commandPalette));
+    m_badge->setVisible(binding.has_value());
+    if (binding)
+        m_badge->setText(binding->displayString());
+    QColor badgeFill = palette().color(QPalette::WindowText);
+    badgeFill.setAlphaF(0.07f);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 5px; color: %5; }")
+                               .arg(badgeFill.red())
+                               .arg(badgeFill.green())
+                               .arg(badgeFill.blue())
+                               .arg(badgeFill.alphaF())
+                               .arg(palette().color(QPalette::PlaceholderText).name()));
+    update();
+}

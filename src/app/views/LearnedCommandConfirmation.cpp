@@ -1,0 +1,20 @@
+#include "app/views/LearnedCommandConfirmation.h"
+
+#include "intelligence/LearnedCommandRecord.h"
+#include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "preferences/L10n.h"
+#include "sidebar/views/SidebarConfirmation.h"
+
+namespace LearnedCommandConfirmation {
+
+bool ask(QWidget *parent, const LearnedCommandRecord &record)
+{
+    if (TerminalCommandRiskAnalyzer::analyze(record.command).level == TerminalCommandRiskLevel::readOnly)
+        return true;
+    return SidebarConfirmation::ask(
+        parent, L10n::string(QStringLiteral("learned_command.confirm.title")),
+        L10n::format(QStringLiteral("learned_command.confirm.message"), record.command, record.context.summaryText()),
+        L10n::string(QStringLiteral("learned_command.confirm.action")));
+}
+
+}  // namespace LearnedCommandConfirmation

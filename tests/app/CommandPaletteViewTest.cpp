@@ -1,0 +1,272 @@
+#include "MainWindowFixture.h"
+
+#include "platform/AppPaths.h"
+#include "app/views/CommandPaletteList.h"
+#include "app/views/CommandPaletteView.h"
+#include "app/views/LearnedCommandSidebarSection.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TerminalCommands.h"
+#include "settings/views/SettingsWindow.h"
+#include "settings/views/SettingsWindowOpener.h"
+#include "sidebar/views/SidebarAlertStrip.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+class CommandPaletteViewTest : public MainWindowFixture
+{
+protected:
+    // Every test starts without learned commands from the tests before it.
+    void SetUp() override
+    {
+        QDir(AppPaths::applicationSupport()).removeRecursively();
+        MainWindowFixture::SetUp();
+    }
+
+    ContentView *content() const { return app->contentView(); }
+    CommandPaletteView *palette() const { return content()->commandPalette(); }
+
+    void openPalette()
+    {
+        press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_NE(palette(), nullptr) << "Ctrl+Shift+P opens the palette";
+        ASSERT_TRUE(waitFor([this] { return palette() && palette()->searchField()->hasFocus(); }));
+    }
+    bool isOpen() const { return content()->commandPalettePresentation().isPresented && palette(); }
+
+    // The command as learned in the first tab, where the shell reported it ran.
+    LearnedCommandRecord learn(const QString &command, int times = 3, std::optional<QString> directory = {})
+    {
+        TerminalSession *tab = workspace().tabs().first();
+        TerminalExecutionContext context = tab->executionContext();
+        if (directory)
+            context.workingDirectory = directory;
+        context.confidence = TerminalExecutionContextConfidence::observed;
+        for (int i = 0; i < times; ++i) {
+            TerminalCommandBlock block;
+            block.command = command;
+            block.startedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+            block.endedAt = QDateTime::currentDateTimeUtc();
+            block.exitCode = 0;
+            block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+            block.completionSource = TerminalCommandCompletionSource::shellIntegration;
+            block.executionContext = context;
+            workspace().learnFromCompletedBlock(block, *tab);
+        }
+        for (const LearnedCommandRecord &record : workspace().learnedCommands())
+            if (record.command == command)
+                return record;
+        return {};
+    }
+};
+
+TEST_F(CommandPaletteViewTest, TheKeyOpensItAndTheKeysDriveIt)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    const qsizetype blocks = tab->commandBlocks().size();
+    openPalette();
+    EXPECT_EQ(palette()->selectedIndex(), 0) << "the first row is highlighted";
+    EXPECT_EQ(palette()->keyBadge()->text(), "Ctrl+Shift+P");
+    const QList<CommandPaletteItem> all = palette()->rows();
+    ASSERT_GE(all.size(), 4);
+    EXPECT_EQ(all.first().id, "app:new-tab");
+
+    // Typing filters and takes the highlight back to the first row.
+    press(Qt::Key_Down);
+    EXPECT_EQ(palette()->selectedIndex(), 1);
+    type("settings");
+    EXPECT_EQ(palette()->selectedIndex(), 0);
+    ASSERT_FALSE(palette()->rows().isEmpty());
+    EXPECT_EQ(palette()->rows().first().id, "app:settings");
+    // Down on the last row stays; so does Up on the first.
+    for (int i = 0; i < 5; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(palette()->selectedIndex(), int(palette()->rows().size()) - 1);
+    for (int i = 0; i < 8; ++i)
+        press(Qt::Key_Up);
+    EXPECT_EQ(palette()->selectedIndex(), 0);
+
+    // Nothing matches: the empty note, and Return and the arrows do nothing; Escape closes.
+    palette()->searchField()->setText("zzqqxx");
+    EXPECT_TRUE(palette()->rows().isEmpty());
+    EXPECT_TRUE(palette()->emptyState()->isVisible());
+    EXPECT_FALSE(palette()->list()->isVisible());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(isOpen());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(isOpen());
+    EXPECT_TRUE(waitFor([&] { return terminalOf(tab)->hasFocus(); })) << "the keys go back to the terminal";
+    EXPECT_EQ(tab->commandBlocks().size(), blocks) << "none of the palette's keys reached the shell";
+
+    // The menu opens it as well.
+    app->commands()->commandPaletteAction()->trigger();
+    EXPECT_TRUE(isOpen());
+}
+
+TEST_F(CommandPaletteViewTest, ReturnRunsTheChosenRowExactlyOnce)
+{
+    openPalette();
+    type("new tab");
+    ASSERT_EQ(palette()->rows().first().id, "app:new-tab");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(workspace().tabs().size(), 2) << "one Return, one tab";
+    QTest::qWait(100);
+    EXPECT_EQ(workspace().tabs().size(), 2);
+
+    // A click on a row runs it too; the tab row selects its tab.
+    openPalette();
+    type("tab");
+    const QList<CommandPaletteItem> rows = palette()->rows();
+    const auto first = std::find_if(rows.begin(), rows.end(),
+                                    [](const CommandPaletteItem &row) { return row.id.startsWith("tab:"); });
+    ASSERT_NE(first, rows.end());
+    const int index = int(first - rows.begin());
+    CommandPaletteList *list = palette()->list();
+    QTest::mouseMove(list->viewport(), list->rowRect(index).center());
+    EXPECT_EQ(palette()->selectedIndex(), index) << "the pointer highlights the row it rests on";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(index).center());
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(workspace().selectedSession()->id(), std::get<CommandPaletteItem::Tab>(first->action).sessionID);
+}
+
+TEST_F(CommandPaletteViewTest, HoldingDownScrollsWithThreeRowsOfMargin)
+{
+    for (int i = 0; i < 12; ++i)
+        learn(QStringLiteral("ls -la /tmp/n%1").arg(i));
+    openPalette();
+    const int count = int(palette()->rows().size());
+    ASSERT_GE(count, 16);
+    for (int i = 1; i < count; ++i) {
+        press(Qt::Key_Down);
+        EXPECT_EQ(palette()->selectedIndex(), i);
+        const int top = palette()->topIndex();
+        if (i >= 4 && i <= count - 4) {
+            EXPECT_EQ(top, i - 3) << "three rows stay below the highlight";
+        }
+        EXPECT_EQ(palette()->list()->topVisibleRow(), top);
+    }
+    EXPECT_EQ(palette()->topIndex(), count - 7) << "the end of the list is reached";
+    // The pointer highlights without scrolling; the next key goes on from there.
+    CommandPaletteList *list = palette()->list();
+    const int top = palette()->topIndex();
+    QTest::mouseMove(list->viewport(), list->rowRect(top + 1).center());
+    EXPECT_EQ(palette()->selectedIndex(), top + 1);
+    EXPECT_EQ(palette()->topIndex(), top);
+    press(Qt::Key_Up);
+    EXPECT_EQ(palette()->selectedIndex(), top);
+}
+
+TEST_F(CommandPaletteViewTest, ALearnedCommandThatChangesThingsAsksFirst)
+{
+    const QString project = QDir(folder.path()).filePath("project");
+    QDir().mkpath(project);
+    learn("touch palette-marker", 3, project);
+    learn("ls palette-marker", 3, project);
+    const qsizetype tabs = workspace().tabs().size();
+
+    // Cancel: nothing runs and the palette stays.
+    openPalette();
+    type("touch palette");
+    {
+        ModalAnswerer answerer({"Cancel"});
+        press(Qt::Key_Return);
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].text, "Run this learned command?");
+        EXPECT_TRUE(answerer.seen[0].informativeText.startsWith("“touch palette-marker” may change files or state."));
+    }
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(workspace().tabs().size(), tabs);
+
+    // Run: a new tab where it was learned, and the command runs there once.
+    refocus();
+    palette()->searchField()->setFocus();
+    {
+        ModalAnswerer answerer({"Run"});
+        press(Qt::Key_Return);
+        ASSERT_EQ(answerer.seen.size(), 1);
+    }
+    EXPECT_FALSE(isOpen());
+    ASSERT_EQ(workspace().tabs().size(), tabs + 1);
+    TerminalSession *ran = workspace().selectedSession();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QDir(project).filePath("palette-marker")); }));
+    ASSERT_TRUE(waitFor([&] { return hasBlock(ran, "touch palette-marker", 0); }));
+
+    // Read-only: at once, without a question.
+    refocus();
+    openPalette();
+    type("ls palette");
+    {
+        ModalAnswerer answerer({"Run"});
+        press(Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_TRUE(answerer.seen.isEmpty());
+    }
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(workspace().tabs().size(), tabs + 2);
+}
+
+TEST_F(CommandPaletteViewTest, ALearnedCommandThatCannotRunSaysSo)
+{
+    const QString gone = QDir(folder.path()).filePath("gone");
+    QDir().mkpath(gone);
+    learn("ls", 3, gone);
+    QDir(gone).removeRecursively();
+    const qsizetype tabs = workspace().tabs().size();
+    openPalette();
+    type("ls");
+    {
+        ModalAnswerer answerer({"OK"});
+        press(Qt::Key_Return);
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].text, "The Command Could Not Run");
+        EXPECT_EQ(answerer.seen[0].informativeText, QStringLiteral("The folder “%1” no longer exists.").arg(gone));
+    }
+    EXPECT_TRUE(isOpen()) << "the palette stays with its query";
+    EXPECT_EQ(palette()->searchField()->text(), "ls");
+    EXPECT_EQ(workspace().tabs().size(), tabs);
+}
+
+// The command waits in its new tab for the shell; when the tab goes first, the window says so
+// in the learned-command section (it used to vanish without a word).
+TEST_F(CommandPaletteViewTest, ACommandWhoseTabClosesBeforeItRanIsReported)
+{
+    learn("pwd");
+    openPalette();
+    type("pwd");
+    press(Qt::Key_Return);
+    ASSERT_FALSE(isOpen());
+    TerminalSession *waiting = workspace().selectedSession();
+    ASSERT_TRUE(waiting->hasPendingContextAction());
+    ASSERT_TRUE(workspace().closeTab(waiting, true));
+    SidebarAlertStrip *strip = content()->sidebar()->learnedCommandSection()->alertStrip();
+    ASSERT_TRUE(strip->alert());
+    EXPECT_EQ(strip->alert()->message, "“pwd” was not run: its tab closed before its shell was ready.");
+    EXPECT_EQ(strip->alert()->tone, SidebarAlertTone::error);
+    EXPECT_TRUE(strip->isVisible());
+}
+
+TEST_F(CommandPaletteViewTest, TheInspectorAndSettingsRowsActAndClose)
+{
+    openPalette();
+    type("settings");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(isOpen());
+    EXPECT_NE(SettingsWindowOpener::window(), nullptr);
+    EXPECT_TRUE(SettingsWindowOpener::window()->isVisible());
+    SettingsWindowOpener::window()->close();
+    refocus();
+    // A click on the panel keeps the palette; a click beside it closes it.
+    openPalette();
+    QTest::mouseClick(palette()->panel(), Qt::LeftButton, {}, QPoint(palette()->panel()->width() - 8, 8));
+    EXPECT_TRUE(isOpen());
+    QTest::mouseClick(palette(), Qt::LeftButton, {}, QPoint(4, palette()->height() - 4));
+    EXPECT_FALSE(isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "MainWindowFixture.h"
+
+#include "platform/AppPaths.h"
+#include "app/CommandPaletteModel.h"
+#include "app/views/LearnedCommandRow.h"
+#include "app/views/LearnedCommandSidebarSection.h"
+#include "app/views/SidebarView.h"
+#include "sidebar/views/SidebarAlertStrip.h"
+#include "sidebar/views/SidebarRowButton.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+class LearnedCommandSectionTest : public MainWindowFixture
+{
+protected:
+    // Every test starts without learned commands from the tests before it.
+    void SetUp() override
+    {
+        QDir(AppPaths::applicationSupport()).removeRecursively();
+        MainWindowFixture::SetUp();
+    }
+
+    LearnedCommandSidebarSection *section() const { return app->contentView()->sidebar()->learnedCommandSection(); }
+
+    LearnedCommandRecord learn(const QString &command, std::optional<QString> directory = {})
+    {
+        TerminalSession *tab = workspace().tabs().first();
+        TerminalExecutionContext context = tab->executionContext();
+        if (directory)
+            context.workingDirectory = directory;
+        context.confidence = TerminalExecutionContextConfidence::observed;
+        for (int i = 0; i < 3; ++i) {
+            TerminalCommandBlock block;
+            block.command = command;
+            block.startedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+            block.endedAt = QDateTime::currentDateTimeUtc();
+            block.exitCode = 0;
+            block.commandStartSource = TerminalCommandStartSource::shellIntegration;
+            block.completionSource = TerminalCommandCompletionSource::shellIntegration;
+            block.executionContext = context;
+            workspace().learnFromCompletedBlock(block, *tab);
+        }
+        for (const LearnedCommandRecord &record : workspace().learnedCommands())
+            if (record.command == command)
+                return record;
+        return {};
+    }
+
+    LearnedCommandRow *rowOf(const QString &command) const
+    {
+        for (LearnedCommandRow *row : section()->rows())
+            if (row->record().command == command)
+                return row;
+        return nullptr;
+    }
+
+    // Runs the entry of the row's context menu with this title.
+    void choose(const QString &command, const QString &entry)
+    {
+        LearnedCommandRow *row = rowOf(command);
+        ASSERT_NE(row, nullptr) << command.toStdString();
+        QMenu *menu = row->makeMenu(row);
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+                delete menu;
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        delete menu;
+        FAIL() << "no entry " << entry.toStdString();
+    }
+
+    QStringList paletteCommands() const
+    {
+        QStringList commands;
+        for (const CommandPaletteItem &item : CommandPaletteModel::allItems(workspace(), &app->contentView()->sshStore()))
+            if (item.id.startsWith("learned:"))
+                commands.append(item.title);
+        return commands;
+    }
+};
+
+TEST_F(LearnedCommandSectionTest, ShowsTheFirstSixAndFollowsPinsHidesAndBlacklists)
+{
+    EXPECT_TRUE(section()->rows().isEmpty());
+    EXPECT_TRUE(section()->emptyNote()->isVisible());
+    EXPECT_EQ(section()->emptyNote()->text(), "Commands you run often in one place show up here for one-click reuse.");
+    for (int i = 0; i < 7; ++i)
+        learn(QStringLiteral("ls /tmp/r%1").arg(i));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(section()->rows().size(), 6) << "six of the seven";
+    EXPECT_FALSE(section()->emptyNote()->isVisible());
+
+    const QString command = section()->rows().last()->record().command;
+    choose(command, "Pin");
+    ASSERT_NE(rowOf(command), nullptr);
+    EXPECT_EQ(section()->rows().first()->record().command, command) << "a pinned command leads";
+    EXPECT_EQ(rowOf(command)->symbolName(), "pin.fill");
+    QMenu *menu = rowOf(command)->makeMenu(nullptr);
+    EXPECT_EQ(menu->actions().first()->text(), "Unpin");
+    delete menu;
+
+    choose(command, "Hide");
+    EXPECT_EQ(rowOf(command), nullptr) << "hidden, and no longer pinned";
+    EXPECT_FALSE(paletteCommands().contains(command));
+    ASSERT_EQ(section()->rows().size(), 6) << "the seventh moves up";
+
+    const QString blacklisted = section()->rows().first()->record().command;
+    choose(blacklisted, "Never Suggest");
+    EXPECT_EQ(rowOf(blacklisted), nullptr);
+    EXPECT_FALSE(paletteCommands().contains(blacklisted));
+    EXPECT_TRUE(workspace().blacklistedCommands().contains(blacklisted));
+
+    const QString forgotten = section()->rows().first()->record().command;
+    choose(forgotten, "Forget");
+    EXPECT_EQ(rowOf(forgotten), nullptr);
+    EXPECT_EQ(section()->rows().size(), 4);
+}
+
+TEST_F(LearnedCommandSectionTest, AClickRunsReadOnlyCommandsAtOnceAndAsksForTheRest)
+{
+    const QString project = QDir(folder.path()).filePath("project");
+    QDir().mkpath(project);
+    learn("ls", project);
+    learn("touch section-marker", project);
+    const qsizetype tabs = workspace().tabs().size();
+
+    {
+        ModalAnswerer answerer({"Cancel"});
+        rowOf("touch section-marker")->button()->click();
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].text, "Run this learned command?");
+    }
+    EXPECT_EQ(workspace().tabs().size(), tabs) << "Cancel runs nothing";
+
+    rowOf("ls")->button()->click();
+    ASSERT_EQ(workspace().tabs().size(), tabs + 1) << "read-only: no question";
+    TerminalSession *listed = workspace().selectedSession();
+    ASSERT_TRUE(waitFor([&] { return hasBlock(listed, "ls", 0); }));
+    EXPECT_EQ(listed->currentDirectory(), QFileInfo(project).canonicalFilePath());
+
+    {
+        ModalAnswerer answerer({"Run"});
+        rowOf("touch section-marker")->button()->click();
+        ASSERT_EQ(answerer.seen.size(), 1);
+    }
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(QDir(project).filePath("section-marker")); }));
+}
+
+TEST_F(LearnedCommandSectionTest, AFailedRunSaysWhyInTheAlertStrip)
+{
+    const QString gone = QDir(folder.path()).filePath("gone");
+    QDir().mkpath(gone);
+    learn("ls", gone);
+    QDir(gone).removeRecursively();
+    const qsizetype tabs = workspace().tabs().size();
+    rowOf("ls")->button()->click();
+    EXPECT_EQ(workspace().tabs().size(), tabs);
+    SidebarAlertStrip *strip = section()->alertStrip();
+    ASSERT_TRUE(strip->alert());
+    EXPECT_EQ(strip->alert()->message, QStringLiteral("The folder “%1” no longer exists.").arg(gone));
+    EXPECT_EQ(strip->alert()->tone, SidebarAlertTone::error);
+    EXPECT_TRUE(strip->isVisible());
+}
+
+}  // namespace

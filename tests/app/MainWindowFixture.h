@@ -1,0 +1,119 @@
+#pragma once
+
+#include "ModalAnswerer.h"
+
+#include "app/views/ContentView.h"
+#include "app/views/TidewellApp.h"
+#include "host/TerminalHostController.h"
+#include "host/views/FocusableTerminalView.h"
+#include "platform/UserDefaults.h"
+#include "session/TerminalWindowCloseState.h"
+#include "session/TerminalWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+
+
+inline constexpr int patience = 60000;
+
+inline bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
+
+inline FocusableTerminalView *terminalOf(TerminalSession *tab)
+{
+    auto *host = tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
+    return host ? host->terminalView() : nullptr;
+}
+
+inline qint64 shellPid(TerminalSession *tab)
+{
+    FocusableTerminalView *view = terminalOf(tab);
+    return view && view->isProcessRunning() ? view->pseudoTerminal().processId() : 0;
+}
+
+inline bool processExists(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+// The shell waits at its prompt: its line editor has the terminal and nothing runs in front.
+inline bool atPrompt(TerminalSession *tab)
+{
+    FocusableTerminalView *view = terminalOf(tab);
+    if (!view || !view->isProcessRunning())
+        return false;
+    terminal::PseudoTerminal &pty = view->pseudoTerminal();
+    const auto modes = pty.terminalModes();
+    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
+}
+
+inline bool hasBlock(TerminalSession *tab, const QString &command, std::optional<qint32> exitCode)
+{
+    for (const TerminalCommandBlock &block : tab->commandBlocks())
+        if (block.command == command && block.endedAt && block.exitCode == exitCode)
+            return true;
+    return false;
+}
+
+// The whole application as `make run` starts it, in this test's temporary home, with update
+// checks off; the main window is on the offscreen screen.
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults.setString("app.updateFeedBaseURL", "");
+        app = std::make_unique<TidewellApp>(defaults, QString());
+        app->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().value(0)); }));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        TerminalWindowCloseState::setApplicationTerminating(false);
+        // A quit event leaves Qt's "quit now" flag set, and every later modal loop in this
+        // process would return at once; running the application loop once clears it.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+
+    QMainWindow *window() const { return app->mainWindow(); }
+    TerminalWorkspace &workspace() const { return app->contentView()->workspace(); }
+    TerminalPaneView *pane() const { return app->contentView()->terminalPane(); }
+
+    // Keys as a person presses them: through the window, so the menus' keys apply.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        while (sincePress.isValid() && sincePress.elapsed() < 2)
+            QTest::qWait(1);
+        QTest::keyClick(window()->windowHandle(), key, modifiers);
+        sincePress.start();
+    }
+    // Offscreen, no window manager gives the window the focus back after an alert closes.
+    void refocus()
+    {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+    }
+    bool run(TerminalSession *tab, const QString &command, std::optional<qint32> exitCode = 0)
+    {
+        type(command);
+        press(Qt::Key_Return);
+        return waitFor([&] { return hasBlock(tab, command, exitCode) && atPrompt(tab); });
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.json")};
+    std::unique_ptr<TidewellApp> app;
+    QElapsedTimer sincePress;
+};

@@ -2,6 +2,7 @@
 #include "ProviderTestServer.h"
 
 #include "ai/AIExplainClient.h"
+#include "ai/AICommandResponseParser.h"
 #include "ai/AIExplainRequest.h"
 #include "platform/HttpSession.h"
 #include "preferences/L10n.h"
@@ -124,6 +125,29 @@ TEST_F(AIExplainClientTest, EveryProviderFamilyStreamsAnAnswerFromItsOwnRequest)
                                          {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", "Be brief."}},
                                                                  QJsonObject{{"role", "user"}, {"content", "What did ls do?"}}}}}));
         }
+    }
+}
+
+// The assistant's two-command answer through every provider family.
+TEST_F(AIExplainClientTest, EveryProviderFamilyCarriesATwoCommandSuggestion)
+{
+    const QString reply = QStringLiteral(
+        "```json\n{\"candidates\": [{\"command\": \"df -h\", \"explanation\": \"Shows free space.\"}, "
+        "{\"command\": \"du -sh ~/.cache\", \"explanation\": \"Sizes the cache — ünïcode too.\"}]}\n```");
+    QStringList pieces;
+    for (qsizetype at = 0; at < reply.size(); at += 7)
+        pieces.append(reply.mid(at, 7));
+    for (const AIProviderKind provider : allCases<AIProviderKind>()) {
+        SCOPED_TRACE(rawValue(provider).toStdString());
+        server.respond(streamOf(provider, pieces));
+        const ExplainRun run = ExplainRun::complete(AIExplainClient(configuration(provider, server.baseURL("/v1"))),
+                                                    L10n::string("ai_command.system_prompt"), "free up space");
+        ASSERT_TRUE(run.answer);
+        const std::optional<QList<AICommandSuggestion>> suggestions = AICommandResponseParser::parse(*run.answer);
+        ASSERT_TRUE(suggestions);
+        ASSERT_EQ(suggestions->size(), 2);
+        EXPECT_EQ(suggestions->at(0).command, "df -h");
+        EXPECT_EQ(suggestions->at(1).explanation, QStringLiteral("Sizes the cache — ünïcode too."));
     }
 }
 

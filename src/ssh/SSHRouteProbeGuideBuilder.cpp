@@ -7,6 +7,51 @@
 namespace SSHRouteProbeGuideBuilder {
 namespace {
 
+// note: linux-dns-probe. getent asks the C library's resolver (/etc/hosts, DNS and whatever
+// else nsswitch names), which is what ssh itself uses; nslookup only speaks DNS.
+QString lookupCommand(const QString &host)
+{
+    const QString word = singleQuotedShellWord(host);
+    return QStringLiteral("getent ahosts ") + word + QStringLiteral(" || nslookup ") + word;
+}
+
+QString portCommand(const QString &host, qint64 port)
+{
+    return QStringLiteral("nc -vz -w 5 ") + singleQuotedShellWord(host) + QLatin1Char(' ') + QString::number(port);
+}
+
+QString configCheckCommand(const QString &configPath, const QString &alias)
+{
+    return QStringLiteral("ssh -G -F ") + singleQuotedShellWord(configPath) + QLatin1Char(' ')
+           + singleQuotedShellWord(alias);
+}
+
+QString verboseCommand(const QString &configPath, const QString &alias)
+{
+    return QStringLiteral("ssh -vvv -F ") + singleQuotedShellWord(configPath) + QLatin1Char(' ')
+           + singleQuotedShellWord(alias) + QStringLiteral(" true");
+}
+
+QString lookupTitle(const QString &host) { return L10n::format(QStringLiteral("ssh.route_probe.dns"), host); }
+
+QString portTitle(const QString &host, qint64 port)
+{
+    return L10n::format(QStringLiteral("ssh.route_probe.port"), host, port);
+}
+
+QString verboseTitle(const RouteStep &step)
+{
+    switch (step.kind.hop) {
+    case SSHRouteDiagnosticStepKind::Hop::jump:
+        return L10n::format(QStringLiteral("ssh.route_probe.verbose_jump"), step.kind.jumpNumber, step.displayName);
+    case SSHRouteDiagnosticStepKind::Hop::target:
+        return L10n::format(QStringLiteral("ssh.route_probe.verbose_target"), step.displayName);
+    case SSHRouteDiagnosticStepKind::Hop::unknown:
+        break;
+    }
+    return L10n::string(QStringLiteral("ssh.route_probe.verbose"));
+}
+
 SSHConfigPreviewCommand previewCommand(SSHRouteDiagnosticProbeKind kind, const QString &title, const QString &command,
                                        SSHRouteDiagnosticStepKind routeStepKind, const QString &host,
                                        std::optional<qint64> port, const QString &alias)
@@ -16,15 +61,86 @@ SSHConfigPreviewCommand previewCommand(SSHRouteDiagnosticProbeKind kind, const Q
 
 }  // namespace
 
+QList<RouteStep> routeSteps(const SSHConnectionProfile &profile)
+{
+    const SSHHostAliases aliases = SSHConfigMaterializer::hostAliases(profile);
+    QList<RouteStep> steps;
+    for (qsizetype index = 0; index < profile.jumpHosts.size(); ++index) {
+        const SSHJumpHost &hop = profile.jumpHosts.at(index);
+        const int number = int(index) + 1;
+        steps.append({SSHRouteDiagnosticStepKind::jump(number), hop.normalized().routeLabel(), hop.host, hop.port,
+                      aliases.jumpAliases.value(index)});
+    }
+    const QString name = profile.name.trimmed();
+    steps.append({SSHRouteDiagnosticStepKind::target(), name.isEmpty() ? profile.destination() : name, profile.host,
+                  profile.port, aliases.targetAlias});
+    return steps;
+}
+
+QString generatedConfigCommand(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    return configCheckCommand(SSHConfigMaterializer::configFilePath(clean),
+                              SSHConfigMaterializer::hostAliases(clean).targetAlias);
+}
+
+std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile, std::optional<SSHConnectionIssueKind> issue)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    if (clean.host.isEmpty())
+        return std::nullopt;
+    const QList<RouteStep> hops = routeSteps(clean);
+    const RouteStep &first = hops.first();
+    const QString configPath = SSHConfigMaterializer::configFilePath(clean);
+    const QString targetAlias = SSHConfigMaterializer::hostAliases(clean).targetAlias;
+
+    SSHRouteDiagnosticPlan result;
+    result.routeSummary = clean.routeSummary();
+    const auto add = [&result](SSHRouteDiagnosticProbeKind kind, const QString &title, const QString &command,
+                               const RouteStep &hop, std::optional<qint64> port) {
+        result.steps.append({kind, title, command, hop.kind, hop.host, port, hop.alias, true});
+    };
+    add(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(first.host), lookupCommand(first.host), first, std::nullopt);
+    add(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(first.host, first.port), portCommand(first.host, first.port),
+        first, first.port);
+    result.steps.append({SSHRouteDiagnosticProbeKind::generatedConfig, L10n::string(QStringLiteral("ssh.route_probe.config")),
+                         configCheckCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), clean.host,
+                         clean.port, targetAlias, true});
+    if (issue != SSHConnectionIssueKind::hostKeyVerificationFailed) {
+        for (const RouteStep &hop : hops)
+            add(SSHRouteDiagnosticProbeKind::verboseRoute, verboseTitle(hop), verboseCommand(configPath, hop.alias), hop,
+                hop.port);
+    }
+    return result;
+}
+
+QList<SSHRouteProbeCommand> failureGuideCommands(const QList<SSHRouteDiagnosticPlanStep> &steps)
+{
+    QList<SSHRouteProbeCommand> commands;
+    for (const SSHRouteDiagnosticPlanStep &step : steps) {
+        if (step.includeInFailureGuide)
+            commands.append({step.title, step.command});
+    }
+    return commands;
+}
+
+std::optional<SSHRouteProbeGuide> guide(const SSHConnectionProfile &profile, std::optional<SSHConnectionIssueKind> issue)
+{
+    const std::optional<SSHRouteDiagnosticPlan> built = plan(profile, issue);
+    if (!built)
+        return std::nullopt;
+    return SSHRouteProbeGuide{built->failureGuideCommands()};
+}
+
 std::optional<FirstHop> firstHop(const SSHConnectionProfile &profile)
 {
+    if (profile.host.trimmed().isEmpty())
+        return std::nullopt;
     const SSHHostAliases aliases = SSHConfigMaterializer::hostAliases(profile);
     if (!profile.jumpHosts.isEmpty()) {
         const SSHJumpHost &hop = profile.jumpHosts.first();
         return FirstHop{SSHRouteDiagnosticStepKind::jump(1), hop.host, hop.port, aliases.jumpAliases.first()};
     }
-    if (profile.host.isEmpty())
-        return std::nullopt;
     return FirstHop{SSHRouteDiagnosticStepKind::target(), profile.host, profile.port, aliases.targetAlias};
 }
 
@@ -34,24 +150,20 @@ QList<SSHConfigPreviewCommand> previewCommands(const SSHConnectionProfile &profi
     const std::optional<FirstHop> hop = firstHop(profile);
     if (!hop)
         return {};
-    const QString host = singleQuotedShellWord(hop->host);
-    const QString config = singleQuotedShellWord(configPath);
-    const QString alias = singleQuotedShellWord(targetAlias);
+    const QString name = profile.name.trimmed();
+    const QString target = name.isEmpty() ? profile.destination() : name;
     return {
-        previewCommand(SSHRouteDiagnosticProbeKind::dnsLookup, L10n::format(QStringLiteral("ssh.route_probe.dns"), hop->host),
-                       QStringLiteral("getent ahosts ") + host + QStringLiteral(" || nslookup ") + host, hop->kind,
-                       hop->host, std::nullopt, hop->alias),
-        previewCommand(SSHRouteDiagnosticProbeKind::tcpPort,
-                       L10n::format(QStringLiteral("ssh.route_probe.port"), hop->host, hop->port),
-                       QStringLiteral("nc -vz -w 5 ") + host + QLatin1Char(' ') + QString::number(hop->port),
-                       hop->kind, hop->host, hop->port, hop->alias),
+        previewCommand(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(hop->host), lookupCommand(hop->host),
+                       hop->kind, hop->host, std::nullopt, hop->alias),
+        previewCommand(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(hop->host, hop->port),
+                       portCommand(hop->host, hop->port), hop->kind, hop->host, hop->port, hop->alias),
         previewCommand(SSHRouteDiagnosticProbeKind::generatedConfig, L10n::string(QStringLiteral("ssh.route_probe.config")),
-                       QStringLiteral("ssh -G -F ") + config + QLatin1Char(' ') + alias,
-                       SSHRouteDiagnosticStepKind::target(), profile.host, profile.port, targetAlias),
+                       configCheckCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), profile.host,
+                       profile.port, targetAlias),
         previewCommand(SSHRouteDiagnosticProbeKind::verboseRoute,
-                       L10n::format(QStringLiteral("ssh.route_probe.verbose_target"), profile.displayName()),
-                       QStringLiteral("ssh -vvv -F ") + config + QLatin1Char(' ') + alias + QStringLiteral(" true"),
-                       SSHRouteDiagnosticStepKind::target(), profile.host, profile.port, targetAlias),
+                       L10n::format(QStringLiteral("ssh.route_probe.verbose_target"), target),
+                       verboseCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), profile.host,
+                       profile.port, targetAlias),
     };
 }
 

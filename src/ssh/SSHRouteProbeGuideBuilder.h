@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ssh/SSHConfigPreview.h"
+#include "ssh/SSHConnectionIssueKind.h"
 #include "ssh/SSHConnectionProfile.h"
+#include "ssh/SSHRouteDiagnosticPlan.h"
+#include "ssh/SSHRouteProbeGuide.h"
 
 #include <QList>
 #include <QString>
@@ -9,8 +12,35 @@
 #include <optional>
 
 // Builds the shell commands that probe a profile's route hop by hop, addressing each hop
-// through the profile's generated configuration.
+// through the profile's generated configuration. Every host, path and alias in a command is
+// one single-quoted shell word; ports are plain numbers.
 namespace SSHRouteProbeGuideBuilder {
+
+// One hop of the route: a jump host by its position, or the target, with the name the
+// route shows for it and its alias in the generated configuration.
+struct RouteStep {
+    SSHRouteDiagnosticStepKind kind;
+    QString displayName;
+    QString host;
+    qint64 port = 22;
+    QString alias;
+
+    bool operator==(const RouteStep &) const = default;
+};
+
+// The hops of the profile as given (callers pass it normalized), jump hosts first.
+QList<RouteStep> routeSteps(const SSHConnectionProfile &profile);
+
+// The probe plan of the normalized profile; nothing when it has no host. A host-key failure
+// leaves out the verbose connections (they would only fail the same way again).
+std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile,
+                                           std::optional<SSHConnectionIssueKind> issue = std::nullopt);
+// "ssh -G -F <file> <target alias>": what ssh makes of the generated configuration.
+QString generatedConfigCommand(const SSHConnectionProfile &profile);
+QList<SSHRouteProbeCommand> failureGuideCommands(const QList<SSHRouteDiagnosticPlanStep> &steps);
+// The failure-guide commands of the plan; nothing exactly when there is no plan.
+std::optional<SSHRouteProbeGuide> guide(const SSHConnectionProfile &profile,
+                                        std::optional<SSHConnectionIssueKind> issue = std::nullopt);
 
 // The hop a connection reaches first: the first jump host, else the target.
 struct FirstHop {
@@ -20,6 +50,8 @@ struct FirstHop {
     QString alias;
 };
 
+// Nothing for a profile without a destination host, even with jump hosts: such a profile
+// cannot connect, and its generated configuration names no target to probe.
 std::optional<FirstHop> firstHop(const SSHConnectionProfile &profile);
 
 // The four probes the configuration preview shows: name lookup and port test of the first

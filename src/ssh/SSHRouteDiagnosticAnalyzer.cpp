@@ -1,0 +1,164 @@
+#include "ssh/SSHRouteDiagnosticAnalyzer.h"
+
+#include "ssh/SSHRouteProbeGuideBuilder.h"
+
+#include <QRegularExpression>
+
+namespace SSHRouteDiagnosticAnalyzer {
+namespace {
+
+const QString endpointWithPort = QStringLiteral(R"(connect to host\s+([^\s]+)\s+port\s+([0-9]+))");
+const QString endpointWithoutPort = QStringLiteral(R"(Could not resolve hostname\s+([^:\s]+))");
+// note: stdio-forward. Behind a jump host the failing connection is made by the jump host,
+// and ssh prints no "connect to host" line for it; its verbose output names the endpoint the
+// jump host was asked to reach ("debug1: channel_connect_stdio_fwd: 10.0.0.5:22" or
+// "[fe80::1]:22"), followed by "channel 0: open failed: connect failed: ...".
+const QString stdioForwardEndpoint = QStringLiteral(R"(channel_connect_stdio_fwd:\s+\[?([^\s\]]+?)\]?:([0-9]+)\s*$)");
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n': case u'\r': case u'\v': case u'\f': case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool matchesHost(const RouteStep &step, const QString &host)
+{
+    if (comparableHost(step.host) == host)
+        return true;
+    for (const QString &alias : step.aliases) {
+        if (comparableHost(alias) == host)
+            return true;
+    }
+    return comparableHost(step.displayName) == host;
+}
+
+// A host and a port that reads as a decimal number without overflow.
+std::optional<Endpoint> endpointWithPortIn(const QString &pattern, const QString &line)
+{
+    const std::optional<QStringList> texts = captureGroups(pattern, line);
+    if (!texts || texts->size() < 3 || texts->at(2).isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 port = texts->at(2).toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return Endpoint{texts->at(1), port, line};
+}
+
+}  // namespace
+
+QStringList splitLines(const QString &output)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype index = 0; index < output.size(); ++index) {
+        if (isLineBreak(output.at(index))) {
+            lines.append(output.mid(start, index - start));
+            start = index + 1;
+        }
+    }
+    lines.append(output.mid(start));
+    return lines;
+}
+
+QList<RouteStep> routeSteps(const SSHConnectionProfile &profile)
+{
+    QList<RouteStep> steps;
+    for (const SSHRouteProbeGuideBuilder::RouteStep &hop : SSHRouteProbeGuideBuilder::routeSteps(profile))
+        steps.append({hop.kind, hop.displayName, hop.host, hop.port, {hop.alias}});
+    return steps;
+}
+
+std::optional<QStringList> captureGroups(const QString &pattern, const QString &text)
+{
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption
+                                                     | QRegularExpression::UseUnicodePropertiesOption);
+    if (!expression.isValid())
+        return std::nullopt;
+    const QRegularExpressionMatch match = expression.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QStringList texts;
+    for (int group = 0; group <= match.lastCapturedIndex(); ++group) {
+        if (match.capturedStart(group) >= 0)
+            texts.append(match.captured(group));
+    }
+    return texts;
+}
+
+std::optional<Endpoint> failingEndpoint(const QString &output)
+{
+    const QStringList lines = splitLines(output);
+    for (qsizetype index = lines.size() - 1; index >= 0; --index) {
+        const QString line = lines.at(index).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (const std::optional<Endpoint> endpoint = endpointWithPortIn(endpointWithPort, line))
+            return endpoint;
+        if (const std::optional<QStringList> texts = captureGroups(endpointWithoutPort, line); texts && texts->size() >= 2)
+            return Endpoint{texts->at(1), std::nullopt, line};
+        if (const std::optional<Endpoint> endpoint = endpointWithPortIn(stdioForwardEndpoint, line))
+            return endpoint;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> lastNonEmptyLine(const QString &output)
+{
+    const QStringList lines = splitLines(output);
+    for (qsizetype index = lines.size() - 1; index >= 0; --index) {
+        const QString line = lines.at(index).trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return std::nullopt;
+}
+
+QString comparableHost(const QString &text)
+{
+    const auto trimmed = [](QChar c) {
+        return c == u'[' || c == u']' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'.';
+    };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && trimmed(text.at(start)))
+        ++start;
+    while (end > start && trimmed(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start).toLower();
+}
+
+std::optional<SSHRouteDiagnosticContext> analyze(const SSHConnectionProfile &profile, const QString &output)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    if (clean.host.isEmpty())
+        return std::nullopt;
+    const QList<RouteStep> steps = routeSteps(clean);
+    const QString routeSummary = clean.routeSummary();
+    const std::optional<QString> lastLine = lastNonEmptyLine(output);
+
+    if (const std::optional<Endpoint> endpoint = failingEndpoint(output)) {
+        const QString host = comparableHost(endpoint->host);
+        for (const RouteStep &step : steps) {
+            if (!matchesHost(step, host))
+                continue;
+            // The same host may serve as a jump host and the target on other ports.
+            if (endpoint->port && *endpoint->port != step.port)
+                continue;
+            return SSHRouteDiagnosticContext{step.kind, step.displayName, step.host, step.port, endpoint->line,
+                                             routeSummary};
+        }
+    }
+    if (clean.jumpHosts.isEmpty()) {
+        const RouteStep &target = steps.last();
+        return SSHRouteDiagnosticContext{target.kind, target.displayName, target.host, target.port, lastLine, routeSummary};
+    }
+    return SSHRouteDiagnosticContext{SSHRouteDiagnosticStepKind::unknown(), QString(), std::nullopt, std::nullopt,
+                                     lastLine, routeSummary};
+}
+
+}  // namespace SSHRouteDiagnosticAnalyzer

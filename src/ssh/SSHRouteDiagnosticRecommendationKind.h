@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/RawValue.h"
+
+// The next step the advisor recommends; the raw value (the case name) names its texts.
+enum class SSHRouteDiagnosticRecommendationKind {
+    allPassed,
+    continueChecks,
+    dnsFailure,
+    tcpFailure,
+    configFailure,
+    verboseFailure,
+    needsAttention,
+    unknown,
+};
+
+QString rawValue(SSHRouteDiagnosticRecommendationKind kind);
+
+template <>
+QList<SSHRouteDiagnosticRecommendationKind> allCases<SSHRouteDiagnosticRecommendationKind>();

@@ -1,0 +1,277 @@
+#include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
+
+#include "preferences/L10n.h"
+#include "ssh/SSHConnectionIssueClassifier.h"
+#include "ssh/SSHRouteDiagnosticAnalyzer.h"
+
+namespace SSHRouteDiagnosticStepResultInterpreter {
+namespace {
+
+using Status = SSHRouteDiagnosticResultStatus;
+
+// glibc's getaddrinfo texts (EAI_NONAME, EAI_AGAIN, EAI_NODATA), which getent, nc and ssh
+// print when a name does not resolve.
+QStringList resolverFailures()
+{
+    return {QStringLiteral("name or service not known"), QStringLiteral("temporary failure in name resolution"),
+            QStringLiteral("no address associated with hostname")};
+}
+
+SSHRouteDiagnosticStepResult result(Status status, const char *summaryKey, const std::optional<QString> &evidence)
+{
+    return {status, L10n::string(QLatin1String(summaryKey)), evidence};
+}
+
+bool absentOrZero(std::optional<qint32> exitStatus) { return !exitStatus || *exitStatus == 0; }
+
+SSHRouteDiagnosticStepResult interpretLookup(std::optional<qint32> exitStatus, const QString &lowered,
+                                             const QStringList &lines)
+{
+    if (const std::optional<QString> line = firstLine(lines, dnsFailurePatterns()))
+        return result(Status::failed, "ssh.route_result.dns.failed", line);
+    if (absentOrZero(exitStatus) && textContainsAny(lowered, dnsSuccessPatterns()))
+        return result(Status::passed, "ssh.route_result.dns.passed", firstLine(lines, dnsSuccessPatterns()));
+    return fallbackResult(QStringLiteral("ssh.route_result.dns.failed"), exitStatus, lines);
+}
+
+SSHRouteDiagnosticStepResult interpretPort(std::optional<qint32> exitStatus, const QString &lowered,
+                                           const QStringList &lines)
+{
+    const std::optional<QString> success = firstLine(lines, tcpSuccessPatterns());
+    if (success && (exitStatus == 0 || lowered.contains(QLatin1String("succeeded"))))
+        return result(Status::passed, "ssh.route_result.tcp.passed", success);
+    if (const std::optional<QString> line = firstLine(lines, tcpRefusedPatterns()))
+        return result(Status::failed, "ssh.route_result.tcp.refused", line);
+    if (const std::optional<QString> line = firstLine(lines, tcpUnreachablePatterns()))
+        return result(Status::failed, "ssh.route_result.tcp.unreachable", line);
+    if (const std::optional<QString> line = firstLine(lines, tcpResolutionPatterns()))
+        return result(Status::failed, "ssh.route_result.tcp.unresolved", line);
+    return fallbackResult(QStringLiteral("ssh.route_result.tcp.failed"), exitStatus, lines);
+}
+
+// The value of the first "<keyword> value" line of `ssh -G` output.
+std::optional<std::pair<QString, QString>> optionLine(const QStringList &lines, QLatin1String keyword)
+{
+    for (const QString &line : lines) {
+        if (line.size() > keyword.size() && line.startsWith(keyword, Qt::CaseInsensitive)
+            && line.at(keyword.size()).isSpace())
+            return std::pair{line, line.mid(keyword.size()).trimmed()};
+    }
+    return std::nullopt;
+}
+
+// note: config-alias-check. `ssh -G` prints a configuration for any name, also one that no
+// Host block matches (its hostname is then the name itself), so its output alone says only
+// that the file parsed. The check passes when the alias leads to the step's own host (and
+// port), which shows that the generated file holds the profile's block.
+SSHRouteDiagnosticStepResult interpretConfig(const SSHRouteDiagnosticPlanStep &step, std::optional<qint32> exitStatus,
+                                             const QString &lowered, const QStringList &lines)
+{
+    if (const std::optional<QString> line = firstLine(lines, configFailurePatterns()))
+        return result(Status::failed, "ssh.route_result.config.failed", line);
+    if (absentOrZero(exitStatus) && textContainsAny(lowered, configSuccessPatterns())) {
+        const QString expectedHost = step.host.value_or(QString());
+        if (expectedHost.trimmed().isEmpty())
+            return result(Status::passed, "ssh.route_result.config.passed", firstLine(lines, configSuccessPatterns()));
+        if (const auto hostname = optionLine(lines, QLatin1String("hostname"))) {
+            const auto &[line, value] = *hostname;
+            if (SSHRouteDiagnosticAnalyzer::comparableHost(value) != SSHRouteDiagnosticAnalyzer::comparableHost(expectedHost))
+                return {Status::failed, L10n::format(QStringLiteral("ssh.route_result.config.host_mismatch"), value, expectedHost),
+                        line};
+            if (const auto port = optionLine(lines, QLatin1String("port")); port && step.port) {
+                bool ok = false;
+                const qint64 resolved = port->second.toLongLong(&ok);
+                if (!ok || resolved != *step.port)
+                    return {Status::failed,
+                            L10n::format(QStringLiteral("ssh.route_result.config.port_mismatch"), port->second, *step.port),
+                            port->first};
+            }
+            return result(Status::passed, "ssh.route_result.config.passed", line);
+        }
+    }
+    return fallbackResult(QStringLiteral("ssh.route_result.config.failed"), exitStatus, lines);
+}
+
+SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, const QString &output,
+                                              const QString &lowered, const QStringList &lines)
+{
+    if (exitStatus == 0 || lowered.contains(QLatin1String("debug1: exit status 0"))) {
+        std::optional<QString> evidence;
+        for (const QString &marker : verboseSuccessMarkers()) {
+            evidence = firstLineContaining(lines, marker);
+            if (evidence)
+                break;
+        }
+        return result(Status::passed, "ssh.route_result.verbose.passed", evidence);
+    }
+    if (const std::optional<SSHConnectionIssueKind> kind = SSHConnectionIssueClassifier::classify(output)) {
+        std::optional<QString> evidence = firstLine(lines, verboseIssuePatterns(*kind));
+        if (!evidence && !lines.isEmpty())
+            evidence = lines.first();
+        return {Status::failed, L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"), localizedTitle(*kind)),
+                evidence};
+    }
+    if (const std::optional<QString> line = firstLine(lines, verboseResolutionPatterns()))
+        return result(Status::failed, "ssh.route_result.verbose.unresolved", line);
+    if (const std::optional<QString> line = firstLine(lines, verboseUnreachablePatterns()))
+        return result(Status::failed, "ssh.route_result.verbose.unreachable", line);
+    return fallbackResult(QStringLiteral("ssh.route_result.verbose.failed"), exitStatus, lines);
+}
+
+}  // namespace
+
+const QStringList &dnsFailurePatterns()
+{
+    static const QStringList table = QStringList{QStringLiteral("no such host"), QStringLiteral("not found"),
+                                                 QStringLiteral("can't find"), QStringLiteral("nxdomain"),
+                                                 QStringLiteral("nodename nor servname"), QStringLiteral("servfail")}
+                                     + resolverFailures();
+    return table;
+}
+
+const QStringList &dnsSuccessPatterns()
+{
+    // getent ahosts prints one "<address> STREAM|DGRAM|RAW <name>" line per address.
+    static const QStringList table{QStringLiteral("name:"), QStringLiteral("has address"),
+                                   QStringLiteral("canonical name"), QStringLiteral("address:"),
+                                   QStringLiteral(" stream "), QStringLiteral(" dgram")};
+    return table;
+}
+
+const QStringList &tcpSuccessPatterns()
+{
+    static const QStringList table{QStringLiteral("succeeded"), QStringLiteral("open")};
+    return table;
+}
+
+const QStringList &tcpRefusedPatterns()
+{
+    static const QStringList table{QStringLiteral("connection refused")};
+    return table;
+}
+
+const QStringList &tcpUnreachablePatterns()
+{
+    static const QStringList table{QStringLiteral("timed out"), QStringLiteral("timeout"),
+                                   QStringLiteral("no route to host"), QStringLiteral("network is unreachable"),
+                                   QStringLiteral("host is down")};
+    return table;
+}
+
+const QStringList &tcpResolutionPatterns()
+{
+    // netcat-openbsd: "nc: getaddrinfo for host "h" port 22: Name or service not known".
+    static const QStringList table = resolverFailures() + QStringList{QStringLiteral("getaddrinfo")};
+    return table;
+}
+
+const QStringList &configFailurePatterns()
+{
+    static const QStringList table{QStringLiteral("bad configuration option"), QStringLiteral("terminating"),
+                                   QStringLiteral("parse error"), QStringLiteral("configuration file"),
+                                   QStringLiteral("can't open user config file")};
+    return table;
+}
+
+const QStringList &configSuccessPatterns()
+{
+    static const QStringList table{QStringLiteral("hostname "), QStringLiteral("user "), QStringLiteral("port ")};
+    return table;
+}
+
+const QStringList &verboseSuccessMarkers()
+{
+    static const QStringList table{QStringLiteral("debug1: exit status 0"), QStringLiteral("authenticated to"),
+                                   QStringLiteral("entering interactive session")};
+    return table;
+}
+
+const QStringList &verboseIssuePatterns(SSHConnectionIssueKind kind)
+{
+    static const QStringList permissionDenied{QStringLiteral("permission denied")};
+    static const QStringList hostKey{QStringLiteral("host key verification failed"),
+                                     QStringLiteral("remote host identification has changed")};
+    static const QStringList timedOut{QStringLiteral("connection timed out"), QStringLiteral("operation timed out")};
+    static const QStringList refused{QStringLiteral("connection refused")};
+    static const QStringList tooMany{QStringLiteral("too many authentication failures")};
+    static const QStringList forward{QStringLiteral("cannot listen to port"), QStringLiteral("port forwarding failed"),
+                                     QStringLiteral("channel_setup_fwd_listener"),
+                                     QStringLiteral("administratively prohibited")};
+    switch (kind) {
+    case SSHConnectionIssueKind::permissionDenied: return permissionDenied;
+    case SSHConnectionIssueKind::hostKeyVerificationFailed: return hostKey;
+    case SSHConnectionIssueKind::connectionTimedOut: return timedOut;
+    case SSHConnectionIssueKind::connectionRefused: return refused;
+    case SSHConnectionIssueKind::tooManyAuthenticationFailures: return tooMany;
+    case SSHConnectionIssueKind::portForwardFailure: return forward;
+    }
+    return permissionDenied;
+}
+
+const QStringList &verboseResolutionPatterns()
+{
+    static const QStringList table = QStringList{QStringLiteral("could not resolve hostname")} + resolverFailures();
+    return table;
+}
+
+const QStringList &verboseUnreachablePatterns()
+{
+    static const QStringList table{QStringLiteral("no route to host"), QStringLiteral("network is unreachable")};
+    return table;
+}
+
+QStringList lines(const QString &output)
+{
+    QStringList kept;
+    for (const QString &line : SSHRouteDiagnosticAnalyzer::splitLines(output)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            kept.append(trimmed);
+    }
+    return kept;
+}
+
+std::optional<QString> firstLine(const QStringList &lines, const QStringList &fragments)
+{
+    for (const QString &line : lines) {
+        if (textContainsAny(line.toLower(), fragments))
+            return line;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> firstLineContaining(const QStringList &lines, const QString &fragment)
+{
+    for (const QString &line : lines) {
+        if (line.toLower().contains(fragment))
+            return line;
+    }
+    return std::nullopt;
+}
+
+SSHRouteDiagnosticStepResult fallbackResult(const QString &failureKey, std::optional<qint32> exitStatus,
+                                            const QStringList &lines)
+{
+    const std::optional<QString> evidence = lines.isEmpty() ? std::nullopt : std::optional<QString>(lines.first());
+    if (!exitStatus)
+        return {Status::unknown, L10n::string(QStringLiteral("ssh.route_result.unknown")), evidence};
+    if (*exitStatus == 0)
+        return {Status::needsAttention, L10n::string(QStringLiteral("ssh.route_result.passed_without_signal")), evidence};
+    return {Status::failed, L10n::string(failureKey), evidence};
+}
+
+SSHRouteDiagnosticStepResult interpret(const SSHRouteDiagnosticPlanStep &step, std::optional<qint32> exitStatus,
+                                       const QString &output)
+{
+    const QString lowered = output.toLower();
+    const QStringList outputLines = lines(output);
+    switch (step.kind) {
+    case SSHRouteDiagnosticProbeKind::dnsLookup: return interpretLookup(exitStatus, lowered, outputLines);
+    case SSHRouteDiagnosticProbeKind::tcpPort: return interpretPort(exitStatus, lowered, outputLines);
+    case SSHRouteDiagnosticProbeKind::generatedConfig: return interpretConfig(step, exitStatus, lowered, outputLines);
+    case SSHRouteDiagnosticProbeKind::verboseRoute: return interpretVerbose(exitStatus, output, lowered, outputLines);
+    }
+    return fallbackResult(QString(), exitStatus, outputLines);
+}
+
+}  // namespace SSHRouteDiagnosticStepResultInterpreter

@@ -1,0 +1,104 @@
+#include "ssh/SSHRouteProbeSession.h"
+
+#include "intelligence/RunbookSensitiveRedactor.h"
+#include "preferences/L10n.h"
+#include "ssh/SSHRouteDiagnosticAdvisor.h"
+#include "ssh/SSHRouteDiagnosticAnalyzer.h"
+#include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
+
+SSHRouteProbeSession::SSHRouteProbeSession(QList<SSHRouteDiagnosticPlanStep> steps, QObject *parent)
+    : QObject(parent)
+    , m_steps(std::move(steps))
+{
+    connect(&m_runner, &SSHRouteProbeRunner::finished, this, &SSHRouteProbeSession::takeRun);
+}
+
+std::optional<SSHRouteDiagnosticStepResult> SSHRouteProbeSession::result(int position) const
+{
+    const auto found = m_results.constFind(position);
+    if (found == m_results.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool SSHRouteProbeSession::parsePastedOutput(int position, const QString &text)
+{
+    if (position < 0 || position >= m_steps.size() || text.trimmed().isEmpty())
+        return false;
+    m_runner.cancel(position);
+    m_results.insert(position, SSHRouteDiagnosticStepResultInterpreter::interpret(m_steps.at(position), std::nullopt, text));
+    m_outputs.remove(position);
+    emit changed();
+    return true;
+}
+
+void SSHRouteProbeSession::run(int position)
+{
+    if (position < 0 || position >= m_steps.size())
+        return;
+    m_runner.start(position, m_steps.at(position).command);
+    emit runStarted(position);
+    emit changed();
+}
+
+void SSHRouteProbeSession::clear()
+{
+    m_runner.cancelAll();
+    m_results.clear();
+    m_outputs.clear();
+    emit changed();
+}
+
+SSHRouteDiagnosticStepResult SSHRouteProbeSession::runResult(const SSHRouteDiagnosticPlanStep &step,
+                                                             const SSHRouteProbeRun &run, int timeoutMilliseconds)
+{
+    SSHRouteDiagnosticStepResult result;
+    if (run.failedToStart) {
+        result = {SSHRouteDiagnosticResultStatus::failed, L10n::string(QStringLiteral("ssh.route_result.not_started")),
+                  std::nullopt};
+    } else if (run.timedOut) {
+        result = {SSHRouteDiagnosticResultStatus::failed,
+                  L10n::format(QStringLiteral("ssh.route_result.timed_out"), (timeoutMilliseconds + 999) / 1000),
+                  SSHRouteDiagnosticAnalyzer::lastNonEmptyLine(run.output)};
+    } else {
+        // A run killed by a signal has no exit status and is read like pasted output.
+        result = SSHRouteDiagnosticStepResultInterpreter::interpret(step, run.exitStatus, run.output);
+    }
+    if (result.evidence)
+        result.evidence = RunbookSensitiveRedactor::redact(*result.evidence);
+    return result;
+}
+
+void SSHRouteProbeSession::takeRun(int position, const SSHRouteProbeRun &run)
+{
+    if (position < 0 || position >= m_steps.size())
+        return;
+    const SSHRouteDiagnosticStepResult result = runResult(m_steps.at(position), run, m_runner.timeout());
+    m_results.insert(position, result);
+    m_outputs.insert(position, RunbookSensitiveRedactor::redact(run.output));
+    emit runFinished(position, result);
+    emit changed();
+}
+
+SSHRouteDiagnosticResultSummary SSHRouteProbeSession::summary() const
+{
+    return SSHRouteDiagnosticResultSummary(int(m_steps.size()), m_results);
+}
+
+std::optional<SSHRouteDiagnosticRecommendation> SSHRouteProbeSession::recommendation() const
+{
+    return SSHRouteDiagnosticAdvisor::recommendation(m_steps, m_results);
+}
+
+SSHRouteDiagnosticRecommendationDetail SSHRouteProbeSession::detail() const
+{
+    const std::optional<SSHRouteDiagnosticRecommendation> advice = recommendation();
+    return advice ? SSHRouteDiagnosticRecommendationDetail(*advice, m_steps, m_results)
+                  : SSHRouteDiagnosticRecommendationDetail();
+}
+
+SSHRouteDiagnosticReport SSHRouteProbeSession::report(const SSHConnectionProfile &profile) const
+{
+    return SSHRouteDiagnosticReport(profile.displayName(), profile.routeSummary(), m_steps, m_results,
+                                    SSHRouteDiagnosticReport::timestampText(), true);
+}

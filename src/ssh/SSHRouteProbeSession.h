@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ssh/SSHConnectionProfile.h"
+#include "ssh/SSHRouteDiagnosticPlanStep.h"
+#include "ssh/SSHRouteDiagnosticRecommendation.h"
+#include "ssh/SSHRouteDiagnosticRecommendationDetail.h"
+#include "ssh/SSHRouteDiagnosticReport.h"
+#include "ssh/SSHRouteDiagnosticResultSummary.h"
+#include "ssh/SSHRouteProbeRunner.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+// The results of one sheet's probes while the sheet is open: output the user pasted for a
+// step, or the output of a run of the step's command, interpreted and kept under the step's
+// position; a later result of a step replaces the earlier one. What a run printed is masked
+// by the sensitive-text redactor before it is kept, so it is never shown or copied in the
+// clear; the evidence of a run's result is masked too.
+class SSHRouteProbeSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SSHRouteProbeSession(QList<SSHRouteDiagnosticPlanStep> steps, QObject *parent = nullptr);
+
+    const QList<SSHRouteDiagnosticPlanStep> &steps() const { return m_steps; }
+    const SSHRouteDiagnosticResults &results() const { return m_results; }
+    std::optional<SSHRouteDiagnosticStepResult> result(int position) const;
+    // The masked output of the step's last run; empty when its result was pasted.
+    QString runOutput(int position) const { return m_outputs.value(position); }
+    SSHRouteProbeRunner &runner() { return m_runner; }
+    bool isRunning(int position) const { return m_runner.isRunning(position); }
+    bool isRunning() const { return m_runner.isRunning(); }
+
+    // Interprets text the user pasted as the step's output (as it is, blank lines kept).
+    // False, and nothing stored, when it is empty or only white space.
+    bool parsePastedOutput(int position, const QString &text);
+    // Runs the step's command; its result arrives with `runFinished`.
+    void run(int position);
+    // Forgets every result and stops every run.
+    void clear();
+
+    SSHRouteDiagnosticResultSummary summary() const;
+    std::optional<SSHRouteDiagnosticRecommendation> recommendation() const;
+    SSHRouteDiagnosticRecommendationDetail detail() const;
+    // The masked report of the profile's results as of now.
+    SSHRouteDiagnosticReport report(const SSHConnectionProfile &profile) const;
+
+    // The result a finished run gives the step.
+    static SSHRouteDiagnosticStepResult runResult(const SSHRouteDiagnosticPlanStep &step, const SSHRouteProbeRun &run,
+                                                  int timeoutMilliseconds);
+
+signals:
+    void changed();
+    void runStarted(int position);
+    void runFinished(int position, const SSHRouteDiagnosticStepResult &result);
+
+private:
+    void takeRun(int position, const SSHRouteProbeRun &run);
+
+    QList<SSHRouteDiagnosticPlanStep> m_steps;
+    SSHRouteDiagnosticResults m_results;
+    QHash<int, QString> m_outputs;
+    SSHRouteProbeRunner m_runner;
+};

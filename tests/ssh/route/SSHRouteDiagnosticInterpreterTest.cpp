@@ -1,0 +1,255 @@
+#include "ssh/SSHRouteDiagnosticResultSummary.h"
+#include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
+#include "ssh/SSHRouteProbeGuideBuilder.h"
+
+#include "preferences/L10n.h"
+
+#include "RouteFixtures.h"
+#include "RouteTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace I = SSHRouteDiagnosticStepResultInterpreter;
+using Status = SSHRouteDiagnosticResultStatus;
+using Probe = SSHRouteDiagnosticProbeKind;
+
+SSHRouteDiagnosticPlanStep step(Probe kind, const QString &host = {}, std::optional<qint64> port = {})
+{
+    SSHRouteDiagnosticPlanStep result;
+    result.kind = kind;
+    if (!host.isEmpty())
+        result.host = host;
+    result.port = port;
+    return result;
+}
+
+QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+
+struct Case {
+    const char *name;
+    SSHRouteDiagnosticPlanStep step;
+    std::optional<qint32> exitStatus;
+    QString output;
+    Status status;
+    QString summary;
+    std::optional<QString> evidence;
+};
+
+void check(const QList<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SSHRouteDiagnosticStepResult result = I::interpret(c.step, c.exitStatus, c.output);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.summary, c.summary);
+        EXPECT_EQ(result.evidence, c.evidence);
+    }
+}
+
+TEST(SSHRouteResultInterpreter, PastedOutputIsReadByTheTablesOfItsProbeKind)
+{
+    const QString permission = L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"),
+                                            localizedTitle(SSHConnectionIssueKind::permissionDenied));
+    const QString tooMany = L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"),
+                                         localizedTitle(SSHConnectionIssueKind::tooManyAuthenticationFailures));
+    check({
+        {"a lookup failure wins over a success fragment", step(Probe::dnsLookup), std::nullopt,
+         "Name: db1\nAddress: 10.0.0.1\n** server can't find db1: NXDOMAIN", Status::failed,
+         text("ssh.route_result.dns.failed"), "** server can't find db1: NXDOMAIN"},
+        {"fragments match whatever the case, the evidence keeps it", step(Probe::dnsLookup), std::nullopt,
+         "  HOST NOT FOUND: 3(NXDOMAIN)  ", Status::failed, text("ssh.route_result.dns.failed"),
+         "HOST NOT FOUND: 3(NXDOMAIN)"},
+        {"a lookup that lists an address passes", step(Probe::dnsLookup), std::nullopt,
+         "db1.example has address 10.0.0.1", Status::passed, text("ssh.route_result.dns.passed"),
+         "db1.example has address 10.0.0.1"},
+        {"a failed exit status keeps a success fragment from passing", step(Probe::dnsLookup), 2, "Address: 1.2.3.4",
+         Status::failed, text("ssh.route_result.dns.failed"), "Address: 1.2.3.4"},
+        {"open without succeeded and without status is not passed", step(Probe::tcpPort), std::nullopt,
+         "port 22 open?", Status::unknown, text("ssh.route_result.unknown"), "port 22 open?"},
+        {"open with exit status 0 passes", step(Probe::tcpPort), 0, "port 22 open", Status::passed,
+         text("ssh.route_result.tcp.passed"), "port 22 open"},
+        {"succeeded passes even beside a refusal", step(Probe::tcpPort), std::nullopt,
+         "nc: connect to a port 22 (tcp) failed: Connection refused\nConnection to b 22 port [tcp/ssh] succeeded!",
+         Status::passed, text("ssh.route_result.tcp.passed"), "Connection to b 22 port [tcp/ssh] succeeded!"},
+        {"a refusal", step(Probe::tcpPort), 1, "nc: connectx to h port 22 (tcp) failed: Connection refused",
+         Status::failed, text("ssh.route_result.tcp.refused"), "nc: connectx to h port 22 (tcp) failed: Connection refused"},
+        {"a time-out", step(Probe::tcpPort), std::nullopt, "nc: connect to h port 22 (tcp) timed out: Operation now in progress",
+         Status::failed, text("ssh.route_result.tcp.unreachable"), "nc: connect to h port 22 (tcp) timed out: Operation now in progress"},
+        {"a configuration error wins over option lines", step(Probe::generatedConfig), std::nullopt,
+         "user ops\n/x.conf line 3: Bad configuration option: bogus\nport 22", Status::failed,
+         text("ssh.route_result.config.failed"), "/x.conf line 3: Bad configuration option: bogus"},
+        {"a configuration without a host to compare passes on option lines", step(Probe::generatedConfig), std::nullopt,
+         "host a\nuser ops\nport 22", Status::passed, text("ssh.route_result.config.passed"), "user ops"},
+        {"a verbose run with exit status 0 passes on its marker line", step(Probe::verboseRoute), std::nullopt,
+         "debug1: Authenticated to h ([h]:22) using \"publickey\".\ndebug1: Exit status 0", Status::passed,
+         text("ssh.route_result.verbose.passed"), "debug1: Exit status 0"},
+        {"a verbose run given status 0 passes without markers", step(Probe::verboseRoute), 0, "", Status::passed,
+         text("ssh.route_result.verbose.passed"), std::nullopt},
+        {"permission denied names its issue", step(Probe::verboseRoute), std::nullopt,
+         "debug1: Next authentication method: publickey\nops@h: Permission denied (publickey).", Status::failed,
+         permission, "ops@h: Permission denied (publickey)."},
+        {"too many authentication failures outranks permission denied", step(Probe::verboseRoute), std::nullopt,
+         "Permission denied\nReceived disconnect: Too many authentication failures", Status::failed, tooMany,
+         "Received disconnect: Too many authentication failures"},
+        {"a verbose failure with another status and no known text", step(Probe::verboseRoute), 255, "weird\n",
+         Status::failed, text("ssh.route_result.verbose.failed"), "weird"},
+    });
+}
+
+TEST(SSHRouteResultInterpreter, BlankOutputIsUnknownAndAQuietSuccessNeedsAttention)
+{
+    for (const Probe kind : allCases<Probe>()) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        const SSHRouteDiagnosticStepResult blank = I::interpret(step(kind), std::nullopt, " \n\r\n ");
+        EXPECT_EQ(blank.status, Status::unknown);
+        EXPECT_EQ(blank.summary, text("ssh.route_result.unknown"));
+        EXPECT_FALSE(blank.evidence);
+        const SSHRouteDiagnosticStepResult quiet = I::interpret(step(kind), 0, "nothing to see");
+        if (kind == Probe::verboseRoute) {
+            EXPECT_EQ(quiet.status, Status::passed);
+        } else {
+            EXPECT_EQ(quiet.status, Status::needsAttention);
+            EXPECT_EQ(quiet.summary, text("ssh.route_result.passed_without_signal"));
+            EXPECT_EQ(quiet.evidence, "nothing to see");
+        }
+    }
+}
+
+// note: config-alias-check. `ssh -G` prints a configuration for any name; only output whose
+// hostname (and port) are the step's own shows the generated block was found.
+TEST(SSHRouteResultInterpreter, TheConfigurationCheckPassesOnlyWhenTheAliasLeadsToTheProfilesHost)
+{
+    const QString host = "DB1.example";
+    check({
+        {"the alias leads to the host (letter case and a trailing dot aside)", step(Probe::generatedConfig, host, 2201),
+         std::nullopt, "host tw-target\nuser ops\nhostname db1.example.\nport 2201", Status::passed,
+         text("ssh.route_result.config.passed"), "hostname db1.example."},
+        {"an alias no block matches comes back as its own hostname", step(Probe::generatedConfig, host, 2201), 0,
+         "host tw-target\nuser root\nhostname tw-target\nport 22", Status::failed,
+         L10n::format(QStringLiteral("ssh.route_result.config.host_mismatch"), QStringLiteral("tw-target"), host),
+         "hostname tw-target"},
+        {"the right host on another port", step(Probe::generatedConfig, host, 2201), std::nullopt,
+         "hostname db1.example\nport 22", Status::failed,
+         L10n::format(QStringLiteral("ssh.route_result.config.port_mismatch"), QStringLiteral("22"), 2201), "port 22"},
+        {"option lines without a hostname line confirm nothing", step(Probe::generatedConfig, host, 2201), std::nullopt,
+         "user ops\nport 2201", Status::unknown, text("ssh.route_result.unknown"), "user ops"},
+    });
+}
+
+// What the probes really print on Linux (fixtures/capture.sh), pasted without an exit status
+// and run with one.
+TEST(SSHRouteResultInterpreter, RealProbeOutputGivesTheExpectedStatus)
+{
+    const int target = RouteFixtures::targetPort();
+    struct Real {
+        const char *capture;
+        SSHRouteDiagnosticPlanStep step;
+        Status pasted;
+        Status run;
+        const char *summary;  // of the run
+        const char *evidence;
+    };
+    const QString alias = "tidewell-5f0c2a4e-0000-4000-8000-000000000026-target";
+    const QList<Real> cases{
+        {"dns-localhost", step(Probe::dnsLookup), Status::passed, Status::passed, "ssh.route_result.dns.passed",
+         "127.0.0.1       STREAM localhost"},
+        {"dns-address", step(Probe::dnsLookup), Status::passed, Status::passed, "ssh.route_result.dns.passed",
+         "127.0.0.1       STREAM 127.0.0.1"},
+        {"dns-invalid", step(Probe::dnsLookup), Status::failed, Status::failed, "ssh.route_result.dns.failed",
+         "** server can't find nohost.invalid: NXDOMAIN"},
+        {"dns-invalid-without-nslookup", step(Probe::dnsLookup), Status::failed, Status::failed,
+         "ssh.route_result.dns.failed", "/bin/sh: 1: nslookup: not found"},
+        {"nc-open", step(Probe::tcpPort), Status::passed, Status::passed, "ssh.route_result.tcp.passed",
+         "Connection to 127.0.0.1 2222 port [tcp/*] succeeded!"},
+        {"nc-closed", step(Probe::tcpPort), Status::failed, Status::failed, "ssh.route_result.tcp.refused",
+         "nc: connect to 127.0.0.1 port 2299 (tcp) failed: Connection refused"},
+        {"nc-invalid", step(Probe::tcpPort), Status::failed, Status::failed, "ssh.route_result.tcp.unresolved",
+         "nc: getaddrinfo for host \"nohost.invalid\" port 22: Name or service not known"},
+        {"config-direct", step(Probe::generatedConfig, "127.0.0.1", target), Status::passed, Status::passed,
+         "ssh.route_result.config.passed", "hostname 127.0.0.1"},
+        {"config-jump", step(Probe::generatedConfig, "127.0.0.1", target), Status::passed, Status::passed,
+         "ssh.route_result.config.passed", "hostname 127.0.0.1"},
+        {"config-bad-option", step(Probe::generatedConfig, "127.0.0.1", target), Status::failed, Status::failed,
+         "ssh.route_result.config.failed", "/tmp/route-capture/bad_option.conf: line 13: Bad configuration option: bogus"},
+        {"config-missing-file", step(Probe::generatedConfig, "127.0.0.1", target), Status::failed, Status::failed,
+         "ssh.route_result.config.failed",
+         "Can't open user config file /tmp/route-capture/missing.conf: No such file or directory"},
+        {"verbose-direct", step(Probe::verboseRoute), Status::passed, Status::passed, "ssh.route_result.verbose.passed",
+         "debug1: Exit status 0"},
+        {"verbose-jump", step(Probe::verboseRoute), Status::passed, Status::passed, "ssh.route_result.verbose.passed",
+         "debug1: Exit status 0"},
+        {"verbose-closed", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
+         "debug1: connect to address 127.0.0.1 port 2299: Connection refused"},
+        {"verbose-invalid", step(Probe::verboseRoute), Status::failed, Status::failed,
+         "ssh.route_result.verbose.unresolved", "ssh: Could not resolve hostname nohost.invalid: Name or service not known"},
+        {"verbose-jump-invalid", step(Probe::verboseRoute), Status::failed, Status::failed,
+         "ssh.route_result.verbose.unresolved",
+         "ssh: Could not resolve hostname nohost-jump.invalid: Name or service not known"},
+        {"verbose-jump-closed", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
+         "channel 0: open failed: connect failed: Connection refused"},
+        {"verbose-hostkey", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
+         "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @"},
+        {"verbose-denied", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
+         "root@127.0.0.1: Permission denied (publickey)."},
+    };
+    for (const Real &c : cases) {
+        SCOPED_TRACE(c.capture);
+        const RouteFixtures::Capture capture = RouteFixtures::capture(c.capture);
+        const SSHRouteDiagnosticStepResult pasted = I::interpret(c.step, std::nullopt, capture.output);
+        EXPECT_EQ(pasted.status, c.pasted);
+        const SSHRouteDiagnosticStepResult run = I::interpret(c.step, capture.exitStatus, capture.output);
+        EXPECT_EQ(run.status, c.run);
+        if (c.summary) {
+            EXPECT_EQ(run.summary, text(c.summary));
+        }
+        EXPECT_EQ(run.evidence, QString::fromUtf8(c.evidence));
+    }
+    // The issues of the failed connections are named in their summaries.
+    const auto issueSummary = [](SSHConnectionIssueKind kind) {
+        return L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"), localizedTitle(kind));
+    };
+    const auto verbose = [](const char *name) {
+        return I::interpret(step(Probe::verboseRoute), std::nullopt, RouteFixtures::capture(name).output).summary;
+    };
+    EXPECT_EQ(verbose("verbose-closed"), issueSummary(SSHConnectionIssueKind::connectionRefused));
+    EXPECT_EQ(verbose("verbose-jump-closed"), issueSummary(SSHConnectionIssueKind::connectionRefused));
+    EXPECT_EQ(verbose("verbose-hostkey"), issueSummary(SSHConnectionIssueKind::hostKeyVerificationFailed));
+    EXPECT_EQ(verbose("verbose-denied"), issueSummary(SSHConnectionIssueKind::permissionDenied));
+    // The configuration check of an alias the file does not define is not passed.
+    const SSHRouteDiagnosticStepResult unknownAlias =
+        I::interpret(step(Probe::generatedConfig, "127.0.0.1", target), 0, RouteFixtures::capture("config-unknown-alias").output);
+    EXPECT_EQ(unknownAlias.status, Status::failed);
+    EXPECT_EQ(unknownAlias.evidence, "hostname " + alias.chopped(6) + "jump-1");
+}
+
+TEST(SSHRouteResultSummary, CountsOnlyResultsOfThePlansStepsAndTakesTheWorstStatus)
+{
+    const SSHRouteDiagnosticStepResult passed{Status::passed, "p", std::nullopt};
+    const SSHRouteDiagnosticStepResult unknown{Status::unknown, "u", std::nullopt};
+    const SSHRouteDiagnosticStepResult failed{Status::failed, "f", std::nullopt};
+    const SSHRouteDiagnosticStepResult doubtful{Status::needsAttention, "n", std::nullopt};
+
+    const SSHRouteDiagnosticResultSummary none(4, {});
+    EXPECT_EQ(none.parsedSteps, 0);
+    EXPECT_FALSE(none.hasParsedResults());
+    EXPECT_FALSE(none.overallStatus());
+
+    const SSHRouteDiagnosticResultSummary outside(4, {{4, failed}, {-1, failed}});
+    EXPECT_EQ(outside, SSHRouteDiagnosticResultSummary(4, {}));
+    EXPECT_EQ(outside.totalSteps, 4);
+
+    const SSHRouteDiagnosticResultSummary mixed(4, {{0, passed}, {2, unknown}, {3, passed}, {9, failed}});
+    EXPECT_EQ(mixed.parsedSteps, 3);
+    EXPECT_EQ(mixed.passed, 2);
+    EXPECT_EQ(mixed.unknown, 1);
+    EXPECT_EQ(mixed.failed, 0);
+    EXPECT_EQ(mixed.overallStatus(), Status::unknown);
+    EXPECT_EQ(SSHRouteDiagnosticResultSummary(4, {{0, unknown}, {1, doubtful}}).overallStatus(), Status::needsAttention);
+    EXPECT_EQ(SSHRouteDiagnosticResultSummary(4, {{0, doubtful}, {1, failed}}).overallStatus(), Status::failed);
+    EXPECT_EQ(SSHRouteDiagnosticResultSummary(4, {{0, passed}}).overallStatus(), Status::passed);
+    EXPECT_EQ(SSHRouteDiagnosticResultSummary(0, {{0, passed}}).parsedSteps, 0);
+}
+
+}  // namespace

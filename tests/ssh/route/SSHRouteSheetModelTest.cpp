@@ -1,0 +1,300 @@
+#include "ssh/SSHConfigMaterializer.h"
+#include "ssh/SSHConfigPreviewModel.h"
+#include "ssh/SSHConnectionIssueKind.h"
+#include "ssh/SSHRouteCommandStager.h"
+#include "ssh/SSHRouteDiagnosticPlanModel.h"
+
+#include "platform/AppPaths.h"
+#include "preferences/L10n.h"
+
+#include "LoopbackSSHServer.h"
+#include "RouteTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Status = SSHRouteDiagnosticResultStatus;
+constexpr int patienceMs = 90000;
+
+QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+
+SSHConnectionProfile profileFor(const QString &host, quint16 port)
+{
+    SSHConnectionProfile profile;
+    profile.name = "route test";
+    profile.host = host;
+    profile.port = port;
+    return profile;
+}
+
+bool fileExists(const QString &path) { return QFileInfo::exists(path); }
+
+// A stager that records what it was asked to type.
+class RecordingStager : public SSHRouteCommandStager
+{
+public:
+    bool canStage() const override { return available; }
+    std::optional<QString> stage(const QString &command) override
+    {
+        staged.append(command);
+        return refusal;
+    }
+    void setAvailable(bool value)
+    {
+        available = value;
+        emit canStageChanged();
+    }
+
+    bool available = true;
+    std::optional<QString> refusal;
+    QStringList staged;
+};
+
+class SSHRouteSheetModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QDir(AppPaths::applicationSupport()).removeRecursively(); }
+};
+
+TEST_F(SSHRouteSheetModelTest, CopyingPreviewCommandsWritesTheFileFirstAndCountsThem)
+{
+    SSHConfigPreviewModel model(profileFor("db1.example", 2201));
+    const QString path = model.preview().configPath;
+    ASSERT_EQ(model.commands().size(), 4);
+    // Opening the sheet writes nothing; copying the configuration neither.
+    EXPECT_EQ(model.copyConfiguration(), model.preview().config);
+    EXPECT_EQ(model.message(), text("ssh.config_preview.copied"));
+    EXPECT_FALSE(fileExists(path));
+
+    const std::optional<QString> all = model.copyCommands(model.commands());
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->split('\n').size(), 4);
+    EXPECT_EQ(all->split('\n').at(2), model.commands().at(2).command);
+    EXPECT_EQ(model.message(), text("ssh.config_preview.commands_copied"));
+    ASSERT_TRUE(fileExists(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), model.preview().config);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    const std::optional<QString> one = model.copyCommands({model.commands().at(1)});
+    EXPECT_EQ(one, model.commands().at(1).command);
+    EXPECT_EQ(model.message(), text("ssh.config_preview.command_copied"));
+    // Nothing to copy: nothing written, the message stays.
+    EXPECT_FALSE(model.copyCommands({}));
+    EXPECT_EQ(model.message(), text("ssh.config_preview.command_copied"));
+}
+
+TEST_F(SSHRouteSheetModelTest, AFileThatCannotBeWrittenCopiesNothing)
+{
+    // A plain file where the configuration folder should be.
+    QDir().mkpath(AppPaths::applicationSupport() + "/Tidewell");
+    QFile blocker(SSHConfigMaterializer::configDirectory());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SSHConfigPreviewModel preview(profileFor("db1.example", 22));
+    EXPECT_FALSE(preview.copyCommands(preview.commands()));
+    EXPECT_TRUE(preview.message().startsWith(L10n::format(QStringLiteral("ssh.config_preview.write_failed"), QString())))
+        << preview.message().toStdString();
+    RecordingStager stager;
+    SSHRouteDiagnosticPlanModel plan(profileFor("db1.example", 22), &stager);
+    EXPECT_FALSE(plan.copyAllCommands());
+    plan.stageCommand(0);
+    EXPECT_TRUE(stager.staged.isEmpty());
+    EXPECT_TRUE(plan.message().startsWith(L10n::format(QStringLiteral("ssh.diagnostic_plan.write_failed"), QString())));
+}
+
+TEST_F(SSHRouteSheetModelTest, PastedOutputIsReadKeptPerStepAndCleared)
+{
+    SSHConfigPreviewModel model(profileFor("db1.example", 22));
+    QSignalSpy changed(&model, &SSHConfigPreviewModel::changed);
+    model.parseClipboard(0, std::nullopt);
+    EXPECT_EQ(model.message(), text("ssh.config_preview.parse_clipboard.empty"));
+    model.parseClipboard(0, QStringLiteral(" \n\n\t \n"));
+    EXPECT_EQ(model.message(), text("ssh.config_preview.parse_clipboard.empty"));
+    EXPECT_TRUE(model.probes().results().isEmpty());
+    EXPECT_FALSE(model.copyResultsReport());
+    EXPECT_EQ(model.message(), text("ssh.diagnostic_plan.no_results"));
+
+    // Blank lines around real output reach the interpreter as they are.
+    model.parseClipboard(1, QStringLiteral("\n\nnc: connect to db1.example port 22 (tcp) failed: Connection refused\n\n"));
+    EXPECT_EQ(model.message(), text("ssh.config_preview.parse_clipboard.parsed"));
+    EXPECT_EQ(model.probes().result(1)->status, Status::failed);
+    model.parseClipboard(1, QStringLiteral("Connection to db1.example 22 port [tcp/ssh] succeeded!"));
+    EXPECT_EQ(model.probes().result(1)->status, Status::passed);
+    model.parseClipboard(2, QStringLiteral("Connection to db1.example 22 port [tcp/ssh] succeeded!"));
+    EXPECT_EQ(model.probes().summary().parsedSteps, 2);
+    EXPECT_TRUE(model.probes().recommendation());
+    EXPECT_GE(changed.size(), 5);
+
+    const std::optional<QString> report = model.copyResultsReport();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(model.message(), text("ssh.config_preview.results_copied"));
+    EXPECT_TRUE(report->contains("### 2. " + model.commands().at(1).title));
+    model.clearResults();
+    EXPECT_EQ(model.message(), text("ssh.config_preview.results_cleared"));
+    EXPECT_FALSE(model.probes().summary().hasParsedResults());
+    EXPECT_FALSE(model.probes().recommendation());
+}
+
+TEST_F(SSHRouteSheetModelTest, ThePlanStagesCommandsOnlyIntoALocalTabAndAfterWritingTheFile)
+{
+    RecordingStager stager;
+    stager.available = false;
+    SSHRouteDiagnosticPlanModel model(profileFor("db1.example", 22), &stager);
+    ASSERT_TRUE(model.plan());
+    ASSERT_EQ(model.steps().size(), 4);
+    EXPECT_EQ(model.stageHelpText(), text("ssh.diagnostic_plan.stage.requires_local"));
+    model.stageCommand(2);
+    EXPECT_EQ(model.message(), text("ssh.diagnostic_plan.stage.requires_local"));
+    EXPECT_TRUE(stager.staged.isEmpty());
+
+    QSignalSpy changed(&model, &SSHRouteDiagnosticPlanModel::changed);
+    stager.setAvailable(true);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.stageHelpText(), text("ssh.diagnostic_plan.stage.help"));
+    model.stageCommand(2);
+    EXPECT_EQ(stager.staged, QStringList{model.steps().at(2).command});
+    EXPECT_EQ(model.message(), text("ssh.diagnostic_plan.staged"));
+    EXPECT_TRUE(fileExists(SSHConfigMaterializer::configFilePath(model.profile().normalized())));
+
+    stager.refusal = QStringLiteral("busy");
+    model.stageCommand(0);
+    EXPECT_EQ(model.message(), L10n::format(QStringLiteral("ssh.diagnostic_plan.stage.refused"), QStringLiteral("busy")));
+
+    EXPECT_EQ(model.copyStepCommand(3), model.steps().at(3).command);
+    EXPECT_EQ(model.message(), text("ssh.diagnostic_plan.copied_step"));
+    const std::optional<QString> all = model.copyAllCommands();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->count('\n'), 3);
+    EXPECT_FALSE(all->endsWith('\n'));
+    EXPECT_EQ(model.message(), text("ssh.diagnostic_plan.copied_all"));
+}
+
+TEST_F(SSHRouteSheetModelTest, AProfileWithoutAHostHasNoPlanToWorkOn)
+{
+    RecordingStager stager;
+    SSHConnectionProfile profile = profileFor(" ", 22);
+    SSHJumpHost hop;
+    hop.host = "bastion";
+    profile.jumpHosts = {hop};
+    SSHRouteDiagnosticPlanModel plan(profile, &stager);
+    EXPECT_FALSE(plan.plan());
+    EXPECT_FALSE(plan.copyAllCommands());
+    plan.runAllSteps();
+    EXPECT_FALSE(plan.probes().isRunning());
+    SSHConfigPreviewModel preview(profile);
+    EXPECT_TRUE(preview.commands().isEmpty());
+}
+
+// Real probes against the ssh tests' loopback sshd, run by the models as the sheets run them.
+class SSHRouteLiveProbeTest : public SSHRouteSheetModelTest
+{
+protected:
+    void SetUp() override
+    {
+        SSHRouteSheetModelTest::SetUp();
+        if (!servers.problem().isEmpty())
+            GTEST_FAIL() << servers.problem().toStdString();
+        port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+    }
+
+    SSHConnectionProfile loopback(quint16 toPort, const QString &knownHosts)
+    {
+        SSHConnectionProfile profile = profileFor("127.0.0.1", toPort);
+        profile.user = LoopbackSSHServers::userName();
+        profile.identityFiles = {servers.clientKey()};
+        profile.connectionReuseEnabled = false;
+        profile.extraOptions = {"UserKnownHostsFile " + knownHosts, "StrictHostKeyChecking yes"};
+        return profile;
+    }
+
+    static bool waitForResults(const SSHRouteProbeSession &probes, int count)
+    {
+        return QTest::qWaitFor([&] { return probes.results().size() >= count && !probes.isRunning(); }, patienceMs);
+    }
+
+    LoopbackSSHServers servers;
+    quint16 port = 0;
+};
+
+TEST_F(SSHRouteLiveProbeTest, EveryPreviewProbePassesAgainstARunningServer)
+{
+    SSHConfigPreviewModel model(loopback(port, servers.knownHosts()));
+    model.runAllCommands();
+    EXPECT_EQ(model.message(), text("ssh.route_probe.run.started_all"));
+    EXPECT_TRUE(model.probes().isRunning());
+    ASSERT_TRUE(waitForResults(model.probes(), 4));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(model.probes().result(i)->status, Status::passed) << model.probes().runOutput(i).toStdString();
+    }
+    EXPECT_TRUE(model.probes().runOutput(3).contains("debug1: Exit status 0"));
+    EXPECT_EQ(model.probes().recommendation()->kind, SSHRouteDiagnosticRecommendationKind::allPassed);
+    // The server saw the verbose probe log in.
+    EXPECT_TRUE(servers.log(port).contains("Accepted publickey"));
+}
+
+TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)
+{
+    RecordingStager stager;
+    const quint16 closed = LoopbackSSHServers::freePort();
+    SSHRouteDiagnosticPlanModel refused(loopback(closed, servers.knownHosts()), &stager);
+    refused.runAllSteps();
+    ASSERT_TRUE(waitForResults(refused.probes(), 4));
+    EXPECT_EQ(refused.probes().result(0)->status, Status::passed);
+    EXPECT_EQ(refused.probes().result(1)->summary, text("ssh.route_result.tcp.refused"));
+    EXPECT_EQ(refused.probes().result(2)->status, Status::passed);
+    EXPECT_EQ(refused.probes().result(3)->summary,
+              L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"),
+                           localizedTitle(SSHConnectionIssueKind::connectionRefused)));
+    EXPECT_EQ(refused.probes().recommendation()->kind, SSHRouteDiagnosticRecommendationKind::tcpFailure);
+
+    // A known-hosts file that holds another key for the server.
+    const QString changed = servers.folder() + "/changed_known_hosts";
+    QFile known(changed);
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOR1H67OjB4dhbC/nTg+4ODWpB5t896N2/qHgBEscNeR\n")
+                    .arg(port)
+                    .toUtf8());
+    known.close();
+    SSHRouteDiagnosticPlanModel hostKey(loopback(port, changed), &stager);
+    hostKey.runStep(3);
+    ASSERT_TRUE(waitForResults(hostKey.probes(), 1));
+    EXPECT_EQ(hostKey.probes().result(3)->summary,
+              L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"),
+                           localizedTitle(SSHConnectionIssueKind::hostKeyVerificationFailed)));
+    EXPECT_EQ(hostKey.message(), L10n::format(QStringLiteral("ssh.route_probe.run.finished"), hostKey.steps().at(3).title,
+                                              localizedName(Status::failed)));
+}
+
+TEST_F(SSHRouteLiveProbeTest, SecretsInARunsOutputAreMaskedBeforeTheyAreKept)
+{
+    SSHConnectionProfile profile = loopback(port, servers.knownHosts());
+    // ssh -G prints the option back: "setenv DEPLOY_TOKEN=..." .
+    profile.extraOptions.append("SetEnv DEPLOY_TOKEN=route-probe-secret-42");
+    SSHConfigPreviewModel model(profile);
+    model.runCommand(2);
+    ASSERT_TRUE(waitForResults(model.probes(), 1));
+    EXPECT_EQ(model.probes().result(2)->status, Status::passed);
+    const QString output = model.probes().runOutput(2);
+    EXPECT_TRUE(output.contains("DEPLOY_TOKEN=[REDACTED]")) << output.toStdString();
+    EXPECT_FALSE(output.contains("route-probe-secret-42"));
+    const std::optional<QString> report = model.copyResultsReport();
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->contains("route-probe-secret-42"));
+}
+
+}  // namespace

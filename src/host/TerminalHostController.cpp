@@ -2,6 +2,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/views/FocusableTerminalView.h"
+#include "preferences/L10n.h"
 
 #include <QEvent>
 #include <QRegularExpression>
@@ -72,6 +73,8 @@ TerminalHostController::~TerminalHostController()
 {
     // The session is going away with us: nothing may report to it any more.
     m_session.clear();
+    if (m_activeSessionTunnel)
+        m_activeSessionTunnel->terminate(std::nullopt);
     if (m_terminalView) {
         m_terminalView->onProcessTerminated = nullptr;
         m_terminalView->onReceivedProcessData = nullptr;
@@ -80,10 +83,12 @@ TerminalHostController::~TerminalHostController()
     delete m_container.data();
 }
 
-TerminalSession::HostFactory TerminalHostController::factory()
+TerminalSession::HostFactory TerminalHostController::factory(SessionTunnelBridging::Factory tunnelBridges)
 {
-    return [](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
-        return std::make_unique<TerminalHostController>(session);
+    return [tunnelBridges](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
+        auto controller = std::make_unique<TerminalHostController>(session);
+        controller->m_sessionTunnelBridges = tunnelBridges;
+        return controller;
     };
 }
 
@@ -231,6 +236,7 @@ void TerminalHostController::terminate()
     m_sshReconnectTimer.stop();
     if (m_sshTyper)
         m_sshTyper->cancel();
+    dropSessionTunnel();
     releasePrewarmWindow();
     m_terminalView->terminate();
 }
@@ -239,6 +245,9 @@ void TerminalHostController::sendInput(const QByteArray &bytes) { m_terminalView
 
 bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
 {
+    // A tunnel holds the terminal: nothing typed, pasted or prepared reaches it.
+    if (m_activeSessionTunnel)
+        return false;
     // What is typed at a password prompt is never looked at.
     const bool echoed = echoEnabled && !isAwaitingSecretInput();
     if (!m_typingStartupLine) {
@@ -280,6 +289,11 @@ bool TerminalHostController::isPasswordPromptLine(const QString &line)
 
 bool TerminalHostController::receiveHook(const QByteArray &bytes)
 {
+    // A tunnel's frames are its own: not shown, and not read by anything else.
+    if (m_activeSessionTunnel) {
+        m_activeSessionTunnel->receive(bytes);
+        return true;
+    }
     if (m_sshTyper && m_sshTyper->isActive())
         m_sshTyper->noteOutput(bytes);
     if (!m_didRunStartupPromptRedraw)
@@ -318,6 +332,9 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     ++m_contentRevision;
     m_session->updateOutput(*m_cachedHistoryText);
     m_session->finishActiveCommandBlock(status, TerminalCommandCompletionSource::processExit);
+    // The tunnel ends with the process; its end arrives as the bridge's own.
+    if (m_activeSessionTunnel)
+        m_activeSessionTunnel->terminate(L10n::string(QStringLiteral("session_tunnel.error.process_terminated")));
     showPendingSSHDiagnostic();
     if (scheduleAutomaticSSHReconnect(status))
         return;

@@ -5,12 +5,14 @@
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
 #include "ssh/SSHConnectionOutputMonitor.h"
+#include "tunnel/SessionTunnelBridging.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -62,8 +64,9 @@ public:
     explicit TerminalHostController(TerminalSession &session, QObject *parent = nullptr);
     ~TerminalHostController() override;
 
-    // Makes a controller for each session that asks for one.
-    static TerminalSession::HostFactory factory();
+    // Makes a controller for each session that asks for one; tunnels are made by
+    // `tunnelBridges` (without it, no tab can carry a tunnel).
+    static TerminalSession::HostFactory factory(SessionTunnelBridging::Factory tunnelBridges = {});
 
     // TerminalHostControlling
     void requestProcessStart() override;
@@ -74,6 +77,10 @@ public:
     void restartSSHConnection() override;
     void sendInput(const QByteArray &bytes) override;
     bool isAwaitingSecretInput() const override;
+    // While a tunnel runs it holds the terminal: input is refused and output goes to it.
+    std::optional<SessionTunnelStartError> startSessionTunnel(const SessionTunnelConfiguration &configuration) override;
+    void stopSessionTunnel() override;
+    bool hasActiveSessionTunnel() const { return m_activeSessionTunnel != nullptr; }
     // In CR LF lines, control characters shown as blanks.
     void showStatusLine(const QString &text) override;
     bool isRunningForegroundProgram() const override;
@@ -157,6 +164,11 @@ private:
     std::optional<QString> screenLineBeingEdited() const;
     void noteSafetyInput(const QByteArray &bytes, bool echoEnabled);
 
+    // The bridge ended: drops it, and publishes the end (none, or failed with the message).
+    void finishSessionTunnel(const SessionTunnelConfiguration &configuration, const std::optional<QString> &errorMessage);
+    // The tab goes: the tunnel is ended at once and forgotten.
+    void dropSessionTunnel();
+
     // SSH diagnostics and reconnects.
     void resetSSHDiagnostics();
     void collectSSHDiagnostics(const QByteArray &bytes);
@@ -223,6 +235,11 @@ private:
     std::optional<std::pair<quint64, int>> m_safetyLineStart;
     // A profile's startup line is being typed: ours, never questioned.
     bool m_typingStartupLine = false;
+
+    // The session tunnel holding the terminal, and the identity its callbacks must carry.
+    SessionTunnelBridging::Factory m_sessionTunnelBridges;
+    std::shared_ptr<SessionTunnelBridging> m_activeSessionTunnel;
+    std::optional<QUuid> m_activeSessionTunnelID;
 
     // The ssh connection's output, read for failures, and the automatic reconnects.
     SSHConnectionOutputMonitor m_sshMonitor;

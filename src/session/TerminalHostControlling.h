@@ -1,7 +1,12 @@
 #pragma once
 
+#include "tunnel/SessionTunnelConfiguration.h"
+#include "tunnel/SessionTunnelStartError.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 class TerminalPreferences;
 
@@ -31,6 +36,14 @@ public:
     virtual bool isAwaitingSecretInput() const = 0;
     // Shows a line of the application's own in the terminal; nothing is sent to the process.
     virtual void showStatusLine(const QString &text) = 0;
+    // Starts a session tunnel through the tab's running process, or says why not. A host
+    // without the tunnel machinery has no process to carry one.
+    virtual std::optional<SessionTunnelStartError> startSessionTunnel(const SessionTunnelConfiguration &)
+    {
+        return SessionTunnelStartError::processUnavailable;
+    }
+    // Asks the running tunnel, if any, to stop.
+    virtual void stopSessionTunnel() {}
     // A program other than the tab's own process has the terminal (a command the shell runs).
     virtual bool isRunningForegroundProgram() const = 0;
     // A full-screen program shows the alternate screen.

@@ -132,6 +132,20 @@ void TerminalSession::reconnectSSH()
         host->restartSSHConnection();
 }
 
+void TerminalSession::setSessionTunnelStatus(const std::optional<SessionTunnelStatus> &status)
+{
+    if (m_sessionTunnelStatus == status)
+        return;
+    m_sessionTunnelStatus = status;
+    emit sessionTunnelStatusChanged();
+}
+
+void TerminalSession::stopSessionTunnel()
+{
+    if (TerminalHostControlling *host = controller())
+        host->stopSessionTunnel();
+}
+
 void TerminalSession::reportAttention(const TerminalAttentionEventKind &event)
 {
     if (auto *reporter = qobject_cast<TerminalAttentionReporting *>(m_attentionReporter.data()))

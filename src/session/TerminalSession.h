@@ -9,6 +9,7 @@
 #include "session/TerminalTypedLineReader.h"
 #include "session/TerminalTypingRefusal.h"
 #include "shortcuts/TerminalShortcut.h"
+#include "tunnel/SessionTunnelStatus.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -98,6 +99,13 @@ public:
     void terminate();
     bool canReconnectSSH() const;
     void reconnectSSH();
+
+    // The tab's session tunnel as its host last reported it: none without one, or after a
+    // normal end; a failed status with its message after an error end.
+    std::optional<SessionTunnelStatus> sessionTunnelStatus() const { return m_sessionTunnelStatus; }
+    void setSessionTunnelStatus(const std::optional<SessionTunnelStatus> &status);
+    // Asks the running tunnel, if any, to stop.
+    void stopSessionTunnel();
 
     TerminalEnvironmentKind environmentKind() const { return m_launchConfiguration.environmentKind(); }
     SSHSafetyConfirmationPolicy sshSafetyPolicy() const { return m_launchConfiguration.safetyPolicy(); }
@@ -212,6 +220,7 @@ signals:
     void historySearchSnapshotChanged();
     void hasUnreadAttentionChanged();
     void executionContextChanged();
+    void sessionTunnelStatusChanged();
     void shortcutRecordingChanged();
     void isPlayingShortcutChanged();
     // A playback stopped before its end; the message says why, for the user.
@@ -283,6 +292,7 @@ private:
     QList<TerminalCommandBlock> m_commandBlocks;
     QString m_historySearchSnapshot;
     bool m_hasUnreadAttention = false;
+    std::optional<SessionTunnelStatus> m_sessionTunnelStatus;
     TerminalExecutionContext m_executionContext;
 
     std::unique_ptr<TerminalHostControlling> m_controller;

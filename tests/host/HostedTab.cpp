@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QTest>
 
-HostedTab::HostedTab(const TerminalLaunchConfiguration &configuration, QSize size)
-    : session(std::make_unique<TerminalSession>(1, configuration, TerminalHostController::factory()))
+HostedTab::HostedTab(const TerminalLaunchConfiguration &configuration, QSize size,
+                     SessionTunnelBridging::Factory tunnelBridges)
+    : session(std::make_unique<TerminalSession>(1, configuration, TerminalHostController::factory(tunnelBridges)))
 {
     QObject::connect(session.get(), &TerminalSession::executionContextChanged, session.get(), [this] { ++prompts; });
     session->setCommandCompletionHandler([this](TerminalSession &, const TerminalCommandBlock &) { ++completed; });

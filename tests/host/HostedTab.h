@@ -39,7 +39,8 @@ public:
 class HostedTab
 {
 public:
-    explicit HostedTab(const TerminalLaunchConfiguration &configuration = {}, QSize size = {720, 480});
+    explicit HostedTab(const TerminalLaunchConfiguration &configuration = {}, QSize size = {720, 480},
+                       SessionTunnelBridging::Factory tunnelBridges = {});
     ~HostedTab();
 
     TerminalHostController *controller() const { return hostView->controller(); }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tunnel/SessionTunnelConfiguration.h"
+#include "tunnel/SessionTunnelStatus.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One session tunnel as the tab that carries it sees it: bytes of the tab's output in, bytes
+// to type into the remote shell out, its status and its end. The bridge knows nothing of
+// terminals; the tab's host owns it from `start` until `onFinished`, and gives it the terminal
+// meanwhile (input refused, output handed over instead of shown).
+class SessionTunnelBridging
+{
+public:
+    struct Callbacks {
+        // Bytes for the remote shell; may be called on the bridge's own thread.
+        std::function<void(const QByteArray &)> sendToRemote;
+        // Every published status, on the main thread, in order.
+        std::function<void(const SessionTunnelStatus &)> onStatus;
+        // The end, once, on the main thread, after every status: none for a normal end,
+        // else the error text.
+        std::function<void(const std::optional<QString> &)> onFinished;
+    };
+
+    // Makes the bridge for one tunnel: it types the bootstrap (interrupt, platform probe)
+    // itself and loads the helper builds the application carries.
+    using Factory = std::function<std::unique_ptr<SessionTunnelBridging>(
+        const SessionTunnelConfiguration &configuration, const QString &token, Callbacks callbacks)>;
+
+    virtual ~SessionTunnelBridging() = default;
+
+    // Called once, on the main thread, right after creation.
+    virtual void start() = 0;
+    // One chunk of the tab's output, in stream order.
+    virtual void receive(const QByteArray &bytes) = 0;
+    // An orderly stop: the remote end is told to shut down; the end follows.
+    virtual void stop() = 0;
+    // Ends at once with the error text (none for a normal end).
+    virtual void terminate(const std::optional<QString> &errorMessage) = 0;
+};

@@ -1,0 +1,181 @@
+// A session tunnel in a tab with a real bash, through a stand-in for the tunnel bridge: the
+// tunnel holds the terminal while it runs, and only its own callbacks act.
+#include "HostedTab.h"
+
+#include "preferences/L10n.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+// What the stand-in bridge was told, and the callbacks it was given.
+struct FakeTunnel {
+    SessionTunnelConfiguration configuration;
+    QString token;
+    SessionTunnelBridging::Callbacks callbacks;
+    bool started = false;
+    QByteArray received;
+    int stops = 0;
+    QList<std::optional<QString>> terminations;
+    bool destroyed = false;
+};
+
+class FakeBridge : public SessionTunnelBridging
+{
+public:
+    explicit FakeBridge(std::shared_ptr<FakeTunnel> state)
+        : m_state(std::move(state))
+    {
+    }
+    ~FakeBridge() override { m_state->destroyed = true; }
+    void start() override { m_state->started = true; }
+    void receive(const QByteArray &bytes) override { m_state->received += bytes; }
+    void stop() override { ++m_state->stops; }
+    void terminate(const std::optional<QString> &errorMessage) override { m_state->terminations.append(errorMessage); }
+
+private:
+    std::shared_ptr<FakeTunnel> m_state;
+};
+
+class SessionTunnelHostTest : public ::testing::Test
+{
+protected:
+    SessionTunnelBridging::Factory factory()
+    {
+        return [this](const SessionTunnelConfiguration &configuration, const QString &token,
+                      SessionTunnelBridging::Callbacks callbacks) {
+            auto state = std::make_shared<FakeTunnel>();
+            state->configuration = configuration;
+            state->token = token;
+            state->callbacks = std::move(callbacks);
+            tunnels.append(state);
+            return std::make_unique<FakeBridge>(state);
+        };
+    }
+
+    std::unique_ptr<HostedTab> bashTab()
+    {
+        auto tab = std::make_unique<HostedTab>(localShell(QStringLiteral("bash")), QSize(720, 480), factory());
+        return tab;
+    }
+
+    const SessionTunnelConfiguration configuration{QStringLiteral("db"), QStringLiteral("db.internal"), 5432, 15432};
+    QList<std::shared_ptr<FakeTunnel>> tunnels;
+};
+
+TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
+{
+    auto tab = bashTab();
+    EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::processUnavailable);
+    ASSERT_TRUE(tab->waitForPrompt());
+
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    ASSERT_EQ(tunnels.size(), 1);
+    FakeTunnel &tunnel = *tunnels.first();
+    EXPECT_TRUE(tunnel.started);
+    EXPECT_EQ(tunnel.configuration, configuration);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(tunnel.token).hasMatch()) << tunnel.token.toStdString();
+    EXPECT_EQ(tab->session->sessionTunnelStatus(), SessionTunnelStatus::starting(configuration));
+    EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::tunnelAlreadyActive);
+
+    // The user's keys, Ctrl-C and pastes are dropped; the bridge's bytes reach the shell and
+    // the shell's output goes to the bridge, not to the screen.
+    tab->type(QStringLiteral("echo typed-$((1+1))"));
+    tab->press(Qt::Key_Return);
+    tab->press(Qt::Key_C, Qt::ControlModifier);
+    tab->view()->pasteText(QStringLiteral("echo pasted-$((2+2))\n"));
+    tunnel.callbacks.sendToRemote(QByteArrayLiteral("echo frame-$((20+1))\r"));
+    ASSERT_TRUE(waitFor([&] { return tunnel.received.contains("frame-21"); }));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("frame-")));
+    EXPECT_FALSE(tunnel.received.contains("typed-"));
+    EXPECT_FALSE(tunnel.received.contains("pasted-"));
+
+    SessionTunnelStatus running = SessionTunnelStatus::starting(configuration);
+    running.phase = SessionTunnelPhase::running;
+    tunnel.callbacks.onStatus(running);
+    EXPECT_EQ(tab->session->sessionTunnelStatus(), running);
+
+    // A stop goes to the bridge; its normal end gives the terminal back with one Return.
+    tab->session->stopSessionTunnel();
+    EXPECT_EQ(tunnel.stops, 1);
+    const int prompts = tab->prompts;
+    tunnel.callbacks.onFinished(std::nullopt);
+    EXPECT_FALSE(tab->controller()->hasActiveSessionTunnel());
+    EXPECT_EQ(tab->session->sessionTunnelStatus(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return tab->prompts > prompts && tab->atPrompt(); }));
+    ASSERT_TRUE(waitFor([&] { return tunnel.destroyed; }));
+    ASSERT_TRUE(tab->run(QStringLiteral("echo after-$((2+3))")));
+    EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral("after-5")));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("typed-2")));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("pasted-4")));
+}
+
+TEST_F(SessionTunnelHostTest, CallbacksOfAnEarlierTunnelAreIgnoredAndAnErrorEndShowsAFailedStatus)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    tunnels.at(0)->callbacks.onFinished(std::nullopt);
+    ASSERT_TRUE(tab->waitForPrompt());
+    SessionTunnelConfiguration second = configuration;
+    second.localPort = 15433;
+    ASSERT_EQ(tab->controller()->startSessionTunnel(second), std::nullopt);
+    ASSERT_EQ(tunnels.size(), 2);
+    FakeTunnel &first = *tunnels.at(0);
+    FakeTunnel &current = *tunnels.at(1);
+    EXPECT_NE(first.token, current.token);
+
+    SessionTunnelStatus late = SessionTunnelStatus::starting(configuration);
+    late.phase = SessionTunnelPhase::running;
+    first.callbacks.onStatus(late);
+    first.callbacks.onFinished(QStringLiteral("late end"));
+    first.callbacks.sendToRemote(QByteArrayLiteral("echo stale-$((3+3))\r"));
+    current.callbacks.sendToRemote(QByteArrayLiteral("echo fresh-$((4+4))\r"));
+    ASSERT_TRUE(waitFor([&] { return current.received.contains("fresh-8"); }));
+    EXPECT_FALSE(current.received.contains("stale-")) << current.received.toStdString();
+    EXPECT_EQ(tab->session->sessionTunnelStatus(), SessionTunnelStatus::starting(second));
+    EXPECT_TRUE(tab->controller()->hasActiveSessionTunnel());
+
+    current.callbacks.onFinished(QStringLiteral("helper failed"));
+    SessionTunnelStatus failed = SessionTunnelStatus::starting(second);
+    failed.phase = SessionTunnelPhase::failed;
+    failed.errorMessage = QStringLiteral("helper failed");
+    EXPECT_EQ(tab->session->sessionTunnelStatus(), failed);
+    EXPECT_FALSE(failed.occupiesTerminal());
+    // A failed status does not block the next tunnel.
+    EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+}
+
+TEST_F(SessionTunnelHostTest, TheShellEndingEndsTheTunnelAndClosingTheTabLeavesNoStatus)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &tunnel = *tunnels.first();
+    tunnel.callbacks.sendToRemote(QByteArrayLiteral("exit 3\r"));
+    ASSERT_TRUE(waitFor([&] { return tab->session->state().exited; }));
+    const QString ended = L10n::string(QStringLiteral("session_tunnel.error.process_terminated"));
+    ASSERT_EQ(tunnel.terminations, QList<std::optional<QString>>{ended});
+    tunnel.callbacks.onFinished(ended);
+    ASSERT_TRUE(tab->session->sessionTunnelStatus());
+    EXPECT_EQ(tab->session->sessionTunnelStatus()->phase, SessionTunnelPhase::failed);
+    EXPECT_EQ(tab->session->sessionTunnelStatus()->errorMessage, ended);
+    EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::processUnavailable);
+
+    auto closing = bashTab();
+    ASSERT_TRUE(closing->waitForPrompt());
+    ASSERT_EQ(closing->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &held = *tunnels.last();
+    closing->session->terminate();
+    EXPECT_EQ(held.terminations, QList<std::optional<QString>>{std::nullopt});
+    EXPECT_TRUE(held.destroyed);
+    EXPECT_EQ(closing->session->sessionTunnelStatus(), std::nullopt);
+    held.callbacks.onFinished(QStringLiteral("after close"));
+    EXPECT_EQ(closing->session->sessionTunnelStatus(), std::nullopt);
+}
+
+}  // namespace

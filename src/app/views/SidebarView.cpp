@@ -14,6 +14,8 @@
 #include "settings/views/SettingsWindowOpener.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/TerminalProfilesSection.h"
+#include "sidebar/views/TerminalQuickPathSection.h"
+#include "sidebar/views/TerminalShortcutSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,10 +95,14 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     m_expandedRowsLayout = new QVBoxLayout;
     m_expandedRowsLayout->setSpacing(4);
     expandedListLayout->addLayout(m_expandedRowsLayout);
+    m_quickPathSection = new TerminalQuickPathSection(workspace, preferences.skin());
     m_learnedSection = new LearnedCommandSidebarSection(workspace, sshStore, preferences.skin());
+    m_shortcutSection = new TerminalShortcutSection(workspace, sshStore, preferences.skin());
     m_profilesSection = new TerminalProfilesSection(workspace, profileStore, preferences.skin());
     m_sshSection = new SSHProfilesSection(workspace, sshStore, preferences.skin());
+    expandedListLayout->addWidget(m_quickPathSection);
     expandedListLayout->addWidget(m_learnedSection);
+    expandedListLayout->addWidget(m_shortcutSection);
     expandedListLayout->addWidget(m_profilesSection);
     expandedListLayout->addWidget(m_sshSection);
     // Room the sections do not take stays below them, not between them.
@@ -266,7 +272,9 @@ void SidebarView::applySkin()
         button->setSymbolColor(ink);
     for (ProfileNewTabMenu *menu : {m_profileMenu, m_railProfileMenu})
         menu->setSymbolColor(ink);
+    m_quickPathSection->setSkin(skin);
     m_learnedSection->setSkin(skin);
+    m_shortcutSection->setSkin(skin);
     m_profilesSection->setSkin(skin);
     m_sshSection->setSkin(skin);
     refreshRows();

@@ -21,6 +21,8 @@ class TabRowView;
 class TerminalPreferences;
 class TerminalProfileStore;
 class TerminalProfilesSection;
+class TerminalQuickPathSection;
+class TerminalShortcutSection;
 class TerminalWorkspace;
 
 // The main window's left column: the tab list with its tool buttons. Expanded, it is a column
@@ -28,7 +30,8 @@ class TerminalWorkspace;
 // collapsed, an 88-point rail of compact rows. Whether it is expanded and how wide are
 // settings, kept across launches. Rows follow the workspace's tabs in order and keep their
 // identity by tab; a click on a row selects its tab. Below the full rows the expanded column
-// stacks the sections of learned commands, local profiles and SSH profiles.
+// stacks the sections of quick paths, learned commands, shortcuts, local profiles and SSH
+// profiles.
 class SidebarView : public QWidget
 {
     Q_OBJECT
@@ -49,7 +52,9 @@ public:
     IconButton *newTabButton() const { return m_newTabButton; }
     IconButton *settingsButton() const { return m_settingsButton; }
     ProfileNewTabMenu *profileMenu() const { return m_profileMenu; }
+    TerminalQuickPathSection *quickPathSection() const { return m_quickPathSection; }
     LearnedCommandSidebarSection *learnedCommandSection() const { return m_learnedSection; }
+    TerminalShortcutSection *shortcutSection() const { return m_shortcutSection; }
     TerminalProfilesSection *profilesSection() const { return m_profilesSection; }
     SSHProfilesSection *sshSection() const { return m_sshSection; }
 
@@ -86,7 +91,9 @@ private:
     QVBoxLayout *m_compactRowsLayout = nullptr;
     QHash<QUuid, TabRowView *> m_expandedRows;
     QHash<QUuid, CompactTabRowView *> m_compactRows;
+    TerminalQuickPathSection *m_quickPathSection = nullptr;
     LearnedCommandSidebarSection *m_learnedSection = nullptr;
+    TerminalShortcutSection *m_shortcutSection = nullptr;
     TerminalProfilesSection *m_profilesSection = nullptr;
     SSHProfilesSection *m_sshSection = nullptr;
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QToolButton>
 
 namespace SidebarStyle {
 
@@ -47,6 +48,28 @@ void styleNote(QLabel *label, TerminalVisualSkin skin)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, TerminalSkinPalette::secondaryText(skin));
     label->setPalette(palette);
+}
+
+void styleMenuButton(QToolButton *button, TerminalVisualSkin skin, const QString &help)
+{
+    button->setIcon(Icons::icon(QStringLiteral("ellipsis"), TerminalSkinPalette::secondaryText(skin)));
+    button->setIconSize(QSize(13, 13));
+    button->setFixedSize(20, 22);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(help);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0px; }"));
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 }  // namespace SidebarStyle

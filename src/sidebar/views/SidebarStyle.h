@@ -7,6 +7,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QToolButton;
+class QWidget;
 
 // The shared look of the sidebar's controls: rounded plates in the skin's control fill, caption
 // type, secondary text for what is secondary.
@@ -20,5 +22,9 @@ QString rgba(const QColor &color);
 void styleFillButton(QAbstractButton *button, TerminalVisualSkin skin, const QString &symbol);
 // Secondary caption-2 text (status lines, empty-list notes).
 void styleNote(QLabel *label, TerminalVisualSkin skin);
+// A row's borderless "ellipsis" button that drops down its menu, without the arrow.
+void styleMenuButton(QToolButton *button, TerminalVisualSkin skin, const QString &help);
+// The widget's text in `color`.
+void setTextColor(QWidget *widget, const QColor &color);
 
 }  // namespace SidebarStyle

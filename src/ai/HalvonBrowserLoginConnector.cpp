@@ -10,6 +10,8 @@
 
 #include <openssl/rand.h>
 
+#include <cmath>
+
 namespace HalvonBrowserLoginConnector {
 namespace {
 
@@ -61,7 +63,8 @@ std::optional<QString> firstStringValue(const QJsonObject &object, const QString
                 return trimmed;
         } else if (value.isDouble()) {
             const double number = value.toDouble();
-            if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9.0e15)
+            // Whole numbers that fit an integer read as one; the range is checked before the cast.
+            if (qAbs(number) < 9.0e15 && number == std::trunc(number))
                 return QString::number(static_cast<qint64>(number));
             return QString::number(number, 'g', QLocale::FloatingPointShortest);
         }

@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"a decodable envelope wins", R"({"data":{"status":"pending"},"status":"connected"})",
                    LoginStatus{State::pending, std::nullopt}},
         StatusCase{"numbers serve as text", R"({"status":1,"api_key":12345})", LoginStatus{State::unknown, "12345"}},
+        StatusCase{"numbers too large for an integer", R"({"status":1e86,"api_key":2.5})",
+                   LoginStatus{State::unknown, "2.5"}},
         StatusCase{"an empty body", "", std::nullopt}, StatusCase{"an array", "[]", std::nullopt},
         StatusCase{"not JSON", "<html>", std::nullopt}));
 

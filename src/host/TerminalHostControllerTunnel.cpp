@@ -14,6 +14,9 @@ std::optional<SessionTunnelStartError> TerminalHostController::startSessionTunne
         return SessionTunnelStartError::processUnavailable;
     if (m_activeSessionTunnel)
         return SessionTunnelStartError::tunnelAlreadyActive;
+    // The bridge begins with Ctrl-C: never into a program the user runs.
+    if (m_session && m_session->typingRefusal(QString()))
+        return SessionTunnelStartError::terminalBusy;
 
     const QUuid identity = QUuid::createUuid();
     // 32 lower-case hexadecimal characters, unrelated to the identity.

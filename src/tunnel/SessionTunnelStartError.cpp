@@ -11,6 +11,8 @@ QString localizedDescription(SessionTunnelStartError error)
         return L10n::string(QStringLiteral("session_tunnel.error.already_active"));
     case SessionTunnelStartError::fileTransferActive:
         return L10n::string(QStringLiteral("session_tunnel.error.file_transfer_active"));
+    case SessionTunnelStartError::terminalBusy:
+        return L10n::string(QStringLiteral("session_tunnel.error.terminal_busy"));
     }
     return {};
 }

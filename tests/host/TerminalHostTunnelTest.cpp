@@ -114,6 +114,23 @@ TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
     EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("pasted-4")));
 }
 
+TEST_F(SessionTunnelHostTest, ATunnelNeverStartsIntoARunningProgramOrAFullScreenOne)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    tab->type(QStringLiteral("sleep 30"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->controller()->isRunningForegroundProgram(); }));
+    EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::terminalBusy);
+    tab->press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(tab->waitForPrompt());
+    tab->type(QStringLiteral("printf '\\033[?1049h'; read -r"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->controller()->isShowingAlternateScreen(); }));
+    EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::terminalBusy);
+    EXPECT_TRUE(tunnels.isEmpty());
+}
+
 TEST_F(SessionTunnelHostTest, CallbacksOfAnEarlierTunnelAreIgnoredAndAnErrorEndShowsAFailedStatus)
 {
     auto tab = bashTab();

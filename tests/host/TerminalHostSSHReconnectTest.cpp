@@ -269,3 +269,23 @@ TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SSHDiagnostics, ACharacterSplitBetweenTwoReadsIsDecodedWhole)
+{
+    // A tab too small to start never runs ssh: its output is fed by hand, split inside the
+    // "é" of a host name.
+    SSHConnectionProfile profile;
+    profile.host = QStringLiteral("h\u00e9te");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(110, 70));
+    tab.view()->receive(QByteArrayLiteral("ssh: connect to host h\xc3"));
+    tab.view()->receive(QByteArrayLiteral("\xa9te port 22: Connection refused\r\n"));
+    const auto text = [&] { return tab.view()->bufferText(); };
+    ASSERT_TRUE(waitFor([&] { return text().contains(localizedTitle(SSHConnectionIssueKind::connectionRefused)); }))
+        << text().toStdString();
+    EXPECT_TRUE(text().contains(QStringLiteral("host h\u00e9te port 22"))) << text().toStdString();
+    EXPECT_FALSE(tab.controller()->hasStarted());
+}
+
+}  // namespace

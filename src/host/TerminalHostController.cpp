@@ -243,6 +243,17 @@ void TerminalHostController::terminate()
 
 void TerminalHostController::sendInput(const QByteArray &bytes) { m_terminalView->send(bytes); }
 
+bool TerminalHostController::sendInputChecked(const QByteArray &bytes, TerminalToolError *error)
+{
+    if (!m_didStart || !m_terminalView->isProcessRunning()) {
+        if (error)
+            *error = {TerminalToolError::Kind::processUnavailable, {}};
+        return false;
+    }
+    m_terminalView->send(bytes);
+    return true;
+}
+
 bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
 {
     // A tunnel holds the terminal: nothing typed, pasted or prepared reaches it.
@@ -328,7 +339,7 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     if (!m_session)
         return;
     m_snapshotTimer.stop();
-    m_cachedHistoryText = captureHistoryText();
+    m_cachedHistoryText = bufferText();
     ++m_contentRevision;
     m_session->updateOutput(*m_cachedHistoryText);
     m_session->finishActiveCommandBlock(status, TerminalCommandCompletionSource::processExit);

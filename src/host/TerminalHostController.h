@@ -76,6 +76,9 @@ public:
     void terminate() override;
     void restartSSHConnection() override;
     void sendInput(const QByteArray &bytes) override;
+    // Through the same send path (and so the same input gates) as typing, once the process
+    // this controller started still runs.
+    bool sendInputChecked(const QByteArray &bytes, TerminalToolError *error) override;
     bool isAwaitingSecretInput() const override;
     // While a tunnel runs it holds the terminal: input is refused and output goes to it.
     std::optional<SessionTunnelStartError> startSessionTunnel(const SessionTunnelConfiguration &configuration) override;
@@ -85,6 +88,7 @@ public:
     void showStatusLine(const QString &text) override;
     bool isRunningForegroundProgram() const override;
     bool isShowingAlternateScreen() const override;
+    TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override;
 
     // The widget a window shows for the tab; it stays the controller's, whoever holds it.
     QWidget *container() const { return m_container; }
@@ -106,7 +110,9 @@ public:
     // The end of the tab's text (history and screen), at most the characters the session
     // keeps for search, as of the last snapshot; captured now when there is none.
     QString historyText();
-    int contentRevision() const { return m_contentRevision; }
+    // The same text read from the terminal now, without touching the cache.
+    QString bufferText() const;
+    int contentRevision() const override { return m_contentRevision; }
 
     // The startup cover, for the host view and tests.
     bool isStartupCoverShown() const;
@@ -181,7 +187,6 @@ private:
 
     void scheduleOutputSnapshot();
     void takeOutputSnapshot();
-    QString captureHistoryText() const;
 
     void armStartupCover();
     void pollStartupCover();

@@ -31,7 +31,7 @@ void TerminalHostController::scheduleOutputSnapshot()
 void TerminalHostController::takeOutputSnapshot()
 {
     m_snapshotTimer.stop();
-    m_cachedHistoryText = captureHistoryText();
+    m_cachedHistoryText = bufferText();
     ++m_contentRevision;
     if (m_session)
         m_session->updateOutput(*m_cachedHistoryText);
@@ -39,7 +39,7 @@ void TerminalHostController::takeOutputSnapshot()
     m_lastOutputSnapshot = now();
 }
 
-QString TerminalHostController::captureHistoryText() const
+QString TerminalHostController::bufferText() const
 {
     // The session keeps only the end of the text for search, so only the end is read: with a
     // full scrollback, exporting every line four times a second would cost far more than the
@@ -49,10 +49,17 @@ QString TerminalHostController::captureHistoryText() const
 
 QString TerminalHostController::visibleScreenText() const { return m_terminalView->visibleText(); }
 
+TerminalToolTabSnapshot TerminalHostController::toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit)
+{
+    const TerminalToolTabSnapshot::Terminal terminal{m_terminalView->columns(), m_terminalView->rows(),
+                                                     visibleScreenText(), historyText()};
+    return TerminalToolTabSnapshot::make(m_session, index, selected, terminal, historyLimit);
+}
+
 QString TerminalHostController::historyText()
 {
     if (!m_cachedHistoryText) {
-        m_cachedHistoryText = captureHistoryText();
+        m_cachedHistoryText = bufferText();
         ++m_contentRevision;
     }
     return *m_cachedHistoryText;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/TerminalToolError.h"
+#include "session/TerminalToolTabSnapshot.h"
 #include "tunnel/SessionTunnelConfiguration.h"
 #include "tunnel/SessionTunnelStartError.h"
 
@@ -31,6 +33,9 @@ public:
     // Writes bytes to the child through the view's send path, as typed input: the input
     // gates apply, and bytes that pass reach the session's trackInput before this returns.
     virtual void sendInput(const QByteArray &bytes) = 0;
+    // The same for automation: sends only while the process it started still runs; false
+    // (and why) otherwise, with nothing sent.
+    virtual bool sendInputChecked(const QByteArray &bytes, TerminalToolError *error) = 0;
     // The terminal shows a password prompt: the local terminal is in line mode with echo off,
     // or it relays raw input (ssh) and the cursor's line asks for a password.
     virtual bool isAwaitingSecretInput() const = 0;
@@ -48,4 +53,11 @@ public:
     virtual bool isRunningForegroundProgram() const = 0;
     // A full-screen program shows the alternate screen.
     virtual bool isShowingAlternateScreen() const = 0;
+
+    // Automation. The tab as the tool state publishes it (`index` from 1, the history cut to
+    // its newest `historyLimit` characters).
+    virtual TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) = 0;
+    // Raised each time the terminal's text is captured anew: a change of it means the
+    // published screen and history may have changed.
+    virtual int contentRevision() const = 0;
 };

@@ -4,7 +4,13 @@
 
 QString TerminalToolError::localizedDescription() const
 {
-    if (kind == Kind::processUnavailable)
+    switch (kind) {
+    case Kind::tabNotFound:
+        break;
+    case Kind::ambiguousTab:
+        return L10n::format(QStringLiteral("tools.error.tab_ambiguous"), text);
+    case Kind::processUnavailable:
         return L10n::string(QStringLiteral("tools.error.process_unavailable"));
+    }
     return L10n::format(QStringLiteral("tools.error.tab_not_found"), text);
 }

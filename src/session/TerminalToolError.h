@@ -2,13 +2,14 @@
 
 #include <QString>
 
-// Why input sent to a tab by selector (the AI assistant's fill, automation) did not reach
-// it: no tab matches the selector, or the tab's process cannot take input.
+// Why an operation on a tab chosen by selector (the AI assistant's fill, automation) did not
+// reach it: no tab matches the selector, more than one does, or the tab's process cannot
+// take input.
 struct TerminalToolError {
-    enum class Kind { tabNotFound, processUnavailable };
+    enum class Kind { tabNotFound, ambiguousTab, processUnavailable };
 
     Kind kind = Kind::tabNotFound;
-    // The selector, for tabNotFound.
+    // The selector, for tabNotFound and ambiguousTab.
     QString text;
 
     QString localizedDescription() const;

@@ -109,12 +109,21 @@ public:
     TerminalSession *preparedTab() const { return m_preparedTab; }
 
     // Tabs by selector: absent, blank or "selected" is the selected tab; then a position
-    // from 1, an identifier, an identifier prefix, a displayed or terminal title.
+    // from 1, an identifier, an identifier prefix, a displayed or terminal title. A prefix or
+    // title that more than one tab has is refused as ambiguous.
     TerminalSession *resolveTab(const std::optional<QString> &selector, TerminalToolError *error = nullptr) const;
-    // Types the bytes into the tab as they are (nothing added) and selects it; starts its
-    // process when needed. Null (and why) when no tab matches or its process cannot take input.
+    // Types the bytes into the tab as they are (nothing added) and selects it; asks for its
+    // process start when needed. Null (and why) when no tab matches or its process cannot
+    // take input (also when it was only just asked to start).
     TerminalSession *sendInput(const std::optional<QString> &selector, const QByteArray &bytes,
                                TerminalToolError *error = nullptr);
+    // Asks for the tab's process start, selects it and plays the shortcut there (the tab
+    // plays only while it runs, records nothing and plays nothing else).
+    TerminalSession *playShortcutOnTab(const TerminalShortcut &shortcut, const std::optional<QString> &selector,
+                                       TerminalToolError *error = nullptr);
+    // The tabs as the tool state publishes them, in tab order, numbered from 1; a tab without
+    // a host yet gets one (its process is not started).
+    QList<TerminalToolTabSnapshot> toolTabSnapshots(qsizetype historyLimit);
 
     // Closing, detaching, attaching.
     // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs.

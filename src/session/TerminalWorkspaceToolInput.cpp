@@ -1,4 +1,5 @@
-// Tabs by selector, and input sent to them as the user's own typing.
+// Tabs by selector and what automation does with them: input typed as the user's own,
+// shortcuts played, and the tabs as the tool state publishes them.
 
 #include "session/TerminalWorkspace.h"
 
@@ -41,16 +42,33 @@ TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &sel
         if (tab->id().toString(QUuid::WithoutBraces).toUpper() == trimmed)
             return tab;
     }
-    for (TerminalSession *tab : m_tabs) {
-        if (tab->id().toString(QUuid::WithoutBraces).toLower().startsWith(trimmed.toLower()))
-            return tab;
-    }
-    for (TerminalSession *tab : m_tabs) {
-        const QString title = tab->title();
-        const QString rawTitle = title.trimmed().isEmpty() ? tab->defaultTitle() : title;
-        if (tab->tabTitle() == trimmed || rawTitle == trimmed)
-            return tab;
-    }
+    // The rules below can match several tabs; a selector that does is refused rather than
+    // sending anything to whichever tab comes first.
+    const auto single = [&](const std::function<bool(const TerminalSession *)> &matches) -> std::optional<TerminalSession *> {
+        TerminalSession *found = nullptr;
+        for (TerminalSession *tab : m_tabs) {
+            if (!matches(tab))
+                continue;
+            if (found) {
+                if (error)
+                    *error = {TerminalToolError::Kind::ambiguousTab, trimmed};
+                return nullptr;
+            }
+            found = tab;
+        }
+        return found ? std::optional(found) : std::nullopt;
+    };
+    const QString lowerSelector = trimmed.toLower();
+    if (const auto byPrefix = single([&](const TerminalSession *tab) {
+            return tab->id().toString(QUuid::WithoutBraces).toLower().startsWith(lowerSelector);
+        }))
+        return *byPrefix;
+    if (const auto byTitle = single([&](const TerminalSession *tab) {
+            const QString title = tab->title();
+            const QString rawTitle = title.trimmed().isEmpty() ? tab->defaultTitle() : title;
+            return tab->tabTitle() == trimmed || rawTitle == trimmed;
+        }))
+        return *byTitle;
     return notFound(trimmed);
 }
 
@@ -61,12 +79,46 @@ TerminalSession *TerminalWorkspace::sendInput(const std::optional<QString> &sele
     if (!tab)
         return nullptr;
     tab->startProcessIfNeeded();
-    if (!tab->isProcessRunning()) {
+    TerminalHostControlling *host = tab->controller();
+    if (!host) {
         if (error)
             *error = {TerminalToolError::Kind::processUnavailable, {}};
         return nullptr;
     }
-    tab->controller()->sendInput(bytes);
+    // The host may ask the user about the input (a dangerous command): the tab can close
+    // meanwhile.
+    const QPointer<TerminalSession> guard(tab);
+    if (!host->sendInputChecked(bytes, error) || !guard)
+        return nullptr;
     setSelectedID(tab->id());
     return tab;
+}
+
+TerminalSession *TerminalWorkspace::playShortcutOnTab(const TerminalShortcut &shortcut,
+                                                      const std::optional<QString> &selector, TerminalToolError *error)
+{
+    TerminalSession *tab = resolveTab(selector, error);
+    if (!tab)
+        return nullptr;
+    tab->startProcessIfNeeded();
+    setSelectedID(tab->id());
+    tab->playShortcut(shortcut);
+    emit shortcutActivityChanged();
+    return tab;
+}
+
+QList<TerminalToolTabSnapshot> TerminalWorkspace::toolTabSnapshots(qsizetype historyLimit)
+{
+    QList<TerminalToolTabSnapshot> snapshots;
+    snapshots.reserve(m_tabs.size());
+    const TerminalSession *selected = selectedSession();
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        TerminalSession *tab = m_tabs.at(i);
+        const bool isSelected = tab == selected;
+        if (TerminalHostControlling *host = tab->controller())
+            snapshots.append(host->toolTabSnapshot(i + 1, isSelected, historyLimit));
+        else
+            snapshots.append(TerminalToolTabSnapshot::make(tab, i + 1, isSelected, {}, historyLimit));
+    }
+    return snapshots;
 }

@@ -6,16 +6,24 @@
 
 #include <QHash>
 
+#include <mutex>
 #include <optional>
 
 namespace TidewellKeychain {
 namespace {
 
-// The in-memory replacement of the keyring, keyed by service, U+001F and account.
+// The in-memory replacement of the keyring, keyed by service, U+001F and account; every use
+// holds the mutex, since reads may come from a worker thread.
 std::optional<QHash<QString, QString>> &memoryStore()
 {
     static std::optional<QHash<QString, QString>> store;
     return store;
+}
+
+std::mutex &memoryStoreMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 QString memoryKey(const QString &account, const QString &service)
@@ -32,8 +40,11 @@ QString legacyCredentialService()
 
 QString read(const QString &account, const QString &service)
 {
-    if (memoryStore())
-        return memoryStore()->value(memoryKey(account, service));
+    {
+        std::lock_guard lock(memoryStoreMutex());
+        if (memoryStore())
+            return memoryStore()->value(memoryKey(account, service));
+    }
     const Keychain::Result result = Keychain::read(service, account);
     if (!result.ok())
         return {};
@@ -48,9 +59,12 @@ bool save(const QString &value, const QString &account, const QString &service)
         deleteItem(account, legacyCredentialService());
         return true;
     }
-    if (memoryStore()) {
-        memoryStore()->insert(memoryKey(account, service), trimmed);
-        return true;
+    {
+        std::lock_guard lock(memoryStoreMutex());
+        if (memoryStore()) {
+            memoryStore()->insert(memoryKey(account, service), trimmed);
+            return true;
+        }
     }
     if (!Keychain::write(service, account, trimmed.toUtf8()).ok())
         return false;
@@ -60,9 +74,12 @@ bool save(const QString &value, const QString &account, const QString &service)
 
 void deleteItem(const QString &account, const QString &service)
 {
-    if (memoryStore()) {
-        memoryStore()->remove(memoryKey(account, service));
-        return;
+    {
+        std::lock_guard lock(memoryStoreMutex());
+        if (memoryStore()) {
+            memoryStore()->remove(memoryKey(account, service));
+            return;
+        }
     }
     Keychain::remove(service, account);
 }
@@ -84,11 +101,13 @@ void deleteLegacyCredential(const QString &account)
 
 void installInMemoryStore()
 {
+    std::lock_guard lock(memoryStoreMutex());
     memoryStore().emplace();
 }
 
 void uninstallInMemoryStore()
 {
+    std::lock_guard lock(memoryStoreMutex());
     memoryStore().reset();
 }
 

@@ -5,7 +5,7 @@
 // The application's one path to the user's keyring for short UTF-8 texts (AI provider keys,
 // automation access tokens, protected input of earlier releases): one item per service and
 // account. Synchronous, never throws, logs nothing; callers see only the text or a truth
-// value. Call from the main thread (the in-memory store below is not meant for threads).
+// value. Safe from any thread; each call blocks its thread until the keyring answers.
 //
 //   TidewellKeychain::save("  sk-123\n", "ai-provider/openAI/api-key", service)  -> true
 //   TidewellKeychain::read("ai-provider/openAI/api-key", service)                -> "sk-123"

@@ -94,6 +94,23 @@ void PtyTestHost::sendInput(const QByteArray &bytes)
     m_terminal.write(bytes);
 }
 
+bool PtyTestHost::sendInputChecked(const QByteArray &bytes, TerminalToolError *error)
+{
+    if (!m_started || !m_terminal.isRunning()) {
+        if (error)
+            *error = {TerminalToolError::Kind::processUnavailable, {}};
+        return false;
+    }
+    sendInput(bytes);
+    return true;
+}
+
+TerminalToolTabSnapshot PtyTestHost::toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit)
+{
+    const QString text = QString::fromUtf8(m_output);
+    return TerminalToolTabSnapshot::make(&m_session, index, selected, {0, 0, text, text}, historyLimit);
+}
+
 bool PtyTestHost::isAwaitingSecretInput() const
 {
     const auto modes = m_terminal.terminalModes();

@@ -28,12 +28,16 @@ public:
     void terminate() override { m_terminal.terminate(); }
     void restartSSHConnection() override {}
     void sendInput(const QByteArray &bytes) override;
+    bool sendInputChecked(const QByteArray &bytes, TerminalToolError *error) override;
     bool isAwaitingSecretInput() const override;
     void showStatusLine(const QString &text) override { statusLines.append(text); }
 
     QStringList statusLines;
     bool isRunningForegroundProgram() const override;
     bool isShowingAlternateScreen() const override { return false; }
+    // The screen is the raw output; there is no terminal to size.
+    TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override;
+    int contentRevision() const override { return int(m_output.size()); }
 
     bool wasPrewarmed() const { return m_wasPrewarmed; }
     bool isInPrewarmWindow() const { return m_inPrewarmWindow; }

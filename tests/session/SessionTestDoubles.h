@@ -31,14 +31,32 @@ public:
         m_session.recordInput(bytes, !awaitingSecretInput);
         m_session.trackInput(bytes, !awaitingSecretInput);
     }
+    bool sendInputChecked(const QByteArray &bytes, TerminalToolError *error) override
+    {
+        if (!running) {
+            if (error)
+                *error = {TerminalToolError::Kind::processUnavailable, {}};
+            return false;
+        }
+        sendInput(bytes);
+        return true;
+    }
     bool isAwaitingSecretInput() const override { return awaitingSecretInput; }
     void showStatusLine(const QString &text) override { statusLines.append(text); }
+    TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override
+    {
+        return TerminalToolTabSnapshot::make(&m_session, index, selected, terminal, historyLimit);
+    }
+    int contentRevision() const override { return revision; }
 
     bool isRunningForegroundProgram() const override { return foregroundProgram; }
     bool isShowingAlternateScreen() const override { return alternateScreen; }
 
     QList<QByteArray> sent;
     QStringList statusLines;
+    // What toolTabSnapshot reports of the terminal, and the content revision.
+    TerminalToolTabSnapshot::Terminal terminal;
+    int revision = 0;
     bool awaitingSecretInput = false;
     bool running = false;
     bool foregroundProgram = false;

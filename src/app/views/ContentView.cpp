@@ -6,6 +6,7 @@
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalPaneView.h"
 #include "app/views/TerminalWorkspaceFocusedKey.h"
+#include "automation/TerminalToolBridge.h"
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalShortcutBridge.h"
 #include "host/views/TerminalHostView.h"
@@ -196,6 +197,7 @@ void ContentView::wireServices()
 {
     m_workspace->setProfileStore(&m_profileStore);
     m_workspace->setPreferences(&m_preferences);
+    TerminalToolBridge::shared().start(m_workspace.get(), m_sshStore.get());
     m_notificationCoordinator.attach(m_workspace.get(), &m_preferences);
 }
 

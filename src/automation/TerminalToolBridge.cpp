@@ -1,0 +1,261 @@
+#include "automation/TerminalToolBridge.h"
+
+#include "automation/TerminalToolAccess.h"
+#include "automation/TerminalToolPaths.h"
+#include "automation/TerminalToolState.h"
+#include "platform/AppIdentity.h"
+#include "platform/Log.h"
+#include "preferences/AppVersion.h"
+#include "preferences/L10n.h"
+#include "session/TerminalWorkspace.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace {
+
+constexpr char requestExtension[] = ".json";
+
+QString baseName(const QString &fileName) { return fileName.chopped(int(sizeof requestExtension) - 1); }
+
+}  // namespace
+
+TerminalToolBridge &TerminalToolBridge::shared()
+{
+    // Owned by the application object, so it ends (its writes flushed) before the process does.
+    static QPointer<TerminalToolBridge> bridge;
+    if (!bridge)
+        bridge = new TerminalToolBridge(QCoreApplication::instance());
+    return *bridge;
+}
+
+TerminalToolBridge::TerminalToolBridge(QObject *parent)
+    : QObject(parent)
+    , m_stateWriteQueue(AppIdentity::bundleIdentifierString() + QStringLiteral(".toolbridge.state-write"))
+    , m_accessQueue(AppIdentity::bundleIdentifierString() + QStringLiteral(".toolbridge.access"))
+{
+    m_clock.start();
+}
+
+TerminalToolBridge::~TerminalToolBridge() { waitForStateWrites(); }
+
+bool TerminalToolBridge::isProtectedAction(const QString &action)
+{
+    static const QSet<QString> actions{
+        QStringLiteral("create_tab"),   QStringLiteral("open_ssh_profile"),     QStringLiteral("play_shortcut"),
+        QStringLiteral("input"),        QStringLiteral("send_text"),            QStringLiteral("send_key"),
+        QStringLiteral("start_session_tunnel"), QStringLiteral("stop_session_tunnel"),
+    };
+    return actions.contains(action);
+}
+
+bool TerminalToolBridge::isPlainResponseName(const QString &id)
+{
+    if (id.isEmpty() || id == u"." || id == u".." || id.contains(QLatin1Char('/')) || id.contains(QChar(0)))
+        return false;
+    return id.toUtf8().size() <= maxResponseNameBytes;
+}
+
+void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore *sshStore)
+{
+    m_workspace = workspace;
+    m_sshStore = sshStore;
+    m_requests = std::make_unique<TerminalToolRequestFolder>(TerminalToolPaths::requestsPath());
+    QString error;
+    if (!TerminalToolPaths::prepareDirectories(&error)) {
+        Log::line(QStringLiteral("Orvex tool bridge failed to prepare directories: ") + error);
+    } else if (m_workspace) {
+        m_stateWriteThrottle.record(TerminalToolStateWriteThrottle::signature(*m_workspace), now());
+        writeState();
+    }
+    if (!m_timer) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setInterval(pollIntervalMilliseconds);
+        connect(m_timer.get(), &QTimer::timeout, this, &TerminalToolBridge::poll);
+        m_timer->start();
+    }
+}
+
+void TerminalToolBridge::poll()
+{
+    // An action may wait for the user (a question about a dangerous command) while the event
+    // loop runs on: a look that started never overlaps another.
+    if (m_polling)
+        return;
+    m_polling = true;
+    const int handled = processRequests();
+    m_polling = false;
+    if (!m_workspace)
+        return;
+    const bool force = handled > 0 || m_stateWriteDue;
+    if (m_stateWriteThrottle.shouldWrite(TerminalToolStateWriteThrottle::signature(*m_workspace), force, now())) {
+        m_stateWriteDue = false;
+        writeState();
+    }
+}
+
+int TerminalToolBridge::processRequests()
+{
+    if (!m_requests)
+        return 0;
+    const QStringList names = m_requests->pendingNames(maxRequestsPerPoll);
+    for (const QString &name : names)
+        takeRequest(name);
+    return int(names.size());
+}
+
+void TerminalToolBridge::takeRequest(const QString &fileName)
+{
+    const QString fileBase = baseName(fileName);
+    const TerminalToolRequestFolder::Taken taken = m_requests->take(fileName);
+    const auto refuseFile = [&](const QString &error, const std::optional<TerminalToolRequest> &request = {}) {
+        // Nothing of a refused file is carried out; the attempt is audited all the same.
+        TerminalToolAccess::recordAudit(request ? request->clientID : std::nullopt, request ? request->action : QString(),
+                                        false);
+        TerminalToolResponse response = baseResponse(fileBase, request ? std::optional(request->action) : std::nullopt);
+        response.error = error;
+        writeResponse(response, fileBase);
+    };
+    if (!taken.data) {
+        refuseFile(taken.error);
+        return;
+    }
+    QString error;
+    const std::optional<TerminalToolRequest> request = TerminalToolRequest::decode(*taken.data, &error);
+    if (!request) {
+        refuseFile(error);
+        return;
+    }
+    if (!isPlainResponseName(request->id)) {
+        refuseFile(L10n::string(QStringLiteral("tools.error.request_invalid_id")), request);
+        return;
+    }
+    // note: expired-requests. Its client stopped waiting after its time-out: carrying it out
+    // now would act for nobody, long after the moment it was meant for.
+    const qint64 ageMilliseconds = taken.modifiedAt.msecsTo(QDateTime::currentDateTimeUtc());
+    if (double(ageMilliseconds) > request->timeoutSeconds() * 1000.0) {
+        TerminalToolAccess::recordAudit(request->clientID, request->action, false);
+        writeResponse(refusal(*request, L10n::format(QStringLiteral("tools.error.request_expired"),
+                                                     QString::number(request->timeoutSeconds(), 'g', 6))),
+                      fileBase);
+        return;
+    }
+    authorizeAndHandle(*request, fileBase);
+}
+
+void TerminalToolBridge::authorizeAndHandle(const TerminalToolRequest &request, const QString &fileBaseName)
+{
+    TerminalPreferences *preferences = m_workspace ? m_workspace->preferences() : nullptr;
+    const bool writesEnabled = preferences && preferences->toolBridgeWritesEnabled();
+    const bool needsToken = m_workspace && writesEnabled
+                            && (isProtectedAction(request.action) || request.action == u"list_shortcuts");
+    if (!needsToken) {
+        finish(request, fileBaseName, {writesEnabled, false});
+        return;
+    }
+    // The keyring may take its time (it may even ask the user to unlock it): the check runs
+    // on the access queue and the request goes on when it is done.
+    ++m_pendingAccessChecks;
+    auto verified = std::make_shared<bool>(false);
+    m_accessQueue.async([verified, clientID = request.clientID,
+                         token = request.authToken] { *verified = TerminalToolAccess::verify(clientID, token); },
+                        this, [this, verified, request, fileBaseName] {
+                            --m_pendingAccessChecks;
+                            finish(request, fileBaseName, {true, *verified});
+                        });
+}
+
+void TerminalToolBridge::finish(const TerminalToolRequest &request, const QString &fileBaseName, const Access &checked)
+{
+    Access access = checked;
+    // Writes switched off while the token was checked count as off.
+    TerminalPreferences *preferences = m_workspace ? m_workspace->preferences() : nullptr;
+    if (!preferences || !preferences->toolBridgeWritesEnabled())
+        access = {false, false};
+    if (!m_workspace) {
+        writeResponse(refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace"))), fileBaseName);
+    } else if (isProtectedAction(request.action)) {
+        const bool authorized = access.writesEnabled && access.verified;
+        TerminalToolAccess::recordAudit(request.clientID, request.action, authorized);
+        if (authorized)
+            writeResponse(perform(request, access), fileBaseName);
+        else
+            writeResponse(refusal(request, L10n::string(QStringLiteral("tools.error.access_denied"))), fileBaseName);
+    } else {
+        writeResponse(perform(request, access), fileBaseName);
+    }
+    if (!m_polling)
+        m_stateWriteDue = true;
+}
+
+TerminalToolResponse TerminalToolBridge::baseResponse(const QString &id, const std::optional<QString> &action) const
+{
+    TerminalToolResponse response;
+    response.version = QString::fromLatin1(AppVersion::current);
+    response.id = id;
+    response.snapshotSequence = m_snapshotSequence;
+    response.action = action;
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::refusal(const TerminalToolRequest &request, const QString &error) const
+{
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.error = error;
+    return response;
+}
+
+void TerminalToolBridge::writeResponse(const TerminalToolResponse &response, const QString &fileBaseName)
+{
+    // The id names the file only when it is a plain name; otherwise the request file's name,
+    // so an answer never lands outside the responses folder.
+    const QString name = (isPlainResponseName(response.id) ? response.id : fileBaseName) + QLatin1String(requestExtension);
+    QString error;
+    if (!TerminalToolPaths::writePrivateFile(TerminalToolPaths::responsesPath(), name, response.encoded(), &error))
+        Log::line(QStringLiteral("Orvex tool bridge failed to write response: ") + error);
+    emit requestAnswered(response.id);
+}
+
+void TerminalToolBridge::writeState()
+{
+    if (!m_workspace)
+        return;
+    TerminalToolState state;
+    state.version = QString::fromLatin1(AppVersion::current);
+    state.snapshotSequence = ++m_snapshotSequence;
+    state.updatedAt = QDateTime::currentDateTimeUtc();
+    if (const TerminalSession *selected = m_workspace->selectedSession())
+        state.selectedTabID = selected->id();
+    state.tabs = m_workspace->toolTabSnapshots(maxHistoryCharacters);
+    queueStateWrite(std::move(state));
+}
+
+void TerminalToolBridge::queueStateWrite(TerminalToolState state)
+{
+    bool queued = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        queued = m_pendingState != nullptr;
+        m_pendingState = std::make_unique<TerminalToolState>(std::move(state));
+    }
+    // A write already waiting picks up this newer state; the last state built is the last
+    // one written.
+    if (queued)
+        return;
+    m_stateWriteQueue.async([this] {
+        std::unique_ptr<TerminalToolState> next;
+        {
+            std::lock_guard lock(m_stateMutex);
+            next = std::move(m_pendingState);
+        }
+        if (!next)
+            return;
+        const QByteArray data = next->encoded();
+        QString error;
+        if (!TerminalToolPaths::writePrivateFile(TerminalToolPaths::rootPath(), QStringLiteral("state.json"), data, &error))
+            Log::line(QStringLiteral("Orvex tool bridge failed to write state: ") + error);
+    });
+}
+
+void TerminalToolBridge::waitForStateWrites() { m_stateWriteQueue.waitUntilIdle(); }

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "automation/TerminalToolRequest.h"
+#include "automation/TerminalToolRequestFolder.h"
+#include "automation/TerminalToolResponse.h"
+#include "automation/TerminalToolStateWriteThrottle.h"
+#include "platform/SerialQueue.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class SSHConnectionStore;
+class TerminalWorkspace;
+struct TerminalToolState;
+
+// The file-based automation service. It publishes the workspace as "state.json" in the tool
+// folder, takes the request files outside tools drop into "requests", carries each out and
+// answers it with "<id>.json" in "responses".
+//
+// Safety: writing actions (tabs, input, shortcuts) need `tools.writeEnabled` and the client's
+// paired token, and every attempt at one is audited; request files are read without following
+// links and up to a size cap, and removed before they are carried out; a request older than its
+// client's time-out is answered as expired and not carried out; answer files never leave the
+// responses folder.
+//
+// The window never waits for it: the folder is looked at every 0.35 s and the work per look
+// is bounded; tokens are checked against the keyring on a queue of their own; the state is
+// built on the main thread from cheap copies and masked, encoded and written on its own
+// serial queue, at most every 2 s unless requests were just handled.
+class TerminalToolBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pollIntervalMilliseconds = 350;
+    static constexpr qsizetype maxHistoryCharacters = 240000;
+    // Request files taken per look; more wait for the next look.
+    static constexpr qsizetype maxRequestsPerPoll = 64;
+    static constexpr qsizetype maxResponseNameBytes = 200;
+
+    // The application's one bridge.
+    static TerminalToolBridge &shared();
+
+    explicit TerminalToolBridge(QObject *parent = nullptr);
+    // Finishes the state writes already handed over.
+    ~TerminalToolBridge() override;
+
+    // Serves the workspace (held weakly): prepares the folders, publishes the state and starts
+    // polling. Calling it again re-attaches and publishes again, with one timer still.
+    // The SSH store (held weakly) is where saved profiles are opened from.
+    void start(TerminalWorkspace *workspace, SSHConnectionStore *sshStore = nullptr);
+
+    // One look: the pending requests, then the state when it is due.
+    void poll();
+    // Takes and answers the pending request files (at most maxRequestsPerPoll); returns how
+    // many it took.
+    int processRequests();
+    // Builds the state now and hands it to the writing queue.
+    void writeState();
+    // Returns once every state write handed over so far is on disk (or has failed).
+    void waitForStateWrites();
+
+    qint64 snapshotSequence() const { return m_snapshotSequence; }
+    // Token checks still waiting for the keyring.
+    int pendingAccessChecks() const { return m_pendingAccessChecks; }
+
+    // Whether the action needs a paired client (and is audited).
+    static bool isProtectedAction(const QString &action);
+    // An id usable as a file name in the responses folder: not empty, not "." or "..", no
+    // "/" and no NUL, at most maxResponseNameBytes in UTF-8.
+    static bool isPlainResponseName(const QString &id);
+
+signals:
+    // A request was answered (its response file written or its writing failed).
+    void requestAnswered(const QString &id);
+
+private:
+    struct Access {
+        bool writesEnabled = false;
+        bool verified = false;
+    };
+
+    void takeRequest(const QString &fileName);
+    // The access check of a decoded, current request, then its action. The token check runs
+    // on the access queue; `finish` continues on the main thread.
+    void authorizeAndHandle(const TerminalToolRequest &request, const QString &fileBaseName);
+    void finish(const TerminalToolRequest &request, const QString &fileBaseName, const Access &access);
+    TerminalToolResponse baseResponse(const QString &id, const std::optional<QString> &action) const;
+    TerminalToolResponse refusal(const TerminalToolRequest &request, const QString &error) const;
+    TerminalToolResponse perform(const TerminalToolRequest &request, const Access &access);
+    TerminalToolResponse listShortcuts(const TerminalToolRequest &request, const Access &access);
+    TerminalToolResponse createTab(const TerminalToolRequest &request);
+    TerminalToolResponse openSSHProfile(const TerminalToolRequest &request);
+    TerminalToolResponse playShortcut(const TerminalToolRequest &request);
+    TerminalToolResponse sendInput(const TerminalToolRequest &request);
+    void writeResponse(const TerminalToolResponse &response, const QString &fileBaseName);
+    // Hands the newest state to the queue; a state still waiting there is replaced by it.
+    void queueStateWrite(TerminalToolState state);
+    qint64 now() const { return m_clock.elapsed(); }
+
+    QPointer<TerminalWorkspace> m_workspace;
+    QPointer<SSHConnectionStore> m_sshStore;
+    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<TerminalToolRequestFolder> m_requests;
+    QElapsedTimer m_clock;
+    qint64 m_snapshotSequence = 0;
+    TerminalToolStateWriteThrottle m_stateWriteThrottle;
+    // Requests answered outside a look (after a token check): the next look writes the state.
+    bool m_stateWriteDue = false;
+    bool m_polling = false;
+    int m_pendingAccessChecks = 0;
+
+    // The state waiting for the writing queue; the queue takes the newest.
+    std::mutex m_stateMutex;
+    std::unique_ptr<TerminalToolState> m_pendingState;
+    SerialQueue m_stateWriteQueue;
+    SerialQueue m_accessQueue;
+};

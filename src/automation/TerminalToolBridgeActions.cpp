@@ -1,0 +1,138 @@
+// What the bridge does with each request once it may: the actions and their answers.
+#include "automation/TerminalToolBridge.h"
+
+#include "automation/TerminalToolInput.h"
+#include "automation/TidewellScriptingPolicy.h"
+#include "preferences/L10n.h"
+#include "session/TerminalWorkspace.h"
+#include "ssh/SSHConnectionStore.h"
+
+namespace {
+
+QString identifier(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+// The first item whose name is exactly `name`, else the first whose name equals it ignoring
+// case.
+template <typename Item, typename Name>
+const Item *findByName(const QList<Item> &items, const QString &name, Name nameOf)
+{
+    for (const Item &item : items) {
+        if (nameOf(item) == name)
+            return &item;
+    }
+    for (const Item &item : items) {
+        if (nameOf(item).compare(name, Qt::CaseInsensitive) == 0)
+            return &item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TerminalToolResponse TerminalToolBridge::perform(const TerminalToolRequest &request, const Access &access)
+{
+    const QString &action = request.action;
+    if (action == u"list_shortcuts")
+        return listShortcuts(request, access);
+    if (action == u"create_tab")
+        return createTab(request);
+    if (action == u"open_ssh_profile")
+        return openSSHProfile(request);
+    if (action == u"play_shortcut")
+        return playShortcut(request);
+    if (action == u"input" || action == u"send_text" || action == u"send_key")
+        return sendInput(request);
+    // The session tunnel's actions ("list_session_tunnels", "start_session_tunnel",
+    // "stop_session_tunnel") come with the session tunnel; until then they are unknown here.
+    return refusal(request, L10n::format(QStringLiteral("tools.error.unknown_action"), action));
+}
+
+TerminalToolResponse TerminalToolBridge::listShortcuts(const TerminalToolRequest &request, const Access &access)
+{
+    // Listing is open to every client; only `canPlay` depends on its access.
+    const bool mayPlay = access.writesEnabled && access.verified;
+    QList<TerminalToolShortcutSummary> summaries;
+    for (const TerminalShortcut &shortcut : m_workspace->shortcuts())
+        summaries.append(
+            TerminalToolShortcutSummary::from(shortcut, mayPlay && TidewellScriptingPolicy::canPlayShortcut(shortcut)));
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.message = L10n::format(QStringLiteral("tools.response.shortcuts_listed"), qint64(summaries.size()));
+    response.shortcuts = summaries;
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::createTab(const TerminalToolRequest &request)
+{
+    m_workspace->newTab(request.directory);
+    const TerminalSession *tab = m_workspace->selectedSession();
+    if (!tab)
+        return refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace")));
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.tabID = identifier(tab->id());
+    response.message = L10n::format(QStringLiteral("tools.response.tab_created"), tab->tabTitle());
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::openSSHProfile(const TerminalToolRequest &request)
+{
+    const QString name = request.profile.value_or(QString()).trimmed();
+    if (name.isEmpty())
+        return refusal(request, L10n::string(QStringLiteral("applescript.error.empty_input")));
+    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    const SSHConnectionProfile *profile =
+        findByName(profiles, name, [](const SSHConnectionProfile &p) { return p.displayName(); });
+    if (!profile)
+        return refusal(request, L10n::format(QStringLiteral("applescript.error.profile_not_found"), name));
+    const QString displayName = profile->displayName();
+    m_workspace->openTab(*profile);
+    const TerminalSession *tab = m_workspace->selectedSession();
+    if (!tab)
+        return refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace")));
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.tabID = identifier(tab->id());
+    response.message = L10n::format(QStringLiteral("tools.response.ssh_profile_opened"), displayName);
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::playShortcut(const TerminalToolRequest &request)
+{
+    const QString name = request.shortcut.value_or(QString()).trimmed();
+    if (name.isEmpty())
+        return refusal(request, L10n::string(QStringLiteral("applescript.error.empty_input")));
+    const TerminalShortcut *found =
+        findByName(m_workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
+    if (!found)
+        return refusal(request, L10n::format(QStringLiteral("applescript.error.shortcut_not_found"), name));
+    // Protected input is never typed on a tool's request, whoever asks.
+    if (!TidewellScriptingPolicy::canPlayShortcut(*found))
+        return refusal(request, L10n::string(QStringLiteral("applescript.error.shortcut_protected")));
+    const TerminalShortcut shortcut = *found;
+    TerminalToolError error;
+    const TerminalSession *tab = m_workspace->playShortcutOnTab(shortcut, request.tab, &error);
+    if (!tab)
+        return refusal(request, error.localizedDescription());
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.tabID = identifier(tab->id());
+    response.message = L10n::format(QStringLiteral("tools.response.shortcut_played"), shortcut.title);
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::sendInput(const TerminalToolRequest &request)
+{
+    const std::optional<QByteArray> bytes = TerminalToolInput::payload(request.text, request.key, request.bytes);
+    if (!bytes)
+        return refusal(request, L10n::string(QStringLiteral("tools.error.empty_input")));
+    TerminalToolError error;
+    const QPointer<TerminalSession> tab = m_workspace->sendInput(request.tab, *bytes, &error);
+    if (!tab)
+        return refusal(request, error.localizedDescription());
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.tabID = identifier(tab->id());
+    response.message = L10n::format(QStringLiteral("tools.response.input_sent"), tab->tabTitle());
+    return response;
+}

@@ -1,0 +1,70 @@
+#include "session/TerminalToolTabSnapshot.h"
+
+#include "intelligence/PerceivedCharacters.h"
+#include "intelligence/RunbookSensitiveRedactor.h"
+#include "intelligence/TerminalToolCommandDiagnosticsSnapshot.h"
+#include "platform/JsonObjectWriter.h"
+#include "session/TerminalSession.h"
+#include "session/TerminalToolCommandBlockSnapshot.h"
+
+namespace {
+
+std::optional<QString> masked(const std::optional<QString> &text)
+{
+    return text ? std::optional(RunbookSensitiveRedactor::redact(*text)) : std::nullopt;
+}
+
+}  // namespace
+
+TerminalToolTabSnapshot TerminalToolTabSnapshot::make(const TerminalSession *session, qint64 index, bool selected,
+                                                      const Terminal &terminal, qsizetype historyLimit)
+{
+    TerminalToolTabSnapshot snapshot;
+    snapshot.index = index;
+    snapshot.isSelected = selected;
+    snapshot.columns = terminal.columns;
+    snapshot.rows = terminal.rows;
+    snapshot.screen = terminal.screen;
+    snapshot.history = PerceivedCharacters::trailing(terminal.history, std::max<qsizetype>(0, historyLimit));
+    if (session) {
+        snapshot.id = session->id();
+        snapshot.title = session->tabTitle();
+        snapshot.subtitle = session->tabSubtitle();
+        snapshot.currentDirectory = session->currentDirectory();
+        snapshot.shellName = session->shellName();
+        snapshot.state = session->stateText();
+        const QList<TerminalCommandBlock> &blocks = session->commandBlocks();
+        snapshot.commandBlocks = blocks.mid(std::max<qsizetype>(0, blocks.size() - maxCommandBlocks));
+    } else {
+        snapshot.id = QUuid::createUuid();
+        snapshot.state = QStringLiteral("unknown");
+    }
+    snapshot.updatedAt = QDateTime::currentDateTimeUtc();
+    return snapshot;
+}
+
+QJsonObject TerminalToolTabSnapshot::toJson() const
+{
+    QJsonArray blocks;
+    for (const TerminalCommandBlock &block : commandBlocks)
+        blocks.append(TerminalToolCommandBlockSnapshot::from(block).masked().toJson());
+    const TerminalToolCommandDiagnosticsSnapshot diagnostics{1, CommandBlockDiagnostics::fromCommandBlocks(commandBlocks, true)};
+
+    JsonObjectWriter json;
+    json.add("id", id);
+    json.add("index", index);
+    json.add("title", RunbookSensitiveRedactor::redact(title));
+    json.add("subtitle", masked(subtitle));
+    json.add("currentDirectory", masked(currentDirectory));
+    json.add("shellName", shellName);
+    json.add("isSelected", isSelected);
+    json.add("state", state);
+    json.add("columns", columns);
+    json.add("rows", rows);
+    json.add("screen", RunbookSensitiveRedactor::redact(screen));
+    json.add("history", RunbookSensitiveRedactor::redact(history));
+    json.add("commandDiagnostics", diagnostics.toJson());
+    json.add("commandBlocks", blocks);
+    json.add("updatedAt", updatedAt);
+    return json.object;
+}

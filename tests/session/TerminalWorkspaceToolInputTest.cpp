@@ -56,6 +56,39 @@ TEST_F(WorkspaceToolInputTest, SelectorsFindTabsByTheirRules)
     }
 }
 
+TEST_F(WorkspaceToolInputTest, ASelectorMatchingSeveralTabsIsAmbiguous)
+{
+    tabs.at(0)->setTitle(QStringLiteral("server"));
+    tabs.at(2)->setTitle(QStringLiteral("server"));
+    TerminalToolError error;
+    EXPECT_EQ(workspace->resolveTab(QStringLiteral(" server "), &error), nullptr);
+    EXPECT_EQ(error.kind, TerminalToolError::Kind::ambiguousTab);
+    EXPECT_EQ(error.localizedDescription(), L10n::format("tools.error.tab_ambiguous", QStringLiteral("server")));
+    hostOf(tabs.at(0))->running = true;
+    EXPECT_EQ(workspace->sendInput(QStringLiteral("server"), "rm -rf build\r", &error), nullptr);
+    EXPECT_TRUE(hostOf(tabs.at(0))->sent.isEmpty());
+
+    // New tabs until two identifiers start with the same letter (a digit would be a position).
+    const auto sharedLetter = [&]() -> std::optional<QChar> {
+        QHash<QChar, int> firstLetters;
+        for (TerminalSession *tab : workspace->tabs()) {
+            const QChar first = tab->id().toString(QUuid::WithoutBraces).at(0);
+            if (first.isLetter() && ++firstLetters[first] > 1)
+                return first;
+        }
+        return std::nullopt;
+    };
+    while (!sharedLetter() && workspace->tabs().size() < 100)
+        workspace->newTab();
+    ASSERT_TRUE(sharedLetter());
+    EXPECT_EQ(workspace->resolveTab(QString(*sharedLetter()).toUpper(), &error), nullptr);
+    EXPECT_EQ(error.kind, TerminalToolError::Kind::ambiguousTab);
+    // The whole identifier, or a number, still names one tab.
+    TerminalSession *last = workspace->tabs().last();
+    EXPECT_EQ(workspace->resolveTab(last->id().toString(QUuid::WithoutBraces).toLower()), last);
+    EXPECT_EQ(workspace->resolveTab(QString::number(workspace->tabs().size())), last);
+}
+
 TEST_F(WorkspaceToolInputTest, InputReachesARunningTabAsItIsAndSelectsIt)
 {
     hostOf(tabs.at(1))->running = true;

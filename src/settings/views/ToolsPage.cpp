@@ -1,30 +1,106 @@
 #include "settings/views/ToolsPage.h"
 
+#include "automation/TerminalToolAccess.h"
+#include "automation/TerminalToolPaths.h"
+#include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/views/SettingsCard.h"
+#include "settings/views/SettingsCodeRow.h"
 #include "settings/views/SettingsToggle.h"
 #include "settings/views/SymbolLabel.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
+
 using Property = TerminalPreferences::Property;
 
-ToolsPage::ToolsPage(TerminalPreferences &preferences, QWidget *parent) : SettingsPage(preferences, 12, parent)
+ToolsPage::ToolsPage(TerminalPreferences &preferences, QWidget *parent)
+    : SettingsPage(preferences, 12, parent)
+    , m_isClientPaired(TerminalToolAccess::isPaired(TerminalToolAccess::cliClientID()))
+    , m_pairingState(new SymbolLabel(QString(), QString(), TextStyle::caption, preferences))
+    , m_pair(new QPushButton(Icons::icon(QStringLiteral("person.badge.key")),
+                             L10n::string(QStringLiteral("settings.tools.pair_client"))))
+    , m_revoke(new QPushButton(Icons::icon(QStringLiteral("person.crop.circle.badge.minus")),
+                               L10n::string(QStringLiteral("settings.tools.revoke_client"))))
+    , m_message(helpText(QString()))
 {
     addHeadline(QStringLiteral("settings.tools"));
     addHelp(QStringLiteral("settings.tools.summary"));
 
     auto *access = new SettingsCard(preferences, 0.7, 9, 10, 8);
-    access->column()->addWidget(new SymbolLabel(QStringLiteral("lock.shield"),
-                                                L10n::string(QStringLiteral("settings.tools.access_control")),
-                                                TextStyle::subheadline, preferences, SettingsLabel::Tone::primary,
-                                                QFont::DemiBold));
+    auto *header = new QHBoxLayout;
+    header->addWidget(new SymbolLabel(QStringLiteral("lock.shield"), L10n::string(QStringLiteral("settings.tools.access_control")),
+                                      TextStyle::subheadline, preferences, SettingsLabel::Tone::primary, QFont::DemiBold));
+    header->addStretch(1);
+    header->addWidget(m_pairingState);
+    access->column()->addLayout(header);
     access->column()->addWidget(new SettingsToggle(L10n::string(QStringLiteral("settings.tools.allow_paired_writes")),
                                                    preferences, Property::toolBridgeWritesEnabled));
     access->column()->addWidget(helpText(L10n::string(QStringLiteral("settings.tools.allow_paired_writes_desc"))));
+
+    auto *client = new QHBoxLayout;
+    client->setSpacing(10);
+    m_pair->setAutoDefault(false);
+    m_revoke->setAutoDefault(false);
+    m_pair->setObjectName(QStringLiteral("pairClient"));
+    m_revoke->setObjectName(QStringLiteral("revokeClient"));
+    client->addWidget(m_pair);
+    client->addWidget(m_revoke);
+    auto *clientName = new SettingsLabel(L10n::string(QStringLiteral("settings.tools.client_name")), TextStyle::caption,
+                                         preferences, SettingsLabel::Tone::secondary);
+    clientName->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    client->addWidget(clientName);
+    client->addStretch(1);
+    access->column()->addLayout(client);
+    access->column()->addWidget(m_message);
+    access->column()->addWidget(new SettingsCodeRow(L10n::string(QStringLiteral("settings.tools.audit_path")),
+                                                    TerminalToolAccess::auditLogPath(), preferences));
     add(access);
+
+    add(new SettingsCodeRow(L10n::string(QStringLiteral("settings.tools.state_path")), TerminalToolPaths::rootPath(),
+                            preferences));
 
     addDivider(4);
     add(new SettingsToggle(L10n::string(QStringLiteral("settings.tools.applescript_input")), preferences,
                            Property::appleScriptInputEnabled));
     addHelp(QStringLiteral("settings.tools.applescript_input_desc"));
+
+    connect(m_pair, &QPushButton::clicked, this, &ToolsPage::pairClient);
+    connect(m_revoke, &QPushButton::clicked, this, &ToolsPage::revokeClient);
+    refreshAccess();
+}
+
+void ToolsPage::pairClient()
+{
+    if (TerminalToolAccess::pair(TerminalToolAccess::cliClientID())) {
+        m_isClientPaired = true;
+        m_accessMessage = L10n::string(QStringLiteral("settings.tools.client_pair_success"));
+    } else {
+        m_accessMessage = L10n::string(QStringLiteral("settings.tools.client_pair_failed"));
+    }
+    refreshAccess();
+}
+
+void ToolsPage::revokeClient()
+{
+    TerminalToolAccess::revoke(TerminalToolAccess::cliClientID());
+    m_isClientPaired = false;
+    m_accessMessage = L10n::string(QStringLiteral("settings.tools.client_revoked"));
+    refreshAccess();
+}
+
+void ToolsPage::refreshAccess()
+{
+    if (m_isClientPaired)
+        m_pairingState->set(QStringLiteral("checkmark.seal.fill"), L10n::string(QStringLiteral("settings.tools.client_paired")),
+                            SettingsLabel::Tone::success);
+    else
+        m_pairingState->set(QStringLiteral("lock.fill"), L10n::string(QStringLiteral("settings.tools.client_unpaired")),
+                            SettingsLabel::Tone::secondary);
+    m_pair->setVisible(!m_isClientPaired);
+    m_revoke->setVisible(m_isClientPaired);
+    m_message->setText(m_accessMessage);
+    // An empty message takes no room at all.
+    m_message->setVisible(!m_accessMessage.isEmpty());
 }

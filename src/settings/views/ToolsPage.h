@@ -2,13 +2,35 @@
 
 #include "settings/views/SettingsPage.h"
 
+class QPushButton;
+class SymbolLabel;
+
 // The tools page: what programs that drive Tidewell from outside may do: whether paired
-// command-line and MCP clients may send writing requests, and whether scripts on the session
-// bus may type into tabs.
+// command-line and MCP clients may send writing requests, pairing and revoking the built-in
+// client's token, where the tool folder and its access audit log lie, and whether scripts on
+// the session bus may type into tabs.
 class ToolsPage : public SettingsPage
 {
     Q_OBJECT
 
 public:
     explicit ToolsPage(TerminalPreferences &preferences, QWidget *parent = nullptr);
+
+    bool isClientPaired() const { return m_isClientPaired; }
+    // The outcome of the last pair or revoke; empty before the first.
+    QString accessMessage() const { return m_accessMessage; }
+
+private:
+    void pairClient();
+    void revokeClient();
+    void refreshAccess();
+
+    // Read from the keyring once, when the page is made; afterwards only its own buttons
+    // change it.
+    bool m_isClientPaired = false;
+    QString m_accessMessage;
+    SymbolLabel *m_pairingState;
+    QPushButton *m_pair;
+    QPushButton *m_revoke;
+    SettingsLabel *m_message;
 };

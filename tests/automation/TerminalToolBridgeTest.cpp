@@ -1,0 +1,430 @@
+#include "AutomationTestPrinters.h"
+#include "SessionTestDoubles.h"
+#include "TestFiles.h"
+#include "WorkspaceTestSupport.h"
+
+#include "automation/TerminalToolAccess.h"
+#include "automation/TerminalToolBridge.h"
+#include "automation/TerminalToolPaths.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalPreferences.h"
+#include "shortcuts/TidewellKeychain.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace {
+
+QJsonObject readJson(const QString &path)
+{
+    return QJsonDocument::fromJson(TestFiles::read(path)).object();
+}
+
+// A workspace of three tabs on fake hosts (the first two running), a paired client and a
+// bridge of its own, with writes switched on.
+class ToolBridgeTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        TidewellKeychain::installInMemoryStore();
+        preferences = std::make_unique<TerminalPreferences>(*m_defaults);
+        preferences->setToolBridgeWritesEnabled(true);
+        ssh = std::make_unique<SSHConnectionStore>(*m_defaults);
+        workspace = make(false, [this](TerminalSession &session) {
+            auto host = std::make_unique<FakeHost>(session);
+            hosts.append(host.get());
+            return host;
+        });
+        workspace->setPreferences(preferences.get());
+        workspace->newTab();
+        workspace->newTab();
+        tabs = workspace->tabs();
+        ASSERT_EQ(tabs.size(), 3);
+        workspace->select(tabs.at(0));
+        host(0)->running = true;
+        host(1)->running = true;
+        ASSERT_TRUE(TerminalToolAccess::pair(TerminalToolAccess::cliClientID()));
+        token = TidewellKeychain::read(TerminalToolAccess::cliClientID(), TerminalToolAccess::keychainService());
+        bridge = std::make_unique<TerminalToolBridge>();
+        bridge->start(workspace.get(), ssh.get());
+        bridge->waitForStateWrites();
+    }
+
+    void TearDown() override
+    {
+        bridge.reset();
+        TidewellKeychain::uninstallInMemoryStore();
+    }
+
+    FakeHost *host(int index) { return static_cast<FakeHost *>(tabs.at(index)->controller()); }
+
+    // Writes a request file; `authorized` adds the paired client's ID and token.
+    void put(const QString &name, QJsonObject request, bool authorized = true)
+    {
+        if (authorized) {
+            request.insert("clientID", TerminalToolAccess::cliClientID());
+            request.insert("authToken", token);
+        }
+        TestFiles::write(TerminalToolPaths::requestsPath() + "/" + name, QJsonDocument(request).toJson());
+    }
+    void put(const QString &id, const QString &action, QJsonObject members = {}, bool authorized = true)
+    {
+        members.insert("id", id);
+        members.insert("action", action);
+        put(id + ".json", members, authorized);
+    }
+
+    // One look, then the token checks it started.
+    void tick()
+    {
+        bridge->poll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->pendingAccessChecks() == 0; }, patienceMs));
+        bridge->waitForStateWrites();
+    }
+
+    QJsonObject answer(const QString &id)
+    {
+        const QString path = TerminalToolPaths::responsesPath() + "/" + id + ".json";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, patienceMs)) << id.toStdString();
+        return readJson(path);
+    }
+
+    QList<QJsonObject> auditLines() const
+    {
+        QList<QJsonObject> lines;
+        for (const QByteArray &line : TestFiles::read(TerminalToolAccess::auditLogPath()).split('\n')) {
+            if (!line.isEmpty())
+                lines.append(QJsonDocument::fromJson(line).object());
+        }
+        return lines;
+    }
+
+    QJsonObject state() const { return readJson(TerminalToolPaths::statePath()); }
+
+    std::unique_ptr<TerminalPreferences> preferences;
+    std::unique_ptr<SSHConnectionStore> ssh;
+    std::unique_ptr<TerminalWorkspace> workspace;
+    std::unique_ptr<TerminalToolBridge> bridge;
+    QList<FakeHost *> hosts;
+    QList<TerminalSession *> tabs;
+    QString token;
+};
+
+TEST_F(ToolBridgeTest, InputReachesTheChosenTabAsItIsAndIsAudited)
+{
+    put("a", "input", {{"tab", "2"}, {"text", "echo hi"}});
+    put("b", "send_key", {{"tab", "2"}, {"key", "Ctrl_D"}, {"text", "ignored"}});
+    put("c", "send_text", {{"tab", "2"}, {"bytes", QJsonArray{27, 91, 65}}});
+    put("d", "send_text", {{"tab", "2"}, {"text", ""}});
+    tick();
+    for (const char *id : {"a", "b", "c", "d"}) {
+        const QJsonObject response = answer(id);
+        EXPECT_TRUE(response.value("ok").toBool()) << id << " " << response.value("error").toString().toStdString();
+        EXPECT_EQ(response.value("tabID").toString(), tabs.at(1)->id().toString(QUuid::WithoutBraces).toUpper());
+        EXPECT_EQ(response.value("action").toString().isEmpty(), false);
+    }
+    // Nothing added: no newline, the key's byte alone; the empty text sent nothing.
+    QList<QByteArray> sent = host(1)->sent;
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (QList<QByteArray>{"", "\x04", "\x1b[A", "echo hi"}));
+    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
+    // Requests are removed once taken; answers stay for the client.
+    EXPECT_TRUE(QDir(TerminalToolPaths::requestsPath()).isEmpty());
+
+    const QList<QJsonObject> audit = auditLines();
+    ASSERT_EQ(audit.size(), 4);
+    for (const QJsonObject &line : audit) {
+        EXPECT_EQ(line.value("result").toString(), "authorized");
+        EXPECT_EQ(line.value("clientID").toString(), "orvex-cli");
+    }
+    // The audit and every answer hold neither the token nor what was typed.
+    QDirIterator files(TerminalToolPaths::rootPath(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path == TerminalToolPaths::statePath())
+            continue;
+        const QByteArray data = TestFiles::read(path);
+        EXPECT_FALSE(data.contains(token.toLatin1())) << path.toStdString();
+        EXPECT_FALSE(data.contains("echo hi")) << path.toStdString();
+    }
+}
+
+TEST_F(ToolBridgeTest, ForgedOrMissingTokensAndSwitchedOffWritesAreDeniedAndAudited)
+{
+    put("forged.json", QJsonObject{{"id", "forged"}, {"action", "input"}, {"text", "rm -rf ~"}, {"clientID", "orvex-cli"},
+                              {"authToken", QString(token).replace(0, 1, token.at(0) == 'a' ? "b" : "a")}},
+        false);
+    put("missing", "input", {{"text", "rm -rf ~"}}, false);
+    put("upper.json", QJsonObject{{"id", "upper"}, {"action", "send_text"}, {"text", "x"}, {"clientID", "orvex-cli"},
+                             {"authToken", token.toUpper()}},
+        false);
+    tick();
+    for (const char *id : {"forged", "missing", "upper"}) {
+        const QJsonObject response = answer(id);
+        EXPECT_FALSE(response.value("ok").toBool());
+        EXPECT_EQ(response.value("error").toString(), L10n::string("tools.error.access_denied"));
+        // Exactly the common members, the action and the error.
+        QStringList keys = response.keys();
+        EXPECT_EQ(keys, (QStringList{"action", "app", "error", "id", "ok", "schemaVersion", "snapshotSequence", "version"}));
+    }
+    EXPECT_TRUE(host(0)->sent.isEmpty());
+
+    // Switched off: even the right token is denied, without the token being looked at.
+    preferences->setToolBridgeWritesEnabled(false);
+    put("right", "create_tab", {});
+    tick();
+    EXPECT_EQ(answer("right").value("error").toString(), L10n::string("tools.error.access_denied"));
+    EXPECT_EQ(workspace->tabs().size(), 3);
+
+    const QList<QJsonObject> audit = auditLines();
+    ASSERT_EQ(audit.size(), 4);
+    for (const QJsonObject &line : audit)
+        EXPECT_EQ(line.value("result").toString(), "denied");
+    EXPECT_EQ(audit.last().value("action").toString(), "create_tab");
+}
+
+TEST_F(ToolBridgeTest, HostileRequestFilesAreRefusedUnreadAndNothingRuns)
+{
+    const QString requests = TerminalToolPaths::requestsPath();
+    // A link to another file (the link is removed, never its target).
+    const QString target = QDir::homePath() + "/target.json";
+    const QByteArray targetBytes = R"({"id":"linked","action":"input","text":"rm -rf ~"})";
+    TestFiles::write(target, targetBytes);
+    ASSERT_TRUE(QFile::link(target, requests + "/linked.json"));
+    // 50 MB, never read whole.
+    {
+        QFile huge(requests + "/huge.json");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(50 * 1024 * 1024));
+    }
+    // Not JSON; a folder; a FIFO that would block a plain open.
+    TestFiles::write(requests + "/broken.json", "{\"id\":\"broken\",\"action\":\"input\",");
+    ASSERT_TRUE(QDir().mkdir(requests + "/folder.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(requests + "/fifo.json").constData(), 0600), 0);
+    // An id that would escape the responses folder.
+    put("escape.json", {{"id", "../escape"}, {"action", "input"}, {"text", "rm -rf ~"}});
+    // Files that are not requests at all stay untouched.
+    TestFiles::write(requests + "/notes.txt", "{}");
+    TestFiles::write(requests + "/LOUD.JSON", R"({"id":"LOUD","action":"input","text":"x"})");
+    TestFiles::write(requests + "/noextension", "{}");
+
+    tick();
+    const QString responses = TerminalToolPaths::responsesPath();
+    for (const char *name : {"linked", "huge", "broken", "folder", "fifo", "escape"}) {
+        const QJsonObject response = answer(name);
+        EXPECT_FALSE(response.value("ok").toBool()) << name;
+        EXPECT_EQ(response.value("id").toString(), name);
+        EXPECT_FALSE(response.value("error").toString().isEmpty()) << name;
+    }
+    EXPECT_EQ(answer("linked").value("error").toString(), L10n::string("tools.error.request_not_file"));
+    EXPECT_EQ(answer("huge").value("error").toString(), L10n::format("tools.error.request_too_large", qint64(1024 * 1024)));
+    EXPECT_EQ(answer("escape").value("error").toString(), L10n::string("tools.error.request_invalid_id"));
+    EXPECT_FALSE(answer("broken").contains("action"));
+    EXPECT_FALSE(QFileInfo::exists(TerminalToolPaths::rootPath() + "/escape.json"));
+    EXPECT_EQ(TestFiles::read(target), targetBytes);
+    for (FakeHost *fake : hosts)
+        EXPECT_TRUE(fake->sent.isEmpty());
+    // Gone, except what is no request and the folder that cannot be removed (never answered
+    // again while it stays).
+    EXPECT_EQ(QDir(requests).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+              (QStringList{"LOUD.JSON", "folder.json", "noextension", "notes.txt"}));
+    ASSERT_TRUE(QFile::remove(responses + "/folder.json"));
+    tick();
+    EXPECT_FALSE(QFileInfo::exists(responses + "/folder.json"));
+    // Every refusal is audited as denied.
+    const QList<QJsonObject> audit = auditLines();
+    EXPECT_EQ(audit.size(), 6);
+    for (const QJsonObject &line : audit)
+        EXPECT_EQ(line.value("result").toString(), "denied");
+}
+
+TEST_F(ToolBridgeTest, ARequestOlderThanItsTimeoutIsExpiredAndNotRun)
+{
+    put("late", "input", {{"tab", "1"}, {"text", "make deploy\r"}});
+    put("patient", "input", {{"tab", "1"}, {"text", "ls\r"}, {"timeout", 600}});
+    // Both were written 30 s ago.
+    for (const char *name : {"late.json", "patient.json"}) {
+        const QByteArray path = QFile::encodeName(TerminalToolPaths::requestsPath() + "/" + name);
+        struct timeval times[2];
+        ::gettimeofday(&times[0], nullptr);
+        times[0].tv_sec -= 30;
+        times[1] = times[0];
+        ASSERT_EQ(::utimes(path.constData(), times), 0);
+    }
+    tick();
+    const QJsonObject late = answer("late");
+    EXPECT_FALSE(late.value("ok").toBool());
+    EXPECT_EQ(late.value("action").toString(), "input");
+    EXPECT_EQ(late.value("error").toString(), L10n::format("tools.error.request_expired", QStringLiteral("3")));
+    EXPECT_TRUE(answer("patient").value("ok").toBool());
+    EXPECT_EQ(host(0)->sent, QList<QByteArray>{"ls\r"});
+    const QList<QJsonObject> audit = auditLines();
+    ASSERT_EQ(audit.size(), 2);
+    EXPECT_EQ(audit.count(QJsonObject{}), 0);
+    EXPECT_EQ(std::count_if(audit.begin(), audit.end(), [](const QJsonObject &l) { return l.value("result") == "denied"; }), 1);
+}
+
+TEST_F(ToolBridgeTest, ASelectorMatchingSeveralTabsIsRefusedAsAmbiguous)
+{
+    tabs.at(0)->setTitle("build");
+    tabs.at(1)->setTitle("build");
+    put("twice", "input", {{"tab", "build"}, {"text", "make\r"}});
+    put("unknown", "input", {{"tab", "nothing like it"}, {"text", "make\r"}});
+    tick();
+    const QJsonObject twice = answer("twice");
+    EXPECT_FALSE(twice.value("ok").toBool());
+    EXPECT_EQ(twice.value("error").toString(), L10n::format("tools.error.tab_ambiguous", QStringLiteral("build")));
+    EXPECT_EQ(answer("unknown").value("error").toString(),
+              L10n::format("tools.error.tab_not_found", QStringLiteral("nothing like it")));
+    for (FakeHost *fake : hosts)
+        EXPECT_TRUE(fake->sent.isEmpty());
+    EXPECT_EQ(workspace->selectedID(), tabs.at(0)->id());
+}
+
+TEST_F(ToolBridgeTest, TenRequestsAreAnsweredInOneLookFollowedByOneStateWrite)
+{
+    preferences->setToolBridgeWritesEnabled(false);
+    const qint64 before = bridge->snapshotSequence();
+    for (int i = 0; i < 10; ++i)
+        put(QStringLiteral("list-%1").arg(i), "list_shortcuts", {}, false);
+    QSignalSpy answered(bridge.get(), &TerminalToolBridge::requestAnswered);
+    bridge->poll();
+    EXPECT_EQ(answered.size(), 10);
+    bridge->waitForStateWrites();
+    EXPECT_EQ(bridge->snapshotSequence(), before + 1);
+    EXPECT_EQ(state().value("snapshotSequence").toInteger(), before + 1);
+    // Each answer names the state built before it; the state after them is one greater.
+    EXPECT_EQ(answer("list-0").value("snapshotSequence").toInteger(), before);
+    // Listing and unknown actions are never audited.
+    put("what", "frobnicate", {}, false);
+    tick();
+    EXPECT_EQ(answer("what").value("error").toString(), L10n::format("tools.error.unknown_action", QStringLiteral("frobnicate")));
+    EXPECT_TRUE(auditLines().isEmpty());
+    // The same id again replaces the earlier answer.
+    put("what", "list_shortcuts", {}, false);
+    tick();
+    EXPECT_TRUE(answer("what").value("ok").toBool());
+}
+
+TEST_F(ToolBridgeTest, TheStateIsWrittenOnlyWhenItChangedAndAtMostEveryTwoSeconds)
+{
+    const qint64 first = bridge->snapshotSequence();
+    EXPECT_EQ(first, 1);
+    bridge->poll();
+    bridge->poll();
+    bridge->waitForStateWrites();
+    EXPECT_EQ(bridge->snapshotSequence(), first) << "nothing changed, nothing written";
+    host(0)->revision += 1;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bridge->poll();
+            return bridge->snapshotSequence() > first;
+        },
+        patienceMs));
+    EXPECT_GE(clock.elapsed(), 1500) << "written again only once the interval has passed";
+    bridge->waitForStateWrites();
+    EXPECT_EQ(state().value("snapshotSequence").toInteger(), first + 1);
+}
+
+TEST_F(ToolBridgeTest, ShortcutsArePlayedOnlyWhenUnprotectedAndFoundByExactTitleFirst)
+{
+    const auto shortcut = [](const QString &title, const QByteArray &bytes) {
+        TerminalShortcut made;
+        made.id = QUuid::createUuid();
+        made.title = title;
+        made.createdAt = made.updatedAt = QDateTime::currentDateTimeUtc();
+        made.events.append(TerminalShortcutEvent(QUuid::createUuid(), 0, bytes, false, std::nullopt, {}));
+        return made;
+    };
+    TerminalShortcut secret = shortcut("Login", {});
+    secret.events = {TerminalShortcutEvent(QUuid::createUuid(), 0, {}, true, std::nullopt, "hunter2\r")};
+    // Newest first: "deploy" ends up before "Deploy".
+    workspace->addShortcut(secret);
+    workspace->addShortcut(shortcut("Deploy", "make deploy\r"));
+    workspace->addShortcut(shortcut("deploy", "make deploy-lower\r"));
+    ASSERT_EQ(workspace->shortcuts().size(), 3);
+    ASSERT_TRUE(workspace->shortcuts().at(2).hasProtectedInput);
+
+    put("exact", "play_shortcut", {{"tab", "2"}, {"shortcut", " Deploy "}});
+    put("folded", "play_shortcut", {{"tab", "1"}, {"shortcut", "DEPLOY"}});
+    put("protected", "play_shortcut", {{"tab", "2"}, {"shortcut", "Login"}});
+    put("missing", "play_shortcut", {{"tab", "2"}, {"shortcut", "nope"}});
+    put("list", "list_shortcuts", {});
+    put("list-anonymous", "list_shortcuts", {}, false);
+    tick();
+    EXPECT_TRUE(answer("exact").value("ok").toBool());
+    EXPECT_EQ(answer("exact").value("message").toString(), L10n::format("tools.response.shortcut_played", QStringLiteral("Deploy")));
+    EXPECT_EQ(answer("folded").value("message").toString(), L10n::format("tools.response.shortcut_played", QStringLiteral("deploy")));
+    EXPECT_EQ(answer("protected").value("error").toString(), L10n::string("applescript.error.shortcut_protected"));
+    EXPECT_EQ(answer("missing").value("error").toString(), L10n::format("applescript.error.shortcut_not_found", QStringLiteral("nope")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host(0)->sent.isEmpty() && !host(1)->sent.isEmpty(); }, patienceMs));
+    EXPECT_EQ(host(1)->sent, QList<QByteArray>{"make deploy\r"});
+    EXPECT_EQ(host(0)->sent, QList<QByteArray>{"make deploy-lower\r"});
+
+    const QJsonArray listed = answer("list").value("shortcuts").toArray();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(answer("list").value("message").toString(), L10n::format("tools.response.shortcuts_listed", qint64(3)));
+    EXPECT_TRUE(listed.at(0).toObject().value("canPlay").toBool());
+    EXPECT_TRUE(listed.at(2).toObject().value("hasProtectedInput").toBool());
+    EXPECT_FALSE(listed.at(2).toObject().value("canPlay").toBool());
+    EXPECT_EQ(listed.at(0).toObject().value("id").toString(), workspace->shortcuts().at(0).id.toString(QUuid::WithoutBraces).toUpper());
+    for (const QJsonValue value : answer("list-anonymous").value("shortcuts").toArray())
+        EXPECT_FALSE(value.toObject().value("canPlay").toBool());
+}
+
+TEST_F(ToolBridgeTest, TabsOpenFromRequestsAndTheirInputWaitsForTheShell)
+{
+    put("new", "create_tab", {{"directory", QDir::homePath()}});
+    tick();
+    const QJsonObject created = answer("new");
+    ASSERT_TRUE(created.value("ok").toBool()) << created.value("error").toString().toStdString();
+    ASSERT_EQ(workspace->tabs().size(), 4);
+    TerminalSession *fresh = workspace->tabs().last();
+    EXPECT_EQ(created.value("tabID").toString(), fresh->id().toString(QUuid::WithoutBraces).toUpper());
+
+    // Its shell has not started yet: refused, but the start was asked for.
+    put("early", "input", {{"tab", "4"}, {"text", "pwd\r"}});
+    tick();
+    EXPECT_EQ(answer("early").value("error").toString(), L10n::string("tools.error.process_unavailable"));
+    auto *freshHost = static_cast<FakeHost *>(fresh->controller());
+    EXPECT_GE(freshHost->startRequests, 1);
+    freshHost->running = true;
+    put("later", "input", {{"tab", "4"}, {"text", "pwd\r"}});
+    tick();
+    EXPECT_TRUE(answer("later").value("ok").toBool());
+    EXPECT_EQ(freshHost->sent, QList<QByteArray>{"pwd\r"});
+
+    // SSH profiles by display name.
+    SSHConnectionProfile profile;
+    profile.name = "Build Box";
+    profile.host = "build.example";
+    ssh->upsert(profile);
+    put("ssh", "open_ssh_profile", {{"profile", "build box"}});
+    put("no-ssh", "open_ssh_profile", {{"profile", "  "}});
+    tick();
+    EXPECT_EQ(answer("ssh").value("message").toString(), L10n::format("tools.response.ssh_profile_opened", QStringLiteral("Build Box")));
+    EXPECT_EQ(answer("no-ssh").value("error").toString(), L10n::string("applescript.error.empty_input"));
+    EXPECT_TRUE(workspace->tabs().last()->launchConfiguration().isSsh());
+}
+
+TEST_F(ToolBridgeTest, WithoutAWorkspaceEveryRequestIsRefusedUnaudited)
+{
+    workspace.reset();
+    put("late", "input", {{"text", "ls"}});
+    tick();
+    EXPECT_EQ(answer("late").value("error").toString(), L10n::string("tools.error.no_workspace"));
+    EXPECT_TRUE(auditLines().isEmpty());
+}
+
+}  // namespace

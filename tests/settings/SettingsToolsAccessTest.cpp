@@ -1,0 +1,102 @@
+// Pairing and revoking the command-line client on the tools page, against the real Secret
+// Service of the test session.
+#include "SettingsViewFixture.h"
+#include "TestKeyring.h"
+
+#include "automation/TerminalToolAccess.h"
+#include "automation/TerminalToolPaths.h"
+#include "preferences/L10n.h"
+#include "settings/views/SettingsCodeRow.h"
+#include "settings/views/SymbolLabel.h"
+#include "settings/views/ToolsPage.h"
+#include "shortcuts/TidewellKeychain.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class SettingsToolsAccessTest : public SettingsViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestKeyring::isRunning()) << "no Secret Service on the session bus";
+        TerminalToolAccess::revoke(TerminalToolAccess::cliClientID());
+        SettingsViewFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        SettingsViewFixture::TearDown();
+        TerminalToolAccess::revoke(TerminalToolAccess::cliClientID());
+    }
+
+    static QString storedToken()
+    {
+        return TidewellKeychain::read(TerminalToolAccess::cliClientID(), TerminalToolAccess::keychainService());
+    }
+};
+
+TEST_F(SettingsToolsAccessTest, PairingAndRevokingSwapTheButtonAndTheState)
+{
+    auto *page = qobject_cast<ToolsPage *>(show(SettingsTab::tools));
+    ASSERT_NE(page, nullptr);
+    auto *pair = page->findChild<QPushButton *>("pairClient");
+    auto *revoke = page->findChild<QPushButton *>("revokeClient");
+    ASSERT_TRUE(pair && revoke);
+    const auto stateText = [page] {
+        for (SymbolLabel *label : page->findChildren<SymbolLabel *>()) {
+            if (label->symbolName() == "lock.fill" || label->symbolName() == "checkmark.seal.fill")
+                return label->text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(stateText(), L10n::string("settings.tools.client_unpaired"));
+    EXPECT_TRUE(pair->isVisible());
+    EXPECT_FALSE(revoke->isVisible());
+    EXPECT_TRUE(page->accessMessage().isEmpty());
+
+    QTest::mouseClick(pair, Qt::LeftButton);
+    EXPECT_TRUE(page->isClientPaired());
+    EXPECT_EQ(stateText(), L10n::string("settings.tools.client_paired"));
+    EXPECT_TRUE(revoke->isVisible());
+    EXPECT_FALSE(pair->isVisible());
+    EXPECT_EQ(page->accessMessage(), L10n::string("settings.tools.client_pair_success"));
+    // The token went to the keyring and is never shown.
+    const QString token = storedToken();
+    ASSERT_EQ(token.size(), 64);
+    for (QLabel *label : page->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(token));
+    EXPECT_TRUE(TerminalToolAccess::verify(TerminalToolAccess::cliClientID(), token));
+
+    QTest::mouseClick(revoke, Qt::LeftButton);
+    EXPECT_FALSE(page->isClientPaired());
+    EXPECT_EQ(stateText(), L10n::string("settings.tools.client_unpaired"));
+    EXPECT_EQ(page->accessMessage(), L10n::string("settings.tools.client_revoked"));
+    EXPECT_TRUE(storedToken().isEmpty());
+    EXPECT_FALSE(TerminalToolAccess::verify(TerminalToolAccess::cliClientID(), token));
+}
+
+TEST_F(SettingsToolsAccessTest, AFailedPairingKeepsThePairButton)
+{
+    auto *page = qobject_cast<ToolsPage *>(show(SettingsTab::tools));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TestKeyring::lock());
+    QTest::mouseClick(page->findChild<QPushButton *>("pairClient"), Qt::LeftButton);
+    TestKeyring::unlock();
+    EXPECT_FALSE(page->isClientPaired());
+    EXPECT_EQ(page->accessMessage(), L10n::string("settings.tools.client_pair_failed"));
+    EXPECT_TRUE(page->findChild<QPushButton *>("pairClient")->isVisible());
+}
+
+TEST_F(SettingsToolsAccessTest, ThePageShowsWhereTheToolFilesAndTheAuditLogAre)
+{
+    QWidget *page = show(SettingsTab::tools);
+    QStringList values;
+    for (SettingsCodeRow *row : page->findChildren<SettingsCodeRow *>())
+        values.append(row->valueLabel()->text());
+    EXPECT_TRUE(values.contains(TerminalToolAccess::auditLogPath()));
+    EXPECT_TRUE(values.contains(TerminalToolPaths::rootPath()));
+}
+
+}  // namespace

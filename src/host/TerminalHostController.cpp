@@ -250,7 +250,20 @@ bool TerminalHostController::sendInputChecked(const QByteArray &bytes, TerminalT
             *error = {TerminalToolError::Kind::processUnavailable, {}};
         return false;
     }
+    // Through the same gates as typing: the user may be asked about the input, and may say no.
+    QPointer<TerminalHostController> self(this);
+    m_lastInputPassedGates = false;
     m_terminalView->send(bytes);
+    if (!self) {
+        if (error)
+            *error = {TerminalToolError::Kind::processUnavailable, {}};
+        return false;
+    }
+    if (!m_lastInputPassedGates) {
+        if (error)
+            *error = {TerminalToolError::Kind::inputDeclined, {}};
+        return false;
+    }
     return true;
 }
 
@@ -267,6 +280,7 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
         if (!confirmRiskyInput(bytes, echoed) || !self)
             return false;
     }
+    m_lastInputPassedGates = true;
     noteSafetyInput(bytes, echoed);
     if (m_session) {
         m_session->recordInput(bytes, echoEnabled);

@@ -240,6 +240,8 @@ private:
     std::optional<std::pair<quint64, int>> m_safetyLineStart;
     // A profile's startup line is being typed: ours, never questioned.
     bool m_typingStartupLine = false;
+    // The last input handed to the send path got through the confirmations.
+    bool m_lastInputPassedGates = false;
 
     // The session tunnel holding the terminal, and the identity its callbacks must carry.
     SessionTunnelBridging::Factory m_sessionTunnelBridges;

@@ -144,6 +144,31 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
 
 INSTANTIATE_TEST_SUITE_P(Shells, SafetyShellTest, ::testing::Values("bash", "zsh"));
 
+// Input from automation passes the same questions as typing, and says when it was declined.
+TEST(SafetyCheckedInput, AutomationInputIsAskedAboutAndADeclineIsReported)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(gitFunction(record)));
+    QuestionAnswerer answers;
+
+    TerminalToolError error;
+    EXPECT_FALSE(tab.controller()->sendInputChecked("git reset --hard\r", &error));
+    EXPECT_EQ(error.kind, TerminalToolError::Kind::inputDeclined);
+    EXPECT_EQ(error.localizedDescription(), L10n::string(QStringLiteral("tools.error.input_declined")));
+    ASSERT_EQ(answers.messages.size(), 1);
+    tab.press(Qt::Key_U, Qt::ControlModifier);
+
+    answers.accept = true;
+    const int before = tab.completed;
+    EXPECT_TRUE(tab.controller()->sendInputChecked("git reset --hard\r", &error));
+    ASSERT_TRUE(waitFor([&] { return tab.completed > before && tab.atPrompt(); }));
+    EXPECT_EQ(calls(record), QStringLiteral("reset --hard\n"));
+    EXPECT_EQ(answers.messages.size(), 2);
+}
+
 TEST(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQuestionsOff)
 {
     if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))

@@ -111,3 +111,12 @@ void SSHConfigPreviewModel::runAllCommands()
         m_probes.run(position);
     setMessage(L10n::string(QStringLiteral("ssh.route_probe.run.started_all")));
 }
+
+std::optional<QString> SSHConfigPreviewModel::copyRunOutput(int position)
+{
+    const QString output = m_probes.runOutput(position);
+    if (output.isEmpty())
+        return std::nullopt;
+    setMessage(L10n::string(QStringLiteral("ssh.route_probe.output_copied")));
+    return output;
+}

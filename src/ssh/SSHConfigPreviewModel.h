@@ -41,6 +41,8 @@ public:
     // Writes the configuration file, then runs the command (or every command).
     void runCommand(int position);
     void runAllCommands();
+    // The masked output of the step's last run; nothing for a pasted result.
+    std::optional<QString> copyRunOutput(int position);
 
 signals:
     void changed();

@@ -46,6 +46,8 @@ public:
     void clearResults();
     void runStep(int position);
     void runAllSteps();
+    // The masked output of the step's last run; nothing for a pasted result.
+    std::optional<QString> copyRunOutput(int position);
 
 signals:
     void changed();

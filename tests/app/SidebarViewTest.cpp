@@ -15,7 +15,7 @@
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalProfilesSection.h"
 #include "ssh/SSHConnectionStore.h"
-#include "sidebar/views/EnvironmentBadge.h"
+#include "ssh/views/EnvironmentBadge.h"
 
 #include <gtest/gtest.h>
 

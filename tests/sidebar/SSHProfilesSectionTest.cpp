@@ -11,7 +11,11 @@
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/SidebarTagChip.h"
+#include "session/TerminalTypingRefusal.h"
 #include "ssh/SSHConfigMaterializer.h"
+#include "ssh/views/SSHConfigPreviewSheet.h"
+#include "ssh/views/SSHRouteDiagnosticPlanSheet.h"
+#include "ssh/views/SSHRouteDiagnosticStepRow.h"
 
 #include "TestFiles.h"
 
@@ -23,7 +27,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -395,6 +401,63 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
     }
     ASSERT_TRUE(waitForRow("db-replica"));
     EXPECT_EQ(waitForRow("db")->routeSymbol(), "point.3.connected.trianglepath.dotted");
+}
+
+TEST_F(SSHProfilesSectionTest, TheRowMenuOpensTheConfigurationPreviewAndTheRouteDiagnosisOfItsProfile)
+{
+    const SSHConnectionProfile web = profile("web");
+    fixture.sshProfiles.upsert(web);
+    SSHProfileRow *current = waitForRow("web");
+    ASSERT_TRUE(current);
+    // In the menu's order: the preview after the copy actions, the diagnosis before delete.
+    QStringList order;
+    for (QAction *action : current->menu()->actions())
+        order.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    const qsizetype copyCommand = order.indexOf(tr("ssh.copy_command"));
+    EXPECT_EQ(order.value(copyCommand + 1), tr("ssh.config_preview.open"));
+    EXPECT_EQ(order.mid(order.size() - 3), QStringList({tr("ssh.diagnostic_plan.open"), "-", tr("ssh.delete")}));
+    EXPECT_EQ(menuItem(current, "ssh.config_preview.open")->toolTip(), tr("ssh.config_preview.open.help"));
+    EXPECT_EQ(menuItem(current, "ssh.diagnostic_plan.open")->toolTip(), tr("ssh.diagnostic_plan.open.help"));
+
+    menuItem(current, "ssh.config_preview.open")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return section->configPreviewSheet() && section->configPreviewSheet()->isVisible(); },
+                                SectionTestWindow::patience));
+    EXPECT_EQ(section->configPreviewProfile()->id, web.id);
+    QTest::mouseClick(section->configPreviewSheet()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(section->configPreviewSheet());
+    EXPECT_FALSE(section->configPreviewProfile());
+
+    menuItem(waitForRow("web"), "ssh.diagnostic_plan.open")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return section->diagnosticPlanSheet() && section->diagnosticPlanSheet()->isVisible(); },
+                                SectionTestWindow::patience));
+    SSHRouteDiagnosticPlanSheet *sheet = section->diagnosticPlanSheet();
+    EXPECT_EQ(section->diagnosticProfile()->id, web.id);
+    // One diagnosis at a time.
+    section->showRouteDiagnostics(profile("other"));
+    EXPECT_EQ(section->diagnosticPlanSheet(), sheet);
+    EXPECT_EQ(section->diagnosticProfile()->id, web.id);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(section->diagnosticPlanSheet());
+}
+
+// Text typed on the user's behalf never carries characters the shell's line editor would act
+// on or nobody would see: a host with a zero-width space is refused at the stage button.
+TEST_F(SSHProfilesSectionTest, AStagedCommandWithAnInvisibleCharacterIsRefused)
+{
+    SSHConnectionProfile hidden = profile("hidden");
+    hidden.host = QStringLiteral("db\u200B1.example");
+    fixture.sshProfiles.upsert(hidden);
+    ASSERT_TRUE(waitForRow("hidden"));
+    ASSERT_TRUE(fixture.workspace.selectedSession());
+    section->showRouteDiagnostics(hidden);
+    SSHRouteDiagnosticPlanSheet *sheet = section->diagnosticPlanSheet();
+    ASSERT_TRUE(sheet);
+    SSHRouteDiagnosticStepRow *lookup = sheet->rows().at(0);
+    ASSERT_TRUE(lookup->stageButton()->isEnabled());
+    QTest::mouseClick(lookup->stageButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->messageLabel()->text(), L10n::format(QStringLiteral("ssh.diagnostic_plan.stage.refused"),
+                                                          localizedDescription(TerminalTypingRefusal::unsafeText)));
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
 }
 
 }  // namespace

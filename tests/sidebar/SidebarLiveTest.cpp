@@ -24,6 +24,14 @@
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalProfileRow.h"
 #include "sidebar/views/TerminalProfilesSection.h"
+#include "ssh/SSHConnectionStore.h"
+#include "ssh/views/SSHConfigPreviewCommandRow.h"
+#include "ssh/views/SSHConfigPreviewProbeSection.h"
+#include "ssh/views/SSHConfigPreviewRecommendationCard.h"
+#include "ssh/views/SSHConfigPreviewSheet.h"
+#include "ssh/views/SSHRouteDiagnosticPlanSheet.h"
+#include "ssh/views/SSHRouteDiagnosticStepRow.h"
+#include "ssh/views/SSHRouteProbeResultView.h"
 
 #include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"
@@ -31,8 +39,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -311,6 +321,115 @@ TEST_F(SidebarLiveTest, ALocalProfileMadeInTheFormShapesTheShellOfItsTab)
     typeInTab(tab, QStringLiteral("echo \"[$TW_PROFILE_CHECK]\""));
     EXPECT_TRUE(waitFor([tab] { return screenOf(tab).contains(QStringLiteral("[from-the-form]")); }))
         << screenOf(tab).toStdString();
+}
+
+// The route sheets opened from a profile's row run their probes for real: through the jump
+// host to the target, and against a closed port; a staged command waits at the local shell's
+// prompt until the user presses Return.
+TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageIntoTheLocalTab)
+{
+    const quint16 hop = servers.start();
+    const quint16 target = servers.start();
+    ASSERT_NE(hop, 0);
+    ASSERT_NE(target, 0);
+    const QString user = LoopbackSSHServers::userName();
+    SSHConnectionProfile probed;
+    probed.name = QStringLiteral("probed");
+    probed.host = QStringLiteral("127.0.0.1");
+    probed.port = target;
+    probed.user = user;
+    probed.identityFiles = {servers.clientKey()};
+    probed.connectionReuseEnabled = false;
+    SSHJumpHost jump;
+    jump.name = QStringLiteral("hop");
+    jump.host = QStringLiteral("127.0.0.1");
+    jump.port = hop;
+    jump.user = user;
+    jump.identityFiles = {servers.clientKey()};
+    probed.jumpHosts = {jump};
+    app->contentView()->sshStore().upsert(probed);
+    TerminalSession *local = workspace().selectedSession();
+    ASSERT_TRUE(local && !local->launchConfiguration().isSsh());
+    // The shell waits at its prompt once it has reported where it is.
+    ASSERT_TRUE(waitFor([local] { return hostOf(local) && local->currentDirectory().has_value(); }))
+        << screenOf(local).toStdString();
+
+    SSHProfileRow *row = sshRow(QStringLiteral("probed"));
+    ASSERT_TRUE(row);
+    QAction *diagnose = row->menu()->findChild<QAction *>(QStringLiteral("routeDiagnostics"));
+    ASSERT_TRUE(diagnose);
+    EXPECT_EQ(diagnose->text(), tr("ssh.diagnostic_plan.open"));
+    diagnose->trigger();
+    ASSERT_TRUE(waitFor([this] { return ssh->diagnosticPlanSheet() && ssh->diagnosticPlanSheet()->isVisible(); }));
+    SSHRouteDiagnosticPlanSheet *plan = ssh->diagnosticPlanSheet();
+    EXPECT_EQ(ssh->diagnosticProfile()->id, probed.id);
+    ASSERT_EQ(plan->rows().size(), 5);
+    QTest::mouseClick(plan->runAllButton(), Qt::LeftButton);
+    const SSHRouteProbeSession &probes = plan->model().probes();
+    ASSERT_TRUE(waitFor([&] { return probes.results().size() == 5 && !probes.isRunning(); }));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(probes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
+            << i << ": " << probes.runOutput(i).toStdString();
+        EXPECT_TRUE(plan->rows().at(i)->resultView()->isVisible());
+    }
+    EXPECT_TRUE(servers.log(hop).contains(QStringLiteral("target 127.0.0.1 port %1").arg(target)));
+    EXPECT_TRUE(plan->summaryLine()->isVisible());
+
+    // Staged into the selected local tab: the command waits at the prompt until Return.
+    SSHRouteDiagnosticStepRow *lookup = plan->rows().at(0);
+    ASSERT_TRUE(lookup->stageButton()->isEnabled());
+    QTest::mouseClick(lookup->stageButton(), Qt::LeftButton);
+    EXPECT_EQ(plan->messageLabel()->text(), tr("ssh.diagnostic_plan.staged"));
+    const QString command = plan->model().steps().at(0).command;
+    ASSERT_TRUE(waitFor([&] { return screenOf(local).contains(command); })) << screenOf(local).toStdString();
+    EXPECT_FALSE(screenOf(local).contains(QStringLiteral("STREAM")));
+    QTest::keyClick(hostOf(local)->terminalView(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return screenOf(local).contains(QStringLiteral("STREAM 127.0.0.1")); }))
+        << screenOf(local).toStdString();
+
+    // With an ssh tab selected there is no local shell to stage into.
+    TerminalSession *remote = workspace().openTab(probed);
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(waitFor([&] { return !lookup->stageButton()->isEnabled(); }));
+    EXPECT_EQ(lookup->stageButton()->toolTip(), tr("ssh.diagnostic_plan.stage.requires_local"));
+    workspace().select(local);
+    EXPECT_TRUE(waitFor([&] { return lookup->stageButton()->isEnabled(); }));
+    QTest::mouseClick(plan->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([this] { return !ssh->diagnosticPlanSheet(); }));
+    EXPECT_FALSE(ssh->diagnosticProfile());
+
+    // The configuration preview of a profile whose port nobody listens on.
+    SSHConnectionProfile closed = probed;
+    closed.id = QUuid::createUuid();
+    closed.name = QStringLiteral("closed");
+    closed.jumpHosts.clear();
+    closed.port = LoopbackSSHServers::freePort();
+    app->contentView()->sshStore().upsert(closed);
+    QAction *preview = sshRow(QStringLiteral("closed"))->menu()->findChild<QAction *>(QStringLiteral("configPreview"));
+    ASSERT_TRUE(preview);
+    preview->trigger();
+    ASSERT_TRUE(waitFor([this] { return ssh->configPreviewSheet() && ssh->configPreviewSheet()->isVisible(); }));
+    SSHConfigPreviewSheet *sheet = ssh->configPreviewSheet();
+    EXPECT_FALSE(QFile::exists(sheet->model().preview().configPath));
+    QTest::mouseClick(sheet->probeSection()->runAllButton(), Qt::LeftButton);
+    const SSHRouteProbeSession &previewProbes = sheet->model().probes();
+    ASSERT_TRUE(waitFor([&] { return previewProbes.results().size() == 4 && !previewProbes.isRunning(); }));
+    EXPECT_EQ(previewProbes.result(1)->summary, tr("ssh.route_result.tcp.refused"));
+    EXPECT_EQ(previewProbes.result(3)->status, SSHRouteDiagnosticResultStatus::failed);
+    SSHConfigPreviewRecommendationCard *card = sheet->probeSection()->recommendationCard();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->titleLabel()->text(), tr("ssh.diagnostic_recommendation.tcpFailure.title"));
+    // The output of a run is there to read behind its toggle.
+    SSHRouteProbeResultView *verbose = sheet->probeSection()->rows().at(3)->resultView();
+    ASSERT_TRUE(verbose->outputToggle()->isVisible());
+    QTest::mouseClick(verbose->outputToggle(), Qt::LeftButton);
+    EXPECT_TRUE(verbose->outputView()->toPlainText().contains(QStringLiteral("Connection refused")));
+    QTest::mouseClick(sheet->probeSection()->copyResultsButton(), Qt::LeftButton);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("### 2. ")));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return !ssh->configPreviewSheet(); }));
+    EXPECT_FALSE(ssh->configPreviewProfile());
+    EXPECT_TRUE(workspace().closeTab(remote, true));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalSession.h"
-#include "sidebar/views/EnvironmentBadge.h"
+#include "ssh/views/EnvironmentBadge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,11 +5,11 @@
 #include "preferences/views/ElidedLabel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
-#include "sidebar/views/EnvironmentBadge.h"
 #include "sidebar/views/SSHProfileHealthBadges.h"
 #include "sidebar/views/SSHProfilePortForwardBadge.h"
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/SidebarStyle.h"
+#include "ssh/views/EnvironmentBadge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,6 +149,9 @@ void SSHProfileRow::buildMenu()
     add(m_menu, "pencil", L10n::string(QStringLiteral("ssh.edit")), QString(), m_actions.edit);
     add(m_menu, "doc.on.doc", L10n::string(QStringLiteral("ssh.copy_config")), L10n::string(QStringLiteral("ssh.copy_config.help")), m_actions.copyConfig);
     add(m_menu, "terminal", L10n::string(QStringLiteral("ssh.copy_command")), L10n::string(QStringLiteral("ssh.copy_command.help")), m_actions.copyCommand);
+    add(m_menu, "doc.plaintext", L10n::string(QStringLiteral("ssh.config_preview.open")),
+        L10n::string(QStringLiteral("ssh.config_preview.open.help")), m_actions.showConfigPreview)
+        ->setObjectName(QStringLiteral("configPreview"));
     add(m_menu, "arrow.left.arrow.right", L10n::string(QStringLiteral("ssh.copy_port_forwards")), L10n::string(QStringLiteral("ssh.copy_port_forwards.help")),
         m_actions.copyPortForwards)
         ->setEnabled(!clean.portForwards.isEmpty());
@@ -176,6 +179,9 @@ void SSHProfileRow::buildMenu()
             });
         }
     }
+    add(m_menu, "checklist", L10n::string(QStringLiteral("ssh.diagnostic_plan.open")),
+        L10n::string(QStringLiteral("ssh.diagnostic_plan.open.help")), m_actions.showRouteDiagnostics)
+        ->setObjectName(QStringLiteral("routeDiagnostics"));
     m_menu->addSeparator();
     add(m_menu, "trash", L10n::string(QStringLiteral("ssh.delete")), QString(), m_actions.remove)->setObjectName(QStringLiteral("delete"));
 }

@@ -37,6 +37,8 @@ public:
         URLAction openPortForwardEntry;
         URLAction copyPortForwardEntry;
         ProfileAction remove;
+        ProfileAction showConfigPreview;
+        ProfileAction showRouteDiagnostics;
     };
 
     SSHProfileRow(const SSHConnectionProfile &profile, TerminalVisualSkin skin, Actions actions,

@@ -7,6 +7,7 @@
 #include "session/TerminalWorkspace.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
+#include "sidebar/WorkspaceRouteCommandStager.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
 #include "sidebar/views/SSHProfileGroupHeader.h"
 #include "sidebar/views/SSHProfileRow.h"
@@ -16,6 +17,8 @@
 #include "sidebar/views/SidebarTagChip.h"
 #include "sidebar/views/WrappingHStack.h"
 #include "ssh/SSHConnectionStore.h"
+#include "ssh/views/SSHConfigPreviewSheet.h"
+#include "ssh/views/SSHRouteDiagnosticPlanSheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -201,6 +204,8 @@ void SSHProfilesSection::rebuildList()
         [this](const QString &url) { m_actions->openPortForwardEntry(url); },
         [this](const QString &url) { m_actions->copyPortForwardEntry(url); },
         [this](const SSHConnectionProfile &profile) { confirmDelete(profile); },
+        [this](const SSHConnectionProfile &profile) { showConfigPreview(profile); },
+        [this](const SSHConnectionProfile &profile) { showRouteDiagnostics(profile); },
     };
     for (const SSHProfileListModel::Row &row : m_model->rows()) {
         if (row.kind == SSHProfileListModel::RowKind::groupHeader) {
@@ -314,3 +319,56 @@ void SSHProfilesSection::finishEditing()
 }
 
 SSHProfileEditorSheet *SSHProfilesSection::editorSheet() const { return m_sheet; }
+
+SSHConfigPreviewSheet *SSHProfilesSection::configPreviewSheet() const { return m_previewSheet; }
+
+SSHRouteDiagnosticPlanSheet *SSHProfilesSection::diagnosticPlanSheet() const { return m_diagnosticSheet; }
+
+void SSHProfilesSection::presentSheet(QDialog *sheet)
+{
+    // A sheet is a window of its own: it takes the skin's colours from here.
+    sheet->setPalette(TerminalSkinPalette::palette(skin()));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+void SSHProfilesSection::showConfigPreview(const SSHConnectionProfile &profile)
+{
+    if (m_previewSheet)
+        return;
+    m_configPreviewProfile = profile;
+    m_previewSheet = new SSHConfigPreviewSheet(profile, skin(), [this] { finishConfigPreview(); }, window());
+    presentSheet(m_previewSheet);
+}
+
+void SSHProfilesSection::finishConfigPreview()
+{
+    m_configPreviewProfile.reset();
+    if (QDialog *sheet = m_previewSheet.data()) {
+        m_previewSheet = nullptr;
+        sheet->done(QDialog::Rejected);
+        sheet->deleteLater();
+    }
+}
+
+void SSHProfilesSection::showRouteDiagnostics(const SSHConnectionProfile &profile)
+{
+    if (m_diagnosticSheet || !m_workspace)
+        return;
+    m_diagnosticProfile = profile;
+    auto *stager = new WorkspaceRouteCommandStager(*m_workspace);
+    m_diagnosticSheet = new SSHRouteDiagnosticPlanSheet(profile, stager, skin(), [this] { finishRouteDiagnostics(); }, window());
+    // The stager lives as long as the sheet that types through it.
+    stager->setParent(m_diagnosticSheet);
+    presentSheet(m_diagnosticSheet);
+}
+
+void SSHProfilesSection::finishRouteDiagnostics()
+{
+    m_diagnosticProfile.reset();
+    if (QDialog *sheet = m_diagnosticSheet.data()) {
+        m_diagnosticSheet = nullptr;
+        sheet->done(QDialog::Rejected);
+        sheet->deleteLater();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -14,11 +15,13 @@ class QVBoxLayout;
 class SidebarCard;
 class SidebarTagChip;
 class SSHConnectionStore;
+class SSHConfigPreviewSheet;
 class SSHProfileEditorSheet;
 class SSHProfileGroupHeader;
 class SSHProfileListModel;
 class SSHProfileRow;
 class SSHProfileSidebarActions;
+class SSHRouteDiagnosticPlanSheet;
 class TerminalWorkspace;
 class WrappingHStack;
 
@@ -54,6 +57,10 @@ public:
     SSHProfileRow *rowFor(const QUuid &id) const;
     std::optional<SSHConnectionProfile> editingProfile() const { return m_editingProfile; }
     SSHProfileEditorSheet *editorSheet() const;
+    std::optional<SSHConnectionProfile> configPreviewProfile() const { return m_configPreviewProfile; }
+    SSHConfigPreviewSheet *configPreviewSheet() const;
+    std::optional<SSHConnectionProfile> diagnosticProfile() const { return m_diagnosticProfile; }
+    SSHRouteDiagnosticPlanSheet *diagnosticPlanSheet() const;
 
     void setSkin(TerminalVisualSkin skin) override;
 
@@ -62,6 +69,9 @@ public:
     void startEditing(const SSHConnectionProfile &profile);
     void confirmImport();
     void confirmDelete(const SSHConnectionProfile &profile);
+    // The configuration preview and the route diagnostic plan of a profile; one of each at a time.
+    void showConfigPreview(const SSHConnectionProfile &profile);
+    void showRouteDiagnostics(const SSHConnectionProfile &profile);
 
 private:
     QWidget *makeSearchBar();
@@ -69,6 +79,9 @@ private:
     void rebuildChips();
     void clearLayout(QLayout *layout);
     void finishEditing();
+    void presentSheet(QDialog *sheet);
+    void finishConfigPreview();
+    void finishRouteDiagnostics();
 
     QPointer<TerminalWorkspace> m_workspace;
     QPointer<SSHConnectionStore> m_store;
@@ -93,4 +106,8 @@ private:
 
     std::optional<SSHConnectionProfile> m_editingProfile;
     QPointer<SSHProfileEditorSheet> m_sheet;
+    std::optional<SSHConnectionProfile> m_configPreviewProfile;
+    QPointer<SSHConfigPreviewSheet> m_previewSheet;
+    std::optional<SSHConnectionProfile> m_diagnosticProfile;
+    QPointer<SSHRouteDiagnosticPlanSheet> m_diagnosticSheet;
 };

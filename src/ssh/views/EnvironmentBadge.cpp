@@ -1,4 +1,4 @@
-#include "sidebar/views/EnvironmentBadge.h"
+#include "ssh/views/EnvironmentBadge.h"
 
 namespace {
 

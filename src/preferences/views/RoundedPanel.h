@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A rounded plate of one colour behind other widgets (a tile, a row, a result box), with an
+// optional hairline border drawn inside it.
+class RoundedPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RoundedPanel(const QColor &fill = Qt::transparent, double radius = 7, QWidget *parent = nullptr);
+
+    void setFill(const QColor &fill);
+    QColor fill() const { return m_fill; }
+    void setBorder(const QColor &border);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
+    QColor m_border = Qt::transparent;
+    double m_radius;
+};

@@ -1,0 +1,237 @@
+#include "ssh/views/SSHRouteDiagnosticPlanSheet.h"
+
+#include "platform/Icons.h"
+#include "preferences/L10n.h"
+#include "preferences/views/RoundedPanel.h"
+#include "preferences/views/TextStyle.h"
+#include "ssh/views/EnvironmentBadge.h"
+#include "ssh/views/PlainTextPasteboard.h"
+#include "ssh/views/SSHRouteDiagnosticStepRow.h"
+#include "ssh/views/SSHRouteDiagnosticStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace Style = SSHRouteDiagnosticStyle;
+
+namespace {
+
+QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+
+QPushButton *button(const char *key, const char *symbol)
+{
+    auto *result = new QPushButton(Icons::icon(QLatin1String(symbol)), text(key));
+    result->setAutoDefault(false);
+    return result;
+}
+
+void copy(const std::optional<QString> &text)
+{
+    if (text)
+        PlainTextPasteboard::write(*text);
+}
+
+}  // namespace
+
+SSHRouteDiagnosticPlanSheet::SSHRouteDiagnosticPlanSheet(const SSHConnectionProfile &profile,
+                                                         SSHRouteCommandStager *stager, TerminalVisualSkin skin,
+                                                         std::function<void()> onClose, QWidget *parent)
+    : QDialog(parent)
+    , m_model(profile, stager)
+    , m_onClose(std::move(onClose))
+{
+    setObjectName(QStringLiteral("SSHRouteDiagnosticPlanSheet"));
+    setWindowTitle(text("ssh.diagnostic_plan.title"));
+    setFixedSize(sheetWidth, sheetHeight);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(14);
+    stack->addWidget(makeHeader(profile, skin));
+    stack->addWidget(makeBody(skin), 1);
+
+    auto *footer = new QHBoxLayout;
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("statusMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(TextStyles::font(TextStyle::caption2));
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    m_message->setMaximumHeight(QFontMetrics(m_message->font()).lineSpacing() * 2 + 2);
+    footer->addWidget(m_message, 1);
+    // Keeps the buttons at the trailing edge while there is no message.
+    footer->addStretch(0);
+    m_close = new QPushButton(text("action.close"));
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+    footer->addWidget(m_close);
+    stack->addLayout(footer);
+
+    connect(&m_model, &SSHRouteDiagnosticPlanModel::changed, this, &SSHRouteDiagnosticPlanSheet::refresh);
+    refresh();
+}
+
+void SSHRouteDiagnosticPlanSheet::reject()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+QWidget *SSHRouteDiagnosticPlanSheet::makeHeader(const SSHConnectionProfile &profile, TerminalVisualSkin skin)
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_headerSymbol = profile.jumpHosts.isEmpty() ? QStringLiteral("network")
+                                                 : QStringLiteral("point.3.connected.trianglepath.dotted");
+    auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("headerIcon"));
+    icon->setFixedSize(34, 34);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(Icons::icon(m_headerSymbol, TerminalSkin::accent(skin)).pixmap(26, 26));
+    row->addWidget(icon, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *title = new QLabel(text("ssh.diagnostic_plan.title"));
+    title->setFont(TextStyles::font(TextStyle::headline));
+    auto *name = new QLabel(profile.displayName());
+    name->setObjectName(QStringLiteral("profileName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(TextStyles::font(TextStyle::subheadline, QFont::DemiBold));
+    auto *subtitle = new QLabel(text("ssh.diagnostic_plan.subtitle"));
+    subtitle->setWordWrap(true);
+    subtitle->setFont(TextStyles::font(TextStyle::caption));
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(title);
+    texts->addWidget(name);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    row->addWidget(new EnvironmentBadge(profile.environment), 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget *SSHRouteDiagnosticPlanSheet::makeBody(TerminalVisualSkin skin)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    if (!m_model.plan()) {
+        m_empty = new QLabel(text("ssh.diagnostic_plan.empty"));
+        m_empty->setObjectName(QStringLiteral("emptyNote"));
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setWordWrap(true);
+        m_empty->setFont(TextStyles::font(TextStyle::caption));
+        m_empty->setForegroundRole(QPalette::PlaceholderText);
+        column->addWidget(m_empty, 1);
+        return body;
+    }
+
+    auto *routePlate = new RoundedPanel(TerminalSkin::controlFill(skin), 7);
+    auto *routeRow = new QHBoxLayout(routePlate);
+    routeRow->setContentsMargins(10, 8, 10, 8);
+    auto *routeIcon = new QLabel;
+    routeIcon->setPixmap(Icons::icon(QStringLiteral("point.3.connected.trianglepath.dotted"),
+                                     palette().color(QPalette::PlaceholderText))
+                             .pixmap(14, 14));
+    m_route = new QLabel(m_model.plan()->routeSummary);
+    m_route->setObjectName(QStringLiteral("routeLine"));
+    m_route->setTextFormat(Qt::PlainText);
+    m_route->setWordWrap(true);
+    m_route->setFont(TextStyles::font(TextStyle::caption));
+    m_route->setForegroundRole(QPalette::PlaceholderText);
+    routeRow->addWidget(routeIcon, 0, Qt::AlignTop);
+    routeRow->addWidget(m_route, 1);
+    column->addWidget(routePlate);
+
+    m_summary = new RoundedPanel(Qt::transparent, 7);
+    m_summary->setObjectName(QStringLiteral("summaryLine"));
+    auto *summaryRow = new QHBoxLayout(m_summary);
+    summaryRow->setContentsMargins(10, 8, 10, 8);
+    m_summaryIcon = new QLabel;
+    m_summaryText = new QLabel;
+    m_summaryText->setWordWrap(true);
+    m_summaryText->setFont(TextStyles::font(TextStyle::caption));
+    summaryRow->addWidget(m_summaryIcon, 0, Qt::AlignTop);
+    summaryRow->addWidget(m_summaryText, 1);
+    column->addWidget(m_summary);
+
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 2, 0, 2);
+    rows->setSpacing(8);
+    const QList<SSHRouteDiagnosticPlanStep> steps = m_model.steps();
+    for (int position = 0; position < steps.size(); ++position) {
+        auto *row = new SSHRouteDiagnosticStepRow(position + 1, steps.at(position), skin);
+        connect(row, &SSHRouteDiagnosticStepRow::copyRequested, this, [this, position] { copy(m_model.copyStepCommand(position)); });
+        connect(row, &SSHRouteDiagnosticStepRow::parseClipboardRequested, this,
+                [this, position] { m_model.parseClipboard(position, PlainTextPasteboard::read()); });
+        connect(row, &SSHRouteDiagnosticStepRow::stageRequested, this, [this, position] { m_model.stageCommand(position); });
+        connect(row, &SSHRouteDiagnosticStepRow::runRequested, this, [this, position] { m_model.runStep(position); });
+        connect(row, &SSHRouteDiagnosticStepRow::copyOutputRequested, this,
+                [this, position] { copy(m_model.copyRunOutput(position)); });
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    rows->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("stepList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_copyAll = button("ssh.diagnostic_plan.copy_all", "doc.on.doc");
+    m_runAll = button("ssh.route_probe.run_all", "play.fill");
+    m_runAll->setToolTip(text("ssh.route_probe.run_all.help"));
+    m_copyResults = button("ssh.diagnostic_plan.copy_results", "checklist.checked");
+    m_clearResults = button("ssh.diagnostic_plan.clear_results", "xmark.circle");
+    actions->addWidget(m_copyAll);
+    actions->addWidget(m_runAll);
+    actions->addStretch(1);
+    actions->addWidget(m_copyResults);
+    actions->addWidget(m_clearResults);
+    column->addLayout(actions);
+    connect(m_copyAll, &QPushButton::clicked, this, [this] { copy(m_model.copyAllCommands()); });
+    connect(m_runAll, &QPushButton::clicked, this, [this] { m_model.runAllSteps(); });
+    connect(m_copyResults, &QPushButton::clicked, this, [this] { copy(m_model.copyResults()); });
+    connect(m_clearResults, &QPushButton::clicked, this, [this] { m_model.clearResults(); });
+    return body;
+}
+
+void SSHRouteDiagnosticPlanSheet::refresh()
+{
+    m_message->setText(m_model.message());
+    m_message->setVisible(!m_model.message().isEmpty());
+    if (!m_model.plan())
+        return;
+    const SSHRouteProbeSession &probes = m_model.probes();
+    const SSHRouteDiagnosticResultSummary summary = probes.summary();
+    m_summary->setVisible(summary.hasParsedResults());
+    const QColor color = Style::statusColor(summary.overallStatus(), palette());
+    m_summary->setFill(Style::faded(color, 0.1));
+    m_summaryIcon->setPixmap(Icons::icon(Style::statusSymbol(summary.overallStatus()), color).pixmap(14, 14));
+    m_summaryText->setText(L10n::format(QStringLiteral("ssh.diagnostic_plan.result_summary"), summary.parsedSteps,
+                                        summary.totalSteps, summary.passed, summary.failed, summary.needsAttention,
+                                        summary.unknown));
+    Style::setTextColor(m_summaryText, color);
+
+    const bool canStage = m_model.canStage();
+    const QString help = m_model.stageHelpText();
+    for (SSHRouteDiagnosticStepRow *row : m_rows) {
+        const int position = row->index() - 1;
+        row->setResult(probes.result(position), probes.runOutput(position));
+        row->setStaging(canStage, help);
+        row->setRunning(probes.isRunning(position));
+    }
+    const bool hasResults = !probes.results().isEmpty();
+    m_copyResults->setEnabled(hasResults);
+    m_clearResults->setEnabled(hasResults);
+}

@@ -5,6 +5,8 @@
 #include "preferences/L10n.h"
 #include "ssh/SSHConnectionIssueRepairGuide.h"
 #include "ssh/SSHReconnectPolicy.h"
+#include "ssh/SSHRouteDiagnosticAnalyzer.h"
+#include "ssh/SSHRouteProbeGuideBuilder.h"
 
 namespace {
 
@@ -16,8 +18,16 @@ constexpr qint64 attemptSeriesResetMilliseconds = 60000;
 QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
                                                      const QString &output)
 {
+    // Which hop failed, what to try, the probes of the route, and for a changed host key how
+    // to repair it.
     QStringList details;
+    if (const std::optional<SSHRouteDiagnosticContext> route = SSHRouteDiagnosticAnalyzer::analyze(profile, output))
+        details.append(route->message());
     details.append(localizedSuggestion(kind));
+    if (const std::optional<SSHRouteProbeGuide> guide = SSHRouteProbeGuideBuilder::guide(profile, kind)) {
+        if (const std::optional<QString> probes = guide->message())
+            details.append(*probes);
+    }
     if (const std::optional<QString> repair = SSHConnectionIssueRepairGuide::message(kind, profile, output))
         details.append(*repair);
     return L10n::format(QStringLiteral("ssh.diagnostic.message"), localizedTitle(kind), localizedSummary(kind),

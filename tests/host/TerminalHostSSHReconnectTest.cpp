@@ -130,7 +130,8 @@ QString scheduledLine(SSHDisconnectReasonKind reason, int attempt, int limit, in
 
 TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTheAttemptsAreUsed)
 {
-    HostedTab tab(TerminalLaunchConfiguration::ssh(profile(LoopbackSSHServers::freePort())));
+    const quint16 closedPort = LoopbackSSHServers::freePort();
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile(closedPort)));
     const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
                                            localizedDescription(SSHDisconnectReasonKind::networkInterrupted));
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(exhausted); })) << text(tab).toStdString();
@@ -155,6 +156,11 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     // The diagnostic comes below ssh's own message.
     EXPECT_LT(screen.indexOf(QStringLiteral("Connection refused")),
               screen.indexOf(localizedTitle(SSHConnectionIssueKind::connectionRefused)));
+    // It names the failing hop and offers the route's probes.
+    EXPECT_EQ(occurrences(tab, L10n::string(QStringLiteral("ssh.route_probe.title"))), 3);
+    EXPECT_TRUE(screen.contains(QStringLiteral("nc -vz -w 5 '127.0.0.1' %1").arg(closedPort))) << screen.toStdString();
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target"), QStringLiteral("loopback"),
+                                             QStringLiteral("127.0.0.1"), closedPort)));
 }
 
 TEST_F(SSHReconnectTest, AWrongKeyAndAChangedHostKeyStopWithoutRetrying)

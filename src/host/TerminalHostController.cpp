@@ -250,6 +250,11 @@ bool TerminalHostController::sendInputChecked(const QByteArray &bytes, TerminalT
             *error = {TerminalToolError::Kind::processUnavailable, {}};
         return false;
     }
+    if (m_activeSessionTunnel) {
+        if (error)
+            *error = {TerminalToolError::Kind::sessionTunnelActive, {}};
+        return false;
+    }
     // Through the same gates as typing: the user may be asked about the input, and may say no.
     QPointer<TerminalHostController> self(this);
     m_lastInputPassedGates = false;

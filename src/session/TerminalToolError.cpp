@@ -11,6 +11,8 @@ QString TerminalToolError::localizedDescription() const
         return L10n::format(QStringLiteral("tools.error.tab_ambiguous"), text);
     case Kind::processUnavailable:
         return L10n::string(QStringLiteral("tools.error.process_unavailable"));
+    case Kind::sessionTunnelActive:
+        return L10n::string(QStringLiteral("tools.error.session_tunnel_active"));
     case Kind::inputDeclined:
         return L10n::string(QStringLiteral("tools.error.input_declined"));
     }

@@ -4,9 +4,10 @@
 
 // Why an operation on a tab chosen by selector (the AI assistant's fill, automation) did not
 // reach it: no tab matches the selector, more than one does, the tab's process cannot take
-// input, or the user declined the input when asked to confirm it (a dangerous command).
+// input, a session tunnel holds the tab's terminal, or the user declined the input when asked
+// to confirm it (a dangerous command).
 struct TerminalToolError {
-    enum class Kind { tabNotFound, ambiguousTab, processUnavailable, inputDeclined };
+    enum class Kind { tabNotFound, ambiguousTab, processUnavailable, sessionTunnelActive, inputDeclined };
 
     Kind kind = Kind::tabNotFound;
     // The selector, for tabNotFound and ambiguousTab.

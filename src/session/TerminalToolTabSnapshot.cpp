@@ -32,6 +32,8 @@ TerminalToolTabSnapshot TerminalToolTabSnapshot::make(const TerminalSession *ses
         snapshot.subtitle = session->tabSubtitle();
         snapshot.currentDirectory = session->currentDirectory();
         snapshot.shellName = session->shellName();
+        if (const std::optional<SessionTunnelStatus> tunnel = session->sessionTunnelStatus())
+            snapshot.sessionTunnelStatus = TerminalToolSessionTunnelSnapshot{*tunnel};
         snapshot.state = session->stateText();
         const QList<TerminalCommandBlock> &blocks = session->commandBlocks();
         snapshot.commandBlocks = blocks.mid(std::max<qsizetype>(0, blocks.size() - maxCommandBlocks));
@@ -57,6 +59,8 @@ QJsonObject TerminalToolTabSnapshot::toJson() const
     json.add("subtitle", masked(subtitle));
     json.add("currentDirectory", masked(currentDirectory));
     json.add("shellName", shellName);
+    if (sessionTunnelStatus)
+        json.add("sessionTunnelStatus", sessionTunnelStatus->toJson());
     json.add("isSelected", isSelected);
     json.add("state", state);
     json.add("columns", columns);

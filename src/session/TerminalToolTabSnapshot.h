@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/TerminalCommandBlock.h"
+#include "session/TerminalToolSessionTunnelSnapshot.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -36,6 +37,7 @@ struct TerminalToolTabSnapshot {
     std::optional<QString> subtitle;
     std::optional<QString> currentDirectory;
     std::optional<QString> shellName;
+    std::optional<TerminalToolSessionTunnelSnapshot> sessionTunnelStatus;
     bool isSelected = false;
     QString state;
     qint64 columns = 0;

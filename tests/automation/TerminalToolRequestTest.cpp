@@ -36,7 +36,10 @@ TEST(TerminalToolRequest, OnlyIdAndActionAreRequiredAndNullIsAbsent)
 {
     const std::optional<TerminalToolRequest> minimal = TerminalToolRequest::decode(R"({"id":"x","action":"list_shortcuts"})");
     ASSERT_TRUE(minimal);
-    EXPECT_EQ(*minimal, (TerminalToolRequest{QStringLiteral("x"), QStringLiteral("list_shortcuts")}));
+    TerminalToolRequest expected;
+    expected.id = QStringLiteral("x");
+    expected.action = QStringLiteral("list_shortcuts");
+    EXPECT_EQ(*minimal, expected);
     EXPECT_EQ(minimal->timeoutSeconds(), TerminalToolRequest::defaultTimeoutSeconds);
 
     const std::optional<TerminalToolRequest> nulls =
@@ -77,8 +80,9 @@ TEST(TerminalToolRequest, AMemberOfAnotherTypeFailsTheWholeRequest)
         QString error;
         EXPECT_FALSE(TerminalToolRequest::decode(c.json, &error)) << c.json.toStdString();
         EXPECT_FALSE(error.isEmpty()) << c.json.toStdString();
-        if (c.member)
+        if (c.member) {
             EXPECT_EQ(error, L10n::format("tools.error.request_member", QString::fromLatin1(c.member))) << c.json.toStdString();
+        }
     }
 }
 

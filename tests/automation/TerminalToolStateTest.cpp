@@ -3,6 +3,7 @@
 #include "SessionTestDoubles.h"
 
 #include "automation/TerminalToolState.h"
+#include "session/TerminalToolSessionTunnelSnapshot.h"
 #include "session/TerminalToolTabSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,40 @@ TEST(TerminalToolState, TheDocumentNamesTheAppTheSelectionAndEveryTab)
     EXPECT_FALSE(encoded.contains("null"));
     const QJsonObject document = QJsonDocument::fromJson(encoded).object();
     EXPECT_EQ(document.value("selectedTabID").toString(), document.value("tabs").toArray().at(0).toObject().value("id").toString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalToolState, TunnelEndpointsNamesAndFailuresArePublishedAsTheyRead)
+{
+    struct Case {
+        SessionTunnelConfiguration configuration;
+        const char *name;
+        const char *local;
+        const char *remote;
+    };
+    const QList<Case> cases{
+        {{QStringLiteral(" web "), QStringLiteral("::1"), 22, 8080}, "web", "127.0.0.1:8080", "[::1]:22"},
+        {{QString(), QStringLiteral("[::1]"), 22, 2222}, "Session Tunnel", "127.0.0.1:2222", "[::1]:22"},
+        {{QStringLiteral("db"), QStringLiteral(" db.internal\n"), 5432, 15432}, "db", "127.0.0.1:15432", "db.internal:5432"},
+    };
+    for (const Case &c : cases) {
+        SessionTunnelStatus status = SessionTunnelStatus::starting(c.configuration);
+        status.phase = SessionTunnelPhase::failed;
+        status.errorMessage = QStringLiteral("the helper ended");
+        const QJsonObject json = TerminalToolSessionTunnelSnapshot{status}.toJson();
+        EXPECT_EQ(json.value("name").toString(), QString::fromUtf8(c.name));
+        EXPECT_EQ(json.value("localEndpoint").toString(), QString::fromUtf8(c.local));
+        EXPECT_EQ(json.value("remoteEndpoint").toString(), QString::fromUtf8(c.remote));
+        EXPECT_EQ(json.value("targetHost").toString(), c.configuration.targetHost) << "stored as it is";
+        EXPECT_EQ(json.value("phase").toString(), "failed");
+        EXPECT_FALSE(json.value("occupiesTerminal").toBool());
+        EXPECT_EQ(json.value("errorMessage").toString(), "the helper ended");
+        EXPECT_FALSE(json.contains("startedAt"));
+        EXPECT_TRUE(json.value("clients").toArray().isEmpty());
+    }
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ public:
         if (!m_process.waitForStarted(10000))
             return;
         QByteArray number;
-        QTest::qWaitFor([&] {
+        const bool answered = QTest::qWaitFor([&] {
             number += m_process.readAllStandardOutput();
             return number.contains('\n') || m_process.state() != QProcess::Running;
         }, patienceMs);
-        if (number.contains('\n'))
+        if (answered && number.contains('\n'))
             m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
     ~XvfbDisplay()

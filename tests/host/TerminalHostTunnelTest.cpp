@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -193,6 +196,49 @@ TEST_F(SessionTunnelHostTest, TheShellEndingEndsTheTunnelAndClosingTheTabLeavesN
     EXPECT_EQ(closing->session->sessionTunnelStatus(), std::nullopt);
     held.callbacks.onFinished(QStringLiteral("after close"));
     EXPECT_EQ(closing->session->sessionTunnelStatus(), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// Automation meets a tunnel: its input is refused while the tunnel holds the terminal, and the
+// tab's published record carries the tunnel.
+TEST_F(SessionTunnelHostTest, ToolInputIsRefusedWhileATunnelHoldsTheTerminalAndTheStateShowsIt)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    TerminalToolError error;
+    EXPECT_FALSE(tab->controller()->sendInputChecked("echo tool-$((3+4))\r", &error));
+    EXPECT_EQ(error.kind, TerminalToolError::Kind::sessionTunnelActive);
+    EXPECT_EQ(error.localizedDescription(), L10n::string(QStringLiteral("tools.error.session_tunnel_active")));
+
+    SessionTunnelStatus running = SessionTunnelStatus::starting(configuration);
+    running.phase = SessionTunnelPhase::running;
+    running.startedAt = QDateTime(QDate(2026, 12, 13), QTime(21, 29, 7, 500), QTimeZone::utc());
+    running.uploadedBytes = 10;
+    running.downloadedBytes = 32;
+    running.clients = {{1, QStringLiteral("127.0.0.1:50123"), *running.startedAt, 10, 32}};
+    tunnels.first()->callbacks.onStatus(running);
+    const QJsonObject published =
+        tab->controller()->toolTabSnapshot(1, true, 100).toJson().value("sessionTunnelStatus").toObject();
+    EXPECT_EQ(published.value("phase").toString(), "running");
+    EXPECT_EQ(published.value("name").toString(), "db");
+    EXPECT_EQ(published.value("localEndpoint").toString(), "127.0.0.1:15432");
+    EXPECT_EQ(published.value("remoteEndpoint").toString(), "db.internal:5432");
+    EXPECT_EQ(published.value("startedAt").toString(), "2026-12-13T21:29:07Z");
+    EXPECT_EQ(published.value("totalTransferredBytes").toInt(), 42);
+    EXPECT_EQ(published.value("clientCount").toInt(), 1);
+    EXPECT_EQ(published.value("clients").toArray().at(0).toObject().value("endpoint").toString(), "127.0.0.1:50123");
+    EXPECT_TRUE(published.value("occupiesTerminal").toBool());
+    EXPECT_FALSE(published.contains("errorMessage"));
+
+    tunnels.first()->callbacks.onFinished(std::nullopt);
+    ASSERT_TRUE(tab->waitForPrompt());
+    EXPECT_TRUE(tab->controller()->sendInputChecked("echo tool-$((3+4))\r", &error));
+    ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("tool-7")); }));
+    EXPECT_FALSE(tab->controller()->toolTabSnapshot(1, true, 100).toJson().contains("sessionTunnelStatus"));
 }
 
 }  // namespace

@@ -84,3 +84,7 @@ write("ssh_readiness", "question-then-prompt", framed_readiness([
     (False, b"printf 'Password: '; read -r answer\r\nPassword: "),
     (False, b"xyz\r\n\x1b]777;Tidewell;@N@;end=0\x07\x1b]777;Tidewell;@N@;context=2f,,0,,\x07$ "),
 ]))
+
+# lsof's field output as captured on a real machine (the scanner's test fixtures).
+for path in sorted((root / "tests/sidebar/fixtures/lsof").glob("*.txt")):
+    write("lsof_output", path.stem, path.read_bytes())

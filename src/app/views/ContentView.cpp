@@ -21,6 +21,7 @@
 #include "session/TerminalWorkspace.h"
 #include "session/views/SystemTerminalTabCloseConfirmer.h"
 #include "session/views/WindowConfigurator.h"
+#include "sidebar/views/TaskPortPanelView.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include <QApplication>
@@ -87,6 +88,7 @@ ContentView::~ContentView()
     // The views observe the workspace and the assistant: they go first, then the tabs with
     // their processes.
     delete m_commandPalette;
+    delete m_taskPanel;
     delete m_pane;
     delete m_sidebar;
     m_aiCommandAssistant.reset();
@@ -127,6 +129,8 @@ void ContentView::handleNotification(const QString &name)
         presentCommandPalette();
     else if (name == AppNotifications::showAICommandAssistant)
         openAICommandAssistant();
+    else if (name == AppNotifications::toggleTaskPortPanel)
+        toggleRightPanel(TerminalRightPanel::tasks);
 }
 
 CommandPaletteView *ContentView::commandPalette() const { return m_commandPalette; }
@@ -154,6 +158,34 @@ void ContentView::dismissCommandPalette()
     m_commandPalette->deleteLater();
     m_commandPalette = nullptr;
     focusSelectedTerminal();
+}
+
+TaskPortPanelView *ContentView::taskPanel() const { return m_taskPanel; }
+
+void ContentView::toggleRightPanel(TerminalRightPanel panel)
+{
+    m_aiCommandAssistant->close(false);
+    setRightPanel(m_rightPanel == panel ? std::nullopt : std::optional<TerminalRightPanel>(panel));
+}
+
+void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
+{
+    if (panel == m_rightPanel)
+        return;
+    m_rightPanel = panel;
+    // A panel's state lives as long as it is shown: closing drops it, opening starts afresh.
+    if (m_taskPanel) {
+        m_taskPanel->hide();
+        m_taskPanel->deleteLater();
+        m_taskPanel = nullptr;
+    }
+    if (panel == TerminalRightPanel::tasks) {
+        m_taskPanel = new TaskPortPanelView(*m_workspace, m_preferences);
+        connect(m_taskPanel, &TaskPortPanelView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_taskPanel);
+    } else {
+        focusSelectedTerminal();
+    }
 }
 
 void ContentView::reportLearnedCommandFailure(const QString &message)

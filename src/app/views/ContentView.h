@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandPalettePresentationState.h"
+#include "app/TerminalRightPanel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,13 +17,15 @@ class TerminalPaneView;
 class TerminalPreferences;
 class TerminalProfileStore;
 class TerminalSession;
+class TaskPortPanelView;
 class TerminalShortcutBridge;
 class TerminalWorkspace;
 class WindowConfigurator;
 
 // The root of the main window: it owns the window's models (the workspace of tabs, which opens
 // the first tab at once, the SSH store and the AI command assistant), uses the shared profile store and notification
-// coordinator, and lays out the sidebar and the terminal pane. When it is first shown in a
+// coordinator, and lays out the sidebar, the terminal pane and the right panel (the tasks and
+// ports panel), with the command palette over them. When it is first shown in a
 // window it puts that window under the close coordination, publishes its workspace to the menu
 // commands, wires the services to the workspace, and keeps the window's title and colours
 // with the selected tab and the skin. The window may not get smaller than 920 by 560.
@@ -48,6 +51,13 @@ public:
 
     void presentCommandPalette();
     void dismissCommandPalette();
+
+    std::optional<TerminalRightPanel> rightPanel() const { return m_rightPanel; }
+    // Shows the panel, or hides it when it is the one shown.
+    void toggleRightPanel(TerminalRightPanel panel);
+    void setRightPanel(std::optional<TerminalRightPanel> panel);
+    // The tasks and ports panel while it is shown, else null.
+    TaskPortPanelView *taskPanel() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,6 +91,8 @@ private:
     TerminalShortcutBridge *m_shortcutBridge = nullptr;
     CommandPalettePresentationState m_commandPalettePresentation;
     QPointer<CommandPaletteView> m_commandPalette;
+    std::optional<TerminalRightPanel> m_rightPanel;
+    QPointer<TaskPortPanelView> m_taskPanel;
     QPointer<QWidget> m_configuredWindow;
     QPointer<TerminalSession> m_titledTab;
     QMetaObject::Connection m_titleConnection;

@@ -6,6 +6,7 @@
 #include "app/views/ProfileNewTabMenu.h"
 #include "app/views/SidebarResizeHandle.h"
 #include "app/views/TabRowView.h"
+#include "platform/AppNotifications.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
@@ -52,8 +53,10 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     tools->setSpacing(10);
     m_newTabButton = new IconButton(QStringLiteral("plus"), L10n::string(QStringLiteral("action.new_tab")));
     m_profileMenu = new ProfileNewTabMenu(workspace, profileStore);
+    m_tasksButton = new IconButton(QStringLiteral("server.rack"), L10n::string(QStringLiteral("task_panel.title")));
     tools->addWidget(m_newTabButton);
     tools->addWidget(m_profileMenu);
+    tools->addWidget(m_tasksButton);
     tools->addStretch(1);
     expanded->addLayout(tools);
     column->addWidget(m_expandedHeader);
@@ -140,6 +143,8 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
             if (m_workspace)
                 m_workspace->newTab();
         });
+    connect(m_tasksButton, &QToolButton::clicked, this,
+            [] { AppNotifications::shared().post(AppNotifications::toggleTaskPortPanel); });
     connect(m_settingsButton, &QToolButton::clicked, this, [this] {
         if (m_preferences)
             SettingsWindowOpener::open(*m_preferences);

@@ -22,6 +22,8 @@ inline constexpr int UnderlineShift = 8;
 inline constexpr std::uint16_t UnderlineMask = 7u << UnderlineShift;
 inline constexpr std::uint16_t Wide = 1u << 11;
 inline constexpr std::uint16_t WideSpacer = 1u << 12;
+// Set by DECSCA, not by SGR: selective erase (DECSED, DECSEL) leaves such characters alone.
+inline constexpr std::uint16_t Protected = 1u << 13;
 inline constexpr std::uint16_t LayoutMask = Wide | WideSpacer;
 }  // namespace CellFlag
 

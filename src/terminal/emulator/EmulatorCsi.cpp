@@ -74,13 +74,18 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         screen.tab(s.count(0));
         break;
     case sequenceId('J'):  // ED
-    case sequenceId('J', 0, '?'):  // DECSED
         screen.eraseInDisplay(eraseMode(s.param(0, 0)));
         break;
+    case sequenceId('J', 0, '?'):  // DECSED
+        screen.selectiveEraseInDisplay(eraseMode(s.param(0, 0)));
+        break;
     case sequenceId('K'):  // EL
-    case sequenceId('K', 0, '?'):  // DECSEL
         if (s.param(0, 0) <= 2)
             screen.eraseInLine(eraseMode(s.param(0, 0)));
+        break;
+    case sequenceId('K', 0, '?'):  // DECSEL
+        if (s.param(0, 0) <= 2)
+            screen.selectiveEraseInLine(eraseMode(s.param(0, 0)));
         break;
     case sequenceId('L'):  // IL
         screen.insertLines(s.count(0));
@@ -158,6 +163,12 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     case sequenceId('p', '$'):  // DECRQM (ANSI)
     case sequenceId('p', '$', '?'):  // DECRQM (DEC)
         reportMode(s.param(0, 0), s.privateMarker == '?');
+        break;
+    case sequenceId('q', '"'):  // DECSCA: 1 protects what is printed next from selective erase
+        if (s.param(0, 0) == 1)
+            screen.pen().flags |= CellFlag::Protected;
+        else if (s.param(0, 0) == 0 || s.param(0, 0) == 2)
+            screen.pen().flags &= ~CellFlag::Protected;
         break;
     case sequenceId('q', ' '):  // DECSCUSR
         if (s.param(0, 0) <= 6)

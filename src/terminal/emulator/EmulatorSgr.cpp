@@ -64,21 +64,24 @@ void appendColor(std::string &out, int base, Color color)
 void TerminalEmulator::selectGraphicRendition(const VtParams &params)
 {
     Pen &pen = m_screen.pen();
-    if (params.count() == 0) {
+    // A link spans rendition changes (only OSC 8 ends it), and so does DECSCA's protection.
+    auto reset = [&pen] {
         const std::uint32_t link = pen.hyperlink;
+        const std::uint16_t protection = pen.flags & CellFlag::Protected;
         pen = Pen {};
-        pen.hyperlink = link;  // a link spans rendition changes; only OSC 8 ends it
+        pen.hyperlink = link;
+        pen.flags = protection;
+    };
+    if (params.count() == 0) {
+        reset();
         return;
     }
     for (int i = 0; i < params.count(); ++i) {
         const int p = params.value(i, 0);
         switch (p) {
-        case 0: {
-            const std::uint32_t link = pen.hyperlink;
-            pen = Pen {};
-            pen.hyperlink = link;
+        case 0:
+            reset();
             break;
-        }
         case 1:
             pen.flags |= CellFlag::Bold;
             break;

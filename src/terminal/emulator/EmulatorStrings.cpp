@@ -264,7 +264,7 @@ void TerminalEmulator::requestStatusString(std::string_view request)
     } else if (request == "\"p") {
         answer = "62;1\"p";
     } else if (request == "\"q") {
-        answer = "0\"q";
+        answer = (m_screen.pen().flags & CellFlag::Protected) ? "1\"q" : "0\"q";
     }
     if (answer.empty())
         reply("\x1BP0$r\x1B\\");

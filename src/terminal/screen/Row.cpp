@@ -109,12 +109,14 @@ std::string Row::text(bool trimTrailing) const
         const Cell &cell = cells[std::size_t(c)];
         if (cell.isWideSpacer())
             continue;
-        if (cell.ch == 0 || cell.ch == ' ') {
+        const CellExtra *e = extra(c);
+        const bool marked = e && !e->combining.empty();
+        if ((cell.ch == 0 || cell.ch == ' ') && !marked) {
             out += ' ';
             continue;
         }
-        appendUtf8(out, cell.ch);
-        if (const CellExtra *e = extra(c))
+        appendUtf8(out, cell.ch ? cell.ch : U' ');
+        if (marked)
             for (char32_t mark : e->combining)
                 appendUtf8(out, mark);
         keep = out.size();

@@ -208,6 +208,57 @@ void TerminalScreen::eraseCharacters(int count)
     markDirty(m_cursor.row);
 }
 
+void TerminalScreen::eraseUnprotected(Row &row, int from, int to)
+{
+    const Cell blank = blankCell();
+    Cell *cells = row.cells.data();
+    // A wide character cut by either end goes whole unless it is protected.
+    if (from > 0 && from < row.columns() && cells[from].isWideSpacer() && !(cells[from].flags & CellFlag::Protected))
+        --from;
+    if (to < row.columns() && to > 0 && cells[to - 1].isWide() && !(cells[to - 1].flags & CellFlag::Protected))
+        ++to;
+    for (int c = from; c < to; ++c) {
+        if (!(cells[c].flags & CellFlag::Protected))
+            cells[c] = blank;
+    }
+}
+
+void TerminalScreen::selectiveEraseInLine(EraseMode mode)
+{
+    int from = 0, to = m_size.columns;
+    if (mode == EraseMode::ToEnd)
+        from = m_cursor.column;
+    else if (mode == EraseMode::ToStart)
+        to = m_cursor.column + 1;
+    eraseUnprotected(rowAt(m_cursor.row), from, to);
+    m_cursor.pendingWrap = false;
+    markDirty(m_cursor.row);
+}
+
+void TerminalScreen::selectiveEraseInDisplay(EraseMode mode)
+{
+    switch (mode) {
+    case EraseMode::ToEnd:
+        selectiveEraseInLine(EraseMode::ToEnd);
+        for (int r = m_cursor.row + 1; r < m_size.rows; ++r)
+            eraseUnprotected(rowAt(r), 0, m_size.columns);
+        break;
+    case EraseMode::ToStart:
+        selectiveEraseInLine(EraseMode::ToStart);
+        for (int r = 0; r < m_cursor.row; ++r)
+            eraseUnprotected(rowAt(r), 0, m_size.columns);
+        break;
+    case EraseMode::All:
+        for (int r = 0; r < m_size.rows; ++r)
+            eraseUnprotected(rowAt(r), 0, m_size.columns);
+        m_cursor.pendingWrap = false;
+        break;
+    case EraseMode::Scrollback:
+        return;
+    }
+    markAllDirty();
+}
+
 // ---- Insertion and deletion ----
 
 // Cells move within [column, right]; a wide character cut by either end of the range (or

@@ -71,6 +71,9 @@ public:
     void eraseInDisplay(EraseMode mode);
     void eraseInLine(EraseMode mode);
     void eraseCharacters(int count);
+    // DECSED and DECSEL: as ED and EL, but characters protected with DECSCA stay.
+    void selectiveEraseInDisplay(EraseMode mode);
+    void selectiveEraseInLine(EraseMode mode);
     void insertCharacters(int count);
     void deleteCharacters(int count);
     void insertLines(int count);
@@ -230,6 +233,8 @@ private:
             cells[to].flags &= ~CellFlag::LayoutMask;
         }
     }
+    // Blanks the cells [from, to) of a row that are not protected.
+    void eraseUnprotected(Row &row, int from, int to);
     void markDirty(int row) { m_dirty[std::size_t(row)] = true; }
     void markAllDirty() { m_allDirty = true; }
 

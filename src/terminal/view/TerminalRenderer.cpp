@@ -208,7 +208,11 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
     };
     for (int c = 0; c < columns; ++c) {
         const Cell &cell = row.cells[std::size_t(c)];
-        if (cell.ch == 0 || cell.ch == ' ' || cell.isWideSpacer() || (cell.flags & CellFlag::Invisible))
+        const CellExtra *extra = row.extra(c);
+        const bool cluster = extra && !extra->combining.empty();
+        if ((cell.ch == 0 || cell.ch == ' ') && !cluster)
+            continue;  // a blank; one with marks still shows them
+        if (cell.isWideSpacer() || (cell.flags & CellFlag::Invisible))
             continue;
         if (cell.flags & CellFlag::Blink) {
             m_blinkingRows[std::size_t(rowIndex)] = true;
@@ -222,8 +226,6 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             continue;
         }
         const int variant = variantOf(cell.flags);
-        const CellExtra *extra = row.extra(c);
-        const bool cluster = extra && !extra->combining.empty();
         const quint32 glyph = cluster ? 0 : glyphFor(variant, cell.ch);
         if (glyph) {
             if (run.variant != variant || run.color != fg.rgba()) {
@@ -236,7 +238,7 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             continue;
         }
         flush();
-        std::u32string text(1, cell.ch);
+        std::u32string text(1, cell.ch ? cell.ch : U' ');
         if (cluster)
             text += extra->combining;
         painter.setFont(m_fonts[std::size_t(variant)]);

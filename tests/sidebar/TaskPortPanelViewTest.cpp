@@ -72,7 +72,8 @@ protected:
 
     bool waitForScan()
     {
-        return QTest::qWaitFor([this] { return !panel->scanner().isScanning(); }, SectionTestWindow::patience);
+        return QTest::qWaitFor([this] { return !panel->scanner().isScanning() && !panel->isBuildingPortRows(); },
+                               SectionTestWindow::patience);
     }
 
     QStringList portTexts() const
@@ -162,6 +163,68 @@ TEST_F(TaskPortPanelViewTest, RefreshScansAgainAndIsOffWhileAScanRuns)
     QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForScan());
     EXPECT_EQ(lsof.runs().size(), 4);
+}
+
+// One process listening on each of `ports`, as lsof prints it.
+QByteArray listeningOn(const QList<int> &ports)
+{
+    QByteArray output = "p500\ncdevserver\n";
+    for (int port : ports)
+        output += "PTCP\nn127.0.0.1:" + QByteArray::number(port) + '\n';
+    return output;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> numbers;
+    for (int n = first; n <= last; ++n)
+        numbers.append(n);
+    return numbers;
+}
+
+TEST_F(TaskPortPanelViewTest, ALongListIsBuiltInTurnsAndARescanKeepsTheRowsOfPortsThatStayed)
+{
+    QTemporaryDir folder;
+    const QString listingFile = folder.filePath(QStringLiteral("listing"));
+    TestFiles::write(listingFile, listeningOn(range(40000, 40149)));
+    const FakeLsof lsof(QStringLiteral("cat '%1'").arg(listingFile));
+    panel = new TaskPortPanelView(fixture->workspace, preferences, nullptr, lsof.path());
+    fixture->layout->addWidget(panel);
+    fixture->window.show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel->isBuildingPortRows(); }, SectionTestWindow::patience));
+    // Rows already made are in the list while the rest are still being made.
+    EXPECT_GE(panel->portRows().size(), TaskPortPanelView::portRowsPerTurn);
+    EXPECT_LT(panel->portRows().size(), 150);
+    ASSERT_TRUE(waitForScan());
+    const auto portNumbers = [this] {
+        QList<int> numbers;
+        for (ListeningPortRow *row : panel->portRows())
+            numbers.append(int(row->port().port));
+        return numbers;
+    };
+    EXPECT_EQ(portNumbers(), range(40000, 40149));
+    ListeningPortRow *kept = panel->portRows().at(10);
+    ASSERT_EQ(kept->port().port, 40010);
+
+    // The filter stays while the list changes under it, and holds for rows made later.
+    QTest::keyClicks(panel->portSearchField(), QStringLiteral(":401"));
+    EXPECT_EQ(portNumbers(), range(40100, 40149));
+    TestFiles::write(listingFile, listeningOn(range(39990, 39999) + range(40005, 40199)));
+    QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForScan());
+    EXPECT_EQ(portNumbers(), range(40100, 40199));
+    EXPECT_EQ(panel->sectionCounts().last(), "100");
+
+    panel->portSearchField()->clear();
+    EXPECT_EQ(portNumbers(), range(39990, 39999) + range(40005, 40199));
+    EXPECT_EQ(panel->portRows().at(15), kept);
+
+    // Every port gone: the rows go with them.
+    TestFiles::write(listingFile, QByteArray());
+    QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForScan());
+    EXPECT_TRUE(panel->portRows().isEmpty());
+    EXPECT_EQ(panel->portsNote(), tr("task_panel.no_ports"));
 }
 
 TEST_F(TaskPortPanelViewTest, NoListenerAndAFailingLsofAreTold)

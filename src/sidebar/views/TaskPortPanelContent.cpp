@@ -309,40 +309,101 @@ void TaskPortPanelView::refreshTools()
 
 QString TaskPortPanelView::toolsNote() const { return m_toolsNote->isHidden() ? m_toolsTarget->toolTip() : m_toolsNote->text(); }
 
-void TaskPortPanelView::refreshPorts()
+void TaskPortPanelView::syncPortRows()
+{
+    QHash<QString, LocalListeningPort> current;
+    for (const LocalListeningPort &port : m_scanner->ports())
+        current.insert(port.id(), port);
+    for (auto it = m_portRowsByID.begin(); it != m_portRowsByID.end();) {
+        const auto found = current.constFind(it.key());
+        if (found != current.constEnd() && *found == it.value()->port()) {
+            ++it;
+            continue;
+        }
+        // Deleted later: the row may be running the action that led here.
+        m_portRows->removeWidget(it.value());
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_portRowsByID.erase(it);
+    }
+    buildPortRows();
+}
+
+void TaskPortPanelView::buildPortRows()
 {
     if (!m_preferences)
         return;
-    const QList<LocalListeningPort> ports = filteredPorts();
-    setSectionCount(m_portsHeader, ports.size());
-    clear(m_portRows);
-    const bool scanning = m_scanner->isScanning();
-    if (m_scanner->ports().isEmpty() && !scanning) {
+    const QList<LocalListeningPort> &ports = m_scanner->ports();
+    // Each row shown in a visible list lays the whole list out again: the list is changed
+    // out of sight and shown once.
+    const bool listShown = !m_portList->isHidden();
+    m_portList->hide();
+    int made = 0;
+    bool missing = false;
+    for (const LocalListeningPort &port : ports) {
+        const QString id = port.id();
+        if (m_portRowsByID.contains(id))
+            continue;
+        if (made == portRowsPerTurn) {
+            missing = true;
+            break;
+        }
+        const ListeningPortRow::Actions actions{
+            [this, port] { openLocalURL(port); },
+            [this, port] { copyEndpoint(port); },
+            [this, port] { stageLocalKill(port.pid); },
+        };
+        auto *row = new ListeningPortRow(port, m_preferences->skin(), actions);
+        row->hide();
+        m_portRowsByID.insert(id, row);
+        ++made;
+    }
+    // The rows stand in the scanner's order.
+    int position = 0;
+    for (const LocalListeningPort &port : ports) {
+        ListeningPortRow *row = m_portRowsByID.value(port.id());
+        if (!row)
+            continue;
+        QLayoutItem *item = m_portRows->itemAt(position);
+        if (!item || item->widget() != row)
+            m_portRows->insertWidget(position, row);
+        ++position;
+    }
+    applyPortFilter();
+    m_portList->setVisible(listShown);
+    if (missing)
+        m_portRowBuilder.start();
+    else
+        m_portRowBuilder.stop();
+}
+
+void TaskPortPanelView::applyPortFilter()
+{
+    const QString search = m_portSearchField->text();
+    const bool listShown = !m_portList->isHidden();
+    m_portList->hide();
+    for (ListeningPortRow *row : std::as_const(m_portRowsByID))
+        row->setVisible(row->port().matchesSearch(search));
+    m_portList->setVisible(listShown);
+    const qsizetype shown = filteredPorts().size();
+    setSectionCount(m_portsHeader, shown);
+    if (m_scanner->ports().isEmpty() && !m_scanner->isScanning()) {
         m_portsNote->setText(L10n::string(QStringLiteral("task_panel.no_ports")));
         m_portsNote->show();
-        return;
-    }
-    if (!ports.isEmpty() || scanning) {
+    } else if (shown != 0 || m_scanner->isScanning()) {
         m_portsNote->hide();
-        for (const LocalListeningPort &port : ports) {
-            const ListeningPortRow::Actions actions{
-                [this, port] { openLocalURL(port); },
-                [this, port] { copyEndpoint(port); },
-                [this, port] { stageLocalKill(port.pid); },
-            };
-            m_portRows->addWidget(new ListeningPortRow(port, m_preferences->skin(), actions));
-        }
-        return;
+    } else {
+        m_portsNote->setText(L10n::string(QStringLiteral("task_panel.no_matching_ports")));
+        m_portsNote->show();
     }
-    m_portsNote->setText(L10n::string(QStringLiteral("task_panel.no_matching_ports")));
-    m_portsNote->show();
 }
 
 QList<ListeningPortRow *> TaskPortPanelView::portRows() const
 {
     QList<ListeningPortRow *> rows;
     for (int i = 0; i < m_portRows->count(); ++i) {
-        if (auto *row = qobject_cast<ListeningPortRow *>(m_portRows->itemAt(i)->widget()))
+        auto *row = qobject_cast<ListeningPortRow *>(m_portRows->itemAt(i)->widget());
+        if (row && !row->isHidden())
             rows.append(row);
     }
     return rows;

@@ -146,9 +146,12 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
     m_portSearchField->setFont(TextStyles::font(TextStyle::caption));
     m_portSearchField->setClearButtonEnabled(true);
     portsSection->addWidget(m_portSearchField);
-    m_portRows = new QVBoxLayout;
+    m_portList = new QWidget;
+    m_portList->setObjectName(QStringLiteral("portList"));
+    m_portRows = new QVBoxLayout(m_portList);
+    m_portRows->setContentsMargins(0, 0, 0, 0);
     m_portRows->setSpacing(8);
-    portsSection->addLayout(m_portRows);
+    portsSection->addWidget(m_portList);
     m_portsNote = note(QStringLiteral("task_panel.no_ports"));
     portsSection->addWidget(m_portsNote);
     column->addStretch(1);
@@ -167,10 +170,13 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
 
     connect(m_refreshButton, &QToolButton::clicked, m_scanner, &LocalServiceScanner::refresh);
     connect(m_closeButton, &QToolButton::clicked, this, &TaskPortPanelView::closeRequested);
-    connect(m_portSearchField, &QLineEdit::textChanged, this, &TaskPortPanelView::refreshPorts);
+    m_portRowBuilder.setSingleShot(true);
+    m_portRowBuilder.setInterval(0);
+    connect(&m_portRowBuilder, &QTimer::timeout, this, &TaskPortPanelView::buildPortRows);
+    connect(m_portSearchField, &QLineEdit::textChanged, this, &TaskPortPanelView::applyPortFilter);
     connect(m_scanner, &LocalServiceScanner::changed, this, [this] {
         refreshStatus();
-        refreshPorts();
+        syncPortRows();
         refreshStats();
     });
     connect(m_dailyStatsStore, &PersistentCommandStatsStore::todayChanged, this, &TaskPortPanelView::refreshStats);
@@ -331,11 +337,13 @@ void TaskPortPanelView::applySkin()
     // Rows take the skin when they are made.
     qDeleteAll(m_runningRowsByBlock);
     m_runningRowsByBlock.clear();
+    qDeleteAll(m_portRowsByID);
+    m_portRowsByID.clear();
     refreshStatus();
     refreshStats();
     refreshRunning();
     refreshTools();
-    refreshPorts();
+    syncPortRows();
     update();
 }
 

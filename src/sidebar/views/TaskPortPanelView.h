@@ -40,6 +40,7 @@ public:
     using PIDCommandKind = PanelCommandStaging::PIDCommandKind;
 
     static constexpr int panelWidth = 340;
+    static constexpr int portRowsPerTurn = 40;
     static constexpr std::chrono::milliseconds statsRefreshInterval{2000};
 
     // `lsofProgram` replaces the scanner's lsof (tests); empty means the system's.
@@ -58,7 +59,11 @@ public:
     QLineEdit *pidField() const { return m_pidField; }
     QLineEdit *portSearchField() const { return m_portSearchField; }
     QList<RunningCommandRow *> runningRows() const;
+    // The rows the filter lets through, in the scanner's order.
     QList<ListeningPortRow *> portRows() const;
+    // Rows are made a few at a time, so a long list of ports never holds the window up;
+    // true until every port of the last scan has its row.
+    bool isBuildingPortRows() const { return m_portRowBuilder.isActive(); }
     // The visible lines of the status card, top to bottom; empty while it is hidden.
     QStringList statusLines() const;
     // The texts the sections show instead of rows, when they do.
@@ -110,7 +115,11 @@ private:
     void refreshStats();
     void refreshRunning();
     void refreshTools();
-    void refreshPorts();
+    // The scanner's list changed: rows of ports that went are dropped, new ones are made.
+    void syncPortRows();
+    void buildPortRows();
+    // The search text picks the rows shown; the count and the notes follow.
+    void applyPortFilter();
     QLabel *sectionHeader(QVBoxLayout *section, const QString &key);
     void setSectionCount(QLabel *header, qsizetype count);
 
@@ -152,6 +161,9 @@ private:
     QLineEdit *m_pidField = nullptr;
     QLabel *m_portsHeader = nullptr;
     QLineEdit *m_portSearchField = nullptr;
+    QWidget *m_portList = nullptr;
     QVBoxLayout *m_portRows = nullptr;
+    QHash<QString, ListeningPortRow *> m_portRowsByID;
+    QTimer m_portRowBuilder;
     QLabel *m_portsNote = nullptr;
 };

@@ -5,6 +5,7 @@ as each target reads its input. The other seeds are files of their own: the stor
 (written by the stores' own encoders), feeds, frames, texts with secrets and command lines.
 Rewrites the files it makes and leaves every other corpus file alone."""
 import base64
+import json
 import pathlib
 import shutil
 
@@ -88,3 +89,15 @@ write("ssh_readiness", "question-then-prompt", framed_readiness([
 # lsof's field output as captured on a real machine (the scanner's test fixtures).
 for path in sorted((root / "tests/sidebar/fixtures/lsof").glob("*.txt")):
     write("lsof_output", path.stem, path.read_bytes())
+
+# Route probe output captured from real runs: a header (bits 0-1 the probe kind, bit 2 an exit
+# status follows in bits 3-7), then the output; each capture once pasted and once run.
+route_fixtures = root / "tests/ssh/route/fixtures"
+route_manifest = json.loads((route_fixtures / "manifest.json").read_text())
+route_kinds = {"dns": 0, "nc": 1, "config": 2, "verbose": 3}
+for name, capture in sorted(route_manifest["captures"].items()):
+    kind = route_kinds[name.split("-")[0]]
+    output = (route_fixtures / f"{name}.txt").read_bytes()
+    write("route_probe_output", f"{name}-pasted", bytes([kind]) + output)
+    write("route_probe_output", f"{name}-run", bytes([kind | 4 | (min(capture["exitStatus"], 31) << 3)]) + output)
+write("route_probe_output", "backticks", bytes([3]) + b"echo ````four```` `x`\nssh: connect to host gw.example port 22: Connection refused\n")

@@ -2,6 +2,7 @@
 
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace SSHRouteDiagnosticAnalyzer {
@@ -75,8 +76,19 @@ QList<RouteStep> routeSteps(const SSHConnectionProfile &profile)
 
 std::optional<QStringList> captureGroups(const QString &pattern, const QString &text)
 {
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption
-                                                     | QRegularExpression::UseUnicodePropertiesOption);
+    // The same few patterns are tried on every line of an output: each is compiled once per
+    // thread.
+    thread_local QHash<QString, QRegularExpression> compiled;
+    auto found = compiled.constFind(pattern);
+    if (found == compiled.constEnd()) {
+        if (compiled.size() >= 16)
+            compiled.clear();
+        QRegularExpression made(pattern, QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption);
+        made.optimize();
+        found = compiled.insert(pattern, made);
+    }
+    const QRegularExpression &expression = *found;
     if (!expression.isValid())
         return std::nullopt;
     const QRegularExpressionMatch match = expression.match(text);

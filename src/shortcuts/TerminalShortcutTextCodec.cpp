@@ -1,7 +1,6 @@
 #include "shortcuts/TerminalShortcutTextCodec.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <optional>
 
@@ -26,17 +25,14 @@ QString escapeFor(unsigned char byte)
     return QString::asprintf("\\x%02X", byte);
 }
 
-// The user-perceived characters of a text, in order.
-QStringList graphemes(const QString &text)
+// The code points of a text, in order, each as a text of its own. Not user-perceived
+// characters: a combining mark after an escape ("\\r" then U+0301) would join the escape's
+// letter and hide it.
+QStringList codePoints(const QString &text)
 {
     QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        result.append(text.mid(start, end - start));
-        start = end;
-    }
+    for (const char32_t codePoint : text.toUcs4())
+        result.append(QString::fromUcs4(&codePoint, 1));
     return result;
 }
 
@@ -95,7 +91,7 @@ QString encode(const QByteArray &bytes)
 
 QByteArray decode(const QString &text)
 {
-    const QStringList characters = graphemes(text);
+    const QStringList characters = codePoints(text);
     QByteArray bytes;
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const QString &character = characters.at(i);

@@ -62,7 +62,8 @@ TEST(TerminalShortcutTextCodecTest, DecodesEscapesAndTakesAnythingElseAsText)
 }
 
 // Any bytes whose plain runs are valid UTF-8 come back unchanged, and the text never holds a
-// raw control character.
+// raw control character. A combining mark right after an escaped byte ("\\r" then U+0301)
+// joins the escape's last character into one grapheme: it must still read as the escape.
 TEST(TerminalShortcutTextCodecTest, RoundTripsRandomInput)
 {
     QRandomGenerator random(27);
@@ -71,11 +72,11 @@ TEST(TerminalShortcutTextCodecTest, RoundTripsRandomInput)
         QByteArray bytes;
         const int length = random.bounded(24);
         for (int i = 0; i < length; ++i) {
-            const int pick = random.bounded(16);
+            const int pick = random.bounded(17);
             if (pick < 13)
                 bytes.append(alphabet.at(pick));
             else
-                bytes.append(QByteArray(pick == 13 ? "é" : pick == 14 ? "€" : "🙂"));
+                bytes.append(QByteArray(pick == 13 ? "é" : pick == 14 ? "€" : pick == 15 ? "🙂" : "\u0301"));
         }
         const QString text = TerminalShortcutTextCodec::encode(bytes);
         for (const QChar c : text)

@@ -160,7 +160,7 @@ void TerminalEmulator::resetColors(int command, std::string_view arguments)
 }
 
 // OSC 7 ; file://host/path with the path percent-encoded. Anything else is ignored, as is a
-// path that decodes to control characters.
+// host or a path that is not valid UTF-8 or holds control characters: both go on as text.
 void TerminalEmulator::workingDirectoryCommand(std::string_view url)
 {
     constexpr std::string_view scheme = "file://";
@@ -174,11 +174,14 @@ void TerminalEmulator::workingDirectoryCommand(std::string_view url)
     const auto path = TextCodec::percentDecode(url.substr(slash));
     if (!path)
         return;
-    for (char c : *path)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return;
-    if (TextCodec::cleanText(*path, int(path->size())) != *path)
-        return;  // not valid UTF-8
+    const auto isCleanText = [](const std::string &text) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return false;
+        return TextCodec::cleanText(text, int(text.size())) == text;
+    };
+    if (!isCleanText(host) || !isCleanText(*path))
+        return;
     m_workingDirectory = *path;
     m_sink->workingDirectoryChanged(host, m_workingDirectory);
 }

@@ -1,8 +1,8 @@
 // The terminal engine (parser, emulator, screen with its scrollback and reflow) fed a
 // program's output, cut into reads at points the input chooses, with resizes and scrollback
 // changes the input asks for. After every step the cursor must be inside the screen and every
-// row's cells well formed; after resizes and at the end the screen and history texts must be
-// valid UTF-8; titles and directories reported upward must be clean text.
+// row's cells well formed; at the end the screen's and the history's texts must be valid
+// UTF-8; titles and directories reported upward must be clean text.
 //
 // Input: three header bytes (columns, rows, how reads are cut), then the output. Inside it,
 // 0xFE followed by two bytes resizes (columns, rows) and 0xFD followed by one byte sets the
@@ -122,8 +122,8 @@ void checkScreen(const TerminalScreen &screen)
         fail("history longer than its limit", screen.scrollbackSize(), screen.scrollbackLimit());
 }
 
-// The texts the tab hands on (search, copy, history): after resizes and at the end, since
-// building them costs more than the rest of a step.
+// The texts the tab hands on (search, copy, history). Building them costs several times the
+// rest of a run, so they are checked once, at the end.
 void checkTexts(const TerminalScreen &screen)
 {
     if (!isValidUtf8(screen.visibleText()))
@@ -161,7 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             emulator.resize(sizeFrom(std::uint8_t(stream[at + 1]), std::uint8_t(stream[at + 2])));
             at += 3;
             checkScreen(emulator.screen());
-            checkTexts(emulator.screen());
             continue;
         }
         if (byte == 0xFD && at + 1 < stream.size()) {

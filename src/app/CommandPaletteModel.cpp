@@ -55,8 +55,7 @@ CommandPaletteItem fixedItem(const char *id, const char *title, const char *subt
 
 }  // namespace
 
-QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSHConnectionStore *sshStore,
-                                   bool offersTaskPanel)
+QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSHConnectionStore *sshStore)
 {
     QList<CommandPaletteItem> items;
     items.append(fixedItem("app:new-tab", "action.new_tab", "command_palette.new_tab.subtitle",
@@ -64,9 +63,8 @@ QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSH
     items.append(fixedItem("app:command-inspector", "action.search_commands",
                            "command_palette.command_inspector.subtitle", "magnifyingglass", 600,
                            CommandPaletteItem::CommandInspector{}));
-    if (offersTaskPanel)
-        items.append(fixedItem("app:tasks", "action.show_tasks_ports", "command_palette.tasks.subtitle", "server.rack",
-                               590, CommandPaletteItem::Tasks{}));
+    items.append(fixedItem("app:tasks", "action.show_tasks_ports", "command_palette.tasks.subtitle", "server.rack", 590,
+                           CommandPaletteItem::Tasks{}));
     items.append(fixedItem("app:settings", "action.settings", "command_palette.settings.subtitle", "gearshape", 400,
                            CommandPaletteItem::Settings{}));
 

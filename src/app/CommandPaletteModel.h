@@ -18,10 +18,7 @@ namespace CommandPaletteModel {
 
 constexpr qsizetype maxQuickPathItems = 20;
 
-// `offersTaskPanel` is false while the window has no task and port panel to open: its row is
-// then left out.
-QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSHConnectionStore *sshStore,
-                                   bool offersTaskPanel = true);
+QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSHConnectionStore *sshStore);
 
 // The rows for a query: all of them, unscored, for a blank query; otherwise the matching ones
 // with their score, highest score first, then highest rank, then collection order.

@@ -167,8 +167,6 @@ TEST_F(CommandPaletteItemsTest, WithNothingLearnedOnlyTheFixedActionsAndTheTabSh
     EXPECT_EQ(items[0].priority, 900);
     EXPECT_EQ(items[4].priority, 250);
     EXPECT_EQ(items[4].action, CommandPaletteItem::Action(CommandPaletteItem::Tab{workspace->tabs().first()->id()}));
-    // A window without a task panel offers no row for it.
-    EXPECT_FALSE(ids(allItems(*workspace, store.get(), false)).contains("app:tasks"));
 }
 
 TEST_F(CommandPaletteItemsTest, EachSourceRanksAsItsRowsPromise)

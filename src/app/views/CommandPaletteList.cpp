@@ -156,7 +156,8 @@ void CommandPaletteList::paintRow(QPainter &painter, int index, const QRect &rec
     int y = content.center().y() - blockHeight / 2;
     painter.setFont(titleFont);
     painter.setPen(selected ? QColor(Qt::white) : primary);
-    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    // No clipping to the line: descenders and underscores reach below the font's height.
+    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                      titleMetrics.elidedText(item.title.simplified(), Qt::ElideRight, textWidth));
     if (hasSubtitle) {
         y += titleMetrics.height() + 3;
@@ -165,7 +166,8 @@ void CommandPaletteList::paintRow(QPainter &painter, int index, const QRect &rec
             subtitleColor.setAlphaF(0.78f);
         painter.setFont(subtitleFont);
         painter.setPen(subtitleColor);
-        painter.drawText(QRect(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(textLeft, y, textWidth, subtitleMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                          subtitleMetrics.elidedText(item.subtitle.simplified(), Qt::ElideMiddle, textWidth));
     }
 }

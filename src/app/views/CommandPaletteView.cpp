@@ -88,12 +88,11 @@ bool hasCommandModifiers(const QKeyEvent &event)
 }  // namespace
 
 CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore,
-                                       TerminalPreferences &preferences, bool offersTaskPanel, QWidget *parent)
+                                       TerminalPreferences &preferences, QWidget *parent)
     : QWidget(parent)
     , m_workspace(&workspace)
     , m_sshStore(&sshStore)
     , m_preferences(&preferences)
-    , m_offersTaskPanel(offersTaskPanel)
 {
     setObjectName(QStringLiteral("CommandPaletteView"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -172,7 +171,8 @@ QWidget *CommandPaletteView::makeHeader()
     m_badge->setObjectName(QStringLiteral("CommandPaletteKeyBadge"));
     m_badge->setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
     m_badge->setContentsMargins(7, 4, 7, 4);
-    row->addWidget(m_badge);
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
     return header;
 }
 
@@ -226,7 +226,7 @@ void CommandPaletteView::refreshRows()
 {
     const QList<CommandPaletteItem> items =
         m_workspace ? CommandPaletteModel::filteredItems(
-                          CommandPaletteModel::allItems(*m_workspace, m_sshStore.data(), m_offersTaskPanel),
+                          CommandPaletteModel::allItems(*m_workspace, m_sshStore.data()),
                           m_search->text())
                     : QList<CommandPaletteItem>();
     m_list->setItems(items);

@@ -26,9 +26,8 @@ class CommandPaletteView : public QWidget
 public:
     static constexpr int panelTop = 58;
 
-    // `offersTaskPanel` is false while the window has no task and port panel.
     CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, TerminalPreferences &preferences,
-                       bool offersTaskPanel, QWidget *parent = nullptr);
+                       QWidget *parent = nullptr);
 
     // The keys of the open palette that the window's keyboard bridge took.
     void handleKeyboardAction(CommandPaletteKeyboardAction action);
@@ -76,7 +75,6 @@ private:
     QPointer<TerminalWorkspace> m_workspace;
     QPointer<SSHConnectionStore> m_sshStore;
     QPointer<TerminalPreferences> m_preferences;
-    const bool m_offersTaskPanel;
 
     QWidget *m_panel = nullptr;
     QLineEdit *m_search = nullptr;

@@ -1,6 +1,7 @@
 #include "app/views/ContentView.h"
 
 #include "ai/AICommandAssistantModel.h"
+#include "app/views/CommandInspectorView.h"
 #include "app/views/CommandPaletteView.h"
 #include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/SidebarView.h"
@@ -88,6 +89,7 @@ ContentView::~ContentView()
     // The views observe the workspace and the assistant: they go first, then the tabs with
     // their processes.
     delete m_commandPalette;
+    delete m_commandInspector;
     delete m_taskPanel;
     delete m_pane;
     delete m_sidebar;
@@ -102,6 +104,7 @@ void ContentView::openAICommandAssistant()
     TerminalSession *selected = m_workspace->selectedSession();
     if (!selected)
         return;
+    setRightPanel(std::nullopt);
     dismissCommandPalette();
     m_aiCommandAssistant->open(selected);
 }
@@ -127,6 +130,8 @@ void ContentView::handleNotification(const QString &name)
         return;
     if (name == AppNotifications::showCommandPalette)
         presentCommandPalette();
+    else if (name == AppNotifications::toggleCommandInspector)
+        toggleRightPanel(TerminalRightPanel::commandInspector);
     else if (name == AppNotifications::showAICommandAssistant)
         openAICommandAssistant();
     else if (name == AppNotifications::toggleTaskPortPanel)
@@ -141,7 +146,7 @@ void ContentView::presentCommandPalette()
     m_commandPalettePresentation.present();
     if (m_commandPalette)
         return;
-    m_commandPalette = new CommandPaletteView(*m_workspace, *m_sshStore, m_preferences, false, this);
+    m_commandPalette = new CommandPaletteView(*m_workspace, *m_sshStore, m_preferences, this);
     connect(m_commandPalette, &CommandPaletteView::closeRequested, this, &ContentView::dismissCommandPalette);
     m_commandPalette->setGeometry(rect());
     m_commandPalette->raise();
@@ -160,6 +165,7 @@ void ContentView::dismissCommandPalette()
     focusSelectedTerminal();
 }
 
+CommandInspectorView *ContentView::commandInspector() const { return m_commandInspector; }
 TaskPortPanelView *ContentView::taskPanel() const { return m_taskPanel; }
 
 void ContentView::toggleRightPanel(TerminalRightPanel panel)
@@ -174,12 +180,20 @@ void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
         return;
     m_rightPanel = panel;
     // A panel's state lives as long as it is shown: closing drops it, opening starts afresh.
-    if (m_taskPanel) {
-        m_taskPanel->hide();
-        m_taskPanel->deleteLater();
-        m_taskPanel = nullptr;
+    for (QWidget *shown : {static_cast<QWidget *>(m_commandInspector), static_cast<QWidget *>(m_taskPanel)}) {
+        if (shown) {
+            shown->hide();
+            shown->deleteLater();
+        }
     }
-    if (panel == TerminalRightPanel::tasks) {
+    m_commandInspector = nullptr;
+    m_taskPanel = nullptr;
+    if (panel == TerminalRightPanel::commandInspector) {
+        m_commandInspector = new CommandInspectorView(*m_workspace, m_preferences);
+        connect(m_commandInspector, &CommandInspectorView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_commandInspector);
+        m_commandInspector->focusSearch();
+    } else if (panel == TerminalRightPanel::tasks) {
         m_taskPanel = new TaskPortPanelView(*m_workspace, m_preferences);
         connect(m_taskPanel, &TaskPortPanelView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
         static_cast<QHBoxLayout *>(layout())->addWidget(m_taskPanel);

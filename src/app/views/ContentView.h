@@ -9,6 +9,7 @@
 #include <memory>
 
 class AICommandAssistantModel;
+class CommandInspectorView;
 class CommandPaletteView;
 class SidebarView;
 class SSHConnectionStore;
@@ -24,8 +25,8 @@ class WindowConfigurator;
 
 // The root of the main window: it owns the window's models (the workspace of tabs, which opens
 // the first tab at once, the SSH store and the AI command assistant), uses the shared profile store and notification
-// coordinator, and lays out the sidebar, the terminal pane and the right panel (the tasks and
-// ports panel), with the command palette over them. When it is first shown in a
+// coordinator, and lays out the sidebar, the terminal pane and the right panel (the command
+// inspector or the tasks and ports panel), with the command palette over them. When it is first shown in a
 // window it puts that window under the close coordination, publishes its workspace to the menu
 // commands, wires the services to the workspace, and keeps the window's title and colours
 // with the selected tab and the skin. The window may not get smaller than 920 by 560.
@@ -56,6 +57,8 @@ public:
     // Shows the panel, or hides it when it is the one shown.
     void toggleRightPanel(TerminalRightPanel panel);
     void setRightPanel(std::optional<TerminalRightPanel> panel);
+    // The command inspector while it is shown, else null.
+    CommandInspectorView *commandInspector() const;
     // The tasks and ports panel while it is shown, else null.
     TaskPortPanelView *taskPanel() const;
 
@@ -92,6 +95,7 @@ private:
     CommandPalettePresentationState m_commandPalettePresentation;
     QPointer<CommandPaletteView> m_commandPalette;
     std::optional<TerminalRightPanel> m_rightPanel;
+    QPointer<CommandInspectorView> m_commandInspector;
     QPointer<TaskPortPanelView> m_taskPanel;
     QPointer<QWidget> m_configuredWindow;
     QPointer<TerminalSession> m_titledTab;

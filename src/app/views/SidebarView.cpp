@@ -54,8 +54,11 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     m_newTabButton = new IconButton(QStringLiteral("plus"), L10n::string(QStringLiteral("action.new_tab")));
     m_profileMenu = new ProfileNewTabMenu(workspace, profileStore);
     m_tasksButton = new IconButton(QStringLiteral("server.rack"), L10n::string(QStringLiteral("task_panel.title")));
+    m_inspectorButton =
+        new IconButton(QStringLiteral("magnifyingglass"), L10n::string(QStringLiteral("command_inspector.title")));
     tools->addWidget(m_newTabButton);
     tools->addWidget(m_profileMenu);
+    tools->addWidget(m_inspectorButton);
     tools->addWidget(m_tasksButton);
     tools->addStretch(1);
     expanded->addLayout(tools);
@@ -143,6 +146,8 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
             if (m_workspace)
                 m_workspace->newTab();
         });
+    connect(m_inspectorButton, &QToolButton::clicked, this,
+            [] { AppNotifications::shared().post(AppNotifications::toggleCommandInspector); });
     connect(m_tasksButton, &QToolButton::clicked, this,
             [] { AppNotifications::shared().post(AppNotifications::toggleTaskPortPanel); });
     connect(m_settingsButton, &QToolButton::clicked, this, [this] {

@@ -50,6 +50,7 @@ public:
     IconButton *collapseButton() const { return m_collapseButton; }
     IconButton *expandButton() const { return m_expandButton; }
     IconButton *newTabButton() const { return m_newTabButton; }
+    IconButton *inspectorButton() const { return m_inspectorButton; }
     IconButton *tasksButton() const { return m_tasksButton; }
     IconButton *settingsButton() const { return m_settingsButton; }
     ProfileNewTabMenu *profileMenu() const { return m_profileMenu; }
@@ -82,6 +83,7 @@ private:
     IconButton *m_collapseButton = nullptr;
     IconButton *m_expandButton = nullptr;
     IconButton *m_newTabButton = nullptr;
+    IconButton *m_inspectorButton = nullptr;
     IconButton *m_tasksButton = nullptr;
     IconButton *m_railNewTabButton = nullptr;
     ProfileNewTabMenu *m_profileMenu = nullptr;

@@ -1,13 +1,13 @@
 #include "sidebar/views/ClampedLabel.h"
 
-#include <QFontMetrics>
 #include <QTextLayout>
 
 ClampedLabel::ClampedLabel(int maximumLines, QWidget *parent)
     : QLabel(parent)
-    , m_maximumLines(maximumLines)
+    , m_maximumLines(std::max(1, maximumLines))
 {
     setTextFormat(Qt::PlainText);
+    // The lines are broken here, where the limit is known; the label only shows them.
     setWordWrap(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -15,67 +15,83 @@ ClampedLabel::ClampedLabel(int maximumLines, QWidget *parent)
 
 void ClampedLabel::setFullText(const QString &text)
 {
+    if (text == m_fullText && m_laidOutWidth == contentsRect().width())
+        return;
     m_fullText = text;
+    m_laidOutWidth = -1;
     refresh();
+    updateGeometry();
 }
 
-QStringList ClampedLabel::layOut(int width) const
+std::pair<QString, int> ClampedLabel::clamped(int width) const
 {
-    const QFontMetrics metrics(font());
-    const int limit = qMax(width, 1);
-    QStringList lines;
-    bool cut = false;
-    const QStringList paragraphs = m_fullText.split(QLatin1Char('\n'));
-    for (qsizetype p = 0; p < paragraphs.size() && !cut; ++p) {
-        QTextLayout layout(paragraphs[p], font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (m_fullText.isEmpty() || width <= 0)
+        return {m_fullText, m_fullText.isEmpty() ? 0 : 1};
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QString shown;
+    int lines = 0;
+    // Line ends at the very end show nothing, so they never make the last line end in "…".
+    QString text = m_fullText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    // Paragraph by paragraph, so the layout never sees more text than the lines it may show.
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype p = 0; p < paragraphs.size() && lines < m_maximumLines; ++p) {
+        QTextLayout layout(paragraphs.at(p), font());
         layout.setTextOption(option);
         layout.beginLayout();
+        QStringList taken;
+        bool more = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(limit);
-            if (lines.size() == m_maximumLines) {
-                cut = true;
+            if (lines == m_maximumLines) {
+                more = true;
                 break;
             }
-            lines.append(paragraphs[p].mid(line.textStart(), line.textLength()));
+            line.setLineWidth(width);
+            taken.append(paragraphs.at(p).mid(line.textStart(), line.textLength()));
+            ++lines;
         }
         layout.endLayout();
-        if (lines.size() == m_maximumLines && p + 1 < paragraphs.size())
-            cut = true;
+        if (taken.isEmpty())
+            ++lines;  // an empty paragraph is an empty line
+        const bool lastShown = lines == m_maximumLines && (more || p + 1 < paragraphs.size());
+        if (lastShown && !taken.isEmpty())
+            taken.last() = fontMetrics().elidedText(taken.last() + QChar(0x2026), Qt::ElideRight, width);
+        if (p > 0)
+            shown.append(QLatin1Char('\n'));
+        shown.append(taken.join(QLatin1Char('\n')));
     }
-    if (cut && !lines.isEmpty())
-        lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, limit);
-    return lines;
-}
-
-void ClampedLabel::refresh()
-{
-    m_shownLines = layOut(contentsRect().width() > 0 ? contentsRect().width() : 280);
-    setText(m_shownLines.join(QLatin1Char('\n')));
-    updateGeometry();
+    return {shown, std::max(lines, 1)};
 }
 
 int ClampedLabel::heightForWidth(int width) const
 {
-    const int lines = qMax<qsizetype>(1, layOut(width).size());
-    return QFontMetrics(font()).lineSpacing() * lines + contentsMargins().top() + contentsMargins().bottom();
+    const QMargins margins = contentsMargins();
+    const int lines = clamped(width - margins.left() - margins.right()).second;
+    return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 
 QSize ClampedLabel::sizeHint() const
 {
-    return QSize(QLabel::sizeHint().width(), heightForWidth(contentsRect().width() > 0 ? contentsRect().width() : 280));
+    const int width = std::clamp(QLabel::sizeHint().width(), 40, 320);
+    return {width, heightForWidth(width)};
 }
 
-QSize ClampedLabel::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).lineSpacing()); }
+QSize ClampedLabel::minimumSizeHint() const { return {20, fontMetrics().lineSpacing()}; }
 
 void ClampedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
-    const QStringList lines = layOut(contentsRect().width());
-    if (lines != m_shownLines) {
-        m_shownLines = lines;
-        setText(lines.join(QLatin1Char('\n')));
-        updateGeometry();
-    }
+    refresh();
+}
+
+void ClampedLabel::refresh()
+{
+    const int width = contentsRect().width();
+    if (width == m_laidOutWidth)
+        return;
+    m_laidOutWidth = width;
+    setText(clamped(width).first);
 }

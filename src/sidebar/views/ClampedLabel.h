@@ -2,8 +2,9 @@
 
 #include <QLabel>
 
-// Text that wraps to the label's width but shows at most a given number of lines; the last
-// line shown ends with an ellipsis when more would follow. The text stays selectable.
+// Plain text that wraps onto at most a given number of lines (breaking long words where it
+// must) and ends the last one with an ellipsis when more text would follow. The text is
+// selectable; the selection covers the text shown.
 class ClampedLabel : public QLabel
 {
     Q_OBJECT
@@ -13,8 +14,7 @@ public:
 
     void setFullText(const QString &text);
     QString fullText() const { return m_fullText; }
-    // The lines shown at the current width.
-    QStringList shownLines() const { return m_shownLines; }
+    int maximumLines() const { return m_maximumLines; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -25,10 +25,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QStringList layOut(int width) const;
+    // The text as shown at this width and the number of lines it takes.
+    std::pair<QString, int> clamped(int width) const;
     void refresh();
 
     int m_maximumLines;
     QString m_fullText;
-    QStringList m_shownLines;
+    int m_laidOutWidth = -1;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "intelligence/TerminalOutputInsightKind.h"
+#include "session/TerminalCommandBlock.h"
+
+#include <QList>
+
+#include <QString>
+
+#include <optional>
+
+// What the inspector's card of one command block shows: the block and the texts the
+// inspector derived from it (its output and summary, masked when the redaction switch is on,
+// the one-line diagnosis, whether the output holds secrets, the kinds of findings shown as
+// chips).
+struct CommandBlockCardContent {
+    TerminalCommandBlock block;
+    QString displayOutput;
+    QString displaySummary;
+    std::optional<QString> diagnosticLine;
+    bool hasSensitiveOutput = false;
+    // At most five: the stored summary's kinds, else those found in the shown output.
+    QList<TerminalOutputInsightKind> insightKinds;
+    // An AI explanation of this block is under way.
+    bool isExplaining = false;
+
+    bool operator==(const CommandBlockCardContent &) const = default;
+};

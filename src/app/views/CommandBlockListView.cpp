@@ -1,0 +1,102 @@
+#include "app/views/CommandBlockListView.h"
+
+#include "app/CommandBlockListModel.h"
+#include "app/views/CommandBlockCardDelegate.h"
+#include "app/views/HistorySearchResultCard.h"
+#include "preferences/views/TerminalSkinPalette.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+CommandBlockListView::CommandBlockListView(CommandBlockListModel &model, QList<CommandBlockCard::Action> actions,
+                                           QWidget *parent)
+    : QListView(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("CommandBlockListView"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    // Rows are measured a batch at a time after the first paint, not all before it.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(16);
+    setSpacing(0);
+    setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(24);
+    // An opaque list: a scroll moves what is drawn and draws only the strip that comes into
+    // view (a see-through list would be drawn whole at every step).
+    viewport()->setAutoFillBackground(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_delegate = new CommandBlockCardDelegate(model, std::move(actions), this);
+    setItemDelegate(m_delegate);
+    setModel(&model);
+    connect(m_delegate, &CommandBlockCardDelegate::cardAction, this, &CommandBlockListView::cardAction);
+    connect(m_delegate, &CommandBlockCardDelegate::copyHistorySnippet, this, &CommandBlockListView::copyHistorySnippet);
+    // A changed row takes its new height: the layout asks the delegate again.
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+}
+
+void CommandBlockListView::setSkin(TerminalVisualSkin skin)
+{
+    // The colour of the inspector's background where the list lies (the lower end of the
+    // sidebar gradient over the skin's backdrop).
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base,
+                     TerminalSkinPalette::opaque(skin, TerminalSkin::spec(skin).sidebarStops.back()));
+    viewport()->setPalette(palette);
+    m_delegate->setSkin(skin);
+    if (m_live.isValid())
+        m_delegate->setEditorData(indexWidget(m_live), m_live);
+    viewport()->update();
+}
+
+void CommandBlockListView::makeLive(const QModelIndex &index)
+{
+    if (index == m_live && (!index.isValid() || isPersistentEditorOpen(index)))
+        return;
+    if (m_live.isValid() && isPersistentEditorOpen(m_live))
+        closePersistentEditor(m_live);
+    m_live = index;
+    if (index.isValid())
+        openPersistentEditor(index);
+}
+
+CommandBlockCard *CommandBlockListView::liveBlockCard(int row)
+{
+    const QModelIndex index = m_model.index(row);
+    if (!index.isValid() || m_model.isHistoryRow(row))
+        return nullptr;
+    makeLive(index);
+    return qobject_cast<CommandBlockCard *>(indexWidget(index));
+}
+
+HistorySearchResultCard *CommandBlockListView::liveHistoryCard()
+{
+    if (!m_model.isHistoryRow(0))
+        return nullptr;
+    makeLive(m_model.index(0));
+    return qobject_cast<HistorySearchResultCard *>(indexWidget(m_model.index(0)));
+}
+
+void CommandBlockListView::mouseMoveEvent(QMouseEvent *event)
+{
+    makeLive(indexAt(event->position().toPoint()));
+    QListView::mouseMoveEvent(event);
+}
+
+void CommandBlockListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Cards fill the width: a new width measures them anew.
+    if (viewport()->width() != m_laidOutWidth) {
+        m_laidOutWidth = viewport()->width();
+        scheduleDelayedItemsLayout();
+    }
+}

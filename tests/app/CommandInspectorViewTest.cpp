@@ -1,0 +1,260 @@
+#include "MainWindowFixture.h"
+#include "ProviderTestServer.h"
+
+#include "app/CommandBlockListModel.h"
+#include "app/CommandInspectorModel.h"
+#include "app/views/AIExplainPanel.h"
+#include "sidebar/views/ClampedLabel.h"
+#include "app/views/CommandBlockCard.h"
+#include "app/views/CommandBlockListView.h"
+#include "app/views/CommandInspectorEmptyState.h"
+#include "app/views/CommandInspectorView.h"
+#include "app/views/HistorySearchResultCard.h"
+#include "app/views/IconButton.h"
+#include "app/views/RunbookExportButtons.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TerminalCommands.h"
+#include "app/views/ToggleChip.h"
+#include "platform/AppPaths.h"
+#include "preferences/TerminalPreferences.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+
+const QString token = QStringLiteral("ghp_0123456789abcdefghijklmnopqrstuvwxyzAB");
+
+class CommandInspectorViewTest : public MainWindowFixture
+{
+protected:
+    ContentView *content() const { return app->contentView(); }
+    CommandInspectorView *inspector() const { return content()->commandInspector(); }
+    TerminalSession *tab() const { return workspace().tabs().first(); }
+    TerminalHostController *host() const { return dynamic_cast<TerminalHostController *>(tab()->controller()); }
+
+    void openInspector()
+    {
+        press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_NE(inspector(), nullptr) << "Ctrl+Shift+F opens the inspector";
+        ASSERT_TRUE(waitFor([this] { return inspector()->searchField()->hasFocus(); }));
+    }
+    // The live card of the block with this command (as the pointer would make it).
+    CommandBlockCard *card(const QString &command)
+    {
+        CommandBlockListModel &rows = inspector()->listModel();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const std::optional<CommandBlockCardContent> content = rows.cardContent(row);
+            if (content && content->block.command == command)
+                return inspector()->list()->liveBlockCard(row);
+        }
+        return nullptr;
+    }
+    // Types a line with letters beyond ASCII (as an input method would deliver them) and runs it.
+    bool runTyped(const QString &command)
+    {
+        for (const QChar c : command) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(window()->windowHandle(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, window()->windowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        press(Qt::Key_Return);
+        return waitFor([&] { return hasBlock(tab(), command, 0) && atPrompt(tab()); });
+    }
+    QStringList listed() const
+    {
+        QStringList commands;
+        CommandBlockListModel &rows = inspector()->listModel();
+        for (int row = 0; row < rows.rowCount(); ++row)
+            commands.append(rows.isHistoryRow(row) ? QStringLiteral("<history>") : rows.cardContent(row)->block.command);
+        return commands;
+    }
+};
+
+TEST_F(CommandInspectorViewTest, TheSearchKeyTheMenuAndTheSidebarButtonOpenAndCloseIt)
+{
+    const qsizetype blocks = tab()->commandBlocks().size();
+    openInspector();
+    EXPECT_EQ(inspector()->width(), CommandInspectorView::panelWidth);
+    EXPECT_EQ(inspector()->subtitle()->text(), tab()->tabTitle());
+    EXPECT_EQ(inspector()->emptyState()->titleLabel()->text(), "No Commands Yet");
+    type("abc");
+    EXPECT_EQ(inspector()->searchField()->text(), "abc") << "typing goes to the search field";
+    EXPECT_EQ(inspector()->emptyState()->titleLabel()->text(), "No Matches");
+    inspector()->failuresOnlyChip()->click();
+    inspector()->advancedButton()->click();
+    EXPECT_TRUE(inspector()->advancedControls()->isVisible());
+
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(inspector(), nullptr) << "the key toggles";
+    EXPECT_TRUE(waitFor([this] { return terminalOf(tab())->hasFocus(); }));
+    EXPECT_EQ(tab()->commandBlocks().size(), blocks) << "neither the key nor the search reached the shell";
+
+    // Opened anew it starts afresh.
+    content()->sidebar()->inspectorButton()->click();
+    ASSERT_NE(inspector(), nullptr);
+    EXPECT_EQ(inspector()->searchField()->text(), "");
+    EXPECT_FALSE(inspector()->failuresOnlyChip()->isChecked());
+    EXPECT_FALSE(inspector()->advancedControls()->isVisible());
+    inspector()->closeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inspector(), nullptr);
+    EXPECT_FALSE(content()->rightPanel());
+    app->commands()->searchCommandsAction()->trigger();
+    EXPECT_NE(inspector(), nullptr) << "Tab > Search Commands";
+}
+
+TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
+{
+    ASSERT_TRUE(runTyped("echo Grüße aus Köln"));
+    ASSERT_TRUE(run(tab(), "ls /nonexistent-folder", 2));
+    ASSERT_TRUE(run(tab(), "echo GITHUB_TOKEN=" + token));
+    openInspector();
+    EXPECT_EQ(listed(), QStringList({"echo GITHUB_TOKEN=" + token, "ls /nonexistent-folder", "echo Grüße aus Köln"}));
+
+    // The card of the failure: its status, the diagnosis from its output, the output itself.
+    CommandBlockCard *failed = card("ls /nonexistent-folder");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->statusText()->text(), "exit 2");
+    EXPECT_TRUE(failed->diagnosticRow()->isVisible());
+    EXPECT_TRUE(failed->outputText()->fullText().contains("No such file or directory"));
+    EXPECT_FALSE(failed->outputText()->text().isEmpty());
+    // The card of the secret: masked, and flagged.
+    CommandBlockCard *secret = card("echo GITHUB_TOKEN=" + token);
+    ASSERT_NE(secret, nullptr);
+    EXPECT_TRUE(secret->sensitiveWarning()->isVisible());
+    EXPECT_FALSE(secret->outputText()->text().contains(token));
+
+    // Accents and case do not matter; a new block joins the list at once.
+    inspector()->searchField()->setText("GRUßE");
+    EXPECT_TRUE(listed().contains("echo Grüße aus Köln")) << "without the umlaut, in capitals";
+    inspector()->searchField()->setText("koln");
+    // The tab's text reaches the search with its next output snapshot (at most 0.25 s later).
+    ASSERT_TRUE(waitFor([this] { return listed().value(0) == "<history>"; })) << "the output history holds it too";
+    EXPECT_EQ(listed().mid(1), QStringList{"echo Grüße aus Köln"});
+    HistorySearchResultCard *history = inspector()->list()->liveHistoryCard();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->snippetText()->text().contains("Grüße aus Köln")) << "cut from the text as printed";
+
+    inspector()->searchField()->setText("");
+    inspector()->failuresOnlyChip()->click();
+    EXPECT_EQ(listed(), QStringList{"ls /nonexistent-folder"});
+    inspector()->failuresOnlyChip()->click();
+
+    // Copies: the command as recorded, the output masked, each with its notice.
+    card("echo GITHUB_TOKEN=" + token)->button(CommandBlockCard::Action::copyCommand)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo GITHUB_TOKEN=" + token);
+    EXPECT_EQ(inspector()->noticeLine()->text(), "Command copied.");
+    card("echo GITHUB_TOKEN=" + token)->button(CommandBlockCard::Action::copyOutput)->click();
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(token));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("GITHUB_TOKEN="));
+    EXPECT_EQ(inspector()->noticeLine()->text(), "Output copied with secrets masked.");
+    card("echo GITHUB_TOKEN=" + token)->button(CommandBlockCard::Action::copyAIContext)->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Provider: "));
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(token));
+    EXPECT_TRUE(waitFor([this] { return inspector()->noticeLine()->isHidden(); })) << "the notice goes by itself";
+
+    // A new block joins the list at once, while the inspector stays open.
+    terminalOf(tab())->setFocus();
+    ASSERT_TRUE(run(tab(), "pwd"));
+    EXPECT_EQ(listed().first(), "pwd");
+}
+
+TEST_F(CommandInspectorViewTest, StagingTypesTheCommandAtThePromptWithoutRunningIt)
+{
+    ASSERT_TRUE(run(tab(), "echo staged-once"));
+    openInspector();
+    const qsizetype blocks = tab()->commandBlocks().size();
+    card("echo staged-once")->button(CommandBlockCard::Action::stageCommand)->click();
+    EXPECT_EQ(inspector()->noticeLine()->text(), "Command staged at the prompt.");
+    ASSERT_TRUE(waitFor([this] { return host()->visibleScreenText().count("echo staged-once") >= 2; }))
+        << "the command stands at the prompt";
+    QTest::qWait(200);
+    EXPECT_EQ(tab()->commandBlocks().size(), blocks) << "it did not run";
+    tab()->controller()->sendInput("\r");
+    ASSERT_TRUE(waitFor([&] { return tab()->commandBlocks().size() == blocks + 1 && atPrompt(tab()); }));
+    EXPECT_EQ(tab()->commandBlocks().last().command, "echo staged-once");
+}
+
+TEST_F(CommandInspectorViewTest, TheRunbookIsCopiedAndSavedWhereTheUserChooses)
+{
+    ASSERT_TRUE(run(tab(), "echo first"));
+    ASSERT_TRUE(run(tab(), "echo second"));
+    openInspector();
+    inspector()->advancedButton()->click();
+    RunbookExportButtons *exports = inspector()->exportButtons();
+    EXPECT_TRUE(exports->copyButton()->isEnabled());
+    exports->copyButton()->click();
+    const QString markdown = QGuiApplication::clipboard()->text();
+    EXPECT_LT(markdown.indexOf("echo first"), markdown.indexOf("echo second")) << "in the order they ran";
+    EXPECT_EQ(inspector()->noticeLine()->text(), "Runbook copied.");
+    exports->copyReplayButton()->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("set -euo pipefail"));
+    EXPECT_EQ(inspector()->noticeLine()->text(), "Replay script copied.");
+
+    const QString path = QDir(folder.path()).filePath("my-runbook.md");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }));
+        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        EXPECT_EQ(panel->windowTitle(), "Save Runbook");
+        EXPECT_TRUE(panel->selectedFiles().value(0).contains("tidewell-")) << "the suggested name";
+        panel->selectFile(path);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    exports->saveButton()->click();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(inspector()->noticeLine()->text(), "Runbook saved.");
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("echo second"));
+
+    inspector()->searchField()->setText("matches-nothing-at-all");
+    EXPECT_FALSE(exports->copyButton()->isEnabled());
+    EXPECT_FALSE(exports->saveButton()->isEnabled());
+    EXPECT_FALSE(exports->copyReplayButton()->isEnabled());
+}
+
+QByteArray piece(const QString &text)
+{
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", text}}}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+TEST_F(CommandInspectorViewTest, ExplainAsksTheProviderWithAMaskedContextAndShowsTheAnswer)
+{
+    ProviderTestServer server;
+    ProviderTestServer::Response answer =
+        ProviderTestServer::Response::events({piece("The token "), piece("was printed.")});
+    answer.chunkDelayMilliseconds = 300;
+    server.respond(answer);
+    app->preferences().setAiProvider(AIProviderKind::ollama);
+    app->preferences().setAiBaseURL(server.baseURL("/v1"));
+    app->preferences().setAiModel("model-1");
+    ASSERT_TRUE(run(tab(), "echo GITHUB_TOKEN=" + token));
+    openInspector();
+    CommandBlockCard *live = card("echo GITHUB_TOKEN=" + token);
+    live->button(CommandBlockCard::Action::explainCommand)->click();
+    ASSERT_TRUE(waitFor([&] {
+        CommandBlockCard *now = card("echo GITHUB_TOKEN=" + token);
+        return now && now->explainingIndicator()->isVisibleTo(now);
+    })) << "the card shows that its explanation runs";
+    EXPECT_FALSE(card("echo GITHUB_TOKEN=" + token)->button(CommandBlockCard::Action::explainCommand)->isVisibleTo(live));
+    ASSERT_TRUE(waitFor([&] { return inspector()->explainPanel()->explanationLabel()->text() == "The token was printed."; }));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(server.requests().first().body.contains(token.toUtf8())) << "the context left masked";
+    EXPECT_TRUE(server.requests().first().body.contains("GITHUB_TOKEN"));
+    ASSERT_TRUE(waitFor([&] { return !card("echo GITHUB_TOKEN=" + token)->explainingIndicator()->isVisibleTo(inspector()); }));
+}
+
+}  // namespace

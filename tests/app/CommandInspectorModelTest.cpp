@@ -1,10 +1,10 @@
 #include "app/CommandInspectorModel.h"
 
+#include "SessionTestDoubles.h"
 #include "SessionTestStreams.h"
 
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
-#include "session/TerminalHostControlling.h"
 #include "session/TerminalWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -20,37 +20,6 @@ namespace {
 
 using namespace SessionTestStreams;
 
-// Records what the session types; input goes back through the session as the real path does.
-class RecordingHost : public TerminalHostControlling
-{
-public:
-    explicit RecordingHost(TerminalSession &session)
-        : m_session(session)
-    {
-    }
-    void requestProcessStart() override {}
-    bool isProcessRunning() const override { return true; }
-    void prewarm(TerminalPreferences *) override {}
-    void releasePrewarmWindow() override {}
-    void terminate() override {}
-    void restartSSHConnection() override {}
-    void sendInput(const QByteArray &bytes) override
-    {
-        sent.append(bytes);
-        m_session.trackInput(bytes, true);
-    }
-    bool isAwaitingSecretInput() const override { return false; }
-    void showStatusLine(const QString &) override {}
-    bool isRunningForegroundProgram() const override { return false; }
-    bool isShowingAlternateScreen() const override { return alternateScreen; }
-
-    QList<QByteArray> sent;
-    bool alternateScreen = false;
-
-private:
-    TerminalSession &m_session;
-};
-
 const QString token = QStringLiteral("ghp_0123456789abcdefghijklmnopqrstuvwxyzAB");
 
 // An inspector over a workspace whose tab's shell is played from report streams.
@@ -61,7 +30,8 @@ protected:
     {
         workspace = std::make_unique<TerminalWorkspace>(
             [this](TerminalSession &session) {
-                auto host = std::make_unique<RecordingHost>(session);
+                auto host = std::make_unique<FakeHost>(session);
+                host->running = true;
                 hosts.append(host.get());
                 return host;
             },
@@ -97,7 +67,7 @@ protected:
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath("defaults.json")};
     TerminalPreferences preferences{defaults};
-    QList<RecordingHost *> hosts;
+    QList<FakeHost *> hosts;
     std::unique_ptr<TerminalWorkspace> workspace;
     std::unique_ptr<CommandInspectorModel> model;
     QStringList pasteboard;

@@ -179,9 +179,10 @@ QWidget *CommandInspectorView::makeAdvancedControls()
     m_scope->setObjectName(QStringLiteral("AIContextScopePicker"));
     m_scope->setToolTip(L10n::string(QStringLiteral("ai_explain.context_scope")));
     m_scope->setAccessibleName(L10n::string(QStringLiteral("ai_explain.context_scope")));
-    for (const AIExplainContextScope scope : allCases<AIExplainContextScope>())
-        m_scope->addSegment(L10n::string(QStringLiteral("ai_explain.context_scope.") + rawValue(scope)),
-                            QVariant::fromValue(int(scope)));
+    for (const AIExplainContextScope scope : allCases<AIExplainContextScope>()) {
+        const QString titleKey = QStringLiteral("ai_explain.context_scope.") + rawValue(scope);
+        m_scope->addSegment(L10n::string(titleKey), QVariant::fromValue(int(scope)));
+    }
     m_scope->setFont(TextStyles::font(TextStyle::caption));
     column->addWidget(m_scope);
 

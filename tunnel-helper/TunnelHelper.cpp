@@ -17,8 +17,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kDialTimeout{10000};
 constexpr std::size_t kChunkSize = 12288;  // the most payload bytes one "data" frame carries
-// Payloads that wait for a channel's connection are bounded, so that a flood towards a target
-// that does not read cannot exhaust memory; past the bound the channel is closed with notice.
+// Payloads that wait for a channel are bounded. Past the bound, a channel with a connection
+// holds the frame loop back until its target has taken enough (every channel waits: the input
+// is not read meanwhile, and the application pauses in turn); a channel still dialling cannot
+// be waited for that way (its dial may take 10 s), so it is closed with notice instead.
 constexpr std::size_t kQueueLimit = 8 * 1024 * 1024;
 
 Frame controlFrame(const char *type)
@@ -37,23 +39,23 @@ Frame channelFrame(const char *type, std::uint32_t number)
 
 }  // namespace
 
-// One channel number. Everything but the descriptors is guarded by the client lock; the two
-// event counters are made by the first "open" and stay until the last task lets go.
+// One channel number. Everything but the descriptor is guarded by the client lock; the event
+// counter is made by the first "open" and stays until the last task lets go, which happens as
+// soon as the channel is closed or its dial failed.
 struct TunnelHelper::Channel {
     explicit Channel(std::uint32_t channelNumber) : number(channelNumber) {}
     ~Channel()
     {
-        if (wakeFd >= 0)
-            ::close(wakeFd);
-        if (closedFd >= 0)
-            ::close(closedFd);
+        if (eventFd >= 0)
+            ::close(eventFd);
     }
     Channel(const Channel &) = delete;
     Channel &operator=(const Channel &) = delete;
 
     const std::uint32_t number;
-    int wakeFd = -1;    // counts payloads queued for a stored connection
-    int closedFd = -1;  // signalled when the channel closes; never drained, so every task sees it
+    // Signalled when a payload is queued for a stored connection and when the channel closes;
+    // while dialling only a close signals it, which abandons the dial.
+    int eventFd = -1;
     int socket = -1;    // the stored connection; its channel task owns the descriptor
     bool closed = false;
     std::deque<std::string> queue;  // payloads not yet taken by the channel task, in arrival order
@@ -132,21 +134,12 @@ void TunnelHelper::open(std::uint32_t number)
         if (!slot)
             slot = std::make_shared<Channel>(number);
         channel = slot;
-        if (channel->closedFd < 0) {
-            const int closedFd = ::eventfd(0, EFD_CLOEXEC);
-            const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-            if (closedFd >= 0 && wakeFd >= 0) {
-                channel->closedFd = closedFd;
-                channel->wakeFd = wakeFd;
-            } else {
-                if (closedFd >= 0)
-                    ::close(closedFd);
-                if (wakeFd >= 0)
-                    ::close(wakeFd);
-            }
-        }
+        if (channel->eventFd < 0)
+            channel->eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (channel->eventFd < 0)
+            forget(channel);
     }
-    if (channel->closedFd < 0) {
+    if (channel->eventFd < 0) {
         emit(channelFrame("open_failed", number));
         return;
     }
@@ -160,6 +153,10 @@ void TunnelHelper::open(std::uint32_t number)
             taskEnded();
         }).detach();
     } catch (const std::system_error &) {
+        {
+            std::lock_guard lock(m_clientsMutex);
+            forget(channel);
+        }
         taskEnded();
         emit(channelFrame("open_failed", number));
     }
@@ -167,12 +164,15 @@ void TunnelHelper::open(std::uint32_t number)
 
 void TunnelHelper::channelTask(const ChannelPtr &channel)
 {
-    const int socket = m_dialer.dial(kDialTimeout, channel->closedFd);
+    const int socket = m_dialer.dial(kDialTimeout, channel->eventFd);
     if (socket < 0) {
         bool closed = false;
         {
             std::lock_guard lock(m_clientsMutex);
             closed = channel->closed;
+            // The channel ends here: its number, its held payloads and its descriptor go, so
+            // failed dials never pile up.
+            forget(channel);
         }
         if (!closed)
             emit(channelFrame("open_failed", channel->number));
@@ -218,18 +218,19 @@ void TunnelHelper::pumpRemote(const ChannelPtr &channel, int socket, std::deque<
             queued.swap(channel->queue);
         }
         const auto socketEvents = static_cast<short>((reading ? POLLIN : 0) | (queued.empty() ? 0 : POLLOUT));
-        pollfd fds[3] = {{socket, socketEvents, 0}, {channel->wakeFd, POLLIN, 0}, {channel->closedFd, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        pollfd fds[2] = {{socket, socketEvents, 0}, {channel->eventFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             close(channel, true);
             return;
         }
-        if (fds[2].revents != 0)
-            return;
         if (fds[1].revents != 0) {
             eventfd_t ignored = 0;
-            ::eventfd_read(channel->wakeFd, &ignored);
+            ::eventfd_read(channel->eventFd, &ignored);
+            std::lock_guard lock(m_clientsMutex);
+            if (channel->closed)
+                return;
         }
         const short ready = fds[0].revents;
         if (!queued.empty() && (ready & (POLLOUT | POLLERR | POLLHUP)) != 0) {
@@ -261,10 +262,15 @@ bool TunnelHelper::writeQueued(const ChannelPtr &channel, int socket, std::deque
         const ssize_t n = ::send(socket, payload.data() + offset, payload.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             const auto sent = static_cast<std::size_t>(n);
+            bool drained = false;
             {
                 std::lock_guard lock(m_clientsMutex);
+                drained = channel->queuedBytes > kQueueLimit;
                 channel->queuedBytes -= std::min(channel->queuedBytes, sent);
+                drained = drained && channel->queuedBytes <= kQueueLimit;
             }
+            if (drained)
+                m_queueDrained.notify_all();
             offset += sent;
             if (offset == payload.size()) {
                 queued.pop_front();
@@ -289,7 +295,7 @@ void TunnelHelper::write(std::uint32_t number, const std::string &base64)
     const bool decoded = Base64::decodeStrict(base64, payload);
     ChannelPtr failed;
     {
-        std::lock_guard lock(m_clientsMutex);
+        std::unique_lock lock(m_clientsMutex);
         const auto found = m_channels.find(number);
         if (!decoded) {
             // The payload is lost, so the channel cannot go on.
@@ -298,17 +304,23 @@ void TunnelHelper::write(std::uint32_t number, const std::string &base64)
         } else if (!payload.empty()) {
             // Payloads for a channel without a connection (dialling, not yet opened, or ended)
             // are held under its number until a connection is stored for it.
-            ChannelPtr &channel = m_channels[number];
-            if (!channel)
-                channel = std::make_shared<Channel>(number);
-            if (channel->queuedBytes + payload.size() > kQueueLimit) {
+            ChannelPtr &slot = m_channels[number];
+            if (!slot)
+                slot = std::make_shared<Channel>(number);
+            const ChannelPtr channel = slot;
+            if (channel->socket < 0 && channel->queuedBytes + payload.size() > kQueueLimit) {
                 failed = channel;
             } else {
                 const bool wake = channel->queue.empty() && channel->socket >= 0;
                 channel->queuedBytes += payload.size();
                 channel->queue.push_back(std::move(payload));
                 if (wake)
-                    ::eventfd_write(channel->wakeFd, 1);
+                    ::eventfd_write(channel->eventFd, 1);
+                // Back-pressure: no further frame is read until the target has caught up, or
+                // the channel or the helper has ended.
+                m_queueDrained.wait(lock, [this, &channel] {
+                    return channel->closed || channel->socket < 0 || channel->queuedBytes <= kQueueLimit || m_stopping;
+                });
             }
         }
     }
@@ -332,9 +344,10 @@ void TunnelHelper::close(const ChannelPtr &channel, bool notify)
         if (channel->socket >= 0)
             ::shutdown(channel->socket, SHUT_RDWR);
         channel->socket = -1;
-        if (channel->closedFd >= 0)
-            ::eventfd_write(channel->closedFd, 1);
+        if (channel->eventFd >= 0)
+            ::eventfd_write(channel->eventFd, 1);
     }
+    m_queueDrained.notify_all();
     if (notify && !m_stopping)
         emit(channelFrame("close", channel->number));
 }
@@ -351,7 +364,7 @@ void TunnelHelper::closeAll()
         channel.closed = true;
         ::shutdown(channel.socket, SHUT_RDWR);
         channel.socket = -1;
-        ::eventfd_write(channel.closedFd, 1);
+        ::eventfd_write(channel.eventFd, 1);
         it = m_channels.erase(it);
     }
 }
@@ -361,6 +374,15 @@ std::string TunnelHelper::emit(Frame frame)
     frame.version = 1;
     frame.token = m_token;
     return m_writer.write(frame);
+}
+
+void TunnelHelper::forget(const ChannelPtr &channel)
+{
+    channel->closed = true;
+    channel->queue.clear();
+    channel->queuedBytes = 0;
+    if (const auto found = m_channels.find(channel->number); found != m_channels.end() && found->second == channel)
+        m_channels.erase(found);
 }
 
 void TunnelHelper::taskEnded()

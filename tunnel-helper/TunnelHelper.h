@@ -21,8 +21,9 @@ struct HelperArguments;
 // stay in blocking mode (its file status flags are shared with the shell that started us), and
 // name resolution only blocks. So the frame loop runs on the calling thread and only ever queues
 // payloads; each channel has a thread of its own that dials, then waits in poll() on its socket
-// and its two event counters, writing queued payloads and reading the target as each is ready.
-// A target that stops reading holds up nothing but its own channel.
+// and its event counter, writing queued payloads and reading the target as each is ready.
+// A target that stops reading holds up nothing but its own channel, until more than the queue
+// bound waits for it: then the frame loop stops reading its input until the target catches up.
 class TunnelHelper {
 public:
     TunnelHelper(const HelperArguments &arguments, int outputFd);
@@ -44,6 +45,8 @@ private:
     void write(std::uint32_t number, const std::string &base64);
     void close(const ChannelPtr &channel, bool notify);
     void closeAll();
+    // Takes an ended channel out of the map and drops what it held; under the client lock.
+    void forget(const ChannelPtr &channel);
     std::string emit(Frame frame);
     void taskEnded();
 
@@ -53,6 +56,8 @@ private:
 
     std::mutex m_clientsMutex;  // guards m_channels and every Channel's queue and state
     std::unordered_map<std::uint32_t, ChannelPtr> m_channels;
+    // Signalled when a channel's queue falls back under its bound, or a channel closes.
+    std::condition_variable m_queueDrained;
 
     std::mutex m_tasksMutex;
     std::condition_variable m_tasksEnded;

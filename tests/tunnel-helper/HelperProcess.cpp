@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 constexpr qsizetype kChunkSize = 12288;
@@ -40,9 +41,9 @@ HelperProcess::HelperProcess(const QStringList &arguments)
     start(arguments);
 }
 
-HelperProcess::HelperProcess(const QString &host, quint16 port)
+HelperProcess::HelperProcess(const QString &host, quint16 port, int descriptorLimit)
 {
-    start({host, QString::number(port), QString::fromLatin1(kToken)});
+    start({host, QString::number(port), QString::fromLatin1(kToken)}, descriptorLimit);
 }
 
 HelperProcess::~HelperProcess()
@@ -53,8 +54,14 @@ HelperProcess::~HelperProcess()
     }
 }
 
-void HelperProcess::start(const QStringList &arguments)
+void HelperProcess::start(const QStringList &arguments, int descriptorLimit)
 {
+    if (descriptorLimit > 0) {
+        m_process.setChildProcessModifier([descriptorLimit] {
+            const rlimit limit{static_cast<rlim_t>(descriptorLimit), static_cast<rlim_t>(descriptorLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
     m_process.start(path(), arguments);
     if (!m_process.waitForStarted(kTimeoutMs))
         ADD_FAILURE() << "the helper did not start: " << m_process.errorString().toStdString();

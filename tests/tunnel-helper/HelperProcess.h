@@ -26,7 +26,8 @@ public:
     static QByteArray dataFrames(std::uint32_t channel, const QByteArray &payload);
 
     explicit HelperProcess(const QStringList &arguments);
-    HelperProcess(const QString &host, quint16 port);
+    // `descriptorLimit` > 0 starts the helper under that limit of open descriptors (ulimit -n).
+    HelperProcess(const QString &host, quint16 port, int descriptorLimit = 0);
     ~HelperProcess();
 
     // Returns once the helper has taken all of `bytes`.
@@ -58,7 +59,7 @@ public:
     QByteArray standardError() { return m_process.readAllStandardError(); }
 
 private:
-    void start(const QStringList &arguments);
+    void start(const QStringList &arguments, int descriptorLimit = 0);
 
     QProcess m_process;
     std::vector<QJsonObject> m_frames;

@@ -195,6 +195,11 @@ ClosedPort::~ClosedPort()
         ::close(m_fd);
 }
 
+bool ClosedPort::open()
+{
+    return m_fd >= 0 && ::listen(m_fd, 64) == 0;
+}
+
 UnansweredListener::UnansweredListener()
 {
     m_listenFd = listenOn("127.0.0.1", 0, 0, m_port);

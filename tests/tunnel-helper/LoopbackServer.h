@@ -74,12 +74,14 @@ private:
 };
 
 // A loopback port that is bound but not listening: connections to it are refused, and no other
-// socket can take the port while this object lives.
+// socket can take the port while this object lives. Opening it makes it listen: connections
+// then succeed (nobody accepts them, which a dial does not need).
 class ClosedPort {
 public:
     ClosedPort();
     ~ClosedPort();
     quint16 port() const { return m_port; }
+    bool open();
 
 private:
     int m_fd = -1;

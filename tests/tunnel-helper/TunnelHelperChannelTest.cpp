@@ -5,8 +5,10 @@
 
 #include <QJsonObject>
 
+#include <chrono>
 #include <memory>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -286,28 +288,78 @@ TEST_F(TunnelHelperChannelTest, SlowTargetDoesNotStallOtherChannels)
     shutDown();
 }
 
-// A flood towards a target that does not read is bounded: the channel is closed with notice.
-TEST_F(TunnelHelperChannelTest, FloodPastTheQueueBoundClosesTheChannelWithNotice)
+// A target that pauses while more than the queue bound waits for it loses nothing: the helper
+// stops reading its input until the target catches up (the application's writes wait in turn),
+// and the channel stays open.
+TEST_F(TunnelHelperChannelTest, PausedTargetHoldsTheInputBackAndLosesNothing)
 {
+    auto received = std::make_shared<ReceivedBytes>();
     Gate gate;
-    std::atomic<int> connections{0};
     startWith(
-        [&gate, &connections](int fd) {
-            if (connections++ == 0)
-                gate.wait();
-            else
-                LoopbackServer::echo(fd);
+        [&gate, received](int fd) {
+            gate.wait();
+            received->readAll(fd);
         },
         "127.0.0.1", 4096);
     openChannel(1);
-    helper->write(HelperProcess::dataFrames(1, randomBytes(24 << 20, 2)));
-    EXPECT_FALSE(helper->waitForFrame("close", 1).isEmpty());
-    gate.open();
-    ASSERT_TRUE(server->waitForFinished(1));
-    openChannel(2);
-    helper->write(HelperProcess::dataFrames(2, "alive"));
-    EXPECT_EQ(helper->receive(2, 5), "alive");
+    // The target's pause: it reads nothing for a second, long after the payload has been
+    // handed over (the helper takes input at well over 100 MB/s).
+    std::thread resume([&gate] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        gate.open();
+    });
+    const QByteArray payload = randomBytes(24 << 20, 2);
+    helper->write(HelperProcess::dataFrames(1, payload));
+    resume.join();
+    EXPECT_EQ(received->waitFor(payload.size()).size(), payload.size());
+    EXPECT_TRUE(received->waitFor(payload.size()) == payload);
+    EXPECT_FALSE(helper->sawFrame("close", 1));
+    helper->write(HelperProcess::frame("ping"));
+    ASSERT_FALSE(helper->waitForFrame("pong").isEmpty());
+    EXPECT_FALSE(helper->sawFrame("close", 1));
     shutDown();
+}
+
+// A channel that is still dialling cannot hold the input back (its dial may take 10 s): past the
+// bound its payload is lost, and the channel is closed with notice rather than opened later
+// with data missing.
+TEST(TunnelHelperDialTest, FloodWhileDiallingClosesTheChannelWithNotice)
+{
+    UnansweredListener target;
+    HelperProcess helper("127.0.0.1", target.port());
+    helper.write(HelperProcess::frame("open", 1) + HelperProcess::dataFrames(1, randomBytes(12 << 20, 3)));
+    EXPECT_FALSE(helper.waitForFrame("close", 1).isEmpty());
+    helper.write(HelperProcess::frame("shutdown"));
+    helper.readUntilStopped();
+    ASSERT_TRUE(helper.waitForExit());
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_FALSE(helper.sawFrame("opened", 1));
+}
+
+// Each dial that fails gives back what it took: hundreds of failed dials under a low descriptor
+// limit leave the helper able to open channels once the target is back.
+TEST(TunnelHelperDialTest, FailedDialsLeaveNothingBehind)
+{
+    constexpr std::uint32_t kFailedDials = 300;
+    ClosedPort target;
+    ASSERT_NE(target.port(), 0);
+    HelperProcess helper("127.0.0.1", target.port(), 32);
+    ASSERT_EQ(helper.nextFrame().value("type"), "ready");
+    for (std::uint32_t channel = 1; channel <= kFailedDials; ++channel) {
+        // One at a time, so the channels' tasks never hold more descriptors at once than the
+        // limit allows; what counts is what each leaves behind.
+        helper.write(HelperProcess::frame("open", channel) + HelperProcess::frame("data", channel, "lost"));
+        ASSERT_FALSE(helper.waitForFrame("open_failed", channel).isEmpty()) << "channel " << channel;
+    }
+    ASSERT_TRUE(target.open());
+    helper.write(HelperProcess::frame("open", kFailedDials + 1));
+    const QJsonObject answer = helper.nextFrame();
+    EXPECT_EQ(answer.value("type"), "opened");
+    EXPECT_EQ(answer.value("channel").toInteger(), kFailedDials + 1);
+    helper.write(HelperProcess::frame("shutdown"));
+    helper.readUntilStopped();
+    ASSERT_TRUE(helper.waitForExit());
+    EXPECT_EQ(helper.exitCode(), 0);
 }
 
 // A "close" while the channel is still dialling ends it for good: nothing is reported for it,

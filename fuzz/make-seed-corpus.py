@@ -31,6 +31,14 @@ def transcript(name):
     return records
 
 
+# Sixel pictures from img2sixel and chafa: a header (background, cut) and the payload; the
+# engine gets them whole, as a program writes them.
+for six in sorted((root / "tests/terminal/images").glob("*.six")):
+    data = six.read_bytes()
+    payload = data[data.index(b"q") + 1:].removesuffix(b"\x1b\\")
+    write("sixel", six.stem, bytes([0x0E]) + payload)
+    write("engine", "sixel-" + six.stem, bytes([79, 23, 7]) + b"text\r\n" + data + b"more text\r\n\x1b[2J")
+
 # The engine: a header (columns, rows, how reads are cut) and a program's recorded output.
 for raw in sorted((root / "tests/terminal/recordings").glob("*.raw")):
     columns, rows = (int(v) for v in (raw.with_suffix(".size").read_text().split()))

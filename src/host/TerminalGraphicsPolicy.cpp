@@ -6,9 +6,8 @@ namespace TerminalGraphicsPolicy {
 
 QStringList supportedGraphicsProtocols()
 {
-    // Programs pick their image protocol from this list, and the engine draws no inline
-    // images yet: naming one would make them send pictures that never appear.
-    return {};
+    // Programs pick their image protocol from this list: it names only what the engine draws.
+    return {QStringLiteral("sixel")};
 }
 
 qint64 clampImageCacheMegabytes(qint64 megabytes)

@@ -16,7 +16,7 @@ inline constexpr int maximumImageCacheMegabytes = 512;
 inline constexpr int imageCacheMegabytesStep = 32;
 
 // The inline-graphics protocols the terminal draws, in the order it announces them ("kitty",
-// "iterm2", "sixel" as they come); none today.
+// "iterm2", "sixel" as they come).
 QStringList supportedGraphicsProtocols();
 
 // Limits a megabyte count to 32...512.

@@ -2,6 +2,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/LocalShellLaunchDescriptor.h"
+#include "host/TerminalGraphicsPolicy.h"
 #include "host/TerminalLaunchEnvironment.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/AppPaths.h"
@@ -55,7 +56,10 @@ void TerminalHostController::applyScrollbackAndImageCache()
         m_preferences ? m_preferences->scrollbackLines() : TerminalPreferences::defaultScrollbackLines);
     if (m_terminalView->scrollbackLines() != lines)
         m_terminalView->setScrollbackLines(int(lines));
-    // The engine draws no inline images, so it has no image cache to size.
+    const qint64 megabytes = m_preferences ? m_preferences->imageCacheMegabytes()
+                                           : TerminalPreferences::defaultImageCacheMegabytes;
+    m_terminalView->emulator().setSixelReporting(true);
+    m_terminalView->emulator().setImageCacheLimit(std::size_t(TerminalGraphicsPolicy::imageCacheLimitBytes(megabytes)));
 }
 
 void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::LocalShell &local)

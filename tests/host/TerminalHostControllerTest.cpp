@@ -259,6 +259,17 @@ TEST(TerminalHostAppearance, TheCursorFollowsShapeAndBlink)
     EXPECT_EQ(tab.view()->terminalFont().pointSizeF(), 20);
 }
 
+TEST(TerminalHostAppearance, TheImageCacheFollowsTheSettingAndSixelIsAnnounced)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    const terminal::TerminalEmulator &emulator = tab.view()->emulator();
+    EXPECT_TRUE(emulator.sixelReporting());
+    EXPECT_EQ(emulator.images().limitBytes(), std::size_t(TerminalPreferences::defaultImageCacheMegabytes) * 1048576);
+    tab.settings.preferences.setImageCacheMegabytes(64);
+    EXPECT_EQ(emulator.images().limitBytes(), std::size_t(64) * 1048576);
+}
+
 TEST(TerminalHostAppearance, InactiveTabsAreHiddenAndAnotherWindowCountsAsJustShown)
 {
     HostedTab tab(localShell(QStringLiteral("bash")));

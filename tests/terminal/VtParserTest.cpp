@@ -66,6 +66,29 @@ public:
     {
         calls.push_back("DCS:" + describe(s) + "|" + std::string(payload));
     }
+    // Sixel strings (final 'q', no intermediates) are taken as a stream; their pieces merge
+    // like text.
+    bool dcsStart(const VtSequence &s) override
+    {
+        if (s.finalByte != 'q' || s.intermediateCount != 0)
+            return false;
+        calls.push_back("DCS>:" + describe(s));
+        return true;
+    }
+    void dcsData(std::string_view data) override
+    {
+        if (!calls.empty() && calls.back().rfind("data:", 0) == 0)
+            calls.back() += data;
+        else
+            calls.push_back("data:" + std::string(data));
+    }
+    void dcsEnd(bool complete) override { calls.push_back(complete ? "DCS<:end" : "DCS<:cut"); }
+    void apcDispatch(std::string_view payload) override { calls.push_back("APC:" + std::string(payload)); }
+    // OSC strings that start "big;" may grow to 3 MiB.
+    std::size_t oscCapacity(std::string_view head) const override
+    {
+        return head.starts_with("big;") ? 3u * 1024 * 1024 : 0;
+    }
 
 private:
     void addText(const std::string &text)
@@ -164,7 +187,12 @@ std::vector<ParserCase> parserCases()
         {"UTF-8 encoded OSC is no control", "\xC2\x9D" "0;t\x07", {"print:0;t", "exec:07"}},
         {"UTF-8 encoded C1 controls are dropped", "a\xC2\x85" "b\xC2\x90" "c", {"print:abc"}},
         {"UTF-8 encoded C1 inside a CSI is dropped", "\x1B[1\xC2\x9B" "2m", {"CSI:12m"}},
-        {"APC never prints", "\x1B_Gf=100;AAAA\x1B\\x", {"print:x"}},
+        {"APC is collected and never prints", "\x1B_Gf=100;AAAA\x1B\\x", {"APC:Gf=100;AAAA", "print:x"}},
+        {"APC cut by CAN", "\x1B_Ga=q\x18x", {"exec:18", "print:x"}},
+        {"streamed DCS", "\x1BPq#1~~\x1B\\x", {"DCS>:q", "data:#1~~", "DCS<:end", "print:x"}},
+        {"streamed DCS drops controls", "\x1BP0;1q~\r\n~\x1B\\", {"DCS>:0;1q", "data:~~", "DCS<:end"}},
+        {"streamed DCS cut by CAN", "\x1BPq~~\x18y", {"DCS>:q", "data:~~", "DCS<:cut", "exec:18", "print:y"}},
+        {"streamed DCS ended by another ESC", "\x1BPq~\x1B[1m", {"DCS>:q", "data:~", "DCS<:end", "CSI:1m"}},
         {"PM and SOS never print", "\x1B^secret\x1B\\\x1BXmore\xC2\x9C\x1B\\z", {"print:z"}},
         {"DCS with intermediate", "\x1BP$qm\x1B\\", {"DCS:$q|m"}},
         {"DCS with params", "\x1BP1$r0;1m\x1B\\", {"DCS:1$r|0;1m"}},
@@ -260,6 +288,21 @@ TEST(VtParser, DropsOversizedStringsAndRecovers)
             parser.feed(chunk);
         parser.feed("\x1B\\after");
         EXPECT_EQ(handler.calls, std::vector<std::string> {"print:after"}) << cap.introducer;
+    }
+}
+
+TEST(VtParser, AnOscTheHandlerAllowsMoreGrowsPastTheUsualCap)
+{
+    RecordingHandler handler;
+    VtParser parser(handler);
+    const std::string chunk(4096, 'A');
+    for (const char *head : {"big;", "small;"}) {
+        handler.calls.clear();
+        parser.feed(std::string("\x1B]") + head);
+        for (std::size_t fed = 0; fed < 2 * limits::maxOscBytes; fed += chunk.size())
+            parser.feed(chunk);
+        parser.feed("\x07");
+        EXPECT_EQ(handler.calls.size(), head == std::string_view("big;") ? 1u : 0u) << head;
     }
 }
 

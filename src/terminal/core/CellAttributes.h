@@ -24,6 +24,9 @@ inline constexpr std::uint16_t Wide = 1u << 11;
 inline constexpr std::uint16_t WideSpacer = 1u << 12;
 // Set by DECSCA, not by SGR: selective erase (DECSED, DECSEL) leaves such characters alone.
 inline constexpr std::uint16_t Protected = 1u << 13;
+// The cell shows part of a picture (its side record says which); printing or erasing it
+// takes the picture away. Never part of the pen.
+inline constexpr std::uint16_t Image = 1u << 14;
 inline constexpr std::uint16_t LayoutMask = Wide | WideSpacer;
 }  // namespace CellFlag
 

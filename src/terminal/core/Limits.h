@@ -13,8 +13,14 @@ inline constexpr int maxParameterValue = 65535;
 inline constexpr int maxIntermediates = 2;
 // Payload of one OSC string: room for a 1 MiB clipboard write in base64 plus its prefix.
 inline constexpr std::size_t maxOscBytes = 1400 * 1024 + 64;
-// Payload of one DCS string (status requests and capability queries are short).
+// Payload of one DCS string (status requests and capability queries are short; pictures
+// are streamed and never collected whole).
 inline constexpr std::size_t maxDcsBytes = 64 * 1024;
+// Payload of one APC string: a picture's chunk is at most 4096 bytes, but some programs
+// send a whole picture at once.
+inline constexpr std::size_t maxApcBytes = 8 * 1024 * 1024;
+// Payload of one OSC string that carries a whole picture file (OSC 1337 File=).
+inline constexpr std::size_t maxInlineImageOscBytes = 48 * 1024 * 1024;
 // Largest clipboard write accepted from OSC 52, after decoding.
 inline constexpr std::size_t maxClipboardBytes = 1024 * 1024;
 

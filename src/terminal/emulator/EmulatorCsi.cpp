@@ -118,9 +118,12 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
             screen.repeatLastCharacter(count);
         }
         break;
-    case sequenceId('c'):  // DA1: a VT220 with ANSI colour
+    case sequenceId('c'):  // DA1: a VT220 with ANSI colour, and Sixel while the host lets it say so
         if (s.param(0, 0) == 0)
-            reply("\x1B[?62;22c");
+            reply(m_sixelReporting ? "\x1B[?62;4;22c" : "\x1B[?62;22c");
+        break;
+    case sequenceId('S', 0, '?'):  // XTSMGRAPHICS
+        graphicsAttribute(s);
         break;
     case sequenceId('c', 0, '='):  // DA3: a unit id of zeros
         if (s.param(0, 0) == 0)
@@ -264,6 +267,13 @@ void TerminalEmulator::windowOperation(const VtSequence &s)
     switch (s.param(0, 0)) {
     case 11:
         reply("\x1B[1t");
+        break;
+    case 14:  // the text area in pixels
+        reply("\x1B[4;" + std::to_string(size.rows * m_cellHeight) + ';' + std::to_string(size.columns * m_cellWidth)
+              + 't');
+        break;
+    case 16:  // a cell in pixels
+        reply("\x1B[6;" + std::to_string(m_cellHeight) + ';' + std::to_string(m_cellWidth) + 't');
         break;
     case 18:
     case 19:

@@ -121,6 +121,12 @@ void TerminalEmulator::setMode(int mode, bool decPrivate, bool enabled)
     case 2026:
         m_modes.synchronizedOutput = enabled;
         break;
+    case 80:
+        m_modes.sixelDisplayMode = enabled;
+        break;
+    case 8452:
+        m_modes.sixelCursorRight = enabled;
+        break;
     default:
         known = false;
         break;
@@ -240,6 +246,10 @@ int TerminalEmulator::modeState(int mode, bool decPrivate) const
         return state(m_modes.bracketedPaste);
     case 2026:
         return state(m_modes.synchronizedOutput);
+    case 80:
+        return state(m_modes.sixelDisplayMode);
+    case 8452:
+        return state(m_modes.sixelCursorRight);
     default:
         return modeUnknown;
     }

@@ -4,6 +4,8 @@
 #include "emulator/Palette.h"
 #include "emulator/TerminalEventSink.h"
 #include "emulator/TerminalModes.h"
+#include "graphics/ImageStore.h"
+#include "graphics/SixelDecoder.h"
 #include "parser/VtHandler.h"
 #include "parser/VtParser.h"
 #include "screen/TerminalScreen.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +49,19 @@ public:
     // The name and version XTVERSION reports.
     void setVersionText(std::string text) { m_versionText = std::move(text); }
 
+    // The pictures the cells refer to, bounded by the host's image-cache limit.
+    ImageStore &images() { return m_images; }
+    const ImageStore &images() const { return m_images; }
+    void setImageCacheLimit(std::size_t bytes) { m_images.setLimitBytes(bytes); }
+    // The size of a cell on screen in pixels: pictures are measured in cells with it, and
+    // programs that ask (XTWINOPS 14 and 16, XTSMGRAPHICS) are told it.
+    void setCellPixelSize(int width, int height);
+    int cellPixelWidth() const { return m_cellWidth; }
+    int cellPixelHeight() const { return m_cellHeight; }
+    // Whether DA1 announces Sixel graphics (pictures are drawn either way).
+    void setSixelReporting(bool on) { m_sixelReporting = on; }
+    bool sixelReporting() const { return m_sixelReporting; }
+
     const std::string &title() const { return m_title; }
     const std::string &iconTitle() const { return m_iconTitle; }
     const std::string &workingDirectory() const { return m_workingDirectory; }
@@ -74,6 +90,15 @@ private:
     void csiDispatch(const VtSequence &sequence) override;
     void oscDispatch(std::string_view payload, bool bellTerminated) override;
     void dcsDispatch(const VtSequence &sequence, std::string_view payload) override;
+    bool dcsStart(const VtSequence &sequence) override;
+    void dcsData(std::string_view data) override;
+    void dcsEnd(bool complete) override;
+
+    // Pictures
+    void finishSixel();
+    void graphicsAttribute(const VtSequence &sequence);  // XTSMGRAPHICS
+    // Keeps a decoded picture and shows it at the cursor at its own size in pixels.
+    void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after);
 
     void reply(std::string_view bytes);
     void selectGraphicRendition(const VtParams &params);
@@ -115,6 +140,11 @@ private:
     std::vector<std::pair<std::string, std::string>> m_titleStack;  // window title, icon title
     std::vector<std::pair<int, bool>> m_savedModes;                  // private mode, was set (XTSAVE)
     std::string m_workingDirectory;
+    ImageStore m_images;
+    std::unique_ptr<SixelDecoder> m_sixel;
+    int m_cellWidth = 8;
+    int m_cellHeight = 16;
+    bool m_sixelReporting = false;
     bool m_altSendsEscape = true;
     // REP repeats a character only right after it was printed: any control, sequence or
     // string in between (another REP too) leaves nothing to repeat.

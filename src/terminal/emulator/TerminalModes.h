@@ -30,6 +30,8 @@ struct TerminalModes {
     bool synchronizedOutput = false;       // 2026: the view may hold painting until it ends
     bool cursorBlink = false;              // 12
     bool alternateScroll = false;          // 1007: wheel sends arrows on the alternate screen
+    bool sixelDisplayMode = false;         // DECSDM (80): Sixel pictures at the top left, no scrolling
+    bool sixelCursorRight = false;         // 8452: the cursor ends right of a Sixel picture
     MouseTracking mouseTracking = MouseTracking::None;
     MouseEncoding mouseEncoding = MouseEncoding::Default;
     CursorStyle cursorStyle = CursorStyle::BlinkingBlock;

@@ -2,6 +2,7 @@
 
 #include "parser/VtSequence.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,18 @@ public:
     virtual void oscDispatch(std::string_view payload, bool bellTerminated) = 0;
     // A complete DCS string with its introducing parameters and final byte.
     virtual void dcsDispatch(const VtSequence &sequence, std::string_view payload) = 0;
+
+    // A DCS the handler reads as it arrives (pictures too large to hold as one string):
+    // returning true from dcsStart sends its payload through dcsData in pieces, then dcsEnd,
+    // with `complete` false when CAN, SUB or a reset cut it off.
+    virtual bool dcsStart(const VtSequence &) { return false; }
+    virtual void dcsData(std::string_view) {}
+    virtual void dcsEnd(bool) {}
+    // A complete APC string (ESC _ ... ST), capped at limits::maxApcBytes.
+    virtual void apcDispatch(std::string_view) {}
+    // The most bytes the OSC string that starts with `head` may collect; strings beyond it
+    // are dropped. `head` holds the first limits::maxOscBytes bytes.
+    virtual std::size_t oscCapacity(std::string_view) const { return 0; }
 };
 
 }  // namespace terminal

@@ -98,13 +98,16 @@ void VtParser::feed(std::string_view bytes)
             }
             if (p == end)
                 break;
-        } else if (m_state == State::OscString && !m_stringEscape) {
+        } else if ((m_state == State::OscString || m_state == State::ApcString || m_state == State::DcsStream)
+                   && !m_stringEscape) {
             const auto *run = p;
             while (p < end && *p >= 0x20 && *p != DEL)
                 ++p;
             if (p != run) {
                 const std::size_t length = std::size_t(p - run);
-                if (m_string.size() + length > limits::maxOscBytes)
+                if (m_state == State::DcsStream)
+                    streamData({reinterpret_cast<const char *>(run), length});
+                else if (!stringHasRoomFor(length))
                     m_stringOverflow = true;
                 else if (!m_stringOverflow)
                     m_string.append(reinterpret_cast<const char *>(run), length);
@@ -118,6 +121,8 @@ void VtParser::feed(std::string_view bytes)
 
 void VtParser::reset()
 {
+    if (m_state == State::DcsStream)
+        m_handler.dcsEnd(false);
     m_textLength = 0;
     m_utf8Remaining = 0;
     enter(State::Ground);
@@ -134,10 +139,13 @@ void VtParser::enter(State state)
         break;
     case State::OscString:
     case State::DcsPassthrough:
+    case State::DcsStream:
+    case State::ApcString:
     case State::IgnoredString:
         m_string.clear();
         m_stringOverflow = false;
         m_stringEscape = false;
+        m_oscCapacity = 0;
         break;
     default:
         break;
@@ -158,7 +166,7 @@ void VtParser::clearSequence()
 
 void VtParser::byte(std::uint8_t b)
 {
-    if (m_state == State::OscString || m_state == State::DcsPassthrough || m_state == State::IgnoredString) {
+    if (isStringState()) {
         stringByte(b);
         return;
     }
@@ -187,7 +195,9 @@ void VtParser::byte(std::uint8_t b)
             enter(State::OscString);
         } else if (b == 'P') {
             enter(State::DcsEntry);
-        } else if (b == 'X' || b == '^' || b == '_') {
+        } else if (b == '_') {
+            enter(State::ApcString);
+        } else if (b == 'X' || b == '^') {
             enter(State::IgnoredString);
         } else if (b == '\\') {
             enter(State::Ground);  // a lone ST
@@ -460,6 +470,8 @@ void VtParser::stringByte(std::uint8_t b)
         return;
     case CAN:
     case SUB:
+        if (m_state == State::DcsStream)
+            m_handler.dcsEnd(false);
         m_handler.execute(b);
         enter(State::Ground);
         return;
@@ -468,20 +480,48 @@ void VtParser::stringByte(std::uint8_t b)
     }
     if (b < 0x20 || b == DEL || !collect)
         return;
-    const std::size_t cap = m_state == State::OscString ? limits::maxOscBytes : limits::maxDcsBytes;
-    if (m_string.size() >= cap)
+    if (m_state == State::DcsStream) {
+        const char c = char(b);
+        streamData({&c, 1});
+    } else if (!stringHasRoomFor(1)) {
         m_stringOverflow = true;
-    else if (!m_stringOverflow)
+    } else if (!m_stringOverflow) {
         m_string.push_back(char(b));
+    }
+}
+
+bool VtParser::stringHasRoomFor(std::size_t length)
+{
+    std::size_t cap = limits::maxDcsBytes;
+    if (m_state == State::ApcString) {
+        cap = limits::maxApcBytes;
+    } else if (m_state == State::OscString) {
+        cap = std::max(limits::maxOscBytes, m_oscCapacity);
+        if (m_string.size() + length > cap && m_oscCapacity == 0 && !m_stringOverflow) {
+            // Only a string that reached the usual cap asks whether it may grow further.
+            m_oscCapacity = std::max<std::size_t>(1, m_handler.oscCapacity(m_string));
+            cap = std::max(limits::maxOscBytes, m_oscCapacity);
+        }
+    }
+    return m_string.size() + length <= cap;
+}
+
+void VtParser::streamData(std::string_view bytes)
+{
+    m_handler.dcsData(bytes);
 }
 
 void VtParser::finishString(bool bellTerminated)
 {
-    if (!m_stringOverflow) {
+    if (m_state == State::DcsStream) {
+        m_handler.dcsEnd(true);
+    } else if (!m_stringOverflow) {
         if (m_state == State::OscString)
             m_handler.oscDispatch(m_string, bellTerminated);
         else if (m_state == State::DcsPassthrough)
             m_handler.dcsDispatch(m_sequence, m_string);
+        else if (m_state == State::ApcString)
+            m_handler.apcDispatch(m_string);
     }
     // Release the memory of a large string (a clipboard write) instead of keeping it for good.
     if (m_string.capacity() > 64 * 1024)
@@ -503,7 +543,10 @@ void VtParser::finishSequence(std::uint8_t finalByte, bool csi)
         return;
     }
     const VtSequence hooked = m_sequence;
-    enter(m_intermediateOverflow ? State::IgnoredString : State::DcsPassthrough);
+    if (m_intermediateOverflow)
+        enter(State::IgnoredString);
+    else
+        enter(m_handler.dcsStart(hooked) ? State::DcsStream : State::DcsPassthrough);
     m_sequence = hooked;
 }
 

@@ -12,8 +12,9 @@ namespace terminal {
 
 // The DEC/xterm byte state machine with UTF-8 decoding. Input may be cut anywhere: a
 // sequence or a character split across two feed() calls acts exactly as if fed whole.
-// String payloads (OSC, DCS) are capped; an oversized string is dropped, never dispatched.
-// SOS, PM and APC strings are consumed and ignored.
+// String payloads (OSC, DCS, APC) are capped; an oversized string is dropped, never
+// dispatched. A DCS the handler takes as a stream is passed on as it comes, never collected.
+// SOS and PM strings are consumed and ignored.
 class VtParser {
 public:
     explicit VtParser(VtHandler &handler) : m_handler(handler) {}
@@ -36,8 +37,10 @@ private:
         DcsIntermediate,
         DcsPassthrough,
         DcsIgnore,
+        DcsStream,  // a DCS whose payload goes to the handler as it arrives
         OscString,
-        IgnoredString,  // SOS, PM, APC
+        ApcString,
+        IgnoredString,  // SOS, PM
     };
 
     void byte(std::uint8_t b);
@@ -48,6 +51,14 @@ private:
     void control(std::uint8_t c);
     void stringByte(std::uint8_t b);
     void finishString(bool bellTerminated);
+    // Whether the string being collected may grow by `length` bytes.
+    bool stringHasRoomFor(std::size_t length);
+    void streamData(std::string_view bytes);
+    bool isStringState() const
+    {
+        return m_state == State::OscString || m_state == State::DcsPassthrough || m_state == State::DcsStream
+            || m_state == State::ApcString || m_state == State::IgnoredString;
+    }
     void enter(State state);
     void clearSequence();
     void collectIntermediate(std::uint8_t b);
@@ -80,6 +91,7 @@ private:
     std::string m_string;
     bool m_stringOverflow = false;
     bool m_stringEscape = false;
+    std::size_t m_oscCapacity = 0;  // asked of the handler once an OSC string is long
 
     std::array<char32_t, 512> m_text {};
     std::size_t m_textLength = 0;

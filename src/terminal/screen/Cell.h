@@ -35,17 +35,27 @@ struct Cell {
     // Blank, and with nothing that shows (an erased cell with a coloured background shows).
     bool isEmpty() const
     {
-        return ch == 0 && background.isDefault() && !(flags & (CellFlag::Inverse | CellFlag::WideSpacer));
+        return ch == 0 && background.isDefault()
+            && !(flags & (CellFlag::Inverse | CellFlag::WideSpacer | CellFlag::Image));
     }
 };
 
 static_assert(sizeof(Cell) == 16);
+
+// Which cell of an image placement a cell shows (the placement lives in the image store).
+struct ImageFragment {
+    std::uint32_t placement = 0;  // 0 for none
+    std::uint16_t column = 0;
+    std::uint16_t row = 0;
+    friend bool operator==(const ImageFragment &, const ImageFragment &) = default;
+};
 
 // Data few cells carry, kept beside the row.
 struct CellExtra {
     std::u32string combining;  // code points joined to the cell's character (marks, emoji sequences)
     std::uint32_t hyperlink = 0;
     Color underlineColor;
+    ImageFragment image;
 };
 
 }  // namespace terminal

@@ -14,6 +14,7 @@ constexpr std::uint8_t opExtra = 0x02;
 constexpr std::uint8_t opWide = 0x03;  // the next character is wide (its spacer is implied)
 constexpr std::uint8_t opBlanks = 0x04;
 constexpr std::uint8_t opSpacer = 0x05;  // a lone spacer cell (its wide half was cut off)
+constexpr std::uint8_t opImage = 0x06;   // after opExtra: the record's image fragment
 constexpr std::uint8_t styleForeground = 1, styleBackground = 2, styleFlags = 4;
 constexpr std::size_t headerSize = 3;  // flags, cell count (16 bits)
 // Header flags beside the wrap flag (1): the row had side records when it was packed.
@@ -184,7 +185,7 @@ std::size_t sizeBound(const Row &row)
     // side record.
     std::size_t bound = headerSize + std::size_t(row.columns()) * 18;
     for (const CellExtra &extra : row.extras)
-        bound += 16 + extra.combining.size() * 4;
+        bound += 32 + extra.combining.size() * 4;
     return bound;
 }
 
@@ -225,6 +226,12 @@ std::size_t encodeInto(const Row &row, std::uint8_t *out)
             putVarint(w, std::uint32_t(extra->combining.size()));
             for (char32_t mark : extra->combining)
                 putUtf8(w, mark);
+            if (extra->image.placement) {
+                *w++ = opImage;
+                putVarint(w, extra->image.placement);
+                putVarint(w, extra->image.column);
+                putVarint(w, extra->image.row);
+            }
         }
         if (cell.ch == 0) {
             // A run of blanks in one rendition.
@@ -318,6 +325,12 @@ Row decode(std::span<const std::uint8_t> bytes)
             const std::uint32_t marks = getVarint(p, end);
             for (std::uint32_t i = 0; i < marks && p < end; ++i)
                 pending.combining.push_back(getUtf8(p, end));
+            hasPending = true;
+        } else if (op == opImage) {
+            ++p;
+            pending.image.placement = getVarint(p, end);
+            pending.image.column = std::uint16_t(getVarint(p, end));
+            pending.image.row = std::uint16_t(getVarint(p, end));
             hasPending = true;
         } else if (op == opBlanks) {
             ++p;

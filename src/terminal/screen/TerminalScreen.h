@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,22 @@ public:
     void backIndex();               // DECBI
     void forwardIndex();            // DECFI
     void fillWithTestPattern();     // DECALN
+
+    // ---- Pictures ----
+    // Where the cursor goes once a picture is placed: to the line below it (at its left
+    // column), to the right of its last row, or nowhere (then nothing scrolls and the picture
+    // is cut at the bottom of the screen).
+    enum class ImageCursor { Below, Right, Unmoved };
+    // Fills a box of `columns` x `rows` cells from the cursor with the cells of image
+    // placement `placement` (cut at the right edge); rows past the bottom margin scroll the
+    // screen, unless the cursor stays.
+    void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after);
+    // Blanks every picture cell on screen whose fragment `matches` accepts.
+    void eraseImages(const std::function<bool(const ImageFragment &)> &matches);
+    // The picture cells at a screen position (none or one).
+    std::vector<ImageFragment> imagesAt(int row, int column) const;
+    // Rows one placement may cover.
+    static constexpr int maxImageRows = 10000;
 
     // ---- Margins, tabs, modes ----
     // One-based inclusive margins; 0 means the screen edge. Invalid pairs are ignored.

@@ -124,6 +124,60 @@ bool TerminalRenderer::paintedBlinkingText() const
     return std::find(m_blinkingRows.begin(), m_blinkingRows.end(), true) != m_blinkingRows.end();
 }
 
+void TerminalRenderer::paintImages(QPainter &painter, const Row &row, int y, ImageStore &images)
+{
+    const int columns = row.columns();
+    const int cw = m_metrics.width, ch = m_metrics.height;
+    auto fragmentAt = [&row](int c) -> const ImageFragment * {
+        if (!(row.cells[std::size_t(c)].flags & CellFlag::Image))
+            return nullptr;
+        const CellExtra *extra = row.extra(c);
+        return extra && extra->image.placement ? &extra->image : nullptr;
+    };
+    for (int c = 0; c < columns;) {
+        const ImageFragment *first = fragmentAt(c);
+        if (!first) {
+            ++c;
+            continue;
+        }
+        // A run: the next cells of the same placement row, left to right.
+        int end = c + 1;
+        for (const ImageFragment *next; end < columns && (next = fragmentAt(end)) && next->placement == first->placement
+             && next->row == first->row && next->column == first->column + (end - c);)
+            ++end;
+        const int start = c;
+        c = end;
+        const ImagePlacement *placement = images.placement(first->placement);
+        if (!placement)
+            continue;
+        const std::shared_ptr<const TerminalImage> image = images.image(placement->image);
+        if (!image || placement->target.width <= 0 || placement->target.height <= 0)
+            continue;
+        images.markShown(first->placement);
+        // The run's box in the placement's pixels, cut to where the picture is drawn.
+        const QRectF box(first->column * placement->cellWidth, first->row * placement->cellHeight,
+                         (end - start) * placement->cellWidth, placement->cellHeight);
+        const PixelRect &t = placement->target;
+        const QRectF part = box.intersected(QRectF(t.x, t.y, t.width, t.height));
+        if (part.isEmpty())
+            continue;
+        const PixelRect &s = placement->source;
+        const double sx = double(s.width) / t.width, sy = double(s.height) / t.height;
+        const QRectF source(s.x + (part.x() - t.x) * sx, s.y + (part.y() - t.y) * sy, part.width() * sx,
+                            part.height() * sy);
+        // Placement pixels to view pixels: cells may have changed size since it was placed.
+        const double fx = double(cw) / placement->cellWidth, fy = double(ch) / placement->cellHeight;
+        const QRectF target(start * cw + (part.x() - box.x()) * fx, y + (part.y() - box.y()) * fy, part.width() * fx,
+                            part.height() * fy);
+        const QImage pixels(reinterpret_cast<const uchar *>(image->pixels.data()), image->width, image->height,
+                            image->width * 4, QImage::Format_ARGB32);
+        const bool scaled = std::abs(target.width() - source.width()) > 0.5 || std::abs(target.height() - source.height()) > 0.5;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        painter.drawImage(target, pixels, source);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
 void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int rowIndex)
 {
     const ScreenSnapshot &shot = *state.snapshot;
@@ -157,6 +211,9 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
         painter.fillRect(QRect(c * cw, y, (end - c) * cw, ch), colors[std::size_t(c)].background);
         c = end;
     }
+
+    if (state.images)
+        paintImages(painter, row, y, *state.images);
 
     // Search matches, then the selection, over the backgrounds.
     auto fillRange = [&](TextPosition from, TextPosition to, const QColor &color) {

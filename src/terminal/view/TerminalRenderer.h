@@ -2,6 +2,7 @@
 
 #include "emulator/Palette.h"
 #include "emulator/TerminalModes.h"
+#include "graphics/ImageStore.h"
 #include "screen/ScreenSnapshot.h"
 #include "view/CellMetrics.h"
 #include "view/LinkDetector.h"
@@ -38,6 +39,8 @@ struct RenderState {
     CursorStyle cursorStyle = CursorStyle::BlinkingBlock;
     bool focused = true;
     bool textBlinkVisible = true;  // SGR 5 text shows in this phase
+    // The pictures picture cells refer to; painting one marks it shown.
+    ImageStore *images = nullptr;
 };
 
 // Paints terminal rows with QPainter: backgrounds, highlights, text through glyph runs of the
@@ -78,6 +81,8 @@ private:
     void paintDecorations(QPainter &painter, const Row &row, int rowIndex, const RenderState &state,
                           const std::vector<Colors> &colors);
     void paintCursor(QPainter &painter, const RenderState &state, bool wide);
+    // The picture cells of a row, one drawing per run of cells of one placement.
+    void paintImages(QPainter &painter, const Row &row, int y, ImageStore &images);
 
     std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
     std::array<Variant, 4> m_variants;

@@ -330,6 +330,7 @@ void TerminalView::resizeEvent(QResizeEvent *event)
 void TerminalView::updateGridSize()
 {
     const CellMetrics &cell = m_renderer.metrics();
+    m_emulator.setCellPixelSize(cell.width, cell.height);
     const Size size {std::max(2, viewport()->width() / cell.width), std::max(1, viewport()->height() / cell.height)};
     if (size == m_emulator.screen().size())
         return;

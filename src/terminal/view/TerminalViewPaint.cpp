@@ -151,6 +151,7 @@ bool TerminalView::viewportEvent(QEvent *event)
     state.cursorShown = snapshot.cursorVisible && cursorInView && m_preedit.isEmpty()
         && (m_blinkOn || !focused || !isBlinking(state.cursorStyle));
     state.textBlinkVisible = m_blinkOn;
+    state.images = &m_emulator.images();
 
     const int ch = m_renderer.metrics().height;
     const QRect clip = paint->rect();

@@ -56,6 +56,40 @@ TEST(TerminalViewRender, TheCursorCellDiffersFromTheSameCellWithoutCursor)
     EXPECT_EQ(hidden, cellImage(grab(f.view), f.view, 5, 0));  // now like any blank cell
 }
 
+// A solid Sixel picture `columns` x `rows` cells of the view's size, in one colour (percent RGB).
+std::string solidSixel(const TerminalView &view, int columns, int rows, const char *rgb)
+{
+    const QSize cell = view.cellSize();
+    const int width = columns * cell.width(), height = rows * cell.height();
+    std::string sixel = "\x1BPq\"1;1;" + std::to_string(width) + ';' + std::to_string(height) + "#1;2;" + rgb;
+    for (int y = 0; y < height; y += 6)
+        sixel += "!" + std::to_string(width) + "~-";
+    return sixel + "\x1B\\";
+}
+
+TEST(TerminalViewRender, APictureShowsInItsCellsScrollsWithTheTextAndGoesWithAClear)
+{
+    RenderFixture f;
+    const QSize cell = f.view.cellSize();
+    auto colourAt = [&](int column, int row) {
+        return grab(f.view).pixelColor(column * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2).rgb();
+    };
+    const QRgb red = QColor(255, 0, 0).rgb(), background = QColor(10, 10, 10).rgb();
+    f.feed("\x1B[2;3H");
+    f.feed(solidSixel(f.view, 2, 2, "100;0;0"));
+    EXPECT_EQ(colourAt(2, 1), red);
+    EXPECT_EQ(colourAt(3, 2), red);
+    EXPECT_EQ(colourAt(4, 1), background);
+    EXPECT_EQ(colourAt(2, 3), background);
+    // One line of output further down moves it up a row.
+    f.feed("\x1B[" + std::to_string(f.view.rows()) + ";1H\n");
+    EXPECT_EQ(colourAt(2, 0), red);
+    EXPECT_EQ(colourAt(2, 2), background);
+    f.feed("\x1B[2J");
+    EXPECT_EQ(colourAt(2, 0), background);
+    EXPECT_EQ(colourAt(3, 1), background);
+}
+
 TEST(TerminalViewRender, SelectedCellsDifferFromUnselectedOnes)
 {
     RenderFixture f;

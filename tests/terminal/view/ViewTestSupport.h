@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <string>
 
 // A delegate that records what the view hands it.
 class RecordingDelegate : public terminal::TerminalViewDelegate {
@@ -83,6 +84,7 @@ struct ViewFixture {
         QApplication::processEvents();
     }
     void feed(const char *text) { view.feed(QByteArray(text)); }
+    void feed(const std::string &bytes) { view.feed(QByteArray::fromStdString(bytes)); }
 
     terminal::TerminalView view;
     RecordingDelegate delegate;

@@ -1,0 +1,113 @@
+// Pictures: Sixel strings, and what programs ask about the graphics the terminal draws.
+#include "emulator/TerminalEmulator.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// A Sixel picture is decoded within this many bytes of pixels (and the cache limit).
+constexpr std::size_t maxSixelBytes = 64u * 1024 * 1024;
+
+int ceilDiv(int value, int by) { return (value + by - 1) / by; }
+
+}  // namespace
+
+void TerminalEmulator::setCellPixelSize(int width, int height)
+{
+    m_cellWidth = std::clamp(width, 1, 1000);
+    m_cellHeight = std::clamp(height, 1, 1000);
+}
+
+bool TerminalEmulator::dcsStart(const VtSequence &s)
+{
+    if (s.finalByte != 'q' || s.intermediateCount != 0 || s.privateMarker != 0)
+        return false;
+    m_repeatable = false;
+    m_sixel = std::make_unique<SixelDecoder>(s.param(1, 0), std::min(maxSixelBytes, m_images.limitBytes()));
+    return true;
+}
+
+void TerminalEmulator::dcsData(std::string_view data)
+{
+    if (m_sixel)
+        m_sixel->feed(data);
+}
+
+void TerminalEmulator::dcsEnd(bool complete)
+{
+    if (complete && m_sixel)
+        finishSixel();
+    m_sixel.reset();
+}
+
+void TerminalEmulator::finishSixel()
+{
+    auto image = std::make_shared<TerminalImage>(m_sixel->finish());
+    if (image->isNull())
+        return;
+    if (m_modes.sixelDisplayMode) {
+        // Display mode: the picture sits at the top left and nothing moves.
+        const Point cursor = m_screen.cursor();
+        const bool origin = m_screen.originMode();
+        m_screen.setOriginMode(false);
+        m_screen.moveTo(1, 1);
+        showImage(std::move(image), TerminalScreen::ImageCursor::Unmoved);
+        m_screen.setOriginMode(origin);
+        m_screen.moveTo(cursor.row + 1, cursor.column + 1);
+        return;
+    }
+    showImage(std::move(image),
+              m_modes.sixelCursorRight ? TerminalScreen::ImageCursor::Right : TerminalScreen::ImageCursor::Below);
+}
+
+void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after)
+{
+    const int width = image->width, height = image->height;
+    const std::uint32_t id = m_images.addImage(std::move(image));
+    if (!id)
+        return;
+    ImagePlacement placement;
+    placement.image = id;
+    placement.cellWidth = m_cellWidth;
+    placement.cellHeight = m_cellHeight;
+    placement.columns = ceilDiv(width, m_cellWidth);
+    placement.rows = ceilDiv(height, m_cellHeight);
+    placement.source = {0, 0, width, height};
+    placement.target = {0, 0, width, height};
+    if (const std::uint32_t placed = m_images.addPlacement(placement))
+        m_screen.placeImage(placed, placement.columns, placement.rows, after);
+}
+
+// XTSMGRAPHICS: CSI ? item ; action ; value S. Items: 1 colour registers, 2 the Sixel
+// picture's largest size, 3 ReGIS (not drawn). Actions: 1 read, 2 reset, 3 set, 4 read the
+// most allowed. The reply is CSI ? item ; status ; values S with status 0 for success, 1
+// for an unknown item, 2 for an unknown action.
+void TerminalEmulator::graphicsAttribute(const VtSequence &s)
+{
+    const int item = s.param(0, 0);
+    const int action = s.param(1, 0);
+    const std::string head = "\x1B[?" + std::to_string(item) + ';';
+    if (item != 1 && item != 2) {
+        reply(head + "1;0S");
+        return;
+    }
+    if (action < 1 || action > 4) {
+        reply(head + "2;0S");
+        return;
+    }
+    if (item == 1) {
+        reply(head + "0;" + std::to_string(SixelDecoder::colorRegisters) + 'S');
+        return;
+    }
+    // Pictures may be as large as the decoder allows; the screen shows what fits in it.
+    const Size size = m_screen.size();
+    int width = std::min(SixelDecoder::maxSide, size.columns * m_cellWidth);
+    int height = std::min(SixelDecoder::maxSide, size.rows * m_cellHeight);
+    if (action == 4)
+        width = height = SixelDecoder::maxSide;
+    reply(head + "0;" + std::to_string(width) + ';' + std::to_string(height) + 'S');
+}
+
+}  // namespace terminal

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "graphics/TerminalImage.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// Decodes the payload of a Sixel string (DCS P1 ; P2 ; P3 q ... ST) as it arrives. Each data
+// character '?'..'~' paints six pixels of one column in the current colour; '!' repeats,
+// '#' selects or defines a colour register (HLS or RGB), '"' sets the raster attributes
+// (pixel aspect and size), '$' returns to the left edge and '-' starts the next band of six
+// rows. The picture never grows past the pixel bounds given; what falls outside is dropped.
+class SixelDecoder {
+public:
+    static constexpr int colorRegisters = 1024;
+    static constexpr int maxSide = 10000;
+
+    // `backgroundSelect` is P2: 1 leaves unpainted pixels transparent, anything else fills them
+    // with colour register 0. `maxBytes` bounds the picture's pixels (four bytes each).
+    SixelDecoder(int backgroundSelect, std::size_t maxBytes);
+
+    void feed(std::string_view data);
+    // The picture so far (null when nothing was painted and no size was given).
+    TerminalImage finish();
+
+private:
+    enum class Command : std::uint8_t { None, Repeat, Color, Raster };
+    void endCommand();
+    void paint(int bits);
+    bool ensureSize(int width, int height);
+    void defineColor();
+
+    bool m_transparent = false;
+    std::size_t m_maxPixels = 0;
+    std::array<std::uint32_t, colorRegisters> m_palette {};
+    std::uint32_t m_color = 0;
+
+    // The canvas grows as painting reaches past it.
+    std::vector<std::uint32_t> m_pixels;  // m_capacityWidth x m_capacityHeight, 0 = unpainted
+    int m_capacityWidth = 0;
+    int m_capacityHeight = 0;
+    int m_width = 0;   // extent painted or declared
+    int m_height = 0;
+    int m_aspect = 1;  // rows each sixel bit covers (raster attributes Pan / Pad)
+
+    int m_x = 0;
+    int m_band = 0;  // top row of the current band
+    int m_repeat = 1;
+
+    Command m_command = Command::None;
+    std::array<int, 5> m_params {};
+    int m_paramCount = 0;
+    bool m_paramStarted = false;
+};
+
+}  // namespace terminal

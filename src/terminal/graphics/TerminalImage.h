@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace terminal {
+
+// A decoded picture: `width` x `height` pixels, row by row, each 0xAARRGGBB with straight
+// (not premultiplied) alpha.
+struct TerminalImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    bool isNull() const { return width <= 0 || height <= 0; }
+    std::size_t byteSize() const { return pixels.size() * sizeof(std::uint32_t); }
+};
+
+// A rectangle in pixels.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelRect &, const PixelRect &) = default;
+};
+
+// How an image shows in the cell grid: a box of `columns` x `rows` cells, each `cellWidth`
+// x `cellHeight` pixels as the cells were when it was placed. The part `source` of the image
+// is drawn into `target`, a rectangle in the box's own pixels (origin its top-left corner),
+// scaled when the two sizes differ. Every cell of the box refers to the placement and says
+// which of its cells it is, so the picture scrolls, wraps and is erased with the text.
+struct ImagePlacement {
+    std::uint32_t image = 0;  // ImageStore image id
+    int columns = 0;
+    int rows = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    PixelRect source;
+    PixelRect target;
+};
+
+}  // namespace terminal

@@ -1,0 +1,87 @@
+// Pictures in the grid: cells that show parts of image placements.
+#include "screen/TerminalScreen.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after)
+{
+    if (placement == 0 || columns <= 0 || rows <= 0)
+        return;
+    const CursorState start = m_cursor;
+    const bool scroll = after != ImageCursor::Unmoved;
+    m_cursor.pendingWrap = false;
+    const int left = m_cursor.column;
+    const int width = std::min(columns, m_size.columns - left);
+    rows = std::min(rows, int(maxImageRows));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0) {
+            if (scroll)
+                index();
+            else if (m_cursor.row + 1 < m_size.rows)
+                ++m_cursor.row;
+            else
+                break;
+        }
+        Row &row = rowAt(m_cursor.row);
+        clearWideCharacterAt(row, left, left + width);
+        for (int c = 0; c < width; ++c) {
+            row.cells[std::size_t(left + c)] = Cell {0, {}, {}, CellFlag::Image, 0};
+            row.ensureExtra(left + c).image = {placement, std::uint16_t(c), std::uint16_t(r)};
+        }
+        markDirty(m_cursor.row);
+    }
+    m_lastValid = false;
+    switch (after) {
+    case ImageCursor::Below:
+        index();
+        m_cursor.column = left;
+        break;
+    case ImageCursor::Right:
+        if (left + width > rightEdge()) {
+            m_cursor.column = rightEdge();
+            m_cursor.pendingWrap = m_cursor.autoWrap;
+        } else {
+            m_cursor.column = left + width;
+        }
+        break;
+    case ImageCursor::Unmoved:
+        m_cursor = start;
+        break;
+    }
+}
+
+void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &)> &matches)
+{
+    const Cell blank;
+    for (int r = 0; r < m_size.rows; ++r) {
+        Row &row = rowAt(r);
+        bool changed = false;
+        for (int c = 0; c < row.columns(); ++c) {
+            if (!(row.cells[std::size_t(c)].flags & CellFlag::Image))
+                continue;
+            const CellExtra *extra = row.extra(c);
+            if (!extra || matches(extra->image)) {
+                row.cells[std::size_t(c)] = blank;
+                changed = true;
+            }
+        }
+        if (changed)
+            markDirty(r);
+    }
+}
+
+std::vector<ImageFragment> TerminalScreen::imagesAt(int row, int column) const
+{
+    std::vector<ImageFragment> found;
+    if (row < 0 || row >= m_size.rows || column < 0 || column >= m_size.columns)
+        return found;
+    const Row &line = this->row(row);
+    if (line.cells[std::size_t(column)].flags & CellFlag::Image)
+        if (const CellExtra *extra = line.extra(column))
+            found.push_back(extra->image);
+    return found;
+}
+
+}  // namespace terminal

@@ -1,0 +1,253 @@
+// Sixel pictures: the decoder on hand-made strings and hostile ones, and the emulator placing
+// real img2sixel and chafa output in the grid, scrolling it into the history and erasing it.
+#include "TerminalTestSupport.h"
+
+#include "graphics/SixelDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace terminal;
+
+namespace {
+
+const std::filesystem::path images = std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/images";
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, black = 0xFF000000;
+
+TerminalImage decode(std::string_view data, int background = 0, std::size_t maxBytes = 1 << 24)
+{
+    SixelDecoder decoder(background, maxBytes);
+    // Fed in two pieces cut in the middle: the decoder keeps its state across them.
+    decoder.feed(data.substr(0, data.size() / 2));
+    decoder.feed(data.substr(data.size() / 2));
+    return decoder.finish();
+}
+
+std::uint32_t at(const TerminalImage &image, int x, int y)
+{
+    return image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+}
+
+struct DecodeCase {
+    const char *name;
+    const char *data;
+    int background;
+    int width, height;
+    std::vector<std::tuple<int, int, std::uint32_t>> pixels;  // x, y, colour
+};
+
+class SixelDecoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SixelDecoding, PaintsThePixels)
+{
+    const DecodeCase &c = GetParam();
+    const TerminalImage image = decode(c.data, c.background);
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    for (const auto &[x, y, colour] : c.pixels)
+        EXPECT_EQ(at(image, x, y), colour) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SixelDecoding,
+    testing::Values(
+        DecodeCase {"one full sixel in RGB", "#1;2;100;0;0~", 0, 1, 6, {{0, 0, red}, {0, 5, red}}},
+        DecodeCase {"bits paint from the top", "#1;2;0;0;100@", 0, 1, 1, {{0, 0, blue}}},
+        DecodeCase {"unpainted pixels take register 0", "#0;2;0;100;0#1;2;100;0;0_", 0, 1, 6,
+                    {{0, 0, green}, {0, 5, red}}},
+        DecodeCase {"transparent background", "#1;2;100;0;0_", 1, 1, 6, {{0, 0, 0u}, {0, 5, red}}},
+        DecodeCase {"repeat", "#1;2;100;0;0!5~", 0, 5, 6, {{4, 3, red}}},
+        DecodeCase {"carriage return overlays", "#1;2;100;0;0!3~$#2;2;0;0;100~", 0, 3, 6,
+                    {{0, 0, blue}, {1, 0, red}}},
+        DecodeCase {"next band", "#1;2;100;0;0~-~", 0, 1, 12, {{0, 11, red}}},
+        DecodeCase {"HLS hue 120 is red", "#1;1;120;50;100~", 0, 1, 6, {{0, 0, red}}},
+        DecodeCase {"HLS hue 240 is green", "#1;1;240;50;100~", 0, 1, 6, {{0, 0, green}}},
+        DecodeCase {"raster size grows the picture", "\"1;1;4;8#1;2;100;0;0~", 0, 4, 8,
+                    {{0, 0, red}, {3, 7, black}}},
+        DecodeCase {"pixel aspect 2:1 doubles rows", "\"2;1#1;2;100;0;0~", 0, 1, 12, {{0, 11, red}}},
+        DecodeCase {"colour selected without definition", "#3!2~", 0, 2, 6, {{1, 0, 0xFF33CC33}}},
+        DecodeCase {"nothing painted", "#1;2;100;0;0??$-", 0, 0, 0, {}}),
+    terminaltest::CaseName());
+
+TEST(SixelDecoderBounds, HostileSizesNeverAllocatePastTheBound)
+{
+    // A declared size beyond the bound is not allocated; painting stays inside the bound.
+    const TerminalImage declared = decode("\"1;1;99999;99999#1;2;100;0;0~", 0, 1 << 20);
+    EXPECT_LE(declared.byteSize(), std::size_t(1 << 20));
+    const TerminalImage repeated = decode("#1;2;100;0;0!999999999~", 0, 1 << 20);
+    EXPECT_LE(repeated.byteSize(), std::size_t(1 << 20));
+    EXPECT_EQ(repeated.width, SixelDecoder::maxSide);
+    std::string bands;
+    for (int i = 0; i < 5000; ++i)
+        bands += "~-";
+    const TerminalImage tall = decode("#1;2;100;0;0" + bands, 0, 1 << 20);
+    EXPECT_LE(tall.byteSize(), std::size_t(1 << 20));
+    EXPECT_GT(tall.height, 0);
+    // Registers past the last wrap round; numbers past any sense are clamped.
+    const TerminalImage odd = decode("#99999999;2;999;999;999~", 0);
+    EXPECT_EQ(odd.width, 1);
+}
+
+// ---- In the emulator ----
+
+struct SixelScreen : testing::Test {
+    TerminalEmulator emulator {{20, 6}, 500};
+    terminaltest::Recorder recorder;
+
+    void SetUp() override
+    {
+        recorder.attach(emulator);
+        emulator.setCellPixelSize(10, 10);
+    }
+    const CellExtra *fragmentAt(int row, int column) const
+    {
+        const Row &line = emulator.screen().row(row);
+        if (!(line.cells[std::size_t(column)].flags & CellFlag::Image))
+            return nullptr;
+        return line.extra(column);
+    }
+    int imageCellsOnScreen() const
+    {
+        int count = 0;
+        for (int r = 0; r < emulator.screen().size().rows; ++r)
+            for (int c = 0; c < emulator.screen().size().columns; ++c)
+                count += fragmentAt(r, c) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorBelowIt)
+{
+    for (const char *fixture : {"quadrants.img2sixel.six", "quadrants.chafa.six"}) {
+        SCOPED_TRACE(fixture);
+        emulator.feed("\x1B[2J\x1B[H\x1B[2;3H");
+        emulator.feed(readFile(images / fixture));
+        const CellExtra *first = fragmentAt(1, 2);
+        ASSERT_NE(first, nullptr);
+        const ImagePlacement *placement = emulator.images().placement(first->image.placement);
+        ASSERT_NE(placement, nullptr);
+        const auto image = emulator.images().image(placement->image);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 40);
+        // 40 pixels wide at 10 pixels a cell: four columns, from column 2.
+        EXPECT_EQ(placement->columns, 4);
+        EXPECT_NE(fragmentAt(1, 5), nullptr);
+        EXPECT_EQ(fragmentAt(1, 6), nullptr);
+        EXPECT_EQ(fragmentAt(1, 5)->image.column, 3);
+        // The cursor: the line below the picture, at its left column.
+        EXPECT_EQ(emulator.screen().cursor(), (Point {1 + placement->rows, 2}));
+    }
+    // The img2sixel picture's corners keep its colours (97% red and blue as img2sixel wrote them).
+    emulator.feed("\x1B[2J\x1B[H");
+    emulator.feed(readFile(images / "quadrants.img2sixel.six"));
+    const auto image = emulator.images().image(emulator.images().placement(fragmentAt(0, 0)->image.placement)->image);
+    EXPECT_EQ(at(*image, 0, 0), 0xFFF70000u);
+    EXPECT_EQ(at(*image, 0, 29), 0xFF0000F7u);
+    EXPECT_EQ(at(*image, 39, 0), 0xFF00F700u);
+}
+
+TEST_F(SixelScreen, PicturesScrollIntoTheHistoryAndComeBackWhole)
+{
+    emulator.feed("top\r\n");
+    emulator.feed(readFile(images / "quadrants.img2sixel.six"));  // 4 x 3 cells
+    for (int i = 0; i < 10; ++i)
+        emulator.feed("line\r\n");
+    EXPECT_EQ(imageCellsOnScreen(), 0);
+    // The rows went into the packed history and read back with their fragments.
+    const ScreenSnapshot shot = emulator.screen().snapshot(emulator.screen().scrollbackSize());
+    int found = 0;
+    for (const Row &row : shot.rows)
+        for (int c = 0; c < row.columns(); ++c)
+            if (row.cells[std::size_t(c)].flags & CellFlag::Image) {
+                const CellExtra *extra = row.extra(c);
+                ASSERT_NE(extra, nullptr);
+                EXPECT_EQ(extra->image.column, c);
+                ++found;
+            }
+    EXPECT_EQ(found, 12);
+}
+
+TEST_F(SixelScreen, EraseAndTextTakeThePictureAway)
+{
+    const std::string picture = readFile(images / "quadrants.img2sixel.six");
+    emulator.feed(picture);
+    EXPECT_EQ(imageCellsOnScreen(), 12);
+    emulator.feed("\x1B[1;1HAB");  // text replaces the cells it is written over
+    EXPECT_EQ(imageCellsOnScreen(), 10);
+    emulator.feed("\x1B[2;1H\x1B[K");  // erase in line
+    EXPECT_EQ(imageCellsOnScreen(), 6);
+    emulator.feed("\x1B[2J");
+    EXPECT_EQ(imageCellsOnScreen(), 0);
+    // Cut off by CAN, a picture shows nothing.
+    emulator.feed("\x1BPq#1;2;100;0;0~~~\x18");
+    EXPECT_EQ(imageCellsOnScreen(), 0);
+}
+
+TEST_F(SixelScreen, DisplayModeAndCursorRightPlaceAsAsked)
+{
+    const std::string picture = readFile(images / "quadrants.img2sixel.six");
+    emulator.feed("\x1B[?8452h\x1B[3;5H");
+    emulator.feed(picture);
+    EXPECT_EQ(emulator.screen().cursor(), (Point {4, 8}));  // last row of the picture, right of it
+    emulator.feed("\x1B[?8452l\x1B[2J\x1B[?80h\x1B[5;5H");
+    emulator.feed(picture);
+    EXPECT_NE(fragmentAt(0, 0), nullptr);  // at the top left
+    EXPECT_EQ(emulator.screen().cursor(), (Point {4, 4}));  // unmoved
+}
+
+TEST_F(SixelScreen, AtTheBottomThePictureScrollsTheScreen)
+{
+    emulator.feed("\x1B[6;1H");
+    emulator.feed(readFile(images / "quadrants.img2sixel.six"));  // three rows
+    EXPECT_EQ(emulator.screen().cursor(), (Point {5, 0}));
+    EXPECT_NE(fragmentAt(2, 0), nullptr);
+    EXPECT_EQ(fragmentAt(2, 0)->image.row, 0);
+    EXPECT_EQ(fragmentAt(4, 0)->image.row, 2);
+}
+
+struct ReportCase {
+    const char *name;
+    const char *query;
+    const char *reply;
+};
+
+class GraphicsReports : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(GraphicsReports, Answer)
+{
+    TerminalEmulator emulator({80, 24});
+    terminaltest::Recorder recorder;
+    recorder.attach(emulator);
+    emulator.setCellPixelSize(9, 18);
+    emulator.setSixelReporting(std::string_view(GetParam().name).find("reporting") != std::string_view::npos);
+    emulator.feed(GetParam().query);
+    EXPECT_EQ(recorder.replies, GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GraphicsReports,
+    testing::Values(ReportCase {"DA1 without Sixel", "\x1B[c", "\x1B[?62;22c"},
+                    ReportCase {"DA1 with Sixel reporting", "\x1B[c", "\x1B[?62;4;22c"},
+                    ReportCase {"colour registers", "\x1B[?1;1S", "\x1B[?1;0;1024S"},
+                    ReportCase {"Sixel size", "\x1B[?2;1S", "\x1B[?2;0;720;432S"},
+                    ReportCase {"Sixel largest size", "\x1B[?2;4S", "\x1B[?2;0;10000;10000S"},
+                    ReportCase {"ReGIS is not drawn", "\x1B[?3;1S", "\x1B[?3;1;0S"},
+                    ReportCase {"unknown action", "\x1B[?1;9S", "\x1B[?1;2;0S"},
+                    ReportCase {"text area in pixels", "\x1B[14t", "\x1B[4;432;720t"},
+                    ReportCase {"cell in pixels", "\x1B[16t", "\x1B[6;18;9t"},
+                    ReportCase {"sixel modes", "\x1B[?80$p\x1B[?8452h\x1B[?8452$p", "\x1B[?80;2$y\x1B[?8452;1$y"}),
+    terminaltest::CaseName());
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "platform/AppPaths.h"
+#include "preferences/L10n.h"
 #include "app/views/CommandPaletteList.h"
 #include "app/views/CommandPaletteView.h"
 #include "app/views/LearnedCommandSidebarSection.h"
@@ -8,6 +9,7 @@
 #include "app/views/TerminalCommands.h"
 #include "settings/views/SettingsWindow.h"
 #include "settings/views/SettingsWindowOpener.h"
+#include "sidebar/views/TaskPortPanelView.h"
 #include "sidebar/views/SidebarAlertStrip.h"
 
 #include <QDir>
@@ -267,6 +269,18 @@ TEST_F(CommandPaletteViewTest, TheInspectorAndSettingsRowsActAndClose)
     EXPECT_TRUE(isOpen());
     QTest::mouseClick(palette(), Qt::LeftButton, {}, QPoint(4, palette()->height() - 4));
     EXPECT_FALSE(isOpen());
+}
+
+TEST_F(CommandPaletteViewTest, TheTasksRowOpensAndClosesTheTaskPanel)
+{
+    for (const bool shown : {true, false}) {
+        openPalette();
+        type(L10n::string(QStringLiteral("action.show_tasks_ports")));
+        press(Qt::Key_Return);
+        EXPECT_FALSE(isOpen());
+        ASSERT_TRUE(waitFor([&] { return (content()->taskPanel() != nullptr) == shown; })) << shown;
+        refocus();
+    }
 }
 
 }  // namespace

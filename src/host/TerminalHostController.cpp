@@ -1,6 +1,7 @@
 // Construction, the start gate, prewarming, tear-down and the process's end.
 #include "host/TerminalHostController.h"
 
+#include "host/TerminalZModemSupport.h"
 #include "host/views/FocusableTerminalView.h"
 #include "preferences/L10n.h"
 
@@ -65,6 +66,7 @@ TerminalHostController::TerminalHostController(TerminalSession &session, QObject
             [this] { attemptSSHReconnect(m_pendingSSHReconnectAttempt); });
 
     buildViews();
+    m_zmodem = std::make_unique<TerminalZModemSupport>(*this, &session);
     installHooks();
     layoutTerminalViews();
 }
@@ -80,6 +82,7 @@ TerminalHostController::~TerminalHostController()
         m_terminalView->onReceivedProcessData = nullptr;
         m_terminalView->onSendToProcess = nullptr;
     }
+    m_zmodem.reset();
     delete m_container.data();
 }
 
@@ -237,6 +240,7 @@ void TerminalHostController::terminate()
     if (m_sshTyper)
         m_sshTyper->cancel();
     dropSessionTunnel();
+    m_zmodem->resetZModemTransferState();
     releasePrewarmWindow();
     m_terminalView->terminate();
 }
@@ -277,6 +281,9 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
     // A tunnel holds the terminal: nothing typed, pasted or prepared reaches it.
     if (m_activeSessionTunnel)
         return false;
+    // A ZMODEM transfer holds typed input back; a probe's own command is not the user's.
+    if (const std::optional<bool> zmodemDecision = m_zmodem->filterInput(bytes))
+        return *zmodemDecision;
     // What is typed at a password prompt is never looked at.
     const bool echoed = echoEnabled && !isAwaitingSecretInput();
     if (!m_typingStartupLine) {
@@ -331,6 +338,8 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
     if (!m_startupLines.isEmpty())
         m_lastOutputAt = now();
     collectSSHDiagnostics(bytes);
+    if (m_zmodem->takeOutput(bytes))
+        return true;
     // The session reads the shell's reports where they stand in the stream, so each command
     // gets exactly the output between its start and its end.
     if (m_session)
@@ -348,6 +357,7 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     // The ssh startup text not typed yet is dropped too; whatever waits for it to finish
     // must not wait for ever.
     const bool sshStartupUnfinished = m_sshTyper && m_sshTyper->isActive();
+    m_zmodem->processEnded();
     dropStartupLines();
     if (m_sshTyper)
         m_sshTyper->cancel();

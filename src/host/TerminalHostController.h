@@ -18,6 +18,7 @@
 #include <optional>
 
 class FocusableTerminalView;
+class TerminalZModemSupport;
 struct SafetyDangerousCommandRule;
 class QWidget;
 class TerminalPreferences;
@@ -89,6 +90,11 @@ public:
     bool isRunningForegroundProgram() const override;
     bool isShowingAlternateScreen() const override;
     TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override;
+    // ZMODEM transfers (TerminalHostControllerZModem.cpp).
+    void beginZModemUpload(const QStringList &files) override;
+    void beginZModemDownload(const QString &remotePath, const QString &destinationFile) override;
+    void cancelFileTransfer() override;
+    TerminalZModemSupport *zmodem() const { return m_zmodem.get(); }
 
     // The widget a window shows for the tab; it stays the controller's, whoever holds it.
     QWidget *container() const { return m_container; }
@@ -265,6 +271,8 @@ private:
     int m_startupRedrawCount = 0;
     bool m_didRunStartupPromptRedraw = true;
     bool m_didReceiveProcessInput = false;
+
+    std::unique_ptr<TerminalZModemSupport> m_zmodem;
 
     // Output snapshots.
     QTimer m_snapshotTimer;

@@ -14,6 +14,8 @@ std::optional<SessionTunnelStartError> TerminalHostController::startSessionTunne
         return SessionTunnelStartError::processUnavailable;
     if (m_activeSessionTunnel)
         return SessionTunnelStartError::tunnelAlreadyActive;
+    if (m_session && m_session->fileTransferStatus() && m_session->fileTransferStatus()->isInProgress())
+        return SessionTunnelStartError::fileTransferActive;
     // The bridge begins with Ctrl-C: never into a program the user runs.
     if (m_session && m_session->typingRefusal(QString()))
         return SessionTunnelStartError::terminalBusy;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -60,4 +61,11 @@ public:
     // Raised each time the terminal's text is captured anew: a change of it means the
     // published screen and history may have changed.
     virtual int contentRevision() const = 0;
+    // ZMODEM transfers through the tab's terminal: the local files sent to the remote side, or
+    // the remote file received into the destination file. Every step and refusal is published
+    // as the session's file-transfer status.
+    virtual void beginZModemUpload(const QStringList &files) = 0;
+    virtual void beginZModemDownload(const QString &remotePath, const QString &destinationFile) = 0;
+    // Cancels whatever transfer step is under way.
+    virtual void cancelFileTransfer() = 0;
 };

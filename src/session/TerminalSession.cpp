@@ -67,6 +67,12 @@ void TerminalSession::setState(const State &state)
     emit stateChanged();
 }
 
+void TerminalSession::setFileTransferStatus(const std::optional<TerminalFileTransferStatus> &status)
+{
+    m_fileTransferStatus = status;
+    emit fileTransferStatusChanged();
+}
+
 void TerminalSession::setExecutionContext(const TerminalExecutionContext &context)
 {
     if (context == m_executionContext)

@@ -2,6 +2,7 @@
 
 #include "session/TerminalCommandBlock.h"
 #include "session/TerminalExecutionContext.h"
+#include "session/TerminalFileTransferStatus.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalLaunchConfiguration.h"
 #include "session/TerminalOutputTextFilter.h"
@@ -86,6 +87,10 @@ public:
     QString historySearchSnapshot() const { return m_historySearchSnapshot; }
     bool hasUnreadAttention() const { return m_hasUnreadAttention; }
     const TerminalExecutionContext &executionContext() const { return m_executionContext; }
+    // The tab's current or last ZMODEM transfer; absent until its first step. Written only by
+    // the host; every write notifies, so each progress report redraws its observers.
+    const std::optional<TerminalFileTransferStatus> &fileTransferStatus() const { return m_fileTransferStatus; }
+    void setFileTransferStatus(const std::optional<TerminalFileTransferStatus> &status);
 
     // The host controller, made on first use; null when the session has no host factory.
     TerminalHostControlling *controller();
@@ -221,6 +226,7 @@ signals:
     void hasUnreadAttentionChanged();
     void executionContextChanged();
     void sessionTunnelStatusChanged();
+    void fileTransferStatusChanged();
     void shortcutRecordingChanged();
     void isPlayingShortcutChanged();
     // A playback stopped before its end; the message says why, for the user.
@@ -294,6 +300,7 @@ private:
     bool m_hasUnreadAttention = false;
     std::optional<SessionTunnelStatus> m_sessionTunnelStatus;
     TerminalExecutionContext m_executionContext;
+    std::optional<TerminalFileTransferStatus> m_fileTransferStatus;
 
     std::unique_ptr<TerminalHostControlling> m_controller;
     QPointer<QObject> m_attentionReporter;

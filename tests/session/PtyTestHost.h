@@ -38,6 +38,9 @@ public:
     // The screen is the raw output; there is no terminal to size.
     TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override;
     int contentRevision() const override { return int(m_output.size()); }
+    void beginZModemUpload(const QStringList &) override {}
+    void beginZModemDownload(const QString &, const QString &) override {}
+    void cancelFileTransfer() override {}
 
     bool wasPrewarmed() const { return m_wasPrewarmed; }
     bool isInPrewarmWindow() const { return m_inPrewarmWindow; }

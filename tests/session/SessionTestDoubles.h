@@ -51,8 +51,17 @@ public:
 
     bool isRunningForegroundProgram() const override { return foregroundProgram; }
     bool isShowingAlternateScreen() const override { return alternateScreen; }
+    void beginZModemUpload(const QStringList &files) override { uploads.append(files); }
+    void beginZModemDownload(const QString &remotePath, const QString &destinationFile) override
+    {
+        downloads.append({remotePath, destinationFile});
+    }
+    void cancelFileTransfer() override { ++transferCancels; }
 
     QList<QByteArray> sent;
+    QList<QStringList> uploads;
+    QList<QStringList> downloads;
+    int transferCancels = 0;
     QStringList statusLines;
     // What toolTabSnapshot reports of the terminal, and the content revision.
     TerminalToolTabSnapshot::Terminal terminal;

@@ -1,0 +1,38 @@
+#include "host/PendingZModemProbe.h"
+
+PendingZModemProbe::PendingZModemProbe(TerminalFileTransferKind kind, const QString &readyMarker,
+                                       const QString &missingMarker,
+                                       std::function<void(const QByteArray &)> startLocalTransfer)
+    : m_id(QUuid::createUuid())
+    , m_kind(kind)
+    , m_startLocalTransfer(std::move(startLocalTransfer))
+    , m_readyMarker(readyMarker.toUtf8())
+    , m_missingMarker(missingMarker.toUtf8())
+{
+}
+
+std::optional<PendingZModemProbe::Result> PendingZModemProbe::consume(const QByteArray &chunk)
+{
+    m_buffer.append(chunk);
+    if (m_buffer.size() > maxProbeBufferSize)
+        m_buffer.remove(0, m_buffer.size() - maxProbeBufferSize);
+    if (printedMarkerEnd(m_missingMarker))
+        return Result{false, {}};
+    if (const std::optional<qsizetype> end = printedMarkerEnd(m_readyMarker))
+        return Result{true, m_buffer.mid(*end)};
+    return std::nullopt;
+}
+
+std::optional<qsizetype> PendingZModemProbe::printedMarkerEnd(const QByteArray &marker) const
+{
+    if (marker.isEmpty())
+        return std::nullopt;
+    // Printed by printf after "\n": the byte before it is a line feed (a terminal turns it into
+    // CR LF). In the echo the marker follows the letter n of the typed "\n", and no shell's
+    // line editor breaks a wrapped line with a line feed.
+    for (qsizetype at = m_buffer.indexOf(marker, 1); at >= 1; at = m_buffer.indexOf(marker, at + 1)) {
+        if (m_buffer.at(at - 1) == '\n')
+            return at + marker.size();
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "session/TerminalFileTransferKind.h"
+
+#include <QByteArray>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// A probe command typed into the remote shell, waiting for the line that says whether the
+// remote transfer tool is there. The command prints a ready or a missing marker on a line of
+// its own; only a marker at the start of a line counts, because the shell's echo of the
+// command holds both marker texts too, each right after the two characters "\n". Main thread
+// only.
+class PendingZModemProbe
+{
+public:
+    static constexpr qsizetype maxProbeBufferSize = 16384;
+
+    // The verdict: the remote tool is there (with the output that followed its marker, for
+    // the local tool), or it is missing.
+    struct Result {
+        bool ready = false;
+        QByteArray trailingBytes;
+        bool operator==(const Result &) const = default;
+    };
+
+    PendingZModemProbe(TerminalFileTransferKind kind, const QString &readyMarker, const QString &missingMarker,
+                       std::function<void(const QByteArray &)> startLocalTransfer);
+
+    QUuid id() const { return m_id; }
+    TerminalFileTransferKind kind() const { return m_kind; }
+    // What the host runs on a ready verdict, with the bytes that followed the marker.
+    void startLocalTransfer(const QByteArray &heldBytes) const { m_startLocalTransfer(heldBytes); }
+
+    // Takes the next chunk of remote output; nothing while undecided. The missing marker
+    // decides even when the ready marker was printed too.
+    std::optional<Result> consume(const QByteArray &chunk);
+
+private:
+    // Where the first printed occurrence of the marker ends, if any.
+    std::optional<qsizetype> printedMarkerEnd(const QByteArray &marker) const;
+
+    const QUuid m_id;
+    const TerminalFileTransferKind m_kind;
+    const std::function<void(const QByteArray &)> m_startLocalTransfer;
+    const QByteArray m_readyMarker;
+    const QByteArray m_missingMarker;
+    QByteArray m_buffer;
+};

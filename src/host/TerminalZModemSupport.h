@@ -1,0 +1,126 @@
+#pragma once
+
+#include "host/AutomaticZModemUploadDetector.h"
+#include "host/PendingZModemProbe.h"
+#include "host/ZModemBridgeProcess.h"
+#include "host/ZModemDownloadPlan.h"
+#include "session/TerminalFileTransferStatus.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FocusableTerminalView;
+class QFileDialog;
+class TerminalHostController;
+class TerminalSession;
+
+// The ZMODEM side of a tab's host: file transfers through the tab's own terminal stream with
+// the local `sz` and `rz`. A chosen transfer first types a probe into the remote shell that
+// says whether the remote tool is there and starts it; a remote `rz` the user started asks
+// for files by itself (its ZRINIT header is recognised in the output). While a transfer runs
+// the tab's output goes to the local tool and the tool's output to the pseudo-terminal, and
+// typed input is held back (Ctrl-C cancels). Every step is published as the session's
+// file-transfer status. Main thread only; the tool's I/O runs on the bridge's thread.
+//
+// At most one of a pending probe, an awaited upload selection and a running transfer exists.
+class TerminalZModemSupport : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int probeTimeoutMilliseconds = 10000;
+    static constexpr double idleTimeoutSeconds = ZModemBridgeProcess::defaultIdleTimeoutSeconds;
+    // Output held back while the user chooses files for an upload the remote side asked for;
+    // past this only the newest bytes are kept (a waiting `rz` only repeats its short header,
+    // and the local `sz` starts the exchange afresh anyway).
+    static constexpr qsizetype maxAutomaticUploadRemoteBytes = 65536;
+
+    static QString uploadProbeCommand();
+    static QString downloadProbeCommand(const QString &remotePath);
+    // Arguments of the local tools.
+    static QStringList uploadArguments(const QStringList &files);
+    static QStringList downloadArguments();
+
+    TerminalZModemSupport(TerminalHostController &host, TerminalSession *session);
+    ~TerminalZModemSupport() override;
+
+    void beginZModemUpload(const QStringList &files);
+    void beginZModemDownload(const QString &remotePath, const QString &destinationFile);
+    void cancelFileTransfer();
+    // Drops every transfer step without a status (a cancelled tool's later end is ignored).
+    void resetZModemTransferState();
+
+    // The input gate: nothing when no probe or transfer decides; else whether the bytes go to
+    // the process (they are then neither recorded nor tracked).
+    std::optional<bool> filterInput(const QByteArray &bytes);
+    // The output path: true when a transfer step took the chunk (it is not shown).
+    bool takeOutput(const QByteArray &bytes);
+    // The tab's process ended.
+    void processEnded();
+
+    bool isProbePending() const { return m_pendingZModemProbe != nullptr; }
+    bool isTransferActive() const { return m_activeZModemTransfer != nullptr; }
+    bool isAwaitingAutomaticUploadSelection() const { return m_isAwaitingAutomaticUploadSelection; }
+    // The open file panel of an upload the remote side asked for; null while none is shown.
+    QFileDialog *automaticUploadPanel() const { return m_automaticUploadPanel; }
+
+private:
+    struct ProgressMailbox;
+
+    void setStatus(const TerminalFileTransferStatus &status);
+    void refuse(TerminalFileTransferKind kind, const QString &key);
+    void showLines(const QStringList &lines);
+    FocusableTerminalView *view() const;
+    bool isProcessAvailable() const;
+
+    void reportMissingLocalZModemTool(TerminalFileTransferKind kind, const QString &tool);
+    void startProbe(TerminalFileTransferKind kind, const QString &command,
+                    std::function<void(const QByteArray &)> startLocalTransfer);
+    void handleZModemProbeTimeout(const QUuid &id);
+    void handleProbeVerdict(const PendingZModemProbe::Result &result);
+    void startZModemUploadTransfer(const QString &tool, const QStringList &files, const QByteArray &heldBytes);
+    void startZModemDownloadTransfer(const QString &tool, const ZModemDownloadPlan &plan, const QByteArray &heldBytes);
+    void startTransfer(TerminalFileTransferKind kind, const QString &tool, const QStringList &arguments,
+                       const std::optional<ZModemDownloadPlan> &plan, const QByteArray &heldBytes);
+    void forwardZModemOutput(const QByteArray &bytes);
+    void applyZModemProgress(const QUuid &token, TerminalFileTransferKind kind);
+    void handleZModemExit(const QUuid &token, TerminalFileTransferKind kind, qint32 exitStatus,
+                          ZModemBridgeEndReason reason, const std::optional<ZModemDownloadPlan> &plan);
+    void finishZModemTransfer(TerminalFileTransferKind kind, qint32 exitStatus, ZModemBridgeEndReason reason,
+                              const std::optional<ZModemDownloadPlan> &plan);
+    void finishDownload(const QUuid &token, const ZModemDownloadPlan &plan);
+
+    void beginAutomaticZModemUpload(const QByteArray &heldBytes);
+    void presentAutomaticUploadPanel(quint64 selection);
+    void failAutomaticZModemUpload(const QString &reason);
+    // Ends the awaited selection's state (flag, held bytes, detector, open panel).
+    void dropAutomaticUploadSelection();
+    // Ends the running tool without a report and removes its staging folder.
+    void dropActiveTransfer();
+
+    TerminalHostController &m_host;
+    QPointer<TerminalSession> m_session;
+
+    std::unique_ptr<PendingZModemProbe> m_pendingZModemProbe;
+    std::unique_ptr<ZModemBridgeProcess> m_activeZModemTransfer;
+    std::optional<QUuid> m_activeZModemTransferToken;
+    // The staging folder of the running download, removed however the transfer ends.
+    std::optional<ZModemDownloadPlan> m_activeDownloadPlan;
+    std::shared_ptr<ProgressMailbox> m_progressMailbox;
+    // A download whose file is being moved into place (off this thread); its token.
+    std::optional<QUuid> m_finishingDownloadToken;
+
+    AutomaticZModemUploadDetector m_automaticZModemUploadDetector;
+    bool m_isAwaitingAutomaticUploadSelection = false;
+    QByteArray m_automaticUploadRemoteBytes;
+    // Counts selections, so a panel answered after its selection ended starts nothing.
+    quint64 m_automaticUploadSelection = 0;
+    QPointer<QFileDialog> m_automaticUploadPanel;
+};

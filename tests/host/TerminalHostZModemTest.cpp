@@ -1,0 +1,337 @@
+// ZMODEM transfers through a tab's terminal, with the real lrzsz on both ends: the "remote"
+// side is a local bash tab (and an ssh tab to a loopback sshd).
+#include "HostedTab.h"
+#include "LoopbackSSHServer.h"
+#include "TestFiles.h"
+
+#include "host/TerminalZModemSupport.h"
+#include "host/ZModemBridgeProcess.h"
+#include "host/ZModemDownloadPlan.h"
+#include "preferences/L10n.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+using Kind = TerminalFileTransferKind;
+using Phase = TerminalFileTransferPhase;
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// A file of random bytes; returns its SHA-256.
+QByteArray writeRandomFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QRandomGenerator generator{quint32(size)};
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        generator.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+        file.write(block.constData(), std::min<qint64>(left, block.size()));
+    }
+    file.close();
+    return fileHash(path);
+}
+
+bool hasTools()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/sz")) && QFile::exists(QStringLiteral("/usr/bin/rz"));
+}
+
+std::optional<TerminalFileTransferStatus> status(const HostedTab &tab) { return tab.session->fileTransferStatus(); }
+
+bool hasPhase(const HostedTab &tab, Phase phase)
+{
+    return status(tab) && status(tab)->phase == phase;
+}
+
+// Waits until the transfer has ended one way or the other.
+bool waitForEnd(const HostedTab &tab, int timeoutMs = 120000)
+{
+    return QTest::qWaitFor(
+        [&] { return status(tab) && !status(tab)->isInProgress() && !tab.controller()->zmodem()->isTransferActive(); },
+        timeoutMs);
+}
+
+QString describe(const HostedTab &tab)
+{
+    const auto current = status(tab);
+    QString text = current ? rawValue(current->phase) + QStringLiteral(" ") + current->displayText() : QStringLiteral("none");
+    return text + QStringLiteral("\n--- screen ---\n") + tab.controller()->visibleScreenText();
+}
+
+// A bash tab whose shell works in a folder of the test's own, at its prompt.
+class ZModemTab : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasTools())
+            GTEST_SKIP() << "lrzsz is not installed";
+        ASSERT_TRUE(remote.isValid() && local.isValid());
+        tab = std::make_unique<HostedTab>(localShell(QStringLiteral("bash")));
+        ASSERT_TRUE(tab->waitForPrompt());
+        ASSERT_TRUE(tab->run(QStringLiteral("cd ") + remote.path()));
+    }
+
+    QString remotePath(const QString &name) const { return QDir(remote.path()).filePath(name); }
+    QString localPath(const QString &name) const { return QDir(local.path()).filePath(name); }
+
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    std::unique_ptr<HostedTab> tab;
+};
+
+TEST_F(ZModemTab, DownloadsARemoteFileOntoTheChosenDestination)
+{
+    const QByteArray hash = writeRandomFile(remotePath(QStringLiteral("data.bin")), 5'000'000);
+    // The destination exists already: it is replaced.
+    TestFiles::write(localPath(QStringLiteral("saved.bin")), "old contents");
+
+    tab->controller()->beginZModemDownload(QStringLiteral("  data.bin \n"), localPath(QStringLiteral("saved.bin")));
+    ASSERT_TRUE(hasPhase(*tab, Phase::checkingRemote));
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::completed(Kind::download)) << describe(*tab).toStdString();
+    EXPECT_EQ(fileHash(localPath(QStringLiteral("saved.bin"))), hash);
+    // The staging folder is gone, and nothing else was left in the destination's folder.
+    EXPECT_TRUE(QDir(ZModemDownloadPlan::stagingRoot())
+                    .entryList({QStringLiteral("TidewellZModem-*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("saved.bin")});
+    // The shell is back at its prompt, and the outcome was written into the terminal.
+    ASSERT_TRUE(tab->waitForPrompt());
+    EXPECT_TRUE(waitFor([&] {
+        return tab->controller()->visibleScreenText().contains(L10n::string(QStringLiteral("file_transfer.download.completed")));
+    }));
+}
+
+TEST_F(ZModemTab, UploadsFilesWithBlanksAndNonAsciiNames)
+{
+    const QString name = QStringLiteral("résumé final ✓.bin");
+    const QByteArray hash = writeRandomFile(localPath(name), 5'000'000);
+    const QByteArray smallHash = writeRandomFile(localPath(QStringLiteral("small.txt")), 1000);
+
+    tab->controller()->beginZModemUpload({localPath(name), localPath(QStringLiteral("small.txt"))});
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::completed(Kind::upload)) << describe(*tab).toStdString();
+    EXPECT_EQ(fileHash(remotePath(name)), hash);
+    EXPECT_EQ(fileHash(remotePath(QStringLiteral("small.txt"))), smallHash);
+    ASSERT_TRUE(tab->waitForPrompt());
+}
+
+}  // namespace
+
+namespace {
+
+QFileDialog *waitForUploadPanel(const HostedTab &tab)
+{
+    QFileDialog *panel = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            panel = tab.controller()->zmodem()->automaticUploadPanel();
+            return panel && panel->isVisible();
+        },
+        60000);
+    return panel;
+}
+
+// A remote `rz` the user started asks for files: the panel's choice is sent, and what the
+// remote side said while the panel was open reaches the local `sz` too.
+TEST_F(ZModemTab, ARemoteRzAsksForFilesAndReceivesTheChosenOnes)
+{
+    const QString name = QStringLiteral("chosen file.bin");
+    const QByteArray hash = writeRandomFile(localPath(name), 300'000);
+    tab->type(QStringLiteral("rz"));
+    tab->press(Qt::Key_Return);
+    QFileDialog *panel = waitForUploadPanel(*tab);
+    ASSERT_NE(panel, nullptr) << describe(*tab).toStdString();
+    EXPECT_EQ(panel->windowTitle(), L10n::string(QStringLiteral("file_transfer.upload.panel_title")));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(hasPhase(*tab, Phase::checkingRemote));
+    EXPECT_TRUE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+    // Typed into the panel's name field as a user would, then confirmed.
+    auto *nameField = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    QTest::keyClicks(nameField, localPath(name));
+    QTest::keyClick(nameField, Qt::Key_Return);
+
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::completed(Kind::upload)) << describe(*tab).toStdString();
+    EXPECT_EQ(fileHash(remotePath(name)), hash);
+    ASSERT_TRUE(tab->waitForPrompt());
+    // The header that asked for files was never shown.
+    EXPECT_FALSE(tab->controller()->visibleScreenText().contains(QLatin1String("B0100")));
+}
+
+// Dismissing the panel tells the waiting `rz` to give up; typing `rz` again asks again.
+TEST_F(ZModemTab, ADismissedPanelCancelsTheRemoteRzAndTheNextRzAsksAgain)
+{
+    for (int round = 0; round < 2; ++round) {
+        tab->type(QStringLiteral("rz"));
+        tab->press(Qt::Key_Return);
+        QFileDialog *panel = waitForUploadPanel(*tab);
+        ASSERT_NE(panel, nullptr) << "round " << round << "\n" << describe(*tab).toStdString();
+        panel->reject();
+        ASSERT_TRUE(waitFor([&] { return hasPhase(*tab, Phase::failed); })) << describe(*tab).toStdString();
+        EXPECT_EQ(status(*tab)->reason, L10n::string(QStringLiteral("file_transfer.error.cancelled")));
+        // The remote rz gave up and the shell is back.
+        ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
+        EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+    }
+    EXPECT_TRUE(tab->controller()->visibleScreenText().contains(L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+}
+
+TEST_F(ZModemTab, AMissingRemoteToolFailsWithTheInstallHint)
+{
+    // A PATH without rz and sz; printf is the shell's own.
+    ASSERT_TRUE(tab->run(QStringLiteral("PATH=/nonexistent")));
+    TestFiles::write(localPath(QStringLiteral("a.txt")), "a");
+    tab->controller()->beginZModemUpload({localPath(QStringLiteral("a.txt"))});
+    ASSERT_TRUE(waitForEnd(*tab));
+    EXPECT_EQ(*status(*tab),
+              TerminalFileTransferStatus::failed(
+                  Kind::upload, L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "rz")));
+    tab->controller()->beginZModemDownload(QStringLiteral("a.txt"), localPath(QStringLiteral("b.txt")));
+    ASSERT_TRUE(waitForEnd(*tab));
+    EXPECT_EQ(status(*tab)->reason, L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "sz"));
+    // Both reasons were written into the terminal, each with the install hint after it.
+    EXPECT_TRUE(waitFor([&] {
+        const QString screen = tab->controller()->visibleScreenText();
+        return screen.contains(L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "rz"))
+               && screen.contains(L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "sz"))
+               // The hint may wrap: its beginning stands on one line.
+               && screen.count(L10n::string(QStringLiteral("file_transfer.remote_install")).left(20)) == 2;
+    })) << describe(*tab).toStdString();
+    // The probe's echo and marker lines stayed hidden.
+    EXPECT_FALSE(tab->controller()->visibleScreenText().contains(QLatin1String("__TIDEWELL_ZMODEM")));
+    EXPECT_FALSE(QFile::exists(localPath(QStringLiteral("b.txt"))));
+}
+
+// The program at the prompt echoes the probe as typed (the markers follow "\n" there, never a
+// line break): only a printed marker decides, so the probe waits and then times out.
+TEST_F(ZModemTab, AnEchoedProbeIsNoVerdictAndTheProbeTimesOut)
+{
+    tab->type(QStringLiteral("cat"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessName() == QLatin1String("cat"); }));
+    tab->controller()->beginZModemDownload(QStringLiteral("x"), localPath(QStringLiteral("x")));
+    ASSERT_TRUE(hasPhase(*tab, Phase::checkingRemote));
+    ASSERT_TRUE(waitForEnd(*tab, TerminalZModemSupport::probeTimeoutMilliseconds + 30000));
+    EXPECT_EQ(status(*tab)->reason, L10n::string(QStringLiteral("file_transfer.error.remote_probe_timeout")));
+    EXPECT_FALSE(tab->controller()->zmodem()->isProbePending());
+    tab->press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(tab->waitForPrompt());
+}
+
+TEST_F(ZModemTab, CtrlCWhileProbingCancelsAndReachesTheShell)
+{
+    tab->type(QStringLiteral("cat"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessName() == QLatin1String("cat"); }));
+    tab->controller()->beginZModemDownload(QStringLiteral("x"), localPath(QStringLiteral("x")));
+    tab->press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                 Kind::download, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+    // The Ctrl-C ended cat.
+    ASSERT_TRUE(tab->waitForPrompt());
+}
+
+// A large download, cancelled by the user while it runs, and one typed Ctrl-C: nothing typed
+// reaches the remote side, and the remote `sz` gives up.
+TEST_F(ZModemTab, CancellingARunningTransferStopsBothSides)
+{
+    writeRandomFile(remotePath(QStringLiteral("big.bin")), 400'000'000);
+    for (const bool typed : {false, true}) {
+        tab->controller()->beginZModemDownload(QStringLiteral("big.bin"), localPath(QStringLiteral("big.bin")));
+        ASSERT_TRUE(waitFor([&] {
+            return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
+                   && *status(*tab)->progress->percent > 0.01;
+        })) << describe(*tab).toStdString();
+        if (typed) {
+            tab->type(QStringLiteral("x"));
+            tab->press(Qt::Key_C, Qt::ControlModifier);
+        } else {
+            tab->controller()->cancelFileTransfer();
+        }
+        ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+        EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                     Kind::download, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+        EXPECT_FALSE(QFile::exists(localPath(QStringLiteral("big.bin"))));
+        ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
+        // The typed "x" never reached the shell.
+        ASSERT_TRUE(tab->run(QStringLiteral("echo done")));
+        EXPECT_FALSE(tab->session->commandBlocks().last().command.contains(QLatin1Char('x')));
+    }
+}
+
+TEST_F(ZModemTab, TheShellsEndFailsAProbeAndClosesAnOpenPanel)
+{
+    tab->type(QStringLiteral("rz"));
+    tab->press(Qt::Key_Return);
+    QPointer<QFileDialog> panel = waitForUploadPanel(*tab);
+    ASSERT_TRUE(panel);
+    const qint64 shell = tab->pty().processId();
+    ::kill(pid_t(shell), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return tab->session->state().exited; }));
+    EXPECT_TRUE(waitFor([&] { return !panel || !panel->isVisible(); }));
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                 Kind::upload, L10n::string(QStringLiteral("file_transfer.error.process_unavailable"))));
+    EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+    // With the process gone, new transfers are refused.
+    tab->controller()->beginZModemUpload({localPath(QStringLiteral("any"))});
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                 Kind::upload, L10n::string(QStringLiteral("file_transfer.error.process_unavailable"))));
+}
+
+TEST_F(ZModemTab, RefusalsTypeNothing)
+{
+    const qsizetype blocksBefore = tab->session->commandBlocks().size();
+    const struct {
+        std::function<void()> begin;
+        Kind kind;
+        QString reason;
+    } cases[] = {
+        {[&] { tab->controller()->beginZModemUpload({}); }, Kind::upload,
+         L10n::string(QStringLiteral("file_transfer.error.no_file"))},
+        {[&] { tab->controller()->beginZModemDownload(QStringLiteral(" \n\t"), localPath(QStringLiteral("x"))); },
+         Kind::download, L10n::string(QStringLiteral("file_transfer.error.no_remote_path"))},
+        {[&] { tab->controller()->beginZModemDownload(QStringLiteral("/"), localPath(QStringLiteral("x"))); },
+         Kind::download, L10n::string(QStringLiteral("file_transfer.error.remote_basename"))},
+        {[&] { tab->controller()->beginZModemDownload(QStringLiteral("/home/user/.."), localPath(QStringLiteral("x"))); },
+         Kind::download, L10n::string(QStringLiteral("file_transfer.error.remote_basename"))},
+        {[&] { tab->controller()->beginZModemDownload(QStringLiteral("a\x1b[2Jb"), localPath(QStringLiteral("x"))); },
+         Kind::download, L10n::string(QStringLiteral("file_transfer.error.remote_path_control"))},
+    };
+    for (const auto &refusal : cases) {
+        refusal.begin();
+        EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(refusal.kind, refusal.reason));
+        EXPECT_FALSE(tab->controller()->zmodem()->isProbePending());
+    }
+    // Nothing was typed: the next command the shell reads is the next one typed.
+    ASSERT_TRUE(tab->run(QStringLiteral("echo after")));
+    EXPECT_EQ(tab->session->commandBlocks().last().command, QStringLiteral("echo after"));
+    EXPECT_EQ(tab->session->commandBlocks().size(), blocksBefore + 1);
+}
+
+}  // namespace

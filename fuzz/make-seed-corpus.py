@@ -39,6 +39,11 @@ for six in sorted((root / "tests/terminal/images").glob("*.six")):
     write("sixel", six.stem, bytes([0x0E]) + payload)
     write("engine", "sixel-" + six.stem, bytes([79, 23, 7]) + b"text\r\n" + data + b"more text\r\n\x1b[2J")
 
+# Kitty graphics from chafa: the APC bodies, one per NUL-separated line.
+for kitty in sorted((root / "tests/terminal/images").glob("*.kitty")):
+    bodies = [part.rstrip(b"\n").removesuffix(b"\x1b\\") for part in kitty.read_bytes().split(b"\x1b_")[1:]]
+    write("kitty_graphics", kitty.stem, b"\0".join(bodies))
+
 # The engine: a header (columns, rows, how reads are cut) and a program's recorded output.
 for raw in sorted((root / "tests/terminal/recordings").glob("*.raw")):
     columns, rows = (int(v) for v in (raw.with_suffix(".size").read_text().split()))

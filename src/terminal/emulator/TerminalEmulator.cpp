@@ -156,6 +156,7 @@ void TerminalEmulator::fullReset()
     m_palette = m_defaultPalette;
     m_titleStack.clear();
     m_savedModes.clear();
+    resetKittyGraphics();
     m_parser.reset();
     if (wasAlternate)
         m_sink->alternateScreenChanged(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulator/InputEncoder.h"
+#include "emulator/KittyGraphicsState.h"
 #include "emulator/Palette.h"
 #include "emulator/TerminalEventSink.h"
 #include "emulator/TerminalModes.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,19 @@ private:
     void graphicsAttribute(const VtSequence &sequence);  // XTSMGRAPHICS
     // Keeps a decoded picture and shows it at the cursor at its own size in pixels.
     void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after);
+    void apcDispatch(std::string_view payload) override;
+    void kittyReply(const KittyGraphicsCommand &command, std::string_view message);
+    // Adds a chunk's base64 to a transmission, within `limit` bytes.
+    void appendKittyChunk(KittyGraphicsState::Upload &upload, std::string_view base64, std::size_t limit);
+    // Decodes transmitted bytes into a picture and keeps it (shows it for a=T).
+    void kittyTransmit(KittyGraphicsCommand command, std::string bytes);
+    // Shows a picture: the stored one given, else the one the command names.
+    void kittyPut(const KittyGraphicsCommand &command, std::uint32_t storedImage);
+    void kittyDelete(const KittyGraphicsCommand &command);
+    void removeKittyPlacements(const std::set<std::uint32_t> &placements);
+    void forgetKittyImage(std::uint32_t id, bool withPlacements);
+    void pruneKittyState();
+    void resetKittyGraphics();
 
     void reply(std::string_view bytes);
     void selectGraphicRendition(const VtParams &params);
@@ -142,6 +157,7 @@ private:
     std::string m_workingDirectory;
     ImageStore m_images;
     std::unique_ptr<SixelDecoder> m_sixel;
+    KittyGraphicsState m_kitty;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     bool m_sixelReporting = false;

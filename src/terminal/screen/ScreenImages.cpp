@@ -52,7 +52,7 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
     }
 }
 
-void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &)> &matches)
+void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &, int, int)> &matches)
 {
     const Cell blank;
     for (int r = 0; r < m_size.rows; ++r) {
@@ -62,7 +62,7 @@ void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &)
             if (!(row.cells[std::size_t(c)].flags & CellFlag::Image))
                 continue;
             const CellExtra *extra = row.extra(c);
-            if (!extra || matches(extra->image)) {
+            if (!extra || matches(extra->image, r, c)) {
                 row.cells[std::size_t(c)] = blank;
                 changed = true;
             }
@@ -72,16 +72,15 @@ void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &)
     }
 }
 
-std::vector<ImageFragment> TerminalScreen::imagesAt(int row, int column) const
+void TerminalScreen::forEachImageCell(const std::function<void(const ImageFragment &, int, int)> &visit) const
 {
-    std::vector<ImageFragment> found;
-    if (row < 0 || row >= m_size.rows || column < 0 || column >= m_size.columns)
-        return found;
-    const Row &line = this->row(row);
-    if (line.cells[std::size_t(column)].flags & CellFlag::Image)
-        if (const CellExtra *extra = line.extra(column))
-            found.push_back(extra->image);
-    return found;
+    for (int r = 0; r < m_size.rows; ++r) {
+        const Row &line = row(r);
+        for (int c = 0; c < line.columns(); ++c)
+            if (line.cells[std::size_t(c)].flags & CellFlag::Image)
+                if (const CellExtra *extra = line.extra(c))
+                    visit(extra->image, r, c);
+    }
 }
 
 }  // namespace terminal

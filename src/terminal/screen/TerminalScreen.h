@@ -98,10 +98,10 @@ public:
     // placement `placement` (cut at the right edge); rows past the bottom margin scroll the
     // screen, unless the cursor stays.
     void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after);
-    // Blanks every picture cell on screen whose fragment `matches` accepts.
-    void eraseImages(const std::function<bool(const ImageFragment &)> &matches);
-    // The picture cells at a screen position (none or one).
-    std::vector<ImageFragment> imagesAt(int row, int column) const;
+    // Blanks every picture cell on screen whose fragment `matches` accepts (with its row and column).
+    void eraseImages(const std::function<bool(const ImageFragment &, int row, int column)> &matches);
+    // Calls `visit` for every picture cell on screen.
+    void forEachImageCell(const std::function<void(const ImageFragment &, int row, int column)> &visit) const;
     // Rows one placement may cover.
     static constexpr int maxImageRows = 10000;
 

@@ -1,0 +1,375 @@
+// The kitty graphics protocol (APC G): transmission (direct only, in chunks, RGB, RGBA or
+// PNG, zlib-compressed or not), placement, deletion and queries, with the protocol's replies.
+#include "emulator/TerminalEmulator.h"
+
+#include "graphics/ImageDecoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace terminal {
+
+namespace {
+
+// A transmission may hold this many bytes of pixels (and no more than the cache limit).
+constexpr std::size_t maxKittyBytes = 64u * 1024 * 1024;
+
+int ceilDiv(int value, int by) { return (value + by - 1) / by; }
+
+}  // namespace
+
+void TerminalEmulator::apcDispatch(std::string_view payload)
+{
+    KittyGraphicsCommand command;
+    if (!KittyGraphicsCommand::parse(payload, command))
+        return;
+    m_repeatable = false;
+    const std::size_t limit = std::min(maxKittyBytes, m_images.limitBytes());
+    if (m_kitty.upload) {
+        // A further chunk: only m (and q) count in it. Each chunk is base64 of its own.
+        KittyGraphicsState::Upload &upload = *m_kitty.upload;
+        if (command.quietGiven)
+            upload.command.quiet = command.quiet;
+        appendKittyChunk(upload, command.payload, limit);
+        if (command.more)
+            return;
+        KittyGraphicsState::Upload finished = std::move(upload);
+        m_kitty.upload.reset();
+        if (finished.tooLarge)
+            kittyReply(finished.command, "EFBIG:image too large");
+        else if (finished.badBase64)
+            kittyReply(finished.command, "EINVAL:payload is not base64");
+        else
+            kittyTransmit(finished.command, std::move(finished.data));
+        return;
+    }
+    switch (command.action) {
+    case 't':
+    case 'T':
+    case 'q':
+        if (command.medium != 'd') {
+            // A terminal must not read files or shared memory a program names.
+            kittyReply(command, "EINVAL:only direct transmission is allowed");
+            return;
+        }
+        if (command.more) {
+            KittyGraphicsState::Upload upload;
+            upload.command = command;
+            upload.command.payload = {};
+            appendKittyChunk(upload, command.payload, limit);
+            m_kitty.upload = std::move(upload);
+            return;
+        }
+        if (std::optional<std::string> data = ImageDecoding::fromBase64(command.payload))
+            kittyTransmit(command, std::move(*data));
+        else
+            kittyReply(command, "EINVAL:payload is not base64");
+        return;
+    case 'p':
+        kittyPut(command, 0);
+        return;
+    case 'd':
+        kittyDelete(command);
+        return;
+    default:
+        return;  // animation and composition are not drawn
+    }
+}
+
+void TerminalEmulator::kittyReply(const KittyGraphicsCommand &command, std::string_view message)
+{
+    const bool ok = message == "OK";
+    if ((command.id == 0 && command.number == 0) || command.quiet >= 2 || (ok && command.quiet == 1))
+        return;
+    std::string keys;
+    if (command.id)
+        keys = "i=" + std::to_string(command.id);
+    if (command.number)
+        keys += (keys.empty() ? "I=" : ",I=") + std::to_string(command.number);
+    if (command.placement)
+        keys += ",p=" + std::to_string(command.placement);
+    reply("\x1B_G" + keys + ';' + std::string(message) + "\x1B\\");
+}
+
+void TerminalEmulator::appendKittyChunk(KittyGraphicsState::Upload &upload, std::string_view base64,
+                                        std::size_t limit)
+{
+    if (upload.tooLarge || upload.badBase64)
+        return;
+    if (upload.data.size() + base64.size() / 4 * 3 > limit) {
+        upload.tooLarge = true;
+        upload.data = {};
+        return;
+    }
+    if (const std::optional<std::string> piece = ImageDecoding::fromBase64(base64))
+        upload.data += *piece;
+    else
+        upload.badBase64 = true;
+}
+
+void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string bytes)
+{
+    const std::size_t limit = std::min(maxKittyBytes, m_images.limitBytes());
+    std::optional<std::string> data = std::move(bytes);
+    if (command.compression == 'z') {
+        data = ImageDecoding::inflate(*data, limit);
+        if (!data) {
+            kittyReply(command, "EINVAL:zlib data is damaged or too large");
+            return;
+        }
+    } else if (command.compression != 0) {
+        kittyReply(command, "EINVAL:unknown compression");
+        return;
+    }
+    auto image = std::make_shared<TerminalImage>();
+    if (command.format == 100) {
+        *image = ImageDecoding::fromEncoded(*data, limit);
+        if (image->isNull()) {
+            kittyReply(command, "EBADPNG:not a PNG image or too large");
+            return;
+        }
+    } else if (command.format == 24 || command.format == 32) {
+        if (command.width <= 0 || command.height <= 0 || command.width > ImageDecoding::maxSide
+            || command.height > ImageDecoding::maxSide
+            || std::size_t(command.width) * std::size_t(command.height) * 4 > limit) {
+            kittyReply(command, "EINVAL:bad image size");
+            return;
+        }
+        *image = ImageDecoding::fromRaw(*data, command.width, command.height, command.format / 8);
+        if (image->isNull()) {
+            kittyReply(command, "ENODATA:insufficient image data");
+            return;
+        }
+    } else {
+        kittyReply(command, "EINVAL:unknown format");
+        return;
+    }
+    if (command.action == 'q') {
+        kittyReply(command, "OK");  // a query only checks; nothing is kept
+        return;
+    }
+    const std::uint32_t stored = m_images.addImage(std::move(image));
+    if (!stored) {
+        kittyReply(command, "EFBIG:image larger than the image cache");
+        return;
+    }
+    if (command.id == 0 && command.number != 0) {
+        // Sent by number: the terminal picks the id and tells it.
+        while (m_kitty.images.contains(m_kitty.nextAssignedId) || m_kitty.nextAssignedId == 0)
+            ++m_kitty.nextAssignedId;
+        command.id = m_kitty.nextAssignedId++;
+    }
+    if (command.id != 0) {
+        // A new picture under an id replaces the old one and its placements.
+        if (const auto old = m_kitty.images.find(command.id); old != m_kitty.images.end())
+            forgetKittyImage(old->first, true);
+        m_kitty.images[command.id] = stored;
+        if (command.number != 0)
+            m_kitty.numbers[command.number] = command.id;
+        pruneKittyState();
+    }
+    kittyReply(command, "OK");
+    if (command.action == 'T')
+        kittyPut(command, stored);
+}
+
+void TerminalEmulator::kittyPut(const KittyGraphicsCommand &command, std::uint32_t storedImage)
+{
+    std::uint32_t id = command.id;
+    if (id == 0 && command.number != 0) {
+        const auto named = m_kitty.numbers.find(command.number);
+        id = named == m_kitty.numbers.end() ? 0 : named->second;
+    }
+    if (storedImage == 0) {
+        const auto found = m_kitty.images.find(id);
+        storedImage = (id == 0 || found == m_kitty.images.end()) ? 0 : found->second;
+    }
+    const std::shared_ptr<const TerminalImage> image = m_images.image(storedImage);
+    if (!image) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    if (command.virtualPlacement) {
+        kittyReply(command, "EINVAL:virtual placements are not supported");
+        return;
+    }
+    // The part of the picture shown, and the size it is drawn at.
+    const int sx = std::clamp(command.sourceX, 0, image->width - 1);
+    const int sy = std::clamp(command.sourceY, 0, image->height - 1);
+    const int sw = command.sourceWidth > 0 ? std::min(command.sourceWidth, image->width - sx) : image->width - sx;
+    const int sh = command.sourceHeight > 0 ? std::min(command.sourceHeight, image->height - sy) : image->height - sy;
+    const int columns = std::clamp(command.columns, 0, m_screen.size().columns);
+    const int rows = std::clamp(command.rows, 0, TerminalScreen::maxImageRows);
+    int tw = sw, th = sh;
+    if (columns > 0 && rows > 0) {
+        tw = columns * m_cellWidth;
+        th = rows * m_cellHeight;
+    } else if (columns > 0) {
+        tw = columns * m_cellWidth;
+        th = int(std::max<long long>(1, (long long)(tw) * sh / sw));
+    } else if (rows > 0) {
+        th = rows * m_cellHeight;
+        tw = int(std::max<long long>(1, (long long)(th) * sw / sh));
+    }
+    const int ox = std::clamp(command.offsetX, 0, m_cellWidth - 1);
+    const int oy = std::clamp(command.offsetY, 0, m_cellHeight - 1);
+    ImagePlacement placement;
+    placement.image = storedImage;
+    placement.cellWidth = m_cellWidth;
+    placement.cellHeight = m_cellHeight;
+    placement.columns = columns > 0 ? columns : std::min(ceilDiv(ox + tw, m_cellWidth), m_screen.size().columns);
+    placement.rows = rows > 0 ? rows : std::min(ceilDiv(oy + th, m_cellHeight), TerminalScreen::maxImageRows);
+    placement.source = {sx, sy, sw, sh};
+    placement.target = {ox, oy, tw, th};
+    if (command.placement != 0 && id != 0) {
+        // The same image and placement id again moves the placement.
+        std::set<std::uint32_t> old;
+        for (const auto &[placed, record] : m_kitty.placements)
+            if (record.image == id && record.placement == command.placement)
+                old.insert(placed);
+        removeKittyPlacements(old);
+    }
+    const std::uint32_t placed = m_images.addPlacement(placement);
+    if (!placed)
+        return;
+    m_kitty.placements[placed] = {id, command.placement, command.z};
+    pruneKittyState();
+    m_screen.placeImage(placed, placement.columns, placement.rows,
+                        command.cursorMovement == 1 ? TerminalScreen::ImageCursor::Unmoved
+                                                    : TerminalScreen::ImageCursor::Right);
+    if (command.action == 'p')
+        kittyReply(command, "OK");
+}
+
+void TerminalEmulator::kittyDelete(const KittyGraphicsCommand &command)
+{
+    const char what = char(std::tolower(static_cast<unsigned char>(command.deleteWhat)));
+    const bool freeImages = std::isupper(static_cast<unsigned char>(command.deleteWhat));
+    std::set<std::uint32_t> doomed;
+    std::set<std::uint32_t> images;  // the program's ids whose pictures may go
+    auto byRecord = [&](auto matches) {
+        for (const auto &[placed, record] : m_kitty.placements)
+            if (matches(record))
+                doomed.insert(placed);
+    };
+    auto onScreen = [&](auto matches) {
+        m_screen.forEachImageCell([&](const ImageFragment &fragment, int row, int column) {
+            if (m_kitty.placements.contains(fragment.placement) && matches(row, column, m_kitty.placements[fragment.placement]))
+                doomed.insert(fragment.placement);
+        });
+    };
+    const Point cursor = m_screen.cursor();
+    const int x = command.sourceX - 1, y = command.sourceY - 1;  // one-based cells
+    switch (what) {
+    case 'a':
+        onScreen([](int, int, const auto &) { return true; });
+        break;
+    case 'i':
+    case 'n': {
+        std::uint32_t id = command.id;
+        if (what == 'n') {
+            const auto named = m_kitty.numbers.find(command.number);
+            id = named == m_kitty.numbers.end() ? 0 : named->second;
+        }
+        if (id == 0)
+            return;
+        byRecord([&](const auto &record) {
+            return record.image == id && (command.placement == 0 || record.placement == command.placement);
+        });
+        images.insert(id);
+        break;
+    }
+    case 'c':
+        onScreen([&](int row, int column, const auto &) { return row == cursor.row && column == cursor.column; });
+        break;
+    case 'p':
+        onScreen([&](int row, int column, const auto &) { return row == y && column == x; });
+        break;
+    case 'q':
+        onScreen([&](int row, int column, const auto &record) {
+            return row == y && column == x && record.z == command.z;
+        });
+        break;
+    case 'x':
+        onScreen([&](int, int column, const auto &) { return column == x; });
+        break;
+    case 'y':
+        onScreen([&](int row, int, const auto &) { return row == y; });
+        break;
+    case 'z':
+        byRecord([&](const auto &record) { return record.z == command.z; });
+        break;
+    case 'r':
+        byRecord([&](const auto &record) {
+            return record.image != 0 && int(record.image) >= command.sourceX && int(record.image) <= command.sourceY;
+        });
+        for (const auto &[id, stored] : m_kitty.images)
+            if (int(id) >= command.sourceX && int(id) <= command.sourceY)
+                images.insert(id);
+        break;
+    default:
+        return;
+    }
+    for (std::uint32_t placed : doomed)
+        images.insert(m_kitty.placements[placed].image);
+    removeKittyPlacements(doomed);
+    if (!freeImages)
+        return;
+    // Upper case: pictures no placement shows any more are forgotten too.
+    for (std::uint32_t id : images) {
+        const bool shown = std::any_of(m_kitty.placements.begin(), m_kitty.placements.end(),
+                                       [id](const auto &entry) { return entry.second.image == id; });
+        if (id != 0 && !shown)
+            forgetKittyImage(id, false);
+    }
+}
+
+void TerminalEmulator::removeKittyPlacements(const std::set<std::uint32_t> &placements)
+{
+    if (placements.empty())
+        return;
+    m_screen.eraseImages([&](const ImageFragment &fragment, int, int) { return placements.contains(fragment.placement); });
+    for (std::uint32_t placed : placements) {
+        m_images.removePlacement(placed);
+        m_kitty.placements.erase(placed);
+    }
+}
+
+void TerminalEmulator::forgetKittyImage(std::uint32_t id, bool withPlacements)
+{
+    const auto found = m_kitty.images.find(id);
+    if (found == m_kitty.images.end())
+        return;
+    if (withPlacements) {
+        std::set<std::uint32_t> shown;
+        for (const auto &[placed, record] : m_kitty.placements)
+            if (record.image == id)
+                shown.insert(placed);
+        removeKittyPlacements(shown);
+    }
+    m_images.removeImage(found->second);
+    m_kitty.images.erase(found);
+    std::erase_if(m_kitty.numbers, [id](const auto &entry) { return entry.second == id; });
+}
+
+// Ids whose pictures the store evicted, and placements it dropped, are forgotten once the
+// tables grow past what the store can hold, so they stay bounded too.
+void TerminalEmulator::pruneKittyState()
+{
+    if (m_kitty.images.size() > ImageStore::maxImages) {
+        std::erase_if(m_kitty.images, [this](const auto &entry) { return !m_images.image(entry.second); });
+        std::erase_if(m_kitty.numbers, [this](const auto &entry) { return !m_kitty.images.contains(entry.second); });
+    }
+    if (m_kitty.placements.size() > ImageStore::maxPlacements)
+        std::erase_if(m_kitty.placements, [this](const auto &entry) { return !m_images.placement(entry.first); });
+}
+
+void TerminalEmulator::resetKittyGraphics()
+{
+    while (!m_kitty.images.empty())
+        forgetKittyImage(m_kitty.images.begin()->first, true);
+    m_kitty = KittyGraphicsState {};
+}
+
+}  // namespace terminal

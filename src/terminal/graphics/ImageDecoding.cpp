@@ -1,0 +1,96 @@
+#include "graphics/ImageDecoding.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <zlib.h>
+
+namespace terminal::ImageDecoding {
+
+std::optional<std::string> fromBase64(std::string_view text)
+{
+    const auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return result.decoded.toStdString();
+}
+
+std::optional<std::string> inflate(std::string_view data, std::size_t maxBytes)
+{
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(data.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = ::inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = sizeof buffer - stream.avail_out;
+        if (out.size() + produced > maxBytes) {
+            status = Z_BUF_ERROR;
+            break;
+        }
+        out.append(buffer, produced);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;  // the data ended before the stream did
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+TerminalImage fromRaw(std::string_view data, int width, int height, int bytesPerPixel)
+{
+    TerminalImage image;
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
+        return image;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    if (data.size() / std::size_t(bytesPerPixel) < count)
+        return image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(count);
+    const auto *p = reinterpret_cast<const unsigned char *>(data.data());
+    for (std::size_t i = 0; i < count; ++i, p += bytesPerPixel) {
+        const std::uint32_t alpha = bytesPerPixel == 4 ? p[3] : 0xFF;
+        image.pixels[i] = alpha << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    }
+    return image;
+}
+
+TerminalImage fromEncoded(std::string_view data, std::size_t maxBytes)
+{
+    TerminalImage image;
+    QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size from the header first: a picture too large is never decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide
+        || std::size_t(size.width()) * std::size_t(size.height()) * 4 > maxBytes)
+        return image;
+    reader.setAllocationLimit(int(std::min<std::size_t>(maxBytes / (1024 * 1024) + 1, 1024)));
+    QImage decoded = reader.read();
+    if (decoded.isNull() || decoded.size() != size)
+        return image;
+    decoded.convertTo(QImage::Format_ARGB32);
+    image.width = decoded.width();
+    image.height = decoded.height();
+    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const auto *line = reinterpret_cast<const std::uint32_t *>(decoded.constScanLine(y));
+        std::copy_n(line, image.width, image.pixels.data() + std::size_t(y) * std::size_t(image.width));
+    }
+    return image;
+}
+
+}  // namespace terminal::ImageDecoding

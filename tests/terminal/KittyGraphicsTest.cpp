@@ -1,0 +1,283 @@
+// The kitty graphics protocol: transmissions in every format and in chunks, placement,
+// deletion, queries, the replies and quiet modes, and refused or hostile input.
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace terminal;
+
+namespace {
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = unsigned(std::uint8_t(bytes[i])) << 16 | unsigned(std::uint8_t(bytes[i + 1])) << 8
+            | std::uint8_t(bytes[i + 2]);
+        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = unsigned(std::uint8_t(bytes[i])) << 16;
+        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = unsigned(std::uint8_t(bytes[i])) << 16 | unsigned(std::uint8_t(bytes[i + 1])) << 8;
+        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string compressed(std::string_view bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()), uLong(bytes.size()));
+    out.resize(size);
+    return out;
+}
+
+std::string fixture(const char *name)
+{
+    std::ifstream in(std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/images" / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string png() { return fixture("quadrants.png"); }
+
+std::string apc(const std::string &keys, const std::string &payload = {})
+{
+    return "\x1B_G" + keys + (payload.empty() ? "" : ";" + payload) + "\x1B\\";
+}
+
+std::string ok(const std::string &keys) { return "\x1B_G" + keys + ";OK\x1B\\"; }
+
+struct KittyScreen : testing::Test {
+    TerminalEmulator emulator {{20, 6}, 500};
+    terminaltest::Recorder recorder;
+
+    void SetUp() override
+    {
+        recorder.attach(emulator);
+        emulator.setCellPixelSize(10, 10);
+    }
+    std::string take()
+    {
+        std::string replies;
+        replies.swap(recorder.replies);
+        return replies;
+    }
+    const ImagePlacement *placementAt(int row, int column) const
+    {
+        const Row &line = emulator.screen().row(row);
+        if (!(line.cells[std::size_t(column)].flags & CellFlag::Image))
+            return nullptr;
+        const CellExtra *extra = line.extra(column);
+        return extra ? emulator.images().placement(extra->image.placement) : nullptr;
+    }
+    int pictureCells() const
+    {
+        int count = 0;
+        emulator.screen().forEachImageCell([&](const ImageFragment &, int, int) { ++count; });
+        return count;
+    }
+};
+
+TEST_F(KittyScreen, TransmitsInEveryFormatAndShowsAtTheCursor)
+{
+    const std::string rgb("\xFF\x00\x00\x00\xFF\x00", 6);
+    emulator.feed(apc("a=t,f=24,s=2,v=1,i=1", base64(rgb)));
+    EXPECT_EQ(take(), ok("i=1"));
+    EXPECT_EQ(pictureCells(), 0);  // transmit alone shows nothing
+
+    const std::string rgba("\x00\x00\xFF\x80", 4);
+    emulator.feed(apc("a=t,f=32,s=1,v=1,o=z,i=2", base64(compressed(rgba))));
+    EXPECT_EQ(take(), ok("i=2"));
+
+    emulator.feed("\x1B[2;3H" + apc("a=T,f=100,i=3", base64(png())));
+    EXPECT_EQ(take(), ok("i=3"));
+    const ImagePlacement *shown = placementAt(1, 2);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->columns, 4);
+    EXPECT_EQ(shown->rows, 3);
+    const auto image = emulator.images().image(shown->image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixels.front(), 0xFFFF0000u);  // the PNG's red corner
+    // The cursor ends right of the picture on its last row.
+    EXPECT_EQ(emulator.screen().cursor(), (Point {3, 6}));
+
+    // Put the RGB picture scaled to 5 x 2 cells, without moving the cursor.
+    emulator.feed("\x1B[5;1H" + apc("a=p,i=1,c=5,r=2,C=1"));
+    EXPECT_EQ(take(), ok("i=1"));
+    const ImagePlacement *scaled = placementAt(4, 4);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->target, (PixelRect {0, 0, 50, 20}));
+    EXPECT_EQ(emulator.screen().cursor(), (Point {4, 0}));
+}
+
+TEST_F(KittyScreen, ChunksJoinAndTheFirstChunksKeysHold)
+{
+    const std::string data = base64(png());
+    std::string chunks;
+    for (std::size_t at = 0; at < data.size(); at += 64) {
+        const bool last = at + 64 >= data.size();
+        const std::string keys = at == 0 ? "a=T,f=100,i=9,q=1,m=1" : (last ? "m=0" : "m=1");
+        chunks += apc(keys, data.substr(at, 64));
+    }
+    emulator.feed(chunks);
+    EXPECT_EQ(take(), "");  // q=1 from the first chunk: no OK
+    EXPECT_NE(placementAt(0, 0), nullptr);
+}
+
+TEST_F(KittyScreen, ChafaOutputShowsInTheCellsItAsksFor)
+{
+    emulator.feed("\x1B[2;2H");
+    emulator.feed(fixture("quadrants.chafa.kitty"));  // RGBA in chunks, c=4, r=1, no id
+    EXPECT_EQ(take(), "");
+    const ImagePlacement *shown = placementAt(1, 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->columns, 4);
+    EXPECT_EQ(shown->rows, 1);
+    EXPECT_EQ(pictureCells(), 4);
+}
+
+struct ErrorCase {
+    const char *name;
+    std::string sequence;
+    std::string reply;
+};
+
+class KittyErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(KittyErrors, AreRepliedAndChangeNothing)
+{
+    TerminalEmulator emulator({20, 6});
+    terminaltest::Recorder recorder;
+    recorder.attach(emulator);
+    emulator.feed(GetParam().sequence);
+    EXPECT_EQ(recorder.replies, GetParam().reply);
+    EXPECT_EQ(emulator.screen().cursor(), (Point {0, 0}));
+    if (std::string_view(GetParam().name).find("query") == std::string_view::npos)
+        EXPECT_EQ(emulator.images().imageCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyErrors,
+    testing::Values(
+        ErrorCase {"file transmission refused", apc("a=T,t=f,i=4", base64("/etc/passwd")),
+                   "\x1B_Gi=4;EINVAL:only direct transmission is allowed\x1B\\"},
+        ErrorCase {"shared memory refused", apc("a=t,t=s,i=4,f=24,s=1,v=1", base64("/shm")),
+                   "\x1B_Gi=4;EINVAL:only direct transmission is allowed\x1B\\"},
+        ErrorCase {"temporary file refused", apc("a=q,t=t,i=4", base64("/tmp/x")),
+                   "\x1B_Gi=4;EINVAL:only direct transmission is allowed\x1B\\"},
+        ErrorCase {"bad base64", apc("a=t,i=5,f=24,s=1,v=1", "!!!!"), "\x1B_Gi=5;EINVAL:payload is not base64\x1B\\"},
+        ErrorCase {"bad zlib", apc("a=t,i=5,f=24,s=1,v=1,o=z", base64("not zlib")),
+                   "\x1B_Gi=5;EINVAL:zlib data is damaged or too large\x1B\\"},
+        ErrorCase {"too little data", apc("a=t,i=5,f=24,s=2,v=2", base64("abc")),
+                   "\x1B_Gi=5;ENODATA:insufficient image data\x1B\\"},
+        ErrorCase {"huge declared size", apc("a=t,i=5,f=32,s=99999,v=99999", base64("abcd")),
+                   "\x1B_Gi=5;EINVAL:bad image size\x1B\\"},
+        ErrorCase {"not a PNG", apc("a=T,i=5,f=100", base64("\x89PNG garbage")),
+                   "\x1B_Gi=5;EBADPNG:not a PNG image or too large\x1B\\"},
+        ErrorCase {"unknown image", apc("a=p,i=77"), "\x1B_Gi=77;ENOENT:no such image\x1B\\"},
+        ErrorCase {"quiet 2 says nothing", apc("a=p,i=77,q=2"), ""},
+        ErrorCase {"quiet 1 still reports errors", apc("a=p,i=77,q=1"), "\x1B_Gi=77;ENOENT:no such image\x1B\\"},
+        ErrorCase {"no id, no reply", apc("a=p"), ""},
+        ErrorCase {"query checks without keeping", apc("a=q,i=31,s=1,v=1,f=24", "AAAA"), ok("i=31")}),
+    terminaltest::CaseName());
+
+TEST_F(KittyScreen, NumbersGetIdsAndPlacementIdsMove)
+{
+    const std::string pixel = base64(std::string("\x10\x20\x30", 3));
+    emulator.feed(apc("a=t,f=24,s=1,v=1,I=5", pixel));
+    const std::string reply = take();
+    EXPECT_TRUE(reply.starts_with("\x1B_Gi=")) << reply;
+    EXPECT_NE(reply.find(",I=5;OK"), std::string::npos) << reply;
+    emulator.feed(apc("a=p,I=5,p=7"));
+    EXPECT_EQ(pictureCells(), 1);
+    emulator.feed("\x1B[4;4H" + apc("a=p,I=5,p=7"));
+    EXPECT_EQ(pictureCells(), 1);  // moved, not copied
+    EXPECT_NE(placementAt(3, 3), nullptr);
+    EXPECT_EQ(placementAt(0, 0), nullptr);
+}
+
+struct DeleteCase {
+    const char *name;
+    const char *keys;
+    int cellsLeft;
+    bool firstImageKept;
+};
+
+class KittyDeletes : public testing::TestWithParam<DeleteCase> {};
+
+// Two 2x2-cell pictures: image 1 at the top left, image 2 at row 3, column 5 (z=3). The
+// cursor ends at row 5, column 0.
+TEST_P(KittyDeletes, TakeAwayWhatTheyName)
+{
+    TerminalEmulator emulator({20, 6});
+    emulator.setCellPixelSize(10, 10);
+    const std::string square = base64(std::string(20 * 20 * 3, '\x7F'));
+    emulator.feed(apc("a=T,f=24,s=20,v=20,i=1,q=2", square));
+    emulator.feed("\x1B[3;6H" + apc("a=T,f=24,s=20,v=20,i=2,z=3,q=2", square) + "\x1B[6;1H");
+    int before = 0;
+    emulator.screen().forEachImageCell([&](const ImageFragment &, int, int) { ++before; });
+    ASSERT_EQ(before, 8);
+    emulator.feed(apc(GetParam().keys));
+    int after = 0;
+    emulator.screen().forEachImageCell([&](const ImageFragment &, int, int) { ++after; });
+    EXPECT_EQ(after, GetParam().cellsLeft);
+    const bool kept = emulator.images().imageCount() == 2;
+    EXPECT_EQ(kept, GetParam().firstImageKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KittyDeletes,
+                         testing::Values(DeleteCase {"all visible", "a=d", 0, true},
+                                         DeleteCase {"all visible and free", "a=d,d=A", 0, false},
+                                         DeleteCase {"by id", "a=d,d=i,i=1", 4, true},
+                                         DeleteCase {"by id and free", "a=d,d=I,i=1", 4, false},
+                                         DeleteCase {"at a cell", "a=d,d=p,x=7,y=4", 4, true},
+                                         DeleteCase {"in a column", "a=d,d=x,x=1", 4, true},
+                                         DeleteCase {"in a row", "a=d,d=y,y=3", 4, true},
+                                         DeleteCase {"by z-index", "a=d,d=z,z=3", 4, true},
+                                         DeleteCase {"id range and free", "a=d,d=R,x=1,y=2", 0, false},
+                                         DeleteCase {"at the cursor, nothing there", "a=d,d=c", 8, true}),
+                         terminaltest::CaseName());
+
+TEST_F(KittyScreen, AResetForgetsKittyPictures)
+{
+    emulator.feed(apc("a=T,f=24,s=1,v=1,i=1,q=2", base64(std::string("\x10\x20\x30", 3))));
+    emulator.feed("\x1B" "c");
+    EXPECT_EQ(pictureCells(), 0);
+    EXPECT_EQ(emulator.images().imageCount(), 0u);
+    emulator.feed(apc("a=p,i=1"));
+    EXPECT_NE(take().find("ENOENT"), std::string::npos);
+}
+
+TEST_F(KittyScreen, AFloodOfPicturesStaysWithinTheCacheLimit)
+{
+    emulator.setImageCacheLimit(4u * 1024 * 1024);
+    const std::string square = base64(std::string(64 * 64 * 4, '\x40'));
+    std::string flood;
+    for (int i = 1; i <= 3000; ++i)
+        flood += apc("a=T,f=32,s=64,v=64,q=2,i=" + std::to_string(i), square);
+    emulator.feed(flood);
+    EXPECT_LE(emulator.images().usedBytes(), 4u * 1024 * 1024);
+    // A picture larger than the whole cache is refused, and a chunked one is cut off early.
+    emulator.feed(apc("a=t,f=32,s=2000,v=2000,i=1", "AAAA"));
+    EXPECT_NE(take().find("EINVAL:bad image size"), std::string::npos);
+    std::string chunks = apc("a=t,f=32,s=1000,v=1000,i=2,m=1", std::string(4096, 'A'));
+    for (int i = 0; i < 2000; ++i)
+        chunks += apc("m=1", std::string(4096, 'A'));
+    emulator.feed(chunks + apc("m=0", "AAAA"));
+    EXPECT_EQ(take(), "\x1B_Gi=2;EFBIG:image too large\x1B\\");
+}
+
+}  // namespace

@@ -160,6 +160,11 @@ void TerminalHostController::installHooks()
         if (self)
             self->processTerminated(status);
     };
+    // A tunnel pauses its local reads while much of its own input waits for the terminal.
+    connect(&view->pseudoTerminal(), &terminal::PseudoTerminal::bytesWritten, this, [this](qint64 count) {
+        if (m_activeSessionTunnel)
+            m_activeSessionTunnel->terminalAccepted(count);
+    });
 }
 
 bool TerminalHostController::isStartGateOpen() const

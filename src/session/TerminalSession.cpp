@@ -146,6 +146,31 @@ void TerminalSession::setSessionTunnelStatus(const std::optional<SessionTunnelSt
     emit sessionTunnelStatusChanged();
 }
 
+bool TerminalSession::canStartSessionTunnel() const
+{
+    return !m_state.exited && !(m_sessionTunnelStatus && m_sessionTunnelStatus->occupiesTerminal());
+}
+
+std::optional<SessionTunnelStartFailure> TerminalSession::startSessionTunnel(const SessionTunnelConfiguration &configuration)
+{
+    if (!canStartSessionTunnel()) {
+        if (m_sessionTunnelStatus && m_sessionTunnelStatus->occupiesTerminal())
+            return SessionTunnelStartError::tunnelAlreadyActive;
+        return SessionTunnelStartError::processUnavailable;
+    }
+    TerminalHostControlling *host = controller();
+    if (!host)
+        return SessionTunnelStartError::processUnavailable;
+    host->requestProcessStart();
+    SessionTunnelConfigurationError invalid{};
+    const std::optional<SessionTunnelConfiguration> valid = configuration.validated(&invalid);
+    if (!valid)
+        return invalid;
+    if (const std::optional<SessionTunnelStartError> refused = host->startSessionTunnel(*valid))
+        return *refused;
+    return std::nullopt;
+}
+
 void TerminalSession::stopSessionTunnel()
 {
     if (TerminalHostControlling *host = controller())

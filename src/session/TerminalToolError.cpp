@@ -15,6 +15,8 @@ QString TerminalToolError::localizedDescription() const
         return L10n::string(QStringLiteral("tools.error.session_tunnel_active"));
     case Kind::inputDeclined:
         return L10n::string(QStringLiteral("tools.error.input_declined"));
+    case Kind::sessionTunnelNotActive:
+        return L10n::string(QStringLiteral("tools.error.session_tunnel_not_active"));
     }
     return L10n::format(QStringLiteral("tools.error.tab_not_found"), text);
 }

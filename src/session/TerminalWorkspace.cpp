@@ -5,8 +5,10 @@
 #include "platform/AppNotifications.h"
 #include "platform/DebouncedSave.h"
 #include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
 #include "preferences/TerminalProfileStore.h"
 #include "session/TerminalWorkingDirectory.h"
+#include "tunnel/SessionTunnelPresetStore.h"
 
 #include <QDeadlineTimer>
 
@@ -22,6 +24,7 @@ TerminalWorkspace::TerminalWorkspace(HostFactory hostFactory,
 {
     loadShortcuts();
     m_quickPathRecords = TerminalQuickPathStore::load();
+    m_sessionTunnelPresets = SessionTunnelPresetStore::load(UserDefaults::standard());
     m_blacklistedQuickPaths = TerminalQuickPathBlacklistStore::load();
     m_blacklistedCommands = LearnedCommandBlacklistStore::load();
     m_learnedCommandIndex = LearnedCommandIndex(LearnedCommandStore::load());

@@ -14,6 +14,8 @@
 #include "session/TerminalWorkspaceSnapshot.h"
 #include "session/TerminalWorkspaceSnapshotError.h"
 #include "shortcuts/TerminalShortcut.h"
+#include "tunnel/SessionTunnelPreset.h"
+#include "tunnel/SessionTunnelStartFailure.h"
 
 #include <QHash>
 #include <QList>
@@ -125,6 +127,19 @@ public:
     // a host yet gets one (its process is not started).
     QList<TerminalToolTabSnapshot> toolTabSnapshots(qsizetype historyLimit);
 
+    // Session tunnels. The presets are the configurations tunnels were started with, most
+    // recently used first (kept in the standard user defaults).
+    const QList<SessionTunnelPreset> &sessionTunnelPresets() const { return m_sessionTunnelPresets; }
+    // Starts a tunnel on the tab and records the configuration as used. Null when no tab
+    // matches (`toolError`) or the tunnel did not start (`failure`); nothing is recorded then.
+    TerminalSession *startSessionTunnelOnTab(const SessionTunnelConfiguration &configuration,
+                                             const std::optional<QString> &selector, TerminalToolError *toolError,
+                                             std::optional<SessionTunnelStartFailure> *failure);
+    // Asks the tab's tunnel to stop; null when no tab matches or the tab shows no tunnel
+    // (a failed one counts: the request is passed on).
+    TerminalSession *stopSessionTunnelOnTab(const std::optional<QString> &selector, TerminalToolError *error = nullptr);
+    void recordSessionTunnelPresetUse(const SessionTunnelConfiguration &configuration);
+
     // Closing, detaching, attaching.
     // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs.
     bool closeTab(TerminalSession *session, bool force = false);
@@ -225,6 +240,7 @@ signals:
     // A learned command waiting in its tab for the shell was dropped untyped; the message
     // says why.
     void learnedCommandFailed(const QString &message);
+    void sessionTunnelPresetsChanged();
 
 private:
     TerminalSession *makeSession(const TerminalLaunchConfiguration &configuration);
@@ -312,6 +328,8 @@ private:
     QSet<QString> m_blacklistedQuickPaths;
     QSet<QString> m_blacklistedCommands;
     DebouncedSave *m_learnedCommandSave = nullptr;
+
+    QList<SessionTunnelPreset> m_sessionTunnelPresets;
 
     QList<TerminalShortcut> m_shortcuts;
     // The file's bytes as the list last read or wrote them.

@@ -42,4 +42,7 @@ public:
     virtual void stop() = 0;
     // Ends at once with the error text (none for a normal end).
     virtual void terminate(const std::optional<QString> &errorMessage) = 0;
+    // The terminal took this many bytes of input since the last report: the bridge's own bytes
+    // leave its backlog this way (it pauses reading its local connections while much waits).
+    virtual void terminalAccepted(qint64 bytes) {}
 };

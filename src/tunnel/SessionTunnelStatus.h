@@ -30,6 +30,9 @@ struct SessionTunnelStatus {
     qint64 downloadedBytes = 0;
     QList<SessionTunnelClientSnapshot> clients;  // oldest first
     std::optional<QString> errorMessage;
+    // Something the user should know that did not end the tunnel (connections closed because
+    // output of the remote end could not be read).
+    std::optional<QString> notice;
 
     bool operator==(const SessionTunnelStatus &) const = default;
 

@@ -24,6 +24,7 @@
 #include "session/views/WindowConfigurator.h"
 #include "sidebar/views/TaskPortPanelView.h"
 #include "ssh/SSHConnectionStore.h"
+#include "tunnel/SessionTunnelBridge.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     // The window's models, made once in this order: creating the workspace loads the
     // per-user lists and opens the first tab.
     m_workspace = std::make_unique<TerminalWorkspace>(
-        TerminalHostController::factory(),
+        TerminalHostController::factory(SessionTunnelBridge::factory()),
         std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true);
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard());
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();

@@ -1,0 +1,129 @@
+#include "tunnel/SessionTunnelRemoteHelper.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringList>
+
+namespace SessionTunnelRemoteHelper {
+
+namespace {
+
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString shCommand(const QString &script) { return QStringLiteral("/bin/sh -c ") + shellQuoted(script) + u'\n'; }
+
+}  // namespace
+
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QByteArray terminalInputBytes(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.endsWith('\n'))
+        bytes.back() = '\r';
+    return bytes;
+}
+
+QString platformProbeCommand(const QString &token)
+{
+    const QStringList statements{
+        QStringLiteral("_tdw_os=$(uname -s 2>/dev/null || printf unknown)"),
+        QStringLiteral("_tdw_arch=$(uname -m 2>/dev/null || printf unknown)"),
+        QStringLiteral("printf '\\n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}\\n' ")
+            + shellQuoted(token) + QStringLiteral(" \"$_tdw_os\" \"$_tdw_arch\""),
+    };
+    return shCommand(statements.join(u';'));
+}
+
+QByteArray platformProbeBytes(const QString &token) { return terminalInputBytes(platformProbeCommand(token)); }
+
+QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token,
+                            qint64 payloadLength, bool compressed, const QString &sha256)
+{
+    const QString count = QString::number(payloadLength);
+    const QString readPayload = compressed
+        ? QStringLiteral("head -c %1|base64 \"$d\"|gzip -dc>\"$f\"||exit 74").arg(count)
+        : QStringLiteral("head -c %1|base64 \"$d\">\"$f\"||exit 74").arg(count);
+    const QString arguments = shellQuoted(targetHost) + u' ' + shellQuoted(QString::number(targetPort)) + u' '
+        + shellQuoted(token);
+    // From the switch to raw mode on, every way out (a failed step, the checksum, the helper's
+    // own end, a hang-up) runs `e`: the mode is restored, the file removed, and "shell_ready"
+    // carries the exit status, so the application never waits for a loader that gave up.
+    const QStringList statements{
+        QStringLiteral("umask 077"),
+        QStringLiteral("o=$(stty -g)||exit 71"),
+        QStringLiteral("f=$(mktemp \"${TMPDIR:-/tmp}/.tdw-%1.XXXXXX\")||exit 72").arg(token),
+        QStringLiteral("e(){ c=$?;stty \"$o\" >/dev/null 2>&1;rm -f \"$f\";trap - EXIT HUP INT TERM;"
+                       "printf '\\n{\"v\":1,\"token\":\"%1\",\"type\":\"shell_ready\",\"data\":\"%s\"}\\n' \"$c\";"
+                       "exit \"$c\"; }")
+            .arg(token),
+        QStringLiteral("trap e EXIT HUP INT TERM"),
+        QStringLiteral("stty raw -echo||exit 73"),
+        QStringLiteral("printf '\\n%s\\n' ")
+            + shellQuoted(QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"loader_ready\"}").arg(token)),
+        QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),
+        readPayload,
+        QStringLiteral("chmod 700 \"$f\"||exit 75"),
+        // The build runs only when it is the one the application carries.
+        QStringLiteral("s=$( (sha256sum||shasum -a 256||openssl dgst -sha256 -r)<\"$f\" 2>/dev/null)"),
+        QStringLiteral("s=${s%% *}"),
+        QStringLiteral("[ \"$s\" = %1 ]||exit %2").arg(sha256, QString::number(checksumMismatchStatus)),
+        QStringLiteral("\"$f\" ") + arguments,
+    };
+    return shCommand(statements.join(u';'));
+}
+
+QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token,
+                             qint64 payloadLength, bool compressed, const QString &sha256)
+{
+    return terminalInputBytes(staticLoaderCommand(targetHost, targetPort, token, payloadLength, compressed, sha256));
+}
+
+QByteArray staticPayloadBytes(const QByteArray &artifact) { return artifact.toBase64(); }
+
+QString pythonLoaderStub()
+{
+    return QString::fromUtf8(resource(QStringLiteral(":/session-tunnel/loader-stub.py"))).trimmed();
+}
+
+QByteArray pythonHelperScript() { return resource(QStringLiteral(":/session-tunnel/tunnel-helper.py")); }
+
+QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token)
+{
+    const QString sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(pythonHelperScript(), QCryptographicHash::Sha256).toHex());
+    const QString arguments = shellQuoted(targetHost) + u' ' + shellQuoted(QString::number(targetPort)) + u' '
+        + shellQuoted(token) + u' ' + shellQuoted(sha256);
+    const QString script = QStringLiteral("if command -v python3 >/dev/null 2>&1; then exec python3 -c ")
+        + shellQuoted(pythonLoaderStub()) + u' ' + arguments + QStringLiteral("; else printf '\\n%s%s\\n' ")
+        + shellQuoted(QString::fromLatin1(missingPythonMarker)) + u' ' + shellQuoted(token) + QStringLiteral("; fi");
+    return shCommand(script);
+}
+
+QByteArray pythonLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token)
+{
+    return terminalInputBytes(pythonLoaderCommand(targetHost, targetPort, token));
+}
+
+QList<QByteArray> pythonPayloadLines()
+{
+    const QByteArray text = pythonHelperScript().toBase64();
+    QList<QByteArray> pieces;
+    for (qsizetype offset = 0; offset < text.size(); offset += pythonPayloadLineLength)
+        pieces.append(text.mid(offset, pythonPayloadLineLength) + '\n');
+    pieces.prepend(QByteArray::number(pieces.size()) + '\n');
+    return pieces;
+}
+
+QByteArray pythonPayloadBytes() { return pythonPayloadLines().join(); }
+
+}  // namespace SessionTunnelRemoteHelper

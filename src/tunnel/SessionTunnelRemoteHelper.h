@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Every text a session tunnel types into a remote shell, and what the remote side prints back:
+// the platform probe, the loader of a helper build (which checks the build's SHA-256 before it
+// runs it), the fallback loader that starts the helper script with python3 (whose stub checks
+// the script's SHA-256 before it runs it), and the payloads. Pure functions.
+namespace SessionTunnelRemoteHelper {
+
+// Printed with the token by the fallback loader when the remote shell finds no python3.
+inline constexpr char missingPythonMarker[] = "__TIDEWELL_TUNNEL_PYTHON_MISSING__";
+// The loader's exit status, sent in its "shell_ready" frame, when the uploaded build does not
+// match its SHA-256 (or nothing on the remote host can compute one); the build is not run.
+inline constexpr int checksumMismatchStatus = 76;
+// The "data" of the "error" frame the fallback stub prints when the script does not match.
+inline constexpr char checksumMismatchData[] = "checksum";
+// The fallback payload's base64 text is cut into lines of this many characters.
+inline constexpr qsizetype pythonPayloadLineLength = 2048;
+
+// The text in single quotes, each inner single quote written as '\''.
+QString shellQuoted(const QString &text);
+// The text's UTF-8 bytes, a final line feed turned into a carriage return (a typed Return).
+QByteArray terminalInputBytes(const QString &text);
+
+// Makes the remote shell print a "platform" frame with `uname -s` and `uname -m`.
+QString platformProbeCommand(const QString &token);
+QByteArray platformProbeBytes(const QString &token);
+
+// Saves the terminal's mode, switches it to raw, prints "loader_ready", reads `payloadLength`
+// bytes of base64 (of a gzip stream when `compressed`), writes the build to a private file,
+// runs it with the target and the token when its SHA-256 is `sha256` (lower-case hex), then
+// restores the mode, removes the file and prints "shell_ready" with the exit status.
+QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token,
+                            qint64 payloadLength, bool compressed, const QString &sha256);
+QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token,
+                             qint64 payloadLength, bool compressed, const QString &sha256);
+// The build as one line of standard base64, no line end.
+QByteArray staticPayloadBytes(const QByteArray &artifact);
+
+// The one-line python3 program that switches the terminal to raw mode, prints "loader_ready",
+// reads the payload, checks it and runs it.
+QString pythonLoaderStub();
+// The fallback helper script.
+QByteArray pythonHelperScript();
+// Runs the stub with python3 (with the target, the token and the script's SHA-256), or prints
+// the missing-python3 marker and the token.
+QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token);
+QByteArray pythonLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token);
+// The script as a count of lines and its base64 in lines of pythonPayloadLineLength, each
+// ending in a line feed.
+QList<QByteArray> pythonPayloadLines();
+QByteArray pythonPayloadBytes();
+
+}  // namespace SessionTunnelRemoteHelper

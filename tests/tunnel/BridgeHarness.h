@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tunnel/SessionTunnelBridge.h"
+#include "tunnel/SessionTunnelFrameCodec.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// A bridge whose remote end is played by the test: what it types is collected, frames are fed
+// to it as if the remote end printed them, and its statuses and end are recorded, all on the
+// test's (main) thread.
+class BridgeHarness
+{
+public:
+    static inline const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+    explicit BridgeHarness(const SessionTunnelConfiguration &configuration, SessionTunnelBridge::Options options = {});
+    ~BridgeHarness();
+
+    SessionTunnelBridge &bridge() { return *m_bridge; }
+    void release() { m_bridge.reset(); }
+
+    // A frame as the remote end prints it.
+    static QByteArray frame(const QString &type, std::optional<quint32> channel = {},
+                            std::optional<QString> data = {});
+    void remote(const QByteArray &output) { m_bridge->receive(output); }
+    void remoteFrame(const QString &type, std::optional<quint32> channel = {}, std::optional<QString> data = {})
+    {
+        remote(frame(type, channel, std::move(data)));
+    }
+
+    // The frames among the typed bytes (after the bootstrap's commands), in order.
+    QList<SessionTunnelProtocolMessage> typedFrames() const;
+    bool waitForTypedFrame(const QString &type, std::optional<quint32> channel = {});
+    int countTypedFrames(const QString &type, std::optional<quint32> channel = {}) const;
+    // The payload bytes typed for a channel in "data" frames.
+    QByteArray typedPayload(quint32 channel) const;
+
+    bool waitForPhase(SessionTunnelPhase phase);
+    bool waitForEnd() { return waitFor([this] { return finished.has_value(); }); }
+    const SessionTunnelStatus &status() const { return statuses.last(); }
+
+    // Plays a remote end through the bootstrap with the fallback script, up to "ready".
+    void bootToRunning();
+
+    QByteArray typed;
+    QList<SessionTunnelStatus> statuses;
+    std::optional<std::optional<QString>> finished;
+    int finishCount = 0;
+
+private:
+    std::unique_ptr<SessionTunnelBridge> m_bridge;
+};
+
+// A local client of the tunnel's listener.
+std::unique_ptr<QTcpSocket> connectLocal(quint16 port);
+// Whether anything accepts connections on the loopback port now.
+bool isListening(quint16 port);
+// A loopback port free at the moment.
+quint16 freeLocalPort();

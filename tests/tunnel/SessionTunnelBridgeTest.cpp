@@ -1,0 +1,370 @@
+// The bridge against a remote end played by the test: the bootstrap, the frames, the local
+// listener and its channels, and every way a tunnel ends.
+#include "BridgeHarness.h"
+
+#include "preferences/L10n.h"
+#include "tunnel/SessionTunnelRemoteHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QTcpServer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionTunnelBridgeTest : public ::testing::Test
+{
+protected:
+    SessionTunnelBridge::Options options(std::optional<SessionTunnelBundledHelper::Artifact> artifact = std::nullopt)
+    {
+        SessionTunnelBridge::Options result;
+        result.probeDelay = 10ms;
+        result.stopGrace = 500ms;
+        result.bundledHelperArtifact = [artifact](SessionTunnelHelperPlatform) { return artifact; };
+        return result;
+    }
+    std::unique_ptr<BridgeHarness> started(SessionTunnelBridge::Options bridgeOptions)
+    {
+        auto harness = std::make_unique<BridgeHarness>(configuration, std::move(bridgeOptions));
+        harness->bridge().start();
+        return harness;
+    }
+    std::unique_ptr<BridgeHarness> running()
+    {
+        auto harness = started(options());
+        harness->bootToRunning();
+        return harness;
+    }
+
+    const quint16 port = freeLocalPort();
+    const SessionTunnelConfiguration configuration{"db", "db.internal", 5432, port};
+    const SessionTunnelBundledHelper::Artifact build{"\x1f\x8b packed build", true, QString(64, u'c')};
+};
+
+TEST_F(SessionTunnelBridgeTest, APortThatIsTakenEndsTheTunnelBeforeAnythingIsTyped)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, port));
+    auto harness = started(options());
+    ASSERT_TRUE(harness->waitForEnd());
+    ASSERT_TRUE(*harness->finished);
+    EXPECT_TRUE(harness->finished->value().startsWith(L10n::format(QStringLiteral("session_tunnel.error.local_listener"), QString()).trimmed()));
+    QTest::qWait(50);
+    EXPECT_TRUE(harness->typed.isEmpty());
+}
+
+TEST_F(SessionTunnelBridgeTest, TheBootstrapUploadsTheBuildForTheReportedPlatformOnce)
+{
+    auto harness = started(options(build));
+    // The port is ours before the first byte is typed.
+    EXPECT_TRUE(isListening(port));
+    ASSERT_TRUE(waitFor([&] { return harness->typed.contains(SessionTunnelRemoteHelper::platformProbeBytes(BridgeHarness::token)); }));
+    EXPECT_TRUE(harness->typed.startsWith("\x03\r"));
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::starting);
+
+    // Frames before the platform is known change nothing; the first platform report decides.
+    harness->remoteFrame("loader_ready");
+    harness->remote("$ " + BridgeHarness::frame("platform", {}, "Linux|x86_64").chopped(1) + "\r\n");
+    harness->remote("\r\n" + BridgeHarness::frame("platform", {}, "Linux|x86_64"));
+    harness->remote("\r\n" + BridgeHarness::frame("platform", {}, "freebsd|amd64"));
+    const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(build.data);
+    const QByteArray loader = SessionTunnelRemoteHelper::staticLoaderBytes(
+        "db.internal", 5432, BridgeHarness::token, payload.size(), true, build.sha256);
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(loader); }));
+    EXPECT_EQ(harness->typed.count(loader), 1);
+    harness->remote("\n" + BridgeHarness::frame("loader_ready") + BridgeHarness::frame("loader_ready"));
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(payload); }));
+    harness->remoteFrame("ready");
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
+    EXPECT_TRUE(harness->status().startedAt);
+    EXPECT_EQ(harness->typed.count(payload), 1);
+    EXPECT_EQ(harness->typed.count(SessionTunnelRemoteHelper::pythonPayloadBytes()), 0);
+}
+
+struct FallbackCase {
+    const char *name;
+    const char *platform;
+    std::optional<SessionTunnelBundledHelper::Artifact> artifact;
+    friend void PrintTo(const FallbackCase &value, std::ostream *out) { *out << value.name; }
+};
+
+class SessionTunnelFallbackTest : public SessionTunnelBridgeTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(SessionTunnelFallbackTest, TypesThePythonLoaderAndSendsTheScript)
+{
+    auto harness = started(options(GetParam().artifact));
+    harness->remoteFrame("platform", {}, QString::fromLatin1(GetParam().platform));
+    const QByteArray loader = SessionTunnelRemoteHelper::pythonLoaderBytes("db.internal", 5432, BridgeHarness::token);
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(loader); }));
+    harness->remoteFrame("loader_ready");
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes()); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionTunnelFallbackTest,
+    ::testing::Values(FallbackCase{"UnknownPlatform", "unknown|unknown", SessionTunnelBundledHelper::Artifact{"x", false, QString(64, u'a')}},
+                      FallbackCase{"NoBuild", "Darwin|arm64", std::nullopt},
+                      FallbackCase{"EmptyBuild", "Linux|x86_64", SessionTunnelBundledHelper::Artifact{{}, false, QString(64, u'a')}}),
+    [](const ::testing::TestParamInfo<FallbackCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SessionTunnelBridgeTest, TheMissingPythonMarkerWithThisTokenEndsTheTunnel)
+{
+    auto harness = started(options());
+    harness->remoteFrame("platform", {}, "unknown|unknown");
+    const QByteArray marker = SessionTunnelRemoteHelper::missingPythonMarker;
+    // The echo of the typed loader (marker and token as separate words) and another tunnel's
+    // token do not count; the marker split across chunks does.
+    harness->remote("printf '\\n%s%s\\n' '" + marker + "' '" + BridgeHarness::token.toLatin1() + "'\r\n");
+    harness->remote("\r\n" + marker + "ffffffffffffffffffffffffffffffff\r\n");
+    QTest::qWait(100);
+    EXPECT_FALSE(harness->finished);
+    harness->remote("\r\n" + marker.left(10));
+    harness->remote(marker.mid(10) + BridgeHarness::token.toLatin1() + "\r\n");
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.helper_unavailable")));
+}
+
+TEST_F(SessionTunnelBridgeTest, ConnectionsBecomeNumberedChannelsCarriedBothWays)
+{
+    auto harness = running();
+    auto first = connectLocal(port);
+    auto second = connectLocal(port);
+    auto third = connectLocal(port);
+    first->write("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return harness->typedPayload(1) == "GET / HTTP/1.0\r\n\r\n"; }));
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 3));
+    // "open" goes out before the connection's first data, without waiting for "opened".
+    const QList<SessionTunnelProtocolMessage> frames = harness->typedFrames();
+    const auto firstOpen = std::find_if(frames.begin(), frames.end(), [](auto &f) { return f.type == u"open" && f.channel == 1u; });
+    const auto firstData = std::find_if(frames.begin(), frames.end(), [](auto &f) { return f.type == u"data" && f.channel == 1u; });
+    EXPECT_LT(firstOpen - frames.begin(), firstData - frames.begin());
+    ASSERT_TRUE(waitFor([&] { return harness->status().clients.size() == 3; }));
+    EXPECT_EQ(harness->status().clients.at(0).id, 1u);
+    EXPECT_EQ(harness->status().clients.at(2).id, 3u);
+    EXPECT_TRUE(harness->status().clients.at(0).endpoint.startsWith("127.0.0.1:"));
+
+    harness->remoteFrame("opened", 1);
+    harness->remoteFrame("data", 1, QString::fromLatin1(QByteArray("HTTP/1.0 200 OK\r\n").toBase64()));
+    ASSERT_TRUE(waitFor([&] { return first->bytesAvailable() >= 17; }));
+    EXPECT_EQ(first->readAll(), "HTTP/1.0 200 OK\r\n");
+    // A remote close: the connection ends without a "close" going back.
+    harness->remoteFrame("close", 1);
+    ASSERT_TRUE(waitFor([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+    // The local end closes: "close" goes to the remote end, after the data sent before it.
+    second->write("bye");
+    second->disconnectFromHost();
+    ASSERT_TRUE(harness->waitForTypedFrame("close", 2));
+    EXPECT_EQ(harness->typedPayload(2), "bye");
+    // A failed open closes the connection without a word back.
+    harness->remoteFrame("open_failed", 3);
+    ASSERT_TRUE(waitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return harness->status().clients.isEmpty(); }));
+    EXPECT_EQ(harness->countTypedFrames("close", 1), 0);
+    EXPECT_EQ(harness->countTypedFrames("close", 3), 0);
+    EXPECT_EQ(harness->status().uploadedBytes, 21);
+    EXPECT_EQ(harness->status().downloadedBytes, 17);
+    // Frames for channels that are gone are dropped.
+    harness->remoteFrame("data", 1, QString::fromLatin1(QByteArray("late").toBase64()));
+    harness->remoteFrame("close", 7);
+    auto fourth = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 4));
+}
+
+TEST_F(SessionTunnelBridgeTest, ARemoteCloseWaitsForTheWritesBeforeIt)
+{
+    auto harness = running();
+    auto client = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 1));
+    const QByteArray big(3 << 20, 'z');
+    for (qsizetype at = 0; at < big.size(); at += 12288)
+        harness->remoteFrame("data", 1, QString::fromLatin1(big.mid(at, 12288).toBase64()));
+    harness->remoteFrame("close", 1);
+    QByteArray received;
+    ASSERT_TRUE(waitFor([&] {
+        received += client->readAll();
+        return client->state() == QAbstractSocket::UnconnectedState && client->bytesAvailable() == 0;
+    }));
+    received += client->readAll();
+    EXPECT_EQ(received.size(), big.size());
+    EXPECT_EQ(harness->countTypedFrames("close", 1), 0);
+}
+
+TEST_F(SessionTunnelBridgeTest, ADamagedPayloadOrLineEndsConnectionsWithNoticeInsteadOfLosingDataSilently)
+{
+    auto harness = running();
+    auto first = connectLocal(port);
+    auto second = connectLocal(port);
+    auto third = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 3));
+    // A payload that does not decode: that channel ends, both sides are told.
+    harness->remote("{\"v\":1,\"token\":\"" + BridgeHarness::token.toLatin1() + "\",\"type\":\"data\",\"channel\":1,\"data\":\"QQ=\"}\n");
+    ASSERT_TRUE(harness->waitForTypedFrame("close", 1));
+    ASSERT_TRUE(waitFor([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(second->state(), QAbstractSocket::ConnectedState);
+    // A line of this tunnel that does not read: every open channel ends, with a notice.
+    QByteArray damaged = BridgeHarness::frame("data", 2, QString::fromLatin1(QByteArray("abc").toBase64()));
+    damaged.remove(damaged.size() - 3, 1);
+    harness->remote(damaged);
+    ASSERT_TRUE(harness->waitForTypedFrame("close", 2));
+    ASSERT_TRUE(harness->waitForTypedFrame("close", 3));
+    ASSERT_TRUE(waitFor([&] { return second->state() == QAbstractSocket::UnconnectedState && third->state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return harness->status().notice.has_value(); }));
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::running);
+    // The tunnel goes on.
+    auto fourth = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 4));
+}
+
+TEST_F(SessionTunnelBridgeTest, LocalReadsPauseWhileMuchWaitsForTheTerminal)
+{
+    auto harness = running();
+    auto client = connectLocal(port);
+    const QByteArray upload(6 << 20, 'u');
+    client->write(upload);
+    // Nobody reports the terminal taking anything: reading stops past the limit.
+    ASSERT_TRUE(waitFor([&] { return harness->typedPayload(1).size() > SessionTunnelBridge::terminalBacklogLimit / 2; }));
+    QTest::qWait(300);
+    const qsizetype paused = harness->typedPayload(1).size();
+    EXPECT_LT(paused, upload.size());
+    EXPECT_LT(harness->typed.size(), SessionTunnelBridge::terminalBacklogLimit + 64 * 1024);
+    // As the terminal takes what was typed, reading goes on to the end.
+    qsizetype reported = 0;
+    ASSERT_TRUE(waitFor([&] {
+        harness->bridge().terminalAccepted(harness->typed.size() - reported);
+        reported = harness->typed.size();
+        return harness->typedPayload(1).size() == upload.size();
+    }));
+    EXPECT_EQ(harness->typedPayload(1), upload);
+}
+
+TEST_F(SessionTunnelBridgeTest, AStopClosesEverythingAndEndsOnTheScriptsStopped)
+{
+    auto harness = running();
+    auto client = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 1));
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
+    ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    EXPECT_EQ(harness->countTypedFrames("close", 1), 1);
+    ASSERT_TRUE(waitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(isListening(port));
+    EXPECT_FALSE(harness->finished);
+    harness->remoteFrame("stopped");
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, std::nullopt);
+}
+
+TEST_F(SessionTunnelBridgeTest, AStaticHelperEndsOnTheLoadersShellReady)
+{
+    auto harness = started(options(build));
+    harness->remoteFrame("platform", {}, "Linux|x86_64");
+    harness->remoteFrame("loader_ready");
+    harness->remoteFrame("ready");
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    // The helper's "stopped" is not the end: the loader has yet to restore the terminal.
+    harness->remoteFrame("stopped");
+    QTest::qWait(100);
+    EXPECT_FALSE(harness->finished);
+    harness->remote("\r\n" + BridgeHarness::frame("shell_ready", {}, "0").chopped(1) + "\r\n");
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, std::nullopt);
+}
+
+TEST_F(SessionTunnelBridgeTest, ARemoteEndThatNeverConfirmsIsReportedAsPossiblyRaw)
+{
+    auto harness = running();
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForEnd());
+    ASSERT_TRUE(*harness->finished);
+    EXPECT_EQ(**harness->finished, L10n::string(QStringLiteral("session_tunnel.error.remote_may_be_raw")));
+}
+
+struct ShellReadyCase {
+    const char *name;
+    std::optional<QString> data;
+    bool afterReady;
+    QString expected;  // empty: a normal end
+    friend void PrintTo(const ShellReadyCase &value, std::ostream *out) { *out << value.name; }
+};
+
+class SessionTunnelShellReadyTest : public SessionTunnelBridgeTest, public ::testing::WithParamInterface<ShellReadyCase> {};
+
+TEST_P(SessionTunnelShellReadyTest, EndsTheTunnelWithTheHelpersOutcome)
+{
+    auto harness = started(options(build));
+    harness->remoteFrame("platform", {}, "Linux|x86_64");
+    harness->remoteFrame("loader_ready");
+    if (GetParam().afterReady) {
+        harness->remoteFrame("ready");
+        ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
+    }
+    harness->remoteFrame("shell_ready", {}, GetParam().data);
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(harness->finished->value_or(QString()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionTunnelShellReadyTest,
+    ::testing::Values(ShellReadyCase{"Zero", QStringLiteral("0"), true, {}},
+                      ShellReadyCase{"Failed", QStringLiteral("1"), true, L10n::string("session_tunnel.error.remote_helper")},
+                      ShellReadyCase{"NoStatus", std::nullopt, true, L10n::string("session_tunnel.error.remote_helper")},
+                      ShellReadyCase{"Checksum", QStringLiteral("76"), false, L10n::string("session_tunnel.error.helper_checksum")},
+                      ShellReadyCase{"LoaderStep", QStringLiteral("74"), false,
+                                     L10n::format("session_tunnel.error.loader_failed", 74)}),
+    [](const ::testing::TestParamInfo<ShellReadyCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SessionTunnelBridgeTest, AStartThatNeverCompletesTimesOut)
+{
+    SessionTunnelBridge::Options quick = options();
+    quick.startTimeout = 300ms;
+    auto harness = started(quick);
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+
+    // Once a loader was typed, the remote terminal may be left in raw mode: the end says so.
+    auto loaded = started(quick);
+    loaded->remoteFrame("platform", {}, "unknown|unknown");
+    ASSERT_TRUE(loaded->waitForEnd());
+    EXPECT_TRUE(loaded->finished->value_or(QString()).endsWith(L10n::string(QStringLiteral("session_tunnel.error.remote_may_be_raw"))));
+}
+
+TEST_F(SessionTunnelBridgeTest, EndsExactlyOnceAndReleasingItClosesEverythingAtOnce)
+{
+    auto harness = running();
+    auto client = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 1));
+    harness->bridge().terminate(QStringLiteral("first"));
+    harness->bridge().terminate(QStringLiteral("second"));
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForEnd());
+    QTest::qWait(100);
+    EXPECT_EQ(harness->finishCount, 1);
+    EXPECT_EQ(*harness->finished, QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+
+    auto other = running();
+    auto held = connectLocal(port);
+    ASSERT_TRUE(other->waitForTypedFrame("open", 1));
+    other->release();
+    // Gone before release returned: the port is free again and the connection is reset.
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(waitFor([&] { return held->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(other->finished);
+}
+
+TEST_F(SessionTunnelBridgeTest, ConnectionsWhileStartingAreRefusedWithoutUsingAChannel)
+{
+    auto harness = started(options());
+    auto early = connectLocal(port);
+    ASSERT_TRUE(waitFor([&] { return early->state() == QAbstractSocket::UnconnectedState; }));
+    harness->bootToRunning();
+    auto first = connectLocal(port);
+    ASSERT_TRUE(harness->waitForTypedFrame("open", 1));
+}
+
+}  // namespace

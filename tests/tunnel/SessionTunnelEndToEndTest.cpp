@@ -1,0 +1,422 @@
+// Session tunnels end to end: a tab with a real shell (bash, dash, busybox sh) on a pseudo-
+// terminal, or ssh to a loopback sshd, the real bridge typing the bootstrap, the helper build or
+// the fallback script running in that shell, and curl talking to a real HTTP server through the
+// local port.
+#include "TunnelEndToEnd.h"
+
+#include "LoopbackSSHServer.h"
+
+#include "preferences/L10n.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+
+namespace {
+
+enum class Shell { bash, dash, busybox };
+enum class Helper { build, script };
+
+QString name(Shell shell)
+{
+    switch (shell) {
+    case Shell::bash: return QStringLiteral("bash");
+    case Shell::dash: return QStringLiteral("dash");
+    case Shell::busybox: return QStringLiteral("busybox");
+    }
+    return {};
+}
+
+constexpr char promptText[] = "tdw-ready$ ";
+
+// A tab running the shell, with a prompt the test can find on the screen.
+class ShellTab
+{
+public:
+    ShellTab(Shell shell, SessionTunnelBridging::Factory bridges)
+    {
+        TerminalProfile profile;
+        profile.environment.insert(QStringLiteral("PS1"), QString::fromLatin1(promptText));
+        if (shell == Shell::bash) {
+            profile.shell = ProfileShellKind::bash;
+        } else {
+            profile.shell = ProfileShellKind::custom;
+            // busybox picks its applet from the name it is run by: a link named "sh".
+            if (shell == Shell::busybox)
+                QFile::link(QStandardPaths::findExecutable(QStringLiteral("busybox")), m_links.filePath(QStringLiteral("sh")));
+            profile.customShellPath = shell == Shell::dash ? QStandardPaths::findExecutable(QStringLiteral("dash"))
+                                                           : m_links.filePath(QStringLiteral("sh"));
+        }
+        m_shell = shell;
+        tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::localShell(std::nullopt, profile), QSize(900, 600),
+                                          std::move(bridges));
+    }
+
+    bool waitForPrompt()
+    {
+        if (m_shell == Shell::bash)
+            return tab->waitForPrompt();
+        return waitFor([this] {
+            return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId()
+                   && tab->view()->visibleText().trimmed().endsWith(QString::fromLatin1(promptText).trimmed());
+        });
+    }
+    // Types a line and waits until the text shows.
+    bool runAndSee(const QString &line, const QString &expected)
+    {
+        tab->type(line);
+        tab->press(Qt::Key_Return);
+        return waitFor([&] { return tab->view()->visibleText().contains(expected); });
+    }
+
+    std::unique_ptr<HostedTab> tab;
+
+private:
+    QTemporaryDir m_links;
+    Shell m_shell = Shell::bash;
+};
+
+bool waitForPhase(HostedTab &tab, SessionTunnelPhase phase)
+{
+    return waitFor([&] {
+        const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
+        return status && status->phase == phase;
+    });
+}
+
+QString describe(HostedTab &tab)
+{
+    const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
+    return QStringLiteral("status: %1 %2; screen:\n%3")
+        .arg(status ? rawValue(status->phase) : QStringLiteral("none"), status ? status->errorMessage.value_or(QString()) : QString(),
+             tab.controller()->visibleScreenText());
+}
+
+// Downloads the file through the tunnel and returns its SHA-256 (empty when curl failed).
+QString downloadThrough(quint16 localPort, const QString &file, const QString &into)
+{
+    const Run curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
+                                                       QStringLiteral("170"), QStringLiteral("-o"), into,
+                                                       QStringLiteral("http://127.0.0.1:%1/%2").arg(localPort).arg(file)});
+    EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
+    return fileSha256(into);
+}
+
+// Uploads `size` random bytes with PUT; returns the target's answer ("<sha256> <bytes>") and
+// the sum of what was sent.
+std::pair<QString, QString> uploadThrough(quint16 localPort, qint64 size, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("upload.bin"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (char &byte : block)
+            byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+        file.write(block.left(std::min<qint64>(block.size(), size - written)));
+    }
+    file.close();
+    const Run curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
+                                                       QStringLiteral("170"), QStringLiteral("-T"), path,
+                                                       QStringLiteral("http://127.0.0.1:%1/upload").arg(localPort)});
+    EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
+    return {QString::fromLatin1(curl.output).trimmed(), fileSha256(path) + u' ' + QString::number(size)};
+}
+
+class SessionTunnelShellTest : public ::testing::TestWithParam<std::tuple<Shell, Helper>> {};
+
+TEST_P(SessionTunnelShellTest, CarriesFilesByteForByteBothWaysAndGivesTheShellBack)
+{
+    const auto [shell, helper] = GetParam();
+    if (shell != Shell::bash && QStandardPaths::findExecutable(name(shell)).isEmpty())
+        GTEST_SKIP() << name(shell).toStdString() << " is not installed";
+    TargetServer target;
+    ASSERT_NE(target.port(), 0);
+    const QString small = target.addFile(QStringLiteral("small.txt"), 100, 1);
+    const QString large = target.addFile(QStringLiteral("large.bin"), 3 << 20, 2);
+    TunnelFactory bridges{helper == Helper::build};
+    ShellTab shellTab(shell, bridges.make());
+    HostedTab &tab = *shellTab.tab;
+    ASSERT_TRUE(shellTab.waitForPrompt()) << describe(tab).toStdString();
+    QTemporaryDir work;
+    const QString modesBefore = work.filePath(QStringLiteral("modes-before"));
+    ASSERT_TRUE(shellTab.runAndSee(QStringLiteral("stty -g > %1; echo saved-$((40+2))").arg(modesBefore), QStringLiteral("saved-42")));
+
+    const quint16 localPort = unusedLoopbackPort();
+    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+
+    EXPECT_EQ(downloadThrough(localPort, QStringLiteral("small.txt"), work.filePath(QStringLiteral("small"))), small);
+    EXPECT_EQ(downloadThrough(localPort, QStringLiteral("large.bin"), work.filePath(QStringLiteral("large"))), large);
+    const auto [answer, sent] = uploadThrough(localPort, 2 << 20, work.path());
+    EXPECT_EQ(answer, sent);
+    ASSERT_TRUE(waitFor([&] { return tab.session->sessionTunnelStatus()->downloadedBytes >= (3 << 20) + 100; }));
+    EXPECT_GE(tab.session->sessionTunnelStatus()->uploadedBytes, 2 << 20);
+
+    // A stop waits for the remote end, then hands the prompt back, in the mode it had.
+    tab.session->stopSessionTunnel();
+    ASSERT_TRUE(waitFor([&] { return !tab.session->sessionTunnelStatus(); })) << describe(tab).toStdString();
+    EXPECT_FALSE(isLoopbackPortListening(localPort));
+    ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); }));
+    const QString modesAfter = work.filePath(QStringLiteral("modes-after"));
+    ASSERT_TRUE(shellTab.runAndSee(QStringLiteral("stty -g > %1; echo back-$((20+1))").arg(modesAfter), QStringLiteral("back-21")))
+        << describe(tab).toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFile(modesAfter).size() > 0; }));
+    QFile before(modesBefore);
+    QFile after(modesAfter);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly) && after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), after.readAll()) << "the terminal is left as it was found";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SessionTunnelShellTest,
+                         ::testing::Combine(::testing::Values(Shell::bash, Shell::dash, Shell::busybox),
+                                            ::testing::Values(Helper::build, Helper::script)),
+                         [](const auto &info) {
+                             return name(std::get<0>(info.param)).toStdString()
+                                    + (std::get<1>(info.param) == Helper::build ? "WithTheHelperBuild" : "WithTheScript");
+                         });
+
+TEST(SessionTunnelLocalTest, ATakenPortEndsTheTunnelBeforeAnythingIsTyped)
+{
+    TunnelFactory bridges;
+    ShellTab shellTab(Shell::bash, bridges.make());
+    HostedTab &tab = *shellTab.tab;
+    ASSERT_TRUE(shellTab.waitForPrompt());
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("db"), QStringLiteral("127.0.0.1"), 5432, other.serverPort()}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::failed));
+    EXPECT_TRUE(tab.session->sessionTunnelStatus()->errorMessage->startsWith(
+        L10n::format(QStringLiteral("session_tunnel.error.local_listener"), QString()).trimmed()));
+    // Nothing reached the shell: it still takes commands, and no probe ran there.
+    ASSERT_TRUE(shellTab.runAndSee(QStringLiteral("echo free-$((3*3))"), QStringLiteral("free-9")));
+    EXPECT_FALSE(tab.view()->visibleText().contains(QStringLiteral("_tdw_os")));
+}
+
+TEST(SessionTunnelLocalTest, AnUploadToATargetThatPausesLosesNothing)
+{
+    TargetServer target(10 << 20, 5.0);
+    TunnelFactory bridges;
+    ShellTab shellTab(Shell::bash, bridges.make());
+    HostedTab &tab = *shellTab.tab;
+    ASSERT_TRUE(shellTab.waitForPrompt());
+    const quint16 localPort = unusedLoopbackPort();
+    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("up"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    QTemporaryDir work;
+    const auto [answer, sent] = uploadThrough(localPort, 50 << 20, work.path());
+    EXPECT_EQ(answer, sent);
+    EXPECT_FALSE(tab.session->sessionTunnelStatus()->notice);
+}
+
+TEST(SessionTunnelLocalTest, AKilledShellEndsTheTunnelAndLeavesNoHelper)
+{
+    TargetServer target;
+    TunnelFactory bridges;
+    ShellTab shellTab(Shell::bash, bridges.make());
+    HostedTab &tab = *shellTab.tab;
+    ASSERT_TRUE(shellTab.waitForPrompt());
+    const quint16 localPort = unusedLoopbackPort();
+    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, localPort);
+    ASSERT_TRUE(client.waitForConnected(30000));
+    ::kill(static_cast<pid_t>(tab.pty().processId()), SIGKILL);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::failed)) << describe(tab).toStdString();
+    EXPECT_EQ(tab.session->sessionTunnelStatus()->errorMessage,
+              L10n::string(QStringLiteral("session_tunnel.error.process_terminated")));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(isLoopbackPortListening(localPort));
+    ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); }));
+}
+
+TEST(SessionTunnelLocalTest, ClosingTheTabLeavesNoListenerNoHelperAndNoConnection)
+{
+    TargetServer target;
+    target.addFile(QStringLiteral("f"), 1000, 3);
+    TunnelFactory bridges{false};
+    auto shellTab = std::make_unique<ShellTab>(Shell::bash, bridges.make());
+    HostedTab &tab = *shellTab->tab;
+    ASSERT_TRUE(shellTab->waitForPrompt());
+    const quint16 localPort = unusedLoopbackPort();
+    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, localPort);
+    ASSERT_TRUE(client.waitForConnected(30000));
+    ASSERT_TRUE(waitFor([&] { return tab.session->sessionTunnelStatus()->clients.size() == 1; }));
+    const QString token = bridges.tokens.last();
+    EXPECT_FALSE(processesNaming(token).isEmpty());
+    // The tab goes as the workspace closes it: its host ends the tunnel and the shell.
+    tab.session->terminate();
+    EXPECT_FALSE(tab.session->sessionTunnelStatus());
+    EXPECT_FALSE(isLoopbackPortListening(localPort));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return processesNaming(token).isEmpty(); }));
+    shellTab.reset();
+}
+
+// Through ssh to a loopback sshd: the remote shell is the user's login shell there.
+class SessionTunnelSSHTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        sshPort = servers.start();
+        ASSERT_NE(sshPort, 0) << servers.problem().toStdString();
+    }
+
+    std::unique_ptr<HostedTab> sshTab(SessionTunnelBridging::Factory bridges, const QStringList &startupCommands = {})
+    {
+        SSHConnectionProfile profile;
+        profile.name = QStringLiteral("loopback");
+        profile.host = QStringLiteral("127.0.0.1");
+        profile.port = sshPort;
+        profile.user = LoopbackSSHServers::userName();
+        profile.identityFiles = {servers.clientKey()};
+        profile.connectionReuseEnabled = false;
+        profile.remoteShellIntegrationEnabled = false;
+        profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
+                                "StrictHostKeyChecking yes", "BatchMode yes"};
+        profile.startupCommands = startupCommands + QStringList{QStringLiteral("echo tdw-ssh-$((6*7))")};
+        auto tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(profile), QSize(900, 600), std::move(bridges));
+        // Up once the startup line has run in the remote shell.
+        EXPECT_TRUE(waitFor([&] {
+            return tab->view()->visibleText().contains(QStringLiteral("tdw-ssh-42")) && !tab->controller()->isTypingStartupText();
+        })) << tab->controller()->visibleScreenText().toStdString();
+        return tab;
+    }
+
+    LoopbackSSHServers servers;
+    quint16 sshPort = 0;
+};
+
+TEST_F(SessionTunnelSSHTest, CarriesFilesAndManyParallelRequestsWithBothHelpers)
+{
+    TargetServer target;
+    const QString large = target.addFile(QStringLiteral("large.bin"), 4 << 20, 4);
+    const QString small = target.addFile(QStringLiteral("small.txt"), 700, 5);
+    for (const bool withBuilds : {true, false}) {
+        SCOPED_TRACE(withBuilds ? "helper build" : "fallback script");
+        TunnelFactory bridges{withBuilds};
+        auto tab = sshTab(bridges.make());
+        const quint16 localPort = unusedLoopbackPort();
+        ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+                  std::nullopt);
+        ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+        QTemporaryDir work;
+        EXPECT_EQ(downloadThrough(localPort, QStringLiteral("large.bin"), work.filePath(QStringLiteral("large"))), large);
+
+        // 200 short requests at once, each with its own connection and channel.
+        const QString outputs = work.filePath(QStringLiteral("parallel"));
+        QDir().mkpath(outputs);
+        const Run curl = runAsync(QStringLiteral("curl"),
+                                  {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-Z"), QStringLiteral("--parallel-max"),
+                                   QStringLiteral("200"), QStringLiteral("--max-time"), QStringLiteral("170"), QStringLiteral("-H"),
+                                   QStringLiteral("Connection: close"), QStringLiteral("-o"), outputs + QStringLiteral("/#1"),
+                                   QStringLiteral("http://127.0.0.1:%1/small.txt?[1-200]").arg(localPort)});
+        EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
+        int matching = 0;
+        for (int i = 1; i <= 200; ++i)
+            matching += fileSha256(QDir(outputs).filePath(QString::number(i))) == small ? 1 : 0;
+        EXPECT_EQ(matching, 200);
+
+        tab->session->stopSessionTunnel();
+        ASSERT_TRUE(waitFor([&] { return !tab->session->sessionTunnelStatus(); })) << describe(*tab).toStdString();
+        ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); }));
+        // The remote shell takes commands again, in its normal mode.
+        tab->type(QStringLiteral("stty -a | grep -o ' icanon' ; echo after-$((5*5))"));
+        tab->press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("after-25")); }))
+            << describe(*tab).toStdString();
+        EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral(" icanon")));
+    }
+}
+
+TEST_F(SessionTunnelSSHTest, ARemoteWithoutPython3UsesTheBuildOrSaysWhyNot)
+{
+    // A search path with the loaders' tools and no python3.
+    QTemporaryDir tools;
+    for (const char *tool : {"sh", "uname", "stty", "mktemp", "head", "base64", "gzip", "chmod", "rm", "sha256sum", "cat", "grep"})
+        QFile::link(QStandardPaths::findExecutable(QString::fromLatin1(tool)), tools.filePath(QString::fromLatin1(tool)));
+    const QStringList noPython{QStringLiteral("export PATH=") + tools.path()};
+    TargetServer target;
+    const QString file = target.addFile(QStringLiteral("f.bin"), 1 << 20, 6);
+
+    TunnelFactory builds{true};
+    auto tab = sshTab(builds.make(), noPython);
+    const quint16 localPort = unusedLoopbackPort();
+    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    QTemporaryDir work;
+    EXPECT_EQ(downloadThrough(localPort, QStringLiteral("f.bin"), work.filePath(QStringLiteral("f"))), file);
+    tab->session->stopSessionTunnel();
+    ASSERT_TRUE(waitFor([&] { return !tab->session->sessionTunnelStatus(); })) << describe(*tab).toStdString();
+
+    TunnelFactory scriptOnly{false};
+    auto bare = sshTab(scriptOnly.make(), noPython);
+    ASSERT_EQ(bare->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*bare, SessionTunnelPhase::failed)) << describe(*bare).toStdString();
+    EXPECT_EQ(bare->session->sessionTunnelStatus()->errorMessage,
+              L10n::string(QStringLiteral("session_tunnel.error.helper_unavailable")));
+    bare->type(QStringLiteral("echo still-$((4+4))"));
+    bare->press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return bare->view()->visibleText().contains(QStringLiteral("still-8")); }));
+}
+
+TEST_F(SessionTunnelSSHTest, AKilledRemoteShellEndsTheTunnelAndClosingLeavesNothing)
+{
+    TargetServer target;
+    QTemporaryDir work;
+    const QString pidFile = work.filePath(QStringLiteral("remote-shell.pid"));
+    TunnelFactory bridges;
+    auto tab = sshTab(bridges.make(), {QStringLiteral("echo $$ > ") + pidFile});
+    ASSERT_TRUE(waitFor([&] { return QFile(pidFile).size() > 0; }));
+    QFile pidText(pidFile);
+    ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+    const qint64 remoteShell = pidText.readAll().trimmed().toLongLong();
+    ASSERT_GT(remoteShell, 0);
+    const quint16 localPort = unusedLoopbackPort();
+    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    ::kill(static_cast<pid_t>(remoteShell), SIGKILL);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::failed)) << describe(*tab).toStdString();
+    EXPECT_FALSE(isLoopbackPortListening(localPort));
+    ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); }));
+
+    // A second tab closed while its tunnel runs and serves a connection.
+    TunnelFactory second;
+    auto other = sshTab(second.make());
+    ASSERT_EQ(other->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*other, SessionTunnelPhase::running)) << describe(*other).toStdString();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, localPort);
+    ASSERT_TRUE(client.waitForConnected(30000));
+    const QString token = second.tokens.last();
+    other->session->terminate();
+    EXPECT_FALSE(other->session->sessionTunnelStatus());
+    EXPECT_FALSE(isLoopbackPortListening(localPort));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return processesNaming(token).isEmpty(); }));
+}
+
+}  // namespace

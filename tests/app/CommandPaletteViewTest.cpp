@@ -4,6 +4,7 @@
 #include "preferences/L10n.h"
 #include "app/views/CommandPaletteList.h"
 #include "app/views/CommandPaletteView.h"
+#include "app/views/IconButton.h"
 #include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalCommands.h"
@@ -281,6 +282,33 @@ TEST_F(CommandPaletteViewTest, TheTasksRowOpensAndClosesTheTaskPanel)
         ASSERT_TRUE(waitFor([&] { return (content()->taskPanel() != nullptr) == shown; })) << shown;
         refocus();
     }
+}
+
+TEST_F(CommandPaletteViewTest, TheInspectorAndTasksRowsTakeTurnsAtTheRightEdge)
+{
+    openPalette();
+    type("search commands");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(isOpen());
+    ASSERT_NE(content()->commandInspector(), nullptr) << "the row opens the inspector";
+    EXPECT_EQ(content()->rightPanel(), TerminalRightPanel::commandInspector);
+
+    refocus();
+    openPalette();
+    type("tasks and ports");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(isOpen());
+    ASSERT_NE(content()->taskPanel(), nullptr) << "the row opens the task panel in the inspector's place";
+    EXPECT_EQ(content()->rightPanel(), TerminalRightPanel::tasks);
+    EXPECT_TRUE(waitFor([this] { return content()->commandInspector() == nullptr; }));
+
+    // The sidebar's buttons switch between them; the shown one's button hides it.
+    content()->sidebar()->inspectorButton()->click();
+    EXPECT_NE(content()->commandInspector(), nullptr);
+    EXPECT_TRUE(waitFor([this] { return content()->taskPanel() == nullptr; }));
+    content()->sidebar()->inspectorButton()->click();
+    EXPECT_FALSE(content()->rightPanel());
+    EXPECT_TRUE(waitFor([this] { return !content()->commandInspector() && !content()->taskPanel(); }));
 }
 
 }  // namespace

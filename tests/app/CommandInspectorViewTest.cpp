@@ -6,6 +6,7 @@
 #include "app/views/AIExplainPanel.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "app/views/CommandBlockCard.h"
+#include "app/views/CommandBlockCardDelegate.h"
 #include "app/views/CommandBlockListView.h"
 #include "app/views/CommandInspectorEmptyState.h"
 #include "app/views/CommandInspectorView.h"
@@ -28,8 +29,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -255,6 +258,49 @@ TEST_F(CommandInspectorViewTest, ExplainAsksTheProviderWithAMaskedContextAndShow
     EXPECT_FALSE(server.requests().first().body.contains(token.toUtf8())) << "the context left masked";
     EXPECT_TRUE(server.requests().first().body.contains("GITHUB_TOKEN"));
     ASSERT_TRUE(waitFor([&] { return !card("echo GITHUB_TOKEN=" + token)->explainingIndicator()->isVisibleTo(inspector()); }));
+}
+
+// What the window shows of the widget: the window's backing store, with whatever a paint left
+// there (a fresh rendering of the widget would hide what a paint failed to cover).
+QImage shownPixels(QWidget *widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), QPoint());
+    return widget->window()
+        ->windowHandle()
+        ->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
+
+TEST_F(CommandInspectorViewTest, RowsThatMoveLeaveNothingOfTheOldCardsBetweenThem)
+{
+    for (const QString &command : {"seq 1 6", "echo short-a", "seq 10 16", "echo short-b", "seq 20 26"})
+        ASSERT_TRUE(run(tab(), command));
+    openInspector();
+    CommandBlockListView *list = inspector()->list();
+    const QColor background = list->viewport()->palette().color(QPalette::Base);
+    // The bands between the cards and beside them: the list's own background only.
+    auto gapsShowTheBackground = [&] {
+        const QImage shown = shownPixels(list->viewport());
+        if (shown.isNull())
+            return false;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            const int y = rect.bottom() - CommandBlockCardDelegate::gap / 2;
+            if (y < 0 || y >= shown.height())
+                continue;
+            for (const int x : {2, shown.width() / 2, shown.width() - 16})
+                if (shown.pixelColor(x, y).rgb() != background.rgb())
+                    return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 5 && gapsShowTheBackground(); }));
+    // Fewer, shorter rows: their gaps now lie where the tall cards were drawn.
+    inspector()->searchField()->setText("short");
+    // The tab's output holds the word too: its excerpt comes on top with the next snapshot.
+    ASSERT_TRUE(waitFor([&] { return listed() == QStringList({"<history>", "echo short-b", "echo short-a"}); }));
+    EXPECT_TRUE(waitFor(gapsShowTheBackground)) << "the old cards still show between the new ones";
 }
 
 }  // namespace

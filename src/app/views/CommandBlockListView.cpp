@@ -30,9 +30,9 @@ CommandBlockListView::CommandBlockListView(CommandBlockListModel &model, QList<C
     setMouseTracking(true);
     verticalScrollBar()->setSingleStep(24);
     // An opaque list: a scroll moves what is drawn and draws only the strip that comes into
-    // view (a see-through list would be drawn whole at every step).
+    // view (a see-through list would be drawn whole at every step). The background is filled
+    // before each paint, so no picture of a row that moved stays between the cards.
     viewport()->setAutoFillBackground(true);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_delegate = new CommandBlockCardDelegate(model, std::move(actions), this);
     setItemDelegate(m_delegate);

@@ -1,6 +1,7 @@
 // The real application under Xvfb with real bash tabs, driven only through the tool folder,
 // as an outside program would: it reads the published state, drops request files and reads
 // the answers. The access token lives in the Secret Service of the test session.
+#include "AutomationAppFixture.h"
 #include "AutomationTestPrinters.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -34,41 +35,6 @@ constexpr int patienceMs = 60000;
 
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patienceMs); }
 
-// A private X server for the test; it picks a free display itself.
-class XvfbDisplay
-{
-public:
-    XvfbDisplay()
-    {
-        m_process.setProgram(QStringLiteral("/bin/sh"));
-        m_process.setArguments({"-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>&1 1>/dev/null 2>/dev/null"});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray number;
-        const bool answered = QTest::qWaitFor([&] {
-            number += m_process.readAllStandardOutput();
-            return number.contains('\n') || m_process.state() != QProcess::Running;
-        }, patienceMs);
-        if (answered && number.contains('\n'))
-            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~XvfbDisplay()
-    {
-        if (m_process.state() == QProcess::Running) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
 class ToolBridgeAppTest : public ::testing::Test
 {
 protected:
@@ -90,25 +56,13 @@ protected:
         greet.events.append(TerminalShortcutEvent(QUuid::createUuid(), 0, "echo shortcut-$((40+2))\r", false, std::nullopt, {}));
         ASSERT_TRUE(TerminalShortcutStore::save({greet}));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_xvfb.display());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("SHELL", "/bin/bash");
-        // Keeps the launched app's update checks off the network.
-        environment.insert("XCTestConfigurationFilePath", "");
-        m_app.setProcessEnvironment(environment);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(TestEnvironment::binaryPath("tidewell"), {});
+        startApp(m_app, m_xvfb.display());
         ASSERT_TRUE(m_app.waitForStarted());
     }
 
     void TearDown() override
     {
-        if (m_app.state() == QProcess::Running) {
-            ::kill(pid_t(m_app.processId()), SIGTERM);
-            if (!m_app.waitForFinished(20000))
-                m_app.kill();
-        }
+        stopApp(m_app);
         TerminalToolAccess::revoke(TerminalToolAccess::cliClientID());
     }
 

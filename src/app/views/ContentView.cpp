@@ -8,6 +8,7 @@
 #include "app/views/TerminalPaneView.h"
 #include "app/views/TerminalWorkspaceFocusedKey.h"
 #include "automation/TerminalToolBridge.h"
+#include "automation/TidewellScriptingRegistry.h"
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalShortcutBridge.h"
 #include "host/views/TerminalHostView.h"
@@ -246,6 +247,9 @@ void ContentView::wireServices()
     m_workspace->setPreferences(&m_preferences);
     TerminalToolBridge::shared().start(m_workspace.get(), m_sshStore.get());
     m_notificationCoordinator.attach(m_workspace.get(), &m_preferences);
+    TidewellScriptingRegistry &scripting = TidewellScriptingRegistry::shared();
+    scripting.publish(AppIdentity::bundleIdentifierString());
+    scripting.registerServices(m_workspace.get(), &m_preferences, m_sshStore.get());
 }
 
 void ContentView::applySkin()

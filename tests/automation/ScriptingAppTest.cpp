@@ -1,0 +1,143 @@
+// The real application under Xvfb with real bash tabs, scripted over the session bus by
+// gdbus, as a shell script would: every call with an explicit reply time-out.
+#include "AutomationAppFixture.h"
+#include "TestFiles.h"
+
+#include "automation/TidewellScriptError.h"
+#include "platform/AppPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+using Code = TidewellScriptError::Code;
+
+struct Outcome {
+    int exitCode = -1;
+    QString output;
+    QString error;
+};
+
+class ScriptingAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestEnvironment::hasTestSession()) << "no private session bus";
+        ASSERT_FALSE(m_xvfb.display().isEmpty()) << "Xvfb did not start";
+        // The user let scripts type into tabs.
+        TestFiles::write(AppPaths::defaultsFile(), R"({"applescript.inputEnabled": true})");
+        startApp(m_app, m_xvfb.display());
+        ASSERT_TRUE(m_app.waitForStarted());
+    }
+
+    void TearDown() override { stopApp(m_app); }
+
+    static Outcome gdbus(const QStringList &arguments, int replyTimeoutSeconds = 10)
+    {
+        QProcess process;
+        process.start("gdbus", QStringList{"call", "--session", "--timeout", QString::number(replyTimeoutSeconds),
+                                           "--dest", "app.tidewell.Tidewell"} + arguments);
+        if (!process.waitForFinished((replyTimeoutSeconds + 30) * 1000))
+            return {};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    }
+    static Outcome command(const QString &method, const QStringList &arguments, int replyTimeoutSeconds = 10)
+    {
+        return gdbus(QStringList{"--object-path", "/app/tidewell/Tidewell", "--method", "app.tidewell.Tidewell." + method} +
+                         arguments,
+                     replyTimeoutSeconds);
+    }
+    static QString property(const QString &path, const QString &interface, const QString &name)
+    {
+        return gdbus({"--object-path", path, "--method", "org.freedesktop.DBus.Properties.Get", interface, name}).output;
+    }
+    static QStringList tabPaths()
+    {
+        const QString text = property("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "Tabs");
+        QStringList paths;
+        static const QRegularExpression path("'(/app/tidewell/Tidewell/tabs/[A-Z0-9_]+)'");
+        for (const QRegularExpressionMatch &match : path.globalMatch(text))
+            paths.append(match.captured(1));
+        return paths;
+    }
+    static QString tabProperty(const QString &path, const QString &name)
+    {
+        return property(path, "app.tidewell.Tidewell.Tab", name);
+    }
+
+    // gdbus failed with the error's name and "<number>: <text>".
+    static void expectError(const Outcome &outcome, Code code, const QString &argument = {})
+    {
+        const TidewellScriptError error = TidewellScriptError::make(code, argument);
+        EXPECT_NE(outcome.exitCode, 0) << outcome.output.toStdString();
+        EXPECT_TRUE(outcome.error.contains(error.errorName() + ": " + error.text())) << outcome.error.toStdString();
+    }
+
+    XvfbDisplay m_xvfb;
+    QProcess m_app;
+};
+
+TEST_F(ScriptingAppTest, GdbusDrivesRealBashTabsAndGetsEveryErrorByNumber)
+{
+    // The first tab appears on the bus once its shell has said who it is.
+    QString first;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList paths = tabPaths();
+        first = paths.value(0);
+        return paths.size() == 1 && tabProperty(first, "ShellName").contains("'bash'");
+    }, 60000)) << property("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "Tabs").toStdString();
+    EXPECT_TRUE(tabProperty(first, "StateText").contains("'running'"));
+    EXPECT_TRUE(property("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "SelectedTab").contains(first));
+
+    // Execute waits for the command and answers with its status and output.
+    Outcome done = command("Execute", {"echo dbus-$((6*7))", "{'timeout': <30>}"}, 60);
+    ASSERT_EQ(done.exitCode, 0) << done.error.toStdString();
+    EXPECT_TRUE(done.output.contains("'succeeded': <true>")) << done.output.toStdString();
+    EXPECT_TRUE(done.output.contains("'exitCode': <0>")) << done.output.toStdString();
+    EXPECT_TRUE(done.output.contains("'commandOutput': <'dbus-42'>")) << done.output.toStdString();
+    done = command("Execute", {"(exit 3)", "{'targetTab': <objectpath '" + first + "'>, 'timeout': <30>}"}, 60);
+    EXPECT_TRUE(done.output.contains("'succeeded': <false>")) << done.output.toStdString();
+    EXPECT_TRUE(done.output.contains("'exitCode': <3>")) << done.output.toStdString();
+
+    // A command that outlives its time-out, then Ctrl-C for it.
+    expectError(command("Execute", {"sleep 600", "{'timeout': <1>}"}, 30), Code::timeout);
+    EXPECT_EQ(command("SendKey", {"ctrl_c", "{}"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(first, "CommandRecords").contains("'sleep 600'"); }, 60000));
+
+    // Text as typed, and the newline the command adds.
+    EXPECT_EQ(command("WriteText", {"echo written-$((2+3))", "{}"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(first, "HistoryContents").contains("written-5"); }, 60000));
+    EXPECT_TRUE(tabProperty(first, "ScreenContents").contains("written-5"));
+
+    expectError(command("SendKey", {"F13", "{}"}), Code::unknownKey, "F13");
+    expectError(command("WriteText", {"", "{'newline': <false>}"}), Code::emptyInput);
+    expectError(command("WriteText", {"x", "{'targetTab': <objectpath '/app/tidewell/Tidewell/tabs/GONE'>}"}),
+                Code::tabNotFound, "selected");
+    expectError(command("OpenSSHProfile", {"nowhere"}), Code::profileNotFound, "nowhere");
+    expectError(command("OpenSSHProfile", {"  "}), Code::emptyInput);
+    expectError(command("PlayShortcut", {"nothing", "{}"}), Code::shortcutNotFound, "nothing");
+
+    // Tabs: a new one in the home folder, closed again by position.
+    const Outcome created = command("CreateTab", {"{'directory': <'~'>}"});
+    ASSERT_EQ(created.exitCode, 0) << created.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabPaths().size() == 2; }, 60000));
+    EXPECT_TRUE(created.output.contains(tabPaths().at(1))) << created.output.toStdString();
+    expectError(command("CloseTab", {"<'9'>", "{}"}), Code::tabNotFound, "9");
+    EXPECT_EQ(command("CloseTab", {"<2>", "{'skipConfirmation': <true>}"}).exitCode, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabPaths().size() == 1; }, 60000));
+
+    // The interfaces are there for tools that introspect.
+    QProcess introspect;
+    introspect.start("gdbus", {"introspect", "--session", "--dest", "app.tidewell.Tidewell", "--object-path", first});
+    ASSERT_TRUE(introspect.waitForFinished(30000));
+    const QString xml = QString::fromUtf8(introspect.readAllStandardOutput());
+    EXPECT_TRUE(xml.contains("interface app.tidewell.Tidewell.Tab")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("CommandRecords"));
+}
+
+}  // namespace

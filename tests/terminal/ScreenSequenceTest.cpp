@@ -27,6 +27,11 @@ std::vector<ScreenCase> screenCases()
         {"text and CR LF", {10, 3}, "ab\r\ncd", {"ab", "cd", ""}, {1, 2}},
         {"pending wrap waits for the next character", {5, 3}, "abcde", {"abcde", "", ""}, {0, 4}},
         {"autowrap continues on the next row", {5, 3}, "abcdef", {"abcde", "f", ""}, {1, 1}},
+        {"words of every length overwrite only their own cells", {20, 3},
+         std::string(20, 'x') + "\r\n" + std::string(20, 'x') + "\r\n" + std::string(20, 'x')
+             + "\x1B[1;2Ha\x1B[1;4Hbc\x1B[1;7Hdef\x1B[1;11Hghij\x1B[1;16Hk\x1B[2;1Hjklmn\x1B[2;7Hopqrstu"
+               "\x1B[2;15Hvwxyz1\x1B[3;3H23456789\x1B[3;11HABCDEFGHI",
+         {"xaxbcxdefxghijxkxxxx", "jklmnxopqrstuxvwxyz1", "xx23456789ABCDEFGHIx"}, {2, 19}},
         {"CR cancels the pending wrap", {5, 3}, "abcde\rX", {"Xbcde", "", ""}, {0, 1}},
         {"without autowrap the last column is overwritten", {5, 2}, "\x1B[?7labcdefg", {"abcdg", ""}, {0, 4}},
         {"LF at the bottom scrolls", {5, 2}, "1\r\n2\r\n3", {"2", "3"}, {1, 1}},

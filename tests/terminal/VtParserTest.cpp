@@ -256,6 +256,26 @@ TEST(VtParser, AnyNonPrintableByteEndsATextRunWhereverItFalls)
     }
 }
 
+// Parameters are read several bytes at a time when the buffer holds enough: numbers of any
+// length, followed by any byte, must read as they do byte by byte.
+TEST(VtParser, ParametersOfEveryLengthReadAlikeWhateverFollows)
+{
+    const std::string digits = "9081726354";
+    const std::vector<std::string> followers = {";7H", ":2m", "H", " q", "?h", "\x1B[m", "\x18", "\n;1H", "\xC3\xA9m", "/"};
+    for (std::size_t length = 0; length <= digits.size(); ++length) {
+        for (const std::string &follower : followers) {
+            const std::string input = "\x1B[" + digits.substr(0, length) + follower + "text after it";
+            std::vector<std::size_t> cuts;
+            for (std::size_t i = 1; i < input.size(); ++i)
+                cuts.push_back(i);
+            EXPECT_EQ(parseWhole(input), parseInPieces(input, cuts)) << length << " digits, then " << follower;
+        }
+    }
+    EXPECT_EQ(parseWhole("\x1B[12;345H and more text")[0], "CSI:12;345H");
+    EXPECT_EQ(parseWhole("\x1B[0001;1234567Hmore text")[0], "CSI:1;65535H");
+    EXPECT_EQ(parseWhole("\x1B[;;7;0mmore text here")[0], "CSI:;;7;0m");
+}
+
 TEST(VtParser, KeepsAtMostTheParameterLimit)
 {
     std::string input = "\x1B[";

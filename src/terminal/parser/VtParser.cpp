@@ -44,6 +44,32 @@ constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
     return p;
 }
 
+// The number of decimal digits that start the eight bytes at `p` (eight when all are) and,
+// when fewer, their value; no branch depends on how many there are. A byte is no digit
+// exactly when it minus '0' has its top bit set or, plus 0x76, reaches 0x80; borrows and
+// carries only spill into the bytes after the first that fails.
+[[gnu::always_inline]] inline int decimalDigits(const std::uint8_t *p, std::uint32_t &value)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t tops = 0x8080808080808080;
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);  // the first byte lowest
+    const std::uint64_t d = x - '0' * ones;
+    const std::uint64_t failing = (d | (d + 0x76 * ones)) & tops;
+    const int count = failing ? std::countr_zero(failing) / 8 : 8;
+    // The digits moved to the top bytes, the first highest, then combined pairwise into a
+    // number of up to eight digits.
+    std::uint64_t v = count == 0 ? 0 : d << (64 - 8 * (count & 7));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)))
+         + (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))))
+        >> 32;
+    value = std::uint32_t(v);
+    return count;
+}
+
 }  // namespace
 
 void VtParser::feed(std::string_view bytes)
@@ -341,8 +367,17 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
         // a separator or the end of the parameters.
         const std::uint8_t *digits = p;
         int value = 0;
-        for (; p < end && std::uint8_t(*p - '0') < 10; ++p)
-            value = value <= limits::maxParameterValue ? value * 10 + (*p - '0') : value;
+        if (end - p >= 8) {
+            std::uint32_t eight;
+            const int count = decimalDigits(p, eight);
+            if (count == 8)
+                return nullptr;  // a number this long is for the state machine
+            p += count;
+            value = int(std::min<std::uint32_t>(eight, limits::maxParameterValue));
+        } else {
+            for (; p < end && std::uint8_t(*p - '0') < 10; ++p)
+                value = value <= limits::maxParameterValue ? value * 10 + (*p - '0') : value;
+        }
         const int parameter = p == digits ? -1 : std::min(value, limits::maxParameterValue);
         if (p < end && (*p == ';' || *p == ':')) {
             s.params.append(parameter, newGroup);

@@ -37,6 +37,30 @@ public:
         std::memcpy(out + sizeof first, &m_words[1], sizeof first);
     }
 
+    // Stamps `count` (at least one) cells with the bytes of `text`. A short word, the bulk of
+    // cursor-addressed output, takes two or three overlapping stores of four cells, so its
+    // length costs no loop that the processor mispredicts at its end.
+    void putAscii(Cell *target, const char *text, int count) const
+    {
+        auto at = [&](int i) { put(target + i, static_cast<unsigned char>(text[i])); };
+        if (count < 4) {
+            at(0);
+            at(count >> 1);
+            at(count - 1);
+            return;
+        }
+        auto four = [&](int from) {
+            at(from);
+            at(from + 1);
+            at(from + 2);
+            at(from + 3);
+        };
+        int i = 0;
+        for (; i + 4 < count; i += 4)
+            four(i);
+        four(count - 4);
+    }
+
 private:
     std::uint64_t m_words[2];
 };
@@ -110,9 +134,7 @@ void TerminalScreen::printAscii(std::string_view text)
     clearWideCharacterAt(target, column, column + count);
     const Pen &pen = m_cursor.pen;
     const CellStamp stamp(Cell {0, pen.foreground, pen.background, pen.flags, 0});
-    Cell *cells = target.cells.data() + column;
-    for (int i = 0; i < count; ++i)
-        stamp.put(cells + i, static_cast<unsigned char>(text[std::size_t(i)]));
+    stamp.putAscii(target.cells.data() + column, text.data(), count);
     markDirty(row);
     const bool pendingWrap = column + count > right && m_cursor.autoWrap;
     const int cursorColumn = std::min(column + count, right);
@@ -148,9 +170,7 @@ void TerminalScreen::printAsciiWrapping(std::string_view text)
         const int count = int(std::min<std::size_t>(remaining, std::size_t(right - column + 1)));
         Row &target = rowAt(row);
         clearWideCharacterAt(target, column, column + count);
-        Cell *cells = target.cells.data() + column;
-        for (int i = 0; i < count; ++i)
-            stamp.put(cells + i, static_cast<unsigned char>(p[i]));
+        stamp.putAscii(target.cells.data() + column, p, count);
         markDirty(row);
         lastColumn = column + count - 1;
         p += count;

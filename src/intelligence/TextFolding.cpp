@@ -33,7 +33,10 @@ QString foldedCharacter(QStringView unit)
             kept.append(decomposed.mid(i, length));
         i += length;
     }
-    const QString result = kept.toCaseFolded();
+    // Case folding in full where it matters to people typing: the sharp s reads "ss", so
+    // "strasse" finds "Straße" (and "STRASSE" finds it too).
+    QString result = kept.toCaseFolded();
+    result.replace(QChar(0x00DF), QStringLiteral("ss"));
     if (cache.size() < 4096)
         cache.insert(key, result);
     return result;

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Case- and diacritic-blind forms of text for searching: each character is decomposed, its
-// combining marks dropped and its case folded ("Café" and "CAFE" both read "cafe"). A folded
+// combining marks dropped and its case folded ("Café" and "CAFE" both read "cafe", "Straße"
+// and "STRASSE" both read "strasse"). A folded
 // text remembers where each of its characters came from, so a match found in it can be cut
 // from the original text.
 namespace TextFolding {

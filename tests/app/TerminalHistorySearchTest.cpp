@@ -38,6 +38,19 @@ TEST(TerminalHistorySearch, FoldedMatchesMapBackToWholeCharacters)
     const qsizetype file = folded.text.indexOf(QStringLiteral("file"));
     const auto [from, to] = folded.sourceRange(file, file + 4);
     EXPECT_EQ(text.mid(from, to - from), QStringLiteral("ﬁle"));
+
+    // The sharp s (small or capital) reads "ss"; the excerpt keeps the spelling as printed.
+    const QString streets = QStringLiteral("Adresse: Hauptstraße 5\nSTRASSE 7\nGROẞE Straße");
+    const std::optional<TerminalHistorySearchResult> found = search(streets, QStringLiteral("strasse"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->matchCount, 3);
+    EXPECT_EQ(found->snippet, streets);
+    EXPECT_EQ(search(streets, QStringLiteral("Straße"))->matchCount, 3);
+    EXPECT_EQ(search(streets, QStringLiteral("grosse"))->matchCount, 1);
+    const TextFolding::Folded street = TextFolding::fold(streets);
+    const qsizetype ss = street.text.indexOf(QStringLiteral("ss"), street.text.indexOf(QStringLiteral("haupt")));
+    const auto [sharpStart, sharpEnd] = street.sourceRange(ss, ss + 1);
+    EXPECT_EQ(streets.mid(sharpStart, sharpEnd - sharpStart), QStringLiteral("ß")) << "half of it is the whole letter";
 }
 
 TEST(TerminalHistorySearch, TheExcerptKeeps900CharactersBeforeAnd1200After)

@@ -5,12 +5,17 @@
 
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolPaths.h"
+#include "automation/TidewellCLIInstaller.h"
 #include "preferences/L10n.h"
+#include "settings/views/SettingsCodeBlock.h"
 #include "settings/views/SettingsCodeRow.h"
 #include "settings/views/SymbolLabel.h"
 #include "settings/views/ToolsPage.h"
 #include "shortcuts/TidewellKeychain.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -97,6 +102,46 @@ TEST_F(SettingsToolsAccessTest, ThePageShowsWhereTheToolFilesAndTheAuditLogAre)
         values.append(row->valueLabel()->text());
     EXPECT_TRUE(values.contains(TerminalToolAccess::auditLogPath()));
     EXPECT_TRUE(values.contains(TerminalToolPaths::rootPath()));
+}
+
+TEST_F(SettingsToolsAccessTest, TheClientIsInstalledAndItsPathCopiedFromThePage)
+{
+    QDir(QDir::homePath() + "/.local").removeRecursively();
+    auto *page = qobject_cast<ToolsPage *>(show(SettingsTab::tools));
+    ASSERT_NE(page, nullptr);
+    auto *install = page->findChild<QPushButton *>("installClient");
+    auto *copyPath = page->findChild<QPushButton *>("copyClientPath");
+    auto *state = page->findChild<SymbolLabel *>("installState");
+    ASSERT_TRUE(install && copyPath && state);
+    EXPECT_EQ(state->text(), L10n::string("settings.tools.not_installed"));
+    EXPECT_TRUE(page->cliInstallMessage().isEmpty());
+    bool showsPath = false;
+    for (SettingsCodeRow *row : page->findChildren<SettingsCodeRow *>())
+        showsPath = showsPath || row->valueLabel()->text() == TidewellCLIInstaller::installPath();
+    EXPECT_TRUE(showsPath);
+
+    // A folder in the way: the failure is reported and nothing counts as installed.
+    ASSERT_TRUE(QDir().mkpath(TidewellCLIInstaller::installPath()));
+    QTest::mouseClick(install, Qt::LeftButton);
+    EXPECT_TRUE(page->cliInstallMessage().startsWith(L10n::format("settings.tools.install_failed", QString()))) << page->cliInstallMessage().toStdString();
+    EXPECT_EQ(state->text(), L10n::string("settings.tools.not_installed"));
+    ASSERT_TRUE(QDir(TidewellCLIInstaller::installPath()).removeRecursively());
+
+    QTest::mouseClick(install, Qt::LeftButton);
+    EXPECT_EQ(page->cliInstallMessage(), L10n::format("settings.tools.install_success", TidewellCLIInstaller::installPath()));
+    EXPECT_EQ(state->text(), L10n::string("settings.tools.installed"));
+    EXPECT_TRUE(TidewellCLIInstaller::isInstalled());
+
+    QTest::mouseClick(copyPath, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), TidewellCLIInstaller::installPath());
+    EXPECT_EQ(page->cliInstallMessage(), L10n::format("settings.tools.copy_path_success", TidewellCLIInstaller::installPath()));
+
+    // The examples are shown verbatim, each with its own copy button.
+    QStringList blocks;
+    for (SettingsCodeBlock *block : page->findChildren<SettingsCodeBlock *>())
+        blocks.append(block->text());
+    EXPECT_EQ(blocks, (QStringList{L10n::string("settings.tools.command_examples"), L10n::string("settings.tools.mcp_config"),
+                                   L10n::string("settings.tools.applescript_examples")}));
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The installed client against the real application under Xvfb with real bash tabs: Ruby runs
+// the command line, and the official MCP TypeScript SDK (run by node) talks to its MCP server.
+#include "AutomationAppFixture.h"
+#include "AutomationTestPrinters.h"
+#include "TestFiles.h"
+#include "TestKeyring.h"
+
+#include "automation/TerminalToolAccess.h"
+#include "automation/TerminalToolPaths.h"
+#include "automation/TidewellCLIInstaller.h"
+#include "platform/AppPaths.h"
+#include "preferences/AppVersion.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+constexpr int patienceMs = 60000;
+
+struct ClientRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ClientRun execute(const QString &program, const QStringList &arguments, const QString &workingDirectory = {})
+{
+    QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(3 * patienceMs))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class OrvexAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestKeyring::isRunning()) << "no Secret Service on the session bus";
+        ASSERT_FALSE(m_xvfb.display().isEmpty()) << "Xvfb did not start";
+        TestFiles::write(AppPaths::defaultsFile(), R"({"tools.writeEnabled": true})");
+        ASSERT_TRUE(TerminalToolAccess::pair(TerminalToolAccess::cliClientID()));
+        QString error;
+        ASSERT_TRUE(TidewellCLIInstaller::install(&error)) << error.toStdString();
+        startApp(m_app, m_xvfb.display());
+        ASSERT_TRUE(m_app.waitForStarted());
+        // The first tab's shell is up once the state names it.
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            const QJsonArray tabs = QJsonDocument::fromJson(TestFiles::read(TerminalToolPaths::statePath())).object().value("tabs").toArray();
+            return tabs.size() == 1 && tabs.at(0).toObject().value("shellName").toString() == "bash";
+        }, patienceMs));
+    }
+
+    void TearDown() override
+    {
+        stopApp(m_app);
+        TerminalToolAccess::revoke(TerminalToolAccess::cliClientID());
+    }
+
+    static ClientRun orvex(const QStringList &arguments) { return execute(TidewellCLIInstaller::installPath(), arguments); }
+
+    // Polls a query until its output holds the text.
+    static bool shows(const QStringList &arguments, const QString &text)
+    {
+        return QTest::qWaitFor([&] { return orvex(arguments).out.contains(text); }, patienceMs);
+    }
+
+    XvfbDisplay m_xvfb;
+    QProcess m_app;
+};
+
+TEST_F(OrvexAppTest, TheCommandLineDrivesRealBashTabs)
+{
+    const ClientRun typed = orvex({"input", "--timeout", "20", "echo cli-$((6*7))"});
+    ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+    ASSERT_EQ(orvex({"key", "--timeout", "20", "enter"}).exitCode, 0);
+    EXPECT_TRUE(shows({"history", "--chars", "400"}, "cli-42\n"));
+    EXPECT_TRUE(shows({"screen"}, "cli-42"));
+    // The finished command as a block, found by its state and text.
+    ASSERT_TRUE(shows({"commands", "--query", "state:ok cli"}, "\"returnedCommandCount\": 1"));
+    const QJsonObject commands = QJsonDocument::fromJson(orvex({"commands", "--query", "state:ok cli"}).out.toUtf8()).object();
+    const QJsonObject block = commands.value("commands").toArray().at(0).toObject();
+    EXPECT_EQ(block.value("command").toString(), "echo cli-$((6*7))");
+    EXPECT_EQ(block.value("commandLifecycleState").toString(), "succeeded");
+    EXPECT_TRUE(block.value("outputTail").toString().contains("cli-42"));
+
+    // A second tab, then input to it by number; Ctrl-C ends its sleep.
+    ASSERT_EQ(orvex({"tab", "--timeout", "20"}).exitCode, 0);
+    ASSERT_TRUE(shows({"tabs"}, "\"index\": 2"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return orvex({"input", "--tab", "2", "--timeout", "20", "sleep 600\r"}).exitCode == 0; },
+                                patienceMs));
+    ASSERT_TRUE(shows({"commands", "--tab", "2", "--query", "state:running"}, "sleep 600"));
+    EXPECT_EQ(orvex({"key", "--tab", "2", "--timeout", "20", "ctrl-c"}).exitCode, 0);
+    EXPECT_TRUE(shows({"commands", "--tab", "2", "--query", "state:interrupted"}, "sleep 600"));
+
+    // Refusals come back as the app's text with status 1.
+    const ClientRun unknown = orvex({"key", "--timeout", "20", "f13"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_FALSE(unknown.err.isEmpty());
+    TerminalToolAccess::revoke(TerminalToolAccess::cliClientID());
+    const ClientRun unpaired = orvex({"input", "--timeout", "20", "echo never"});
+    EXPECT_EQ(unpaired.exitCode, 1);
+    EXPECT_TRUE(unpaired.err.startsWith("Access denied")) << unpaired.err.toStdString();
+}
+
+TEST_F(OrvexAppTest, TheOfficialMcpClientDrivesRealBashTabs)
+{
+    const QString client = TestEnvironment::binaryPath("../mcp-client/client.mjs");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "the MCP test client is not installed (npm ci in the build's mcp-client)";
+    const ClientRun run = execute("node", {client, TidewellCLIInstaller::installPath(), "mcp"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(report.value("server").toObject().value("name").toString(), "orvex");
+    EXPECT_EQ(report.value("server").toObject().value("version").toString(), AppVersion::current);
+    EXPECT_TRUE(report.value("capabilities").toObject().contains("tools"));
+    EXPECT_TRUE(report.value("ping").toBool());
+    EXPECT_EQ(report.value("tools").toArray().size(), 14);
+    EXPECT_EQ(report.value("tabs").toArray().at(0).toObject().value("shellName").toString(), "bash");
+    EXPECT_FALSE(report.value("sent").toObject().value("isError").toBool()) << run.out.toStdString();
+    EXPECT_TRUE(report.value("history").toString().contains("mcp-42\n")) << run.out.toStdString();
+    EXPECT_TRUE(report.value("missing").toObject().value("isError").toBool());
+}
+
+}  // namespace

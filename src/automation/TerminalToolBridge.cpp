@@ -228,6 +228,7 @@ void TerminalToolBridge::writeState()
     if (const TerminalSession *selected = m_workspace->selectedSession())
         state.selectedTabID = selected->id();
     state.tabs = m_workspace->toolTabSnapshots(maxHistoryCharacters);
+    state.sessionTunnelPresets = m_workspace->sessionTunnelPresets();
     queueStateWrite(std::move(state));
 }
 

@@ -99,6 +99,9 @@ private:
     TerminalToolResponse openSSHProfile(const TerminalToolRequest &request);
     TerminalToolResponse playShortcut(const TerminalToolRequest &request);
     TerminalToolResponse sendInput(const TerminalToolRequest &request);
+    TerminalToolResponse listSessionTunnels(const TerminalToolRequest &request);
+    TerminalToolResponse startSessionTunnel(const TerminalToolRequest &request);
+    TerminalToolResponse stopSessionTunnel(const TerminalToolRequest &request);
     void writeResponse(const TerminalToolResponse &response, const QString &fileBaseName);
     // Hands the newest state to the queue; a state still waiting there is replaced by it.
     void queueStateWrite(TerminalToolState state);

@@ -42,8 +42,12 @@ TerminalToolResponse TerminalToolBridge::perform(const TerminalToolRequest &requ
         return playShortcut(request);
     if (action == u"input" || action == u"send_text" || action == u"send_key")
         return sendInput(request);
-    // The session tunnel's actions ("list_session_tunnels", "start_session_tunnel",
-    // "stop_session_tunnel") come with the session tunnel; until then they are unknown here.
+    if (action == u"list_session_tunnels")
+        return listSessionTunnels(request);
+    if (action == u"start_session_tunnel")
+        return startSessionTunnel(request);
+    if (action == u"stop_session_tunnel")
+        return stopSessionTunnel(request);
     return refusal(request, L10n::format(QStringLiteral("tools.error.unknown_action"), action));
 }
 
@@ -134,5 +138,57 @@ TerminalToolResponse TerminalToolBridge::sendInput(const TerminalToolRequest &re
     response.ok = true;
     response.tabID = identifier(tab->id());
     response.message = L10n::format(QStringLiteral("tools.response.input_sent"), tab->tabTitle());
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::listSessionTunnels(const TerminalToolRequest &request)
+{
+    QList<TerminalToolSessionTunnelSnapshot> tunnels;
+    for (const TerminalSession *tab : m_workspace->tabs()) {
+        if (const std::optional<SessionTunnelStatus> status = tab->sessionTunnelStatus())
+            tunnels.append({*status});
+    }
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.message = L10n::format(QStringLiteral("tools.response.session_tunnels_listed"), qint64(tunnels.size()));
+    response.sessionTunnels = tunnels;
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::startSessionTunnel(const TerminalToolRequest &request)
+{
+    const SessionTunnelConfiguration requested{request.tunnelName.value_or(QString()), request.targetHost.value_or(QString()),
+                                               request.targetPort.value_or(0), request.localPort.value_or(0)};
+    SessionTunnelConfigurationError invalid{};
+    const std::optional<SessionTunnelConfiguration> configuration = requested.validated(&invalid);
+    if (!configuration)
+        return refusal(request, localizedDescription(invalid));
+    TerminalToolError toolError;
+    std::optional<SessionTunnelStartFailure> failure;
+    const TerminalSession *tab = m_workspace->startSessionTunnelOnTab(*configuration, request.tab, &toolError, &failure);
+    if (!tab)
+        return refusal(request, failure ? localizedDescription(*failure) : toolError.localizedDescription());
+    const SessionTunnelStatus status = tab->sessionTunnelStatus().value_or(SessionTunnelStatus::starting(*configuration));
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.tabID = identifier(tab->id());
+    response.sessionTunnel = TerminalToolSessionTunnelSnapshot{status};
+    response.message = L10n::format(QStringLiteral("tools.response.session_tunnel_started"),
+                                    TerminalToolSessionTunnelSnapshot::localEndpoint(status.configuration));
+    return response;
+}
+
+TerminalToolResponse TerminalToolBridge::stopSessionTunnel(const TerminalToolRequest &request)
+{
+    TerminalToolError error;
+    const TerminalSession *tab = m_workspace->stopSessionTunnelOnTab(request.tab, &error);
+    if (!tab)
+        return refusal(request, error.localizedDescription());
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    response.tabID = identifier(tab->id());
+    if (const std::optional<SessionTunnelStatus> status = tab->sessionTunnelStatus())
+        response.sessionTunnel = TerminalToolSessionTunnelSnapshot{*status};
+    response.message = L10n::string(QStringLiteral("tools.response.session_tunnel_stopping"));
     return response;
 }

@@ -25,6 +25,14 @@ QJsonObject TerminalToolResponse::toJson() const
             list.append(summary.toJson());
         object.insert(QStringLiteral("shortcuts"), list);
     }
+    if (sessionTunnel)
+        object.insert(QStringLiteral("sessionTunnel"), sessionTunnel->toJson());
+    if (sessionTunnels) {
+        QJsonArray list;
+        for (const TerminalToolSessionTunnelSnapshot &snapshot : *sessionTunnels)
+            list.append(snapshot.toJson());
+        object.insert(QStringLiteral("sessionTunnels"), list);
+    }
     insert("message", message);
     insert("error", error);
     return object;

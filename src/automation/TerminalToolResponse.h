@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/TerminalToolShortcutSummary.h"
+#include "session/TerminalToolSessionTunnelSnapshot.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -21,6 +22,9 @@ struct TerminalToolResponse {
     std::optional<QString> action;
     std::optional<QString> tabID;
     std::optional<QList<TerminalToolShortcutSummary>> shortcuts;
+    // The tunnel an action started or stopped, and the tunnel listing.
+    std::optional<TerminalToolSessionTunnelSnapshot> sessionTunnel;
+    std::optional<QList<TerminalToolSessionTunnelSnapshot>> sessionTunnels;
     std::optional<QString> message;
     std::optional<QString> error;
 

@@ -16,8 +16,10 @@ QJsonObject TerminalToolState::toJson() const
     json.add("snapshotSequence", snapshotSequence);
     json.add("updatedAt", updatedAt);
     json.add("selectedTabID", selectedTabID);
-    // Session tunnels are not part of this build, so there are no presets to publish.
-    json.add("sessionTunnelPresets", QJsonArray());
+    QJsonArray presets;
+    for (const SessionTunnelPreset &preset : sessionTunnelPresets)
+        presets.append(preset.jsonObject());
+    json.add("sessionTunnelPresets", presets);
     json.add("tabs", tabList);
     return json.object;
 }

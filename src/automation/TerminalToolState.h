@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/TerminalToolTabSnapshot.h"
+#include "tunnel/SessionTunnelPreset.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,6 +23,8 @@ struct TerminalToolState {
     QDateTime updatedAt;
     std::optional<QUuid> selectedTabID;
     QList<TerminalToolTabSnapshot> tabs;
+    // The remembered tunnel configurations, in the workspace's order.
+    QList<SessionTunnelPreset> sessionTunnelPresets;
 
     QJsonObject toJson() const;
     // Pretty-printed, keys sorted.

@@ -16,8 +16,7 @@ std::size_t TerminalToolStateWriteThrottle::signature(TerminalWorkspace &workspa
     std::size_t hash = qHash(QStringLiteral("tool-state"));
     const TerminalSession *selected = workspace.selectedSession();
     hash = combine(hash, selected ? qHash(selected->id()) : std::size_t(0x5e1ec7ed));
-    // No session tunnel presets exist to count: the number is always 0.
-    hash = combine(hash, 0);
+    hash = combine(hash, std::size_t(workspace.sessionTunnelPresets().size()));
     for (TerminalSession *tab : workspace.tabs()) {
         hash = combine(hash, qHash(tab->id()));
         const TerminalHostControlling *host = tab->controller();

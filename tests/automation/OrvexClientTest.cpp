@@ -470,4 +470,33 @@ TEST_F(OrvexClientTest, McpAnswersInTheFramingTheClientOpenedWith)
     EXPECT_EQ(run.exitCode, 1);
 }
 
+TEST_F(OrvexClientTest, TunnelPresetsArePublishedAndStartARequestWithTheirPorts)
+{
+    workspace->recordSessionTunnelPresetUse({QStringLiteral("Staging DB"), QStringLiteral("db.staging"), 5432, 15432});
+    publish();
+    const QJsonArray presets = orvex({"tunnel", "presets"}).json().value("sessionTunnelPresets").toArray();
+    ASSERT_EQ(presets.size(), 1);
+    EXPECT_EQ(presets.at(0).toObject().value("name").toString(), "Staging DB");
+    EXPECT_EQ(orvex({"tunnels"}).json().value("sessionTunnels").toArray(), QJsonArray());
+
+    // A preset found by name, ignoring case, gives its host and ports; "name" null names none.
+    bridge.reset();
+    const QByteArray input = line(toolCall(1, "start_session_tunnel",
+                                           {{"preset", " staging db "}, {"targetPort", 1}, {"localPort", 2},
+                                            {"name", QJsonValue::Null}, {"tab", "2"}, {"timeout", 0.5}}));
+    const ClientRun run = orvex({"mcp"}, input);
+    const QList<QJsonObject> answers = mcpAnswers(run.out, false);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(resultText(answers.at(0)), "Orvex did not answer the tool request in time.");
+    const QStringList left = requestFiles();
+    ASSERT_EQ(left.size(), 1);
+    const QJsonObject written = QJsonDocument::fromJson(TestFiles::read(TerminalToolPaths::requestsPath() + "/" + left.first())).object();
+    EXPECT_EQ(written.value("action").toString(), "start_session_tunnel");
+    EXPECT_EQ(written.value("targetHost").toString(), "db.staging");
+    EXPECT_EQ(written.value("targetPort").toInt(), 5432);
+    EXPECT_EQ(written.value("localPort").toInt(), 15432);
+    EXPECT_EQ(written.value("tab").toString(), "2");
+    EXPECT_FALSE(written.contains("tunnelName"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "preferences/TerminalPreferences.h"
 #include "shortcuts/TidewellKeychain.h"
 #include "ssh/SSHConnectionStore.h"
+#include "tunnel/SessionTunnelStartFailure.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -27,6 +28,31 @@ QJsonObject readJson(const QString &path)
     return QJsonDocument::fromJson(TestFiles::read(path)).object();
 }
 
+// A fake host that carries session tunnels: a start on a running process shows a starting
+// tunnel; a stop is counted.
+class TunnelCarryingHost : public FakeHost
+{
+public:
+    explicit TunnelCarryingHost(TerminalSession &session)
+        : FakeHost(session)
+        , m_tab(session)
+    {
+    }
+    std::optional<SessionTunnelStartError> startSessionTunnel(const SessionTunnelConfiguration &configuration) override
+    {
+        if (!running)
+            return SessionTunnelStartError::processUnavailable;
+        m_tab.setSessionTunnelStatus(SessionTunnelStatus::starting(configuration));
+        return std::nullopt;
+    }
+    void stopSessionTunnel() override { ++stops; }
+
+    int stops = 0;
+
+private:
+    TerminalSession &m_tab;
+};
+
 // A workspace of three tabs on fake hosts (the first two running), a paired client and a
 // bridge of its own, with writes switched on.
 class ToolBridgeTest : public WorkspaceTest
@@ -40,7 +66,7 @@ protected:
         preferences->setToolBridgeWritesEnabled(true);
         ssh = std::make_unique<SSHConnectionStore>(*m_defaults);
         workspace = make(false, [this](TerminalSession &session) {
-            auto host = std::make_unique<FakeHost>(session);
+            auto host = std::make_unique<TunnelCarryingHost>(session);
             hosts.append(host.get());
             return host;
         });
@@ -425,6 +451,62 @@ TEST_F(ToolBridgeTest, WithoutAWorkspaceEveryRequestIsRefusedUnaudited)
     tick();
     EXPECT_EQ(answer("late").value("error").toString(), L10n::string("tools.error.no_workspace"));
     EXPECT_TRUE(auditLines().isEmpty());
+}
+
+TEST_F(ToolBridgeTest, SessionTunnelsAreStartedListedAndStoppedThroughTheBridge)
+{
+    // Listing needs no token; starting checks the configuration before any tab.
+    put("empty", "list_session_tunnels", {}, false);
+    put("no-host", "start_session_tunnel", {{"tab", "2"}, {"targetPort", 5432}, {"localPort", 15432}});
+    put("no-port", "start_session_tunnel", {{"tab", "2"}, {"targetHost", "db"}, {"targetPort", 5432}});
+    put("stopped", "start_session_tunnel", {{"tab", "3"}, {"targetHost", "db"}, {"targetPort", 5432}, {"localPort", 15432}});
+    put("no-tunnel", "stop_session_tunnel", {{"tab", "2"}});
+    tick();
+    const QJsonObject empty = answer("empty");
+    EXPECT_TRUE(empty.value("ok").toBool());
+    EXPECT_EQ(empty.value("sessionTunnels").toArray(), QJsonArray());
+    EXPECT_EQ(empty.value("message").toString(), L10n::format("tools.response.session_tunnels_listed", qint64(0)));
+    EXPECT_EQ(answer("no-host").value("error").toString(), localizedDescription(SessionTunnelConfigurationError::missingTargetHost));
+    EXPECT_EQ(answer("no-port").value("error").toString(), localizedDescription(SessionTunnelConfigurationError::invalidLocalPort));
+    EXPECT_EQ(answer("stopped").value("error").toString(), localizedDescription(SessionTunnelStartError::processUnavailable));
+    EXPECT_EQ(answer("no-tunnel").value("error").toString(), L10n::string("tools.error.session_tunnel_not_active"));
+    EXPECT_TRUE(state().value("sessionTunnelPresets").toArray().isEmpty());
+
+    put("start", "start_session_tunnel",
+        {{"tab", "2"}, {"tunnelName", " Postgres "}, {"targetHost", " db.internal "}, {"targetPort", 5432}, {"localPort", 15432}});
+    tick();
+    const QJsonObject started = answer("start");
+    ASSERT_TRUE(started.value("ok").toBool()) << started.value("error").toString().toStdString();
+    EXPECT_EQ(started.value("tabID").toString(), tabs.at(1)->id().toString(QUuid::WithoutBraces).toUpper());
+    const QJsonObject tunnel = started.value("sessionTunnel").toObject();
+    EXPECT_EQ(tunnel.value("name").toString(), "Postgres");
+    EXPECT_EQ(tunnel.value("targetHost").toString(), "db.internal");
+    EXPECT_EQ(tunnel.value("localEndpoint").toString(), "127.0.0.1:15432");
+    EXPECT_EQ(started.value("message").toString(), L10n::format("tools.response.session_tunnel_started", QStringLiteral("127.0.0.1:15432")));
+    // The configuration is remembered and published (on the next look); the tab shows its tunnel.
+    tick();
+    const QJsonArray presets = state().value("sessionTunnelPresets").toArray();
+    ASSERT_EQ(presets.size(), 1);
+    EXPECT_EQ(presets.at(0).toObject().value("targetPort").toInt(), 5432);
+    EXPECT_EQ(presets.at(0).toObject().value("useCount").toInt(), 1);
+    EXPECT_EQ(state().value("tabs").toArray().at(1).toObject().value("sessionTunnelStatus").toObject().value("localPort").toInt(), 15432);
+
+    put("listed", "list_session_tunnels", {}, false);
+    put("stop", "stop_session_tunnel", {{"tab", "2"}});
+    tick();
+    EXPECT_EQ(answer("listed").value("sessionTunnels").toArray().size(), 1);
+    const QJsonObject stopping = answer("stop");
+    EXPECT_TRUE(stopping.value("ok").toBool());
+    EXPECT_EQ(stopping.value("message").toString(), L10n::string("tools.response.session_tunnel_stopping"));
+    EXPECT_TRUE(stopping.value("sessionTunnel").isObject());
+    EXPECT_EQ(static_cast<TunnelCarryingHost *>(host(1))->stops, 1);
+    // Starting and stopping are audited; the listings are not.
+    QStringList audited;
+    for (const QJsonObject &line : auditLines())
+        audited.append(line.value("action").toString());
+    EXPECT_EQ(audited.count("start_session_tunnel"), 4);
+    EXPECT_EQ(audited.count("stop_session_tunnel"), 2);
+    EXPECT_EQ(audited.count("list_session_tunnels"), 0);
 }
 
 }  // namespace

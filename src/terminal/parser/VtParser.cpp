@@ -59,9 +59,16 @@ constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
     const std::uint64_t d = x - '0' * ones;
     const std::uint64_t failing = (d | (d + 0x76 * ones)) & tops;
     const int count = failing ? std::countr_zero(failing) / 8 : 8;
-    // The digits moved to the top bytes, the first highest, then combined pairwise into a
-    // number of up to eight digits.
-    std::uint64_t v = count == 0 ? 0 : d << (64 - 8 * (count & 7));
+    if (count <= 4) {
+        // The usual case, in 32 bits: the digits moved to the top bytes, the first highest,
+        // then combined pairwise (no digits shift the low word out whole).
+        std::uint64_t v = (d << 32) << (32 - 8 * count) >> 32;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF;
+        value = std::uint32_t((v * ((100 << 16) + 1)) >> 16) & 0xFFFF;
+        return count;
+    }
+    // Five to eight digits, in 64 bits.
+    std::uint64_t v = d << (64 - 8 * count);
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)))
          + (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))))
@@ -358,7 +365,7 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
     // m_sequence is free in the ground state, so it is filled in place; a fallback starts
     // the sequence over from its ESC.
     VtSequence &s = m_sequence;
-    s.params.clear();
+    VtParams::Filler params(s.params);
     s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
     bool newGroup = true;
     bool separated = false;
@@ -380,15 +387,16 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
         }
         const int parameter = p == digits ? -1 : std::min(value, limits::maxParameterValue);
         if (p < end && (*p == ';' || *p == ':')) {
-            s.params.append(parameter, newGroup);
+            params.append(parameter, newGroup);
             newGroup = *p++ == ';';
             separated = true;
             continue;
         }
         if (p != digits || separated)
-            s.params.append(parameter, newGroup);
+            params.append(parameter, newGroup);
         break;
     }
+    params.finish();
     s.intermediateCount = 0;
     while (p < end && isIntermediate(*p)) {
         if (s.intermediateCount == limits::maxIntermediates)

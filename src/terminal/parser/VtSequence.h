@@ -58,6 +58,33 @@ public:
         return true;
     }
 
+    // Fills the parameters of one sequence from scratch with its counts kept in registers:
+    // through the byte-sized group starts the compiler would otherwise reload them after
+    // every store. The parameters are complete once the filler is finished.
+    class Filler {
+    public:
+        explicit Filler(VtParams &params) : m_params(params) {}
+        void append(int value, bool startsGroup)
+        {
+            if (m_values >= limits::maxParameters)
+                return;
+            if (startsGroup || m_groups == 0)
+                m_params.m_groupStart[std::size_t(m_groups++)] = std::uint8_t(m_values);
+            m_params.m_values[std::size_t(m_values++)] = value;
+        }
+        void finish()
+        {
+            m_params.m_groupStart[std::size_t(m_groups)] = std::uint8_t(m_values);
+            m_params.m_valueCount = m_values;
+            m_params.m_groupCount = m_groups;
+        }
+
+    private:
+        VtParams &m_params;
+        int m_values = 0;
+        int m_groups = 0;
+    };
+
 private:
     std::array<std::int32_t, limits::maxParameters> m_values {};
     std::array<std::uint8_t, limits::maxParameters + 1> m_groupStart {};

@@ -110,26 +110,6 @@ void TerminalScreen::cursorBack(int count)
     m_cursor.pendingWrap = false;
 }
 
-void TerminalScreen::moveTo(int row, int column)
-{
-    setRow(row);
-    setColumn(column);
-}
-
-void TerminalScreen::setColumn(int column)
-{
-    column = std::max(column, 1) - 1;
-    m_cursor.column = m_cursor.originMode ? std::min(m_left + column, m_right) : std::min(column, m_size.columns - 1);
-    m_cursor.pendingWrap = false;
-}
-
-void TerminalScreen::setRow(int row)
-{
-    row = std::max(row, 1) - 1;
-    m_cursor.row = m_cursor.originMode ? std::min(m_top + row, m_bottom) : std::min(row, m_size.rows - 1);
-    m_cursor.pendingWrap = false;
-}
-
 void TerminalScreen::saveCursor()
 {
     buffer().saved = m_cursor;

@@ -117,8 +117,7 @@ void TerminalScreen::printAscii(std::string_view text)
         return;
     if (m_cursor.charsets[std::size_t(m_cursor.gl)] != Charset::Ascii || m_singleShift >= 0 || m_insertMode
         || m_cursor.pen.needsExtra()) {
-        std::u32string wide(text.begin(), text.end());
-        printSlow(wide);
+        printAsciiSlow(text);
         return;
     }
     const int column = m_cursor.column;
@@ -141,6 +140,13 @@ void TerminalScreen::printAscii(std::string_view text)
     m_cursor.column = cursorColumn;
     m_cursor.pendingWrap = pendingWrap;
     noteAsciiPrinted(row, column + count - 1, cursorColumn, pendingWrap, text.back());
+}
+
+// Kept apart so that the common path needs few registers.
+[[gnu::noinline]] void TerminalScreen::printAsciiSlow(std::string_view text)
+{
+    const std::u32string wide(text.begin(), text.end());
+    printSlow(wide);
 }
 
 // Printable ASCII that reaches the right edge: it wraps (or, without auto-wrap, overwrites

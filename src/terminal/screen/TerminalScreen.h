@@ -8,6 +8,7 @@
 #include "screen/ScreenSnapshot.h"
 #include "screen/Scrollback.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -61,9 +62,24 @@ public:
     void cursorForward(int count);
     void cursorBack(int count);
     // CUP/HVP: one-based row and column, relative to the margins in origin mode.
-    void moveTo(int row, int column);
-    void setColumn(int column);  // CHA/HPA, one-based
-    void setRow(int row);        // VPA, one-based
+    void moveTo(int row, int column)
+    {
+        setRow(row);
+        setColumn(column);
+    }
+    void setColumn(int column)  // CHA/HPA, one-based
+    {
+        column = std::max(column, 1) - 1;
+        m_cursor.column =
+            m_cursor.originMode ? std::min(m_left + column, m_right) : std::min(column, m_size.columns - 1);
+        m_cursor.pendingWrap = false;
+    }
+    void setRow(int row)  // VPA, one-based
+    {
+        row = std::max(row, 1) - 1;
+        m_cursor.row = m_cursor.originMode ? std::min(m_top + row, m_bottom) : std::min(row, m_size.rows - 1);
+        m_cursor.pendingWrap = false;
+    }
     void saveCursor();
     void restoreCursor();
 
@@ -211,6 +227,7 @@ private:
 
     void printSlow(std::u32string_view text);
     void printAsciiWrapping(std::string_view text);
+    void printAsciiSlow(std::string_view text);  // through a character set, inserting or with a side record
     // Where printable ASCII left the last character, for joining and REP.
     void noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last);
     void printCharacter(char32_t c, int width, std::uint8_t info);

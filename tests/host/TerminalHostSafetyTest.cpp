@@ -112,26 +112,30 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     tab.view()->pasteText(QStringLiteral("git status\ngit log\n"));
     ASSERT_EQ(answers.messages.size(), 4);
     EXPECT_TRUE(answers.messages.last().contains(L10n::format(QStringLiteral("safety.multiline.message"), 2)));
+    // The Return finds an empty line. The shell is back at its prompt before the next paste:
+    // text pasted while it handles a Return is typed ahead, where nothing asks.
+    const int promptsBefore = tab.prompts;
     tab.press(Qt::Key_Return);
-    // A single line with its line break is no multi-line paste. A shell with bracketed paste
-    // holds pasted lines until Return.
-    const auto submitUntil = [&](const QString &recorded) {
-        return waitFor([&] {
-            if (!calls(record).contains(recorded) && tab.atPrompt())
-                tab.press(Qt::Key_Return);
-            return calls(record).contains(recorded);
-        });
+    ASSERT_TRUE(waitFor([&] { return tab.prompts > promptsBefore && tab.atPrompt(); }));
+    // Pastes, runs what was pasted and waits for the next prompt. Sent bracketed (the shell
+    // asked for that), the lines wait for Return; otherwise their own line breaks submit them.
+    // A second Return would reach the shell after the lines and keep it busy at the next paste.
+    const auto pasteAndRun = [&](const QString &text, const QString &recorded) {
+        const int prompted = tab.prompts;
+        const bool held = tab.view()->emulator().modes().bracketedPaste;
+        tab.view()->pasteText(text);
+        if (held)
+            tab.press(Qt::Key_Return);
+        return waitFor([&] { return calls(record).contains(recorded) && tab.prompts > prompted && tab.atPrompt(); });
     };
+    // A single line with its line break is no multi-line paste.
     answers.accept = true;
-    tab.view()->pasteText(QStringLiteral("git one\n"));
-    ASSERT_TRUE(submitUntil(QStringLiteral("one\n"))) << calls(record).toStdString();
+    ASSERT_TRUE(pasteAndRun(QStringLiteral("git one\n"), QStringLiteral("one\n"))) << calls(record).toStdString();
     EXPECT_EQ(answers.messages.size(), 4);
     EXPECT_FALSE(calls(record).contains(QStringLiteral("status")));
-    ASSERT_TRUE(tab.waitForPrompt());
-    tab.view()->pasteText(QStringLiteral("git status\ngit log\n"));
+    ASSERT_TRUE(pasteAndRun(QStringLiteral("git status\ngit log\n"), QStringLiteral("status\nlog\n")))
+        << calls(record).toStdString();
     EXPECT_EQ(answers.messages.size(), 5);
-    ASSERT_TRUE(submitUntil(QStringLiteral("status\nlog\n"))) << calls(record).toStdString();
-    ASSERT_TRUE(tab.waitForPrompt());
 
     // With the settings off nothing asks.
     tab.settings.preferences.setConfirmDangerousCommands(false);

@@ -351,6 +351,8 @@ private:
     std::unique_ptr<TerminalShortcutRecorder> m_recorder;
     std::optional<QDateTime> m_activeRecordingStartedAt;
     qsizetype m_recordedLineStart = 0;
+    // A line was submitted and the shell has not reported a prompt since.
+    bool m_lineSubmittedSincePrompt = false;
     QHash<quint64, std::pair<qsizetype, qsizetype>> m_recordedLinesAwaitingEcho;
     std::unique_ptr<ShortcutPlayback> m_playback;
 };

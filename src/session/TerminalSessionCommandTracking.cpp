@@ -127,6 +127,7 @@ void TerminalSession::receiveOutput(QByteArrayView bytes)
                 beginShellIntegrationCommand(event.text);
             break;
         case TerminalShellIntegrationEvent::Kind::commandFinished:
+            m_lineSubmittedSincePrompt = false;
             m_interruptAwaitingReports.reset();
             finishActiveCommandBlock(event.exitStatus, TerminalCommandCompletionSource::shellIntegration);
             break;
@@ -134,6 +135,7 @@ void TerminalSession::receiveOutput(QByteArrayView bytes)
             updateShellName(event.text);
             break;
         case TerminalShellIntegrationEvent::Kind::executionContext:
+            m_lineSubmittedSincePrompt = false;
             ++m_contextReportCount;
             applyReportedContext(event.context);
             break;

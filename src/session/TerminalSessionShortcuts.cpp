@@ -59,13 +59,22 @@ bool TerminalSession::isRelayingToRemoteHost() const
 // typed while recording is tied to the steps it produced until its echo is known.
 void TerminalSession::noteSubmittedLines(const QList<quint64> &serials)
 {
-    if (!m_recorder || m_playback)
+    if (serials.isEmpty())
         return;
+    if (!m_recorder || m_playback) {
+        m_lineSubmittedSincePrompt = true;
+        return;
+    }
     const bool relaying = isRelayingToRemoteHost();
+    // A line typed before the local shell reported its prompt after the line before is typed
+    // ahead: while the shell's line editor still holds the terminal nothing echoes it, and a
+    // password prompt started by the line before may read it. As through ssh, its echo tells.
+    const bool shellInFront = m_controller && !m_controller->isRunningForegroundProgram();
     for (const quint64 serial : serials) {
-        if (relaying)
+        if (relaying || (m_lineSubmittedSincePrompt && shellInFront))
             m_recordedLinesAwaitingEcho.insert(serial, {m_recordedLineStart, m_recorder->eventCount()});
         m_recordedLineStart = m_recorder->eventCount();
+        m_lineSubmittedSincePrompt = true;
     }
 }
 

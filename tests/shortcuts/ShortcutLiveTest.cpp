@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+
+#include <csignal>
 
 namespace {
 
@@ -21,6 +24,18 @@ const QString sudoPassword = QStringLiteral("sudo-style-secret-7");
 bool screenShows(HostedTab &tab, const QString &text)
 {
     return waitFor([&] { return tab.controller()->visibleScreenText().contains(text); });
+}
+
+// The state letter of a process as /proc shows it ('T' when stopped).
+char processState(pid_t process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ...": the name may hold blanks, so read after its ")".
+    const QByteArray text = stat.readAll();
+    const qsizetype at = text.lastIndexOf(')') + 2;
+    return at > 1 && at < text.size() ? text.at(at) : char(0);
 }
 
 class ShortcutLiveTest : public ::testing::Test
@@ -113,6 +128,39 @@ TEST_F(ShortcutLiveTest, PasswordsTypedAtPromptsAreRecordedApartAndPlayedOnlyWhe
     EXPECT_TRUE(screenShows(other, message.left(30)));
     EXPECT_FALSE(other.controller()->visibleScreenText().contains(QStringLiteral("len=%1").arg(readPassword.size())));
     EXPECT_FALSE(log.contains(readPassword));
+}
+
+// A password typed ahead, before the shell has taken the command line that asks for it: the
+// keys reach the terminal while zsh's line editor holds it without echo, so mostly nothing
+// shows them, and the prompt reads them later. They are recorded as protected all the same.
+// (The line editors of bash and fish read such keys themselves, as their next command line,
+// and show it.)
+TEST_F(ShortcutLiveTest, APasswordTypedAheadOfItsPromptIsRecordedProtected)
+{
+    HostedTab tab(localShell(QStringLiteral("zsh")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    tab.session->startShortcutRecording();
+    // The shell stands still while the keys arrive, as on a machine too busy to run it.
+    const auto shell = static_cast<pid_t>(tab.pty().processId());
+    ASSERT_EQ(::kill(shell, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return processState(shell) == 'T'; }));
+    tab.type(TestEnvironment::sourcePath("tests/shortcuts/fixtures/fake-sudo") + " " + expectedFile);
+    tab.press(Qt::Key_Return);
+    tab.type(sudoPassword);
+    tab.press(Qt::Key_Return);
+    ASSERT_EQ(::kill(shell, SIGCONT), 0);
+    EXPECT_TRUE(screenShows(tab, "AUTH-OK"));
+    EXPECT_TRUE(tab.waitForPrompt());
+    const std::optional<TerminalShortcut> recorded = tab.session->finishShortcutRecording(QStringLiteral("typed ahead"));
+    ASSERT_TRUE(recorded);
+    QList<QByteArray> secrets;
+    for (const TerminalShortcutEvent &event : recorded->events) {
+        if (event.requiresEchoOff)
+            secrets.append(event.transientProtectedBytes);
+        else
+            EXPECT_FALSE(event.bytes.contains("secret")) << event.bytes.constData();
+    }
+    EXPECT_EQ(secrets, QList<QByteArray>{sudoPassword.toUtf8() + "\r"});
 }
 
 }  // namespace

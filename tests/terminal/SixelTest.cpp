@@ -95,6 +95,13 @@ TEST(SixelDecoderBounds, HostileSizesNeverAllocatePastTheBound)
     const TerminalImage tall = decode("#1;2;100;0;0" + bands, 0, 1 << 20);
     EXPECT_LE(tall.byteSize(), std::size_t(1 << 20));
     EXPECT_GT(tall.height, 0);
+    // A wide first band, then a narrow one below it, where the bound leaves no room for both:
+    // the canvas keeps its width (it once shrank to the narrow band's and the old rows were
+    // copied past its end); what does not fit is not painted.
+    const TerminalImage wideThenNarrow = decode("#1;2;100;0;0!1000~-~", 0, 11000 * sizeof(std::uint32_t));
+    ASSERT_EQ(wideThenNarrow.width, 1000);
+    EXPECT_EQ(wideThenNarrow.height, 6);
+    EXPECT_EQ(at(wideThenNarrow, 999, 5), red);
     // Registers past the last wrap round; numbers past any sense are clamped.
     const TerminalImage odd = decode("#99999999;2;999;999;999~", 0);
     EXPECT_EQ(odd.width, 1);

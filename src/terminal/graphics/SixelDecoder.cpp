@@ -66,12 +66,15 @@ bool SixelDecoder::ensureSize(int width, int height)
         newHeight = std::min(maxSide, std::max(height, m_capacityHeight + m_capacityHeight / 2));
     if (width > m_capacityWidth)
         newWidth = std::min(maxSide, std::max(width, m_capacityWidth + m_capacityWidth / 2));
+    // The canvas never shrinks: what is painted already stays where it is.
+    const int neededWidth = std::max(width, m_capacityWidth);
+    const int neededHeight = std::max(height, m_capacityHeight);
     while (std::size_t(newWidth) * std::size_t(newHeight) > m_maxPixels) {
         // Room for what is asked but not for the slack: take less slack.
-        if (newHeight > height)
-            newHeight = height;
-        else if (newWidth > width)
-            newWidth = width;
+        if (newHeight > neededHeight)
+            newHeight = neededHeight;
+        else if (newWidth > neededWidth)
+            newWidth = neededWidth;
         else
             return false;
     }

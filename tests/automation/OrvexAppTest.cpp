@@ -117,7 +117,8 @@ TEST_F(OrvexAppTest, TheCommandLineDrivesRealBashTabs)
 TEST_F(OrvexAppTest, TheOfficialMcpClientDrivesRealBashTabs)
 {
     const QString client = TestEnvironment::binaryPath("../mcp-client/client.mjs");
-    ASSERT_TRUE(QFileInfo::exists(client)) << "the MCP test client is not installed (npm ci in the build's mcp-client)";
+    if (!QFileInfo::exists(client))
+        GTEST_SKIP() << "the official MCP SDK is not installed (configure with -DTIDEWELL_MCP_SDK_TEST=ON)";
     const ClientRun run = execute("node", {client, TidewellCLIInstaller::installPath(), "mcp"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();

@@ -44,6 +44,18 @@ for kitty in sorted((root / "tests/terminal/images").glob("*.kitty")):
     bodies = [part.rstrip(b"\n").removesuffix(b"\x1b\\") for part in kitty.read_bytes().split(b"\x1b_")[1:]]
     write("kitty_graphics", kitty.stem, b"\0".join(bodies))
 
+# Inline picture files: PNG and JPEG whole with sizes, and PNG in parts.
+pictures = root / "tests/terminal/images"
+png = base64.b64encode((pictures / "quadrants.png").read_bytes())
+jpeg = base64.b64encode((pictures / "quadrants.jpg").read_bytes())
+write("inline_images", "whole", b"\0".join([
+    b"File=inline=1;size=324:" + png,
+    b"File=inline=1;width=5;height=50%;preserveAspectRatio=0:" + jpeg,
+    b"File=inline=0;name=" + base64.b64encode(b"a.png") + b":" + png]))
+write("inline_images", "parts", b"\0".join(
+    [b"MultipartFile=inline=1;width=30px"] + [b"FilePart=" + png[i:i + 64] for i in range(0, len(png), 64)]
+    + [b"FileEnd"]))
+
 # The engine: a header (columns, rows, how reads are cut) and a program's recorded output.
 for raw in sorted((root / "tests/terminal/recordings").glob("*.raw")):
     columns, rows = (int(v) for v in (raw.with_suffix(".size").read_text().split()))

@@ -7,7 +7,7 @@ namespace TerminalGraphicsPolicy {
 QStringList supportedGraphicsProtocols()
 {
     // Programs pick their image protocol from this list: it names only what the engine draws.
-    return {QStringLiteral("kitty"), QStringLiteral("sixel")};
+    return {QStringLiteral("kitty"), QStringLiteral("iterm2"), QStringLiteral("sixel")};
 }
 
 qint64 clampImageCacheMegabytes(qint64 megabytes)

@@ -111,7 +111,7 @@ TEST(TerminalLaunchEnvironment, KeepsInheritedLanguageAndPromptSettingsOtherwise
         EXPECT_EQ(environment.value("TERM"), "xterm-256color");
         EXPECT_EQ(environment.value("TERM_PROGRAM"), "Tidewell");
         EXPECT_EQ(environment.value("TIDEWELL_TERMINAL"), "1");
-        EXPECT_EQ(environment.value("TIDEWELL_GRAPHICS_PROTOCOLS", "(absent)"), "kitty,sixel");
+        EXPECT_EQ(environment.value("TIDEWELL_GRAPHICS_PROTOCOLS", "(absent)"), "kitty,iterm2,sixel");
         // An ssh tab: nothing of a shell's integration.
         EXPECT_FALSE(environment.contains("ZDOTDIR"));
         EXPECT_FALSE(environment.contains("TIDEWELL_SHELL_INTEGRATION"));

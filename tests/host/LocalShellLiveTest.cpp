@@ -69,7 +69,7 @@ TEST_P(LiveShell, SeesTheLaunchArgumentsAndEnvironment)
     EXPECT_EQ(seen.value("TERM_PROGRAM"), "Tidewell");
     EXPECT_EQ(seen.value("LC_TERMINAL"), "Tidewell");
     EXPECT_EQ(seen.value("TIDEWELL_TERMINAL"), "1");
-    EXPECT_EQ(seen.value("TIDEWELL_GRAPHICS_PROTOCOLS", "(absent)"), "kitty,sixel");
+    EXPECT_EQ(seen.value("TIDEWELL_GRAPHICS_PROTOCOLS", "(absent)"), "kitty,iterm2,sixel");
     EXPECT_EQ(seen.value("SHELL"), live.descriptor().executable);
     EXPECT_EQ(seen.value("TIDEWELL_SHELL_INTEGRATION"), shell());
     // Programs the user runs get the real cache folder back; the private one was for startup.

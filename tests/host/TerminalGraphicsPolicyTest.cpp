@@ -19,7 +19,7 @@ TEST(TerminalGraphicsPolicy, AnnouncesTheTerminalAndItsGraphicsProtocols)
         {"COLORTERM", "truecolor"},
         {"LC_TERMINAL", "Tidewell"},
         {"LC_TERMINAL_VERSION", "9.9"},
-        {"TIDEWELL_GRAPHICS_PROTOCOLS", "kitty,sixel"},
+        {"TIDEWELL_GRAPHICS_PROTOCOLS", "kitty,iterm2,sixel"},
         {"TERM_PROGRAM", "Tidewell"},
         {"TERM_PROGRAM_VERSION", "9.9"},
     };

@@ -57,6 +57,9 @@ void TerminalEmulator::oscDispatch(std::string_view payload, bool bellTerminated
     case 52:
         clipboardCommand(arguments);
         break;
+    case 1337:
+        inlineImageCommand(arguments);
+        break;
     case 104:
     case 110:
     case 111:

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -102,6 +103,9 @@ private:
     // Keeps a decoded picture and shows it at the cursor at its own size in pixels.
     void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after);
     void apcDispatch(std::string_view payload) override;
+    std::size_t oscCapacity(std::string_view head) const override;
+    void inlineImageCommand(std::string_view arguments);  // OSC 1337
+    void showInlineImage(std::string_view arguments, std::string_view file);
     void kittyReply(const KittyGraphicsCommand &command, std::string_view message);
     // Adds a chunk's base64 to a transmission, within `limit` bytes.
     void appendKittyChunk(KittyGraphicsState::Upload &upload, std::string_view base64, std::size_t limit);
@@ -158,6 +162,12 @@ private:
     ImageStore m_images;
     std::unique_ptr<SixelDecoder> m_sixel;
     KittyGraphicsState m_kitty;
+    // An inline picture file arriving in parts (OSC 1337 MultipartFile, FilePart, FileEnd).
+    struct InlineUpload {
+        std::string arguments;
+        std::string data;
+    };
+    std::optional<InlineUpload> m_inlineUpload;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     bool m_sixelReporting = false;

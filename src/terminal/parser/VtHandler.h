@@ -37,8 +37,9 @@ public:
     virtual void dcsEnd(bool) {}
     // A complete APC string (ESC _ ... ST), capped at limits::maxApcBytes.
     virtual void apcDispatch(std::string_view) {}
-    // The most bytes the OSC string that starts with `head` may collect; strings beyond it
-    // are dropped. `head` holds the first limits::maxOscBytes bytes.
+    // The most bytes the OSC string that starts with `head` may collect when that is more
+    // than limits::maxOscBytes; strings beyond it are dropped. `head` holds its first 64 bytes
+    // (fewer when the string is shorter).
     virtual std::size_t oscCapacity(std::string_view) const { return 0; }
 };
 

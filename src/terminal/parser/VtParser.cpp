@@ -140,7 +140,7 @@ void VtParser::feed(std::string_view bytes)
                 const std::size_t length = std::size_t(p - run);
                 if (m_state == State::DcsStream)
                     streamData({reinterpret_cast<const char *>(run), length});
-                else if (!stringHasRoomFor(length))
+                else if (!stringHasRoomFor({reinterpret_cast<const char *>(run), length}))
                     m_stringOverflow = true;
                 else if (!m_stringOverflow)
                     m_string.append(reinterpret_cast<const char *>(run), length);
@@ -526,27 +526,30 @@ void VtParser::stringByte(std::uint8_t b)
     if (m_state == State::DcsStream) {
         const char c = char(b);
         streamData({&c, 1});
-    } else if (!stringHasRoomFor(1)) {
+    } else if (const char c = char(b); !stringHasRoomFor({&c, 1})) {
         m_stringOverflow = true;
     } else if (!m_stringOverflow) {
         m_string.push_back(char(b));
     }
 }
 
-bool VtParser::stringHasRoomFor(std::size_t length)
+bool VtParser::stringHasRoomFor(std::string_view more)
 {
     std::size_t cap = limits::maxDcsBytes;
     if (m_state == State::ApcString) {
         cap = limits::maxApcBytes;
     } else if (m_state == State::OscString) {
         cap = std::max(limits::maxOscBytes, m_oscCapacity);
-        if (m_string.size() + length > cap && m_oscCapacity == 0 && !m_stringOverflow) {
-            // Only a string that reached the usual cap asks whether it may grow further.
-            m_oscCapacity = std::max<std::size_t>(1, m_handler.oscCapacity(m_string));
+        if (m_string.size() + more.size() > cap && m_oscCapacity == 0 && !m_stringOverflow) {
+            // Only a string that reached the usual cap asks whether it may grow further; it
+            // tells by its start, which may still be in the bytes coming in.
+            std::string head = m_string.substr(0, 64);
+            head.append(more.substr(0, 64 - head.size()));
+            m_oscCapacity = std::max<std::size_t>(1, m_handler.oscCapacity(head));
             cap = std::max(limits::maxOscBytes, m_oscCapacity);
         }
     }
-    return m_string.size() + length <= cap;
+    return m_string.size() + more.size() <= cap;
 }
 
 void VtParser::streamData(std::string_view bytes)

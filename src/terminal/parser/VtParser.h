@@ -51,8 +51,8 @@ private:
     void control(std::uint8_t c);
     void stringByte(std::uint8_t b);
     void finishString(bool bellTerminated);
-    // Whether the string being collected may grow by `length` bytes.
-    bool stringHasRoomFor(std::size_t length);
+    // Whether the string being collected may grow by `more`.
+    bool stringHasRoomFor(std::string_view more);
     void streamData(std::string_view bytes);
     bool isStringState() const
     {

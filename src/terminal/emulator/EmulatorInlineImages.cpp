@@ -1,0 +1,83 @@
+// Inline picture files (OSC 1337 ; File=…:<base64>, and the same in parts with MultipartFile,
+// FilePart and FileEnd): shown at the cursor at the size the arguments ask for.
+#include "emulator/TerminalEmulator.h"
+
+#include "core/Limits.h"
+#include "graphics/ImageDecoding.h"
+#include "graphics/InlineImageArguments.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// A picture file may hold this many bytes, and decode to no more pixels than the cache holds.
+constexpr std::size_t maxInlineFileBytes = limits::maxInlineImageOscBytes / 4 * 3;
+constexpr std::size_t maxInlinePixelBytes = 64u * 1024 * 1024;
+
+int ceilDiv(int value, int by) { return (value + by - 1) / by; }
+
+}  // namespace
+
+std::size_t TerminalEmulator::oscCapacity(std::string_view head) const
+{
+    return head.starts_with("1337;File=") || head.starts_with("1337;FilePart=") ? limits::maxInlineImageOscBytes : 0;
+}
+
+void TerminalEmulator::inlineImageCommand(std::string_view arguments)
+{
+    if (arguments.starts_with("File=")) {
+        m_inlineUpload.reset();
+        const std::string_view rest = arguments.substr(5);
+        const auto colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        const std::optional<std::string> data = ImageDecoding::fromBase64(rest.substr(colon + 1));
+        if (data)
+            showInlineImage(rest.substr(0, colon), *data);
+    } else if (arguments.starts_with("MultipartFile=")) {
+        m_inlineUpload = InlineUpload {std::string(arguments.substr(14)), {}};
+    } else if (arguments.starts_with("FilePart=") && m_inlineUpload) {
+        // Each part is base64 of its own; a file that grows past the bound is dropped.
+        const std::optional<std::string> part = ImageDecoding::fromBase64(arguments.substr(9));
+        if (!part || m_inlineUpload->data.size() + part->size() > maxInlineFileBytes)
+            m_inlineUpload.reset();
+        else
+            m_inlineUpload->data += *part;
+    } else if (arguments == "FileEnd" && m_inlineUpload) {
+        const InlineUpload upload = std::move(*m_inlineUpload);
+        m_inlineUpload.reset();
+        showInlineImage(upload.arguments, upload.data);
+    }
+}
+
+void TerminalEmulator::showInlineImage(std::string_view argumentText, std::string_view file)
+{
+    const InlineImageArguments arguments = InlineImageArguments::parse(argumentText);
+    if (!arguments.showInline)
+        return;  // a download: the terminal saves no files a program sends
+    auto image = std::make_shared<TerminalImage>(
+        ImageDecoding::fromEncoded(file, std::min(maxInlinePixelBytes, m_images.limitBytes())));
+    if (image->isNull())
+        return;
+    const Size screen = m_screen.size();
+    const auto drawn = arguments.drawnSize(image->width, image->height, screen.columns * m_cellWidth,
+                                           screen.rows * m_cellHeight, m_cellWidth, m_cellHeight);
+    const int width = image->width, height = image->height;
+    const std::uint32_t id = m_images.addImage(std::move(image));
+    if (!id)
+        return;
+    ImagePlacement placement;
+    placement.image = id;
+    placement.cellWidth = m_cellWidth;
+    placement.cellHeight = m_cellHeight;
+    placement.columns = std::min(ceilDiv(drawn.width, m_cellWidth), screen.columns);
+    placement.rows = std::min(ceilDiv(drawn.height, m_cellHeight), TerminalScreen::maxImageRows);
+    placement.source = {0, 0, width, height};
+    placement.target = {0, 0, drawn.width, drawn.height};
+    if (const std::uint32_t placed = m_images.addPlacement(placement))
+        m_screen.placeImage(placed, placement.columns, placement.rows, TerminalScreen::ImageCursor::Right);
+}
+
+}  // namespace terminal

@@ -122,6 +122,12 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         if (s.param(0, 0) == 0)
             reply(m_sixelReporting ? "\x1B[?62;4;22c" : "\x1B[?62;22c");
         break;
+    case sequenceId('u', 0, '>'):  // kitty keyboard: push flags
+    case sequenceId('u', 0, '<'):  // pop
+    case sequenceId('u', 0, '='):  // set
+    case sequenceId('u', 0, '?'):  // query
+        keyboardFlagsCommand(s);
+        break;
     case sequenceId('S', 0, '?'):  // XTSMGRAPHICS
         graphicsAttribute(s);
         break;

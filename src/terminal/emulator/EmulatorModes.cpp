@@ -1,6 +1,8 @@
 // SM/RM and DECSET/DECRST, with DECRQM answers from the same state.
 #include "emulator/TerminalEmulator.h"
 
+#include "emulator/KittyKeyboard.h"
+
 #include <algorithm>
 
 namespace terminal {
@@ -153,8 +155,53 @@ void TerminalEmulator::setAlternateScreen(int mode, bool enabled)
         if (mode == 1049)
             screen.restoreCursor();
     }
-    if (wasAlternate != screen.isAlternateScreen())
+    if (wasAlternate != screen.isAlternateScreen()) {
+        // Each screen keeps its own keyboard flags: leaving the alternate screen gives back the
+        // main screen's, and entering it starts from none.
+        if (screen.isAlternateScreen())
+            m_keyboardStacks[1].clear();
+        updateKeyboardFlags();
         m_sink->alternateScreenChanged(screen.isAlternateScreen());
+    }
+}
+
+void TerminalEmulator::keyboardFlagsCommand(const VtSequence &s)
+{
+    constexpr std::size_t maxDepth = 16;
+    std::vector<int> &stack = m_keyboardStacks[m_screen.isAlternateScreen() ? 1 : 0];
+    const int flags = s.param(0, 0) & KittyKeyboard::Flag::All;
+    switch (s.privateMarker) {
+    case '>':
+        if (stack.size() >= maxDepth)
+            stack.erase(stack.begin());
+        stack.push_back(flags);
+        break;
+    case '<':
+        stack.resize(stack.size() - std::min<std::size_t>(stack.size(), std::size_t(std::max(1, s.param(0, 1)))));
+        break;
+    case '=': {
+        const int current = stack.empty() ? 0 : stack.back();
+        const int mode = s.param(1, 1);
+        const int next = mode == 2 ? (current | flags) : mode == 3 ? (current & ~flags) : flags;
+        if (stack.empty())
+            stack.push_back(next);
+        else
+            stack.back() = next;
+        break;
+    }
+    case '?':
+        reply("\x1B[?" + std::to_string(m_modes.keyboardFlags) + 'u');
+        return;
+    default:
+        return;
+    }
+    updateKeyboardFlags();
+}
+
+void TerminalEmulator::updateKeyboardFlags()
+{
+    const std::vector<int> &stack = m_keyboardStacks[m_screen.isAlternateScreen() ? 1 : 0];
+    m_modes.keyboardFlags = stack.empty() ? 0 : stack.back();
 }
 
 // One saved value per private mode the emulator knows; restoring applies only the listed

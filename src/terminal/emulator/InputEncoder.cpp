@@ -1,5 +1,7 @@
 #include "emulator/InputEncoder.h"
 
+#include "emulator/KittyKeyboard.h"
+
 #include "screen/Utf8.h"
 
 namespace terminal::InputEncoder {
@@ -87,6 +89,11 @@ std::string keypadKey(Key key, const TerminalModes &modes, std::uint8_t modifier
 
 std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool altSendsEscape, bool lineFeedMode)
 {
+    if (modes.keyboardFlags != 0)
+        if (std::optional<std::string> kitty = KittyKeyboard::encode(event, modes.keyboardFlags))
+            return *kitty;
+    if (event.action == KeyAction::Release)
+        return {};
     const std::uint8_t mods = event.modifiers;
     altSendsEscape = altSendsEscape || modes.metaSendsEscape;
     const bool cursorApp = modes.applicationCursorKeys;

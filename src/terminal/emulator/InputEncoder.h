@@ -26,10 +26,15 @@ enum class Key : std::uint8_t {
     KeypadDecimal, KeypadPlus, KeypadMinus, KeypadMultiply, KeypadDivide, KeypadEnter,
 };
 
+// Whether a key went down, repeats while held, or came up (only the kitty keyboard protocol
+// reports the latter two apart from a press).
+enum class KeyAction : std::uint8_t { Press, Repeat, Release };
+
 struct KeyEvent {
     Key key = Key::Text;
     std::string text;  // UTF-8, for Key::Text
     std::uint8_t modifiers = 0;
+    KeyAction action = KeyAction::Press;
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right, WheelUp, WheelDown, WheelLeft, WheelRight };
@@ -46,6 +51,8 @@ struct MouseEvent {
 // functions: the same event and modes always give the same bytes.
 namespace InputEncoder {
 
+// With kitty keyboard flags set (TerminalModes::keyboardFlags) keys are encoded as that
+// protocol says; without, releases send nothing.
 // `altSendsEscape`: the host's option to send Alt as an ESC prefix (mode 1036 also turns it on).
 // `lineFeedMode`: LNM, Enter sends CR LF.
 std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool altSendsEscape, bool lineFeedMode);

@@ -157,6 +157,7 @@ void TerminalEmulator::fullReset()
     m_titleStack.clear();
     m_savedModes.clear();
     resetKittyGraphics();
+    m_keyboardStacks = {};
     m_inlineUpload.reset();
     m_parser.reset();
     if (wasAlternate)

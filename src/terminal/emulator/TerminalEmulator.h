@@ -11,6 +11,7 @@
 #include "parser/VtParser.h"
 #include "screen/TerminalScreen.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -100,6 +101,9 @@ private:
     // Pictures
     void finishSixel();
     void graphicsAttribute(const VtSequence &sequence);  // XTSMGRAPHICS
+    // The kitty keyboard protocol's flag stack: CSI > u push, CSI < u pop, CSI = u set, CSI ? u query.
+    void keyboardFlagsCommand(const VtSequence &sequence);
+    void updateKeyboardFlags();
     // Keeps a decoded picture and shows it at the cursor at its own size in pixels.
     void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after);
     void apcDispatch(std::string_view payload) override;
@@ -162,6 +166,8 @@ private:
     ImageStore m_images;
     std::unique_ptr<SixelDecoder> m_sixel;
     KittyGraphicsState m_kitty;
+    // Kitty keyboard flags pushed on the main and the alternate screen, newest last.
+    std::array<std::vector<int>, 2> m_keyboardStacks;
     // An inline picture file arriving in parts (OSC 1337 MultipartFile, FilePart, FileEnd).
     struct InlineUpload {
         std::string arguments;

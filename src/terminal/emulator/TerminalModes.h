@@ -32,6 +32,7 @@ struct TerminalModes {
     bool alternateScroll = false;          // 1007: wheel sends arrows on the alternate screen
     bool sixelDisplayMode = false;         // DECSDM (80): Sixel pictures at the top left, no scrolling
     bool sixelCursorRight = false;         // 8452: the cursor ends right of a Sixel picture
+    int keyboardFlags = 0;                 // kitty keyboard protocol flags of the screen in use
     MouseTracking mouseTracking = MouseTracking::None;
     MouseEncoding mouseEncoding = MouseEncoding::Default;
     CursorStyle cursorStyle = CursorStyle::BlinkingBlock;

@@ -2,6 +2,7 @@
 #include "view/TerminalView.h"
 
 #include "preferences/L10n.h"
+#include "emulator/KittyKeyboard.h"
 #include "view/KeyTranslation.h"
 #include "view/ScreenLines.h"
 
@@ -99,11 +100,13 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         updateHoveredLink(m_lastMousePoint, event->modifiers() | Qt::ControlModifier);
     if (handleShortcut(event))
         return;
-    const auto key = KeyTranslation::translate(*event);
+    auto key = KeyTranslation::translate(*event);
     if (!key) {
         event->ignore();
         return;
     }
+    if (event->isAutoRepeat())
+        key->action = KeyAction::Repeat;
     const std::string bytes = m_emulator.encodeKey(*key);
     if (bytes.empty()) {
         event->ignore();
@@ -116,6 +119,18 @@ void TerminalView::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Control)
         updateHoveredLink(m_lastMousePoint, event->modifiers() & ~Qt::ControlModifier);
+    // Programs that asked the kitty keyboard protocol for key releases get them; Qt's
+    // releases between auto-repeated presses are not real ones.
+    if ((m_emulator.modes().keyboardFlags & KittyKeyboard::Flag::EventTypes) && !event->isAutoRepeat()) {
+        if (auto key = KeyTranslation::translate(*event)) {
+            key->action = KeyAction::Release;
+            const std::string bytes = m_emulator.encodeKey(*key);
+            if (!bytes.empty()) {
+                sendUserInput(QByteArray::fromStdString(bytes));
+                return;
+            }
+        }
+    }
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 

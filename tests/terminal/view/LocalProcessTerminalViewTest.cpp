@@ -121,4 +121,25 @@ TEST(LocalProcessTerminalView, AProgramThatCannotStartSaysWhy)
     EXPECT_FALSE(view.isProcessRunning());
 }
 
+TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsTheDocumentedKeys)
+{
+    ShellFixture f(false);
+    const QString fixture = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-keys.py");
+    // Disambiguate, event types, all keys as escapes.
+    ASSERT_TRUE(f.view.startProcess(QStringLiteral("/usr/bin/env"), {QStringLiteral("python3"), fixture, QStringLiteral("11")},
+                                    QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("env")));
+    ASSERT_TRUE(f.shows(QStringLiteral("ready")));
+    EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("reply: \\e[?11u")));
+    QTest::sendKeyEvent(QTest::Press, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[97;5u")));
+    QTest::sendKeyEvent(QTest::Release, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[97;5:3u")));
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[13u")));
+    QTest::sendKeyEvent(QTest::Press, &f.view, Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
+    // Popped: the program's query says no flags hold any more.
+    ASSERT_TRUE(f.shows(QStringLiteral("after: \\e[?0u")));
+    EXPECT_EQ(f.view.emulator().modes().keyboardFlags, 0);
+}
+
 }  // namespace

@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeyInput,
     ::testing::Values(
         KeyCase{"Letter", "", Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), "a"},
+        KeyCase{"KittyCtrlLetter", "\x1b[>1u", Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"), "\x1b[97;5u"},
+        KeyCase{"KittyEscape", "\x1b[>1u", Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"), "\x1b[27u"},
+        KeyCase{"KittyAllKeysLetter", "\x1b[>8u", Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), "\x1b[97u"},
+        KeyCase{"KittyPoppedIsLegacy", "\x1b[>1u\x1b[<u", Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"), "\x1b"},
         KeyCase{"NonAsciiText", "", Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"), "\xC3\xA9"},
         KeyCase{"CtrlC", "", Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), "\x03"},
         KeyCase{"CtrlBracketIsEscape", "", Qt::Key_BracketLeft, Qt::ControlModifier, QStringLiteral("\x1b"), "\x1b"},
@@ -56,6 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"KeypadDecimalInApplicationKeypad", "\x1b=", Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."), "."},
         KeyCase{"KeypadPlusInApplicationKeypad", "\x1b=", Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"), "\x1bOk"}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+TEST(TerminalViewKittyKeyboard, ReleasesAndRepeatsAreSentOnlyWhenAskedFor)
+{
+    ViewFixture f;
+    QTest::sendKeyEvent(QTest::Release, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::NoModifier);
+    EXPECT_EQ(f.delegate.allSent(), "");
+    f.feed("\x1b[>3u");
+    QTest::sendKeyEvent(QTest::Press, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"), true);
+    QApplication::sendEvent(&f.view, &repeat);
+    QTest::sendKeyEvent(QTest::Release, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+    EXPECT_EQ(f.delegate.allSent(), "\x1b[97;5u\x1b[97;5:2u\x1b[97;5:3u");
+}
 
 TEST(TerminalViewClipboard, CtrlShiftCCopiesTheSelectionAndSendsNothing)
 {

@@ -1,0 +1,137 @@
+// The kitty keyboard protocol: the flag stack programs push, pop, set and query (one stack
+// per screen, so leaving the alternate screen restores the main screen's flags), and the
+// encoding of every kind of key under each flag.
+#include "TerminalTestSupport.h"
+
+#include "emulator/KittyKeyboard.h"
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+
+namespace {
+
+constexpr std::uint8_t shift = KeyModifier::Shift, alt = KeyModifier::Alt, ctrl = KeyModifier::Control;
+
+KeyEvent text(const char *t, std::uint8_t modifiers = 0, KeyAction action = KeyAction::Press)
+{
+    KeyEvent event;
+    event.text = t;
+    event.modifiers = modifiers;
+    event.action = action;
+    return event;
+}
+
+KeyEvent key(Key k, std::uint8_t modifiers = 0, KeyAction action = KeyAction::Press)
+{
+    KeyEvent event;
+    event.key = k;
+    event.modifiers = modifiers;
+    event.action = action;
+    return event;
+}
+
+struct EncodeCase {
+    const char *name;
+    int flags;
+    KeyEvent event;
+    std::string expected;  // what the terminal sends
+};
+
+class KittyKeyEncoding : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(KittyKeyEncoding, SendsTheDocumentedBytes)
+{
+    TerminalEmulator emulator({80, 24});
+    emulator.feed("\x1B[=" + std::to_string(GetParam().flags) + ";1u");
+    ASSERT_EQ(emulator.modes().keyboardFlags, GetParam().flags);
+    EXPECT_EQ(emulator.encodeKey(GetParam().event), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyKeyEncoding,
+    testing::Values(
+        // Disambiguate: plain text stays text; Escape and modified keys become CSI u.
+        EncodeCase {"plain letter is text", 1, text("a"), "a"},
+        EncodeCase {"shifted letter is text", 1, text("A", shift), "A"},
+        EncodeCase {"escape", 1, key(Key::Escape), "\x1B[27u"},
+        EncodeCase {"ctrl letter", 1, text("a", ctrl), "\x1B[97;5u"},
+        EncodeCase {"ctrl shift letter", 1, text("a", ctrl | shift), "\x1B[97;6u"},
+        EncodeCase {"alt letter", 1, text("x", alt), "\x1B[120;3u"},
+        EncodeCase {"enter stays legacy", 1, key(Key::Enter), "\r"},
+        EncodeCase {"shift enter", 1, key(Key::Enter, shift), "\x1B[13;2u"},
+        EncodeCase {"ctrl tab", 1, key(Key::Tab, ctrl), "\x1B[9;5u"},
+        EncodeCase {"backspace stays legacy", 1, key(Key::Backspace), "\x7F"},
+        EncodeCase {"alt backspace", 1, key(Key::Backspace, alt), "\x1B[127;3u"},
+        EncodeCase {"arrow stays legacy", 1, key(Key::Up), "\x1B[A"},
+        EncodeCase {"ctrl arrow", 1, key(Key::Left, ctrl), "\x1B[1;5D"},
+        EncodeCase {"shift page up", 1, key(Key::PageUp, shift), "\x1B[5;2~"},
+        EncodeCase {"ctrl F3", 1, key(Key::F3, ctrl), "\x1B[13;5~"},
+        EncodeCase {"ctrl F1", 1, key(Key::F1, ctrl), "\x1B[1;5P"},
+        EncodeCase {"ctrl keypad digit", 1, key(Key::Keypad5, ctrl), "\x1B[57404;5u"},
+        EncodeCase {"release not reported", 1, text("a", 0, KeyAction::Release), ""},
+        // Event types: repeats and releases are reported.
+        EncodeCase {"release of a letter", 3, text("a", 0, KeyAction::Release), "\x1B[97;1:3u"},
+        EncodeCase {"repeat of ctrl letter", 3, text("a", ctrl, KeyAction::Repeat), "\x1B[97;5:2u"},
+        EncodeCase {"release of an arrow", 3, key(Key::Down, 0, KeyAction::Release), "\x1B[1;1:3B"},
+        EncodeCase {"release of enter not reported", 3, key(Key::Enter, 0, KeyAction::Release), ""},
+        EncodeCase {"repeat of an arrow", 3, key(Key::Right, 0, KeyAction::Repeat), "\x1B[1;1:2C"},
+        // All keys as escapes, with alternates and text.
+        EncodeCase {"all keys: letter", 8, text("a"), "\x1B[97u"},
+        EncodeCase {"all keys: enter", 8, key(Key::Enter), "\x1B[13u"},
+        EncodeCase {"all keys: enter release", 10, key(Key::Enter, 0, KeyAction::Release), "\x1B[13;1:3u"},
+        EncodeCase {"all keys: shifted letter", 8, text("A", shift), "\x1B[97;2u"},
+        EncodeCase {"alternate key", 12, text("A", shift), "\x1B[97:65;2u"},
+        EncodeCase {"associated text", 24, text("a"), "\x1B[97;1;97u"},
+        EncodeCase {"associated text shifted", 28, text("A", shift), "\x1B[97:65;2;65u"},
+        EncodeCase {"all keys: unmodified arrow", 8, key(Key::Up), "\x1B[A"},
+        EncodeCase {"all keys: keypad enter", 8, key(Key::KeypadEnter), "\x1B[57414u"},
+        EncodeCase {"all keys: non-ASCII", 8, text("\xC3\xA9"), "\x1B[233u"}),
+    terminaltest::CaseName());
+
+struct StackCase {
+    const char *name;
+    const char *input;
+    int flags;           // current flags afterwards
+    const char *replies;
+};
+
+class KittyKeyboardStack : public testing::TestWithParam<StackCase> {};
+
+TEST_P(KittyKeyboardStack, PushPopSetAndQuery)
+{
+    TerminalEmulator emulator({80, 24});
+    terminaltest::Recorder recorder;
+    recorder.attach(emulator);
+    emulator.feed(GetParam().input);
+    EXPECT_EQ(emulator.modes().keyboardFlags, GetParam().flags);
+    EXPECT_EQ(recorder.replies, GetParam().replies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyKeyboardStack,
+    testing::Values(StackCase {"query with nothing pushed", "\x1B[?u", 0, "\x1B[?0u"},
+                    StackCase {"push then query", "\x1B[>1u\x1B[?u", 1, "\x1B[?1u"},
+                    StackCase {"push twice pop once", "\x1B[>1u\x1B[>11u\x1B[<u\x1B[?u", 1, "\x1B[?1u"},
+                    StackCase {"pop more than pushed", "\x1B[>1u\x1B[<5u", 0, ""},
+                    StackCase {"set replaces", "\x1B[>1u\x1B[=8u", 8, ""},
+                    StackCase {"set adds", "\x1B[>1u\x1B[=8;2u", 9, ""},
+                    StackCase {"set removes", "\x1B[>11u\x1B[=2;3u", 9, ""},
+                    StackCase {"unknown bits are dropped", "\x1B[>255u", 31, ""},
+                    StackCase {"alternate screen has its own stack", "\x1B[>1u\x1B[?1049h\x1B[?u\x1B[>8u", 8, "\x1B[?0u"},
+                    StackCase {"leaving the alternate screen restores", "\x1B[>1u\x1B[?1049h\x1B[>8u\x1B[?1049l", 1, ""},
+                    StackCase {"entering again starts empty", "\x1B[?1049h\x1B[>8u\x1B[?1049l\x1B[?1049h", 0, ""},
+                    StackCase {"reset clears", "\x1B[>1u\x1B" "c", 0, ""},
+                    StackCase {"plain CSI u still restores the cursor", "\x1B[5;5H\x1B[s\x1B[H\x1B[u\x1B[6n", 0, "\x1B[5;5R"}),
+    terminaltest::CaseName());
+
+TEST(KittyKeyboardStack, ADeepStackDropsTheOldest)
+{
+    TerminalEmulator emulator({80, 24});
+    for (int i = 0; i < 100; ++i)
+        emulator.feed("\x1B[>" + std::to_string(i % 32) + "u");
+    emulator.feed("\x1B[<1000u");
+    EXPECT_EQ(emulator.modes().keyboardFlags, 0);
+}
+
+}  // namespace

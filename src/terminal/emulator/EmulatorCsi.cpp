@@ -29,6 +29,12 @@ EraseMode eraseMode(int value)
 
 void TerminalEmulator::csiDispatch(const VtSequence &s)
 {
+    // SGR is most of what programs send: it skips the search through the other sequences.
+    if (s.id() == sequenceId('m')) {
+        selectGraphicRendition(s.params);
+        m_repeatable = false;
+        return;
+    }
     TerminalScreen &screen = m_screen;
     switch (s.id()) {
     case sequenceId('@'):  // ICH
@@ -154,9 +160,6 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
     case sequenceId('l', 0, '?'):  // DECRST
         for (int i = 0; i < s.params.count(); ++i)
             setMode(s.param(i, 0), s.privateMarker == '?', s.finalByte == 'h');
-        break;
-    case sequenceId('m'):  // SGR
-        selectGraphicRendition(s.params);
         break;
     case sequenceId('n'):  // DSR
     case sequenceId('n', 0, '?'):

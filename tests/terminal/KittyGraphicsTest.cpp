@@ -278,6 +278,11 @@ TEST_F(KittyScreen, AFloodOfPicturesStaysWithinTheCacheLimit)
         chunks += apc("m=1", std::string(4096, 'A'));
     emulator.feed(chunks + apc("m=0", "AAAA"));
     EXPECT_EQ(take(), "\x1B_Gi=2;EFBIG:image too large\x1B\\");
+    // One pixel stretched over 99999 rows covers at most the rows a placement may.
+    const std::uint64_t before = emulator.screen().linesScrolledOff();
+    emulator.feed(apc("a=T,f=24,s=1,v=1,i=3,q=2,c=20,r=99999", base64(std::string("\x10\x20\x30", 3))));
+    EXPECT_LE(emulator.screen().linesScrolledOff() - before, std::uint64_t(TerminalScreen::maxImageRows));
+    EXPECT_GT(emulator.screen().linesScrolledOff() - before, 100u);
 }
 
 }  // namespace

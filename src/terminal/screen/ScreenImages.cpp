@@ -14,7 +14,7 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
     m_cursor.pendingWrap = false;
     const int left = m_cursor.column;
     const int width = std::min(columns, m_size.columns - left);
-    rows = std::min(rows, int(maxImageRows));
+    rows = std::min({rows, maxImageRows, maxImageCells / width});
     for (int r = 0; r < rows; ++r) {
         if (r > 0) {
             if (scroll)

@@ -118,8 +118,10 @@ public:
     void eraseImages(const std::function<bool(const ImageFragment &, int row, int column)> &matches);
     // Calls `visit` for every picture cell on screen.
     void forEachImageCell(const std::function<void(const ImageFragment &, int row, int column)> &visit) const;
-    // Rows one placement may cover.
-    static constexpr int maxImageRows = 10000;
+    // Rows, and cells, one placement may cover: a tiny picture a program asks to stretch over
+    // thousands of rows cannot cost more than a few screens of cells.
+    static constexpr int maxImageRows = 1000;
+    static constexpr int maxImageCells = 1 << 20;
 
     // ---- Margins, tabs, modes ----
     // One-based inclusive margins; 0 means the screen edge. Invalid pairs are ignored.

@@ -2,8 +2,11 @@
 // deletion, queries, the replies and quiet modes, and refused or hostile input.
 #include "TerminalTestSupport.h"
 
+#include "graphics/ImageDecoding.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -283,6 +286,34 @@ TEST_F(KittyScreen, AFloodOfPicturesStaysWithinTheCacheLimit)
     emulator.feed(apc("a=T,f=24,s=1,v=1,i=3,q=2,c=20,r=99999", base64(std::string("\x10\x20\x30", 3))));
     EXPECT_LE(emulator.screen().linesScrolledOff() - before, std::uint64_t(TerminalScreen::maxImageRows));
     EXPECT_GT(emulator.screen().linesScrolledOff() - before, 100u);
+}
+
+// The process's peak resident memory so far.
+long peakResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A PNG whose chunk declares more bytes than the data holds is refused before it is read: the
+// image reader allocates and fills the declared length first (1.5 GiB here, from 80 bytes).
+TEST(ImageDecodingBounds, APngChunkLongerThanItsDataIsRefusedBeforeItIsRead)
+{
+    // Two by two red pixels.
+    const std::string whole(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08"
+        "\x06\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x84"
+        "\x19\x60\x0c\x00\x47\xca\x07\xf9\x67\x59\x6e\xb7\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        74);
+    ASSERT_EQ(ImageDecoding::fromEncoded(whole, 1 << 20).width, 2);
+    // Everything before IEND, then a text chunk that says it is 1.5 GiB long and ends at once.
+    const std::string lying = whole.substr(0, whole.size() - 12) + std::string("\x60\x00\x00\x00tEXt", 8) + "date:";
+    const long before = peakResidentKiB();
+    EXPECT_TRUE(ImageDecoding::fromEncoded(lying, 1 << 20).isNull());
+    EXPECT_LT(peakResidentKiB() - before, 256 * 1024);
+    // Bytes after the end of the picture are not read.
+    EXPECT_EQ(ImageDecoding::fromEncoded(whole + std::string("\xff\xff\xff\xff", 4), 1 << 20).width, 2);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace terminal::ImageDecoding {
 
 std::optional<std::string> fromBase64(std::string_view text)
@@ -66,9 +69,38 @@ TerminalImage fromRaw(std::string_view data, int width, int height, int bytesPer
     return image;
 }
 
+namespace {
+
+// Whether every chunk of a PNG lies within the data. The PNG reader allocates (and fills) a
+// chunk's declared length before it finds the data too short, so a few hundred bytes
+// declaring a gigabyte-long chunk would cost that much memory. Data that is no PNG passes.
+bool pngChunksFit(std::string_view data)
+{
+    constexpr std::string_view signature("\x89PNG\r\n\x1a\n", 8);
+    if (data.substr(0, signature.size()) != signature)
+        return true;
+    std::size_t at = signature.size();
+    // Each chunk: length (4 bytes, big-endian), type (4), the data, its checksum (4).
+    while (data.size() - at >= 8) {
+        const auto byte = [&](std::size_t i) { return std::uint32_t(std::uint8_t(data[at + i])); };
+        const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (data.substr(at + 4, 4) == "IEND")
+            return true;  // what follows the end is not read
+        if (length > data.size() - at - 8)
+            return false;
+        at += 8 + std::size_t(length);
+        at = std::min(at + 4, data.size());
+    }
+    return true;
+}
+
+}  // namespace
+
 TerminalImage fromEncoded(std::string_view data, std::size_t maxBytes)
 {
     TerminalImage image;
+    if (!pngChunksFit(data))
+        return image;
     QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

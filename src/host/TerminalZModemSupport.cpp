@@ -232,8 +232,9 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
     // The callbacks run on the bridge's thread and hop to this one; whatever they posted is
     // dropped with this object, and the token tells a replaced transfer's reports apart.
     ZModemBridgeProcess::Callbacks callbacks;
-    callbacks.onOutput = [this](const QByteArray &bytes) {
-        QMetaObject::invokeMethod(this, [this, bytes] { forwardZModemOutput(bytes); }, Qt::QueuedConnection);
+    callbacks.onOutput = [this, token](const QByteArray &bytes) {
+        QMetaObject::invokeMethod(this, [this, token, bytes] { forwardZModemOutput(token, bytes); },
+                                  Qt::QueuedConnection);
     };
     callbacks.onProgress = [this, mailbox, token, kind](const TerminalFileTransferProgress &progress) {
         const std::lock_guard lock(mailbox->mutex);
@@ -266,12 +267,22 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
         m_activeZModemTransfer->writeRemoteBytes(heldBytes);
 }
 
-void TerminalZModemSupport::forwardZModemOutput(const QByteArray &bytes)
+void TerminalZModemSupport::forwardZModemOutput(const QUuid &token, const QByteArray &bytes)
 {
+    // Once a transfer was cancelled, stalled or replaced, only its abort sequence goes on: the
+    // far side stops reading at the abort, so anything after it (or still on its way here)
+    // would land in the remote shell's command line as typed input.
+    const bool current = m_activeZModemTransferToken == token && m_activeZModemTransfer
+                         && m_activeZModemTransfer->endReason() == ZModemBridgeEndReason::none;
+    if (!current && bytes != ZModemBridgeProcess::abortSequence()) {
+        if (m_activeZModemTransferToken == token && m_activeZModemTransfer)
+            m_activeZModemTransfer->acknowledgeOutput(bytes.size());
+        return;
+    }
     // Straight to the process: the input gate holds every byte back while a transfer runs.
     if (isProcessAvailable()) {
         view()->sendTrusted(bytes);
-    } else if (m_activeZModemTransfer) {
+    } else if (current) {
         m_activeZModemTransfer->acknowledgeOutput(bytes.size());
     }
 }

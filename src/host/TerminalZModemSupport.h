@@ -89,7 +89,7 @@ private:
     void startZModemDownloadTransfer(const QString &tool, const ZModemDownloadPlan &plan, const QByteArray &heldBytes);
     void startTransfer(TerminalFileTransferKind kind, const QString &tool, const QStringList &arguments,
                        const std::optional<ZModemDownloadPlan> &plan, const QByteArray &heldBytes);
-    void forwardZModemOutput(const QByteArray &bytes);
+    void forwardZModemOutput(const QUuid &token, const QByteArray &bytes);
     void applyZModemProgress(const QUuid &token, TerminalFileTransferKind kind);
     void handleZModemExit(const QUuid &token, TerminalFileTransferKind kind, qint32 exitStatus,
                           ZModemBridgeEndReason reason, const std::optional<ZModemDownloadPlan> &plan);

@@ -77,7 +77,8 @@ QString describe(const HostedTab &tab)
 {
     const auto current = status(tab);
     QString text = current ? rawValue(current->phase) + QStringLiteral(" ") + current->displayText() : QStringLiteral("none");
-    return text + QStringLiteral("\n--- screen ---\n") + tab.controller()->visibleScreenText();
+    return text + QStringLiteral(" (pending input %1)").arg(tab.pty().pendingWriteBytes())
+           + QStringLiteral("\n--- screen ---\n") + tab.controller()->visibleScreenText();
 }
 
 // A bash tab whose shell works in a folder of the test's own, at its prompt.
@@ -147,13 +148,13 @@ namespace {
 QFileDialog *waitForUploadPanel(const HostedTab &tab)
 {
     QFileDialog *panel = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             panel = tab.controller()->zmodem()->automaticUploadPanel();
             return panel && panel->isVisible();
         },
         60000);
-    return panel;
+    return shown ? panel : nullptr;
 }
 
 // A remote `rz` the user started asks for files: the panel's choice is sent, and what the
@@ -285,6 +286,45 @@ TEST_F(ZModemTab, CancellingARunningTransferStopsBothSides)
     }
 }
 
+// The remote tool is killed in the middle. The local rz cannot tell a dead peer from a slow
+// one (it keeps retrying, and the shell echoes its retries), so the transfer runs until the
+// user cancels it: Ctrl-C ends it, and the shell is back.
+TEST_F(ZModemTab, ATransferWhoseRemoteToolDiedEndsWithCtrlC)
+{
+    writeRandomFile(remotePath(QStringLiteral("big.bin")), 400'000'000);
+    tab->controller()->beginZModemDownload(QStringLiteral("big.bin"), localPath(QStringLiteral("big.bin")));
+    ASSERT_TRUE(waitFor([&] {
+        return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
+               && *status(*tab)->progress->percent > 0.01;
+    })) << describe(*tab).toStdString();
+    ASSERT_EQ(tab->pty().foregroundProcessName(), QStringLiteral("sz"));
+    ::kill(pid_t(tab->pty().foregroundProcessGroup()), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessGroup() == tab->pty().processId(); }));
+    tab->press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                 Kind::download, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+    EXPECT_FALSE(QFile::exists(localPath(QStringLiteral("big.bin"))));
+    ASSERT_TRUE(tab->run(QStringLiteral("echo back")));
+}
+
+// An upload cancelled while it runs: the remote rz gives up and the shell is back.
+TEST_F(ZModemTab, CancellingARunningUploadStopsTheRemoteRz)
+{
+    writeRandomFile(localPath(QStringLiteral("big.bin")), 400'000'000);
+    tab->controller()->beginZModemUpload({localPath(QStringLiteral("big.bin"))});
+    ASSERT_TRUE(waitFor([&] {
+        return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
+               && *status(*tab)->progress->percent > 0.01;
+    })) << describe(*tab).toStdString();
+    tab->press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                 Kind::upload, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+    ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
+    ASSERT_TRUE(tab->run(QStringLiteral("echo back")));
+}
+
 TEST_F(ZModemTab, TheShellsEndFailsAProbeAndClosesAnOpenPanel)
 {
     tab->type(QStringLiteral("rz"));
@@ -332,6 +372,69 @@ TEST_F(ZModemTab, RefusalsTypeNothing)
     ASSERT_TRUE(tab->run(QStringLiteral("echo after")));
     EXPECT_EQ(tab->session->commandBlocks().last().command, QStringLiteral("echo after"));
     EXPECT_EQ(tab->session->commandBlocks().size(), blocksBefore + 1);
+}
+
+// The same through ssh to a loopback sshd: the remote tools run in the remote login shell.
+TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
+{
+    if (!hasTools())
+        GTEST_SKIP() << "lrzsz is not installed";
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    QTemporaryDir remote;
+    QTemporaryDir local;
+
+    SSHConnectionProfile profile;
+    profile.name = QStringLiteral("loopback");
+    profile.host = QStringLiteral("127.0.0.1");
+    profile.port = port;
+    profile.user = LoopbackSSHServers::userName();
+    profile.identityFiles = {servers.clientKey()};
+    profile.connectionReuseEnabled = false;
+    profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
+                            "StrictHostKeyChecking yes", "BatchMode yes"};
+    profile.startupCommands = {QStringLiteral("cd ") + remote.path()};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == remote.path(); }))
+        << tab.controller()->visibleScreenText().toStdString();
+
+    // A remote rz the user types asks for files through ssh too; dismissing it ends it and
+    // the remote shell is back at its prompt.
+    const int promptsBeforeRz = tab.prompts;
+    tab.type(QStringLiteral("rz"));
+    tab.press(Qt::Key_Return);
+    QFileDialog *panel = waitForUploadPanel(tab);
+    ASSERT_NE(panel, nullptr) << describe(tab).toStdString();
+    panel->reject();
+    ASSERT_TRUE(waitFor([&] { return hasPhase(tab, Phase::failed); }));
+    ASSERT_TRUE(waitFor([&] { return tab.prompts > promptsBeforeRz; })) << describe(tab).toStdString();
+
+    const QString name = QStringLiteral("données ssh.bin");
+    const QByteArray hash = writeRandomFile(QDir(remote.path()).filePath(name), 5'000'000);
+    const QString destination = QDir(local.path()).filePath(QStringLiteral("from ssh.bin"));
+    tab.controller()->beginZModemDownload(name, destination);
+    ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+    EXPECT_EQ(*status(tab), TerminalFileTransferStatus::completed(Kind::download)) << describe(tab).toStdString();
+    EXPECT_EQ(fileHash(destination), hash);
+
+    const QString upload = QDir(local.path()).filePath(QStringLiteral("to ssh ✓.bin"));
+    const QByteArray uploadHash = writeRandomFile(upload, 5'000'000);
+    const int promptsBefore = tab.prompts;
+    tab.controller()->beginZModemUpload({upload});
+    ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+    EXPECT_EQ(*status(tab), TerminalFileTransferStatus::completed(Kind::upload)) << describe(tab).toStdString();
+    EXPECT_EQ(fileHash(QDir(remote.path()).filePath(QStringLiteral("to ssh ✓.bin"))), uploadHash);
+
+    // The shell takes commands after both, once it is back at its prompt (the remote tool
+    // may flush what is typed while it restores the terminal).
+    ASSERT_TRUE(waitFor([&] { return tab.prompts > promptsBefore; }));
+    tab.type(QStringLiteral("echo $((6*7))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("\n42")); }))
+        << describe(tab).toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,359 @@
+// The small parts of ZMODEM transfers, without a terminal: the probe's verdicts, the upload
+// header detector, the progress parser, the download plan, the tool lookup and the bridge
+// around a real child process.
+#include "host/AutomaticZModemUploadDetector.h"
+#include "host/PendingZModemProbe.h"
+#include "host/ZModemBridgeProcess.h"
+#include "host/ZModemDownloadPlan.h"
+#include "host/ZModemLocalTool.h"
+#include "host/ZModemProgressParser.h"
+#include "preferences/L10n.h"
+
+#include "ScopedEnvironmentVariable.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString ready = QStringLiteral("__READY__");
+const QString missing = QStringLiteral("__MISSING__");
+
+PendingZModemProbe probe() { return PendingZModemProbe(TerminalFileTransferKind::upload, ready, missing, {}); }
+
+using Result = PendingZModemProbe::Result;
+
+TEST(PendingZModemProbe, DecidesOnlyOnMarkersPrintedAtALineStart)
+{
+    const QByteArray echo = "if command -v rz; then printf '\\n__READY__\\n'; else printf '\\n__MISSING__\\n'; fi\r\n";
+    const struct {
+        const char *name;
+        QList<QByteArray> chunks;
+        std::optional<Result> verdict;
+    } cases[] = {
+        {"the echo alone decides nothing", {echo}, std::nullopt},
+        {"ready after the echo, with the header behind it",
+         {echo, "\r\n__READY__\r\n**\x18" "B0100"},
+         Result{true, "\r\n**\x18" "B0100"}},
+        {"ready at the very end", {echo + "\r\n__READY__"}, Result{true, {}}},
+        {"a marker split across chunks", {echo + "\r\n__REA", "DY__\r\n"}, Result{true, "\r\n"}},
+        {"missing", {echo, "\r\n__MISSING__\r\n$ "}, Result{false, {}}},
+        {"missing wins over ready", {"\n__READY__\r\n\n__MISSING__\r\n"}, Result{false, {}}},
+        {"a marker in the middle of a line", {"text __READY__ more\r\n"}, std::nullopt},
+    };
+    for (const auto &row : cases) {
+        PendingZModemProbe subject = probe();
+        std::optional<Result> verdict;
+        for (const QByteArray &chunk : row.chunks)
+            verdict = subject.consume(chunk);
+        EXPECT_EQ(verdict, row.verdict) << row.name;
+    }
+}
+
+TEST(PendingZModemProbe, KeepsOnlyTheNewestBytes)
+{
+    PendingZModemProbe subject = probe();
+    // The marker's first half falls off the front of the buffer.
+    EXPECT_FALSE(subject.consume(QByteArray("\n__REA") + QByteArray(20000, 'x')));
+    EXPECT_FALSE(subject.consume("DY__\r\n"));
+    EXPECT_EQ(subject.consume("\n__READY__"), (Result{true, {}}));
+}
+
+TEST(AutomaticZModemUploadDetector, FindsEitherHeaderFromItsFirstAsterisk)
+{
+    AutomaticZModemUploadDetector detector;
+    EXPECT_FALSE(detector.consume("ordinary text\r\n"));
+    EXPECT_EQ(detector.consume("rz waiting\r\n**\x18" "B0100000023be50\r\n"), QByteArray("**\x18" "B0100000023be50\r\n"));
+    detector.reset();
+
+    // Without the escape byte, at the end of 300 bytes: exactly its eleven bytes.
+    EXPECT_EQ(detector.consume(QByteArray(289, 'a') + "**B01000000"), QByteArray("**B01000000"));
+    detector.reset();
+
+    // Split across chunks: found once its last byte arrives.
+    EXPECT_FALSE(detector.consume("abc**\x18"));
+    EXPECT_FALSE(detector.consume("B0"));
+    EXPECT_EQ(detector.consume("1"), QByteArray("**\x18" "B01"));
+    detector.reset();
+    // Another frame type, or the header without its zeros, is no request.
+    EXPECT_FALSE(detector.consume("**\x18" "B08**B0100"));
+}
+
+TEST(ZModemProgressParser, ReadsTheNewestStatusLine)
+{
+    ZModemProgressParser parser;
+    EXPECT_FALSE(parser.consume(""));
+    EXPECT_FALSE(parser.consume("\x1b[K  \r\n"));
+    const auto named = parser.consume("Sending: /tmp/report final.pdf\n");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->fileName, QStringLiteral("report final.pdf"));
+    EXPECT_FALSE(named->percent);
+    // The name comes from the earlier line; the figures from the newest.
+    const auto counted = parser.consume("Bytes Sent:   1024/   4096   BPS:8000\r");
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->percent, 0.25);
+    EXPECT_EQ(counted->fileName, QStringLiteral("report final.pdf"));
+    EXPECT_EQ(counted->detail, QStringLiteral("Bytes Sent: 1024/ 4096 BPS:8000"));
+    // A line of escape sequences and blanks only leaves the previous line the status line.
+    EXPECT_EQ(parser.consume("\x1b[2K \x1b[0m \r")->detail, counted->detail);
+
+    const struct {
+        const char *line;
+        std::optional<double> percent;
+    } figures[] = {
+        {"45.7%\n", 0.45},
+        {"done 250%\n", 1.0},
+        {"0/0\n", std::nullopt},
+        {"Receiving: a:b:c.txt 3/4\n", 0.75},
+    };
+    for (const auto &row : figures) {
+        ZModemProgressParser fresh;
+        EXPECT_EQ(fresh.consume(row.line)->percent, row.percent) << row.line;
+    }
+    EXPECT_EQ(ZModemProgressParser::announcedFileName(QStringLiteral("receiving: dir/a:b.txt")),
+              QStringLiteral("a:b.txt"));
+    // Not UTF-8: read as Latin-1.
+    EXPECT_EQ(ZModemProgressParser().consume("Sending: caf\xe9\n")->fileName, QStringLiteral("caf\u00e9"));
+}
+
+TEST(ZModemDownloadPlan, TakesTheLastComponentOfTheRemotePath)
+{
+    const struct {
+        QString path;
+        QString basename;
+    } cases[] = {
+        {QStringLiteral("/home/user/logs/"), QStringLiteral("logs")},
+        {QStringLiteral("  report.txt\n"), QStringLiteral("report.txt")},
+        {QStringLiteral("a b/c d"), QStringLiteral("c d")},
+        {QStringLiteral("/"), QString()},
+        {QStringLiteral("/home/user/.."), QString()},
+        {QStringLiteral("dir/."), QString()},
+        {QStringLiteral(" \n"), QString()},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(ZModemDownloadPlan::remoteBasename(row.path), row.basename) << row.path.toStdString();
+
+    ZModemDownloadPlan::Error error;
+    EXPECT_FALSE(ZModemDownloadPlan::make(QStringLiteral("/"), QStringLiteral("/tmp/x"), &error));
+    EXPECT_EQ(error.code, ZModemDownloadPlan::remoteBasenameErrorCode);
+    EXPECT_EQ(error.description, L10n::string(QStringLiteral("file_transfer.error.remote_basename")));
+}
+
+class ZModemDownloadPlanFiles : public ::testing::Test
+{
+protected:
+    ZModemDownloadPlan plan(const QString &remote = QStringLiteral("dir/report.txt"))
+    {
+        return *ZModemDownloadPlan::make(remote, destination);
+    }
+    QTemporaryDir home;
+    QString destination = home.filePath(QStringLiteral("saved/report copy.txt"));
+};
+
+TEST_F(ZModemDownloadPlanFiles, StagesInAPrivateFolderOfItsOwn)
+{
+    const ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    const ZModemDownloadPlan first = plan();
+    const ZModemDownloadPlan second = plan();
+    EXPECT_NE(first.temporaryDirectory(), second.temporaryDirectory());
+    EXPECT_EQ(QFileInfo(first.temporaryDirectory()).absolutePath(), home.path());
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.temporaryDirectory()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    first.removeTemporaryDirectory();
+    second.removeTemporaryDirectory();
+    EXPECT_FALSE(QFileInfo::exists(first.temporaryDirectory()));
+}
+
+TEST_F(ZModemDownloadPlanFiles, MovesTheReceivedFileOverAnExistingDestination)
+{
+    const ZModemDownloadPlan subject = plan();
+    TestFiles::write(QDir(subject.temporaryDirectory()).filePath(QStringLiteral("report.txt")), "new");
+    TestFiles::write(destination, "old");
+    ZModemDownloadPlan::Error error;
+    ASSERT_TRUE(subject.moveIntoDestination(&error)) << error.description.toStdString();
+    EXPECT_EQ(TestFiles::read(destination), "new");
+    subject.removeTemporaryDirectory();
+}
+
+TEST_F(ZModemDownloadPlanFiles, TakesAFileReceivedUnderAnotherName)
+{
+    const ZModemDownloadPlan subject = plan();
+    TestFiles::write(QDir(subject.temporaryDirectory()).filePath(QStringLiteral(".hidden")), "hidden");
+    TestFiles::write(QDir(subject.temporaryDirectory()).filePath(QStringLiteral("report.txt.1")), "renamed");
+    ASSERT_TRUE(subject.moveIntoDestination());
+    EXPECT_EQ(TestFiles::read(destination), "renamed");
+    subject.removeTemporaryDirectory();
+}
+
+TEST_F(ZModemDownloadPlanFiles, NothingReceivedLeavesTheDestinationAlone)
+{
+    const ZModemDownloadPlan subject = plan();
+    QDir(subject.temporaryDirectory()).mkdir(QStringLiteral("a folder"));
+    TestFiles::write(destination, "old");
+    ZModemDownloadPlan::Error error;
+    EXPECT_FALSE(subject.moveIntoDestination(&error));
+    EXPECT_EQ(error.code, ZModemDownloadPlan::downloadMissingErrorCode);
+    EXPECT_EQ(error.description, L10n::string(QStringLiteral("file_transfer.error.download_missing")));
+    EXPECT_EQ(TestFiles::read(destination), "old");
+    subject.removeTemporaryDirectory();
+}
+
+TEST(ZModemLocalTool, SearchesThePathThenTheFixedFoldersOnce)
+{
+    QTemporaryDir folders;
+    const QString early = folders.filePath(QStringLiteral("early"));
+    const QString late = folders.filePath(QStringLiteral("late"));
+    QDir().mkpath(early);
+    QDir().mkpath(late);
+    const ScopedEnvironmentVariable path(
+        "PATH", QFile::encodeName(early + QStringLiteral("::/usr/bin:/usr/bin/:") + late));
+    EXPECT_EQ(ZModemLocalTool::searchDirectories(),
+              (QStringList{early, QStringLiteral("/usr/bin"), late, QStringLiteral("/opt/homebrew/bin"),
+                           QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}));
+
+    // A tool that is there but not executable is passed over.
+    TestFiles::write(QDir(early).filePath(QStringLiteral("zmtool")), "#!/bin/sh\n");
+    TestFiles::write(QDir(late).filePath(QStringLiteral("zmtool")), "#!/bin/sh\n");
+    QFile::setPermissions(QDir(late).filePath(QStringLiteral("zmtool")), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(ZModemLocalTool::executablePath(QStringLiteral("zmtool")), QDir(late).filePath(QStringLiteral("zmtool")));
+    EXPECT_FALSE(ZModemLocalTool::executablePath(QStringLiteral("no-such-zmodem-tool")));
+}
+
+// What a bridge reported, gathered from its thread.
+struct BridgeReports {
+    std::mutex mutex;
+    QByteArray output;
+    int exits = 0;
+    std::optional<qint32> status;
+    std::optional<ZModemBridgeEndReason> reason;
+    bool outputAfterExit = false;
+
+    ZModemBridgeProcess::Callbacks callbacks()
+    {
+        ZModemBridgeProcess::Callbacks callbacks;
+        callbacks.onOutput = [this](const QByteArray &bytes) {
+            const std::lock_guard lock(mutex);
+            output += bytes;
+            outputAfterExit = outputAfterExit || exits > 0;
+        };
+        callbacks.onExit = [this](qint32 exitStatus, ZModemBridgeEndReason endReason) {
+            const std::lock_guard lock(mutex);
+            ++exits;
+            status = exitStatus;
+            reason = endReason;
+        };
+        return callbacks;
+    }
+    bool waitForExit()
+    {
+        return QTest::qWaitFor([this] {
+            const std::lock_guard lock(mutex);
+            return exits > 0;
+        }, 60000);
+    }
+};
+
+std::unique_ptr<ZModemBridgeProcess> shell(const QString &script, BridgeReports &reports, double idleTimeout = 30)
+{
+    return ZModemBridgeProcess::launch(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, std::nullopt,
+                                       idleTimeout, reports.callbacks());
+}
+
+TEST(ZModemBridgeProcess, PassesBytesThroughAndReportsTheLastOutputBeforeTheEnd)
+{
+    BridgeReports reports;
+    auto bridge = shell(QStringLiteral("head -c 5; printf ' and the last words'; exit 3"), reports);
+    ASSERT_TRUE(bridge);
+    bridge->writeRemoteBytes("hel");
+    bridge->writeRemoteBytes("lo");
+    ASSERT_TRUE(reports.waitForExit());
+    const std::lock_guard lock(reports.mutex);
+    EXPECT_EQ(reports.output, "hello and the last words");
+    EXPECT_EQ(reports.status, 3);
+    EXPECT_EQ(reports.reason, ZModemBridgeEndReason::none);
+    EXPECT_FALSE(reports.outputAfterExit);
+}
+
+TEST(ZModemBridgeProcess, CancelKeepsTheFirstReasonAndSendsTheAbortEachTime)
+{
+    BridgeReports reports;
+    auto bridge = shell(QStringLiteral("cat >/dev/null"), reports);
+    ASSERT_TRUE(bridge);
+    bridge->cancel(ZModemBridgeEndReason::userCancelled);
+    bridge->cancel(ZModemBridgeEndReason::timedOut);
+    EXPECT_EQ(bridge->endReason(), ZModemBridgeEndReason::userCancelled);
+    // Dropped: the transfer is over.
+    bridge->writeRemoteBytes("late");
+    ASSERT_TRUE(reports.waitForExit());
+    const std::lock_guard lock(reports.mutex);
+    EXPECT_EQ(reports.output, ZModemBridgeProcess::abortSequence() + ZModemBridgeProcess::abortSequence());
+    EXPECT_EQ(reports.exits, 1);
+    EXPECT_EQ(reports.reason, ZModemBridgeEndReason::userCancelled);
+    EXPECT_EQ(ZModemBridgeProcess::abortSequence(), QByteArray(8, '\x18') + QByteArray(8, '\x08'));
+}
+
+TEST(ZModemBridgeProcess, AnIdleToolIsEndedAsTimedOut)
+{
+    BridgeReports reports;
+    auto bridge = shell(QStringLiteral("cat >/dev/null"), reports, 0.5);
+    ASSERT_TRUE(bridge);
+    ASSERT_TRUE(reports.waitForExit());
+    EXPECT_EQ(bridge->endReason(), ZModemBridgeEndReason::timedOut);
+    // A later cancel keeps the watchdog's reason.
+    bridge->cancel(ZModemBridgeEndReason::userCancelled);
+    EXPECT_EQ(bridge->endReason(), ZModemBridgeEndReason::timedOut);
+    const std::lock_guard lock(reports.mutex);
+    EXPECT_EQ(reports.reason, ZModemBridgeEndReason::timedOut);
+    EXPECT_TRUE(reports.output.startsWith(ZModemBridgeProcess::abortSequence()));
+}
+
+TEST(ZModemBridgeProcess, ALaunchThatFailsReportsWhyAndCallsNothing)
+{
+    BridgeReports reports;
+    QString error;
+    EXPECT_FALSE(ZModemBridgeProcess::launch(QStringLiteral("/nonexistent/sz"), {}, std::nullopt, 30,
+                                             reports.callbacks(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(ZModemBridgeProcess::launch(QStringLiteral("/bin/sh"), {}, QStringLiteral("/nonexistent/folder"), 30,
+                                             reports.callbacks(), &error));
+    EXPECT_EQ(reports.exits, 0);
+}
+
+// A tool that writes more than its consumer takes is paused, not buffered without end.
+TEST(ZModemBridgeProcess, OutputWaitsForTheConsumer)
+{
+    BridgeReports reports;
+    auto bridge = shell(QStringLiteral("head -c 8000000 /dev/zero"), reports);
+    ASSERT_TRUE(bridge);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::lock_guard lock(reports.mutex);
+        return reports.output.size() >= ZModemBridgeProcess::maxUnacknowledgedOutputBytes;
+    }, 60000));
+    // Without acknowledgements it reads at most one block past the bound.
+    {
+        const std::lock_guard lock(reports.mutex);
+        EXPECT_LE(reports.output.size(), ZModemBridgeProcess::maxUnacknowledgedOutputBytes + 65536);
+    }
+    while (!QTest::qWaitFor([&] {
+        const std::lock_guard lock(reports.mutex);
+        return reports.exits > 0;
+    }, 10)) {
+        bridge->acknowledgeOutput(1 << 20);
+    }
+    const std::lock_guard lock(reports.mutex);
+    EXPECT_EQ(reports.output.size(), 8000000);
+}
+
+}  // namespace

@@ -140,6 +140,12 @@ public:
     TerminalSession *stopSessionTunnelOnTab(const std::optional<QString> &selector, TerminalToolError *error = nullptr);
     void recordSessionTunnelPresetUse(const SessionTunnelConfiguration &configuration);
 
+    // File transfers on the selected tab, when its process runs (its host reports every step
+    // and refusal as the tab's file-transfer status); cancel reaches the tab whatever its state.
+    void uploadFiles(const QStringList &files);
+    void downloadFile(const QString &remotePath, const QString &destinationFile);
+    void cancelFileTransfer();
+
     // Closing, detaching, attaching.
     // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs.
     bool closeTab(TerminalSession *session, bool force = false);

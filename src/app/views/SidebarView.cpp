@@ -13,6 +13,7 @@
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
 #include "settings/views/SettingsWindowOpener.h"
+#include "sidebar/views/FileTransferSection.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/TerminalProfilesSection.h"
 #include "sidebar/views/TerminalQuickPathSection.h"
@@ -104,11 +105,13 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     m_quickPathSection = new TerminalQuickPathSection(workspace, preferences.skin());
     m_learnedSection = new LearnedCommandSidebarSection(workspace, sshStore, preferences.skin());
     m_shortcutSection = new TerminalShortcutSection(workspace, sshStore, preferences.skin());
+    m_fileTransferSection = new FileTransferSection(workspace, preferences.skin());
     m_profilesSection = new TerminalProfilesSection(workspace, profileStore, preferences.skin());
     m_sshSection = new SSHProfilesSection(workspace, sshStore, preferences.skin());
     expandedListLayout->addWidget(m_quickPathSection);
     expandedListLayout->addWidget(m_learnedSection);
     expandedListLayout->addWidget(m_shortcutSection);
+    expandedListLayout->addWidget(m_fileTransferSection);
     expandedListLayout->addWidget(m_profilesSection);
     expandedListLayout->addWidget(m_sshSection);
     // Room the sections do not take stays below them, not between them.

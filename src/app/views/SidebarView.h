@@ -8,6 +8,7 @@
 
 class CompactTabRowView;
 class IconButton;
+class FileTransferSection;
 class LearnedCommandSidebarSection;
 class ProfileNewTabMenu;
 class QHBoxLayout;
@@ -57,6 +58,7 @@ public:
     TerminalQuickPathSection *quickPathSection() const { return m_quickPathSection; }
     LearnedCommandSidebarSection *learnedCommandSection() const { return m_learnedSection; }
     TerminalShortcutSection *shortcutSection() const { return m_shortcutSection; }
+    FileTransferSection *fileTransferSection() const { return m_fileTransferSection; }
     TerminalProfilesSection *profilesSection() const { return m_profilesSection; }
     SSHProfilesSection *sshSection() const { return m_sshSection; }
 
@@ -98,6 +100,7 @@ private:
     TerminalQuickPathSection *m_quickPathSection = nullptr;
     LearnedCommandSidebarSection *m_learnedSection = nullptr;
     TerminalShortcutSection *m_shortcutSection = nullptr;
+    FileTransferSection *m_fileTransferSection = nullptr;
     TerminalProfilesSection *m_profilesSection = nullptr;
     SSHProfilesSection *m_sshSection = nullptr;
 

@@ -1,0 +1,178 @@
+#include "sidebar/views/FileTransferControls.h"
+
+#include "host/views/ZModemUploadPanel.h"
+#include "preferences/L10n.h"
+#include "preferences/views/TerminalSkinPalette.h"
+#include "session/TerminalSession.h"
+#include "session/TerminalWorkspace.h"
+#include "sidebar/SidebarAlertTone.h"
+#include "sidebar/views/FileTransferRemotePathAlert.h"
+#include "sidebar/views/SidebarStyle.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QToolButton *fillButton(const QString &objectName, const QString &titleKey, const QString &helpKey,
+                        const QString &symbol, TerminalVisualSkin skin)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(L10n::string(titleKey));
+    button->setToolTip(L10n::string(helpKey));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SidebarStyle::styleFillButton(button, skin, symbol);
+    return button;
+}
+
+}  // namespace
+
+FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, TerminalSession &tab,
+                                           TerminalVisualSkin skin, QWidget *parent)
+    : QWidget(parent)
+    , m_workspace(&workspace)
+    , m_tab(&tab)
+    , m_skin(skin)
+{
+    setObjectName(QStringLiteral("FileTransferControls"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    m_uploadButton = fillButton(QStringLiteral("fileTransferUpload"), QStringLiteral("file_transfer.upload"),
+                                QStringLiteral("file_transfer.upload.help"), QStringLiteral("tray.and.arrow.up.fill"),
+                                skin);
+    m_downloadButton = fillButton(QStringLiteral("fileTransferDownload"), QStringLiteral("file_transfer.download"),
+                                  QStringLiteral("file_transfer.download.help"),
+                                  QStringLiteral("tray.and.arrow.down.fill"), skin);
+    m_cancelButton = fillButton(QStringLiteral("fileTransferCancel"), QStringLiteral("file_transfer.cancel"),
+                                QStringLiteral("file_transfer.cancel.help"), QStringLiteral("xmark.circle.fill"), skin);
+    buttons->addWidget(m_uploadButton);
+    buttons->addWidget(m_downloadButton);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    m_statusLine = new QLabel;
+    m_statusLine->setObjectName(QStringLiteral("fileTransferStatus"));
+    SidebarStyle::styleNote(m_statusLine, skin);
+    column->addWidget(m_statusLine);
+    m_progressBar = new QProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("fileTransferProgress"));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(6);
+    column->addWidget(m_progressBar);
+    m_detailLine = new QLabel;
+    m_detailLine->setObjectName(QStringLiteral("fileTransferDetail"));
+    SidebarStyle::styleNote(m_detailLine, skin);
+    // At most two lines: the rest is cut off.
+    m_detailLine->setMaximumHeight(2 * m_detailLine->fontMetrics().lineSpacing());
+    column->addWidget(m_detailLine);
+
+    connect(m_uploadButton, &QToolButton::clicked, this, &FileTransferControls::promptUpload);
+    connect(m_downloadButton, &QToolButton::clicked, this, &FileTransferControls::promptDownload);
+    connect(m_cancelButton, &QToolButton::clicked, this, &FileTransferControls::cancelTransfer);
+    connect(&tab, &TerminalSession::fileTransferStatusChanged, this, &FileTransferControls::refresh);
+    refresh();
+}
+
+QString FileTransferControls::detailText(const TerminalFileTransferProgress &progress)
+{
+    if (progress.fileName) {
+        if (!progress.percent)
+            return *progress.fileName;
+        return L10n::format(QStringLiteral("file_transfer.progress.with_percent"), *progress.fileName,
+                            std::lround(*progress.percent * 100));
+    }
+    return progress.detail.value_or(QString());
+}
+
+void FileTransferControls::refresh()
+{
+    const std::optional<TerminalFileTransferStatus> status = m_tab ? m_tab->fileTransferStatus() : std::nullopt;
+    const bool inProgress = status && status->isInProgress();
+    m_uploadButton->setEnabled(!inProgress);
+    m_downloadButton->setEnabled(!inProgress);
+    m_cancelButton->setVisible(inProgress);
+
+    m_statusLine->setVisible(status.has_value());
+    if (status) {
+        m_statusLine->setText(status->displayText());
+        SidebarStyle::setTextColor(m_statusLine, status->phase == TerminalFileTransferPhase::failed
+                                                     ? SidebarAlertTones::color(SidebarAlertTone::error)
+                                                     : TerminalSkinPalette::secondaryText(m_skin));
+    }
+
+    const std::optional<TerminalFileTransferProgress> progress = inProgress ? status->progress : std::nullopt;
+    m_progressBar->setVisible(inProgress);
+    if (progress && progress->percent) {
+        m_progressBar->setRange(0, 1000);
+        m_progressBar->setValue(int(std::lround(*progress->percent * 1000)));
+    } else {
+        // Busy: no figure to show.
+        m_progressBar->setRange(0, 0);
+    }
+    const QString detail = progress ? detailText(*progress) : QString();
+    m_detailLine->setText(detail);
+    m_detailLine->setVisible(!detail.isEmpty());
+}
+
+void FileTransferControls::showPrompt(QDialog *prompt)
+{
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->setWindowModality(Qt::WindowModal);
+    m_prompt = prompt;
+    prompt->open();
+}
+
+void FileTransferControls::promptUpload()
+{
+    QFileDialog *panel = ZModemUploadPanel::create(window());
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        if (m_workspace && !files.isEmpty())
+            m_workspace->uploadFiles(files);
+    });
+    showPrompt(panel);
+}
+
+void FileTransferControls::promptDownload()
+{
+    auto *panel = new QFileDialog(window(), L10n::string(QStringLiteral("file_transfer.download.save_title")));
+    panel->setObjectName(QStringLiteral("fileTransferSavePanel"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("file_transfer.download")));
+    panel->selectFile(L10n::string(QStringLiteral("file_transfer.download.default_filename")));
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString &destination) {
+        if (!destination.isEmpty())
+            // After this panel has closed: one prompt at a time.
+            QMetaObject::invokeMethod(this, [this, destination] { askRemotePath(destination); }, Qt::QueuedConnection);
+    });
+    showPrompt(panel);
+}
+
+void FileTransferControls::askRemotePath(const QString &destination)
+{
+    auto *alert = new FileTransferRemotePathAlert(window());
+    connect(alert, &QDialog::accepted, this, [this, alert, destination] {
+        const QString remotePath = alert->remotePath();
+        if (m_workspace && !remotePath.isEmpty())
+            m_workspace->downloadFile(remotePath, destination);
+    });
+    showPrompt(alert);
+}
+
+void FileTransferControls::cancelTransfer()
+{
+    if (m_workspace)
+        m_workspace->cancelFileTransfer();
+}

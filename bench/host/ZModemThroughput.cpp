@@ -93,7 +93,7 @@ qint64 pipeMilliseconds(const QString &source, const QString &targetFolder)
 {
     QProcess shell;
     shell.setWorkingDirectory(targetFolder);
-    const QString script = QStringLiteral("mkfifo a b && (rz -E < a > b 2>/dev/null &) && sz -e -b \"$1\" < b > a 2>/dev/null; "
+    const QString script = QStringLiteral("mkfifo a b && { rz -E < a > b 2>/dev/null & } && sz -e -b \"$1\" > a < b 2>/dev/null; "
                                           "wait; rm -f a b");
     QElapsedTimer clock;
     clock.start();

@@ -437,4 +437,26 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
         << describe(tab).toStdString();
 }
 
+// While a probe waits (the program at the prompt echoes it), the tab refuses a session tunnel.
+TEST(ZModemTunnel, ATunnelIsRefusedWhileATransferIsUnderWay)
+{
+    if (!hasTools())
+        GTEST_SKIP() << "lrzsz is not installed";
+    HostedTab tab(localShell(QStringLiteral("bash")), QSize(720, 480),
+                  [](const SessionTunnelConfiguration &, const QString &, SessionTunnelBridging::Callbacks) {
+                      return std::unique_ptr<SessionTunnelBridging>();
+                  });
+    ASSERT_TRUE(tab.waitForPrompt());
+    tab.type(QStringLiteral("cat"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("cat"); }));
+    tab.controller()->beginZModemDownload(QStringLiteral("x"), QDir::temp().filePath(QStringLiteral("never")));
+    ASSERT_TRUE(hasPhase(tab, Phase::checkingRemote));
+    const SessionTunnelConfiguration configuration{QStringLiteral("db"), QStringLiteral("db.internal"), 5432, 15432};
+    EXPECT_EQ(tab.controller()->startSessionTunnel(configuration), SessionTunnelStartError::fileTransferActive);
+    tab.press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(status(tab)->phase, Phase::failed);
+    ASSERT_TRUE(tab.waitForPrompt());
+}
+
 }  // namespace

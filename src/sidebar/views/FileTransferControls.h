@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preferences/TerminalVisualSkin.h"
+#include "session/TerminalFileTransferProgress.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,7 +38,7 @@ public:
 
     // The detail line for a progress report: the file with its whole percentage (halves
     // rounded away from zero), the file alone, else the tool's status line.
-    static QString detailText(const struct TerminalFileTransferProgress &progress);
+    static QString detailText(const TerminalFileTransferProgress &progress);
 
     // What the buttons do.
     void promptUpload();

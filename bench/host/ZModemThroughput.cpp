@@ -61,16 +61,23 @@ struct Tab {
         , preferences(defaults)
         , session(std::make_unique<TerminalSession>(1, TerminalLaunchConfiguration{}, TerminalHostController::factory()))
     {
-        QObject::connect(session.get(), &TerminalSession::executionContextChanged, session.get(), [this] { ++prompts; });
         window.resize(720, 480);
         hostView = new TerminalHostView(session.get(), &preferences, true, &window);
         hostView->setGeometry(0, 0, 720, 480);
         window.show();
     }
     TerminalHostController *controller() const { return hostView->controller(); }
+    terminal::PseudoTerminal &pty() const { return controller()->terminalView()->pseudoTerminal(); }
+    // The shell's line editor has the terminal and its own process group is in front.
     bool waitForPrompt()
     {
-        return QTest::qWaitFor([this] { return prompts > 0 && controller()->isProcessRunning(); }, patience);
+        return QTest::qWaitFor(
+            [this] {
+                const auto modes = pty().terminalModes();
+                return controller()->isProcessRunning() && modes && !modes->canonical
+                       && pty().foregroundProcessGroup() == pty().processId();
+            },
+            patience);
     }
     void send(const QString &text) { controller()->terminalView()->send(text.toUtf8()); }
 
@@ -80,7 +87,6 @@ struct Tab {
     std::unique_ptr<TerminalSession> session;
     QWidget window;
     TerminalHostView *hostView = nullptr;
-    int prompts = 0;
 };
 
 double megabytesPerSecond(qint64 bytes, qint64 milliseconds)
@@ -151,7 +157,7 @@ std::optional<qint64> timedTransfer(Tab &tab, Tab &other, const std::function<vo
     typist.stop();
     other.send(QStringLiteral("\x15"));
     const auto status = tab.session->fileTransferStatus();
-    if (!ended || status->phase != TerminalFileTransferPhase::completed) {
+    if (!ended || !status || status->phase != TerminalFileTransferPhase::completed) {
         std::fprintf(stderr, "transfer did not complete: %s\n", status ? qPrintable(status->displayText()) : "none");
         return std::nullopt;
     }
@@ -183,7 +189,7 @@ int main(int argc, char **argv)
     if (!tab.waitForPrompt() || !other.waitForPrompt())
         return 1;
     tab.send(QStringLiteral("cd ") + remote.path() + QStringLiteral("\r"));
-    if (!QTest::qWaitFor([&] { return tab.session->currentDirectory() == remote.path(); }, patience))
+    if (!QTest::qWaitFor([&] { return tab.pty().foregroundWorkingDirectory() == remote.path(); }, patience))
         return 1;
 
     Responsiveness uploadSeen;
@@ -195,6 +201,10 @@ int main(int argc, char **argv)
                     megabytesPerSecond(size, *uploadMs), hashOf(uploaded) == hash ? "intact" : "DIFFERS",
                     uploadSeen.longestStallMs, uploadSeen.slowestEchoMs, uploadSeen.echoes);
 
+    // The remote rz may still be restoring its terminal (which drops what was typed meanwhile):
+    // the download's probe waits for the prompt.
+    if (!tab.waitForPrompt())
+        return 1;
     const QString downloaded = QDir(local.path()).filePath(QStringLiteral("downloaded.bin"));
     Responsiveness downloadSeen;
     const auto downloadMs = timedTransfer(

@@ -17,6 +17,8 @@ public:
     // show or hide its panels and overlays.
     static inline const QString toggleCommandInspector = QStringLiteral("TidewellToggleCommandInspector");
     static inline const QString toggleTaskPortPanel = QStringLiteral("TidewellToggleTaskPortPanel");
+    // The selected tab's session tunnel: its panel when it has one, else the sheet that starts one.
+    static inline const QString showSessionTunnel = QStringLiteral("TidewellShowSessionTunnel");
     static inline const QString showCommandPalette = QStringLiteral("TidewellShowCommandPalette");
     static inline const QString showAICommandAssistant = QStringLiteral("TidewellShowAICommandAssistant");
     static inline const QString commandPaletteKeyboardAction = QStringLiteral("TidewellCommandPaletteKeyboardAction");

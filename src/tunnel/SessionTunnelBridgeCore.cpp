@@ -285,6 +285,10 @@ void SessionTunnelBridgeCore::shellReady(const SessionTunnelProtocolMessage &fra
     const int status = frame.data ? frame.data->toInt(&isNumber) : 0;
     if (isNumber && status == SessionTunnelRemoteHelper::checksumMismatchStatus)
         helperEnded(text("session_tunnel.error.helper_checksum"));
+    else if (isNumber && status == SessionTunnelRemoteHelper::hangUpStatus)
+        // The terminal hung up: the shell that carried the tunnel is gone, and the loader
+        // reports only that on its way out.
+        helperEnded(text("session_tunnel.error.process_terminated"));
     else if (isNumber && !m_remoteReady)
         helperEnded(L10n::format(QStringLiteral("session_tunnel.error.loader_failed"), status));
     else

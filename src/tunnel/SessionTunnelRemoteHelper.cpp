@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace SessionTunnelRemoteHelper {
@@ -12,6 +13,15 @@ QByteArray resource(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A word for the shell: as it is when it holds only characters no shell gives a meaning to
+// (host names, addresses, numbers, hex), else quoted. Busybox's line editor takes at most
+// 1023 bytes a line, and every quote counts twice inside the quoted script.
+QString shellWord(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._:%+=@-]+$"));
+    return plain.match(text).hasMatch() ? text : shellQuoted(text);
 }
 
 QString shCommand(const QString &script) { return QStringLiteral("/bin/sh -c ") + shellQuoted(script) + u'\n'; }
@@ -53,8 +63,8 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
     const QString readPayload = compressed
         ? QStringLiteral("head -c %1|base64 \"$d\"|gzip -dc>\"$f\"||exit 74").arg(count)
         : QStringLiteral("head -c %1|base64 \"$d\">\"$f\"||exit 74").arg(count);
-    const QString arguments = shellQuoted(targetHost) + u' ' + shellQuoted(QString::number(targetPort)) + u' '
-        + shellQuoted(token);
+    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' '
+        + shellWord(token);
     // From the switch to raw mode on, every way out (a failed step, the checksum, the helper's
     // own end, a hang-up) runs `e`: the mode is restored, the file removed, and "shell_ready"
     // carries the exit status, so the application never waits for a loader that gave up.
@@ -101,11 +111,11 @@ QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const 
 {
     const QString sha256 =
         QString::fromLatin1(QCryptographicHash::hash(pythonHelperScript(), QCryptographicHash::Sha256).toHex());
-    const QString arguments = shellQuoted(targetHost) + u' ' + shellQuoted(QString::number(targetPort)) + u' '
-        + shellQuoted(token) + u' ' + shellQuoted(sha256);
+    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' '
+        + shellWord(token) + u' ' + shellWord(sha256);
     const QString script = QStringLiteral("if command -v python3 >/dev/null 2>&1; then exec python3 -c ")
         + shellQuoted(pythonLoaderStub()) + u' ' + arguments + QStringLiteral("; else printf '\\n%s%s\\n' ")
-        + shellQuoted(QString::fromLatin1(missingPythonMarker)) + u' ' + shellQuoted(token) + QStringLiteral("; fi");
+        + shellWord(QString::fromLatin1(missingPythonMarker)) + u' ' + shellWord(token) + QStringLiteral("; fi");
     return shCommand(script);
 }
 

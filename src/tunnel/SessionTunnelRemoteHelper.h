@@ -15,6 +15,8 @@ inline constexpr char missingPythonMarker[] = "__TIDEWELL_TUNNEL_PYTHON_MISSING_
 // The loader's exit status, sent in its "shell_ready" frame, when the uploaded build does not
 // match its SHA-256 (or nothing on the remote host can compute one); the build is not run.
 inline constexpr int checksumMismatchStatus = 76;
+// The loader's exit status when the terminal hung up (128 + SIGHUP): the shell's session ended.
+inline constexpr int hangUpStatus = 129;
 // The "data" of the "error" frame the fallback stub prints when the script does not match.
 inline constexpr char checksumMismatchData[] = "checksum";
 // The fallback payload's base64 text is cut into lines of this many characters.

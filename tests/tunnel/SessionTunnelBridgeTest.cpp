@@ -312,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShellReadyCase{"Zero", QStringLiteral("0"), true, {}},
                       ShellReadyCase{"Failed", QStringLiteral("1"), true, L10n::string("session_tunnel.error.remote_helper")},
                       ShellReadyCase{"NoStatus", std::nullopt, true, L10n::string("session_tunnel.error.remote_helper")},
+                      ShellReadyCase{"HangUp", QStringLiteral("129"), true,
+                                     L10n::string("session_tunnel.error.process_terminated")},
                       ShellReadyCase{"Checksum", QStringLiteral("76"), false, L10n::string("session_tunnel.error.helper_checksum")},
                       ShellReadyCase{"LoaderStep", QStringLiteral("74"), false,
                                      L10n::format("session_tunnel.error.loader_failed", 74)}),

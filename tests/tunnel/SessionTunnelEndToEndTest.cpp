@@ -62,6 +62,11 @@ public:
     {
         if (m_shell == Shell::bash)
             return tab->waitForPrompt();
+        // dash and busybox sh keep their own prompt for root: the test sets one it can find.
+        if (!waitFor([this] { return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId(); }))
+            return false;
+        tab->type(QStringLiteral("PS1='%1'").arg(QString::fromLatin1(promptText)));
+        tab->press(Qt::Key_Return);
         return waitFor([this] {
             return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId()
                    && tab->view()->visibleText().trimmed().endsWith(QString::fromLatin1(promptText).trimmed());
@@ -101,7 +106,7 @@ QString describe(HostedTab &tab)
 // Downloads the file through the tunnel and returns its SHA-256 (empty when curl failed).
 QString downloadThrough(quint16 localPort, const QString &file, const QString &into)
 {
-    const Run curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
+    const ProgramRun curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
                                                        QStringLiteral("170"), QStringLiteral("-o"), into,
                                                        QStringLiteral("http://127.0.0.1:%1/%2").arg(localPort).arg(file)});
     EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
@@ -123,7 +128,7 @@ std::pair<QString, QString> uploadThrough(quint16 localPort, qint64 size, const 
         file.write(block.left(std::min<qint64>(block.size(), size - written)));
     }
     file.close();
-    const Run curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
+    const ProgramRun curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
                                                        QStringLiteral("170"), QStringLiteral("-T"), path,
                                                        QStringLiteral("http://127.0.0.1:%1/upload").arg(localPort)});
     EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
@@ -325,7 +330,7 @@ TEST_F(SessionTunnelSSHTest, CarriesFilesAndManyParallelRequestsWithBothHelpers)
         // 200 short requests at once, each with its own connection and channel.
         const QString outputs = work.filePath(QStringLiteral("parallel"));
         QDir().mkpath(outputs);
-        const Run curl = runAsync(QStringLiteral("curl"),
+        const ProgramRun curl = runAsync(QStringLiteral("curl"),
                                   {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-Z"), QStringLiteral("--parallel-max"),
                                    QStringLiteral("200"), QStringLiteral("--max-time"), QStringLiteral("170"), QStringLiteral("-H"),
                                    QStringLiteral("Connection: close"), QStringLiteral("-o"), outputs + QStringLiteral("/#1"),

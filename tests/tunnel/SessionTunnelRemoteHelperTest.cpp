@@ -151,4 +151,14 @@ TEST(SessionTunnelRemoteHelperTest, TheStubRunsOnlyTheScriptItWasGivenTheSumOf)
     }
 }
 
+// busybox sh's line editor takes at most 1023 bytes a line: a longer typed loader is cut and
+// never runs. Both loaders fit with a host name of 64 characters and a five-digit port.
+TEST(SessionTunnelRemoteHelperTest, TheTypedLoadersFitBusyboxsLineEditor)
+{
+    const QString host = QString(60, u'h') + QStringLiteral(".lan");
+    EXPECT_LT(pythonLoaderBytes(host, 65535, token).size(), 1024);
+    EXPECT_LT(staticLoaderBytes(host, 65535, token, 999999, true, QString(64, u'c')).size(), 1024);
+    EXPECT_LT(platformProbeBytes(token).size(), 1024);
+}
+
 }  // namespace

@@ -52,11 +52,11 @@ SessionTunnelBridging::Factory TunnelFactory::make()
     };
 }
 
-Run runAsync(const QString &program, const QStringList &arguments, int timeoutMs)
+ProgramRun runAsync(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
     process.start(program, arguments);
-    Run run;
+    ProgramRun run;
     if (!process.waitForStarted(30000))
         return run;
     // Waiting here lets the event loop run: the tunnel's bytes go through this thread.

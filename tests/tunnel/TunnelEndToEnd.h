@@ -40,12 +40,12 @@ struct TunnelFactory {
 };
 
 // A program run while the event loop goes on (the tunnel's traffic passes the main thread).
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     QByteArray output;
     QByteArray errors;
 };
-Run runAsync(const QString &program, const QStringList &arguments, int timeoutMs = 180000);
+ProgramRun runAsync(const QString &program, const QStringList &arguments, int timeoutMs = 180000);
 
 QString fileSha256(const QString &path);
 // Processes whose command line names the token (a helper, its loader, the fallback script).

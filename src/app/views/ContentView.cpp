@@ -26,6 +26,8 @@
 #include "sidebar/views/TaskPortPanelView.h"
 #include "ssh/SSHConnectionStore.h"
 #include "tunnel/SessionTunnelBridge.h"
+#include "tunnel/views/SessionTunnelCreateSheet.h"
+#include "tunnel/views/SessionTunnelInspectorView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -71,6 +73,14 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     connect(&AppNotifications::shared(), &AppNotifications::posted, this, &ContentView::handleNotification);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this,
             [this] { m_aiCommandAssistant->selectedTabDidChange(m_workspace->selectedID()); });
+    // The tunnel panel shows the selected tab's tunnel: another tab shows its own, or none.
+    connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, [this] {
+        if (m_rightPanel != TerminalRightPanel::sessionTunnel)
+            return;
+        setRightPanel(std::nullopt);
+        if (TerminalSession *selected = m_workspace->selectedSession(); selected && selected->sessionTunnelStatus())
+            setRightPanel(TerminalRightPanel::sessionTunnel);
+    });
     connect(m_workspace.get(), &TerminalWorkspace::learnedCommandFailed, this, &ContentView::reportLearnedCommandFailure);
     connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
@@ -93,6 +103,8 @@ ContentView::~ContentView()
     delete m_commandPalette;
     delete m_commandInspector;
     delete m_taskPanel;
+    delete m_tunnelInspector;
+    delete m_tunnelSheet;
     delete m_pane;
     delete m_sidebar;
     m_aiCommandAssistant.reset();
@@ -105,6 +117,9 @@ void ContentView::openAICommandAssistant()
         return;
     TerminalSession *selected = m_workspace->selectedSession();
     if (!selected)
+        return;
+    // Typed suggestions could not reach a terminal a tunnel holds.
+    if (const std::optional<SessionTunnelStatus> tunnel = selected->sessionTunnelStatus(); tunnel && tunnel->occupiesTerminal())
         return;
     setRightPanel(std::nullopt);
     dismissCommandPalette();
@@ -138,7 +153,42 @@ void ContentView::handleNotification(const QString &name)
         openAICommandAssistant();
     else if (name == AppNotifications::toggleTaskPortPanel)
         toggleRightPanel(TerminalRightPanel::tasks);
+    else if (name == AppNotifications::showSessionTunnel)
+        showSessionTunnel();
 }
+
+void ContentView::showSessionTunnel()
+{
+    TerminalSession *selected = m_workspace->selectedSession();
+    if (!selected || m_tunnelSheet)
+        return;
+    if (selected->sessionTunnelStatus()) {
+        m_aiCommandAssistant->close(false);
+        setRightPanel(TerminalRightPanel::sessionTunnel);
+        return;
+    }
+    const QPointer<TerminalSession> tab(selected);
+    const auto start = [this, tab](const SessionTunnelConfiguration &configuration) -> std::optional<QString> {
+        if (!tab)
+            return localizedDescription(SessionTunnelStartError::processUnavailable);
+        m_aiCommandAssistant->close(false);
+        TerminalToolError toolError;
+        std::optional<SessionTunnelStartFailure> failure;
+        if (!m_workspace->startSessionTunnelOnTab(configuration, tab->id().toString(QUuid::WithoutBraces).toUpper(),
+                                                  &toolError, &failure))
+            return failure ? localizedDescription(*failure) : toolError.localizedDescription();
+        if (m_workspace->selectedSession() == tab)
+            setRightPanel(TerminalRightPanel::sessionTunnel);
+        return std::nullopt;
+    };
+    m_tunnelSheet = new SessionTunnelCreateSheet(selected, m_workspace->sessionTunnelPresets(), start, this);
+    m_tunnelSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_tunnelSheet, &QDialog::finished, this, [this] { focusSelectedTerminal(); });
+    m_tunnelSheet->open();
+}
+
+SessionTunnelInspectorView *ContentView::sessionTunnelInspector() const { return m_tunnelInspector; }
+SessionTunnelCreateSheet *ContentView::sessionTunnelSheet() const { return m_tunnelSheet; }
 
 CommandPaletteView *ContentView::commandPalette() const { return m_commandPalette; }
 
@@ -182,7 +232,8 @@ void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
         return;
     m_rightPanel = panel;
     // A panel's state lives as long as it is shown: closing drops it, opening starts afresh.
-    for (QWidget *shown : {static_cast<QWidget *>(m_commandInspector), static_cast<QWidget *>(m_taskPanel)}) {
+    for (QWidget *shown : {static_cast<QWidget *>(m_commandInspector), static_cast<QWidget *>(m_taskPanel),
+                           static_cast<QWidget *>(m_tunnelInspector)}) {
         if (shown) {
             shown->hide();
             shown->deleteLater();
@@ -190,6 +241,13 @@ void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
     }
     m_commandInspector = nullptr;
     m_taskPanel = nullptr;
+    m_tunnelInspector = nullptr;
+    TerminalSession *selected = m_workspace->selectedSession();
+    if (panel == TerminalRightPanel::sessionTunnel && !selected) {
+        m_rightPanel = std::nullopt;
+        focusSelectedTerminal();
+        return;
+    }
     if (panel == TerminalRightPanel::commandInspector) {
         m_commandInspector = new CommandInspectorView(*m_workspace, m_preferences);
         connect(m_commandInspector, &CommandInspectorView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
@@ -199,6 +257,15 @@ void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
         m_taskPanel = new TaskPortPanelView(*m_workspace, m_preferences);
         connect(m_taskPanel, &TaskPortPanelView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
         static_cast<QHBoxLayout *>(layout())->addWidget(m_taskPanel);
+    } else if (panel == TerminalRightPanel::sessionTunnel) {
+        // The panel goes when the tab's tunnel status does (after Close, or a normal end).
+        m_tunnelInspector = new SessionTunnelInspectorView(selected, m_preferences, [this] {
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_rightPanel == TerminalRightPanel::sessionTunnel)
+                    setRightPanel(std::nullopt);
+            }, Qt::QueuedConnection);
+        });
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_tunnelInspector);
     } else {
         focusSelectedTerminal();
     }

@@ -19,6 +19,8 @@ class TerminalPreferences;
 class TerminalProfileStore;
 class TerminalSession;
 class TaskPortPanelView;
+class SessionTunnelCreateSheet;
+class SessionTunnelInspectorView;
 class TerminalShortcutBridge;
 class TerminalWorkspace;
 class WindowConfigurator;
@@ -26,7 +28,7 @@ class WindowConfigurator;
 // The root of the main window: it owns the window's models (the workspace of tabs, which opens
 // the first tab at once, the SSH store and the AI command assistant), uses the shared profile store and notification
 // coordinator, and lays out the sidebar, the terminal pane and the right panel (the command
-// inspector or the tasks and ports panel), with the command palette over them. When it is first shown in a
+// inspector, the tasks and ports panel or the selected tab's tunnel), with the command palette over them. When it is first shown in a
 // window it puts that window under the close coordination, publishes its workspace to the menu
 // commands, wires the services to the workspace, and keeps the window's title and colours
 // with the selected tab and the skin. The window may not get smaller than 920 by 560.
@@ -61,6 +63,13 @@ public:
     CommandInspectorView *commandInspector() const;
     // The tasks and ports panel while it is shown, else null.
     TaskPortPanelView *taskPanel() const;
+    // The selected tab's tunnel: its inspector when the tab has a tunnel status, else the sheet
+    // that starts one (nothing while a sheet is open or no tab is selected).
+    void showSessionTunnel();
+    // The tunnel inspector while it is shown, else null.
+    SessionTunnelInspectorView *sessionTunnelInspector() const;
+    // The tunnel create sheet while it is open, else null.
+    SessionTunnelCreateSheet *sessionTunnelSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -97,6 +106,8 @@ private:
     std::optional<TerminalRightPanel> m_rightPanel;
     QPointer<CommandInspectorView> m_commandInspector;
     QPointer<TaskPortPanelView> m_taskPanel;
+    QPointer<SessionTunnelInspectorView> m_tunnelInspector;
+    QPointer<SessionTunnelCreateSheet> m_tunnelSheet;
     QPointer<QWidget> m_configuredWindow;
     QPointer<TerminalSession> m_titledTab;
     QMetaObject::Connection m_titleConnection;

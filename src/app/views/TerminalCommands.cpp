@@ -63,6 +63,8 @@ void TerminalCommands::install(QMenu *fileMenu, QMenu *tabMenu)
     connect(m_searchCommands, &QAction::triggered, this, poster(AppNotifications::toggleCommandInspector));
     m_tasksAndPorts = addAction(tabMenu, QStringLiteral("action.show_tasks_ports"));
     connect(m_tasksAndPorts, &QAction::triggered, this, poster(AppNotifications::toggleTaskPortPanel));
+    m_sessionTunnel = addAction(tabMenu, QStringLiteral("action.session_tunnel"));
+    connect(m_sessionTunnel, &QAction::triggered, this, poster(AppNotifications::showSessionTunnel));
     tabMenu->addSeparator();
 
     m_saveWorkspace = addAction(tabMenu, QStringLiteral("action.save_workspace"));
@@ -137,8 +139,8 @@ void TerminalCommands::refresh()
     const qsizetype tabCount = hasWorkspace ? workspace->tabs().size() : 0;
 
     m_fileNewTab->setEnabled(hasWorkspace);
-    for (QAction *action : {m_newTab, m_closeTab, m_aiCommand, m_searchCommands, m_tasksAndPorts, m_saveWorkspace,
-                            m_restoreWorkspace})
+    for (QAction *action : {m_newTab, m_closeTab, m_aiCommand, m_searchCommands, m_tasksAndPorts, m_sessionTunnel,
+                            m_saveWorkspace, m_restoreWorkspace})
         action->setEnabled(hasWorkspace);
     m_commandPalette->setEnabled(true);
     m_previousTab->setEnabled(tabCount >= 2);

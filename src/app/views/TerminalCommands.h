@@ -35,6 +35,7 @@ public:
     QAction *aiCommandAction() const { return m_aiCommand; }
     QAction *searchCommandsAction() const { return m_searchCommands; }
     QAction *tasksAndPortsAction() const { return m_tasksAndPorts; }
+    QAction *sessionTunnelAction() const { return m_sessionTunnel; }
     QAction *saveWorkspaceAction() const { return m_saveWorkspace; }
     QAction *restoreWorkspaceAction() const { return m_restoreWorkspace; }
     QAction *previousTabAction() const { return m_previousTab; }
@@ -68,6 +69,7 @@ private:
     QAction *m_aiCommand = nullptr;
     QAction *m_searchCommands = nullptr;
     QAction *m_tasksAndPorts = nullptr;
+    QAction *m_sessionTunnel = nullptr;
     QAction *m_saveWorkspace = nullptr;
     QAction *m_restoreWorkspace = nullptr;
     QAction *m_previousTab = nullptr;

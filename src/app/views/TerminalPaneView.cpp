@@ -7,6 +7,7 @@
 #include "host/views/TerminalHostView.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
+#include "tunnel/views/SessionTunnelMaskContainer.h"
 
 #include <QPainter>
 
@@ -19,6 +20,7 @@ TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPrefere
     setObjectName(QStringLiteral("TerminalPaneView"));
     m_reconnect = new SSHReconnectOverlay(preferences.skin(), this);
     m_reconnect->hide();
+    m_tunnelMask = new SessionTunnelMaskContainer(preferences.skin(), this);
     m_aiLayer = new AICommandAssistantLayer(aiCommandAssistant, workspace, preferences, this);
     // When the assistant closes, the keys go back to the terminal it was over.
     connect(&aiCommandAssistant, &AICommandAssistantModel::phaseChanged, this, [this, &aiCommandAssistant] {
@@ -32,6 +34,8 @@ TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPrefere
     connect(&preferences, &TerminalPreferences::skinChanged, this, [this] {
         if (m_preferences)
             m_reconnect->setSkin(m_preferences->skin());
+        if (m_preferences)
+            m_tunnelMask->setSkin(m_preferences->skin());
         update();
     });
     syncHostViews();
@@ -100,6 +104,8 @@ void TerminalPaneView::refreshReconnectOverlay()
             m_followedTabState =
                 connect(selected, &TerminalSession::stateChanged, this, &TerminalPaneView::refreshReconnectOverlay);
     }
+    m_tunnelMask->setTab(selected);
+    m_tunnelMask->raise();
     m_reconnect->setTab(selected);
     const bool shows = selected && selected->canReconnectSSH();
     m_reconnect->setVisible(shows);
@@ -114,6 +120,7 @@ void TerminalPaneView::placeChildren()
 {
     for (TerminalHostView *view : std::as_const(m_hostViews))
         view->setGeometry(rect());
+    m_tunnelMask->setGeometry(rect());
     const int bannerWidth = std::max(0, width() - 2 * overlayMargin);
     const int bannerHeight = m_reconnect->sizeHint().height();
     m_reconnect->setGeometry(overlayMargin, height() - overlayBottomMargin - bannerHeight, bannerWidth, bannerHeight);

@@ -8,6 +8,7 @@
 class AICommandAssistantLayer;
 class AICommandAssistantModel;
 class SSHReconnectOverlay;
+class SessionTunnelMaskContainer;
 class TerminalHostView;
 class TerminalPreferences;
 class TerminalSession;
@@ -16,7 +17,7 @@ class TerminalWorkspace;
 // The main window's centre column. It keeps a terminal host view for every open tab, not only
 // the selected one, so switching tabs never tears a terminal down or restarts its process: the
 // selected tab's view is on top, shown, focused and reachable; the others are hidden behind it.
-// Over them, the reconnect banner of a selected SSH tab whose connection ended, and above that
+// Over them, the session tunnel's mask while a tunnel holds the selected tab's terminal, the reconnect banner of a selected SSH tab whose connection ended, and above that
 // the AI command assistant's layer.
 class TerminalPaneView : public QWidget
 {
@@ -32,6 +33,7 @@ public:
     // The host view of a tab, or null for a tab that is not open here.
     TerminalHostView *hostView(const TerminalSession *tab) const;
     SSHReconnectOverlay *reconnectOverlay() const { return m_reconnect; }
+    SessionTunnelMaskContainer *sessionTunnelMask() const { return m_tunnelMask; }
     AICommandAssistantLayer *aiCommandAssistantLayer() const { return m_aiLayer; }
 
 protected:
@@ -50,5 +52,6 @@ private:
     QPointer<TerminalSession> m_followedTab;
     QMetaObject::Connection m_followedTabState;
     SSHReconnectOverlay *m_reconnect = nullptr;
+    SessionTunnelMaskContainer *m_tunnelMask = nullptr;
     AICommandAssistantLayer *m_aiLayer = nullptr;
 };

@@ -148,7 +148,8 @@ void TerminalSession::setSessionTunnelStatus(const std::optional<SessionTunnelSt
 
 bool TerminalSession::canStartSessionTunnel() const
 {
-    return !m_state.exited && !(m_sessionTunnelStatus && m_sessionTunnelStatus->occupiesTerminal());
+    const bool transferring = m_fileTransferStatus && m_fileTransferStatus->isInProgress();
+    return !m_state.exited && !(m_sessionTunnelStatus && m_sessionTunnelStatus->occupiesTerminal()) && !transferring;
 }
 
 std::optional<SessionTunnelStartFailure> TerminalSession::startSessionTunnel(const SessionTunnelConfiguration &configuration)
@@ -156,6 +157,8 @@ std::optional<SessionTunnelStartFailure> TerminalSession::startSessionTunnel(con
     if (!canStartSessionTunnel()) {
         if (m_sessionTunnelStatus && m_sessionTunnelStatus->occupiesTerminal())
             return SessionTunnelStartError::tunnelAlreadyActive;
+        if (m_fileTransferStatus && m_fileTransferStatus->isInProgress())
+            return SessionTunnelStartError::fileTransferActive;
         return SessionTunnelStartError::processUnavailable;
     }
     TerminalHostControlling *host = controller();

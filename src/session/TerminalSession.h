@@ -110,11 +110,12 @@ public:
     // normal end; a failed status with its message after an error end.
     std::optional<SessionTunnelStatus> sessionTunnelStatus() const { return m_sessionTunnelStatus; }
     void setSessionTunnelStatus(const std::optional<SessionTunnelStatus> &status);
-    // The tab runs (or is about to) and no tunnel holds its terminal.
+    // The tab runs (or is about to), no tunnel holds its terminal and no file transfer is under way.
     bool canStartSessionTunnel() const;
     // Starts a tunnel on the tab: the process is asked to start when it has not, the
     // configuration is validated and the host starts the tunnel. Nothing, or why not (a tunnel
-    // already holding the terminal, no process, the configuration, or the host's refusal).
+    // already holding the terminal, a file transfer, no process, the configuration, or the
+    // host's refusal).
     std::optional<SessionTunnelStartFailure> startSessionTunnel(const SessionTunnelConfiguration &configuration);
     // Asks the running tunnel, if any, to stop.
     void stopSessionTunnel();

@@ -225,9 +225,19 @@ TEST_F(SessionTunnelViewsTest, TheSessionRefusesAStartInTheOrderTheTabDecides)
     failure = tab.startSessionTunnel(configuration);
     ASSERT_TRUE(failure);
     EXPECT_EQ(localizedDescription(*failure), L10n::string(QStringLiteral("session_tunnel.error.already_active")));
-    // A failed tunnel leaves the tab free for the next one.
+    // A file transfer under way comes next; a failed tunnel leaves the tab free.
+    tab.setFileTransferStatus(TerminalFileTransferStatus::checking(TerminalFileTransferKind::download));
+    failure = tab.startSessionTunnel(configuration);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(localizedDescription(*failure), L10n::string(QStringLiteral("session_tunnel.error.already_active")));
     tab.setSessionTunnelStatus(status(SessionTunnelPhase::failed));
+    failure = tab.startSessionTunnel(configuration);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(localizedDescription(*failure), L10n::string(QStringLiteral("session_tunnel.error.file_transfer_active")));
+    tab.setFileTransferStatus(TerminalFileTransferStatus::completed(TerminalFileTransferKind::download));
+    const qsizetype asked = host->started.size();
     EXPECT_EQ(tab.startSessionTunnel(configuration), std::nullopt);
+    EXPECT_EQ(host->started.size(), asked + 1);
 }
 
 }  // namespace

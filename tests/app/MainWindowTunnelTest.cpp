@@ -43,10 +43,11 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     const quint16 localPort = probe.serverPort();
     probe.close();
 
+    const qsizetype presetsBefore = workspace().sessionTunnelPresets().size();
     app->commands()->sessionTunnelAction()->trigger();
     SessionTunnelCreateSheet *sheet = app->contentView()->sessionTunnelSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->presetButtons().isEmpty());
+    EXPECT_EQ(sheet->presetButtons().size(), presetsBefore);
     fill(sheet, "sessionTunnelTargetHost", QStringLiteral("127.0.0.1"));
     fill(sheet, "sessionTunnelTargetPort", QString::number(target.serverPort()));
     fill(sheet, "sessionTunnelLocalPort", QString::number(localPort));
@@ -61,7 +62,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     ASSERT_TRUE(inspector);
     EXPECT_EQ(inspector->tab(), tab);
     EXPECT_TRUE(pane()->sessionTunnelMask()->mask());
-    ASSERT_EQ(workspace().sessionTunnelPresets().size(), 1);
+    ASSERT_EQ(workspace().sessionTunnelPresets().size(), presetsBefore + 1);
     EXPECT_EQ(workspace().sessionTunnelPresets().first().configuration(),
               (SessionTunnelConfiguration{QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.serverPort(), localPort}));
     ASSERT_TRUE(waitFor([&] { return tab->sessionTunnelStatus() && tab->sessionTunnelStatus()->phase == SessionTunnelPhase::running; }))
@@ -94,7 +95,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     // The next sheet offers the configuration just used.
     app->commands()->sessionTunnelAction()->trigger();
     ASSERT_TRUE(app->contentView()->sessionTunnelSheet());
-    EXPECT_EQ(app->contentView()->sessionTunnelSheet()->presetButtons().size(), 1);
+    EXPECT_EQ(app->contentView()->sessionTunnelSheet()->presetButtons().size(), presetsBefore + 1);
     app->contentView()->sessionTunnelSheet()->reject();
 }
 

@@ -163,8 +163,11 @@ TEST_P(SessionTunnelShellTest, CarriesFilesByteForByteBothWaysAndGivesTheShellBa
     EXPECT_EQ(downloadThrough(localPort, QStringLiteral("large.bin"), work.filePath(QStringLiteral("large"))), large);
     const auto [answer, sent] = uploadThrough(localPort, 2 << 20, work.path());
     EXPECT_EQ(answer, sent);
-    ASSERT_TRUE(waitFor([&] { return tab.session->sessionTunnelStatus()->downloadedBytes >= (3 << 20) + 100; }));
-    EXPECT_GE(tab.session->sessionTunnelStatus()->uploadedBytes, 2 << 20);
+    // The counts are published at most every 100 ms: they catch up.
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
+        return status->downloadedBytes >= (3 << 20) + 100 && status->uploadedBytes >= (2 << 20);
+    }));
 
     // A stop waits for the remote end, then hands the prompt back, in the mode it had.
     tab.session->stopSessionTunnel();

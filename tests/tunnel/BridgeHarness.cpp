@@ -1,6 +1,7 @@
 #include "BridgeHarness.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 BridgeHarness::BridgeHarness(const SessionTunnelConfiguration &configuration, SessionTunnelBridge::Options options)
@@ -104,7 +105,13 @@ bool isListening(quint16 port)
 
 quint16 freeLocalPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    // Below the kernel's ephemeral range (32768 and up): a port the kernel hands out for port 0
+    // is also what it gives the outgoing connections of the tests running beside this one, and
+    // one of those taking it before the bridge listens ended a test now and then.
+    for (;;) {
+        const auto candidate = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, candidate))
+            return candidate;
+    }
 }

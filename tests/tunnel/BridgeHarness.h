@@ -67,5 +67,5 @@ private:
 std::unique_ptr<QTcpSocket> connectLocal(quint16 port);
 // Whether anything accepts connections on the loopback port now.
 bool isListening(quint16 port);
-// A loopback port free at the moment.
+// A loopback port free at the moment, outside the range the kernel gives outgoing connections.
 quint16 freeLocalPort();

@@ -1,13 +1,14 @@
-# tidewell_add_test_suite(<name> SOURCES <files...> LIBRARIES <targets...> [GUI] [KEYRING])
+# tidewell_add_test_suite(<name> SOURCES <files...> LIBRARIES <targets...> [GUI] [KEYRING] [X11])
 #
 # One GoogleTest executable per source folder. Every test process gets its own temporary
 # HOME and XDG folders from the shared test main. GUI suites create a QApplication on the
 # offscreen platform; KEYRING suites run inside a private D-Bus session with an unlocked
-# test keyring (tests/support/with-test-session).
+# test keyring (tests/support/with-test-session). X11 suites run on a private Xvfb display
+# with a window manager (tests/support/with-x11-session) instead of the offscreen platform.
 include(GoogleTest)
 
 function(tidewell_add_test_suite name)
-  cmake_parse_arguments(ARG "GUI;KEYRING" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;KEYRING;X11" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tidewell_test_main_gui)
@@ -20,6 +21,9 @@ function(tidewell_add_test_suite name)
     # gtest_discover_tests prefixes both discovery and every test run with the emulator.
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-test-session)
+  elseif(ARG_X11)
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-x11-session)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -231,8 +231,11 @@ TEST_F(SidebarViewTest, TheCloseButtonIsThereOnlyUnderThePointerAndClosingAsksFi
     EXPECT_EQ(sidebar->expandedRows().size(), 2);
     confirmAnswer = true;
     std::unique_ptr<QMenu> menu(row->makeContextMenu());
-    ASSERT_EQ(menu->actions().size(), 1) << "no detach item while tabs cannot be detached";
-    menu->actions().first()->trigger();
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().first()->text(), "Detach Tab");
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    ASSERT_EQ(menu->actions().last()->text(), "Close Tab");
+    menu->actions().last()->trigger();
     EXPECT_EQ(confirmations, 2);
     EXPECT_EQ(workspace->tabs().size(), 1);
     EXPECT_EQ(sidebar->expandedRows().size(), 1);

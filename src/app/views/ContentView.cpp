@@ -3,6 +3,7 @@
 #include "ai/AICommandAssistantModel.h"
 #include "app/views/CommandInspectorView.h"
 #include "app/views/CommandPaletteView.h"
+#include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalPaneView.h"
@@ -85,6 +86,16 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
     connect(m_workspace.get(), &TerminalWorkspace::tabsChanged, this, &ContentView::refreshWindowTitle);
+    // A tab put back from a detached panel comes forward with the window, which it brings back
+    // when the window closed with its last tab meanwhile.
+    connect(&DetachedTerminalPanelManager::shared(), &DetachedTerminalPanelManager::reattached, this,
+            [this](TerminalWorkspace *workspace) {
+                if (workspace != m_workspace.get() || !m_configuredWindow)
+                    return;
+                m_configuredWindow->show();
+                m_configuredWindow->raise();
+                m_configuredWindow->activateWindow();
+            });
     // A click on a tab's notification selects the tab; the window comes forward with it.
     connect(&m_notificationCoordinator, &TerminalNotificationCoordinator::tabActivated, this, [this] {
         if (QWidget *window = this->window()) {

@@ -1,6 +1,7 @@
 #include "app/views/SidebarView.h"
 
 #include "app/views/CompactTabRowView.h"
+#include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/IconButton.h"
 #include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/ProfileNewTabMenu.h"
@@ -198,6 +199,10 @@ Row *SidebarView::rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, int posit
         row->setCloseAction([this, weakTab] {
             if (m_workspace && weakTab)
                 m_workspace->closeTab(weakTab);
+        });
+        row->setDetachAction([this, weakTab] {
+            if (m_workspace && m_preferences && weakTab)
+                DetachedTerminalPanelManager::shared().detach(weakTab, m_workspace, m_preferences);
         });
         connect(row, &TabRowBase::clicked, this, [this, weakTab] {
             if (m_workspace && weakTab)

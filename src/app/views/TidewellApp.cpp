@@ -2,6 +2,7 @@
 
 #include "app/views/AboutWindowOpener.h"
 #include "app/views/ContentView.h"
+#include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/TerminalCommands.h"
 #include "app/views/UpdatePresenter.h"
 #include "platform/AppIdentity.h"
@@ -102,6 +103,7 @@ void TidewellApp::buildMainWindow()
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &TidewellApp::requestQuit);
+    DetachedTerminalPanelManager::shared().setApplicationActions({settings, quit});
 
     QMenu *help = bar->addMenu(L10n::string(QStringLiteral("menu.help")));
     help->addAction(L10n::string(QStringLiteral("halvon.update.check")), &m_updates, &UpdateController::checkForUpdates);

@@ -1,0 +1,200 @@
+#include "app/views/DetachedTerminalPanelController.h"
+
+#include "app/views/DetachedPanelContentView.h"
+#include "app/views/DetachedTerminalPanelManager.h"
+#include "app/views/DetachedTerminalPanelWindow.h"
+#include "platform/UserDefaults.h"
+#include "preferences/L10n.h"
+#include "preferences/TerminalPreferences.h"
+#include "session/TerminalSession.h"
+#include "session/TerminalWorkspace.h"
+#include "session/views/SystemTerminalTabCloseConfirmer.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+DetachedTerminalPanelController::DetachedTerminalPanelController(TerminalSession *session, TerminalWorkspace *workspace,
+                                                                 TerminalPreferences *preferences,
+                                                                 DetachedTerminalPanelManager *manager)
+    : m_session(session)
+    , m_workspace(workspace)
+    , m_preferences(preferences)
+    , m_manager(manager)
+{
+}
+
+DetachedTerminalPanelController::~DetachedTerminalPanelController()
+{
+    disconnect(m_opacitySubscription);
+    // The window shows the tab's terminal: it goes first, then the tab with its process.
+    delete m_window;
+    if (m_ownsSession)
+        delete m_session;
+}
+
+TerminalWorkspace *DetachedTerminalPanelController::workspace() const { return m_workspace; }
+
+DetachedTerminalPanelWindow *DetachedTerminalPanelController::window() const { return m_window; }
+
+QMessageBox *DetachedTerminalPanelController::closeConfirmation() const { return m_closeConfirmation; }
+
+TerminalSession *DetachedTerminalPanelController::releaseSession()
+{
+    m_ownsSession = false;
+    return m_session;
+}
+
+void DetachedTerminalPanelController::showWindow()
+{
+    QPointer<DetachedTerminalPanelController> self(this);
+    auto *content = new DetachedPanelContentView(*m_session, *m_preferences, m_chrome);
+    content->onClose = [self] {
+        if (self)
+            self->requestClose();
+    };
+    content->onReattach = [self] {
+        if (self)
+            self->requestReattach();
+    };
+    content->onTogglePin = [self] {
+        if (self)
+            self->togglePin();
+    };
+    auto *window = new DetachedTerminalPanelWindow(content);
+    window->setDelegate(this);
+    if (m_manager)
+        window->addActions(m_manager->applicationActions());
+    connect(window, &DetachedTerminalPanelWindow::pointerInsideChanged, &m_chrome, &DetachedPanelChromeState::setHovering);
+    window->setWindowTitle(m_session->tabTitle());
+    connect(m_session, &TerminalSession::titleChanged, window,
+            [window, session = QPointer<TerminalSession>(m_session)] {
+                if (session)
+                    window->setWindowTitle(session->tabTitle());
+            });
+    applyWindowLevel();
+    window->setMinimumSize(minimumWidth, minimumHeight);
+    window->resize(contentWidth, contentHeight);
+    window->setWindowOpacity(m_preferences->detachedPanelOpacity());
+    disconnect(m_opacitySubscription);
+    m_opacitySubscription = connect(m_preferences, &TerminalPreferences::detachedPanelOpacityChanged, window,
+                                    [window, preferences = m_preferences] {
+                                        if (preferences)
+                                            window->setWindowOpacity(preferences->detachedPanelOpacity());
+                                    });
+    // At the top right of the screen the user works on (the one with the focused window).
+    const QWindow *focused = QGuiApplication::focusWindow();
+    const QScreen *screen = focused ? focused->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect free = screen->availableGeometry();
+        window->move(free.x() + free.width() - window->width() - screenInset, free.y() + screenInset);
+    }
+    m_window = window;
+    applyWindowLevel();
+    window->show();
+    bringToFront();
+}
+
+void DetachedTerminalPanelController::bringToFront()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void DetachedTerminalPanelController::applyWindowLevel()
+{
+    if (m_window)
+        m_window->setFloating(m_chrome.pinned());
+}
+
+void DetachedTerminalPanelController::tearDown()
+{
+    if (m_isTearingDown)
+        return;
+    m_isTearingDown = true;
+    if (!m_window)
+        return;
+    m_window->setDelegate(nullptr);
+    m_window->hide();
+    // Later: the panel's own button may be what started this.
+    m_window->deleteLater();
+    m_window = nullptr;
+}
+
+void DetachedTerminalPanelController::windowWillClose()
+{
+    if (m_isTearingDown)
+        return;
+    m_isTearingDown = true;
+    if (m_window) {
+        m_window->setDelegate(nullptr);
+        m_window->deleteLater();
+        m_window = nullptr;
+    }
+    const QPointer<DetachedTerminalPanelController> self(this);
+    TerminalSession *session = m_session;
+    if (m_manager)
+        m_manager->forget(session->id());
+    if (self)
+        session->terminate();
+}
+
+void DetachedTerminalPanelController::requestClose()
+{
+    if (m_closeConfirmation) {
+        m_closeConfirmation->raise();
+        return;
+    }
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString skipKey = SystemTerminalTabCloseConfirmer::skipKey;
+    if (!m_session->isProcessRunning() || defaults.boolValue(skipKey).value_or(false) || !m_window) {
+        if (m_manager)
+            m_manager->close(m_session);
+        return;
+    }
+    // A question over this panel only; the main window and other panels stay usable.
+    auto *alert = new QMessageBox(m_window);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(L10n::string(QStringLiteral("detached_panel.close_confirm.title")));
+    alert->setInformativeText(L10n::format(QStringLiteral("detached_panel.close_confirm.message"), m_session->tabTitle()));
+    // The title comes from the terminal (a program can set it): text, never markup.
+    alert->setTextFormat(Qt::PlainText);
+    if (auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton *confirm =
+        alert->addButton(L10n::string(QStringLiteral("detached_panel.close_confirm.confirm")), QMessageBox::AcceptRole);
+    alert->addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
+    alert->setDefaultButton(confirm);
+    auto *doNotAsk = new QCheckBox(L10n::string(QStringLiteral("tab.close_running.do_not_ask_again")), alert);
+    alert->setCheckBox(doNotAsk);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_closeConfirmation = alert;
+    // The alert is the panel window's child: once the controller is gone it is gone too.
+    connect(alert, &QMessageBox::finished, this, [this, alert, confirm, doNotAsk] {
+        if (doNotAsk->isChecked())
+            UserDefaults::standard().setBool(SystemTerminalTabCloseConfirmer::skipKey, true);
+        if (alert->clickedButton() == confirm && m_manager)
+            m_manager->close(m_session);
+    });
+    alert->open();
+}
+
+void DetachedTerminalPanelController::requestReattach()
+{
+    if (m_manager)
+        m_manager->reattach(m_session);
+}
+
+void DetachedTerminalPanelController::togglePin()
+{
+    m_chrome.setPinned(!m_chrome.pinned());
+    applyWindowLevel();
+}

@@ -1,0 +1,343 @@
+// Detached terminal panels on a real X display with a real window manager (openbox on Xvfb,
+// see tests/support/with-x11-session), with the whole application and real bash tabs. The
+// pointer and the keys come from xdotool, window states are read back with xprop, so what
+// is checked is what the window manager and the shell actually got.
+#include "MainWindowFixture.h"
+
+#include "app/DetachedPanelChromeState.h"
+#include "app/views/DetachedGlassBackground.h"
+#include "app/views/DetachedPanelContentView.h"
+#include "app/views/DetachedTerminalPanelController.h"
+#include "app/views/DetachedTerminalPanelManager.h"
+#include "app/views/DetachedTerminalPanelWindow.h"
+#include "app/views/IconButton.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TabRowView.h"
+#include "app/views/TerminalPaneView.h"
+#include "host/views/TerminalHostView.h"
+#include "preferences/TerminalPreferences.h"
+#include "session/views/SystemTerminalTabCloseConfirmer.h"
+#include "settings/views/SettingsWindow.h"
+#include "settings/views/SettingsWindowOpener.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// A property of a window as xprop prints it.
+QString xprop(const QWidget *window, const char *property)
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                            QString::fromLatin1(property)});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The window manager's state list of a window.
+QString netWmState(const QWidget *window) { return xprop(window, "_NET_WM_STATE"); }
+
+void pointerTo(const QPoint &global)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+void clickAt(const QWidget *widget)
+{
+    pointerTo(widget->mapToGlobal(widget->rect().center()));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A press at `from` (global) in `window`, moved in steps by `by`, released. The pointer first
+// leaves the window and comes back, as a hand does between two drags: after a move or resize
+// done by the window manager Qt takes the button as held until the pointer leaves the window.
+void dragFrom(const QWidget *window, const QPoint &from, const QPoint &by)
+{
+    pointerTo({2, 2});
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    pointerTo(from);
+    ASSERT_TRUE(waitFor([window] { return window->underMouse(); }));
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        pointerTo(from + by * step / 10);
+        QTest::qWait(10);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+}  // namespace
+
+class DetachedTerminalPanelTest : public MainWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        // Panels left open end with their tabs before the application goes.
+        for (const QPointer<TerminalSession> &tab : std::as_const(detached))
+            if (tab)
+                manager().close(tab);
+        MainWindowFixture::TearDown();
+    }
+
+    DetachedTerminalPanelManager &manager() { return DetachedTerminalPanelManager::shared(); }
+    DetachedTerminalPanelController *panelOf(const TerminalSession *tab) { return manager().controller(tab->id()); }
+    DetachedTerminalPanelWindow *windowOf(const TerminalSession *tab)
+    {
+        DetachedTerminalPanelController *panel = panelOf(tab);
+        return panel ? panel->window() : nullptr;
+    }
+
+    // Through the tab row's menu, as the user does it.
+    void detachFromRow(TerminalSession *tab)
+    {
+        detached.append(tab);
+        for (TabRowView *row : app->contentView()->sidebar()->expandedRows()) {
+            if (row->tab() != tab)
+                continue;
+            std::unique_ptr<QMenu> menu(row->makeContextMenu());
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Detach Tab"))
+                    action->trigger();
+        }
+        ASSERT_NE(windowOf(tab), nullptr) << "the row's menu has no working detach item";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windowOf(tab)));
+    }
+
+    // The panel gets the keyboard (the window manager focuses it); keys typed by xdotool.
+    void typeIntoPanel(TerminalSession *tab, const QString &command)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(tab)));
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), command});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+    // Shows the capsule by moving the real pointer into the panel.
+    void hover(DetachedTerminalPanelWindow *panel)
+    {
+        pointerTo(panel->mapToGlobal(panel->rect().center()));
+        ASSERT_TRUE(waitFor([panel] { return panel->content()->capsuleOpacity() == 1.0; }));
+    }
+
+    QList<QPointer<TerminalSession>> detached;
+
+    QString textOf(TerminalSession *tab)
+    {
+        auto *host = dynamic_cast<TerminalHostController *>(tab->controller());
+        return host ? host->bufferText() : QString();
+    }
+};
+
+TEST_F(DetachedTerminalPanelTest, ATabGoesIntoAPinnedPanelAndBackWithTheSameShellAndScrollback)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    ASSERT_TRUE(run(tab, "seq 1 3000"));
+    const qint64 shell = shellPid(tab);
+    ASSERT_GT(shell, 0);
+
+    detachFromRow(tab);
+    // The only tab went: the window got a fresh one, the panel has this one.
+    ASSERT_EQ(workspace().tabs().size(), 1);
+    EXPECT_NE(workspace().tabs().first(), tab);
+    EXPECT_TRUE(manager().isDetached(tab->id()));
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+    EXPECT_EQ(panel->content()->hostView()->session(), tab);
+    EXPECT_EQ(panel->size(), QSize(560, 380));
+    const QRect free = panel->screen()->availableGeometry();
+    EXPECT_EQ(panel->frameGeometry().topRight(), QPoint(free.right() - 24, free.top() + 24));
+    EXPECT_TRUE(waitFor([panel] { return netWmState(panel).contains("_NET_WM_STATE_ABOVE"); })) << netWmState(panel).toStdString();
+
+    // Keys typed into the panel reach the same shell, which still has its scrollback.
+    typeIntoPanel(tab, "echo pid=$$");
+    ASSERT_TRUE(waitFor([&] { return hasBlock(tab, "echo pid=$$", 0) && atPrompt(tab); }));
+    EXPECT_TRUE(textOf(tab).contains(QStringLiteral("pid=%1").arg(shell)));
+    EXPECT_EQ(shellPid(tab), shell);
+    EXPECT_TRUE(textOf(tab).contains(QStringLiteral("\n17\n18\n19\n")));
+
+    // Detaching again only brings the same panel forward.
+    DetachedTerminalPanelController *controller = panelOf(tab);
+    manager().detach(tab, &workspace(), &app->preferences());
+    EXPECT_EQ(panelOf(tab), controller);
+
+    // Unpinned, the window manager drops the above state; pinned again, it comes back.
+    hover(panel);
+    IconButton *pin = panel->content()->pinButton();
+    EXPECT_EQ(pin->objectName(), "pin.fill");
+    clickAt(pin);
+    EXPECT_TRUE(waitFor([panel] { return !netWmState(panel).contains("_NET_WM_STATE_ABOVE"); }));
+    EXPECT_EQ(pin->objectName(), "pin.slash");
+    EXPECT_EQ(pin->toolTip(), "Not on top: click to keep the panel above other windows");
+    clickAt(pin);
+    EXPECT_TRUE(waitFor([panel] { return netWmState(panel).contains("_NET_WM_STATE_ABOVE"); }));
+    EXPECT_EQ(pin->objectName(), "pin.fill");
+    EXPECT_TRUE(panel->isVisible()) << "pinning must not hide the window";
+
+    // The opacity settings reach the open panel at once.
+    app->preferences().setDetachedPanelOpacity(0.8);
+    EXPECT_NEAR(panel->windowOpacity(), 0.8, 0.01);
+    app->preferences().setGlassOpacity(0.5);
+    EXPECT_NEAR(panel->content()->glassBackground()->opacity(), 0.5, 0.01);
+
+    // Away from the panel the capsule fades out and takes no clicks.
+    pointerTo({5, 790});
+    ASSERT_TRUE(waitFor([panel] { return panel->content()->capsuleOpacity() == 0.0; }));
+    EXPECT_TRUE(panel->content()->capsule()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // Back into the main window: at the end of the list, selected, same shell and scrollback.
+    hover(panel);
+    clickAt(panel->content()->reattachButton());
+    ASSERT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    EXPECT_EQ(workspace().tabs().last(), tab);
+    EXPECT_EQ(workspace().selectedSession(), tab);
+    EXPECT_TRUE(waitFor([&] { return pane()->hostView(tab) && terminalOf(tab)->isVisible(); }));
+    EXPECT_EQ(shellPid(tab), shell);
+    EXPECT_TRUE(textOf(tab).contains(QStringLiteral("\n17\n18\n19\n")));
+    EXPECT_TRUE(textOf(tab).contains(QStringLiteral("pid=%1").arg(shell)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(run(tab, "echo back=$$")) << textOf(tab).right(300).toStdString() << " focus: "
+                                           << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_TRUE(textOf(tab).contains(QStringLiteral("back=%1").arg(shell)));
+}
+
+TEST_F(DetachedTerminalPanelTest, ThePanelMovesByItsTopStripAndResizesFromItsEdgesButNotBelowItsMinimum)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    workspace().newTab();
+    ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().last()); }));
+    detachFromRow(tab);
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+
+    // The window manager takes over once the press reached it: the first bit of the way may
+    // go before it does.
+    const auto near = [](int value, int wanted) { return value >= wanted * 8 / 10 && value <= wanted + 4; };
+    const QPoint start = panel->pos();
+    dragFrom(panel, panel->mapToGlobal(QPoint(60, 12)), QPoint(-300, 200));
+    EXPECT_TRUE(waitFor([&] { return near(start.x() - panel->x(), 300) && near(panel->y() - start.y(), 200); }))
+        << "now at " << panel->x() << "," << panel->y();
+
+    const QSize size = panel->size();
+    dragFrom(panel, panel->mapToGlobal(QPoint(panel->width() - 6, panel->height() - 6)), QPoint(120, 60));
+    EXPECT_TRUE(waitFor([&] { return near(panel->width() - size.width(), 120) && near(panel->height() - size.height(), 60); }))
+        << "now " << panel->width() << "x" << panel->height();
+
+    // Never smaller than the minimum the window manager was given.
+    EXPECT_TRUE(xprop(panel, "WM_NORMAL_HINTS").contains("minimum size: 260 by 160")) << xprop(panel, "WM_NORMAL_HINTS").toStdString();
+    // Presses on the strip moved the window; nothing reached the terminal.
+    EXPECT_TRUE(atPrompt(tab));
+}
+
+TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFromAltF4)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    const qint64 shell = shellPid(tab);
+    detachFromRow(tab);
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+
+    // The close button asks; Cancel keeps the panel and the shell.
+    hover(panel);
+    clickAt(panel->content()->closeButton());
+    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
+    QMessageBox *question = panelOf(tab)->closeConfirmation();
+    EXPECT_EQ(question->text(), "Close this panel?");
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(question->informativeText().contains(tab->tabTitle()));
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == "Cancel")
+            button->click();
+    ASSERT_TRUE(waitFor([&] { return !panelOf(tab)->closeConfirmation(); }));
+    EXPECT_TRUE(manager().isDetached(tab->id()));
+    EXPECT_TRUE(processExists(shell));
+
+    // The window manager's close key asks too; the first button ends panel and shell, and the
+    // ticked box is kept for every later close.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
+    EXPECT_TRUE(panel->isVisible()) << "the panel closed before the question was answered";
+    question = panelOf(tab)->closeConfirmation();
+    question->checkBox()->setChecked(true);
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == "Close Panel")
+            button->click();
+    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));
+    EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
+    EXPECT_EQ(UserDefaults::standard().boolValue(SystemTerminalTabCloseConfirmer::skipKey), true);
+
+    // With the question switched off, a running tab's panel closes at once.
+    TerminalSession *next = workspace().tabs().first();
+    ASSERT_TRUE(waitFor([&] { return atPrompt(next); }));
+    const qint64 nextShell = shellPid(next);
+    detachFromRow(next);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(next)));
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(next->id()); }));
+    EXPECT_TRUE(waitFor([&] { return !processExists(nextShell); }));
+}
+
+TEST_F(DetachedTerminalPanelTest, AReattachAfterTheMainWindowClosedKeepsTheShellAndBringsTheWindowBack)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    const qint64 shell = shellPid(tab);
+    detachFromRow(tab);
+    // The main window's last tab closes: the window goes, the panel and its shell stay.
+    ASSERT_TRUE(workspace().closeTab(workspace().tabs().first(), true));
+    ASSERT_TRUE(waitFor([this] { return !window()->isVisible(); }));
+    EXPECT_TRUE(windowOf(tab)->isVisible());
+    EXPECT_TRUE(processExists(shell));
+
+    // The application's own keys still work in the panel: Ctrl+, opens the settings.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(tab)));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([] { return SettingsWindowOpener::window() && SettingsWindowOpener::window()->isVisible(); }));
+    SettingsWindowOpener::window()->close();
+
+    panelOf(tab)->requestReattach();
+    ASSERT_TRUE(waitFor([this] { return window()->isVisible(); }));
+    ASSERT_EQ(workspace().tabs().size(), 1);
+    EXPECT_EQ(workspace().tabs().first(), tab);
+    EXPECT_FALSE(manager().hasPanels());
+    EXPECT_EQ(shellPid(tab), shell);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(run(tab, "echo again=$$"));
+    EXPECT_TRUE(textOf(tab).contains(QStringLiteral("again=%1").arg(shell)));
+}
+
+TEST_F(DetachedTerminalPanelTest, TheQuitKeyInAPanelQuitsWithoutAskingAboutThePanelsTab)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    detachFromRow(tab);
+    typeIntoPanel(tab, "sleep 600");
+    ASSERT_TRUE(waitFor([&] { return !tab->commandBlocks().isEmpty() && !atPrompt(tab); }));
+    const qint64 shell = shellPid(tab);
+
+    // Inside the application's own loop, as in the real program: it must end by itself.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    bool gaveUp = false;
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [&] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, qApp, [&] {
+        giveUp.start(patience);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+q")});
+    });
+    QCoreApplication::exec();
+    EXPECT_FALSE(gaveUp) << "the panel held the application up";
+    EXPECT_FALSE(manager().hasPanels());
+    EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
+}

@@ -342,9 +342,12 @@ TEST_F(ShortcutFileOpeningTest, AnInstalledEditorIsOfferedAndOneRemovedMeanwhile
 
     menu->actions().at(2)->trigger();
     ASSERT_TRUE(waitForMessage(L10n::format(QStringLiteral("shortcut.open_external.opened"), QStringLiteral("Fake Editor"))));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(root.filePath(QStringLiteral("editor.log"))); },
-                                SectionTestWindow::patience));
-    EXPECT_TRUE(TestFiles::read(root.filePath(QStringLiteral("editor.log"))).contains(TerminalShortcutStore::filePath().toUtf8()));
+    // The editor creates its log before it writes the path into it: wait for the path itself.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return TestFiles::read(root.filePath(QStringLiteral("editor.log"))).contains(TerminalShortcutStore::filePath().toUtf8());
+        },
+        SectionTestWindow::patience));
 
     QFile::remove(gone);
     menu->actions().at(3)->trigger();

@@ -52,13 +52,7 @@ SSHConfigPreviewSheet::SSHConfigPreviewSheet(const SSHConnectionProfile &profile
     stack->addWidget(makeConfigurationText(), 1);
 
     auto *footer = new QHBoxLayout;
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("statusMessage"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
-    m_message->setFont(TextStyles::font(TextStyle::caption2));
-    m_message->setForegroundRole(QPalette::PlaceholderText);
-    m_message->setMaximumHeight(QFontMetrics(m_message->font()).lineSpacing() * 2 + 2);
+    m_message = SSHRouteDiagnosticStyle::footerMessage();
     footer->addWidget(m_message, 1);
     // Keeps the buttons at the trailing edge while there is no message.
     footer->addStretch(0);

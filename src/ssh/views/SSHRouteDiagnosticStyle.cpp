@@ -2,7 +2,9 @@
 
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
+#include "preferences/views/TextStyle.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QToolButton>
@@ -91,6 +93,18 @@ QAbstractButton *iconButton(const QString &symbol, const QString &help, QSize si
     button->setIconSize(QSize(15, 15));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QLabel *footerMessage()
+{
+    auto *message = new QLabel;
+    message->setObjectName(QStringLiteral("statusMessage"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setFont(TextStyles::font(TextStyle::caption2));
+    message->setForegroundRole(QPalette::PlaceholderText);
+    message->setMaximumHeight(QFontMetrics(message->font()).lineSpacing() * 2 + 2);
+    return message;
 }
 
 }  // namespace SSHRouteDiagnosticStyle

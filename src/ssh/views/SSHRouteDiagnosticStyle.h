@@ -28,5 +28,8 @@ QColor faded(QColor color, double opacity);
 void setTextColor(QLabel *label, const QColor &color);
 // A borderless symbol button of a fixed size with a tooltip, as the rows use.
 QAbstractButton *iconButton(const QString &symbol, const QString &help, QSize size);
+// The sheets' footer message: plain caption text in the secondary colour, wrapped to at most
+// two lines.
+QLabel *footerMessage();
 
 }  // namespace SSHRouteDiagnosticStyle

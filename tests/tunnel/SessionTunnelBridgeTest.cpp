@@ -27,9 +27,17 @@ protected:
     }
     std::unique_ptr<BridgeHarness> started(SessionTunnelBridge::Options bridgeOptions)
     {
-        auto harness = std::make_unique<BridgeHarness>(configuration, std::move(bridgeOptions));
-        harness->bridge().start();
-        return harness;
+        // A test running beside this one can take the chosen port between its choice and the
+        // bridge's listen (start returns once the listener is up or the tunnel has ended): such
+        // a start is made again on another port, unless the test took the port itself.
+        for (;;) {
+            auto harness = std::make_unique<BridgeHarness>(configuration, bridgeOptions);
+            harness->bridge().start();
+            if (!harness->finished || portTakenOnPurpose)
+                return harness;
+            port = freeLocalPort();
+            configuration.localPort = port;
+        }
     }
     std::unique_ptr<BridgeHarness> running()
     {
@@ -38,8 +46,9 @@ protected:
         return harness;
     }
 
-    const quint16 port = freeLocalPort();
-    const SessionTunnelConfiguration configuration{"db", "db.internal", 5432, port};
+    quint16 port = freeLocalPort();
+    SessionTunnelConfiguration configuration{"db", "db.internal", 5432, port};
+    bool portTakenOnPurpose = false;
     const SessionTunnelBundledHelper::Artifact build{"\x1f\x8b packed build", true, QString(64, u'c')};
 };
 
@@ -47,6 +56,7 @@ TEST_F(SessionTunnelBridgeTest, APortThatIsTakenEndsTheTunnelBeforeAnythingIsTyp
 {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, port));
+    portTakenOnPurpose = true;
     auto harness = started(options());
     ASSERT_TRUE(harness->waitForEnd());
     ASSERT_TRUE(*harness->finished);

@@ -66,6 +66,43 @@ TEST(InputEncoder, Keys)
     }
 }
 
+// What only the kitty keyboard protocol reports (Super, Hyper, Meta, the locks, what the layout
+// says of a key) never changes the legacy bytes, and keys with no legacy form send nothing.
+TEST(InputEncoder, LegacyBytesIgnoreWhatOnlyTheKittyProtocolReports)
+{
+    const std::vector<std::string> texts = {"a", "A", "4", "$", "[", " ", "?", "\xC3\xA9", "\xD1\x81"};
+    constexpr std::uint8_t extra[] = {KeyModifier::Super, KeyModifier::Hyper, KeyModifier::Meta, KeyModifier::CapsLock,
+                                      KeyModifier::NumLock, KeyModifier::Super | KeyModifier::NumLock};
+    for (int k = int(Key::Text); k <= int(Key::KeypadEnter); ++k) {
+        for (std::uint8_t mods = 0; mods <= (S | A | C); ++mods) {
+            for (const std::string &text : k == int(Key::Text) ? texts : std::vector<std::string> {""}) {
+                for (int modeBits = 0; modeBits < 16; ++modeBits) {
+                    TerminalModes modes;
+                    modes.applicationCursorKeys = modeBits & 1;
+                    modes.applicationKeypad = modeBits & 2;
+                    modes.backarrowSendsBackspace = modeBits & 4;
+                    const bool altSendsEscape = modeBits & 8;
+                    const KeyEvent plain {Key(k), text, mods};
+                    const std::string expected = InputEncoder::encodeKey(plain, modes, altSendsEscape, false);
+                    for (std::uint8_t more : extra) {
+                        KeyEvent richer = plain;
+                        richer.modifiers |= more;
+                        richer.unshiftedKey = U'q';
+                        richer.shiftedKey = U'Q';
+                        richer.baseLayoutKey = U'w';
+                        ASSERT_EQ(InputEncoder::encodeKey(richer, modes, altSendsEscape, false), expected)
+                            << "key " << k << " text " << text << " mods " << int(mods) << " extra " << int(more);
+                    }
+                }
+            }
+        }
+    }
+    for (Key key : {Key::F13, Key::F35, Key::CapsLock, Key::NumLock, Key::ScrollLock, Key::PrintScreen, Key::Pause,
+                    Key::Menu, Key::MediaPlayPause, Key::MuteVolume, Key::LeftShift, Key::RightControl,
+                    Key::LeftSuper, Key::IsoLevel3Shift})
+        EXPECT_EQ(InputEncoder::encodeKey({key, "", C}, TerminalModes {}, true, false), "") << int(key);
+}
+
 TEST(InputEncoder, AltWithoutEscapePrefixSendsPlainText)
 {
     TerminalModes modes;

@@ -12,6 +12,8 @@ using namespace terminal;
 namespace {
 
 constexpr std::uint8_t shift = KeyModifier::Shift, alt = KeyModifier::Alt, ctrl = KeyModifier::Control;
+constexpr std::uint8_t super = KeyModifier::Super, hyper = KeyModifier::Hyper, meta = KeyModifier::Meta;
+constexpr std::uint8_t capsLock = KeyModifier::CapsLock, numLock = KeyModifier::NumLock;
 
 KeyEvent text(const char *t, std::uint8_t modifiers = 0, KeyAction action = KeyAction::Press)
 {
@@ -28,6 +30,18 @@ KeyEvent key(Key k, std::uint8_t modifiers = 0, KeyAction action = KeyAction::Pr
     event.key = k;
     event.modifiers = modifiers;
     event.action = action;
+    return event;
+}
+
+// A character key as the view describes it from its scan code: the key's characters without and
+// with Shift in the user's layout, and the character at its place on a US keyboard.
+KeyEvent laidOut(const char *t, char32_t unshifted, char32_t shifted, char32_t base, std::uint8_t modifiers = 0,
+                 KeyAction action = KeyAction::Press)
+{
+    KeyEvent event = text(t, modifiers, action);
+    event.unshiftedKey = unshifted;
+    event.shiftedKey = shifted;
+    event.baseLayoutKey = base;
     return event;
 }
 
@@ -86,7 +100,59 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase {"associated text shifted", 28, text("A", shift), "\x1B[97:65;2;65u"},
         EncodeCase {"all keys: unmodified arrow", 8, key(Key::Up), "\x1B[A"},
         EncodeCase {"all keys: keypad enter", 8, key(Key::KeypadEnter), "\x1B[57414u"},
-        EncodeCase {"all keys: non-ASCII", 8, text("\xC3\xA9"), "\x1B[233u"}),
+        EncodeCase {"all keys: non-ASCII", 8, text("\xC3\xA9"), "\x1B[233u"},
+        // Modifier and lock keys are keys of their own only when every key is an escape; their
+        // own bit shows the state they leave.
+        EncodeCase {"left shift not a key under disambiguate", 3, key(Key::LeftShift, shift), ""},
+        EncodeCase {"left shift press", 8, key(Key::LeftShift, shift), "\x1B[57441;2u"},
+        EncodeCase {"left control release", 10, key(Key::LeftControl, 0, KeyAction::Release), "\x1B[57442;1:3u"},
+        EncodeCase {"left control release unasked", 8, key(Key::LeftControl, 0, KeyAction::Release), ""},
+        EncodeCase {"right alt repeat", 10, key(Key::RightAlt, alt, KeyAction::Repeat), "\x1B[57449;3:2u"},
+        EncodeCase {"left super with ctrl held", 8, key(Key::LeftSuper, super | ctrl), "\x1B[57444;13u"},
+        EncodeCase {"left hyper", 8, key(Key::LeftHyper, hyper), "\x1B[57445;17u"},
+        EncodeCase {"left meta", 8, key(Key::LeftMeta, meta), "\x1B[57446;33u"},
+        EncodeCase {"right shift", 8, key(Key::RightShift, shift), "\x1B[57447;2u"},
+        EncodeCase {"right control", 8, key(Key::RightControl, ctrl), "\x1B[57448;5u"},
+        EncodeCase {"right super", 8, key(Key::RightSuper, super), "\x1B[57450;9u"},
+        EncodeCase {"right hyper", 8, key(Key::RightHyper, hyper), "\x1B[57451;17u"},
+        EncodeCase {"right meta release", 10, key(Key::RightMeta, 0, KeyAction::Release), "\x1B[57452;1:3u"},
+        EncodeCase {"level 3 shift", 8, key(Key::IsoLevel3Shift), "\x1B[57453u"},
+        EncodeCase {"level 5 shift", 8, key(Key::IsoLevel5Shift), "\x1B[57454u"},
+        EncodeCase {"caps lock press", 8, key(Key::CapsLock, capsLock), "\x1B[57358;65u"},
+        EncodeCase {"caps lock not a key under disambiguate", 1, key(Key::CapsLock, capsLock), ""},
+        EncodeCase {"num lock release turning it off", 10, key(Key::NumLock, 0, KeyAction::Release), "\x1B[57360;1:3u"},
+        // Keys with no legacy form are escapes under any flag.
+        EncodeCase {"F13", 1, key(Key::F13), "\x1B[57376u"},
+        EncodeCase {"ctrl F35", 1, key(Key::F35, ctrl), "\x1B[57398;5u"},
+        EncodeCase {"scroll lock", 1, key(Key::ScrollLock), "\x1B[57359u"},
+        EncodeCase {"print screen", 1, key(Key::PrintScreen), "\x1B[57361u"},
+        EncodeCase {"pause", 1, key(Key::Pause), "\x1B[57362u"},
+        EncodeCase {"menu release", 3, key(Key::Menu, 0, KeyAction::Release), "\x1B[57363;1:3u"},
+        EncodeCase {"play pause", 1, key(Key::MediaPlayPause), "\x1B[57430u"},
+        EncodeCase {"mute", 1, key(Key::MuteVolume), "\x1B[57440u"},
+        // Other modifiers: Super makes a letter an escape; the locks never do, and text keys
+        // report them only when every key is an escape.
+        EncodeCase {"super letter", 1, text("a", super), "\x1B[97;9u"},
+        EncodeCase {"num lock arrow stays legacy", 1, key(Key::Up, numLock), "\x1B[A"},
+        EncodeCase {"num lock ctrl arrow", 1, key(Key::Up, ctrl | numLock), "\x1B[1;133A"},
+        EncodeCase {"num lock enter stays legacy", 1, key(Key::Enter, numLock), "\r"},
+        EncodeCase {"num lock escape", 1, key(Key::Escape, numLock), "\x1B[27;129u"},
+        EncodeCase {"caps lock letter stays text", 1, text("A", capsLock), "A"},
+        EncodeCase {"caps lock hidden from ctrl letter", 1, text("a", ctrl | capsLock), "\x1B[97;5u"},
+        EncodeCase {"caps lock with all keys", 8, text("A", capsLock), "\x1B[97;65u"},
+        // Alternate keys from the layout: the shifted key (with Shift only) and the US key at
+        // the same place, each only when it differs from the key.
+        EncodeCase {"cyrillic ctrl: base key", 5, laidOut("\xD1\x81", 0x441, 0x421, 'c', ctrl), "\x1B[1089::99;5u"},
+        EncodeCase {"cyrillic shifted and base", 13, laidOut("\xD0\xA1", 0x441, 0x421, 'c', shift), "\x1B[1089:1057:99;2u"},
+        EncodeCase {"cyrillic plain types itself", 5, laidOut("\xD1\x81", 0x441, 0x421, 'c'), "\xD1\x81"},
+        EncodeCase {"cyrillic without alternates", 9, laidOut("\xD1\x81", 0x441, 0x421, 'c'), "\x1B[1089u"},
+        EncodeCase {"base same as key left out", 12, laidOut("a", 'a', 'A', 'a'), "\x1B[97u"},
+        EncodeCase {"shifted digit from the layout", 12, laidOut("$", '4', '$', '4', shift), "\x1B[52:36;2u"},
+        EncodeCase {"german shifted umlaut", 12, laidOut("\xC3\x9C", 0xFC, 0xDC, '[', shift), "\x1B[252:220:91;2u"},
+        EncodeCase {"caps lock letter keeps its key", 12, laidOut("A", 'a', 'A', 'a', capsLock), "\x1B[97;65u"},
+        EncodeCase {"ctrl shift from the layout", 5, laidOut("a", 'a', 'A', 'a', ctrl | shift), "\x1B[97:65;6u"},
+        EncodeCase {"alternates with release", 14, laidOut("\xD1\x81", 0x441, 0x421, 'c', 0, KeyAction::Release), "\x1B[1089::99;1:3u"},
+        EncodeCase {"alternates and text", 28, laidOut("\xD0\xA1", 0x441, 0x421, 'c', shift), "\x1B[1089:1057:99;2;1057u"}),
     terminaltest::CaseName());
 
 struct StackCase {

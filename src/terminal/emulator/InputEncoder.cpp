@@ -92,9 +92,9 @@ std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool al
     if (modes.keyboardFlags != 0)
         if (std::optional<std::string> kitty = KittyKeyboard::encode(event, modes.keyboardFlags))
             return *kitty;
-    if (event.action == KeyAction::Release)
-        return {};
-    const std::uint8_t mods = event.modifiers;
+    if (event.action == KeyAction::Release || event.key >= Key::F13)
+        return {};  // releases and keys that have no legacy form send nothing
+    const std::uint8_t mods = event.modifiers & KeyModifier::Legacy;
     altSendsEscape = altSendsEscape || modes.metaSendsEscape;
     const bool cursorApp = modes.applicationCursorKeys;
     switch (event.key) {

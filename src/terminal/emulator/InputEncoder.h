@@ -9,11 +9,19 @@
 
 namespace terminal {
 
-// Modifier bits of key and mouse events.
+// Modifier bits of key and mouse events. Mouse reports and the legacy key encodings use only
+// Shift, Alt and Control; the kitty keyboard protocol reports them all.
 namespace KeyModifier {
 inline constexpr std::uint8_t Shift = 1;
 inline constexpr std::uint8_t Alt = 2;
 inline constexpr std::uint8_t Control = 4;
+inline constexpr std::uint8_t Super = 8;
+inline constexpr std::uint8_t Hyper = 16;
+inline constexpr std::uint8_t Meta = 32;
+inline constexpr std::uint8_t CapsLock = 64;
+inline constexpr std::uint8_t NumLock = 128;
+inline constexpr std::uint8_t Legacy = Shift | Alt | Control;
+inline constexpr std::uint8_t Locks = CapsLock | NumLock;
 }  // namespace KeyModifier
 
 // Keys that send something other than their text.
@@ -24,6 +32,16 @@ enum class Key : std::uint8_t {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
     KeypadDecimal, KeypadPlus, KeypadMinus, KeypadMultiply, KeypadDivide, KeypadEnter,
+    // Keys with no legacy encoding: only the kitty keyboard protocol sends them.
+    F13, F14, F15, F16, F17, F18, F19, F20, F21, F22, F23, F24, F25, F26, F27, F28, F29, F30,
+    F31, F32, F33, F34, F35,
+    CapsLock, ScrollLock, NumLock, PrintScreen, Pause, Menu,
+    MediaPlay, MediaPause, MediaPlayPause, MediaStop, MediaFastForward, MediaRewind,
+    MediaTrackNext, MediaTrackPrevious, MediaRecord, LowerVolume, RaiseVolume, MuteVolume,
+    // The modifier keys themselves (reported when every key is an escape).
+    LeftShift, LeftControl, LeftAlt, LeftSuper, LeftHyper, LeftMeta,
+    RightShift, RightControl, RightAlt, RightSuper, RightHyper, RightMeta,
+    IsoLevel3Shift, IsoLevel5Shift,
 };
 
 // Whether a key went down, repeats while held, or came up (only the kitty keyboard protocol
@@ -33,8 +51,17 @@ enum class KeyAction : std::uint8_t { Press, Repeat, Release };
 struct KeyEvent {
     Key key = Key::Text;
     std::string text;  // UTF-8, for Key::Text
+    // KeyModifier bits active with this event. For a modifier or lock key's own event they
+    // include its effect: set when it goes down, clear when it comes up (unless its twin on
+    // the other side is still held).
     std::uint8_t modifiers = 0;
     KeyAction action = KeyAction::Press;
+    // For Key::Text, what the keyboard knows of the key (0 where it cannot tell): its
+    // character without Shift and with Shift in the active layout, and the character at the
+    // same place on a US PC-101 keyboard. Without them the key is read from `text`.
+    char32_t unshiftedKey = 0;
+    char32_t shiftedKey = 0;
+    char32_t baseLayoutKey = 0;
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right, WheelUp, WheelDown, WheelLeft, WheelRight };

@@ -10,7 +10,14 @@ struct Code {
     int number = 0;
     char final = 'u';
     bool legacyText = false;  // Enter, Tab, Backspace: legacy bytes unless modified or all keys
+    bool legacy = true;       // unmodified presses keep their legacy bytes under disambiguate
+    bool modifierKey = false; // modifier and lock keys: reported only when every key is
 };
+
+bool inRange(Key key, Key first, Key last)
+{
+    return key >= first && key <= last;
+}
 
 Code functionalCode(Key key)
 {
@@ -47,10 +54,33 @@ Code functionalCode(Key key)
     case Key::KeypadMinus: return {57412, 'u'};
     case Key::KeypadPlus: return {57413, 'u'};
     case Key::KeypadEnter: return {57414, 'u'};
+    case Key::CapsLock: return {57358, 'u', false, false, true};
+    case Key::ScrollLock: return {57359, 'u', false, false};
+    case Key::NumLock: return {57360, 'u', false, false, true};
+    case Key::PrintScreen: return {57361, 'u', false, false};
+    case Key::Pause: return {57362, 'u', false, false};
+    case Key::Menu: return {57363, 'u', false, false};
+    case Key::MediaPlay: return {57428, 'u', false, false};
+    case Key::MediaPause: return {57429, 'u', false, false};
+    case Key::MediaPlayPause: return {57430, 'u', false, false};
+    case Key::MediaStop: return {57432, 'u', false, false};
+    case Key::MediaFastForward: return {57433, 'u', false, false};
+    case Key::MediaRewind: return {57434, 'u', false, false};
+    case Key::MediaTrackNext: return {57435, 'u', false, false};
+    case Key::MediaTrackPrevious: return {57436, 'u', false, false};
+    case Key::MediaRecord: return {57437, 'u', false, false};
+    case Key::LowerVolume: return {57438, 'u', false, false};
+    case Key::RaiseVolume: return {57439, 'u', false, false};
+    case Key::MuteVolume: return {57440, 'u', false, false};
     default: break;
     }
-    if (key >= Key::Keypad0 && key <= Key::Keypad9)
+    if (inRange(key, Key::Keypad0, Key::Keypad9))
         return {57399 + (int(key) - int(Key::Keypad0)), 'u'};
+    if (inRange(key, Key::F13, Key::F35))
+        return {57376 + (int(key) - int(Key::F13)), 'u', false, false};
+    // Left Shift 57441 through ISO Level 5 Shift 57454, in the order of the Key enumeration.
+    if (inRange(key, Key::LeftShift, Key::IsoLevel5Shift))
+        return {57441 + (int(key) - int(Key::LeftShift)), 'u', false, false, true};
     return {};
 }
 
@@ -75,7 +105,7 @@ std::string codePoints(const std::string &text)
     while (at < text.size()) {
         std::size_t length = 0;
         const char32_t c = firstCodePoint(text.substr(at), length);
-        if (c >= 0x20 && c != 0x7F) {
+        if (c >= 0x20 && !(c >= 0x7F && c < 0xA0)) {  // no C0, DEL or C1 controls
             if (!out.empty())
                 out += ':';
             out += std::to_string(std::uint32_t(c));
@@ -89,42 +119,59 @@ std::string codePoints(const std::string &text)
 
 std::optional<std::string> encode(const KeyEvent &event, int flags)
 {
-    const int mods = event.modifiers & (KeyModifier::Shift | KeyModifier::Alt | KeyModifier::Control);
     const bool all = flags & Flag::AllKeysAsEscapes;
     const bool eventTypes = flags & Flag::EventTypes;
+    const bool alternates = flags & Flag::AlternateKeys;
     const bool release = event.action == KeyAction::Release;
     if (release && !eventTypes)
         return std::string();
     const int eventType = !eventTypes ? 1 : event.action == KeyAction::Repeat ? 2 : release ? 3 : 1;
     const bool text = event.key == Key::Text;
+    std::uint8_t mods = event.modifiers;
+    // Caps Lock and Num Lock alone never turn a key into an escape; text keys report them
+    // only when every key is an escape, so they stay usable in programs that ask for less.
+    const std::uint8_t held = mods & ~KeyModifier::Locks;
 
     Code code;
-    std::string shifted;
+    char32_t shifted = 0;
+    char32_t base = 0;
     if (text) {
         std::size_t length = 0;
-        char32_t c = firstCodePoint(event.text, length);
+        const char32_t typed = firstCodePoint(event.text, length);
+        char32_t c = event.unshiftedKey;
+        if (c == 0) {
+            // Nothing known of the layout: the key's own code is the unshifted character,
+            // which for ASCII letters is the small one.
+            c = typed;
+            if ((mods & (KeyModifier::Shift | KeyModifier::CapsLock)) && c >= 'A' && c <= 'Z')
+                c = c - 'A' + 'a';
+        }
         if (c == 0)
             return std::nullopt;
-        // The key's own code is its unshifted character; the shifted one is an alternate.
-        if ((mods & KeyModifier::Shift) && c >= 'A' && c <= 'Z') {
-            if (flags & Flag::AlternateKeys)
-                shifted = std::to_string(std::uint32_t(c));
-            c = c - 'A' + 'a';
-        }
+        if (mods & KeyModifier::Shift)
+            shifted = event.shiftedKey != 0 ? event.shiftedKey : typed;
+        if (shifted == c)
+            shifted = 0;
+        base = event.baseLayoutKey != c ? event.baseLayoutKey : 0;
         code = {int(c), 'u'};
+        if (!all)
+            mods &= ~KeyModifier::Locks;
         // Plain and shifted characters type themselves unless every key is an escape.
-        if (!all && !release && !(mods & (KeyModifier::Control | KeyModifier::Alt)))
+        if (!all && !release && (held & ~KeyModifier::Shift) == 0)
             return std::nullopt;
     } else {
         code = functionalCode(event.key);
         if (code.number == 0)
             return std::nullopt;
+        // Modifier and lock keys are keys of their own only when every key is reported.
+        if (code.modifierKey && !all)
+            return std::string();
         const bool escape = event.key == Key::Escape;
         // Enter, Tab and Backspace report no release unless every key is an escape; other
         // unmodified functional keys keep their legacy bytes when pressed.
         if (!all && release && code.legacyText)
             return std::string();
-        if (!all && mods == 0 && !escape && eventType == 1)
+        if (!all && held == 0 && code.legacy && !escape && eventType == 1)
             return std::nullopt;
     }
 
@@ -138,8 +185,13 @@ std::optional<std::string> encode(const KeyEvent &event, int flags)
         associated = codePoints(event.text);
     if (!(letterFinal && code.number == 1 && modifiers.empty()))
         out += std::to_string(code.number);
-    if (!shifted.empty())
-        out += ':' + shifted;
+    if (alternates && (shifted != 0 || base != 0)) {
+        out += ':';
+        if (shifted != 0)
+            out += std::to_string(std::uint32_t(shifted));
+        if (base != 0)
+            out += ':' + std::to_string(std::uint32_t(base));
+    }
     if (!modifiers.empty() || !associated.empty())
         out += ';' + (modifiers.empty() ? std::string("1") : modifiers);
     if (!associated.empty())

@@ -3,6 +3,7 @@
 #include "core/TerminalPalette.h"
 #include "emulator/TerminalEmulator.h"
 #include "view/LinkDetector.h"
+#include "view/ModifierKeyState.h"
 #include "view/TerminalRenderer.h"
 #include "view/TerminalSearch.h"
 #include "view/TerminalSelection.h"
@@ -16,6 +17,8 @@
 #include <optional>
 
 namespace terminal {
+
+class KeyboardLayout;
 
 // The terminal widget: shows an emulator's screen and history, and turns the user's keys,
 // mouse, pastes and input-method text into bytes for the program. Output is parsed as it is
@@ -116,6 +119,9 @@ public:
 
     TerminalEmulator &emulator() { return m_emulator; }
     const TerminalEmulator &emulator() const { return m_emulator; }
+    // The keymap that tells programs asking for alternate keys what a key types without and
+    // with Shift. By default the X server's; nothing elsewhere (then letters are told by case).
+    void setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout);
     // The absolute line of the first row in view (see TextPosition).
     std::int64_t topLine() const;
     // The cell under a point of the viewport, clamped to the grid.
@@ -178,6 +184,7 @@ private:
     void updateHoveredLink(const QPoint &viewportPoint, Qt::KeyboardModifiers modifiers);
     void finishSelection();
     bool handleShortcut(QKeyEvent *event);
+    const KeyboardLayout *keyboardLayout();
     void sendUserInput(const QByteArray &bytes);
     bool find(const QString &text, bool backwards);
     // The delegate, or one with the default behaviour when none is set.
@@ -230,6 +237,10 @@ private:
 
     QString m_preedit;
     int m_preeditCursor = 0;
+
+    ModifierKeyState m_modifierKeys;
+    std::shared_ptr<const KeyboardLayout> m_keyboardLayout;
+    bool m_keyboardLayoutSet = false;
 
     // Engine events are collected during a parse and handed on after it, so a delegate may
     // feed or send from inside its callbacks.

@@ -4,6 +4,7 @@
 #include "preferences/L10n.h"
 #include "emulator/KittyKeyboard.h"
 #include "view/KeyTranslation.h"
+#include "view/KeyboardLayout.h"
 #include "view/ScreenLines.h"
 
 #include <QApplication>
@@ -94,19 +95,38 @@ bool TerminalView::handleShortcut(QKeyEvent *event)
     return false;
 }
 
+const KeyboardLayout *TerminalView::keyboardLayout()
+{
+    if (!m_keyboardLayoutSet) {
+        // Read once for every view: the X server's keymap lists each layout the user switches
+        // between, and key events say which one is active.
+        static const std::shared_ptr<const KeyboardLayout> display = KeyboardLayout::fromX11Display();
+        m_keyboardLayout = display;
+        m_keyboardLayoutSet = true;
+    }
+    return m_keyboardLayout.get();
+}
+
+void TerminalView::setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout)
+{
+    m_keyboardLayout = std::move(layout);
+    m_keyboardLayoutSet = true;
+}
+
 void TerminalView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Control)
         updateHoveredLink(m_lastMousePoint, event->modifiers() | Qt::ControlModifier);
     if (handleShortcut(event))
         return;
-    auto key = KeyTranslation::translate(*event);
+    auto key = KeyTranslation::translate(*event, keyboardLayout());
     if (!key) {
         event->ignore();
         return;
     }
     if (event->isAutoRepeat())
         key->action = KeyAction::Repeat;
+    m_modifierKeys.apply(*key);
     const std::string bytes = m_emulator.encodeKey(*key);
     if (bytes.empty()) {
         event->ignore();
@@ -119,15 +139,18 @@ void TerminalView::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Control)
         updateHoveredLink(m_lastMousePoint, event->modifiers() & ~Qt::ControlModifier);
-    // Programs that asked the kitty keyboard protocol for key releases get them; Qt's
-    // releases between auto-repeated presses are not real ones.
-    if ((m_emulator.modes().keyboardFlags & KittyKeyboard::Flag::EventTypes) && !event->isAutoRepeat()) {
-        if (auto key = KeyTranslation::translate(*event)) {
+    // Qt's releases between auto-repeated presses are not real ones.
+    if (!event->isAutoRepeat()) {
+        if (auto key = KeyTranslation::translate(*event, keyboardLayout())) {
             key->action = KeyAction::Release;
-            const std::string bytes = m_emulator.encodeKey(*key);
-            if (!bytes.empty()) {
-                sendUserInput(QByteArray::fromStdString(bytes));
-                return;
+            m_modifierKeys.apply(*key);
+            // Programs that asked the kitty keyboard protocol for key releases get them.
+            if (m_emulator.modes().keyboardFlags & KittyKeyboard::Flag::EventTypes) {
+                const std::string bytes = m_emulator.encodeKey(*key);
+                if (!bytes.empty()) {
+                    sendUserInput(QByteArray::fromStdString(bytes));
+                    return;
+                }
             }
         }
     }
@@ -311,6 +334,7 @@ void TerminalView::focusInEvent(QFocusEvent *event)
 void TerminalView::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    m_modifierKeys.clear();
     const std::string report = m_emulator.encodeFocus(false);
     if (!report.empty())
         send(QByteArray::fromStdString(report));

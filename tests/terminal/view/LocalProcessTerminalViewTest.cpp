@@ -2,6 +2,7 @@
 // settles, and the end of the process is reported with its status.
 #include "ViewTestSupport.h"
 
+#include "view/KeyboardLayout.h"
 #include "view/LocalProcessTerminalView.h"
 
 #include <QProcessEnvironment>
@@ -130,16 +131,75 @@ TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsTheDocumentedKeys)
                                     QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("env")));
     ASSERT_TRUE(f.shows(QStringLiteral("ready")));
     EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("reply: \\e[?11u")));
+    // QTest presses Ctrl before the letter and releases it after: with every key an escape,
+    // Ctrl is a key of its own (a read may hold more than one key).
     QTest::sendKeyEvent(QTest::Press, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
-    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[97;5u")));
+    ASSERT_TRUE(f.shows(QStringLiteral("\\e[57442;5u")));
+    ASSERT_TRUE(f.shows(QStringLiteral("\\e[97;5u")));
     QTest::sendKeyEvent(QTest::Release, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
-    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[97;5:3u")));
+    ASSERT_TRUE(f.shows(QStringLiteral("\\e[97;5:3u")));
+    ASSERT_TRUE(f.shows(QStringLiteral("\\e[57442;1:3u")));
     QTest::keyClick(&f.view, Qt::Key_Return);
     ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[13u")));
     QTest::sendKeyEvent(QTest::Press, &f.view, Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
     // Popped: the program's query says no flags hold any more.
     ASSERT_TRUE(f.shows(QStringLiteral("after: \\e[?0u")));
     EXPECT_EQ(f.view.emulator().modes().keyboardFlags, 0);
+}
+
+// Key events as the X server delivers them: XKB key code, keysym, and the state before the key.
+void sendNativeKey(QWidget &view, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text,
+                   quint32 scanCode, quint32 keysym = 0)
+{
+    QKeyEvent event(type, key, modifiers, scanCode, keysym, 0, text);
+    QApplication::sendEvent(&view, &event);
+}
+
+TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsModifierKeysAndAlternateKeys)
+{
+    ShellFixture f(false);
+    f.view.setKeyboardLayout(KeyboardLayout::fromNames("ru"));
+    const QString fixture = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-keys.py");
+    // Disambiguate, event types, alternate keys, all keys as escapes.
+    ASSERT_TRUE(f.view.startProcess(QStringLiteral("/usr/bin/env"), {QStringLiteral("python3"), fixture, QStringLiteral("15")},
+                                    QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("env")));
+    ASSERT_TRUE(f.shows(QStringLiteral("ready")));
+    EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("reply: \\e[?15u")));
+    // Left Shift (key code 50) goes down, types a Russian capital ES (the US "c" key, 54) and
+    // comes up; then Ctrl with the same key.
+    sendNativeKey(f.view, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, {}, 50, 0xffe1);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[57441;2u")));
+    sendNativeKey(f.view, QEvent::KeyPress, 0x421, Qt::ShiftModifier, QStringLiteral("С"), 54, 0x6f3);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[1089:1057:99;2u")));
+    sendNativeKey(f.view, QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, {}, 50, 0xffe1);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[57441;1:3u")));
+    sendNativeKey(f.view, QEvent::KeyPress, 0x421, Qt::ControlModifier, QStringLiteral("с"), 54, 0x6d3);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[1089::99;5u")));
+    sendNativeKey(f.view, QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), 24, 0x71);
+    ASSERT_TRUE(f.shows(QStringLiteral("after: \\e[?0u")));
+    EXPECT_EQ(f.view.emulator().modes().keyboardFlags, 0);
+}
+
+TEST(LocalProcessTerminalView, LeavingTheAlternateScreenBringsBackTheMainScreensKittyFlags)
+{
+    ShellFixture f(false);
+    const QString fixture = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-keys.py");
+    // The shell's side pushes disambiguation; the program asks for more on the alternate screen
+    // and leaves it without popping.
+    const QString script = QStringLiteral("printf '\\033[>1u'; exec python3 '%1' 11 alternate").arg(fixture);
+    ASSERT_TRUE(f.view.startProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                                    QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("sh")));
+    ASSERT_TRUE(f.shows(QStringLiteral("ready")));
+    EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("reply: \\e[?11u")));
+    sendNativeKey(f.view, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, {}, 37, 0xffe3);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[57442;5u")));
+    sendNativeKey(f.view, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, {}, 37, 0xffe3);
+    ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[57442;1:3u")));
+    sendNativeKey(f.view, QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), 24, 0x71);
+    ASSERT_TRUE(f.shows(QStringLiteral("after: \\e[?1u")));
+    EXPECT_EQ(f.view.emulator().modes().keyboardFlags, 1);
+    // Back on the main screen the shell's flag still holds: Escape is an escape code.
+    EXPECT_EQ(f.view.emulator().encodeKey({Key::Escape, "", 0}), "\x1b[27u");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // events, and what the clipboard shortcuts do instead of sending.
 #include "ViewTestSupport.h"
 
+#include "view/KeyboardLayout.h"
+
 #include <QClipboard>
 #include <QInputMethodEvent>
 
@@ -73,6 +75,118 @@ TEST(TerminalViewKittyKeyboard, ReleasesAndRepeatsAreSentOnlyWhenAskedFor)
     QTest::sendKeyEvent(QTest::Release, &f.view, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
     EXPECT_EQ(f.delegate.allSent(), "\x1b[97;5u\x1b[97;5:2u\x1b[97;5:3u");
 }
+
+// Key events as the X server hands them to Qt: scan code (XKB key code), keysym and the state
+// before the event (Caps Lock 0x2, Num Lock 0x10, the active layout in bits 13-14).
+struct NativeKey {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    quint32 scanCode;
+    quint32 keysym = 0;
+    quint32 state = 0;
+};
+
+NativeKey press(int key, Qt::KeyboardModifiers modifiers, const QString &text, quint32 scanCode, quint32 keysym = 0,
+                quint32 state = 0)
+{
+    return {QEvent::KeyPress, key, modifiers, text, scanCode, keysym, state};
+}
+
+NativeKey release(int key, Qt::KeyboardModifiers modifiers, const QString &text, quint32 scanCode, quint32 keysym = 0,
+                  quint32 state = 0)
+{
+    return {QEvent::KeyRelease, key, modifiers, text, scanCode, keysym, state};
+}
+
+struct KittyKeyCase {
+    const char *name;
+    const char *modes;   // the program's kitty keyboard flags
+    const char *layout;  // the user's keymap by XKB layout name; nullptr: none known
+    std::vector<NativeKey> keys;
+    QByteArray expected;
+};
+
+class KittyKeyEvents : public ::testing::TestWithParam<KittyKeyCase> {};
+
+TEST_P(KittyKeyEvents, SendTheKeysAsTheProgramAskedFor)
+{
+    const KittyKeyCase &c = GetParam();
+    ViewFixture f;
+    if (c.layout) {
+        std::shared_ptr<const KeyboardLayout> layout = KeyboardLayout::fromNames(c.layout);
+        ASSERT_TRUE(layout) << "no XKB data for " << c.layout;
+        f.view.setKeyboardLayout(layout);
+    }
+    f.feed(c.modes);
+    for (const NativeKey &k : c.keys) {
+        QKeyEvent event(k.type, k.key, k.modifiers, k.scanCode, k.keysym, k.state, k.text);
+        QApplication::sendEvent(&f.view, &event);
+    }
+    EXPECT_EQ(f.delegate.allSent(), c.expected);
+}
+
+constexpr quint32 capsLockState = 0x2, numLockState = 0x10, secondLayoutState = 1u << 13;
+// XKB key codes (US places): 12 digit 3, 13 digit 4, 24 q, 34 [, 38 a, 50 Left Shift, 54 c,
+// 62 Right Shift, 66 Caps Lock, 105 Right Control, 133 Left Super, 191 F13.
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KittyKeyEvents,
+    ::testing::Values(
+        // Modifier keys as keys of their own, their bit showing the state they leave.
+        KittyKeyCase{"ShiftPressAndRelease", "\x1b[>10u", nullptr,
+                     {press(Qt::Key_Shift, Qt::NoModifier, {}, 50, 0xffe1), release(Qt::Key_Shift, Qt::ShiftModifier, {}, 50, 0xffe1)},
+                     "\x1b[57441;2u\x1b[57441;1:3u"},
+        KittyKeyCase{"ReleasingOneOfTwoShiftsKeepsShift", "\x1b[>10u", nullptr,
+                     {press(Qt::Key_Shift, Qt::NoModifier, {}, 50, 0xffe1), press(Qt::Key_Shift, Qt::ShiftModifier, {}, 62, 0xffe2),
+                      release(Qt::Key_Shift, Qt::ShiftModifier, {}, 50, 0xffe1), release(Qt::Key_Shift, Qt::ShiftModifier, {}, 62, 0xffe2)},
+                     "\x1b[57441;2u\x1b[57447;2u\x1b[57441;2:3u\x1b[57447;1:3u"},
+        KittyKeyCase{"RightControlByScanCodeAlone", "\x1b[>8u", nullptr,
+                     {press(Qt::Key_Control, Qt::NoModifier, {}, 105)}, "\x1b[57448;5u"},
+        KittyKeyCase{"SuperPressAndRelease", "\x1b[>10u", nullptr,
+                     {press(Qt::Key_Super_L, Qt::NoModifier, {}, 133, 0xffeb), release(Qt::Key_Super_L, Qt::MetaModifier, {}, 133, 0xffeb)},
+                     "\x1b[57444;9u\x1b[57444;1:3u"},
+        KittyKeyCase{"HeldHyperModifiesALetter", "\x1b[>8u", nullptr,
+                     {press(Qt::Key_Hyper_L, Qt::NoModifier, {}, 0, 0xffed), press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), 38)},
+                     "\x1b[57445;17u\x1b[97;17u"},
+        KittyKeyCase{"CapsLockOnThenOff", "\x1b[>10u", nullptr,
+                     {press(Qt::Key_CapsLock, Qt::NoModifier, {}, 66, 0xffe5), release(Qt::Key_CapsLock, Qt::NoModifier, {}, 66, 0xffe5, capsLockState),
+                      press(Qt::Key_CapsLock, Qt::NoModifier, {}, 66, 0xffe5, capsLockState),
+                      release(Qt::Key_CapsLock, Qt::NoModifier, {}, 66, 0xffe5, capsLockState)},
+                     "\x1b[57358;65u\x1b[57358;65:3u\x1b[57358;65u\x1b[57358;1:3u"},
+        KittyKeyCase{"NumLockStateOnALetter", "\x1b[>8u", nullptr,
+                     {press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), 38, 0x61, numLockState)}, "\x1b[97;129u"},
+        KittyKeyCase{"ModifierKeysSilentUnlessEveryKeyIsAsked", "\x1b[>3u", nullptr,
+                     {press(Qt::Key_Shift, Qt::NoModifier, {}, 50, 0xffe1), press(Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"), 38)},
+                     "A"},
+        KittyKeyCase{"ModifierKeysSilentInLegacyMode", "", nullptr,
+                     {press(Qt::Key_Shift, Qt::NoModifier, {}, 50, 0xffe1), press(Qt::Key_Super_L, Qt::ShiftModifier, {}, 133, 0xffeb),
+                      press(Qt::Key_F13, Qt::NoModifier, {}, 191)},
+                     ""},
+        KittyKeyCase{"F13", "\x1b[>1u", nullptr, {press(Qt::Key_F13, Qt::NoModifier, {}, 191)}, "\x1b[57376u"},
+        // Alternate keys: the shifted key from the user's keymap, the US key from the scan code.
+        KittyKeyCase{"UsShiftFour", "\x1b[>13u", "us", {press(Qt::Key_Dollar, Qt::ShiftModifier, QStringLiteral("$"), 13)}, "\x1b[52:36;2u"},
+        KittyKeyCase{"UsShiftFourWithoutKeymapByTheUsKeymap", "\x1b[>13u", nullptr,
+                     {press(Qt::Key_Dollar, Qt::ShiftModifier, QStringLiteral("$"), 13)}, "\x1b[52:36;2u"},
+        KittyKeyCase{"GermanShiftThreeWithoutKeymapIsItsText", "\x1b[>13u", nullptr,
+                     {press(Qt::Key_section, Qt::ShiftModifier, QStringLiteral("§"), 12)}, "\x1b[167::51;2u"},
+        KittyKeyCase{"RussianCtrlEs", "\x1b[>5u", "ru", {press(0x421, Qt::ControlModifier, QStringLiteral("с"), 54)}, "\x1b[1089::99;5u"},
+        KittyKeyCase{"RussianShiftEs", "\x1b[>13u", "ru", {press(0x421, Qt::ShiftModifier, QStringLiteral("С"), 54)}, "\x1b[1089:1057:99;2u"},
+        KittyKeyCase{"RussianShiftEsByCaseWithoutKeymap", "\x1b[>13u", nullptr,
+                     {press(0x421, Qt::ShiftModifier, QStringLiteral("С"), 54)}, "\x1b[1089:1057:99;2u"},
+        KittyKeyCase{"RussianPlainEsTypesItself", "\x1b[>5u", "ru", {press(0x421, Qt::NoModifier, QStringLiteral("с"), 54)}, "с"},
+        KittyKeyCase{"GermanShiftThree", "\x1b[>13u", "de", {press(Qt::Key_section, Qt::ShiftModifier, QStringLiteral("§"), 12)}, "\x1b[51:167;2u"},
+        KittyKeyCase{"GermanShiftUmlaut", "\x1b[>13u", "de",
+                     {press(Qt::Key_Udiaeresis, Qt::ShiftModifier, QStringLiteral("Ü"), 34)}, "\x1b[252:220:91;2u"},
+        KittyKeyCase{"GermanAltGrQIsItsText", "\x1b[>13u", "de", {press(Qt::Key_At, Qt::NoModifier, QStringLiteral("@"), 24)}, "\x1b[64::113u"},
+        KittyKeyCase{"CapsLockLetterKeepsItsKey", "\x1b[>13u", "us",
+                     {press(Qt::Key_A, Qt::NoModifier, QStringLiteral("A"), 38, 0x41, capsLockState)}, "\x1b[97;65u"},
+        KittyKeyCase{"SecondLayoutFromTheState", "\x1b[>13u", "us,ru",
+                     {press(0x421, Qt::NoModifier, QStringLiteral("с"), 54, 0x6d3, secondLayoutState)}, "\x1b[1089::99u"},
+        KittyKeyCase{"LegacyCtrlLetterUnchangedByTheKeymap", "", "ru",
+                     {press(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), 54, 0x6d3)}, "\x03"}),
+    [](const ::testing::TestParamInfo<KittyKeyCase> &info) { return std::string(info.param.name); });
 
 TEST(TerminalViewClipboard, CtrlShiftCCopiesTheSelectionAndSendsNothing)
 {

@@ -108,6 +108,11 @@ struct KittyKeyCase {
     QByteArray expected;
 };
 
+void PrintTo(const KittyKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class KittyKeyEvents : public ::testing::TestWithParam<KittyKeyCase> {};
 
 TEST_P(KittyKeyEvents, SendTheKeysAsTheProgramAskedFor)

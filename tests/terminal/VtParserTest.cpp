@@ -39,6 +39,11 @@ std::string describe(const VtSequence &s)
     for (int i = 0; i < s.intermediateCount; ++i)
         out += s.intermediates[i];
     out += s.finalByte;
+    // Handlers dispatch on the packed id: it must hold exactly this sequence's own bytes.
+    const char first = s.intermediateCount > 0 ? s.intermediates[0] : 0;
+    const char second = s.intermediateCount > 1 ? s.intermediates[1] : 0;
+    if (s.id() != sequenceId(s.finalByte, first, s.privateMarker, second))
+        out += "(wrong id)";
     return out;
 }
 
@@ -166,6 +171,8 @@ std::vector<ParserCase> parserCases()
         {"CSI mixed sub-params", "\x1B[1;4:3;58:5:9m", {"CSI:1;4:3;58:5:9m"}},
         {"CSI intermediate", "\x1B[2 q\x1B[!p\x1B[?2026$p", {"CSI:2 q", "CSI:!p", "CSI:?2026$p"}},
         {"CSI secondary DA", "\x1B[>c", {"CSI:>c"}},
+        {"sequences after ones with intermediates have none", "\x1B[1 q\x1B[5;1H\x1B[!p\x1B[K\x1B(B\x1B" "7\x1B[2$~\x1BPq\x1B\\",
+         {"CSI:1 q", "CSI:5;1H", "CSI:!p", "CSI:K", "ESC:(B", "ESC:7", "CSI:2$~", "DCS>:q", "DCS<:end"}},
         {"C0 inside CSI executes", "\x1B[1\n;2H", {"exec:0a", "CSI:1;2H"}},
         {"marker after params is ignored", "\x1B[1?2hx", {"print:x"}},
         {"parameter value is clamped", "\x1B[99999999A", {"CSI:65535A"}},
@@ -215,6 +222,14 @@ TEST_P(ParserTable, ByteByByte)
     for (std::size_t i = 1; i < input.size(); ++i)
         cuts.push_back(i);
     EXPECT_EQ(parseInPieces(input, cuts), GetParam().expected);
+}
+
+// A feed may end anywhere: at every single cut the input reads as it does whole.
+TEST_P(ParserTable, CutInTwoAnywhere)
+{
+    const std::string &input = GetParam().input;
+    for (std::size_t cut = 1; cut < input.size(); ++cut)
+        EXPECT_EQ(parseInPieces(input, {cut}), GetParam().expected) << "cut at " << cut;
 }
 
 TEST_P(ParserTable, RandomSplits)

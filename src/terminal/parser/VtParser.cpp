@@ -84,33 +84,12 @@ void VtParser::feed(std::string_view bytes)
     const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
-        // Fast paths: runs of printable ASCII or whole UTF-8 characters on screen, CSI
-        // parameters, and the body of an OSC string. Anything unusual takes byte().
+        // Fast paths: text and whole CSIs in the ground state, CSI parameters, and the body
+        // of an OSC string. Anything unusual takes byte().
         if (m_state == State::Ground && m_utf8Remaining == 0) {
-            if (*p == ESC) {
-                // A whole CSI in the buffer is read in one go; anything unusual in it, or a
-                // cut, leaves it to the state machine.
-                if (end - p >= 3 && p[1] == '[') {
-                    if (const std::uint8_t *next = csiInOneGo(p + 2, end)) {
-                        p = next;
-                        continue;
-                    }
-                }
-            } else {
-                const auto *run = p;
-                p = printableAsciiEnd(p, end);
-                if (p != run) {
-                    flushText();
-                    m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
-                    continue;
-                }
-                if (*p >= 0xC2) {
-                    const auto *start = p;
-                    p = decodeRun(p, end);
-                    if (p != start)
-                        continue;
-                }
-            }
+            p = groundRun(p, end);
+            if (p == end)
+                break;
         } else if (m_state == State::CsiParam && m_utf8Remaining == 0) {
             while (p < end) {
                 const std::uint8_t b = *p;
@@ -152,6 +131,40 @@ void VtParser::feed(std::string_view bytes)
     flushText();
 }
 
+// Printable ASCII runs, whole UTF-8 characters and whole CSIs follow one another without
+// leaving the ground state (a dispatched CSI or printed text never changes the parser's
+// state), so the state is not looked at again between them. Returns at the end or at the
+// first byte the state machine must read.
+const std::uint8_t *VtParser::groundRun(const std::uint8_t *p, const std::uint8_t *end)
+{
+    while (p < end) {
+        if (*p == ESC) {
+            // A whole CSI in the buffer is read in one go; anything unusual in it, or a cut,
+            // leaves it to the state machine.
+            if (end - p < 3 || p[1] != '[')
+                return p;
+            const std::uint8_t *next = csiInOneGo(p + 2, end);
+            if (!next)
+                return p;
+            p = next;
+            continue;
+        }
+        const auto *run = p;
+        p = printableAsciiEnd(p, end);
+        if (p != run) {
+            flushText();
+            m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
+            continue;
+        }
+        if (*p < 0xC2)
+            return p;
+        p = decodeRun(p, end);
+        if (p == run)
+            return p;
+    }
+    return p;
+}
+
 void VtParser::reset()
 {
     if (m_state == State::DcsStream)
@@ -189,6 +202,7 @@ void VtParser::clearSequence()
 {
     m_sequence.params.clear();
     m_sequence.privateMarker = 0;
+    m_sequence.intermediates = {};
     m_sequence.intermediateCount = 0;
     m_sequence.finalByte = 0;
     m_intermediateOverflow = false;
@@ -368,35 +382,38 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
     VtParams::Filler params(s.params);
     s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
     bool newGroup = true;
-    bool separated = false;
-    while (p < end) {
+    for (;;) {
         // A parameter: its digits (a number past the limit only needs to stay past it), then
         // a separator or the end of the parameters.
-        const std::uint8_t *digits = p;
-        int value = 0;
+        std::uint32_t value = 0;
+        int count = 0;
         if (end - p >= 8) {
-            std::uint32_t eight;
-            const int count = decimalDigits(p, eight);
+            count = decimalDigits(p, value);
             if (count == 8)
                 return nullptr;  // a number this long is for the state machine
-            p += count;
-            value = int(std::min<std::uint32_t>(eight, limits::maxParameterValue));
         } else {
-            for (; p < end && std::uint8_t(*p - '0') < 10; ++p)
-                value = value <= limits::maxParameterValue ? value * 10 + (*p - '0') : value;
+            for (; p + count < end && std::uint8_t(p[count] - '0') < 10; ++count)
+                value = std::min<std::uint32_t>(value * 10 + (p[count] - '0'), limits::maxParameterValue + 1);
+            if (p + count == end)
+                return nullptr;  // cut off: the state machine waits for the rest
         }
-        const int parameter = p == digits ? -1 : std::min(value, limits::maxParameterValue);
-        if (p < end && (*p == ';' || *p == ':')) {
+        p += count;
+        const int parameter = count == 0 ? -1 : int(std::min<std::uint32_t>(value, limits::maxParameterValue));
+        const std::uint8_t next = *p;  // in reach: fewer than eight digits were read
+        if (next == ';' || next == ':') {
             params.append(parameter, newGroup);
-            newGroup = *p++ == ';';
-            separated = true;
+            newGroup = next == ';';
+            if (++p == end)
+                return nullptr;
             continue;
         }
-        if (p != digits || separated)
+        // The last parameter counts when it has digits or a separator came before it.
+        if (count != 0 || !params.empty())
             params.append(parameter, newGroup);
         break;
     }
     params.finish();
+    s.intermediates = {};
     s.intermediateCount = 0;
     while (p < end && isIntermediate(*p)) {
         if (s.intermediateCount == limits::maxIntermediates)

@@ -46,6 +46,7 @@ private:
     void byte(std::uint8_t b);
     void decodeUtf8(std::uint8_t b);
     const std::uint8_t *decodeRun(const std::uint8_t *p, const std::uint8_t *end);
+    const std::uint8_t *groundRun(const std::uint8_t *p, const std::uint8_t *end);
     const std::uint8_t *csiInOneGo(const std::uint8_t *p, const std::uint8_t *end);
     void codePoint(char32_t cp);
     void control(std::uint8_t c);

@@ -72,6 +72,7 @@ public:
                 m_params.m_groupStart[std::size_t(m_groups++)] = std::uint8_t(m_values);
             m_params.m_values[std::size_t(m_values++)] = value;
         }
+        bool empty() const { return m_values == 0; }
         void finish()
         {
             m_params.m_groupStart[std::size_t(m_groups)] = std::uint8_t(m_values);
@@ -105,14 +106,15 @@ constexpr std::uint32_t sequenceId(char finalByte, char intermediate = 0, char p
 struct VtSequence {
     VtParams params;
     char privateMarker = 0;  // one of "<=>?" right after CSI/DCS, else 0
-    std::array<char, limits::maxIntermediates> intermediates {};
+    std::array<char, limits::maxIntermediates> intermediates {};  // zero past intermediateCount
     int intermediateCount = 0;
     char finalByte = 0;
 
+    // The parser keeps the intermediates past intermediateCount zero, so no count is tested.
     std::uint32_t id() const
     {
-        return sequenceId(finalByte, intermediateCount > 0 ? intermediates[0] : 0, privateMarker,
-                          intermediateCount > 1 ? intermediates[1] : 0);
+        static_assert(limits::maxIntermediates == 2);
+        return sequenceId(finalByte, intermediates[0], privateMarker, intermediates[1]);
     }
     int param(int index, int fallback) const { return params.value(index, fallback); }
     // Parameter for counts and positions, where 0 means 1 as on the DEC terminals.

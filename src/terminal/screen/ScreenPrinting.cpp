@@ -83,16 +83,6 @@ bool mayJoin(char32_t previous, std::uint8_t info)
 
 }  // namespace
 
-int TerminalScreen::rightEdge() const
-{
-    return m_cursor.column <= m_right ? m_right : m_size.columns - 1;
-}
-
-int TerminalScreen::leftEdge() const
-{
-    return m_cursor.column >= m_left ? m_left : 0;
-}
-
 bool TerminalScreen::cursorInsideHorizontalMargins() const
 {
     return m_cursor.column >= m_left && m_cursor.column <= m_right;
@@ -191,17 +181,6 @@ void TerminalScreen::printAsciiWrapping(std::string_view text)
     m_cursor.column = column;
     m_cursor.pendingWrap = pendingWrap;
     noteAsciiPrinted(row, lastColumn, column, pendingWrap, text.back());
-}
-
-void TerminalScreen::noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last)
-{
-    m_lastCell = {row, lastColumn};
-    m_lastCharacter = m_lastCodePoint = char32_t(static_cast<unsigned char>(last));
-    m_lastJoinsNext = false;
-    m_graphemeState = 0;
-    m_lastValid = true;
-    m_lastCursor = {row, cursorColumn};
-    m_lastPendingWrap = pendingWrap;
 }
 
 void TerminalScreen::print(std::u32string_view text)

@@ -221,8 +221,9 @@ private:
     }
     Row &rowAt(int row) { return buffer().rows[physical(row)]; }
     Cell blankCell() const;
-    int rightEdge() const;  // last column the cursor may print into
-    int leftEdge() const;
+    // The last column the cursor may print into, and the first.
+    int rightEdge() const { return m_cursor.column <= m_right ? m_right : m_size.columns - 1; }
+    int leftEdge() const { return m_cursor.column >= m_left ? m_left : 0; }
     bool cursorInsideHorizontalMargins() const;
     bool cursorInsideVerticalMargins() const;
     bool fullWidthMargins() const { return m_left == 0 && m_right == m_size.columns - 1; }
@@ -231,7 +232,16 @@ private:
     void printAsciiWrapping(std::string_view text);
     void printAsciiSlow(std::string_view text);  // through a character set, inserting or with a side record
     // Where printable ASCII left the last character, for joining and REP.
-    void noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last);
+    void noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last)
+    {
+        m_lastCell = {row, lastColumn};
+        m_lastCharacter = m_lastCodePoint = char32_t(static_cast<unsigned char>(last));
+        m_lastJoinsNext = false;
+        m_graphemeState = 0;
+        m_lastValid = true;
+        m_lastCursor = {row, cursorColumn};
+        m_lastPendingWrap = pendingWrap;
+    }
     void printCharacter(char32_t c, int width, std::uint8_t info);
     std::size_t printRun(std::u32string_view text);
     bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);

@@ -97,7 +97,25 @@ TEST(InputEncoder, LegacyBytesIgnoreWhatOnlyTheKittyProtocolReports)
             }
         }
     }
-    for (Key key : {Key::F13, Key::F35, Key::CapsLock, Key::NumLock, Key::ScrollLock, Key::PrintScreen, Key::Pause,
+    // The keypad's editing keys send what the keys they stand for send; typed keypad text is text.
+    const std::pair<Key, Key> keypadKeys[] = {
+        {Key::KeypadLeft, Key::Left}, {Key::KeypadRight, Key::Right}, {Key::KeypadUp, Key::Up}, {Key::KeypadDown, Key::Down},
+        {Key::KeypadPageUp, Key::PageUp}, {Key::KeypadPageDown, Key::PageDown}, {Key::KeypadHome, Key::Home},
+        {Key::KeypadEnd, Key::End}, {Key::KeypadInsert, Key::Insert}, {Key::KeypadDelete, Key::Delete}};
+    for (const auto &[keypad, main] : keypadKeys)
+        for (std::uint8_t mods = 0; mods <= (S | A | C); ++mods)
+            for (bool application : {false, true}) {
+                TerminalModes modes;
+                modes.applicationCursorKeys = application;
+                EXPECT_EQ(InputEncoder::encodeKey({keypad, "", mods}, modes, true, false),
+                          InputEncoder::encodeKey({main, "", mods}, modes, true, false)) << int(keypad);
+            }
+    KeyEvent typed {Key::Text, "5", 0};
+    typed.keypad = true;
+    TerminalModes applicationKeypad;
+    applicationKeypad.applicationKeypad = true;
+    EXPECT_EQ(InputEncoder::encodeKey(typed, applicationKeypad, true, false), "5");
+    for (Key key : {Key::KeypadBegin, Key::F13, Key::F35, Key::CapsLock, Key::NumLock, Key::ScrollLock, Key::PrintScreen, Key::Pause,
                     Key::Menu, Key::MediaPlayPause, Key::MuteVolume, Key::LeftShift, Key::RightControl,
                     Key::LeftSuper, Key::IsoLevel3Shift})
         EXPECT_EQ(InputEncoder::encodeKey({key, "", C}, TerminalModes {}, true, false), "") << int(key);

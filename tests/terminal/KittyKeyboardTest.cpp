@@ -45,6 +45,13 @@ KeyEvent laidOut(const char *t, char32_t unshifted, char32_t shifted, char32_t b
     return event;
 }
 
+KeyEvent keypadText(const char *t, std::uint8_t modifiers)
+{
+    KeyEvent event = text(t, modifiers);
+    event.keypad = true;
+    return event;
+}
+
 struct EncodeCase {
     const char *name;
     int flags;
@@ -152,6 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase {"caps lock letter keeps its key", 12, laidOut("A", 'a', 'A', 'a', capsLock), "\x1B[97;65u"},
         EncodeCase {"ctrl shift from the layout", 5, laidOut("a", 'a', 'A', 'a', ctrl | shift), "\x1B[97:65;6u"},
         EncodeCase {"alternates with release", 14, laidOut("\xD1\x81", 0x441, 0x421, 'c', 0, KeyAction::Release), "\x1B[1089::99;1:3u"},
+        // The keypad: its editing keys (Num Lock off) and its characters are keys of their own.
+        EncodeCase {"keypad left", 1, key(Key::KeypadLeft), "\x1B[57417u"},
+        EncodeCase {"ctrl keypad delete", 1, key(Key::KeypadDelete, ctrl), "\x1B[57426;5u"},
+        EncodeCase {"keypad begin", 1, key(Key::KeypadBegin), "\x1B[E"},
+        EncodeCase {"shift keypad begin", 1, key(Key::KeypadBegin, shift), "\x1B[1;2E"},
+        EncodeCase {"keypad digit types itself", 1, keypadText("7", numLock), "7"},
+        EncodeCase {"ctrl keypad digit typed", 1, keypadText("7", ctrl | numLock), "\x1B[57406;5u"},
+        EncodeCase {"all keys: keypad digit", 8, keypadText("0", numLock), "\x1B[57399;129u"},
+        EncodeCase {"all keys: keypad decimal with text", 24, keypadText(".", numLock), "\x1B[57409;129;46u"},
         EncodeCase {"alternates and text", 28, laidOut("\xD0\xA1", 0x441, 0x421, 'c', shift), "\x1B[1089:1057:99;2;1057u"}),
     terminaltest::CaseName());
 

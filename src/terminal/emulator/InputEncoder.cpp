@@ -85,6 +85,24 @@ std::string keypadKey(Key key, const TerminalModes &modes, std::uint8_t modifier
     return std::string(1, numeric[index]);
 }
 
+// The keypad's editing keys send what the keys they stand for send.
+Key legacyKey(Key key)
+{
+    switch (key) {
+    case Key::KeypadLeft: return Key::Left;
+    case Key::KeypadRight: return Key::Right;
+    case Key::KeypadUp: return Key::Up;
+    case Key::KeypadDown: return Key::Down;
+    case Key::KeypadPageUp: return Key::PageUp;
+    case Key::KeypadPageDown: return Key::PageDown;
+    case Key::KeypadHome: return Key::Home;
+    case Key::KeypadEnd: return Key::End;
+    case Key::KeypadInsert: return Key::Insert;
+    case Key::KeypadDelete: return Key::Delete;
+    default: return key;
+    }
+}
+
 }  // namespace
 
 std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool altSendsEscape, bool lineFeedMode)
@@ -92,12 +110,13 @@ std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool al
     if (modes.keyboardFlags != 0)
         if (std::optional<std::string> kitty = KittyKeyboard::encode(event, modes.keyboardFlags))
             return *kitty;
-    if (event.action == KeyAction::Release || event.key >= Key::F13)
+    const Key key = legacyKey(event.key);
+    if (event.action == KeyAction::Release || key >= Key::F13)
         return {};  // releases and keys that have no legacy form send nothing
     const std::uint8_t mods = event.modifiers & KeyModifier::Legacy;
     altSendsEscape = altSendsEscape || modes.metaSendsEscape;
     const bool cursorApp = modes.applicationCursorKeys;
-    switch (event.key) {
+    switch (key) {
     case Key::Text: {
         if (event.text.empty())
             return {};
@@ -150,7 +169,7 @@ std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool al
     case Key::F2:
     case Key::F3:
     case Key::F4:
-        return letterKey(char('P' + (int(event.key) - int(Key::F1))), true, mods);
+        return letterKey(char('P' + (int(key) - int(Key::F1))), true, mods);
     case Key::F5:
     case Key::F6:
     case Key::F7:
@@ -160,10 +179,10 @@ std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool al
     case Key::F11:
     case Key::F12: {
         static constexpr int numbers[] = {15, 17, 18, 19, 20, 21, 23, 24};
-        return tildeKey(numbers[int(event.key) - int(Key::F5)], mods);
+        return tildeKey(numbers[int(key) - int(Key::F5)], mods);
     }
     default:
-        return keypadKey(event.key, modes, mods, lineFeedMode);
+        return keypadKey(key, modes, mods, lineFeedMode);
     }
 }
 

@@ -42,6 +42,10 @@ enum class Key : std::uint8_t {
     LeftShift, LeftControl, LeftAlt, LeftSuper, LeftHyper, LeftMeta,
     RightShift, RightControl, RightAlt, RightSuper, RightHyper, RightMeta,
     IsoLevel3Shift, IsoLevel5Shift,
+    // The keypad's editing keys (Num Lock off): legacy bytes as the keys they stand for; the
+    // kitty keyboard protocol tells them apart. Begin (the 5) has no legacy form.
+    KeypadLeft, KeypadRight, KeypadUp, KeypadDown, KeypadPageUp, KeypadPageDown, KeypadHome,
+    KeypadEnd, KeypadInsert, KeypadDelete, KeypadBegin,
 };
 
 // Whether a key went down, repeats while held, or came up (only the kitty keyboard protocol
@@ -62,6 +66,9 @@ struct KeyEvent {
     char32_t unshiftedKey = 0;
     char32_t shiftedKey = 0;
     char32_t baseLayoutKey = 0;
+    // For Key::Text: typed on the keypad (a digit with Num Lock on, its decimal point, equals
+    // or separator). Legacy bytes are the text; the kitty keyboard protocol names the key.
+    bool keypad = false;
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right, WheelUp, WheelDown, WheelLeft, WheelRight };

@@ -72,8 +72,11 @@ Code functionalCode(Key key)
     case Key::LowerVolume: return {57438, 'u', false, false};
     case Key::RaiseVolume: return {57439, 'u', false, false};
     case Key::MuteVolume: return {57440, 'u', false, false};
+    case Key::KeypadBegin: return {1, 'E', false, false};
     default: break;
     }
+    if (inRange(key, Key::KeypadLeft, Key::KeypadDelete))
+        return {57417 + (int(key) - int(Key::KeypadLeft)), 'u', false, false};
     if (inRange(key, Key::Keypad0, Key::Keypad9))
         return {57399 + (int(key) - int(Key::Keypad0)), 'u'};
     if (inRange(key, Key::F13, Key::F35))
@@ -82,6 +85,19 @@ Code functionalCode(Key key)
     if (inRange(key, Key::LeftShift, Key::IsoLevel5Shift))
         return {57441 + (int(key) - int(Key::LeftShift)), 'u', false, false, true};
     return {};
+}
+
+// A character typed on the keypad names its key: digits, decimal point, equals, separator.
+int keypadCharacterCode(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return 57399 + int(c - '0');
+    switch (c) {
+    case '.': return 57409;
+    case '=': return 57415;
+    case ',': return 57416;
+    default: return 0;
+    }
 }
 
 char32_t firstCodePoint(const std::string &text, std::size_t &length)
@@ -154,6 +170,10 @@ std::optional<std::string> encode(const KeyEvent &event, int flags)
             shifted = 0;
         base = event.baseLayoutKey != c ? event.baseLayoutKey : 0;
         code = {int(c), 'u'};
+        if (event.keypad && keypadCharacterCode(typed) != 0) {
+            code.number = keypadCharacterCode(typed);
+            shifted = base = 0;
+        }
         if (!all)
             mods &= ~KeyModifier::Locks;
         // Plain and shifted characters type themselves unless every key is an escape.

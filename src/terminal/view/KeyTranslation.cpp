@@ -143,6 +143,18 @@ std::optional<Key> specialKey(int key, bool keypad)
         case Qt::Key_Asterisk: return Key::KeypadMultiply;
         case Qt::Key_Slash: return Key::KeypadDivide;
         case Qt::Key_Enter: return Key::KeypadEnter;
+        // Num Lock off: the keypad's editing keys.
+        case Qt::Key_Left: return Key::KeypadLeft;
+        case Qt::Key_Right: return Key::KeypadRight;
+        case Qt::Key_Up: return Key::KeypadUp;
+        case Qt::Key_Down: return Key::KeypadDown;
+        case Qt::Key_PageUp: return Key::KeypadPageUp;
+        case Qt::Key_PageDown: return Key::KeypadPageDown;
+        case Qt::Key_Home: return Key::KeypadHome;
+        case Qt::Key_End: return Key::KeypadEnd;
+        case Qt::Key_Insert: return Key::KeypadInsert;
+        case Qt::Key_Delete: return Key::KeypadDelete;
+        case Qt::Key_Clear: return Key::KeypadBegin;
         default: break;
         }
     }
@@ -219,7 +231,9 @@ std::optional<KeyEvent> translate(const QKeyEvent &event, const KeyboardLayout *
             return std::nullopt;
         out.text = text.toStdString();
     }
-    if (!keypad)
+    if (keypad)
+        out.keypad = true;
+    else
         describeCharacterKey(out, event, layout);
     return out;
 }

@@ -134,7 +134,8 @@ TEST_P(KittyKeyEvents, SendTheKeysAsTheProgramAskedFor)
 
 constexpr quint32 capsLockState = 0x2, numLockState = 0x10, secondLayoutState = 1u << 13;
 // XKB key codes (US places): 12 digit 3, 13 digit 4, 24 q, 34 [, 38 a, 50 Left Shift, 54 c,
-// 62 Right Shift, 66 Caps Lock, 105 Right Control, 133 Left Super, 191 F13.
+// 62 Right Shift, 66 Caps Lock, 83 keypad 4, 84 keypad 5, 105 Right Control, 133 Left Super,
+// 191 F13.
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KittyKeyEvents,
@@ -189,6 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {press(Qt::Key_A, Qt::NoModifier, QStringLiteral("A"), 38, 0x41, capsLockState)}, "\x1b[97;65u"},
         KittyKeyCase{"SecondLayoutFromTheState", "\x1b[>13u", "us,ru",
                      {press(0x421, Qt::NoModifier, QStringLiteral("с"), 54, 0x6d3, secondLayoutState)}, "\x1b[1089::99u"},
+        KittyKeyCase{"KeypadArrowWithoutNumLock", "\x1b[>1u", nullptr,
+                     {press(Qt::Key_Left, Qt::KeypadModifier, {}, 83, 0xff96)}, "\x1b[57417u"},
+        KittyKeyCase{"KeypadArrowLegacy", "", nullptr, {press(Qt::Key_Left, Qt::KeypadModifier, {}, 83, 0xff96)}, "\x1b[D"},
+        KittyKeyCase{"KeypadBeginWithoutNumLock", "\x1b[>1u", nullptr,
+                     {press(Qt::Key_Clear, Qt::KeypadModifier, {}, 84, 0xff9d)}, "\x1b[E"},
+        KittyKeyCase{"KeypadDigitWithEveryKey", "\x1b[>8u", "us",
+                     {press(Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), 84, 0xffb5, numLockState)}, "\x1b[57404;129u"},
+        KittyKeyCase{"KeypadDigitTypesItselfUnderDisambiguate", "\x1b[>1u", "us",
+                     {press(Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), 84, 0xffb5, numLockState)}, "5"},
         KittyKeyCase{"LegacyCtrlLetterUnchangedByTheKeymap", "", "ru",
                      {press(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), 54, 0x6d3)}, "\x03"}),
     [](const ::testing::TestParamInfo<KittyKeyCase> &info) { return std::string(info.param.name); });

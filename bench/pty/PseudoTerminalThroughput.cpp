@@ -1,5 +1,6 @@
 // Measures how fast bytes cross the pseudo-terminal in each direction, and how long the event
-// loop goes without a turn meanwhile (what a user would feel as a frozen window).
+// loop goes without a turn meanwhile (what a user would feel as a frozen window; a gap of
+// 1 ms is the timer's own period).
 //
 //   bench_pty_throughput [MEGABYTES]      (default 64)
 
@@ -41,8 +42,11 @@ Measurement run(PseudoTerminal &terminal, const std::function<void()> &afterStar
     QEventLoop loop;
     QElapsedTimer clock;
     QElapsedTimer sinceTurn;
+    // A timer every millisecond rather than a zero timer: a zero timer keeps the thread busy,
+    // which takes a core from the threads that read and write the terminal.
     QTimer turns;
-    turns.setInterval(0);
+    turns.setTimerType(Qt::PreciseTimer);
+    turns.setInterval(1);
     QObject::connect(&turns, &QTimer::timeout, [&] {
         result.longestTurnGapMs = std::max(result.longestTurnGapMs, sinceTurn.nsecsElapsed() / 1e6);
         sinceTurn.restart();

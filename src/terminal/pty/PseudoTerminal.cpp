@@ -2,11 +2,11 @@
 
 #include "pty/ChildProcess.h"
 #include "pty/PseudoTerminalReader.h"
+#include "pty/PseudoTerminalWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,81 +113,35 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
     m_reader = std::make_unique<PseudoTerminalReader>(m_master, maxReadPerTurn, [this] {
         QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
     });
-    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::writeInput);
+    m_writer = std::make_unique<PseudoTerminalWriter>(m_master, [this] {
+        QMetaObject::invokeMethod(this, &PseudoTerminal::reportWritten, Qt::QueuedConnection);
+    });
     return true;
 }
 
 bool PseudoTerminal::write(const QByteArray &bytes)
 {
-    return enqueue(bytes, false);
+    if (!m_running || !m_writer)
+        return false;
+    m_writer->write(bytes);
+    return true;
 }
 
 bool PseudoTerminal::writeReply(const QByteArray &bytes)
 {
-    if (m_pendingReplyBytes + bytes.size() > maxPendingReplyBytes)
-        return false;
-    return enqueue(bytes, true);
+    return m_running && m_writer && m_writer->writeReply(bytes, maxPendingReplyBytes);
 }
 
-bool PseudoTerminal::enqueue(const QByteArray &bytes, bool reply)
-{
-    if (!m_running || m_master < 0)
-        return false;
-    if (bytes.isEmpty())
-        return true;
-    // Answers that follow each other share one entry (appending leaves the write offset valid).
-    if (reply && !m_writeQueue.empty() && m_writeQueue.back().reply)
-        m_writeQueue.back().bytes += bytes;
-    else
-        m_writeQueue.push_back({bytes, reply});
-    m_pendingWriteBytes += bytes.size();
-    if (reply)
-        m_pendingReplyBytes += bytes.size();
-    m_writeNotifier->setEnabled(true);
-    return true;
-}
+qint64 PseudoTerminal::pendingWriteBytes() const { return m_writer ? m_writer->pendingBytes() : 0; }
 
-void PseudoTerminal::writeInput()
-{
-    qint64 written = 0;
-    while (!m_writeQueue.empty() && written < maxWritePerTurn) {
-        const Pending &front = m_writeQueue.front();
-        const ssize_t count = ::write(m_master, front.bytes.constData() + m_writeOffset,
-                                      static_cast<size_t>(front.bytes.size() - m_writeOffset));
-        if (count > 0) {
-            written += count;
-            m_writeOffset += count;
-            if (front.reply)
-                m_pendingReplyBytes -= count;
-            if (m_writeOffset == front.bytes.size()) {
-                m_writeQueue.pop_front();
-                m_writeOffset = 0;
-            }
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else if (count < 0 && errno == EAGAIN) {
-            break;
-        } else {
-            // EIO: no slave descriptor is open any more, so nobody will ever read the rest.
-            dropPendingInput();
-            break;
-        }
-    }
-    m_pendingWriteBytes = std::max<qint64>(0, m_pendingWriteBytes - written);
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(!m_writeQueue.empty());
-    if (written > 0)
-        emit bytesWritten(written);
-}
+qint64 PseudoTerminal::pendingReplyBytes() const { return m_writer ? m_writer->pendingReplyBytes() : 0; }
 
-void PseudoTerminal::dropPendingInput()
+void PseudoTerminal::reportWritten()
 {
-    m_writeQueue.clear();
-    m_writeOffset = 0;
-    m_pendingWriteBytes = 0;
-    m_pendingReplyBytes = 0;
+    if (!m_writer)
+        return;  // a report queued before the terminal was closed
+    if (const qint64 count = m_writer->takeWritten(); count > 0)
+        emit bytesWritten(count);
 }
 
 bool PseudoTerminal::emitChunks(const std::deque<QByteArray> &chunks)
@@ -280,19 +234,31 @@ void PseudoTerminal::finishIfDone()
 void PseudoTerminal::finish()
 {
     m_running = false;
-    closeTerminal();
-    emit finished(m_exitStatus);
+    const qint64 unreported = closeTerminal();
+    // Whoever paces its input by what the terminal took hears of all of it before the end.
+    const QPointer<PseudoTerminal> guard(this);
+    if (unreported > 0)
+        emit bytesWritten(unreported);
+    if (guard)
+        emit finished(m_exitStatus);
 }
 
-void PseudoTerminal::closeTerminal()
+qint64 PseudoTerminal::closeTerminal()
 {
+    // Both threads end before the descriptor is closed, so neither touches it (or a descriptor
+    // that reuses its number) afterwards; input still waiting has no reader any more.
     m_reader.reset();
-    m_writeNotifier.reset();
-    dropPendingInput();
+    qint64 unreported = 0;
+    if (m_writer) {
+        m_writer->stop();
+        unreported = m_writer->takeWritten();
+        m_writer.reset();
+    }
     if (m_master >= 0) {
         ::close(m_master);
         m_master = -1;
     }
+    return unreported;
 }
 
 bool PseudoTerminal::setWindowSize(const WindowSize &size)

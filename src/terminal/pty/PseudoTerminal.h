@@ -11,12 +11,11 @@
 #include <memory>
 #include <optional>
 
-class QSocketNotifier;
-
 namespace terminal {
 
 class ChildProcess;
 class PseudoTerminalReader;
+class PseudoTerminalWriter;
 
 // A child process on a new pseudo-terminal, driven from the Qt main loop: output arrives as
 // dataReceived without ever blocking, input is queued and written as the terminal accepts it,
@@ -24,6 +23,8 @@ class PseudoTerminalReader;
 // The terminal is read on a thread of its own (PseudoTerminalReader), which keeps up to one
 // turn's worth of output waiting, so the child writes on while this thread works on what
 // came before; dataReceived and finished are still emitted on this object's thread, in order.
+// Input is written on another thread (PseudoTerminalWriter), as fast as the child reads it;
+// bytesWritten tells this object's thread what reached the terminal.
 class PseudoTerminal : public QObject {
     Q_OBJECT
 
@@ -46,8 +47,6 @@ public:
     // At most this many output bytes are delivered per turn of the event loop, so a flood of
     // output leaves room for painting and input; as many more wait read ahead.
     static constexpr qsizetype maxReadPerTurn = 262144;
-    // At most this many queued input bytes are written per turn of the event loop.
-    static constexpr qsizetype maxWritePerTurn = 1048576;
 
     explicit PseudoTerminal(QObject *parent = nullptr);
     // A child that still runs is ended as terminate() does; it is reaped after this object
@@ -76,8 +75,10 @@ public:
     // Queues an answer to a query, in order with the input around it. False (dropped whole)
     // when no child runs or when the answer would pass maxPendingReplyBytes.
     bool writeReply(const QByteArray &bytes);
-    qint64 pendingWriteBytes() const { return m_pendingWriteBytes; }
-    qint64 pendingReplyBytes() const { return m_pendingReplyBytes; }
+    // Queued bytes (input and answers) not yet written to the terminal, and the answers
+    // among them.
+    qint64 pendingWriteBytes() const;
+    qint64 pendingReplyBytes() const;
 
     // Hands on at once, as dataReceived, the output the child has written so far (read ahead
     // or still in the terminal, up to about a turn's worth more), so that input handled next
@@ -102,7 +103,8 @@ public:
 
 signals:
     void dataReceived(const QByteArray &bytes);
-    // Input bytes that reached the terminal since the last report.
+    // Input bytes that reached the terminal (written to it, so the child can read them) since
+    // the last report; every byte reported before finished.
     void bytesWritten(qint64 count);
     // Emitted once per start, after the child has ended and all its output was delivered.
     void finished(const ProcessExitStatus &status);
@@ -113,12 +115,12 @@ private:
     // meanwhile.
     bool emitChunks(const std::deque<QByteArray> &chunks);
     void finishIfDone();
-    void writeInput();
+    void reportWritten();
     void childExited(const ProcessExitStatus &status);
     void finish();
-    void closeTerminal();
-    void dropPendingInput();
-    bool enqueue(const QByteArray &bytes, bool reply);
+    // Ends the reading and writing threads and closes the terminal; the input bytes written
+    // and not yet reported.
+    qint64 closeTerminal();
 
     QString m_errorString;
     int m_master = -1;
@@ -131,16 +133,7 @@ private:
     WindowSize m_windowSize;
     std::unique_ptr<ChildProcess> m_child;
     std::unique_ptr<PseudoTerminalReader> m_reader;
-    std::unique_ptr<QSocketNotifier> m_writeNotifier;
-    // What waits for the child, in order; answers to queries are counted apart from input.
-    struct Pending {
-        QByteArray bytes;
-        bool reply = false;
-    };
-    std::deque<Pending> m_writeQueue;
-    qsizetype m_writeOffset = 0;
-    qint64 m_pendingWriteBytes = 0;
-    qint64 m_pendingReplyBytes = 0;
+    std::unique_ptr<PseudoTerminalWriter> m_writer;
 };
 
 }  // namespace terminal

@@ -1,67 +1,17 @@
 // The kitty graphics protocol: transmissions in every format and in chunks, placement,
 // deletion, queries, the replies and quiet modes, and refused or hostile input.
-#include "TerminalTestSupport.h"
+#include "KittyGraphicsTestSupport.h"
 
 #include "graphics/ImageDecoding.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <zlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace terminal;
+using namespace terminaltest;
 
 namespace {
-
-std::string base64(std::string_view bytes)
-{
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = unsigned(std::uint8_t(bytes[i])) << 16 | unsigned(std::uint8_t(bytes[i + 1])) << 8
-            | std::uint8_t(bytes[i + 2]);
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = unsigned(std::uint8_t(bytes[i])) << 16;
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = unsigned(std::uint8_t(bytes[i])) << 16 | unsigned(std::uint8_t(bytes[i + 1])) << 8;
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
-std::string compressed(std::string_view bytes)
-{
-    uLongf size = compressBound(uLong(bytes.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()), uLong(bytes.size()));
-    out.resize(size);
-    return out;
-}
-
-std::string fixture(const char *name)
-{
-    std::ifstream in(std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/images" / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string png() { return fixture("quadrants.png"); }
-
-std::string apc(const std::string &keys, const std::string &payload = {})
-{
-    return "\x1B_G" + keys + (payload.empty() ? "" : ";" + payload) + "\x1B\\";
-}
-
-std::string ok(const std::string &keys) { return "\x1B_G" + keys + ";OK\x1B\\"; }
 
 struct KittyScreen : testing::Test {
     TerminalEmulator emulator {{20, 6}, 500};

@@ -17,6 +17,10 @@ constexpr std::size_t maxKittyBytes = 64u * 1024 * 1024;
 
 int ceilDiv(int value, int by) { return (value + by - 1) / by; }
 
+// A virtual placement's box spans at most this many cells a side (the placeholder marks
+// name fewer rows and columns than that).
+constexpr int maxVirtualCells = 1000;
+
 }  // namespace
 
 void TerminalEmulator::apcDispatch(std::string_view payload)
@@ -190,15 +194,15 @@ void TerminalEmulator::kittyPut(const KittyGraphicsCommand &command, std::uint32
         kittyReply(command, "ENOENT:no such image");
         return;
     }
-    if (command.virtualPlacement) {
-        kittyReply(command, "EINVAL:virtual placements are not supported");
-        return;
-    }
     // The part of the picture shown, and the size it is drawn at.
     const int sx = std::clamp(command.sourceX, 0, image->width - 1);
     const int sy = std::clamp(command.sourceY, 0, image->height - 1);
     const int sw = command.sourceWidth > 0 ? std::min(command.sourceWidth, image->width - sx) : image->width - sx;
     const int sh = command.sourceHeight > 0 ? std::min(command.sourceHeight, image->height - sy) : image->height - sy;
+    if (command.virtualPlacement) {
+        kittyPutVirtual(command, id, storedImage, {sx, sy, sw, sh});
+        return;
+    }
     const int columns = std::clamp(command.columns, 0, m_screen.size().columns);
     const int rows = std::clamp(command.rows, 0, TerminalScreen::maxImageRows);
     int tw = sw, th = sh;
@@ -222,24 +226,82 @@ void TerminalEmulator::kittyPut(const KittyGraphicsCommand &command, std::uint32
     placement.rows = rows > 0 ? rows : std::min(ceilDiv(oy + th, m_cellHeight), TerminalScreen::maxImageRows);
     placement.source = {sx, sy, sw, sh};
     placement.target = {ox, oy, tw, th};
-    if (command.placement != 0 && id != 0) {
-        // The same image and placement id again moves the placement.
-        std::set<std::uint32_t> old;
-        for (const auto &[placed, record] : m_kitty.placements)
-            if (record.image == id && record.placement == command.placement)
-                old.insert(placed);
-        removeKittyPlacements(old);
-    }
+    removeMovedKittyPlacement(command, id);
     const std::uint32_t placed = m_images.addPlacement(placement);
     if (!placed)
         return;
-    m_kitty.placements[placed] = {id, command.placement, command.z};
-    pruneKittyState();
+    rememberKittyPlacement(placed, {id, command.placement, command.z});
     m_screen.placeImage(placed, placement.columns, placement.rows,
                         command.cursorMovement == 1 ? TerminalScreen::ImageCursor::Unmoved
                                                     : TerminalScreen::ImageCursor::Right);
     if (command.action == 'p')
         kittyReply(command, "OK");
+}
+
+// The same image and placement id again moves the placement.
+void TerminalEmulator::removeMovedKittyPlacement(const KittyGraphicsCommand &command, std::uint32_t id)
+{
+    if (command.placement == 0 || id == 0)
+        return;
+    if (const auto old = m_kitty.numbered.find({id, command.placement}); old != m_kitty.numbered.end())
+        removeKittyPlacements({old->second});
+}
+
+// A virtual placement takes no cells and leaves the cursor: it waits for placeholder
+// characters that name its picture. The picture keeps its shape, centred in the box of
+// columns and rows given (a missing side follows from the picture's shape).
+void TerminalEmulator::kittyPutVirtual(const KittyGraphicsCommand &command, std::uint32_t id,
+                                       std::uint32_t storedImage, PixelRect source)
+{
+    if (id == 0) {
+        kittyReply(command, "EINVAL:a virtual placement needs an image id");
+        return;
+    }
+    const int cw = m_cellWidth, ch = m_cellHeight;
+    int columns = std::clamp(command.columns, 0, maxVirtualCells);
+    int rows = std::clamp(command.rows, 0, maxVirtualCells);
+    if (columns == 0 && rows == 0) {
+        columns = ceilDiv(source.width, cw);
+        rows = ceilDiv(source.height, ch);
+    } else if (columns == 0) {
+        columns = int(std::clamp<long long>((long long)(rows) * ch * source.width / source.height / cw, 1, maxVirtualCells));
+    } else if (rows == 0) {
+        rows = int(std::clamp<long long>((long long)(columns) * cw * source.height / source.width / ch, 1, maxVirtualCells));
+    }
+    columns = std::clamp(columns, 1, maxVirtualCells);
+    rows = std::clamp(rows, 1, maxVirtualCells);
+    const double boxWidth = double(columns) * cw, boxHeight = double(rows) * ch;
+    const double scale = std::min(boxWidth / source.width, boxHeight / source.height);
+    const int tw = std::max(1, int(source.width * scale)), th = std::max(1, int(source.height * scale));
+    ImagePlacement placement;
+    placement.image = storedImage;
+    placement.cellWidth = cw;
+    placement.cellHeight = ch;
+    placement.columns = columns;
+    placement.rows = rows;
+    placement.source = source;
+    placement.target = {int(boxWidth - tw) / 2, int(boxHeight - th) / 2, tw, th};
+    placement.isVirtual = true;
+    placement.virtualImage = id;
+    placement.virtualPlacement = command.placement;
+    removeMovedKittyPlacement(command, id);
+    if (const std::uint32_t old = m_images.virtualPlacement(id, command.placement);
+        old && m_images.placement(old)->virtualPlacement == command.placement)
+        removeKittyPlacements({old});
+    const std::uint32_t placed = m_images.addPlacement(placement);
+    if (!placed)
+        return;
+    rememberKittyPlacement(placed, {id, command.placement, command.z});
+    if (command.action == 'p')
+        kittyReply(command, "OK");
+}
+
+void TerminalEmulator::rememberKittyPlacement(std::uint32_t placed, const KittyGraphicsState::Placement &record)
+{
+    m_kitty.placements[placed] = record;
+    if (record.image != 0 && record.placement != 0)
+        m_kitty.numbered[{record.image, record.placement}] = placed;
+    pruneKittyState();
 }
 
 void TerminalEmulator::kittyDelete(const KittyGraphicsCommand &command)
@@ -329,10 +391,21 @@ void TerminalEmulator::removeKittyPlacements(const std::set<std::uint32_t> &plac
 {
     if (placements.empty())
         return;
-    m_screen.eraseImages([&](const ImageFragment &fragment, int, int) { return placements.contains(fragment.placement); });
+    const bool virtualOnly = std::all_of(placements.begin(), placements.end(), [this](std::uint32_t placed) {
+        const ImagePlacement *placement = m_images.placement(placed);
+        return placement && placement->isVirtual;
+    });
+    if (!virtualOnly)
+        m_screen.eraseImages([&](const ImageFragment &fragment, int, int) { return placements.contains(fragment.placement); });
     for (std::uint32_t placed : placements) {
         m_images.removePlacement(placed);
-        m_kitty.placements.erase(placed);
+        const auto record = m_kitty.placements.find(placed);
+        if (record == m_kitty.placements.end())
+            continue;
+        const auto numbered = m_kitty.numbered.find({record->second.image, record->second.placement});
+        if (numbered != m_kitty.numbered.end() && numbered->second == placed)
+            m_kitty.numbered.erase(numbered);
+        m_kitty.placements.erase(record);
     }
 }
 
@@ -342,11 +415,8 @@ void TerminalEmulator::forgetKittyImage(std::uint32_t id, bool withPlacements)
     if (found == m_kitty.images.end())
         return;
     if (withPlacements) {
-        std::set<std::uint32_t> shown;
-        for (const auto &[placed, record] : m_kitty.placements)
-            if (record.image == id)
-                shown.insert(placed);
-        removeKittyPlacements(shown);
+        const std::vector<std::uint32_t> placed = m_images.placementsOf(found->second);
+        removeKittyPlacements(std::set<std::uint32_t>(placed.begin(), placed.end()));
     }
     m_images.removeImage(found->second);
     m_kitty.images.erase(found);
@@ -354,15 +424,18 @@ void TerminalEmulator::forgetKittyImage(std::uint32_t id, bool withPlacements)
 }
 
 // Ids whose pictures the store evicted, and placements it dropped, are forgotten once the
-// tables grow past what the store can hold, so they stay bounded too.
+// tables grow to twice what the store can hold, so they stay bounded too (and a flood does
+// not sweep them at every command).
 void TerminalEmulator::pruneKittyState()
 {
-    if (m_kitty.images.size() > ImageStore::maxImages) {
+    if (m_kitty.images.size() > 2 * ImageStore::maxImages) {
         std::erase_if(m_kitty.images, [this](const auto &entry) { return !m_images.image(entry.second); });
         std::erase_if(m_kitty.numbers, [this](const auto &entry) { return !m_kitty.images.contains(entry.second); });
     }
-    if (m_kitty.placements.size() > ImageStore::maxPlacements)
+    if (m_kitty.placements.size() > 2 * ImageStore::maxPlacements) {
         std::erase_if(m_kitty.placements, [this](const auto &entry) { return !m_images.placement(entry.first); });
+        std::erase_if(m_kitty.numbered, [this](const auto &entry) { return !m_kitty.placements.contains(entry.second); });
+    }
 }
 
 void TerminalEmulator::resetKittyGraphics()

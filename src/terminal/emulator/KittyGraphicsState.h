@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace terminal {
 
@@ -28,6 +29,8 @@ struct KittyGraphicsState {
     std::map<std::uint32_t, std::uint32_t> images;      // image id -> store image id
     std::map<std::uint32_t, std::uint32_t> numbers;     // image number -> image id
     std::map<std::uint32_t, Placement> placements;      // store placement id -> placement
+    // Placements the program numbered: (image id, placement id) -> store placement id.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> numbered;
     std::uint32_t nextAssignedId = 0x7F000000;          // ids given to pictures sent by number
 };
 

@@ -117,6 +117,10 @@ private:
     void kittyTransmit(KittyGraphicsCommand command, std::string bytes);
     // Shows a picture: the stored one given, else the one the command names.
     void kittyPut(const KittyGraphicsCommand &command, std::uint32_t storedImage);
+    void kittyPutVirtual(const KittyGraphicsCommand &command, std::uint32_t id, std::uint32_t storedImage,
+                         PixelRect source);
+    void rememberKittyPlacement(std::uint32_t placed, const KittyGraphicsState::Placement &record);
+    void removeMovedKittyPlacement(const KittyGraphicsCommand &command, std::uint32_t id);
     void kittyDelete(const KittyGraphicsCommand &command);
     void removeKittyPlacements(const std::set<std::uint32_t> &placements);
     void forgetKittyImage(std::uint32_t id, bool withPlacements);

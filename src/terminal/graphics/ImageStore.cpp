@@ -61,8 +61,15 @@ std::uint32_t ImageStore::addPlacement(const ImagePlacement &placement)
     if (m_placements.size() >= maxPlacements)
         erasePlacement(m_placements.begin());
     const std::uint32_t id = nextId(m_nextPlacement, m_placements);
+    if (placement.isVirtual) {
+        // One virtual placement per picture and placement number: a new one replaces it.
+        const auto key = std::pair(placement.virtualImage, placement.virtualPlacement);
+        if (const auto old = m_virtual.find(key); old != m_virtual.end())
+            removePlacement(old->second);
+        m_virtual[key] = id;
+    }
     m_placements.emplace(id, placement);
-    m_images.at(placement.image).placements.push_back(id);
+    m_images.at(placement.image).placements.insert(id);
     return id;
 }
 
@@ -70,6 +77,22 @@ const ImagePlacement *ImageStore::placement(std::uint32_t id) const
 {
     const auto it = m_placements.find(id);
     return it == m_placements.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint32_t> ImageStore::placementsOf(std::uint32_t id) const
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end())
+        return {};
+    return {it->second.placements.begin(), it->second.placements.end()};
+}
+
+std::uint32_t ImageStore::virtualPlacement(std::uint32_t image, std::uint32_t placement) const
+{
+    const auto found = m_virtual.lower_bound(std::pair(image, placement));
+    if (found == m_virtual.end() || found->first.first != image || (placement != 0 && found->first.second != placement))
+        return 0;
+    return found->second;
 }
 
 void ImageStore::removePlacement(std::uint32_t id)
@@ -83,8 +106,18 @@ void ImageStore::erasePlacement(std::map<std::uint32_t, ImagePlacement>::iterato
 {
     const auto image = m_images.find(it->second.image);
     if (image != m_images.end())
-        std::erase(image->second.placements, it->first);
+        image->second.placements.erase(it->first);
+    forgetVirtual(it->second, it->first);
     m_placements.erase(it);
+}
+
+void ImageStore::forgetVirtual(const ImagePlacement &placement, std::uint32_t id)
+{
+    if (!placement.isVirtual)
+        return;
+    const auto found = m_virtual.find(std::pair(placement.virtualImage, placement.virtualPlacement));
+    if (found != m_virtual.end() && found->second == id)
+        m_virtual.erase(found);
 }
 
 void ImageStore::markShown(std::uint32_t placementId)
@@ -102,6 +135,7 @@ void ImageStore::clear()
     m_images.clear();
     m_recency.clear();
     m_placements.clear();
+    m_virtual.clear();
     m_used = 0;
 }
 
@@ -115,8 +149,12 @@ void ImageStore::erase(std::unordered_map<std::uint32_t, Entry>::iterator it)
 {
     m_used -= it->second.cost;
     m_recency.erase(it->second.recency);
-    for (std::uint32_t placement : it->second.placements)
-        m_placements.erase(placement);
+    for (std::uint32_t placement : it->second.placements) {
+        if (const auto found = m_placements.find(placement); found != m_placements.end()) {
+            forgetVirtual(found->second, placement);
+            m_placements.erase(found);
+        }
+    }
     m_images.erase(it);
 }
 

@@ -7,7 +7,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace terminal {
@@ -43,6 +45,11 @@ public:
     // Returns the placement's id, or 0 when its image is gone or its box is empty.
     std::uint32_t addPlacement(const ImagePlacement &placement);
     const ImagePlacement *placement(std::uint32_t id) const;
+    // The placements that show image `id`.
+    std::vector<std::uint32_t> placementsOf(std::uint32_t id) const;
+    // The virtual placement that placeholder cells naming `image` and `placement` show (with
+    // `placement` 0: the one of that picture with the lowest placement number), or none.
+    std::uint32_t virtualPlacement(std::uint32_t image, std::uint32_t placement) const;
     void removePlacement(std::uint32_t id);
     // The placement was painted: its image becomes the last one eviction takes.
     void markShown(std::uint32_t placementId);
@@ -53,9 +60,10 @@ private:
         std::shared_ptr<const TerminalImage> image;
         std::size_t cost = 0;
         std::list<std::uint32_t>::iterator recency;
-        std::vector<std::uint32_t> placements;
+        std::set<std::uint32_t> placements;
     };
     void erasePlacement(std::map<std::uint32_t, ImagePlacement>::iterator it);
+    void forgetVirtual(const ImagePlacement &placement, std::uint32_t id);
     void evictUntil(std::size_t room);
     void erase(std::unordered_map<std::uint32_t, Entry>::iterator it);
 
@@ -66,6 +74,8 @@ private:
     std::unordered_map<std::uint32_t, Entry> m_images;
     std::list<std::uint32_t> m_recency;  // least recently shown first
     std::map<std::uint32_t, ImagePlacement> m_placements;  // oldest first
+    // Virtual placements by the picture and placement numbers placeholder cells carry.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> m_virtual;
 };
 
 }  // namespace terminal

@@ -39,6 +39,11 @@ struct ImagePlacement {
     int cellHeight = 0;
     PixelRect source;
     PixelRect target;
+    // A virtual placement has no cells of its own: placeholder characters that name
+    // `virtualImage` (and `virtualPlacement`, or 0 for any) show it.
+    bool isVirtual = false;
+    std::uint32_t virtualImage = 0;
+    std::uint32_t virtualPlacement = 0;
 };
 
 }  // namespace terminal

@@ -2,6 +2,8 @@
 
 #include "view/BoxDrawing.h"
 
+#include "graphics/ImagePlaceholder.h"
+
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -127,55 +129,83 @@ bool TerminalRenderer::paintedBlinkingText() const
 void TerminalRenderer::paintImages(QPainter &painter, const Row &row, int y, ImageStore &images)
 {
     const int columns = row.columns();
-    const int cw = m_metrics.width, ch = m_metrics.height;
-    auto fragmentAt = [&row](int c) -> const ImageFragment * {
-        if (!(row.cells[std::size_t(c)].flags & CellFlag::Image))
-            return nullptr;
-        const CellExtra *extra = row.extra(c);
-        return extra && extra->image.placement ? &extra->image : nullptr;
+    // Each cell that shows a picture: its placement and which cell of the placement it is.
+    // Picture cells carry that in their side record; placeholder characters in their colours
+    // and marks, read left to right so that a cell without marks continues its neighbour.
+    struct Shown {
+        std::uint32_t placement = 0;
+        int row = 0;
+        int column = 0;
     };
-    for (int c = 0; c < columns;) {
-        const ImageFragment *first = fragmentAt(c);
-        if (!first) {
-            ++c;
-            continue;
+    auto shownAt = [&](int c, ImagePlaceholder::Cell &previous, bool &continues) -> Shown {
+        const Cell &cell = row.cells[std::size_t(c)];
+        const CellExtra *extra = row.extra(c);
+        if (cell.ch == ImagePlaceholder::character) {
+            const ImagePlaceholder::Cell read = ImagePlaceholder::read(
+                cell.foreground, extra ? extra->underlineColor : Color(),
+                extra ? std::u32string_view(extra->combining) : std::u32string_view(), continues ? &previous : nullptr);
+            previous = read;
+            continues = true;
+            if (read.image == 0)
+                return {};
+            return {images.virtualPlacement(read.image, read.placement), read.row, read.column};
         }
+        continues = false;
+        if ((cell.flags & CellFlag::Image) && extra && extra->image.placement)
+            return {extra->image.placement, extra->image.row, extra->image.column};
+        return {};
+    };
+    ImagePlaceholder::Cell previous;
+    bool continues = false;
+    Shown next = columns > 0 ? shownAt(0, previous, continues) : Shown {};
+    for (int c = 0; c < columns;) {
+        const Shown first = next;
         // A run: the next cells of the same placement row, left to right.
         int end = c + 1;
-        for (const ImageFragment *next; end < columns && (next = fragmentAt(end)) && next->placement == first->placement
-             && next->row == first->row && next->column == first->column + (end - c);)
-            ++end;
+        for (; end < columns; ++end) {
+            next = shownAt(end, previous, continues);
+            if (next.placement != first.placement || next.row != first.row || next.column != first.column + (end - c))
+                break;
+        }
         const int start = c;
         c = end;
-        const ImagePlacement *placement = images.placement(first->placement);
-        if (!placement)
-            continue;
-        const std::shared_ptr<const TerminalImage> image = images.image(placement->image);
-        if (!image || placement->target.width <= 0 || placement->target.height <= 0)
-            continue;
-        images.markShown(first->placement);
-        // The run's box in the placement's pixels, cut to where the picture is drawn.
-        const QRectF box(first->column * placement->cellWidth, first->row * placement->cellHeight,
-                         (end - start) * placement->cellWidth, placement->cellHeight);
-        const PixelRect &t = placement->target;
-        const QRectF part = box.intersected(QRectF(t.x, t.y, t.width, t.height));
-        if (part.isEmpty())
-            continue;
-        const PixelRect &s = placement->source;
-        const double sx = double(s.width) / t.width, sy = double(s.height) / t.height;
-        const QRectF source(s.x + (part.x() - t.x) * sx, s.y + (part.y() - t.y) * sy, part.width() * sx,
-                            part.height() * sy);
-        // Placement pixels to view pixels: cells may have changed size since it was placed.
-        const double fx = double(cw) / placement->cellWidth, fy = double(ch) / placement->cellHeight;
-        const QRectF target(start * cw + (part.x() - box.x()) * fx, y + (part.y() - box.y()) * fy, part.width() * fx,
-                            part.height() * fy);
-        const QImage pixels(reinterpret_cast<const uchar *>(image->pixels.data()), image->width, image->height,
-                            image->width * 4, QImage::Format_ARGB32);
-        const bool scaled = std::abs(target.width() - source.width()) > 0.5 || std::abs(target.height() - source.height()) > 0.5;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-        painter.drawImage(target, pixels, source);
+        if (first.placement)
+            paintImageRun(painter, images, first.placement, first.row, first.column, start, end - start, y);
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+void TerminalRenderer::paintImageRun(QPainter &painter, ImageStore &images, std::uint32_t placementId, int row,
+                                     int column, int start, int count, int y)
+{
+    const ImagePlacement *placement = images.placement(placementId);
+    if (!placement || row >= placement->rows || column >= placement->columns)
+        return;
+    const std::shared_ptr<const TerminalImage> image = images.image(placement->image);
+    if (!image || placement->target.width <= 0 || placement->target.height <= 0)
+        return;
+    images.markShown(placementId);
+    const int cw = m_metrics.width, ch = m_metrics.height;
+    // The run's box in the placement's pixels, cut to where the picture is drawn.
+    const QRectF box(column * placement->cellWidth, row * placement->cellHeight, count * placement->cellWidth,
+                     placement->cellHeight);
+    const PixelRect &t = placement->target;
+    const QRectF part = box.intersected(QRectF(t.x, t.y, t.width, t.height));
+    if (part.isEmpty())
+        return;
+    const PixelRect &s = placement->source;
+    const double sx = double(s.width) / t.width, sy = double(s.height) / t.height;
+    const QRectF source(s.x + (part.x() - t.x) * sx, s.y + (part.y() - t.y) * sy, part.width() * sx,
+                        part.height() * sy);
+    // Placement pixels to view pixels: cells may have changed size since it was placed.
+    const double fx = double(cw) / placement->cellWidth, fy = double(ch) / placement->cellHeight;
+    const QRectF target(start * cw + (part.x() - box.x()) * fx, y + (part.y() - box.y()) * fy, part.width() * fx,
+                        part.height() * fy);
+    const QImage pixels(reinterpret_cast<const uchar *>(image->pixels.data()), image->width, image->height,
+                        image->width * 4, QImage::Format_ARGB32);
+    const bool scaled = std::abs(target.width() - source.width()) > 0.5 || std::abs(target.height() - source.height()) > 0.5;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    painter.drawImage(target, pixels, source);
 }
 
 void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int rowIndex)
@@ -269,6 +299,8 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
         const bool cluster = extra && !extra->combining.empty();
         if ((cell.ch == 0 || cell.ch == ' ') && !cluster)
             continue;  // a blank; one with marks still shows them
+        if (cell.ch == ImagePlaceholder::character)
+            continue;  // shows a picture (or nothing), never its own glyph
         if (cell.isWideSpacer() || (cell.flags & CellFlag::Invisible))
             continue;
         if (cell.flags & CellFlag::Blink) {

@@ -83,6 +83,10 @@ private:
     void paintCursor(QPainter &painter, const RenderState &state, bool wide);
     // The picture cells of a row, one drawing per run of cells of one placement.
     void paintImages(QPainter &painter, const Row &row, int y, ImageStore &images);
+    // `count` cells from column `start`, showing the cells of a placement from its `row`
+    // and `column` on.
+    void paintImageRun(QPainter &painter, ImageStore &images, std::uint32_t placement, int row, int column, int start,
+                       int count, int y);
 
     std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
     std::array<Variant, 4> m_variants;

@@ -4,6 +4,8 @@
 // differ between machines.
 #include "ViewTestSupport.h"
 
+#include "graphics/ImagePlaceholder.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -88,6 +90,51 @@ TEST(TerminalViewRender, APictureShowsInItsCellsScrollsWithTheTextAndGoesWithACl
     f.feed("\x1B[2J");
     EXPECT_EQ(colourAt(2, 0), background);
     EXPECT_EQ(colourAt(3, 1), background);
+}
+
+// A picture of 2 x 2 cells, one colour per cell (red, green / blue, white), sent to be shown by
+// placeholder characters; the characters name it by their colour and their cells by marks.
+TEST(TerminalViewRender, PlaceholderCharactersShowTheCellsOfTheirVirtualPicture)
+{
+    RenderFixture f;
+    const QSize cell = f.view.cellSize();
+    const int width = 2 * cell.width(), height = 2 * cell.height();
+    std::string rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= cell.width(), bottom = y >= cell.height();
+            const char *pixel = bottom ? (right ? "\xFF\xFF\xFF\xFF" : "\x00\x00\xFF\xFF")
+                                       : (right ? "\x00\xFF\x00\xFF" : "\xFF\x00\x00\xFF");
+            rgba.append(pixel, 4);
+        }
+    QByteArray encoded = QByteArray::fromStdString(rgba).toBase64();
+    f.feed("\x1B_Ga=T,U=1,q=2,f=32,i=658188,c=2,r=2,s=" + std::to_string(width) + ",v=" + std::to_string(height) + ';'
+           + encoded.toStdString() + "\x1B\\");
+    auto placeholder = [](std::initializer_list<int> marks) {
+        std::u32string text(1, ImagePlaceholder::character);
+        for (int mark : marks)
+            text += ImagePlaceholder::markFor(mark);
+        return QString::fromUcs4(text.data(), qsizetype(text.size())).toStdString();
+    };
+    // Id 658188 is 0x0A0B0C: the colour 10;11;12. The second cell of each row has no marks or
+    // only its row's and continues the cell before it.
+    f.feed("\x1B[3;1H\x1B[38;2;10;11;12m" + placeholder({0, 0}) + placeholder({}) + "\r\n" + placeholder({1})
+           + placeholder({1, 1}) + "\x1B[38;5;200m" + placeholder({0, 0}) + "\x1B[39m\x1B[?25l");
+    ASSERT_NE(f.view.emulator().images().virtualPlacement(658188, 0), 0u);
+    const QImage image = grab(f.view);
+    auto colourAt = [&](int column, int row) {
+        return image.pixelColor(column * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2).rgb();
+    };
+    EXPECT_EQ(colourAt(0, 2), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(colourAt(1, 2), QColor(0, 255, 0).rgb());
+    EXPECT_EQ(colourAt(0, 3), QColor(0, 0, 255).rgb());
+    EXPECT_EQ(colourAt(1, 3), QColor(255, 255, 255).rgb());
+    // A placeholder that names no picture shows nothing, not a glyph of its own.
+    EXPECT_EQ(cellImage(image, f.view, 2, 3), cellImage(image, f.view, 6, 3));
+    // The cells are text: a line inserted above moves the picture down with them.
+    f.feed("\x1B[1;1H\x1B[L");
+    const QImage moved = grab(f.view);
+    EXPECT_EQ(moved.pixelColor(cell.width() / 2, 3 * cell.height() + cell.height() / 2).rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST(TerminalViewRender, SelectedCellsDifferFromUnselectedOnes)

@@ -104,6 +104,7 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
     m_master = master;
     m_child = std::move(child);
     m_running = true;
+    m_outputHeld = false;
     m_outputClosed = false;
     m_outputDrained = false;
     m_childExited = false;
@@ -167,6 +168,8 @@ void PseudoTerminal::deliverOutput()
 {
     if (!m_reader)
         return;  // a delivery queued before the terminal was closed
+    if (m_outputHeld)
+        return;  // setOutputHeld(false) calls again
     if (m_delivering) {
         // A receiver runs an event loop of its own: the chunks it is being handed come first.
         QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
@@ -187,6 +190,15 @@ void PseudoTerminal::deliverOutput()
             m_child->reapIfExited();
     }
     finishIfDone();
+}
+
+void PseudoTerminal::setOutputHeld(bool held)
+{
+    if (held == m_outputHeld)
+        return;
+    m_outputHeld = held;
+    if (!held && m_reader)
+        QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
 }
 
 void PseudoTerminal::deliverWaitingOutput()

@@ -84,6 +84,11 @@ public:
     // or still in the terminal, up to about a turn's worth more), so that input handled next
     // comes after the output written before it. Does nothing while output is being handed on.
     void deliverWaitingOutput();
+    // While held, output is not handed on from the event loop: the reader fills up and stops
+    // reading, which holds the child back as a full terminal does (a receiver that works on
+    // output elsewhere holds it while too much waits there). deliverWaitingOutput() still
+    // hands on everything.
+    void setOutputHeld(bool held);
 
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
@@ -129,6 +134,7 @@ private:
     bool m_outputDrained = false;  // read to the end since the child exited
     bool m_childExited = false;
     bool m_delivering = false;
+    bool m_outputHeld = false;
     ProcessExitStatus m_exitStatus;
     WindowSize m_windowSize;
     std::unique_ptr<ChildProcess> m_child;

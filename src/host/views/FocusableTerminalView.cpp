@@ -75,8 +75,10 @@ void FocusableTerminalView::send(const QByteArray &bytes)
 {
     // Output the program wrote before this input reaches every consumer first (the session
     // sees a command's start report before the Ctrl-C that interrupts it), however far the
-    // output thread has got.
+    // output thread has got. The engine catches up too, so the input's checks read the screen
+    // that output made and the answers to queries before it go out first.
     pseudoTerminal().deliverWaitingOutput();
+    finishOutput();
     // The hook may ask the user, and the tab may close while the question is open: the hook
     // runs from a copy, and nothing here is touched once the view is gone.
     QPointer<FocusableTerminalView> self(this);

@@ -7,11 +7,9 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
 {
     connect(&m_pty, &PseudoTerminal::dataReceived, this, [this](const QByteArray &bytes) { receive(bytes); });
     connect(&m_pty, &PseudoTerminal::finished, this, [this](const ProcessExitStatus &status) {
-        // Output still queued belongs before the end.
-        if (m_flushScheduled)
-            m_pendingExit = status;
-        else
-            processTerminated(status);
+        // Output still waiting for the output thread belongs before the end.
+        finishOutput();
+        processTerminated(status);
     });
     m_resizeSettle.setSingleShot(true);
     m_resizeSettle.setInterval(resizeSettleMs);
@@ -82,48 +80,19 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (!m_flushScheduled) {
-        // Nothing waits: feed one slice now, which is what this turn may parse, and leave
-        // the rest for the next turns.
-        const qsizetype now = std::min(maxFeedPerTurn, bytes.size());
-        feed(now == bytes.size() ? bytes : bytes.left(now));
-        if (now == bytes.size())
-            return;
-        m_received = bytes.mid(now);
-        m_receivedOffset = 0;
-    } else {
-        if (m_receivedOffset >= m_received.size() / 2) {  // drop what was fed before it piles up
-            m_received.remove(0, m_receivedOffset);
-            m_receivedOffset = 0;
-        }
-        m_received += bytes;
-    }
-    if (!m_flushScheduled) {
-        m_flushScheduled = true;
-        QMetaObject::invokeMethod(this, &LocalProcessTerminalView::flushReceived, Qt::QueuedConnection);
-    }
-}
-
-void LocalProcessTerminalView::flushReceived()
-{
-    m_flushScheduled = false;
-    const qsizetype count = std::min(maxFeedPerTurn, m_received.size() - m_receivedOffset);
-    if (count > 0) {
-        feed(QByteArray::fromRawData(m_received.constData() + m_receivedOffset, count));
-        m_receivedOffset += count;
-    }
-    if (m_receivedOffset < m_received.size()) {
-        m_flushScheduled = true;
-        QMetaObject::invokeMethod(this, &LocalProcessTerminalView::flushReceived, Qt::QueuedConnection);
+    if (bytes.size() <= maxFeedAtOnce && backgroundOutputBytes() == 0) {
+        feed(bytes);
         return;
     }
-    m_received.clear();
-    m_receivedOffset = 0;
-    if (m_pendingExit) {
-        const ProcessExitStatus status = *m_pendingExit;
-        m_pendingExit.reset();
-        processTerminated(status);
-    }
+    feedInBackground(bytes);
+    if (backgroundOutputBytes() > maxBackgroundOutput)
+        m_pty.setOutputHeld(true);
+}
+
+void LocalProcessTerminalView::backgroundOutputFed()
+{
+    if (backgroundOutputBytes() < resumeBackgroundOutput)
+        m_pty.setOutputHeld(false);
 }
 
 void LocalProcessTerminalView::processTerminated(const ProcessExitStatus &status)

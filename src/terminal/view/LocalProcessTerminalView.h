@@ -11,13 +11,21 @@ namespace terminal {
 // is fed to the view, and what the view sends is written to the process. Subclasses put
 // their own steps in between by overriding receive() (output in) and send() (input out).
 // Title, directory and the end of the process reach the delegate on the main thread.
+// Small output that finds nothing waiting is parsed at once; bulk output (and whatever comes
+// behind output still waiting) goes to the view's output thread, and while too much waits
+// there the pseudo-terminal is held, which holds the child back as a full terminal does.
 class LocalProcessTerminalView : public TerminalView {
     Q_OBJECT
 
 public:
-    // Output is fed to the engine in slices of at most this many bytes, one slice per turn of
-    // the event loop, so a flood never blocks input or other views for long.
-    static constexpr qsizetype maxFeedPerTurn = 262144;
+    // Output of at most this many bytes, when nothing waits before it, is parsed at once on
+    // this thread (keystroke echoes, prompts, the shell's reports); more goes to the output
+    // thread.
+    static constexpr qsizetype maxFeedAtOnce = 16384;
+    // While more than this waits for the output thread, no more output is taken from the
+    // pseudo-terminal; below the second figure it is taken again.
+    static constexpr qsizetype maxBackgroundOutput = 1048576;
+    static constexpr qsizetype resumeBackgroundOutput = 262144;
     // How long the grid must keep its size before the process is told.
     static constexpr int resizeSettleMs = 180;
 
@@ -45,8 +53,8 @@ public:
     // while a new window or tab opens) waits and is written once it runs; later, while no
     // process runs, it is dropped.
     void send(const QByteArray &bytes) override;
-    // Output of the process. The base feeds at most one slice per event-loop turn: the first
-    // at once, the rest on the following turns.
+    // Output of the process: parsed at once when small and nothing waits, else on the view's
+    // output thread; in order either way.
     virtual void receive(const QByteArray &bytes);
 
 protected:
@@ -56,15 +64,10 @@ protected:
     void sendReply(const QByteArray &bytes) override;
     // The process ended and all its output was fed. The base tells the delegate.
     virtual void processTerminated(const ProcessExitStatus &status);
+    void backgroundOutputFed() override;
 
 private:
-    void flushReceived();
-
     PseudoTerminal m_pty;
-    QByteArray m_received;
-    qsizetype m_receivedOffset = 0;
-    bool m_flushScheduled = false;
-    std::optional<ProcessExitStatus> m_pendingExit;
     QTimer m_resizeSettle;
     bool m_startTried = false;
     QByteArray m_inputBeforeStart;

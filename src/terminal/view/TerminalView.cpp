@@ -41,7 +41,9 @@ TerminalPalette defaultTerminalPalette()
 
 }  // namespace
 
-// Collects the engine's events during a parse; the view hands them on once the parse is done.
+// Collects the engine's events during a parse, on whichever thread parses (the engine lock is
+// held); the view hands them on, on its own thread, once the parse is done. Nothing here
+// touches the view beyond the list: what an event needs of the engine is taken now.
 class TerminalView::EventSink : public TerminalEventSink {
 public:
     explicit EventSink(TerminalView &view) : m_view(view) {}
@@ -64,26 +66,34 @@ public:
     {
         later([data](TerminalView &v, TerminalViewDelegate &d) { d.clipboardWrite(&v, QString::fromUtf8(data)); });
     }
-    void paletteChanged() override { m_view.invalidateAll(); }
+    void paletteChanged() override
+    {
+        later([](TerminalView &v, TerminalViewDelegate &) { v.invalidateAll(); });
+    }
     void modeChanged(int mode, bool decPrivate, bool enabled) override
     {
         if (decPrivate && mode == 2026)
-            m_view.requestFrame();
+            later([](TerminalView &v, TerminalViewDelegate &) { v.requestFrame(); });
     }
     void cursorStyleChanged(CursorStyle style) override
     {
-        if (m_view.m_emulator.modes().cursorStyleIsDefault)
-            m_view.m_programCursorStyle.reset();
-        else
-            m_view.m_programCursorStyle = style;
-        m_view.restartCursorBlink();
+        const bool isDefault = m_view.m_emulator.modes().cursorStyleIsDefault;
+        later([style, isDefault](TerminalView &v, TerminalViewDelegate &) {
+            if (isDefault)
+                v.m_programCursorStyle.reset();
+            else
+                v.m_programCursorStyle = style;
+            v.restartCursorBlink();
+        });
     }
     void alternateScreenChanged(bool) override
     {
-        m_view.m_selection.clear();
-        m_view.m_hoveredLink.reset();
-        m_view.m_scrollOffset = 0;
-        m_view.invalidateAll();
+        later([](TerminalView &v, TerminalViewDelegate &) {
+            v.m_selection.clear();
+            v.m_hoveredLink.reset();
+            v.m_scrollOffset = 0;
+            v.invalidateAll();
+        });
     }
 
 private:
@@ -112,7 +122,14 @@ TerminalView::TerminalView(QWidget *parent)
         if (m_pendingReplies.size() + qsizetype(bytes.size()) > PseudoTerminal::maxPendingReplyBytes)
             return;
         if (m_pendingReplies.isEmpty())
-            m_pendingEvents.push_back([this] { sendReply(std::exchange(m_pendingReplies, {})); });
+            m_pendingEvents.push_back([this] {
+                QByteArray replies;
+                {
+                    const EngineLock lock = lockEngine();
+                    replies = std::exchange(m_pendingReplies, {});
+                }
+                sendReply(replies);
+            });
         m_pendingReplies.append(bytes.data(), qsizetype(bytes.size()));
     });
     applyPalette();
@@ -138,7 +155,11 @@ TerminalView::TerminalView(QWidget *parent)
     updateScrollBar();
 }
 
-TerminalView::~TerminalView() = default;
+TerminalView::~TerminalView()
+{
+    // The output thread feeds the engine and the lists below: it stops first.
+    m_outputThread.reset();
+}
 
 TerminalViewDelegate &TerminalView::activeDelegate()
 {
@@ -173,6 +194,7 @@ void TerminalView::setTerminalPalette(const TerminalPalette &palette)
 
 void TerminalView::applyPalette()
 {
+    const EngineLock lock = lockEngine();
     Palette palette;
     for (int i = 0; i < 16; ++i)
         palette.setColor(i, m_palette.ansi[std::size_t(i)]);
@@ -203,7 +225,10 @@ CursorStyle TerminalView::cursorStyle() const
 
 void TerminalView::setScrollbackLines(int lines)
 {
-    m_emulator.screen().setScrollbackLimit(lines);
+    {
+        const EngineLock lock = lockEngine();
+        m_emulator.screen().setScrollbackLimit(lines);
+    }
     m_scrollOffset = std::min(m_scrollOffset, historySize());
     updateScrollBar();
     invalidateAll();
@@ -215,11 +240,12 @@ void TerminalView::feed(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    const std::uint64_t before = m_emulator.screen().linesScrolledOff();
-    m_bytesSinceFrame += bytes.size();
-    m_emulator.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    afterOutput(before);
-    dispatchEvents();
+    finishOutput();
+    {
+        const EngineLock lock = lockEngine();
+        feedEngine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    handOnOutput();
 }
 
 void TerminalView::feedText(const QString &text)
@@ -227,23 +253,88 @@ void TerminalView::feedText(const QString &text)
     feed(text.toUtf8());
 }
 
+void TerminalView::feedEngine(std::string_view bytes)
+{
+    TerminalScreen &screen = m_emulator.screen();
+    const std::uint64_t before = screen.linesScrolledOff();
+    m_emulator.feed(bytes);
+    m_scrolledSinceHandOn += screen.linesScrolledOff() - before;
+    m_bytesSinceHandOn += qint64(bytes.size());
+    m_outputSinceHandOn = true;
+}
+
+void TerminalView::feedInBackground(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_outputThread)
+        m_outputThread = std::make_unique<TerminalOutputThread>(
+            m_engineLock, [this](std::string_view slice) { feedEngine(slice); }, [this] { postOutputHandOn(); });
+    m_outputThread->push(bytes);
+}
+
+void TerminalView::postOutputHandOn() const
+{
+    // One call waits at a time; it hands on everything parsed until it runs.
+    if (!m_handOnPosted.exchange(true))
+        QMetaObject::invokeMethod(const_cast<TerminalView *>(this), &TerminalView::outputThreadFed, Qt::QueuedConnection);
+}
+
+void TerminalView::outputThreadFed()
+{
+    m_handOnPosted = false;
+    handOnOutput();
+    backgroundOutputFed();
+}
+
+void TerminalView::catchUpEngine() const
+{
+    if (m_outputThread && m_outputThread->finish())
+        postOutputHandOn();
+}
+
+void TerminalView::finishOutput()
+{
+    const bool caughtUp = m_outputThread && m_outputThread->finish();
+    handOnOutput();
+    if (caughtUp)
+        backgroundOutputFed();
+}
+
+void TerminalView::handOnOutput()
+{
+    afterOutput();
+    dispatchEvents();
+}
+
 void TerminalView::dispatchEvents()
 {
     if (m_inFeed)
         return;
     m_inFeed = true;
-    // A callback may feed more output, which appends to the list while it is walked.
-    for (std::size_t i = 0; i < m_pendingEvents.size(); ++i) {
-        auto call = std::move(m_pendingEvents[i]);
-        call();
+    // A callback may feed more output, which adds to the list: the loop takes it too.
+    for (;;) {
+        std::vector<std::function<void()>> events;
+        {
+            const EngineLock lock = lockEngine();
+            events.swap(m_pendingEvents);
+        }
+        if (events.empty())
+            break;
+        for (auto &call : events)
+            call();
     }
-    m_pendingEvents.clear();
     m_inFeed = false;
 }
 
-void TerminalView::afterOutput(std::uint64_t scrolledOffBefore)
+void TerminalView::afterOutput()
 {
-    const int scrolled = int(std::min<std::uint64_t>(m_emulator.screen().linesScrolledOff() - scrolledOffBefore, 1u << 30));
+    const EngineLock lock = lockEngine();
+    if (!m_outputSinceHandOn)
+        return;
+    m_outputSinceHandOn = false;
+    m_bytesSinceFrame += std::exchange(m_bytesSinceHandOn, 0);
+    const int scrolled = int(std::min<std::uint64_t>(std::exchange(m_scrolledSinceHandOn, 0), 1u << 30));
     if (m_scrollOffset > 0) {
         if (m_scrollOnOutput)
             m_scrollOffset = 0;
@@ -300,7 +391,13 @@ void TerminalView::pasteText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    sendUserInput(QByteArray::fromStdString(m_emulator.encodePaste(text.toStdString())));
+    finishOutput();
+    std::string bytes;
+    {
+        const EngineLock lock = lockEngine();
+        bytes = m_emulator.encodePaste(text.toStdString());
+    }
+    sendUserInput(QByteArray::fromStdString(bytes));
 }
 
 // ---- Geometry and scrolling ----
@@ -312,12 +409,14 @@ QSize TerminalView::cellSize() const
 
 int TerminalView::historySize() const
 {
+    const EngineLock lock = lockEngine();
     const TerminalScreen &screen = m_emulator.screen();
     return screen.isAlternateScreen() ? 0 : screen.scrollbackSize();
 }
 
 std::int64_t TerminalView::topLine() const
 {
+    const EngineLock lock = lockEngine();
     return std::int64_t(m_emulator.screen().linesScrolledOff()) - m_scrollOffset;
 }
 
@@ -329,12 +428,14 @@ void TerminalView::resizeEvent(QResizeEvent *event)
 
 void TerminalView::updateGridSize()
 {
+    EngineLock lock = lockEngine();
     const CellMetrics &cell = m_renderer.metrics();
     m_emulator.setCellPixelSize(cell.width, cell.height);
     const Size size {std::max(2, viewport()->width() / cell.width), std::max(1, viewport()->height() / cell.height)};
     if (size == m_emulator.screen().size())
         return;
     m_emulator.resize(size);
+    lock.unlock();
     // Rewrapping moves text between lines, so places in it no longer hold.
     m_selection.clear();
     m_hoveredLink.reset();
@@ -418,6 +519,7 @@ TextPosition TerminalView::positionAt(const QPoint &point, bool boundary) const
 QRect TerminalView::cursorRect() const
 {
     const CellMetrics &cell = m_renderer.metrics();
+    const EngineLock lock = lockEngine();
     const Point cursor = m_emulator.screen().cursor();
     return QRect(cursor.column * cell.width, (cursor.row + m_scrollOffset) * cell.height, cell.width, cell.height)
         .translated(viewport()->pos());
@@ -427,12 +529,16 @@ QRect TerminalView::cursorRect() const
 
 QString TerminalView::selectedText() const
 {
+    const EngineLock lock = lockEngine();
     return m_selection.text(ScreenLines(m_emulator.screen()));
 }
 
 void TerminalView::selectAll()
 {
-    m_selection.selectAll(ScreenLines(m_emulator.screen()));
+    {
+        const EngineLock lock = lockEngine();
+        m_selection.selectAll(ScreenLines(m_emulator.screen()));
+    }
     finishSelection();
     invalidateAll();
 }
@@ -460,8 +566,11 @@ void TerminalView::finishSelection()
 
 void TerminalView::extendSelectionTo(const QPoint &viewportPoint)
 {
-    m_selection.extend(ScreenLines(m_emulator.screen()),
-                       positionAt(viewportPoint, m_selection.mode() == SelectionMode::Character));
+    {
+        const EngineLock lock = lockEngine();
+        m_selection.extend(ScreenLines(m_emulator.screen()),
+                           positionAt(viewportPoint, m_selection.mode() == SelectionMode::Character));
+    }
     invalidateAll();
 }
 
@@ -480,14 +589,17 @@ bool TerminalView::findNext(const QString &text)
 bool TerminalView::find(const QString &text, bool backwards)
 {
     m_search.setText(text);
+    EngineLock lock = lockEngine();
     const ScreenLines lines(m_emulator.screen());
     const auto match = m_search.find(lines, backwards);
+    const std::int64_t screenTop = lines.screenTop();
+    lock.unlock();
     invalidateAll();
     if (!match)
         return false;
     const std::int64_t top = topLine();
     if (match->start.line < top || match->end.line >= top + rows())
-        setScrollOffset(int(lines.screenTop() - match->start.line) + rows() / 2, true);
+        setScrollOffset(int(screenTop - match->start.line) + rows() / 2, true);
     return true;
 }
 
@@ -501,11 +613,15 @@ void TerminalView::clearSearch()
 
 QString TerminalView::visibleText() const
 {
+    catchUpEngine();
+    const EngineLock lock = lockEngine();
     return QString::fromStdString(m_emulator.screen().visibleText());
 }
 
 QString TerminalView::bufferText() const
 {
+    catchUpEngine();
+    const EngineLock lock = lockEngine();
     return QString::fromStdString(m_emulator.screen().exportText());
 }
 

@@ -6,6 +6,7 @@
 #include "view/ModifierKeyState.h"
 #include "view/TerminalRenderer.h"
 #include "view/TerminalSearch.h"
+#include "view/TerminalOutputThread.h"
 #include "view/TerminalSelection.h"
 #include "view/TerminalViewDelegate.h"
 
@@ -13,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace terminal {
@@ -26,6 +29,15 @@ class KeyboardLayout;
 // while a program draws in synchronized-output mode. Every byte the view originates passes
 // through send(), which subclasses override (the process-backed view writes to its
 // pseudo-terminal); replies to a program's queries go through sendReply().
+//
+// The engine and its threads: output handed over with feedInBackground() is parsed on an
+// output thread of the view's own (TerminalOutputThread) while this thread paints; the
+// engine lock makes one of them its owner at a time. Every use of the emulator on this
+// thread holds the lock (painting holds it for the paint; the output thread feeds at most a
+// slice per hold). The engine's events (titles, bells, replies, mode changes) are collected
+// under the lock and handed on here, in stream order. Catching up (finishOutput) feeds here
+// what still waits; as only this thread hands output over, the engine is then this thread's
+// until it hands over more.
 class TerminalView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -53,18 +65,30 @@ public:
     void setCursorStyle(CursorStyle style);
     CursorStyle cursorStyle() const;
     void setScrollbackLines(int lines);
-    int scrollbackLines() const { return m_emulator.screen().scrollbackLimit(); }
+    int scrollbackLines() const
+    {
+        const EngineLock lock = lockEngine();
+        return m_emulator.screen().scrollbackLimit();
+    }
     // Whether programs that ask for mouse reports get them (Shift always selects instead).
     void setMouseReporting(bool on) { m_mouseReporting = on; }
     bool mouseReporting() const { return m_mouseReporting; }
     // Alt sends an ESC prefix ("option as meta").
-    void setAltSendsEscape(bool on) { m_emulator.setAltSendsEscape(on); }
+    void setAltSendsEscape(bool on)
+    {
+        const EngineLock lock = lockEngine();
+        m_emulator.setAltSendsEscape(on);
+    }
     void setScrollOnInput(bool on) { m_scrollOnInput = on; }
     void setScrollOnOutput(bool on) { m_scrollOnOutput = on; }
 
     // ---- Data ----
-    // Process output: parsed now, painted with the next frame.
+    // Process output: parsed now (after whatever still waits for the output thread), painted
+    // with the next frame.
     void feed(const QByteArray &bytes);
+    // Parses here, now, the output still waiting for the output thread and hands on its
+    // events, so that what this thread does next comes after every byte handed over before.
+    void finishOutput();
     // A local status line: shown as if the program wrote it, never sent anywhere.
     void feedText(const QString &text);
     // Bytes for the program. The base sends them to the delegate.
@@ -79,8 +103,16 @@ public:
     void pastePrimarySelection();
 
     // ---- Geometry and scrolling ----
-    int columns() const { return m_emulator.screen().size().columns; }
-    int rows() const { return m_emulator.screen().size().rows; }
+    int columns() const
+    {
+        const EngineLock lock = lockEngine();
+        return m_emulator.screen().size().columns;
+    }
+    int rows() const
+    {
+        const EngineLock lock = lockEngine();
+        return m_emulator.screen().size().rows;
+    }
     QSize cellSize() const;
     int historySize() const;
     // Lines shown above the live screen (0 at the bottom).
@@ -117,8 +149,18 @@ public:
     QString markedText() const { return m_preedit; }
     bool hasMarkedText() const { return !m_preedit.isEmpty(); }
 
-    TerminalEmulator &emulator() { return m_emulator; }
-    const TerminalEmulator &emulator() const { return m_emulator; }
+    // The engine with all output handed over so far parsed. Use it before control returns to
+    // the event loop, which may hand the output thread more.
+    TerminalEmulator &emulator()
+    {
+        catchUpEngine();
+        return m_emulator;
+    }
+    const TerminalEmulator &emulator() const
+    {
+        catchUpEngine();
+        return m_emulator;
+    }
     // The keymap that tells programs asking for alternate keys what a key types without and
     // with Shift. By default the X server's; nothing elsewhere (then letters are told by case).
     void setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout);
@@ -139,6 +181,17 @@ signals:
     void framePainted();
 
 protected:
+    using EngineLock = std::unique_lock<std::recursive_mutex>;
+    // Held for every use of the emulator on this thread while an output thread may feed it.
+    EngineLock lockEngine() const { return EngineLock(m_engineLock); }
+    // Hands output to the output thread, behind whatever waits there; it is parsed there and
+    // painted with a later frame. Output fed here with feed() never overtakes it.
+    void feedInBackground(const QByteArray &bytes);
+    // Bytes handed to the output thread and not yet parsed.
+    qsizetype backgroundOutputBytes() const { return m_outputThread ? m_outputThread->queuedBytes() : 0; }
+    // Output the output thread parsed was handed on here (its events ran, a frame is due).
+    virtual void backgroundOutputFed() {}
+
     // The grid changed size. The base tells the delegate.
     virtual void terminalSizeChanged(int columns, int rows);
     // Answers to a program's queries. The base sends them through send().
@@ -167,7 +220,16 @@ private:
     class EventSink;
     friend class EventSink;
 
-    void afterOutput(std::uint64_t scrolledOffBefore);
+    // Parses bytes; the engine lock is held, on either thread.
+    void feedEngine(std::string_view bytes);
+    // Feeds the rest of the output thread's queue on this thread; its events follow from the
+    // event loop.
+    void catchUpEngine() const;
+    void postOutputHandOn() const;
+    void outputThreadFed();
+    // What output changed (scrolling, the selection, a frame) and the events it raised.
+    void handOnOutput();
+    void afterOutput();
     void requestFrame();
     void deliverFrame();
     void invalidateAll() { m_fullRepaint = true; requestFrame(); }
@@ -191,6 +253,7 @@ private:
     TerminalViewDelegate &activeDelegate();
     QRect cursorRect() const;
 
+    mutable std::recursive_mutex m_engineLock;
     TerminalEmulator m_emulator;
     std::unique_ptr<EventSink> m_sink;
     TerminalViewDelegate *m_delegate = nullptr;
@@ -243,10 +306,17 @@ private:
     bool m_keyboardLayoutSet = false;
 
     // Engine events are collected during a parse and handed on after it, so a delegate may
-    // feed or send from inside its callbacks.
+    // feed or send from inside its callbacks. These and the counts after them are guarded by
+    // the engine lock.
     std::vector<std::function<void()>> m_pendingEvents;
     QByteArray m_pendingReplies;  // answers to queries, sent by one of the pending events
+    std::uint64_t m_scrolledSinceHandOn = 0;  // lines scrolled off by output not handed on yet
+    qint64 m_bytesSinceHandOn = 0;
+    bool m_outputSinceHandOn = false;
     bool m_inFeed = false;
+    // Created with the first output for it; stopped before anything it feeds goes away.
+    std::unique_ptr<TerminalOutputThread> m_outputThread;
+    mutable std::atomic<bool> m_handOnPosted = false;
 };
 
 }  // namespace terminal

@@ -84,7 +84,7 @@ bool TerminalView::handleShortcut(QKeyEvent *event)
             return true;
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-            if (m_emulator.screen().isAlternateScreen())
+            if (const EngineLock lock = lockEngine(); m_emulator.screen().isAlternateScreen())
                 return false;
             scrollLines(event->key() == Qt::Key_PageUp ? -(rows() - 1) : rows() - 1);
             return true;
@@ -127,7 +127,13 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         key->action = KeyAction::Repeat;
     m_modifierKeys.apply(*key);
-    const std::string bytes = m_emulator.encodeKey(*key);
+    // The key is encoded in the modes the output before it set.
+    finishOutput();
+    std::string bytes;
+    {
+        const EngineLock lock = lockEngine();
+        bytes = m_emulator.encodeKey(*key);
+    }
     if (bytes.empty()) {
         event->ignore();
         return;
@@ -145,8 +151,10 @@ void TerminalView::keyReleaseEvent(QKeyEvent *event)
             key->action = KeyAction::Release;
             m_modifierKeys.apply(*key);
             // Programs that asked the kitty keyboard protocol for key releases get them.
+            EngineLock lock = lockEngine();
             if (m_emulator.modes().keyboardFlags & KittyKeyboard::Flag::EventTypes) {
                 const std::string bytes = m_emulator.encodeKey(*key);
+                lock.unlock();
                 if (!bytes.empty()) {
                     sendUserInput(QByteArray::fromStdString(bytes));
                     return;
@@ -161,6 +169,7 @@ void TerminalView::keyReleaseEvent(QKeyEvent *event)
 
 bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
 {
+    const EngineLock lock = lockEngine();
     return m_mouseReporting && m_emulator.modes().mouseTracking != MouseTracking::None
         && !(modifiers & Qt::ShiftModifier);
 }
@@ -173,7 +182,11 @@ bool TerminalView::sendMouseReport(QMouseEvent *event, MouseAction action)
     report.modifiers = KeyTranslation::modifiers(event->modifiers());
     const QPoint cell = cellAt(event->position().toPoint());
     report.cell = {cell.y(), cell.x()};
-    const std::string bytes = m_emulator.encodeMouse(report);
+    std::string bytes;
+    {
+        const EngineLock lock = lockEngine();
+        bytes = m_emulator.encodeMouse(report);
+    }
     if (bytes.empty())
         return false;
     send(QByteArray::fromStdString(bytes));
@@ -182,6 +195,9 @@ bool TerminalView::sendMouseReport(QMouseEvent *event, MouseAction action)
 
 void TerminalView::mousePressEvent(QMouseEvent *event)
 {
+    // Clicks and wheel turns come after the output before them (which may have asked for
+    // mouse reports); mere moves use the modes as they stand.
+    finishOutput();
     const QPoint point = event->position().toPoint();
     m_lastMousePoint = point;
     if (reportsMouse(event->modifiers())) {
@@ -208,6 +224,7 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     m_lastClick.restart();
     m_lastClickPoint = point;
 
+    EngineLock lock = lockEngine();
     const ScreenLines lines(m_emulator.screen());
     // Shift+click selects from the last click (or extends the selection) to here.
     if (m_clickCount == 1 && (event->modifiers() & Qt::ShiftModifier) && m_selection.hasAnchor()) {
@@ -218,6 +235,7 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
                                                      : SelectionMode::Line;
         m_selection.begin(lines, positionAt(point, mode == SelectionMode::Character), mode);
     }
+    lock.unlock();
     m_selecting = true;
     invalidateAll();
 }
@@ -246,6 +264,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 {
+    finishOutput();
     m_lastMousePoint = event->position().toPoint();
     if (m_reportedButton != Qt::NoButton && event->button() == m_reportedButton) {
         m_reportedButton = Qt::NoButton;
@@ -262,6 +281,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 void TerminalView::wheelEvent(QWheelEvent *event)
 {
     event->accept();
+    finishOutput();
     // Touchpads and fine wheels send fractions of a notch (120): they add up until they make
     // whole lines, or whole notches for a program; a turn the other way starts afresh.
     const int angle = event->angleDelta().y();
@@ -280,7 +300,11 @@ void TerminalView::wheelEvent(QWheelEvent *event)
         report.modifiers = KeyTranslation::modifiers(event->modifiers());
         const QPoint cell = cellAt(event->position().toPoint());
         report.cell = {cell.y(), cell.x()};
-        const std::string bytes = m_emulator.encodeMouse(report);
+        std::string bytes;
+        {
+            const EngineLock lock = lockEngine();
+            bytes = m_emulator.encodeMouse(report);
+        }
         for (int i = 0; i < std::abs(notches); ++i)
             send(QByteArray::fromStdString(bytes));
         return;
@@ -290,16 +314,19 @@ void TerminalView::wheelEvent(QWheelEvent *event)
     if (lines == 0)
         return;
     m_wheelAngle -= lines * 120 / linesPerNotch;
+    EngineLock lock = lockEngine();
     if (m_emulator.screen().isAlternateScreen()) {
         // Full-screen programs have no history here: the wheel moves them with arrow keys.
         KeyEvent key;
         key.key = lines > 0 ? Key::Up : Key::Down;
         const std::string bytes = m_emulator.encodeKey(key);
+        lock.unlock();
         QByteArray all;
         for (int i = 0; i < std::abs(lines); ++i)
             all += QByteArray::fromStdString(bytes);
         send(all);
     } else {
+        lock.unlock();
         scrollLines(-lines);
     }
 }
@@ -307,9 +334,11 @@ void TerminalView::wheelEvent(QWheelEvent *event)
 void TerminalView::updateHoveredLink(const QPoint &point, Qt::KeyboardModifiers modifiers)
 {
     std::optional<DetectedLink> link;
-    if ((modifiers & Qt::ControlModifier) && viewport()->rect().contains(point))
+    if ((modifiers & Qt::ControlModifier) && viewport()->rect().contains(point)) {
+        const EngineLock lock = lockEngine();
         link = LinkDetector::linkAt(ScreenLines(m_emulator.screen()), m_emulator.screen().hyperlinks(),
                                     positionAt(point, false));
+    }
     const bool same = link.has_value() == m_hoveredLink.has_value()
         && (!link || (link->start == m_hoveredLink->start && link->end == m_hoveredLink->end && link->url == m_hoveredLink->url));
     if (same)
@@ -324,7 +353,12 @@ void TerminalView::updateHoveredLink(const QPoint &point, Qt::KeyboardModifiers 
 void TerminalView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    const std::string report = m_emulator.encodeFocus(true);
+    finishOutput();  // the program may have asked for focus reports just before
+    std::string report;
+    {
+        const EngineLock lock = lockEngine();
+        report = m_emulator.encodeFocus(true);
+    }
     if (!report.empty())
         send(QByteArray::fromStdString(report));
     restartCursorBlink();
@@ -335,7 +369,12 @@ void TerminalView::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     m_modifierKeys.clear();
-    const std::string report = m_emulator.encodeFocus(false);
+    finishOutput();
+    std::string report;
+    {
+        const EngineLock lock = lockEngine();
+        report = m_emulator.encodeFocus(false);
+    }
     if (!report.empty())
         send(QByteArray::fromStdString(report));
     m_blinkTimer.stop();

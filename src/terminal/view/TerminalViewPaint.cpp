@@ -50,6 +50,7 @@ void TerminalView::requestFrame()
 
 void TerminalView::deliverFrame()
 {
+    EngineLock lock = lockEngine();
     if (m_emulator.modes().synchronizedOutput) {
         if (!m_syncStarted.isValid())
             m_syncStarted.start();
@@ -61,12 +62,16 @@ void TerminalView::deliverFrame()
         }
     }
     m_syncStarted.invalidate();
+    lock.unlock();
     if (m_scrollBarStale)
         updateScrollBar();
 
+    lock.lock();
     const ScreenDamage damage = m_emulator.screen().takeDamage();
     const int ch = m_renderer.metrics().height;
-    const int cursorRow = m_emulator.screen().cursor().row + m_scrollOffset;
+    const Point cursor = m_emulator.screen().cursor();
+    lock.unlock();
+    const int cursorRow = cursor.row + m_scrollOffset;
     if (m_fullRepaint || damage.all || (m_scrollOffset > 0 && damage.any())) {
         viewport()->update();
         m_lastCursorArea = QRect();
@@ -84,7 +89,7 @@ void TerminalView::deliverFrame()
         // Only the cells around the cursor, old and new: its blink or a move of it changes
         // nothing else. One cell either side holds a wide character under the cursor.
         const int cw = m_renderer.metrics().width;
-        const QRect cursorArea((m_emulator.screen().cursor().column - 1) * cw, cursorRow * ch, 3 * cw, ch);
+        const QRect cursorArea((cursor.column - 1) * cw, cursorRow * ch, 3 * cw, ch);
         region += m_lastCursorArea;
         region += cursorArea;
         m_lastCursorArea = cursorArea;
@@ -120,6 +125,8 @@ bool TerminalView::viewportEvent(QEvent *event)
     if (event->type() != QEvent::Paint)
         return QAbstractScrollArea::viewportEvent(event);
     auto *paint = static_cast<QPaintEvent *>(event);
+    // The output thread waits while the screen is painted.
+    const EngineLock lock = lockEngine();
     QPainter painter(viewport());
     QColor background(m_emulator.palette().background().red, m_emulator.palette().background().green,
                       m_emulator.palette().background().blue);

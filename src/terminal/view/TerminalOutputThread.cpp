@@ -1,0 +1,119 @@
+#include "view/TerminalOutputThread.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+
+namespace terminal {
+
+TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> fed)
+    : m_engineLock(engineLock)
+    , m_feed(std::move(feed))
+    , m_fed(std::move(fed))
+{
+    // Signals are the main thread's business (the child's SIGCHLD above all): the thread
+    // starts with every one blocked.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "terminal output");
+        run();
+    });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+TerminalOutputThread::~TerminalOutputThread()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void TerminalOutputThread::push(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    bool wasEmpty;
+    {
+        const std::lock_guard lock(m_mutex);
+        wasEmpty = m_queue.empty();
+        m_queue.push_back(bytes);
+        m_queuedBytes += bytes.size();
+    }
+    if (wasEmpty)
+        m_wake.notify_one();
+}
+
+qsizetype TerminalOutputThread::queuedBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queuedBytes;
+}
+
+QByteArray TerminalOutputThread::takeLocked(qsizetype limit)
+{
+    QByteArray slice;
+    while (!m_queue.empty() && slice.size() < limit) {
+        QByteArray &front = m_queue.front();
+        const qsizetype count = std::min(limit - slice.size(), front.size() - m_frontOffset);
+        if (slice.isEmpty() && m_frontOffset == 0 && count == front.size())
+            slice = std::move(front);  // the whole chunk: no copy
+        else
+            slice.append(front.constData() + m_frontOffset, count);
+        m_frontOffset += count;
+        m_queuedBytes -= count;
+        if (m_frontOffset == front.size() || front.isEmpty()) {
+            m_queue.pop_front();
+            m_frontOffset = 0;
+        }
+    }
+    return slice;
+}
+
+bool TerminalOutputThread::finish()
+{
+    const std::lock_guard engine(m_engineLock);
+    QByteArray rest;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_queue.empty())
+            return false;
+        rest = takeLocked(m_queuedBytes);
+    }
+    m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
+    return true;
+}
+
+void TerminalOutputThread::run()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+        }
+        {
+            // The slice is taken under the engine lock: a finish() that gets the lock first
+            // takes it instead, and one that comes later finds it fed.
+            const std::lock_guard engine(m_engineLock);
+            QByteArray slice;
+            {
+                const std::lock_guard lock(m_mutex);
+                slice = takeLocked(sliceBytes);
+            }
+            if (slice.isEmpty())
+                continue;
+            m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+        }
+        m_fed();
+    }
+}
+
+}  // namespace terminal

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace terminal {
+
+// Feeds a terminal's engine on a thread of its own. The owner's thread hands output over
+// with push(); the thread feeds it in slices, each under the engine lock, and tells the owner
+// through `fed` (called on the feeding thread, without the lock) that a slice went in. A
+// slice is taken from the queue while the engine lock is held, so whoever takes the lock
+// after it sees the engine with every slice taken before. finish() feeds what still waits on
+// the calling thread: since only the owner pushes, the thread then stays idle until the next
+// push, and the owner may use the engine freely meanwhile.
+class TerminalOutputThread {
+public:
+    using Feed = std::function<void(std::string_view)>;
+
+    // At most this many bytes are fed per hold of the engine lock, so a thread that wants the
+    // engine (to paint, to read the screen, to catch up) waits well under a millisecond.
+    static constexpr qsizetype sliceBytes = 65536;
+
+    // `feed` is called with the engine lock held, on whichever thread feeds.
+    TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> fed);
+    // Stops the thread and waits for it; what was never fed is dropped.
+    ~TerminalOutputThread();
+    TerminalOutputThread(const TerminalOutputThread &) = delete;
+    TerminalOutputThread &operator=(const TerminalOutputThread &) = delete;
+
+    // Queues bytes behind those queued before.
+    void push(const QByteArray &bytes);
+    // Bytes queued and not yet taken for feeding.
+    qsizetype queuedBytes() const;
+    // Feeds everything still queued on the calling thread, after the slice in progress;
+    // false when nothing waited.
+    bool finish();
+
+private:
+    void run();
+    // Takes up to `limit` bytes from the front of the queue. Called with m_mutex held.
+    QByteArray takeLocked(qsizetype limit);
+
+    std::recursive_mutex &m_engineLock;
+    const Feed m_feed;
+    const std::function<void()> m_fed;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QByteArray> m_queue;
+    qsizetype m_frontOffset = 0;
+    qsizetype m_queuedBytes = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+}  // namespace terminal

@@ -143,6 +143,19 @@ std::vector<ScreenCase> screenCases()
         {"DECFI moves right elsewhere", {6, 1}, "\x1B" "9\x1B" "9X", {"  X"}, {0, 3}},
         {"1049 set on the alternate screen saves the cursor there", {8, 3}, "\x1B[?1049h\x1B[2;3H\x1B[?1049h\x1B[H\x1B" "8X",
          {"", "  X", ""}, {1, 3}},
+        // Erasing to the end of a row skips the cells past the last one ever written: every
+        // way of writing a cell must count.
+        {"erase after characters were inserted before text", {10, 1}, "abc\x1B[1;1H\x1B[3@\x1B[1;5H\x1B[K",
+         {"   a"}, {0, 4}},
+        {"erase after text was repeated", {10, 1}, "a\x1B[6b\x1B[1;4H\x1B[K", {"aaa"}, {0, 3}},
+        {"erase after the test pattern", {5, 2}, "\x1B#8\x1B[1;3H\x1B[K", {"EE", "EEEEE"}, {0, 2}},
+        {"erase of a coloured erase", {8, 1}, "\x1B[44m\x1B[K\x1B[mab\x1B[1;2H\x1B[K", {"a"}, {0, 1}},
+        {"erase after a wide character at the right margin", {6, 2}, "abcd\u4E2D\u4E2D\x1B[1;6H\x1B[K",
+         {"abcd", "\u4E2D"}, {0, 5}},
+        {"erase after an emoji selector widened a pictograph", {6, 1}, "ab\u2764\uFE0Fc\x1B[1;5H\x1B[K",
+         {"ab\u2764\uFE0F"}, {0, 4}},
+        {"erase after a region scrolled sideways", {6, 2}, "abcdef\r\nghijkl\x1B[?69h\x1B[1;6s\x1B[2 A\x1B[1;4H\x1B[K",
+         {"  a", "  ghij"}, {0, 3}},
         {"1049 reset restores the cursor off the alternate screen too", {8, 3}, "\x1B[2;3H\x1B" "7\x1B[H\x1B[?1049lX",
          {"", "  X", ""}, {1, 3}},
     };
@@ -175,7 +188,50 @@ TEST_P(ScreenSequences, CutAtEveryOffset)
     }
 }
 
+// Whatever a row holds past the column where it says its blank tail starts, erasing and
+// packing would miss.
+void expectBlankTails(const TerminalScreen &screen, const std::string &how)
+{
+    for (int r = 0; r < screen.size().rows; ++r) {
+        const Row &row = screen.row(r);
+        for (int c = row.blankFrom; c < row.columns(); ++c) {
+            const Cell &cell = row.cells[std::size_t(c)];
+            const bool blank = cell.ch == 0 && cell.foreground.isDefault() && cell.background.isDefault()
+                && cell.flags == 0 && cell.extra == 0;
+            ASSERT_TRUE(blank) << how << ": row " << r << " column " << c << " is past the blank tail at "
+                               << row.blankFrom;
+        }
+    }
+}
+
+TEST_P(ScreenSequences, RowsKnowWhereTheirBlankTailStarts)
+{
+    const std::string &input = GetParam().input;
+    TerminalEmulator emulator(GetParam().size);
+    for (std::size_t at = 0; at < input.size(); ++at) {
+        emulator.feed(input.substr(at, 1));
+        expectBlankTails(emulator.screen(), "after byte " + std::to_string(at));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenSequences, ::testing::ValuesIn(screenCases()), terminaltest::CaseName());
+
+// Rows rewrapped by a resize and rows pulled back from the history are erased like any other.
+TEST(ScreenErase, ErasesRowsThatReflowAndTheHistoryBroughtBack)
+{
+    TerminalEmulator emulator({10, 3}, 100);
+    emulator.feed("0123456789abcdefghij\r\nKLMNOPQRST\r\nuvwxyz\r\n1234567890");
+    for (const Size size : {Size {7, 3}, Size {12, 5}, Size {4, 6}, Size {10, 4}}) {
+        emulator.resize(size);
+        const std::string how = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+        expectBlankTails(emulator.screen(), "after resizing to " + how);
+    }
+    for (int r = 1; r <= 4; ++r)
+        emulator.feed("\x1B[" + std::to_string(r) + ";2H\x1B[K");
+    expectBlankTails(emulator.screen(), "after erasing");
+    for (int r = 0; r < 4; ++r)
+        EXPECT_LE(emulator.screen().rowText(r).size(), 1u) << "row " << r << ": " << emulator.screen().rowText(r);
+}
 
 // ---- Attributes ----
 

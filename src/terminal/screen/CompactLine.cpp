@@ -283,6 +283,7 @@ Row decode(std::span<const std::uint8_t> bytes)
     Row row;
     const int length = columns(bytes);
     row.cells.resize(std::size_t(length));
+    row.noteWritten(length);
     row.wrapped = isWrapped(bytes);
     if (bytes.size() < headerSize)
         return row;

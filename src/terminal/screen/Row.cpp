@@ -26,6 +26,7 @@ CellExtra &Row::ensureExtra(int column)
     }
     extras.emplace_back();
     cell.extra = std::uint16_t(extras.size());
+    noteWritten(column + 1);
     return extras.back();
 }
 
@@ -43,30 +44,34 @@ bool isAllZero(const Cell &cell)
     return (halves[0] | halves[1]) == 0;
 }
 
-// Blanking is most of what scrolling and erasing cost: a default blank is all zero bytes,
-// which memset writes many cells at a time.
-void fillCells(Cell *from, Cell *to, const Cell &blank)
-{
-    if (isAllZero(blank))
-        std::memset(static_cast<void *>(from), 0, std::size_t(to - from) * sizeof(Cell));
-    else
-        std::fill(from, to, blank);
-}
-
 }  // namespace
 
 void Row::fill(int from, int to, const Cell &blank)
 {
     from = std::max(from, 0);
     to = std::min(to, columns());
-    if (from < to)
-        fillCells(cells.data() + from, cells.data() + to, blank);
+    if (from >= to)
+        return;
+    if (!isAllZero(blank)) {
+        std::fill(cells.data() + from, cells.data() + to, blank);
+        noteWritten(to);
+        return;
+    }
+    // Blanking is most of what scrolling and erasing cost. A default blank is all zero
+    // bytes, which memset writes many cells at a time, and only the cells before blankFrom
+    // can hold anything else.
+    const int end = std::min(to, blankFrom);
+    if (from < end)
+        std::memset(static_cast<void *>(cells.data() + from), 0, std::size_t(end - from) * sizeof(Cell));
+    if (to >= blankFrom)
+        blankFrom = std::min(blankFrom, from);
 }
 
 void Row::reset(int columns, const Cell &blank)
 {
-    cells.resize(std::size_t(columns));
-    fillCells(cells.data(), cells.data() + columns, blank);
+    blankFrom = std::min(blankFrom, columns);
+    cells.resize(std::size_t(columns));  // cells added are default blanks
+    fill(0, columns, blank);
     extras.clear();
     wrapped = false;
     hasWide = false;
@@ -75,13 +80,14 @@ void Row::reset(int columns, const Cell &blank)
 void Row::resize(int columns)
 {
     cells.resize(std::size_t(columns));
+    blankFrom = std::min(blankFrom, columns);
     if (columns > 0 && cells.back().isWide())
         cells.back() = Cell {};  // half a wide character cannot stay
 }
 
 int Row::usedColumns() const
 {
-    int used = columns();
+    int used = blankFrom;
     // Most trailing cells were never written: all zero bytes, four cells told apart in one test.
     while (used >= 4) {
         const auto *bytes = reinterpret_cast<const unsigned char *>(&cells[std::size_t(used - 4)]);
@@ -131,6 +137,7 @@ void Row::appendFrom(const Row &source, int from, int to)
     hasWide = hasWide || source.hasWide;
     if (source.extras.empty()) {
         cells.insert(cells.end(), source.cells.begin() + from, source.cells.begin() + to);
+        noteWritten(columns());
         return;
     }
     for (int c = from; c < to; ++c) {
@@ -141,6 +148,7 @@ void Row::appendFrom(const Row &source, int from, int to)
         if (extraIndex)
             setExtra(columns() - 1, source.extras[extraIndex - 1u]);
     }
+    noteWritten(columns());
 }
 
 }  // namespace terminal

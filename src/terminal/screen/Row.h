@@ -16,11 +16,17 @@ struct Row {
     // Set when a wide character may be in the row, so the common narrow-only row skips the
     // checks that keep wide characters whole.
     bool hasWide = false;
+    // Every cell from this column on is a default blank (all zero bytes), so erasing and
+    // looking for the end of the text stop there. Whatever writes cells other than through
+    // fill, reset, resize and appendFrom raises it with noteWritten.
+    int blankFrom = 0;
 
     Row() = default;
     explicit Row(int columns) : cells(std::size_t(columns)) {}
 
     int columns() const { return int(cells.size()); }
+    // Cells before `end` may have been written.
+    void noteWritten(int end) { blankFrom = end > blankFrom ? end : blankFrom; }
     const CellExtra *extra(int column) const
     {
         const Cell &cell = cells[std::size_t(column)];

@@ -13,6 +13,7 @@ void copyCell(Row &target, int targetColumn, const Row &source, int sourceColumn
     const std::uint16_t extra = cell.extra;
     cell.extra = 0;
     target.cells[std::size_t(targetColumn)] = cell;
+    target.noteWritten(targetColumn + 1);
     target.hasWide = target.hasWide || cell.isWide();
     if (extra) {
         // A copy first: source and target may be the same row, whose side table can move.
@@ -201,6 +202,7 @@ void TerminalScreen::eraseUnprotected(Row &row, int from, int to)
         if (!(cells[c].flags & CellFlag::Protected))
             cells[c] = blank;
     }
+    row.noteWritten(to);  // the blank may have a colour
 }
 
 void TerminalScreen::selectiveEraseInLine(EraseMode mode)

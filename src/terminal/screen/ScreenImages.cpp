@@ -30,6 +30,7 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
             row.cells[std::size_t(left + c)] = Cell {0, {}, {}, CellFlag::Image, 0};
             row.ensureExtra(left + c).image = {placement, std::uint16_t(c), std::uint16_t(r)};
         }
+        row.noteWritten(left + width);
         markDirty(m_cursor.row);
     }
     m_lastValid = false;

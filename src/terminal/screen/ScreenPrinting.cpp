@@ -124,6 +124,7 @@ void TerminalScreen::printAscii(std::string_view text)
     const Pen &pen = m_cursor.pen;
     const CellStamp stamp(Cell {0, pen.foreground, pen.background, pen.flags, 0});
     stamp.putAscii(target.cells.data() + column, text.data(), count);
+    target.noteWritten(column + count);
     markDirty(row);
     const bool pendingWrap = column + count > right && m_cursor.autoWrap;
     const int cursorColumn = std::min(column + count, right);
@@ -167,6 +168,7 @@ void TerminalScreen::printAsciiWrapping(std::string_view text)
         Row &target = rowAt(row);
         clearWideCharacterAt(target, column, column + count);
         stamp.putAscii(target.cells.data() + column, p, count);
+        target.noteWritten(column + count);
         markDirty(row);
         lastColumn = column + count - 1;
         p += count;
@@ -323,6 +325,7 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     }
     if (i == 0)
         return 0;
+    row.noteWritten(column);
     if (cutsWideBefore) {
         cells[first - 1].ch = 0;
         cells[first - 1].flags &= ~CellFlag::LayoutMask;
@@ -379,6 +382,7 @@ bool TerminalScreen::addToCluster(Row &row, int column, char32_t c, bool room)
         orphan.flags &= ~CellFlag::LayoutMask;
     }
     row.hasWide = true;
+    row.noteWritten(column + 2);
     base.flags |= CellFlag::Wide;
     Cell &spacer = row.cells[std::size_t(column + 1)];
     spacer = base;
@@ -447,6 +451,7 @@ void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
         extra.hyperlink = pen.hyperlink;
         extra.underlineColor = pen.underlineColor;
     }
+    row.noteWritten(column + width);
     if (width == 2) {
         row.hasWide = true;
         row.cells[std::size_t(column + 1)] =

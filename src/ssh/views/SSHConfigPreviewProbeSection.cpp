@@ -7,14 +7,12 @@
 #include "ssh/views/PlainTextPasteboard.h"
 #include "ssh/views/SSHConfigPreviewCommandRow.h"
 #include "ssh/views/SSHConfigPreviewRecommendationCard.h"
-#include "ssh/views/SSHRouteDiagnosticStyle.h"
+#include "ssh/views/SSHRouteResultSummaryLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace Style = SSHRouteDiagnosticStyle;
 
 namespace {
 
@@ -71,16 +69,7 @@ SSHConfigPreviewProbeSection::SSHConfigPreviewProbeSection(SSHConfigPreviewModel
     header->addLayout(buttons);
     column->addLayout(header);
 
-    m_summary = new RoundedPanel(Qt::transparent, 6);
-    m_summary->setObjectName(QStringLiteral("summaryLine"));
-    auto *summaryRow = new QHBoxLayout(m_summary);
-    summaryRow->setContentsMargins(8, 6, 8, 6);
-    m_summaryIcon = new QLabel;
-    m_summaryText = new QLabel;
-    m_summaryText->setWordWrap(true);
-    m_summaryText->setFont(TextStyles::font(TextStyle::caption));
-    summaryRow->addWidget(m_summaryIcon, 0, Qt::AlignTop);
-    summaryRow->addWidget(m_summaryText, 1);
+    m_summary = new SSHRouteResultSummaryLine(6, QMargins(8, 6, 8, 6));
     column->addWidget(m_summary);
 
     m_card = new SSHConfigPreviewRecommendationCard;
@@ -130,15 +119,7 @@ void SSHConfigPreviewProbeSection::refresh()
     m_copyResults->setEnabled(hasResults);
     m_clearResults->setEnabled(hasResults);
 
-    const SSHRouteDiagnosticResultSummary summary = probes.summary();
-    m_summary->setVisible(summary.hasParsedResults());
-    const QColor color = Style::statusColor(summary.overallStatus(), palette());
-    m_summary->setFill(Style::faded(color, 0.1));
-    m_summaryIcon->setPixmap(Icons::icon(Style::statusSymbol(summary.overallStatus()), color).pixmap(14, 14));
-    m_summaryText->setText(L10n::format(QStringLiteral("ssh.diagnostic_plan.result_summary"), summary.parsedSteps,
-                                        summary.totalSteps, summary.passed, summary.failed, summary.needsAttention,
-                                        summary.unknown));
-    Style::setTextColor(m_summaryText, color);
+    m_summary->setSummary(probes.summary());
     m_card->setRecommendation(probes.recommendation(), probes.detail(), int(m_model.commands().size()));
     for (SSHConfigPreviewCommandRow *row : m_rows) {
         row->setResult(probes.result(row->position()), probes.runOutput(row->position()));

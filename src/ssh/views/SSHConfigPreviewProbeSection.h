@@ -2,6 +2,7 @@
 
 #include "preferences/TerminalVisualSkin.h"
 #include "preferences/views/RoundedPanel.h"
+#include "ssh/views/SSHRouteResultSummaryLine.h"
 
 class QAbstractButton;
 class QLabel;
@@ -25,7 +26,7 @@ public:
     QPushButton *copyResultsButton() const { return m_copyResults; }
     QAbstractButton *clearResultsButton() const { return m_clearResults; }
     QWidget *summaryLine() const { return m_summary; }
-    QLabel *summaryText() const { return m_summaryText; }
+    QLabel *summaryText() const { return m_summary->text(); }
     SSHConfigPreviewRecommendationCard *recommendationCard() const { return m_card; }
     QList<SSHConfigPreviewCommandRow *> rows() const { return m_rows; }
 
@@ -39,9 +40,7 @@ private:
     QPushButton *m_runAll = nullptr;
     QPushButton *m_copyResults = nullptr;
     QAbstractButton *m_clearResults = nullptr;
-    RoundedPanel *m_summary = nullptr;
-    QLabel *m_summaryIcon = nullptr;
-    QLabel *m_summaryText = nullptr;
+    SSHRouteResultSummaryLine *m_summary = nullptr;
     SSHConfigPreviewRecommendationCard *m_card = nullptr;
     QList<SSHConfigPreviewCommandRow *> m_rows;
 };

@@ -8,14 +8,13 @@
 #include "ssh/views/PlainTextPasteboard.h"
 #include "ssh/views/SSHRouteDiagnosticStepRow.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
+#include "ssh/views/SSHRouteResultSummaryLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace Style = SSHRouteDiagnosticStyle;
 
 namespace {
 
@@ -142,16 +141,7 @@ QWidget *SSHRouteDiagnosticPlanSheet::makeBody(TerminalVisualSkin skin)
     routeRow->addWidget(m_route, 1);
     column->addWidget(routePlate);
 
-    m_summary = new RoundedPanel(Qt::transparent, 7);
-    m_summary->setObjectName(QStringLiteral("summaryLine"));
-    auto *summaryRow = new QHBoxLayout(m_summary);
-    summaryRow->setContentsMargins(10, 8, 10, 8);
-    m_summaryIcon = new QLabel;
-    m_summaryText = new QLabel;
-    m_summaryText->setWordWrap(true);
-    m_summaryText->setFont(TextStyles::font(TextStyle::caption));
-    summaryRow->addWidget(m_summaryIcon, 0, Qt::AlignTop);
-    summaryRow->addWidget(m_summaryText, 1);
+    m_summary = new SSHRouteResultSummaryLine(7, QMargins(10, 8, 10, 8));
     column->addWidget(m_summary);
 
     auto *list = new QWidget;
@@ -207,15 +197,7 @@ void SSHRouteDiagnosticPlanSheet::refresh()
     if (!m_model.plan())
         return;
     const SSHRouteProbeSession &probes = m_model.probes();
-    const SSHRouteDiagnosticResultSummary summary = probes.summary();
-    m_summary->setVisible(summary.hasParsedResults());
-    const QColor color = Style::statusColor(summary.overallStatus(), palette());
-    m_summary->setFill(Style::faded(color, 0.1));
-    m_summaryIcon->setPixmap(Icons::icon(Style::statusSymbol(summary.overallStatus()), color).pixmap(14, 14));
-    m_summaryText->setText(L10n::format(QStringLiteral("ssh.diagnostic_plan.result_summary"), summary.parsedSteps,
-                                        summary.totalSteps, summary.passed, summary.failed, summary.needsAttention,
-                                        summary.unknown));
-    Style::setTextColor(m_summaryText, color);
+    m_summary->setSummary(probes.summary());
 
     const bool canStage = m_model.canStage();
     const QString help = m_model.stageHelpText();

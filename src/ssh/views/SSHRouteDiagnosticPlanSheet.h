@@ -2,8 +2,8 @@
 
 #include "preferences/TerminalVisualSkin.h"
 #include "ssh/SSHConnectionProfile.h"
-#include "preferences/views/RoundedPanel.h"
 #include "ssh/SSHRouteDiagnosticPlanModel.h"
+#include "ssh/views/SSHRouteResultSummaryLine.h"
 
 #include <QDialog>
 
@@ -37,7 +37,7 @@ public:
     QString headerSymbol() const { return m_headerSymbol; }
     QLabel *routeLine() const { return m_route; }
     QWidget *summaryLine() const { return m_summary; }
-    QLabel *summaryText() const { return m_summaryText; }
+    QLabel *summaryText() const { return m_summary->text(); }
     QLabel *emptyNote() const { return m_empty; }
     QLabel *messageLabel() const { return m_message; }
     QList<SSHRouteDiagnosticStepRow *> rows() const { return m_rows; }
@@ -59,9 +59,7 @@ private:
     std::function<void()> m_onClose;
     QString m_headerSymbol;
     QLabel *m_route = nullptr;
-    RoundedPanel *m_summary = nullptr;
-    QLabel *m_summaryIcon = nullptr;
-    QLabel *m_summaryText = nullptr;
+    SSHRouteResultSummaryLine *m_summary = nullptr;
     QLabel *m_empty = nullptr;
     QLabel *m_message = nullptr;
     QList<SSHRouteDiagnosticStepRow *> m_rows;

@@ -1,10 +1,9 @@
 // The installed command-line and MCP client, run by Ruby against a bridge on fake hosts in
 // this process; its token lives in the Secret Service of the private test session.
 #include "AutomationTestPrinters.h"
-#include "SessionTestDoubles.h"
+#include "FakeHostWorkspaceTest.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "WorkspaceTestSupport.h"
 
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolBridge.h"
@@ -12,8 +11,6 @@
 #include "automation/TidewellCLIInstaller.h"
 #include "preferences/AppVersion.h"
 #include "preferences/L10n.h"
-#include "preferences/TerminalPreferences.h"
-#include "ssh/SSHConnectionStore.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -84,27 +81,14 @@ QString resultText(const QJsonObject &answer)
 
 // A workspace of three tabs on fake hosts (the first two running), the bridge serving it,
 // writes allowed, the client paired and installed in the test's home.
-class OrvexClientTest : public WorkspaceTest
+class OrvexClientTest : public FakeHostWorkspaceTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestEnvironment::hasTestSession()) << "no private session bus";
-        WorkspaceTest::SetUp();
-        preferences = std::make_unique<TerminalPreferences>(*m_defaults);
+        ASSERT_NO_FATAL_FAILURE(FakeHostWorkspaceTest::SetUp());
         preferences->setToolBridgeWritesEnabled(true);
-        ssh = std::make_unique<SSHConnectionStore>(*m_defaults);
-        workspace = make(false, [this](TerminalSession &session) {
-            auto host = std::make_unique<FakeHost>(session);
-            hosts.append(host.get());
-            return host;
-        });
-        workspace->setPreferences(preferences.get());
-        workspace->newTab();
-        workspace->newTab();
-        tabs = workspace->tabs();
-        ASSERT_EQ(tabs.size(), 3);
-        workspace->select(tabs.at(0));
         host(0)->running = true;
         host(1)->running = true;
         ASSERT_TRUE(TerminalToolAccess::pair(TerminalToolAccess::cliClientID()));
@@ -117,7 +101,6 @@ protected:
 
     void TearDown() override { bridge.reset(); }
 
-    FakeHost *host(int index) { return static_cast<FakeHost *>(tabs.at(index)->controller()); }
     QString id(int index) const { return tabs.at(index)->id().toString(QUuid::WithoutBraces).toUpper(); }
 
     void publish()
@@ -152,12 +135,7 @@ protected:
         return QDir(TerminalToolPaths::requestsPath()).entryList({"*.json"}, QDir::Files);
     }
 
-    std::unique_ptr<TerminalPreferences> preferences;
-    std::unique_ptr<SSHConnectionStore> ssh;
-    std::unique_ptr<TerminalWorkspace> workspace;
     std::unique_ptr<TerminalToolBridge> bridge;
-    QList<FakeHost *> hosts;
-    QList<TerminalSession *> tabs;
 };
 
 TEST(CLIInstaller, InstallsAnExecutableRubyScriptOverWhateverIsThere)

@@ -1,15 +1,12 @@
 #include "AutomationTestPrinters.h"
-#include "SessionTestDoubles.h"
+#include "FakeHostWorkspaceTest.h"
 #include "TestFiles.h"
-#include "WorkspaceTestSupport.h"
 
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolBridge.h"
 #include "automation/TerminalToolPaths.h"
 #include "preferences/L10n.h"
-#include "preferences/TerminalPreferences.h"
 #include "shortcuts/TidewellKeychain.h"
-#include "ssh/SSHConnectionStore.h"
 #include "tunnel/SessionTunnelStartFailure.h"
 
 #include <QDirIterator>
@@ -55,27 +52,14 @@ private:
 
 // A workspace of three tabs on fake hosts (the first two running), a paired client and a
 // bridge of its own, with writes switched on.
-class ToolBridgeTest : public WorkspaceTest
+class ToolBridgeTest : public FakeHostWorkspaceTest
 {
 protected:
     void SetUp() override
     {
-        WorkspaceTest::SetUp();
         TidewellKeychain::installInMemoryStore();
-        preferences = std::make_unique<TerminalPreferences>(*m_defaults);
+        ASSERT_NO_FATAL_FAILURE(FakeHostWorkspaceTest::SetUp());
         preferences->setToolBridgeWritesEnabled(true);
-        ssh = std::make_unique<SSHConnectionStore>(*m_defaults);
-        workspace = make(false, [this](TerminalSession &session) {
-            auto host = std::make_unique<TunnelCarryingHost>(session);
-            hosts.append(host.get());
-            return host;
-        });
-        workspace->setPreferences(preferences.get());
-        workspace->newTab();
-        workspace->newTab();
-        tabs = workspace->tabs();
-        ASSERT_EQ(tabs.size(), 3);
-        workspace->select(tabs.at(0));
         host(0)->running = true;
         host(1)->running = true;
         ASSERT_TRUE(TerminalToolAccess::pair(TerminalToolAccess::cliClientID()));
@@ -91,7 +75,10 @@ protected:
         TidewellKeychain::uninstallInMemoryStore();
     }
 
-    FakeHost *host(int index) { return static_cast<FakeHost *>(tabs.at(index)->controller()); }
+    std::unique_ptr<FakeHost> makeHost(TerminalSession &session) override
+    {
+        return std::make_unique<TunnelCarryingHost>(session);
+    }
 
     // Writes a request file; `authorized` adds the paired client's ID and token.
     void put(const QString &name, QJsonObject request, bool authorized = true)
@@ -136,12 +123,7 @@ protected:
 
     QJsonObject state() const { return readJson(TerminalToolPaths::statePath()); }
 
-    std::unique_ptr<TerminalPreferences> preferences;
-    std::unique_ptr<SSHConnectionStore> ssh;
-    std::unique_ptr<TerminalWorkspace> workspace;
     std::unique_ptr<TerminalToolBridge> bridge;
-    QList<FakeHost *> hosts;
-    QList<TerminalSession *> tabs;
     QString token;
 };
 

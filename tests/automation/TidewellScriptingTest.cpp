@@ -1,19 +1,16 @@
 // Scripting over a private session bus: the registry publishes a workspace on fake hosts and
 // a second bus connection calls it as an outside script would, through the bus daemon.
 #include "AutomationTestPrinters.h"
-#include "SessionTestDoubles.h"
+#include "FakeHostWorkspaceTest.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "WorkspaceTestSupport.h"
 
 #include "automation/TidewellScriptError.h"
 #include "automation/TidewellScriptTab.h"
 #include "automation/TidewellScriptingPolicy.h"
 #include "automation/TidewellScriptingRegistry.h"
 #include "preferences/L10n.h"
-#include "preferences/TerminalPreferences.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "ssh/SSHConnectionStore.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -73,27 +70,14 @@ QMap<QString, QStringList> interfaceMembers(const QString &xml)
     return members;
 }
 
-class ScriptingTest : public WorkspaceTest
+class ScriptingTest : public FakeHostWorkspaceTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestEnvironment::hasTestSession()) << "no private session bus";
-        WorkspaceTest::SetUp();
-        preferences = std::make_unique<TerminalPreferences>(*m_defaults);
+        ASSERT_NO_FATAL_FAILURE(FakeHostWorkspaceTest::SetUp());
         preferences->setAppleScriptInputEnabled(true);
-        ssh = std::make_unique<SSHConnectionStore>(*m_defaults);
-        workspace = make(false, [this](TerminalSession &session) {
-            auto host = std::make_unique<FakeHost>(session);
-            hosts.append(host.get());
-            return host;
-        });
-        workspace->setPreferences(preferences.get());
-        workspace->newTab();
-        workspace->newTab();
-        tabs = workspace->tabs();
-        ASSERT_EQ(tabs.size(), 3);
-        workspace->select(tabs.at(0));
         for (int i = 0; i < 3; ++i)
             host(i)->running = true;
         registry = std::make_unique<TidewellScriptingRegistry>(QDBusConnection::sessionBus());
@@ -110,7 +94,6 @@ protected:
         registry.reset();
     }
 
-    FakeHost *host(int index) { return static_cast<FakeHost *>(tabs.at(index)->controller()); }
     QString path(int index) const { return TidewellScriptingRegistry::tabPath(tabs.at(index)->id()); }
 
     // One call through the bus daemon, with an explicit reply time-out; the event loop runs
@@ -181,13 +164,8 @@ protected:
         tab->finishActiveCommandBlock(exitCode, TerminalCommandCompletionSource::shellIntegration);
     }
 
-    std::unique_ptr<TerminalPreferences> preferences;
-    std::unique_ptr<SSHConnectionStore> ssh;
-    std::unique_ptr<TerminalWorkspace> workspace;
     std::unique_ptr<TidewellScriptingRegistry> registry;
     std::unique_ptr<QDBusConnection> client;
-    QList<FakeHost *> hosts;
-    QList<TerminalSession *> tabs;
 };
 
 TEST_F(ScriptingTest, TheShippedIntrospectionDataIsWhatTheObjectsAnswer)

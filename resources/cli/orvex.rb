@@ -697,25 +697,37 @@ TEXT
 
 OPTIONS_WITH_VALUE = { '--tab' => :tab, '-t' => :tab, '--chars' => :chars, '-c' => :chars,
                        '--query' => :query, '-q' => :query, '--timeout' => :timeout }.freeze
+OPTION_FLAGS = { '--json' => :json }.freeze
+TUNNEL_START_OPTIONS = { '--target-host' => :host, '--target-port' => :target_port,
+                         '--local-port' => :local_port, '--name' => :name }.freeze
 
-def parse_arguments(arguments)
-  options = { json: false }
-  words = []
+# Reads the options named in `with_value` (each takes the next argument as its value, nil at the
+# end) and the flags named in `flags` (true when given) out of `arguments`; the last one given
+# wins. Every other argument is handed to the block, in order.
+def read_options(arguments, with_value, flags = {})
+  options = {}
   index = 0
   while index < arguments.length
     argument = arguments[index]
-    if OPTIONS_WITH_VALUE.key?(argument)
-      options[OPTIONS_WITH_VALUE[argument]] = arguments[index + 1]
+    if with_value.key?(argument)
+      options[with_value[argument]] = arguments[index + 1]
       index += 2
-    elsif argument == '--json'
-      options[:json] = true
-      index += 1
-    else
-      words << argument
-      index += 1
+      next
     end
+    if flags.key?(argument)
+      options[flags[argument]] = true
+    else
+      yield argument
+    end
+    index += 1
   end
-  [options, words]
+  options
+end
+
+def parse_arguments(arguments)
+  words = []
+  options = read_options(arguments, OPTIONS_WITH_VALUE, OPTION_FLAGS) { |word| words << word }
+  [{ json: false }.merge(options), words]
 end
 
 def print_json(document)
@@ -747,28 +759,17 @@ def print_text(options, field)
 end
 
 def tunnel_start(words, options)
-  fields = {}
-  index = 0
-  while index < words.length
-    word = words[index]
-    value = words[index + 1]
-    case word
-    when '--target-host' then fields[:host] = value
-    when '--target-port' then fields[:target_port] = value.to_s.to_i
-    when '--local-port' then fields[:local_port] = value.to_s.to_i
-    when '--name' then fields[:name] = value
-    else raise OrvexError, "unknown tunnel start option: #{word}"
-    end
-    index += 2
-  end
+  fields = read_options(words, TUNNEL_START_OPTIONS) { |word| raise OrvexError, "unknown tunnel start option: #{word}" }
+  target_port = fields[:target_port].to_s.to_i
+  local_port = fields[:local_port].to_s.to_i
   raise OrvexError, 'tunnel start requires --target-host.' if fields[:host].to_s.empty?
-  raise OrvexError, 'tunnel start requires --target-port.' unless fields[:target_port].to_i.positive?
-  raise OrvexError, 'tunnel start requires --local-port.' unless fields[:local_port].to_i.positive?
+  raise OrvexError, 'tunnel start requires --target-port.' unless target_port.positive?
+  raise OrvexError, 'tunnel start requires --local-port.' unless local_port.positive?
 
   finish_request(send_request('start_session_tunnel',
                               { 'tab' => options[:tab], 'tunnelName' => fields[:name],
-                                'targetHost' => fields[:host], 'targetPort' => fields[:target_port],
-                                'localPort' => fields[:local_port] }, options[:timeout]), options)
+                                'targetHost' => fields[:host], 'targetPort' => target_port,
+                                'localPort' => local_port }, options[:timeout]), options)
 end
 
 def tunnel(words, options)

@@ -20,19 +20,8 @@ sizes=("$@")
 rounds=${ROUNDS:-3}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 apps=(${TIDEWELL_BIN:-tidewell=$root/build/bin/tidewell})
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export DISPLAY=:$((170 + RANDOM % 100))
-Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/bench/app/app-session.sh"
+start_xvfb 170
 
 for mb in "${sizes[@]}"; do
     python3 - "$work/text-$mb.txt" "$mb" <<'PY'

@@ -15,35 +15,10 @@ seconds=${2:-60}
 lines=${3:-0}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 app=${TIDEWELL_BIN:-$root/build/bin/tidewell}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$root/bench/app/app-session.sh"
 
-if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:$((70 + RANDOM % 100))
-    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-# A plain prompt, so nothing but the app itself ticks.
-printf 'PS1="\\$ "\n' >"$work/home/.bashrc"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config \
-    XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache SHELL=/bin/bash
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-
-window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-sleep 3
-# Keys go through XTEST to the focused window: events sent to a window are ignored by Qt.
-xdotool windowfocus --sync "$window"
+[ -n "${DISPLAY:-}" ] || start_xvfb 70
+start_app
 # Each tab prints its lines right after it opens, while it is the one shown.
 print_lines() {
     if [ "$lines" -gt 0 ]; then

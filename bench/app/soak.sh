@@ -21,33 +21,11 @@ resize_every=${RESIZE_EVERY:-20}
 churn_every=${CHURN_EVERY:-30}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 app=${TIDEWELL_BIN:-$root/build/bin/tidewell}
-work=$(mktemp -d)
+. "$root/bench/app/app-session.sh"
 csv=${SOAK_CSV:-$work/samples.csv}
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:$((70 + RANDOM % 100))
-    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-printf 'PS1="\\$ "\n' >"$work/home/.bashrc"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config \
-    XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache SHELL=/bin/bash
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-sleep 3
-xdotool windowfocus --sync "$window"
+[ -n "${DISPLAY:-}" ] || start_xvfb 70
+start_app
 
 # The floods, one per tab in turn. Each runs until it is interrupted; the random bytes are
 # followed by a reset (RIS), as a user would type `reset` after catting a binary file.

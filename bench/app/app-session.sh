@@ -1,0 +1,39 @@
+# Sourced by the whole-app benchmark scripts: a throw-away folder ($work), removed at exit
+# together with every process whose id is added to $pids, a private X display, and the app
+# started in a throw-away home inside $work.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private Xvfb on a display picked at random from the hundred that begin at $1; returns once
+# the server answers (after five seconds at the most).
+start_xvfb() {
+    export DISPLAY=:$(($1 + RANDOM % 100))
+    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Starts "$app" with a fresh home, runtime folder and XDG folders under $work, bash with a plain
+# prompt (so nothing but the app itself ticks) and its output in $work/app.log; sets app_pid and
+# window, and gives the window the focus once it has settled.
+start_app() {
+    mkdir -p "$work/home" "$work/run"
+    chmod 700 "$work/run"
+    printf 'PS1="\\$ "\n' >"$work/home/.bashrc"
+    export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config \
+        XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache SHELL=/bin/bash
+    "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+    sleep 3
+    # Keys go through XTEST to the focused window: events sent to a window are ignored by Qt.
+    xdotool windowfocus --sync "$window"
+}

@@ -10,22 +10,20 @@
 // With TIDEWELL_BENCH_TRACE set it prints every scroll step (time and rows drawn).
 //
 // It runs in a throw-away home with a plain bash prompt; update checks are off.
+#include "AppBenchmark.h"
+
 #include "app/CommandBlockListModel.h"
 #include "app/views/CommandBlockCardDelegate.h"
 #include "app/views/CommandBlockListView.h"
 #include "app/views/CommandInspectorView.h"
 #include "app/views/ContentView.h"
 #include "app/views/TidewellApp.h"
-#include "host/TerminalHostController.h"
-#include "host/views/FocusableTerminalView.h"
 #include "platform/UserDefaults.h"
 #include "session/TerminalWorkspace.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -92,15 +90,7 @@ private:
     QAbstractItemDelegate *m_inner;
 };
 
-bool atPrompt(TerminalSession *tab)
-{
-    auto *host = tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-    if (!host || !host->terminalView()->isProcessRunning())
-        return false;
-    terminal::PseudoTerminal &pty = host->terminalView()->pseudoTerminal();
-    const auto modes = pty.terminalModes();
-    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
-}
+using AppBenchmark::atPrompt;
 
 // Milliseconds (fractional) on the watch's clock until the widget has painted once more.
 double untilPainted(PaintWatch &watch)
@@ -123,19 +113,7 @@ void report(const char *what, std::vector<double> values, const char *unit = "ms
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    for (const char *folder : {"", "/.config", "/.local/share", "/.cache", "/run"})
-        QDir().mkpath(home.path() + QString::fromLatin1(folder));
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile rc(home.path() + "/.bashrc");
-    if (rc.open(QIODevice::WriteOnly))
-        rc.write("PS1='$ '\n");
-    rc.close();
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    qputenv("SHELL", "/bin/bash");
+    AppBenchmark::useThrowawayHome(home);
 
     QApplication application(argc, argv);
     const int blocks = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 200;

@@ -6,17 +6,16 @@
 //   bench_app_startup_latency [TABS]      (default 5 new tabs)
 //
 // It runs in a throw-away home with a plain bash prompt; update checks are off.
+#include "AppBenchmark.h"
+
 #include "app/views/ContentView.h"
 #include "app/views/TidewellApp.h"
 #include "host/TerminalHostController.h"
-#include "host/views/FocusableTerminalView.h"
 #include "platform/UserDefaults.h"
 #include "session/TerminalWorkspace.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,26 +26,14 @@
 
 namespace {
 
-TerminalHostController *hostOf(TerminalSession *tab)
-{
-    return tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-}
-
-// The shell's line editor has the terminal: the prompt is out.
-bool atPrompt(TerminalSession *tab)
-{
-    TerminalHostController *host = hostOf(tab);
-    if (!host || !host->terminalView()->isProcessRunning())
-        return false;
-    terminal::PseudoTerminal &pty = host->terminalView()->pseudoTerminal();
-    const auto modes = pty.terminalModes();
-    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
-}
+using AppBenchmark::atPrompt;
 
 bool promptShown(TerminalSession *tab)
 {
-    TerminalHostController *host = hostOf(tab);
-    return atPrompt(tab) && !host->isStartupCoverShown() && host->visibleScreenText().contains(QLatin1String("$"));
+    if (!atPrompt(tab))
+        return false;
+    auto *host = dynamic_cast<TerminalHostController *>(tab->controller());
+    return !host->isStartupCoverShown() && host->visibleScreenText().contains(QLatin1String("$"));
 }
 
 // Milliseconds from `clock`'s start until `condition` holds, or -1 after 20 s.
@@ -62,19 +49,7 @@ int main(int argc, char *argv[])
     QElapsedTimer sinceMain;
     sinceMain.start();
     QTemporaryDir home;
-    for (const char *folder : {"", "/.config", "/.local/share", "/.cache", "/run"})
-        QDir().mkpath(home.path() + QString::fromLatin1(folder));
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile rc(home.path() + "/.bashrc");
-    if (rc.open(QIODevice::WriteOnly))
-        rc.write("PS1='$ '\n");
-    rc.close();
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    qputenv("SHELL", "/bin/bash");
+    AppBenchmark::useThrowawayHome(home);
 
     QApplication application(argc, argv);
     const int newTabs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;

@@ -3,26 +3,7 @@
 
 #include "session/TerminalWorkspace.h"
 
-namespace {
-
-// A decimal position: an optional sign and digits only, within 64 bits.
-std::optional<qint64> position(const QString &selector)
-{
-    QStringView digits = selector;
-    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-        digits = digits.sliced(1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar character : digits) {
-        if (character < QLatin1Char('0') || character > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = selector.toLongLong(&ok, 10);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
-}  // namespace
+#include "platform/DecimalInteger.h"
 
 TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &selector, TerminalToolError *error) const
 {
@@ -36,7 +17,7 @@ TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &sel
         TerminalSession *selected = selectedSession();
         return selected ? selected : notFound(QStringLiteral("selected"));
     }
-    if (const std::optional<qint64> number = position(trimmed); number && *number >= 1 && *number <= m_tabs.size())
+    if (const std::optional<qint64> number = DecimalInteger::parse(trimmed); number && *number >= 1 && *number <= m_tabs.size())
         return m_tabs.at(*number - 1);
     for (TerminalSession *tab : m_tabs) {
         if (tab->id().toString(QUuid::WithoutBraces).toUpper() == trimmed)

@@ -1,29 +1,11 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DecimalInteger.h"
 
 #include <QRegularExpression>
 
 #include <limits>
-
-namespace {
-
-// A decimal 64-bit integer with an optional sign and nothing else.
-std::optional<qint64> integerValue(QStringView text)
-{
-    const QStringView digits = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar character : digits) {
-        if (character < QLatin1Char('0') || character > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
-}  // namespace
 
 namespace OpenSSHConfigImporter {
 
@@ -50,7 +32,7 @@ JumpEntry parseJumpEntry(const QString &piece)
         if (after.isEmpty()) {
             entry.host = rest.mid(1, closing - 1);
         } else if (after.startsWith(QLatin1Char(':'))) {
-            if (const std::optional<qint64> port = integerValue(QStringView(after).mid(1))) {
+            if (const std::optional<qint64> port = DecimalInteger::parse(QStringView(after).mid(1))) {
                 entry.host = rest.mid(1, closing - 1);
                 entry.port = port;
             }
@@ -59,7 +41,7 @@ JumpEntry parseJumpEntry(const QString &piece)
     }
     if (rest.count(QLatin1Char(':')) == 1) {
         const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        if (const std::optional<qint64> port = integerValue(QStringView(rest).mid(colon + 1))) {
+        if (const std::optional<qint64> port = DecimalInteger::parse(QStringView(rest).mid(colon + 1))) {
             entry.host = rest.left(colon);
             entry.port = port;
             return entry;
@@ -92,14 +74,14 @@ std::optional<SSHForwardEndpoint> parseEndpoint(const QString &argument, bool ba
         const qsizetype closing = text.indexOf(QLatin1Char(']'));
         if (closing <= 1 || text.mid(closing + 1, 1) != QLatin1String(":"))
             return std::nullopt;
-        const std::optional<qint64> port = integerValue(QStringView(text).mid(closing + 2));
+        const std::optional<qint64> port = DecimalInteger::parse(QStringView(text).mid(closing + 2));
         if (!port)
             return std::nullopt;
         return SSHForwardEndpoint{text.mid(1, closing - 1), *port};
     }
     QStringList pieces = text.split(QLatin1Char(':'));
     const QString portText = pieces.takeLast();
-    const std::optional<qint64> port = portText.isEmpty() ? std::nullopt : integerValue(portText);
+    const std::optional<qint64> port = portText.isEmpty() ? std::nullopt : DecimalInteger::parse(portText);
     if (!port)
         return std::nullopt;
     if (pieces.isEmpty())

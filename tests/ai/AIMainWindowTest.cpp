@@ -1,3 +1,4 @@
+#include "LiveTab.h"
 #include "ProviderTestServer.h"
 
 #include "ai/AICommandAssistantModel.h"
@@ -9,8 +10,6 @@
 #include "app/views/TerminalCommands.h"
 #include "app/views/TerminalPaneView.h"
 #include "app/views/TidewellApp.h"
-#include "host/TerminalHostController.h"
-#include "host/views/FocusableTerminalView.h"
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
@@ -34,28 +33,6 @@ namespace {
 using Response = ProviderTestServer::Response;
 
 constexpr int patience = 60000;
-
-FocusableTerminalView *terminalOf(TerminalSession *tab)
-{
-    auto *host = tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-    return host ? host->terminalView() : nullptr;
-}
-
-bool atPrompt(TerminalSession *tab)
-{
-    FocusableTerminalView *view = terminalOf(tab);
-    if (!view || !view->isProcessRunning())
-        return false;
-    terminal::PseudoTerminal &pty = view->pseudoTerminal();
-    const auto modes = pty.terminalModes();
-    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
-}
-
-QString screenOf(TerminalSession *tab)
-{
-    auto *host = dynamic_cast<TerminalHostController *>(tab->controller());
-    return host ? host->visibleScreenText() : QString();
-}
 
 // The whole application with a real bash tab, asking a loopback model server; the assistant is
 // summoned, used and dismissed with real keys and clicks through the main window.

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "LiveTab.h"
 #include "ModalAnswerer.h"
 
 #include "app/views/ContentView.h"
 #include "app/views/TidewellApp.h"
-#include "host/TerminalHostController.h"
-#include "host/views/FocusableTerminalView.h"
 #include "platform/UserDefaults.h"
 #include "session/TerminalWindowCloseState.h"
 #include "session/TerminalWorkspace.h"
@@ -26,30 +25,7 @@ inline constexpr int patience = 60000;
 
 inline bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
 
-inline FocusableTerminalView *terminalOf(TerminalSession *tab)
-{
-    auto *host = tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-    return host ? host->terminalView() : nullptr;
-}
-
-inline qint64 shellPid(TerminalSession *tab)
-{
-    FocusableTerminalView *view = terminalOf(tab);
-    return view && view->isProcessRunning() ? view->pseudoTerminal().processId() : 0;
-}
-
 inline bool processExists(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
-
-// The shell waits at its prompt: its line editor has the terminal and nothing runs in front.
-inline bool atPrompt(TerminalSession *tab)
-{
-    FocusableTerminalView *view = terminalOf(tab);
-    if (!view || !view->isProcessRunning())
-        return false;
-    terminal::PseudoTerminal &pty = view->pseudoTerminal();
-    const auto modes = pty.terminalModes();
-    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
-}
 
 inline bool hasBlock(TerminalSession *tab, const QString &command, std::optional<qint32> exitCode)
 {

@@ -1,11 +1,11 @@
 // The settings window opened in the running application changes a live tab at once: its
 // font, skin, cursor, scrollback and key bindings, without restarting its shell.
+#include "LiveTab.h"
+
 #include "app/views/ContentView.h"
 #include "app/views/IconButton.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TidewellApp.h"
-#include "host/TerminalHostController.h"
-#include "host/views/FocusableTerminalView.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
@@ -40,28 +40,6 @@ constexpr int patience = 60000;
 using Property = TerminalPreferences::Property;
 
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
-
-FocusableTerminalView *terminalOf(TerminalSession *tab)
-{
-    auto *host = tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-    return host ? host->terminalView() : nullptr;
-}
-
-qint64 shellPid(TerminalSession *tab)
-{
-    FocusableTerminalView *view = terminalOf(tab);
-    return view && view->isProcessRunning() ? view->pseudoTerminal().processId() : 0;
-}
-
-bool atPrompt(TerminalSession *tab)
-{
-    FocusableTerminalView *view = terminalOf(tab);
-    if (!view || !view->isProcessRunning())
-        return false;
-    terminal::PseudoTerminal &pty = view->pseudoTerminal();
-    const auto modes = pty.terminalModes();
-    return modes && !modes->canonical && pty.foregroundProcessGroup() == pty.processId();
-}
 
 // The whole application in the test's temporary home, update checks off.
 class SettingsLiveTabTest : public ::testing::Test

@@ -1,6 +1,7 @@
 // The sidebar's profile sections in the whole application: profiles made and edited through
 // the forms with key and mouse events, then opened in tabs that really connect (to loopback
 // sshd instances, through a jump host and with a port forward) or really start a shell.
+#include "LiveTab.h"
 #include "LoopbackSSHServer.h"
 #include "ModalAnswerer.h"
 #include "SidebarTestPrinters.h"
@@ -63,17 +64,6 @@ constexpr int patience = 60000;
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
 
 QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
-
-TerminalHostController *hostOf(TerminalSession *tab)
-{
-    return tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-}
-
-QString screenOf(TerminalSession *tab)
-{
-    TerminalHostController *host = hostOf(tab);
-    return host ? host->visibleScreenText() : QString();
-}
 
 QByteArray httpGet(quint16 port)
 {

@@ -1,5 +1,6 @@
 // The tasks and ports panel and the quick-path and shortcut sections in the whole
 // application, with real shells in the tabs, real servers on loopback ports and the real lsof.
+#include "LiveTab.h"
 #include "LocalListeners.h"
 #include "SidebarTestPrinters.h"
 
@@ -46,17 +47,6 @@ namespace {
 constexpr int patience = 60000;
 
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
-
-TerminalHostController *hostOf(TerminalSession *tab)
-{
-    return tab ? dynamic_cast<TerminalHostController *>(tab->controller()) : nullptr;
-}
-
-QString screenOf(TerminalSession *tab)
-{
-    TerminalHostController *host = hostOf(tab);
-    return host ? host->visibleScreenText() : QString();
-}
 
 // The screen's text with wrapped lines joined (the panel leaves the terminal narrow).
 QString joinedScreenOf(TerminalSession *tab) { return screenOf(tab).remove(QLatin1Char('\n')); }

@@ -1,6 +1,5 @@
-#include "MainWindowFixture.h"
+#include "LearnedCommandFixture.h"
 
-#include "platform/AppPaths.h"
 #include "preferences/L10n.h"
 #include "app/views/CommandPaletteList.h"
 #include "app/views/CommandPaletteView.h"
@@ -20,16 +19,9 @@
 
 namespace {
 
-class CommandPaletteViewTest : public MainWindowFixture
+class CommandPaletteViewTest : public LearnedCommandFixture
 {
 protected:
-    // Every test starts without learned commands from the tests before it.
-    void SetUp() override
-    {
-        QDir(AppPaths::applicationSupport()).removeRecursively();
-        MainWindowFixture::SetUp();
-    }
-
     ContentView *content() const { return app->contentView(); }
     CommandPaletteView *palette() const { return content()->commandPalette(); }
 
@@ -40,31 +32,6 @@ protected:
         ASSERT_TRUE(waitFor([this] { return palette() && palette()->searchField()->hasFocus(); }));
     }
     bool isOpen() const { return content()->commandPalettePresentation().isPresented && palette(); }
-
-    // The command as learned in the first tab, where the shell reported it ran.
-    LearnedCommandRecord learn(const QString &command, int times = 3, std::optional<QString> directory = {})
-    {
-        TerminalSession *tab = workspace().tabs().first();
-        TerminalExecutionContext context = tab->executionContext();
-        if (directory)
-            context.workingDirectory = directory;
-        context.confidence = TerminalExecutionContextConfidence::observed;
-        for (int i = 0; i < times; ++i) {
-            TerminalCommandBlock block;
-            block.command = command;
-            block.startedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
-            block.endedAt = QDateTime::currentDateTimeUtc();
-            block.exitCode = 0;
-            block.commandStartSource = TerminalCommandStartSource::shellIntegration;
-            block.completionSource = TerminalCommandCompletionSource::shellIntegration;
-            block.executionContext = context;
-            workspace().learnFromCompletedBlock(block, *tab);
-        }
-        for (const LearnedCommandRecord &record : workspace().learnedCommands())
-            if (record.command == command)
-                return record;
-        return {};
-    }
 };
 
 TEST_F(CommandPaletteViewTest, TheKeyOpensItAndTheKeysDriveIt)
@@ -169,8 +136,8 @@ TEST_F(CommandPaletteViewTest, ALearnedCommandThatChangesThingsAsksFirst)
 {
     const QString project = QDir(folder.path()).filePath("project");
     QDir().mkpath(project);
-    learn("touch palette-marker", 3, project);
-    learn("ls palette-marker", 3, project);
+    learn("touch palette-marker", project);
+    learn("ls palette-marker", project);
     const qsizetype tabs = workspace().tabs().size();
 
     // Cancel: nothing runs and the palette stays.
@@ -218,7 +185,7 @@ TEST_F(CommandPaletteViewTest, ALearnedCommandThatCannotRunSaysSo)
 {
     const QString gone = QDir(folder.path()).filePath("gone");
     QDir().mkpath(gone);
-    learn("ls", 3, gone);
+    learn("ls", gone);
     QDir(gone).removeRecursively();
     const qsizetype tabs = workspace().tabs().size();
     openPalette();

@@ -1,6 +1,5 @@
-#include "MainWindowFixture.h"
+#include "LearnedCommandFixture.h"
 
-#include "platform/AppPaths.h"
 #include "app/CommandPaletteModel.h"
 #include "app/views/LearnedCommandRow.h"
 #include "app/views/LearnedCommandSidebarSection.h"
@@ -14,41 +13,10 @@
 
 namespace {
 
-class LearnedCommandSectionTest : public MainWindowFixture
+class LearnedCommandSectionTest : public LearnedCommandFixture
 {
 protected:
-    // Every test starts without learned commands from the tests before it.
-    void SetUp() override
-    {
-        QDir(AppPaths::applicationSupport()).removeRecursively();
-        MainWindowFixture::SetUp();
-    }
-
     LearnedCommandSidebarSection *section() const { return app->contentView()->sidebar()->learnedCommandSection(); }
-
-    LearnedCommandRecord learn(const QString &command, std::optional<QString> directory = {})
-    {
-        TerminalSession *tab = workspace().tabs().first();
-        TerminalExecutionContext context = tab->executionContext();
-        if (directory)
-            context.workingDirectory = directory;
-        context.confidence = TerminalExecutionContextConfidence::observed;
-        for (int i = 0; i < 3; ++i) {
-            TerminalCommandBlock block;
-            block.command = command;
-            block.startedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
-            block.endedAt = QDateTime::currentDateTimeUtc();
-            block.exitCode = 0;
-            block.commandStartSource = TerminalCommandStartSource::shellIntegration;
-            block.completionSource = TerminalCommandCompletionSource::shellIntegration;
-            block.executionContext = context;
-            workspace().learnFromCompletedBlock(block, *tab);
-        }
-        for (const LearnedCommandRecord &record : workspace().learnedCommands())
-            if (record.command == command)
-                return record;
-        return {};
-    }
 
     LearnedCommandRow *rowOf(const QString &command) const
     {

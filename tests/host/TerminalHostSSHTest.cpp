@@ -29,15 +29,7 @@ TEST(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
     const quint16 port = servers.start();
     ASSERT_NE(port, 0) << servers.problem().toStdString();
 
-    SSHConnectionProfile profile;
-    profile.name = QStringLiteral("loopback");
-    profile.host = QStringLiteral("127.0.0.1");
-    profile.port = port;
-    profile.user = LoopbackSSHServers::userName();
-    profile.identityFiles = {servers.clientKey()};
-    profile.connectionReuseEnabled = false;
-    profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
-                            "StrictHostKeyChecking yes", "BatchMode yes"};
+    SSHConnectionProfile profile = servers.profile(port);
     profile.startupCommands = {QStringLiteral("cd /tmp")};
 
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile));

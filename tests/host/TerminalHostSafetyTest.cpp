@@ -184,18 +184,10 @@ TEST(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQuesti
     const QString record = folder.filePath(QStringLiteral("git-calls"));
 
     for (const TerminalEnvironmentKind environment : {TerminalEnvironmentKind::development, TerminalEnvironmentKind::production}) {
-        SSHConnectionProfile profile;
-        profile.name = QStringLiteral("loopback");
-        profile.host = QStringLiteral("127.0.0.1");
-        profile.port = port;
-        profile.user = LoopbackSSHServers::userName();
-        profile.identityFiles = {servers.clientKey()};
-        profile.connectionReuseEnabled = false;
+        SSHConnectionProfile profile = servers.profile(port);
         profile.environment = environment;
         profile.safetyPolicy = SSHSafetyConfirmationPolicy::disableConfirmations;
         profile.startupCommands = {QStringLiteral("cd /tmp")};
-        profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
-                                "StrictHostKeyChecking yes", "BatchMode yes"};
         HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
         // Typed once the startup text is through: the shell reports the startup command's folder.
         ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp") && tab.atPrompt(); }));

@@ -387,15 +387,7 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
     QTemporaryDir remote;
     QTemporaryDir local;
 
-    SSHConnectionProfile profile;
-    profile.name = QStringLiteral("loopback");
-    profile.host = QStringLiteral("127.0.0.1");
-    profile.port = port;
-    profile.user = LoopbackSSHServers::userName();
-    profile.identityFiles = {servers.clientKey()};
-    profile.connectionReuseEnabled = false;
-    profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
-                            "StrictHostKeyChecking yes", "BatchMode yes"};
+    SSHConnectionProfile profile = servers.profile(port);
     profile.startupCommands = {QStringLiteral("cd ") + remote.path()};
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
     ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == remote.path(); }))

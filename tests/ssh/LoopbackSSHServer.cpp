@@ -55,6 +55,20 @@ QString LoopbackSSHServers::userName()
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
+SSHConnectionProfile LoopbackSSHServers::profile(quint16 port) const
+{
+    SSHConnectionProfile profile;
+    profile.name = QStringLiteral("loopback");
+    profile.host = QStringLiteral("127.0.0.1");
+    profile.port = port;
+    profile.user = userName();
+    profile.identityFiles = {clientKey()};
+    profile.connectionReuseEnabled = false;
+    profile.extraOptions = {"UserKnownHostsFile " + knownHosts(), "GlobalKnownHostsFile /dev/null",
+                            "StrictHostKeyChecking yes", "BatchMode yes"};
+    return profile;
+}
+
 quint16 LoopbackSSHServers::freePort()
 {
     QTcpServer probe;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ssh/SSHConnectionProfile.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,6 +30,9 @@ public:
     QString knownHosts() const { return m_folder.filePath(QStringLiteral("known_hosts")); }
     QString folder() const { return m_folder.path(); }
     static QString userName();
+    // A profile named "loopback" for the current user on the server at `port`, with the client
+    // key, trusting only the servers' host key, never asking, without connection reuse.
+    SSHConnectionProfile profile(quint16 port) const;
 
     // A free loopback port (bound and released, so a server can take it next).
     static quint16 freePort();

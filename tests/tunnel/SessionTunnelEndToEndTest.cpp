@@ -291,16 +291,8 @@ protected:
 
     std::unique_ptr<HostedTab> sshTab(SessionTunnelBridging::Factory bridges, const QStringList &startupCommands = {})
     {
-        SSHConnectionProfile profile;
-        profile.name = QStringLiteral("loopback");
-        profile.host = QStringLiteral("127.0.0.1");
-        profile.port = sshPort;
-        profile.user = LoopbackSSHServers::userName();
-        profile.identityFiles = {servers.clientKey()};
-        profile.connectionReuseEnabled = false;
+        SSHConnectionProfile profile = servers.profile(sshPort);
         profile.remoteShellIntegrationEnabled = false;
-        profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
-                                "StrictHostKeyChecking yes", "BatchMode yes"};
         profile.startupCommands = startupCommands + QStringList{QStringLiteral("echo tdw-ssh-$((6*7))")};
         auto tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(profile), QSize(900, 600), std::move(bridges));
         // Up once the startup line has run in the remote shell.

@@ -200,8 +200,10 @@ std::optional<std::string> encode(const KeyEvent &event, int flags)
     std::string modifiers;
     if (mods != 0 || eventType != 1)
         modifiers = std::to_string(1 + mods) + (eventType != 1 ? ":" + std::to_string(eventType) : "");
+    // With Ctrl a key types a control code (or nothing), never text: `event.text` then holds the
+    // key's character, which is its code already.
     std::string associated;
-    if (text && (flags & Flag::AssociatedText) && all && !release)
+    if (text && (flags & Flag::AssociatedText) && all && !release && !(mods & KeyModifier::Control))
         associated = codePoints(event.text);
     if (!(letterFinal && code.number == 1 && modifiers.empty()))
         out += std::to_string(code.number);

@@ -1,7 +1,10 @@
 #include "view/KeyboardLayout.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -22,6 +25,35 @@ char32_t levelCharacter(xkb_keymap *keymap, xkb_keycode_t keycode, xkb_layout_in
         return 0;
     return printable(xkb_keysym_to_utf32(syms[0]));
 }
+
+// Notes when the X server announces a new keymap (setxkbmap, a desktop applying its keyboard
+// settings), which Qt takes in without telling widgets. Qt's own connection already asks the
+// server for these events.
+class X11KeymapWatcher : public QAbstractNativeEventFilter {
+public:
+    explicit X11KeymapWatcher(std::uint8_t xkbEventBase)
+        : m_xkbEventBase(xkbEventBase)
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        // The byte after the response type says which keyboard event it is (xcb's xkb.h cannot
+        // be included from C++: it names a member "explicit").
+        constexpr std::uint8_t newKeyboardNotify = 0, mapNotify = 1;
+        if ((event->response_type & 0x7F) == m_xkbEventBase && (event->pad0 == newKeyboardNotify || event->pad0 == mapNotify))
+            changed = true;
+        return false;
+    }
+
+    bool changed = false;
+
+private:
+    std::uint8_t m_xkbEventBase;
+};
 
 }  // namespace
 
@@ -51,7 +83,26 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::fromNames(const char *layout, co
     return std::unique_ptr<KeyboardLayout>(new KeyboardLayout(context, keymap));
 }
 
-std::unique_ptr<KeyboardLayout> KeyboardLayout::fromX11Display()
+std::shared_ptr<const KeyboardLayout> KeyboardLayout::display()
+{
+    static std::shared_ptr<const KeyboardLayout> layout;
+    static std::unique_ptr<X11KeymapWatcher> watcher;
+    static bool read = false;
+    if (read && !(watcher && watcher->changed))
+        return layout;
+    std::uint8_t xkbEventBase = 0;
+    layout = fromX11Display(xkbEventBase);
+    read = true;
+    if (watcher) {
+        watcher->changed = false;
+    } else if (layout && qGuiApp) {
+        watcher = std::make_unique<X11KeymapWatcher>(xkbEventBase);
+        qGuiApp->installNativeEventFilter(watcher.get());
+    }
+    return layout;
+}
+
+std::unique_ptr<KeyboardLayout> KeyboardLayout::fromX11Display(std::uint8_t &xkbEventBase)
 {
 #if QT_CONFIG(xcb)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -59,7 +110,7 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::fromX11Display()
         return nullptr;
     xcb_connection_t *connection = x11->connection();
     if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase, nullptr))
         return nullptr;
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0)
@@ -74,6 +125,7 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::fromX11Display()
     }
     return std::unique_ptr<KeyboardLayout>(new KeyboardLayout(context, keymap));
 #else
+    (void)xkbEventBase;
     return nullptr;
 #endif
 }

@@ -25,8 +25,9 @@ public:
 
     // Nothing when the keymap cannot be compiled (no such layout, no XKB data).
     static std::unique_ptr<KeyboardLayout> fromNames(const char *layout, const char *variant = "");
-    // The keyboard of the X server the application shows on; nothing on other platforms.
-    static std::unique_ptr<KeyboardLayout> fromX11Display();
+    // The keyboard of the X server the application shows on, read when first asked for and
+    // again after the server announces a new keymap; nothing on other platforms.
+    static std::shared_ptr<const KeyboardLayout> display();
 
     // `layoutIndex`: which of the keymap's layouts is active (X11 keeps it in bits 13-14 of a
     // key event's state); past the key's own layouts it wraps.
@@ -40,6 +41,8 @@ public:
 
 private:
     KeyboardLayout(xkb_context *context, xkb_keymap *keymap);
+    // `xkbEventBase`: where the server numbers its keyboard events, to hear of new keymaps.
+    static std::unique_ptr<KeyboardLayout> fromX11Display(std::uint8_t &xkbEventBase);
 
     xkb_context *m_context;
     xkb_keymap *m_keymap;

@@ -162,7 +162,8 @@ public:
         return m_emulator;
     }
     // The keymap that tells programs asking for alternate keys what a key types without and
-    // with Shift. By default the X server's; nothing elsewhere (then letters are told by case).
+    // with Shift. By default the X server's, as it is now; nothing elsewhere (then the US
+    // keymap and the case of letters tell).
     void setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout);
     // The absolute line of the first row in view (see TextPosition).
     std::int64_t topLine() const;
@@ -246,7 +247,7 @@ private:
     void updateHoveredLink(const QPoint &viewportPoint, Qt::KeyboardModifiers modifiers);
     void finishSelection();
     bool handleShortcut(QKeyEvent *event);
-    const KeyboardLayout *keyboardLayout();
+    std::shared_ptr<const KeyboardLayout> keyboardLayout() const;
     void sendUserInput(const QByteArray &bytes);
     bool find(const QString &text, bool backwards);
     // The delegate, or one with the default behaviour when none is set.

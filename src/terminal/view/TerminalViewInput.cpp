@@ -95,16 +95,9 @@ bool TerminalView::handleShortcut(QKeyEvent *event)
     return false;
 }
 
-const KeyboardLayout *TerminalView::keyboardLayout()
+std::shared_ptr<const KeyboardLayout> TerminalView::keyboardLayout() const
 {
-    if (!m_keyboardLayoutSet) {
-        // Read once for every view: the X server's keymap lists each layout the user switches
-        // between, and key events say which one is active.
-        static const std::shared_ptr<const KeyboardLayout> display = KeyboardLayout::fromX11Display();
-        m_keyboardLayout = display;
-        m_keyboardLayoutSet = true;
-    }
-    return m_keyboardLayout.get();
+    return m_keyboardLayoutSet ? m_keyboardLayout : KeyboardLayout::display();
 }
 
 void TerminalView::setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout)
@@ -119,7 +112,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         updateHoveredLink(m_lastMousePoint, event->modifiers() | Qt::ControlModifier);
     if (handleShortcut(event))
         return;
-    auto key = KeyTranslation::translate(*event, keyboardLayout());
+    auto key = KeyTranslation::translate(*event, keyboardLayout().get());
     if (!key) {
         event->ignore();
         return;
@@ -147,7 +140,7 @@ void TerminalView::keyReleaseEvent(QKeyEvent *event)
         updateHoveredLink(m_lastMousePoint, event->modifiers() & ~Qt::ControlModifier);
     // Qt's releases between auto-repeated presses are not real ones.
     if (!event->isAutoRepeat()) {
-        if (auto key = KeyTranslation::translate(*event, keyboardLayout())) {
+        if (auto key = KeyTranslation::translate(*event, keyboardLayout().get())) {
             key->action = KeyAction::Release;
             m_modifierKeys.apply(*key);
             // Programs that asked the kitty keyboard protocol for key releases get them.

@@ -1,6 +1,7 @@
 // Keys typed on a real X server (Xvfb, keys from xdotool) reach a program that asked the kitty
 // keyboard protocol for every key with alternate keys: the modifier keys as keys, and the
-// shifted and US keys read from the server's keymap for the layout active at the time.
+// shifted and US keys read from the server's keymap for the layout active at the time, also
+// after the keymap is replaced.
 #include "ViewTestSupport.h"
 
 #include <QProcess>
@@ -71,6 +72,10 @@ TEST(TerminalViewX11Keys, TheServersKeymapGivesShiftedAndUsKeysInEachLayout)
     ASSERT_TRUE(waitUntil([&] { return f.delegate.allSent().endsWith("\x1b[1092::97;1:3u"); }));
     for (const TypedCase &c : russianLayout)
         type(c);
+
+    // A new keymap while the terminal runs (a desktop applying its keyboard settings): German.
+    run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("de")});
+    type({"key section", "\x1b[57441;2u\x1b[51:167;2u\x1b[57441;1:3u\x1b[51;1:3u"});
 }
 
 }  // namespace

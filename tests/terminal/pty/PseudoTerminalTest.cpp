@@ -291,6 +291,8 @@ TEST(PseudoTerminal, AnswersWaitingForTheChildAreBoundedAndInputIsNot)
     EXPECT_LE(largestPending, PseudoTerminal::maxPendingReplyBytes);
     EXPECT_LT(run.terminal->pendingWriteBytes(), 4 * PseudoTerminal::maxPendingReplyBytes + 4096)
         << "the queue holds the input and at most the bound of answers";
+    QCoreApplication::processEvents();
+    EXPECT_LT(run.written, expected.size()) << "bytes the terminal could not take yet are not reported as written";
 
     QFile fifo(gate);
     ASSERT_TRUE(fifo.open(QIODevice::WriteOnly));
@@ -302,6 +304,7 @@ TEST(PseudoTerminal, AnswersWaitingForTheChildAreBoundedAndInputIsNot)
     const QByteArray bytes = received.readAll();
     EXPECT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(bytes == expected) << "answers kept and input arrive in the order they were queued";
+    EXPECT_EQ(run.written, expected.size());
     EXPECT_EQ(run.terminal->pendingReplyBytes(), 0);
 }
 

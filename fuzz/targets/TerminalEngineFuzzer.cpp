@@ -1,8 +1,9 @@
 // The terminal engine (parser, emulator, screen with its scrollback and reflow) fed a
 // program's output, cut into reads at points the input chooses, with resizes and scrollback
 // changes the input asks for. After every step the cursor must be inside the screen and every
-// row's cells well formed; at the end the screen's and the history's texts must be valid
-// UTF-8; titles and directories reported upward must be clean text.
+// row's cells well formed (nothing written past where the row says its blank tail starts);
+// at the end the screen's and the history's texts must be valid UTF-8; titles and
+// directories reported upward must be clean text.
 //
 // Input: three header bytes (columns, rows, how reads are cut), then the output. Inside it,
 // 0xFE followed by two bytes resizes (columns, rows) and 0xFD followed by one byte sets the
@@ -116,6 +117,10 @@ void checkScreen(const TerminalScreen &screen)
                 fail("spacer without its wide character", r, c);
             if (cell.extra > row.extras.size())
                 fail("side record index out of range", r, c);
+            if (c >= row.blankFrom
+                && (cell.ch != 0 || !cell.foreground.isDefault() || !cell.background.isDefault() || cell.flags != 0
+                    || cell.extra != 0))
+                fail("cell written past the row's blank tail", r, c);
         }
     }
     if (screen.scrollbackSize() > screen.scrollbackLimit())

@@ -267,3 +267,63 @@ TEST(ImageDecodingBounds, APngChunkLongerThanItsDataIsRefusedBeforeItIsRead)
 }
 
 }  // namespace
+
+namespace {
+
+struct LayerCase {
+    const char *name;
+    int z;
+    const char *after;  // what the program does once the picture is shown
+    int cellsLeft;      // of the 2 x 2 picture at the top left
+};
+
+class KittyLayers : public testing::TestWithParam<LayerCase> {};
+
+// Pictures below z 0 lie under the text: text printed or erased over them leaves them; a
+// screen or line clear takes them with the rows. Pictures at 0 and above are cells that text
+// replaces.
+TEST_P(KittyLayers, TextOverPicturesLeavesThoseUnderIt)
+{
+    TerminalEmulator emulator({20, 6}, 100);
+    emulator.setCellPixelSize(10, 10);
+    const std::string square = base64(std::string(20 * 20 * 3, '\x7F'));
+    emulator.feed(apc("a=T,f=24,s=20,v=20,i=1,q=2,C=1,z=" + std::to_string(GetParam().z), square));
+    emulator.feed(GetParam().after);
+    int cells = 0;
+    emulator.screen().forEachImageCell([&](const ImageFragment &fragment, int, int) {
+        EXPECT_LT(fragment.row, 2);
+        EXPECT_LT(fragment.column, 2);
+        ++cells;
+    });
+    EXPECT_EQ(cells, GetParam().cellsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyLayers,
+    testing::Values(LayerCase {"under text, text printed over", -1, "ab\r\nc\xC3\xA9", 4},
+                    LayerCase {"under text, erased to the end of line", -1, "\x1B[K\x1B[X", 4},
+                    LayerCase {"under text and backgrounds, text over", ImagePlacement::underBackgrounds - 1,
+                               "\x1B[41mab", 4},
+                    LayerCase {"under text, screen cleared", -1, "\x1B[2J", 0},
+                    LayerCase {"under text, deleted by its z", -1, "\x1B_Ga=d,d=z,z=-1\x1B\\", 0},
+                    LayerCase {"under text, deleted at a cell", -1, "\x1B_Ga=d,d=p,x=2,y=2\x1B\\", 0},
+                    LayerCase {"under text, a numbered placement moved", -1,
+                               "\x1B_Ga=p,i=1,p=3,z=-1,C=1\x1B\\\x1B[3;1H\x1B_Ga=p,i=1,p=3,z=-1,C=1\x1B\\", 8},
+                    LayerCase {"cells, text printed over", 0, "ab\r\nc", 1},
+                    LayerCase {"cells, erased", 0, "\x1B[K", 2}),
+    terminaltest::CaseName());
+
+TEST(KittyLayerBounds, PicturesPiledUnderOneRowStayBounded)
+{
+    TerminalEmulator emulator({20, 6}, 100);
+    emulator.setCellPixelSize(10, 10);
+    emulator.feed(apc("a=t,f=24,s=1,v=1,i=1,q=2", base64("\x01\x02\x03")));
+    std::string flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += apc("a=p,i=1,q=2,C=1,z=-2");
+    emulator.feed(flood);
+    EXPECT_LE(emulator.screen().row(0).underlay.size(), Row::maxUnderlay);
+    EXPECT_LE(emulator.images().placementCount(), ImageStore::maxPlacements);
+}
+
+}  // namespace

@@ -226,6 +226,7 @@ void TerminalEmulator::kittyPut(const KittyGraphicsCommand &command, std::uint32
     placement.rows = rows > 0 ? rows : std::min(ceilDiv(oy + th, m_cellHeight), TerminalScreen::maxImageRows);
     placement.source = {sx, sy, sw, sh};
     placement.target = {ox, oy, tw, th};
+    placement.z = command.z;
     removeMovedKittyPlacement(command, id);
     const std::uint32_t placed = m_images.addPlacement(placement);
     if (!placed)
@@ -233,7 +234,8 @@ void TerminalEmulator::kittyPut(const KittyGraphicsCommand &command, std::uint32
     rememberKittyPlacement(placed, {id, command.placement, command.z});
     m_screen.placeImage(placed, placement.columns, placement.rows,
                         command.cursorMovement == 1 ? TerminalScreen::ImageCursor::Unmoved
-                                                    : TerminalScreen::ImageCursor::Right);
+                                                    : TerminalScreen::ImageCursor::Right,
+                        command.z < 0);
     if (command.action == 'p')
         kittyReply(command, "OK");
 }

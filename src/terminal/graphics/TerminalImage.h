@@ -39,6 +39,10 @@ struct ImagePlacement {
     int cellHeight = 0;
     PixelRect source;
     PixelRect target;
+    // Stacking: pictures below zero lie under the text, and below `underBackgrounds` under the
+    // coloured backgrounds of cells too; higher ones are drawn over lower ones.
+    int z = 0;
+    static constexpr int underBackgrounds = -1073741824;
     // A virtual placement has no cells of its own: placeholder characters that name
     // `virtualImage` (and `virtualPlacement`, or 0 for any) show it.
     bool isVirtual = false;

@@ -50,6 +50,18 @@ struct ImageFragment {
     friend bool operator==(const ImageFragment &, const ImageFragment &) = default;
 };
 
+// Cells of a placement drawn under the text of a row: `count` cells from `column`, showing
+// the placement's cells from (`placementRow`, `placementColumn`) on. Text printed or erased
+// there leaves them; they go when the row is cleared whole.
+struct ImageRun {
+    std::uint32_t placement = 0;
+    std::uint16_t column = 0;
+    std::uint16_t count = 0;
+    std::uint16_t placementRow = 0;
+    std::uint16_t placementColumn = 0;
+    friend bool operator==(const ImageRun &, const ImageRun &) = default;
+};
+
 // Data few cells carry, kept beside the row.
 struct CellExtra {
     std::u32string combining;  // code points joined to the cell's character (marks, emoji sequences)

@@ -73,6 +73,7 @@ void Row::reset(int columns, const Cell &blank)
     cells.resize(std::size_t(columns));  // cells added are default blanks
     fill(0, columns, blank);
     extras.clear();
+    underlay.clear();
     wrapped = false;
     hasWide = false;
 }

@@ -20,6 +20,9 @@ struct Row {
     // looking for the end of the text stop there. Whatever writes cells other than through
     // fill, reset, resize and appendFrom raises it with noteWritten.
     int blankFrom = 0;
+    // Pictures under the text, oldest first (at most maxUnderlay; the oldest go first).
+    std::vector<ImageRun> underlay;
+    static constexpr std::size_t maxUnderlay = 64;
 
     Row() = default;
     explicit Row(int columns) : cells(std::size_t(columns)) {}

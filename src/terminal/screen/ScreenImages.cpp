@@ -5,7 +5,7 @@
 
 namespace terminal {
 
-void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after)
+void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText)
 {
     if (placement == 0 || columns <= 0 || rows <= 0)
         return;
@@ -25,13 +25,19 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
                 break;
         }
         Row &row = rowAt(m_cursor.row);
+        markDirty(m_cursor.row);
+        if (underText) {
+            if (row.underlay.size() >= Row::maxUnderlay)
+                row.underlay.erase(row.underlay.begin());
+            row.underlay.push_back({placement, std::uint16_t(left), std::uint16_t(width), std::uint16_t(r), 0});
+            continue;
+        }
         clearWideCharacterAt(row, left, left + width);
         for (int c = 0; c < width; ++c) {
             row.cells[std::size_t(left + c)] = Cell {0, {}, {}, CellFlag::Image, 0};
             row.ensureExtra(left + c).image = {placement, std::uint16_t(c), std::uint16_t(r)};
         }
         row.noteWritten(left + width);
-        markDirty(m_cursor.row);
     }
     m_lastValid = false;
     switch (after) {
@@ -68,7 +74,14 @@ void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &,
                 changed = true;
             }
         }
-        if (changed)
+        const std::size_t runs = row.underlay.size();
+        std::erase_if(row.underlay, [&](const ImageRun &run) {
+            for (int c = 0; c < run.count; ++c)
+                if (matches({run.placement, std::uint16_t(run.placementColumn + c), run.placementRow}, r, run.column + c))
+                    return true;
+            return false;
+        });
+        if (changed || runs != row.underlay.size())
             markDirty(r);
     }
 }
@@ -81,6 +94,9 @@ void TerminalScreen::forEachImageCell(const std::function<void(const ImageFragme
             if (line.cells[std::size_t(c)].flags & CellFlag::Image)
                 if (const CellExtra *extra = line.extra(c))
                     visit(extra->image, r, c);
+        for (const ImageRun &run : line.underlay)
+            for (int c = 0; c < run.count && run.column + c < line.columns(); ++c)
+                visit({run.placement, std::uint16_t(run.placementColumn + c), run.placementRow}, r, run.column + c);
     }
 }
 

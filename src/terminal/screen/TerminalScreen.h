@@ -113,10 +113,13 @@ public:
     // Fills a box of `columns` x `rows` cells from the cursor with the cells of image
     // placement `placement` (cut at the right edge); rows past the bottom margin scroll the
     // screen, unless the cursor stays.
-    void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after);
-    // Blanks every picture cell on screen whose fragment `matches` accepts (with its row and column).
+    // Under the text, the picture takes no cells: it lies beneath them (text printed or erased
+    // over it leaves it) until its rows are cleared.
+    void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText = false);
+    // Blanks every picture cell on screen (and takes away every picture under the text with a
+    // cell) whose fragment `matches` accepts (with its row and column).
     void eraseImages(const std::function<bool(const ImageFragment &, int row, int column)> &matches);
-    // Calls `visit` for every picture cell on screen.
+    // Calls `visit` for every picture cell on screen, and every cell a picture under the text covers.
     void forEachImageCell(const std::function<void(const ImageFragment &, int row, int column)> &visit) const;
     // Rows, and cells, one placement may cover: a tiny picture a program asks to stretch over
     // thousands of rows cannot cost more than a few screens of cells.

@@ -175,6 +175,29 @@ void TerminalRenderer::paintImages(QPainter &painter, const Row &row, int y, Ima
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
+void TerminalRenderer::paintUnderlay(QPainter &painter, const Row &row, int y, ImageStore &images,
+                                     bool underBackgrounds)
+{
+    struct Layer {
+        int z;
+        const ImageRun *run;
+    };
+    std::vector<Layer> layers;
+    for (const ImageRun &run : row.underlay) {
+        const ImagePlacement *placement = images.placement(run.placement);
+        if (placement && (placement->z < ImagePlacement::underBackgrounds) == underBackgrounds)
+            layers.push_back({placement->z, &run});
+    }
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer &a, const Layer &b) { return a.z < b.z; });
+    for (const Layer &layer : layers) {
+        const ImageRun &run = *layer.run;
+        const int count = std::min<int>(run.count, row.columns() - run.column);
+        if (count > 0)
+            paintImageRun(painter, images, run.placement, run.placementRow, run.placementColumn, run.column, count, y);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
 void TerminalRenderer::paintImageRun(QPainter &painter, ImageStore &images, std::uint32_t placementId, int row,
                                      int column, int start, int count, int y)
 {
@@ -228,6 +251,9 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             colors[std::size_t(c)] = colors[std::size_t(c - 1)];
     }
 
+    if (state.images && !row.underlay.empty())
+        paintUnderlay(painter, row, y, *state.images, true);
+
     // Backgrounds a program chose, in runs of one colour.
     for (int c = 0; c < columns;) {
         if (colors[std::size_t(c)].defaultBackground) {
@@ -242,8 +268,11 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
         c = end;
     }
 
-    if (state.images)
+    if (state.images) {
+        if (!row.underlay.empty())
+            paintUnderlay(painter, row, y, *state.images, false);
         paintImages(painter, row, y, *state.images);
+    }
 
     // Search matches, then the selection, over the backgrounds.
     auto fillRange = [&](TextPosition from, TextPosition to, const QColor &color) {

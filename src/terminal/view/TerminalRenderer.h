@@ -83,6 +83,8 @@ private:
     void paintCursor(QPainter &painter, const RenderState &state, bool wide);
     // The picture cells of a row, one drawing per run of cells of one placement.
     void paintImages(QPainter &painter, const Row &row, int y, ImageStore &images);
+    // The pictures under the row's text: those under the cell backgrounds, or the others.
+    void paintUnderlay(QPainter &painter, const Row &row, int y, ImageStore &images, bool underBackgrounds);
     // `count` cells from column `start`, showing the cells of a placement from its `row`
     // and `column` on.
     void paintImageRun(QPainter &painter, ImageStore &images, std::uint32_t placement, int row, int column, int start,

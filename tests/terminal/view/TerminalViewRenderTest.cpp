@@ -137,6 +137,43 @@ TEST(TerminalViewRender, PlaceholderCharactersShowTheCellsOfTheirVirtualPicture)
     EXPECT_EQ(moved.pixelColor(cell.width() / 2, 3 * cell.height() + cell.height() / 2).rgb(), QColor(255, 0, 0).rgb());
 }
 
+// Red pictures of one cell: under the text (z -1), under the text and cell backgrounds, and
+// as cells (z 0). Text printed over the first shows on it; a blue background hides only the
+// second; the third is replaced by the text.
+TEST(TerminalViewRender, PicturesUnderTheTextShowBeneathItAndBackgroundsHideTheLowest)
+{
+    RenderFixture f;
+    const QSize cell = f.view.cellSize();
+    std::string red;
+    for (int i = 0; i < cell.width() * cell.height(); ++i)
+        red.append("\xFF\x00\x00", 3);
+    const std::string picture = QByteArray::fromStdString(red).toBase64().toStdString();
+    auto show = [&](int column, const std::string &z) {
+        f.feed("\x1B[1;" + std::to_string(column + 1) + "H\x1B_Ga=T,q=2,C=1,f=24,s=" + std::to_string(cell.width())
+               + ",v=" + std::to_string(cell.height()) + ",z=" + z + ';' + picture + "\x1B\\");
+    };
+    show(0, "-1");
+    show(2, "-1073741825");
+    show(4, "-5");
+    show(6, "0");
+    ASSERT_EQ(f.view.emulator().screen().row(0).underlay.size(), 3u);
+    f.feed("\x1B[?25l\x1B[1;1H\x1B[1mW\x1B[0m\x1B[1;3H\x1B[44m \x1B[1;5H \x1B[0m\x1B[1;7HW");
+    const QImage image = grab(f.view);
+    auto at = [&](int column, int x, int y) { return image.pixelColor(column * cell.width() + x, y).rgb(); };
+    const QRgb redPixel = QColor(255, 0, 0).rgb(), blue = QColor(0, 0, 238).rgb();
+    // Under the text: the picture around the glyph, the glyph over it.
+    EXPECT_EQ(at(0, 0, 0), redPixel);
+    const QImage underText = cellImage(image, f.view, 0, 0);
+    bool glyphShows = false;
+    for (int y = 0; y < underText.height() && !glyphShows; ++y)
+        for (int x = 0; x < underText.width() && !glyphShows; ++x)
+            glyphShows = underText.pixelColor(x, y).rgb() != redPixel;
+    EXPECT_TRUE(glyphShows);
+    EXPECT_EQ(at(2, 1, 1), blue);  // the background hides the lowest picture
+    EXPECT_EQ(at(4, 1, 1), redPixel);  // a picture above backgrounds shows over them
+    EXPECT_NE(at(6, 0, 0), redPixel);  // a picture cell at z 0 is replaced by the text
+}
+
 TEST(TerminalViewRender, SelectedCellsDifferFromUnselectedOnes)
 {
     RenderFixture f;

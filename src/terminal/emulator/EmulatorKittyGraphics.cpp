@@ -52,6 +52,7 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
     case 't':
     case 'T':
     case 'q':
+    case 'f':
         if (command.medium != 'd') {
             // A terminal must not read files or shared memory a program names.
             kittyReply(command, "EINVAL:only direct transmission is allowed");
@@ -76,8 +77,14 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
     case 'd':
         kittyDelete(command);
         return;
+    case 'a':
+        kittyAnimate(command);
+        return;
+    case 'c':
+        kittyCompose(command);
+        return;
     default:
-        return;  // animation and composition are not drawn
+        return;
     }
 }
 
@@ -115,6 +122,10 @@ void TerminalEmulator::appendKittyChunk(KittyGraphicsState::Upload &upload, std:
 void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string bytes)
 {
     const std::size_t limit = std::min(maxKittyBytes, m_images.limitBytes());
+    if (command.action == 'f' && bytes.empty()) {
+        kittyFrame(command, TerminalImage {});  // a frame that is its base frame (or background) alone
+        return;
+    }
     std::optional<std::string> data = std::move(bytes);
     if (command.compression == 'z') {
         data = ImageDecoding::inflate(*data, limit);
@@ -151,6 +162,10 @@ void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string b
     }
     if (command.action == 'q') {
         kittyReply(command, "OK");  // a query only checks; nothing is kept
+        return;
+    }
+    if (command.action == 'f') {
+        kittyFrame(command, *image);
         return;
     }
     const std::uint32_t stored = m_images.addImage(std::move(image));
@@ -304,6 +319,170 @@ void TerminalEmulator::rememberKittyPlacement(std::uint32_t placed, const KittyG
     if (record.image != 0 && record.placement != 0)
         m_kitty.numbered[{record.image, record.placement}] = placed;
     pruneKittyState();
+}
+
+// ---- Animation ----
+
+namespace {
+
+// Draws `width` x `height` pixels of `from` at (fromX, fromY) onto `onto` at (x, y): replacing
+// them, or blended by the source's alpha (both straight, not premultiplied).
+void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int fromX, int fromY, int width,
+             int height, bool replace)
+{
+    for (int row = 0; row < height; ++row) {
+        const std::uint32_t *source = from.pixels.data() + std::size_t(fromY + row) * std::size_t(from.width) + fromX;
+        std::uint32_t *target = onto.pixels.data() + std::size_t(y + row) * std::size_t(onto.width) + x;
+        for (int column = 0; column < width; ++column) {
+            const std::uint32_t s = source[column];
+            const std::uint32_t sa = s >> 24;
+            if (replace || sa == 255) {
+                target[column] = s;
+                continue;
+            }
+            if (sa == 0)
+                continue;
+            const std::uint32_t d = target[column];
+            const std::uint32_t da = d >> 24;
+            const std::uint32_t outA = sa + da * (255 - sa) / 255;
+            if (outA == 0) {
+                target[column] = 0;
+                continue;
+            }
+            auto channel = [&](int shift) {
+                const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                return ((sc * sa * 255 + dc * da * (255 - sa)) / (outA * 255)) & 0xFF;
+            };
+            target[column] = outA << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+        }
+    }
+}
+
+}  // namespace
+
+std::uint32_t TerminalEmulator::kittyStoredImage(const KittyGraphicsCommand &command) const
+{
+    std::uint32_t id = command.id;
+    if (id == 0 && command.number != 0) {
+        const auto named = m_kitty.numbers.find(command.number);
+        id = named == m_kitty.numbers.end() ? 0 : named->second;
+    }
+    const auto found = m_kitty.images.find(id);
+    return id == 0 || found == m_kitty.images.end() ? 0 : found->second;
+}
+
+void TerminalEmulator::kittyFrameReply(const KittyGraphicsCommand &command, ImageStore::FrameEdit result)
+{
+    switch (result) {
+    case ImageStore::FrameEdit::Done:
+        kittyReply(command, "OK");
+        break;
+    case ImageStore::FrameEdit::NoImage:
+        kittyReply(command, "ENOENT:no such image");
+        break;
+    case ImageStore::FrameEdit::NoFrame:
+        kittyReply(command, "ENOENT:no such frame");
+        break;
+    case ImageStore::FrameEdit::TooLarge:
+        kittyReply(command, "EFBIG:frames past the image cache");
+        break;
+    }
+}
+
+// a=f: the data drawn into a frame: frame r when given (it must exist), else a new frame
+// after the last, which starts as a copy of frame c or as the background colour Y.
+void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, const TerminalImage &data)
+{
+    const std::uint32_t stored = kittyStoredImage(command);
+    const std::shared_ptr<const TerminalImage> root = m_images.frame(stored, 1);
+    if (!root) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    const int count = m_images.frameCount(stored);
+    const int edited = command.rows;
+    const int base = edited > 0 ? edited : command.columns;
+    if (edited < 0 || edited > count || base < 0 || base > count) {
+        kittyReply(command, "ENOENT:no such frame");
+        return;
+    }
+    auto canvas = std::make_shared<TerminalImage>();
+    if (base > 0) {
+        *canvas = *m_images.frame(stored, base);
+    } else {
+        const std::uint32_t rgba = command.background;
+        canvas->width = root->width;
+        canvas->height = root->height;
+        canvas->pixels.assign(std::size_t(root->width) * std::size_t(root->height), (rgba & 0xFF) << 24 | rgba >> 8);
+    }
+    const int x = std::clamp(command.sourceX, 0, canvas->width), y = std::clamp(command.sourceY, 0, canvas->height);
+    compose(*canvas, x, y, data, 0, 0, std::min(data.width, canvas->width - x), std::min(data.height, canvas->height - y),
+            command.offsetX == 1);
+    std::optional<int> gap;
+    if (command.gapGiven && command.z != 0)
+        gap = command.z;
+    kittyFrameReply(command, m_images.setFrame(stored, edited > 0 ? edited : count + 1, std::move(canvas), gap));
+}
+
+// a=a: s the state (1 stopped, 2 running until the last frame and waiting for more,
+// 3 running in a loop), r with z the gap of a frame, c the frame on show, v the loops
+// (1 endless, n: n - 1 times round).
+void TerminalEmulator::kittyAnimate(const KittyGraphicsCommand &command)
+{
+    const std::uint32_t stored = kittyStoredImage(command);
+    if (!stored) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    if (command.rows > 0 && command.gapGiven) {
+        if (const auto result = m_images.setFrameGap(stored, command.rows, command.z); result != ImageStore::FrameEdit::Done) {
+            kittyFrameReply(command, result);
+            return;
+        }
+    }
+    std::optional<ImageStore::Animation> state;
+    switch (command.width) {
+    case 1: state = ImageStore::Animation::Stopped; break;
+    case 2: state = ImageStore::Animation::Loading; break;
+    case 3: state = ImageStore::Animation::Running; break;
+    default: break;
+    }
+    std::optional<int> current;
+    if (command.columns > 0)
+        current = command.columns;
+    std::optional<int> loops;
+    if (command.height > 0)
+        loops = command.height - 1;
+    kittyFrameReply(command, m_images.animate(stored, state, current, loops));
+}
+
+// a=c: a rectangle of frame c (from X, Y; w x h, the whole frame when not given) drawn onto
+// frame r at x, y, blended unless C=1.
+void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
+{
+    const std::uint32_t stored = kittyStoredImage(command);
+    if (!stored) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    const std::shared_ptr<const TerminalImage> source = m_images.frame(stored, command.columns);
+    const std::shared_ptr<const TerminalImage> target = m_images.frame(stored, command.rows);
+    if (!source || !target) {
+        kittyReply(command, "ENOENT:no such frame");
+        return;
+    }
+    const long long width = command.sourceWidth > 0 ? command.sourceWidth : source->width;
+    const long long height = command.sourceHeight > 0 ? command.sourceHeight : source->height;
+    const long long fromX = command.offsetX, fromY = command.offsetY, x = command.sourceX, y = command.sourceY;
+    if (fromX < 0 || fromY < 0 || x < 0 || y < 0 || fromX + width > source->width || fromY + height > source->height
+        || x + width > target->width || y + height > target->height) {
+        kittyReply(command, "EINVAL:the rectangle is out of bounds");
+        return;
+    }
+    auto composed = std::make_shared<TerminalImage>(*target);
+    compose(*composed, int(x), int(y), *source, int(fromX), int(fromY), int(width), int(height),
+            command.cursorMovement == 1);
+    kittyFrameReply(command, m_images.setFrame(stored, command.rows, std::move(composed), std::nullopt));
 }
 
 void TerminalEmulator::kittyDelete(const KittyGraphicsCommand &command)

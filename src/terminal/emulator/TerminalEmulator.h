@@ -119,6 +119,11 @@ private:
     void kittyPut(const KittyGraphicsCommand &command, std::uint32_t storedImage);
     void kittyPutVirtual(const KittyGraphicsCommand &command, std::uint32_t id, std::uint32_t storedImage,
                          PixelRect source);
+    std::uint32_t kittyStoredImage(const KittyGraphicsCommand &command) const;
+    void kittyFrame(const KittyGraphicsCommand &command, const TerminalImage &data);
+    void kittyFrameReply(const KittyGraphicsCommand &command, ImageStore::FrameEdit result);
+    void kittyAnimate(const KittyGraphicsCommand &command);
+    void kittyCompose(const KittyGraphicsCommand &command);
     void rememberKittyPlacement(std::uint32_t placed, const KittyGraphicsState::Placement &record);
     void removeMovedKittyPlacement(const KittyGraphicsCommand &command, std::uint32_t id);
     void kittyDelete(const KittyGraphicsCommand &command);

@@ -1,5 +1,6 @@
 #include "graphics/ImageStore.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace terminal {
@@ -35,7 +36,12 @@ std::uint32_t ImageStore::addImage(std::shared_ptr<const TerminalImage> image)
         erase(m_images.find(m_recency.front()));
     const std::uint32_t id = nextId(m_nextImage, m_images);
     m_recency.push_back(id);
-    m_images.emplace(id, Entry {std::move(image), cost, std::prev(m_recency.end())});
+    Entry entry;
+    entry.frames.push_back({image, defaultFrameGapMs});
+    entry.image = std::move(image);
+    entry.cost = cost;
+    entry.recency = std::prev(m_recency.end());
+    m_images.emplace(id, std::move(entry));
     m_used += cost;
     return id;
 }
@@ -136,6 +142,7 @@ void ImageStore::clear()
     m_recency.clear();
     m_placements.clear();
     m_virtual.clear();
+    m_running.clear();
     m_used = 0;
 }
 
@@ -149,6 +156,7 @@ void ImageStore::erase(std::unordered_map<std::uint32_t, Entry>::iterator it)
 {
     m_used -= it->second.cost;
     m_recency.erase(it->second.recency);
+    m_running.erase(it->first);
     for (std::uint32_t placement : it->second.placements) {
         if (const auto found = m_placements.find(placement); found != m_placements.end()) {
             forgetVirtual(found->second, placement);
@@ -156,6 +164,165 @@ void ImageStore::erase(std::unordered_map<std::uint32_t, Entry>::iterator it)
         }
     }
     m_images.erase(it);
+}
+
+// ---- Animation ----
+
+int ImageStore::frameCount(std::uint32_t id) const
+{
+    const auto it = m_images.find(id);
+    return it == m_images.end() ? 0 : int(it->second.frames.size());
+}
+
+std::shared_ptr<const TerminalImage> ImageStore::frame(std::uint32_t id, int number) const
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end() || number < 1 || number > int(it->second.frames.size()))
+        return nullptr;
+    return it->second.frames[std::size_t(number - 1)].image;
+}
+
+ImageStore::FrameEdit ImageStore::setFrame(std::uint32_t id, int number, std::shared_ptr<const TerminalImage> frame,
+                                           std::optional<int> gap)
+{
+    auto it = m_images.find(id);
+    if (it == m_images.end())
+        return FrameEdit::NoImage;
+    Entry &entry = it->second;
+    const int count = int(entry.frames.size());
+    if (number < 1 || number > count + 1)
+        return FrameEdit::NoFrame;
+    const TerminalImage &root = *entry.frames.front().image;
+    if (!frame || frame->width != root.width || frame->height != root.height)
+        return FrameEdit::NoFrame;
+    const bool adding = number == count + 1;
+    if (adding && count >= maxFrames)
+        return FrameEdit::TooLarge;
+    const std::size_t before = adding ? 0 : entry.frames[std::size_t(number - 1)].image->byteSize() + imageOverheadBytes;
+    const std::size_t after = frame->byteSize() + imageOverheadBytes;
+    // The picture being edited is the most recent one: others make room, never it.
+    m_recency.splice(m_recency.end(), m_recency, entry.recency);
+    while (m_used - before + after > m_limit && m_recency.front() != id)
+        erase(m_images.find(m_recency.front()));
+    if (m_used - before + after > m_limit)
+        return FrameEdit::TooLarge;
+    it = m_images.find(id);
+    Entry &kept = it->second;
+    m_used = m_used - before + after;
+    kept.cost = kept.cost - before + after;
+    if (adding) {
+        kept.frames.push_back({std::move(frame), gap.value_or(defaultFrameGapMs)});
+    } else {
+        Frame &edited = kept.frames[std::size_t(number - 1)];
+        edited.image = std::move(frame);
+        if (gap)
+            edited.gap = *gap;
+    }
+    if (kept.current == std::size_t(number - 1))
+        kept.image = kept.frames[kept.current].image;
+    return FrameEdit::Done;
+}
+
+ImageStore::FrameEdit ImageStore::setFrameGap(std::uint32_t id, int number, int gap)
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end())
+        return FrameEdit::NoImage;
+    if (number < 1 || number > int(it->second.frames.size()))
+        return FrameEdit::NoFrame;
+    it->second.frames[std::size_t(number - 1)].gap = gap;
+    return FrameEdit::Done;
+}
+
+ImageStore::FrameEdit ImageStore::animate(std::uint32_t id, std::optional<Animation> state, std::optional<int> current,
+                                          std::optional<int> loops)
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end())
+        return FrameEdit::NoImage;
+    Entry &entry = it->second;
+    if (current && (*current < 1 || *current > int(entry.frames.size())))
+        return FrameEdit::NoFrame;
+    if (current)
+        show(entry, std::size_t(*current - 1));
+    if (loops)
+        entry.loopsLeft = *loops <= 0 ? -1 : *loops;
+    if (state) {
+        entry.animation = *state;
+        if (*state == Animation::Stopped) {
+            m_running.erase(id);
+        } else {
+            m_running.insert(id);
+            entry.shownAt = -1;  // the clock's next look times the frame on show
+        }
+    }
+    return FrameEdit::Done;
+}
+
+std::int64_t ImageStore::gapOf(const Entry &entry)
+{
+    return std::max<std::int64_t>(minFrameGapMs, entry.frames[entry.current].gap);
+}
+
+void ImageStore::show(Entry &entry, std::size_t frame)
+{
+    entry.current = frame;
+    entry.image = entry.frames[frame].image;
+}
+
+std::optional<std::int64_t> ImageStore::nextFrameDue() const
+{
+    std::optional<std::int64_t> due;
+    for (std::uint32_t id : m_running) {
+        const Entry &entry = m_images.at(id);
+        // Not yet timed: due at once (the clock's next look starts its timing).
+        const std::int64_t at = entry.shownAt < 0 ? 0 : entry.shownAt + gapOf(entry);
+        due = due ? std::min(*due, at) : at;
+    }
+    return due;
+}
+
+bool ImageStore::advanceAnimations(std::int64_t now)
+{
+    bool changed = false;
+    std::vector<std::uint32_t> stopped;
+    for (std::uint32_t id : m_running) {
+        Entry &entry = m_images.at(id);
+        if (entry.shownAt < 0) {
+            entry.shownAt = now;
+            continue;
+        }
+        if (now < entry.shownAt + gapOf(entry))
+            continue;
+        // The next frame that is shown at all; a timer that fired late moves one frame on,
+        // never several.
+        const std::size_t count = entry.frames.size();
+        std::size_t next = entry.current;
+        bool wrapped = false;
+        for (std::size_t step = 0; step < count; ++step) {
+            next = (next + 1) % count;
+            wrapped = wrapped || next == 0;
+            if (entry.frames[next].gap >= 0)
+                break;
+        }
+        entry.shownAt = now;
+        if (wrapped && entry.animation == Animation::Loading)
+            continue;  // waits at the last frame for more
+        if (wrapped && entry.loopsLeft == 0) {
+            entry.animation = Animation::Stopped;
+            stopped.push_back(id);
+            continue;
+        }
+        if (wrapped && entry.loopsLeft > 0)
+            --entry.loopsLeft;
+        if (next != entry.current) {
+            show(entry, next);
+            changed = true;
+        }
+    }
+    for (std::uint32_t id : stopped)
+        m_running.erase(id);
+    return changed;
 }
 
 }  // namespace terminal

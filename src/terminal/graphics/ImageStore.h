@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -24,8 +25,15 @@ public:
     static constexpr std::size_t defaultLimitBytes = 128u * 1024 * 1024;
     static constexpr std::size_t maxImages = 16384;
     static constexpr std::size_t maxPlacements = 65536;
-    // What each image costs beside its pixels, counted against the limit.
+    // What each image (and each further animation frame) costs beside its pixels, counted
+    // against the limit.
     static constexpr std::size_t imageOverheadBytes = 256;
+    // Animation frames one picture may have (the picture itself is frame 1); their pixels
+    // count against the same limit.
+    static constexpr int maxFrames = 1024;
+    static constexpr int defaultFrameGapMs = 40;
+    // However short the gaps a program asks for, frames change at most this often.
+    static constexpr int minFrameGapMs = 10;
 
     explicit ImageStore(std::size_t limitBytes = defaultLimitBytes) : m_limit(limitBytes) {}
 
@@ -55,9 +63,44 @@ public:
     void markShown(std::uint32_t placementId);
     void clear();
 
+    // ---- Animation ----
+    // Frame numbers are 1-based; frame 1 is the picture itself. The frame on show is what
+    // image() returns. A gap below zero makes a frame one the animation passes over.
+    int frameCount(std::uint32_t id) const;
+    std::shared_ptr<const TerminalImage> frame(std::uint32_t id, int number) const;
+    enum class FrameEdit { Done, NoImage, NoFrame, TooLarge };
+    // Replaces frame `number`, or adds it after the last when it is frameCount() + 1. The
+    // frame has the picture's size; `gap` (milliseconds) when given. Adding may evict other
+    // pictures, never this one: past the limit or maxFrames the edit is refused.
+    FrameEdit setFrame(std::uint32_t id, int number, std::shared_ptr<const TerminalImage> frame,
+                       std::optional<int> gap);
+    FrameEdit setFrameGap(std::uint32_t id, int number, int gap);
+    enum class Animation { Stopped, Loading, Running };
+    // Any of: the state (Loading stops at the last frame until more come; Running loops),
+    // the frame on show, and the loops (0 for endless, otherwise how many times it restarts).
+    FrameEdit animate(std::uint32_t id, std::optional<Animation> state, std::optional<int> current,
+                      std::optional<int> loops);
+    // The animation clock is the view's (milliseconds of a steady clock): it asks when the
+    // next frame is due, and moves the animations on when its timer fires. The store keeps
+    // no timer of its own.
+    bool hasRunningAnimation() const { return !m_running.empty(); }
+    std::optional<std::int64_t> nextFrameDue() const;
+    // Shows the next frame of every running animation whose frame is due at `now`; true
+    // when any frame on show changed.
+    bool advanceAnimations(std::int64_t now);
+
 private:
-    struct Entry {
+    struct Frame {
         std::shared_ptr<const TerminalImage> image;
+        int gap = defaultFrameGapMs;
+    };
+    struct Entry {
+        std::shared_ptr<const TerminalImage> image;  // the frame on show
+        std::vector<Frame> frames;                   // frame 1 first
+        std::size_t current = 0;
+        Animation animation = Animation::Stopped;
+        int loopsLeft = -1;            // -1: endless
+        std::int64_t shownAt = -1;     // when the frame on show came up (-1: not yet timed)
         std::size_t cost = 0;
         std::list<std::uint32_t>::iterator recency;
         std::set<std::uint32_t> placements;
@@ -66,6 +109,8 @@ private:
     void forgetVirtual(const ImagePlacement &placement, std::uint32_t id);
     void evictUntil(std::size_t room);
     void erase(std::unordered_map<std::uint32_t, Entry>::iterator it);
+    static std::int64_t gapOf(const Entry &entry);
+    void show(Entry &entry, std::size_t frame);
 
     std::size_t m_limit;
     std::size_t m_used = 0;
@@ -76,6 +121,7 @@ private:
     std::map<std::uint32_t, ImagePlacement> m_placements;  // oldest first
     // Virtual placements by the picture and placement numbers placeholder cells carry.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> m_virtual;
+    std::set<std::uint32_t> m_running;  // pictures whose animation runs
 };
 
 }  // namespace terminal

@@ -54,11 +54,17 @@ bool KittyGraphicsCommand::parse(std::string_view apc, KittyGraphicsCommand &com
         case 'w': readNumber(value, command.sourceWidth); break;
         case 'h': readNumber(value, command.sourceHeight); break;
         case 'X': readNumber(value, command.offsetX); break;
-        case 'Y': readNumber(value, command.offsetY); break;
+        case 'Y':
+            readNumber(value, command.offsetY);
+            readNumber(value, command.background);
+            break;
         case 'c': readNumber(value, command.columns); break;
         case 'r': readNumber(value, command.rows); break;
         case 'C': readNumber(value, command.cursorMovement); break;
-        case 'z': readNumber(value, command.z); break;
+        case 'z':
+            readNumber(value, command.z);
+            command.gapGiven = true;
+            break;
         case 'U': command.virtualPlacement = value == "1"; break;
         case 'd': command.deleteWhat = letter; break;
         default: break;

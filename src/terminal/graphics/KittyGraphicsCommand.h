@@ -9,7 +9,11 @@ namespace terminal {
 // key=value control data, then optionally ";" and a base64 payload. Keys not listed are
 // ignored; a value that is not a number where one is expected leaves the key's default.
 struct KittyGraphicsCommand {
-    char action = 't';        // a: t transmit, T transmit and show, p put, d delete, q query
+    // a: t transmit, T transmit and show, p put, d delete, q query; f an animation frame,
+    // a animation control, c composing frames. Frames and animation read some keys their own
+    // way: r the frame, c the base (or source) frame, z the frame's gap in milliseconds, X the
+    // composition mode (C for composing), Y the background colour, s the state, v the loops.
+    char action = 't';
     char medium = 'd';        // t: d direct; f, t, s (files, shared memory) are refused
     int format = 32;          // f: 24 RGB, 32 RGBA, 100 PNG
     char compression = 0;     // o: 'z' for zlib
@@ -28,6 +32,8 @@ struct KittyGraphicsCommand {
     int cursorMovement = 0;        // C=1: the cursor stays
     int z = 0;
     bool virtualPlacement = false;  // U=1
+    std::uint32_t background = 0;   // Y as a 32-bit RGBA colour (animation frames)
+    bool gapGiven = false;          // z was given
     char deleteWhat = 'a';          // d
     std::string_view payload;
 

@@ -148,6 +148,10 @@ TerminalView::TerminalView(QWidget *parent)
     connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::deliverFrame);
     m_blinkTimer.setInterval(cursorBlinkIntervalMs);
     connect(&m_blinkTimer, &QTimer::timeout, this, &TerminalView::cursorBlinkTick);
+    m_animationTimer.setSingleShot(true);
+    m_animationTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_animationTimer, &QTimer::timeout, this, &TerminalView::animationTick);
+    m_animationClock.start();
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_renderer.setFont(font, m_lineHeight);
@@ -304,6 +308,7 @@ void TerminalView::finishOutput()
 void TerminalView::handOnOutput()
 {
     afterOutput();
+    scheduleAnimation();
     dispatchEvents();
 }
 

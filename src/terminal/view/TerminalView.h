@@ -176,6 +176,8 @@ public:
     // a shown one blinks only for a blinking cursor while focused or for blinking text.
     bool isFrameScheduled() const { return m_frameTimer.isActive(); }
     bool isBlinkTimerRunning() const { return m_blinkTimer.isActive(); }
+    // Picture animations move on by the view's timer, which runs only while the view shows.
+    bool isAnimationTimerRunning() const { return m_animationTimer.isActive(); }
 
 signals:
     // A frame reached the screen (measurement tools wait for it).
@@ -240,6 +242,8 @@ private:
     void applyPalette();
     void restartCursorBlink();
     void cursorBlinkTick();
+    void scheduleAnimation();
+    void animationTick();
     void dispatchEvents();
     bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
     bool sendMouseReport(QMouseEvent *event, MouseAction action);
@@ -283,6 +287,8 @@ private:
     bool m_scrollBarStale = false;
 
     QTimer m_blinkTimer;
+    QTimer m_animationTimer;
+    QElapsedTimer m_animationClock;
     bool m_blinkOn = true;
     bool m_textBlinkPhaseChanged = false;  // the next frame repaints the rows with blinking text
 

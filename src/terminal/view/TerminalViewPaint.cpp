@@ -117,6 +117,35 @@ void TerminalView::hideEvent(QHideEvent *event)
 {
     QAbstractScrollArea::hideEvent(event);
     m_frameTimer.stop();
+    m_animationTimer.stop();  // the next frame painted on show starts it again
+}
+
+// ---- Picture animations ----
+
+// Each frame painted looks whether an animation runs and arms the timer for its next frame.
+void TerminalView::scheduleAnimation()
+{
+    if (!isVisible() || m_animationTimer.isActive())
+        return;
+    const EngineLock lock = lockEngine();
+    const std::optional<std::int64_t> due = m_emulator.images().nextFrameDue();
+    if (!due)
+        return;
+    m_animationTimer.start(int(std::clamp<std::int64_t>(*due - m_animationClock.elapsed(), 0, 60000)));
+}
+
+void TerminalView::animationTick()
+{
+    if (!isVisible())
+        return;
+    bool changed = false;
+    {
+        const EngineLock lock = lockEngine();
+        changed = m_emulator.images().advanceAnimations(m_animationClock.elapsed());
+    }
+    if (changed)
+        invalidateAll();
+    scheduleAnimation();
 }
 
 // The viewport's paint events are the frames.
@@ -186,6 +215,7 @@ bool TerminalView::viewportEvent(QEvent *event)
     painter.end();
     if (m_renderer.paintedBlinkingText() && !m_blinkTimer.isActive())
         m_blinkTimer.start();
+    scheduleAnimation();
     m_lastFrame.restart();
     m_bytesSinceFrame = 0;
     emit framePainted();

@@ -174,6 +174,38 @@ TEST(TerminalViewRender, PicturesUnderTheTextShowBeneathItAndBackgroundsHideTheL
     EXPECT_NE(at(6, 0, 0), redPixel);  // a picture cell at z 0 is replaced by the text
 }
 
+// A picture of one cell whose second frame is green: running, the view's timer shows the
+// frames in turn; hidden, the timer stops (and the frames with it); shown again, it goes on.
+TEST(TerminalViewRender, AnimatedPicturesMoveOnByTheViewsTimerOnlyWhileShown)
+{
+    RenderFixture f;
+    const QSize cell = f.view.cellSize();
+    std::string red, green;
+    for (int i = 0; i < cell.width() * cell.height(); ++i) {
+        red.append("\xFF\x00\x00", 3);
+        green.append("\x00\xFF\x00", 3);
+    }
+    const std::string size = ",f=24,s=" + std::to_string(cell.width()) + ",v=" + std::to_string(cell.height());
+    auto encoded = [](const std::string &raw) { return QByteArray::fromStdString(raw).toBase64().toStdString(); };
+    f.feed("\x1B[?25l\x1B_Ga=T,i=1,q=2,C=1" + size + ';' + encoded(red) + "\x1B\\");
+    f.feed("\x1B_Ga=f,i=1,q=2,z=30" + size + ';' + encoded(green) + "\x1B\\");
+    auto colour = [&] { return grab(f.view).pixelColor(cell.width() / 2, cell.height() / 2).rgb(); };
+    EXPECT_EQ(colour(), QColor(255, 0, 0).rgb());
+    EXPECT_FALSE(f.view.isAnimationTimerRunning());
+    f.feed("\x1B_Ga=a,i=1,q=2,s=3\x1B\\");
+    QTRY_COMPARE_WITH_TIMEOUT(colour(), QColor(0, 255, 0).rgb(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(colour(), QColor(255, 0, 0).rgb(), 10000);
+    f.view.hide();
+    EXPECT_FALSE(f.view.isAnimationTimerRunning());
+    const auto shown = f.view.emulator().images().image(1);
+    QCoreApplication::processEvents();  // hidden, nothing rearms the timer, whatever events come
+    EXPECT_FALSE(f.view.isAnimationTimerRunning());
+    EXPECT_EQ(f.view.emulator().images().image(1), shown);
+    f.view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.isAnimationTimerRunning() || f.view.emulator().images().image(1) != shown, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.emulator().images().image(1) != shown, 10000);
+}
+
 TEST(TerminalViewRender, SelectedCellsDifferFromUnselectedOnes)
 {
     RenderFixture f;

@@ -1,0 +1,166 @@
+// Animation frames of kitty pictures: frames drawn from data (new, from a base frame or a
+// background colour, edited in place, blended or replaced), frames composed from others, the
+// replies, the bounds on frames and their pixels, and the animation clock the view drives.
+#include "KittyGraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+using namespace terminaltest;
+
+namespace {
+
+std::string pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    return base64(std::string {char(r), char(g), char(b), char(a)});
+}
+
+struct FrameCase {
+    const char *name;
+    std::string commands;
+    std::string reply;
+    int frames;
+    int frame;  // the frame whose two pixels are checked
+    std::uint32_t left;
+    std::uint32_t right;
+};
+
+class KittyFrames : public testing::TestWithParam<FrameCase> {};
+
+// Picture 1 is two opaque red pixels side by side.
+TEST_P(KittyFrames, DrawTheirDataIntoTheFrameTheyName)
+{
+    TerminalEmulator emulator({20, 6});
+    Recorder recorder;
+    recorder.attach(emulator);
+    emulator.feed(apc("a=t,f=32,s=2,v=1,i=1,q=2", base64(std::string("\xFF\x00\x00\xFF\xFF\x00\x00\xFF", 8))));
+    emulator.feed(GetParam().commands);
+    EXPECT_EQ(recorder.replies, GetParam().reply);
+    const std::uint32_t stored = 1;  // the store's first picture
+    ASSERT_EQ(emulator.images().frameCount(stored), GetParam().frames);
+    const auto frame = emulator.images().frame(stored, GetParam().frame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->pixels[0], GetParam().left);
+    EXPECT_EQ(frame->pixels[1], GetParam().right);
+}
+
+const std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyFrames,
+    testing::Values(
+        FrameCase {"a new frame on a background colour", apc("a=f,i=1,f=32,s=1,v=1,x=1,Y=65535", pixel(0, 255, 0, 255)),
+                   ok("i=1"), 2, 2, blue, green},
+        FrameCase {"a new frame on a copy of a base frame", apc("a=f,i=1,c=1,f=24,s=1,v=1", base64(std::string("\x00\xFF\x00", 3))),
+                   ok("i=1"), 2, 2, green, red},
+        FrameCase {"a new frame with no background is clear", apc("a=f,i=1,f=32,s=1,v=1,q=1", pixel(0, 0, 255, 255)),
+                   "", 2, 2, blue, 0},
+        FrameCase {"frame 1 edited, replacing", apc("a=f,i=1,r=1,X=1,f=32,s=1,v=1", pixel(0, 0, 0, 0)), ok("i=1"), 1,
+                   1, 0, red},
+        FrameCase {"frame 1 edited, blending", apc("a=f,i=1,r=1,x=1,f=32,s=1,v=1", pixel(0, 0, 255, 128)), ok("i=1"),
+                   1, 1, red, 0xFF7F0080},
+        FrameCase {"sent in chunks", apc("a=f,i=1,c=1,f=24,s=1,v=1,m=1", base64(std::string("\x00\xFF", 2)))
+                                      + apc("m=0", base64(std::string(1, '\x00'))),
+                   ok("i=1"), 2, 2, green, red},
+        FrameCase {"data past the frame's edge is cut",
+                   apc("a=f,i=1,r=1,x=1,f=24,s=2,v=2", base64(std::string(12, '\x00'))), ok("i=1"), 1, 1, red,
+                   0xFF000000},
+        FrameCase {"composed: a rectangle of frame 1 onto frame 2",
+                   apc("a=f,i=1,f=24,s=2,v=1,q=2", base64(std::string("\x00\xFF\x00\x00\x00\xFF", 6)))
+                       + apc("a=c,i=1,r=2,c=1,w=1,h=1,X=0,Y=0,x=1,y=0,C=1"),
+                   ok("i=1"), 2, 2, green, red},
+        FrameCase {"composed out of bounds", apc("a=c,i=1,r=1,c=1,w=2,h=1,x=1"),
+                   "\x1B_Gi=1;EINVAL:the rectangle is out of bounds\x1B\\", 1, 1, red, red},
+        FrameCase {"a frame that is not there", apc("a=f,i=1,r=2,f=24,s=1,v=1", base64(std::string("\x00\xFF\x00", 3))),
+                   "\x1B_Gi=1;ENOENT:no such frame\x1B\\", 1, 1, red, red},
+        FrameCase {"a huge frame number", apc("a=f,i=1,c=4000000000,f=24,s=1,v=1", base64(std::string("\x00\xFF\x00", 3))),
+                   "\x1B_Gi=1;ENOENT:no such frame\x1B\\", 1, 1, red, red},
+        FrameCase {"composing from a frame that is not there", apc("a=c,i=1,r=1,c=7"),
+                   "\x1B_Gi=1;ENOENT:no such frame\x1B\\", 1, 1, red, red},
+        FrameCase {"another picture's id", apc("a=f,i=2,f=24,s=1,v=1", base64(std::string("\x00\xFF\x00", 3))) + apc("a=a,i=2,s=3"),
+                   "\x1B_Gi=2;ENOENT:no such image\x1B\\\x1B_Gi=2;ENOENT:no such image\x1B\\", 1, 1, red, red},
+        FrameCase {"animation control", apc("a=a,i=1,s=3,v=2"), ok("i=1"), 1, 1, red, red},
+        FrameCase {"a gap for a frame that is not there", apc("a=a,i=1,r=3,z=100"),
+                   "\x1B_Gi=1;ENOENT:no such frame\x1B\\", 1, 1, red, red}),
+    terminaltest::CaseName());
+
+TEST(KittyFrameBounds, FramesCountAgainstTheCacheAndAreBoundedInNumber)
+{
+    TerminalEmulator emulator({20, 6});
+    Recorder recorder;
+    recorder.attach(emulator);
+    emulator.setImageCacheLimit(1024 * 1024);
+    // Another picture, then a 256 x 256 one (256 KiB a frame) given frames until the cache is full.
+    emulator.feed(apc("a=t,f=24,s=1,v=1,i=7,q=2", base64("\x01\x02\x03")));
+    emulator.feed(apc("a=t,f=32,s=256,v=256,i=1,q=2,o=z", base64(compressed(std::string(256 * 256 * 4, '\x20')))));
+    for (int i = 0; i < 10; ++i)
+        emulator.feed(apc("a=f,i=1,c=1,q=1"));
+    EXPECT_LE(emulator.images().usedBytes(), 1024u * 1024);
+    EXPECT_NE(recorder.replies.find("EFBIG"), std::string::npos);
+    // The animated picture made room by evicting the other one, never itself.
+    const auto kept = emulator.images().frame(2, 1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(emulator.images().frameCount(2), 3);
+    EXPECT_EQ(emulator.images().image(1), nullptr);
+
+    // A one-pixel picture asked for thousands of frames keeps at most maxFrames.
+    recorder.replies.clear();
+    emulator.feed(apc("a=t,f=24,s=1,v=1,i=3,q=2", base64("\x01\x02\x03")));
+    std::string flood;
+    for (int i = 0; i < 3000; ++i)
+        flood += apc("a=f,i=3,c=1,q=1");
+    emulator.feed(flood);
+    EXPECT_EQ(emulator.images().frameCount(3), ImageStore::maxFrames);
+    EXPECT_NE(recorder.replies.find("EFBIG"), std::string::npos);
+}
+
+struct ClockStep {
+    std::int64_t at;
+    int frame;  // the frame on show after the clock's look at `at`
+};
+
+struct ClockCase {
+    const char *name;
+    std::string control;
+    std::vector<ClockStep> steps;
+};
+
+class KittyAnimationClock : public testing::TestWithParam<ClockCase> {};
+
+// Frames 1, 2 (gapless), 3 and 4 with gaps of 100, -1, 50 and 100 milliseconds. The clock is
+// the caller's: the view passes its own time.
+TEST_P(KittyAnimationClock, ShowsTheFramesDueAtEachLook)
+{
+    TerminalEmulator emulator({20, 6});
+    emulator.feed(apc("a=t,f=24,s=1,v=1,i=1,q=2", base64("\x01\x02\x03")));
+    emulator.feed(apc("a=a,i=1,r=1,z=100,q=2") + apc("a=f,i=1,c=1,z=-1,q=2") + apc("a=f,i=1,c=1,z=50,q=2")
+                  + apc("a=f,i=1,c=1,z=100,q=2"));
+    emulator.feed(GetParam().control);
+    ImageStore &images = emulator.images();
+    ASSERT_EQ(images.frameCount(1), 4);
+    for (const ClockStep &step : GetParam().steps) {
+        images.advanceAnimations(step.at);
+        int shown = 0;
+        for (int n = 1; n <= 4; ++n)
+            if (images.image(1) == images.frame(1, n))
+                shown = n;
+        EXPECT_EQ(shown, step.frame) << "at " << step.at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyAnimationClock,
+    testing::Values(
+        ClockCase {"stopped stays", "", {{0, 1}, {1000, 1}}},
+        ClockCase {"running loops and passes gapless frames",
+                   apc("a=a,i=1,s=3"),
+                   {{0, 1}, {99, 1}, {100, 3}, {149, 3}, {150, 4}, {250, 1}, {350, 3}}},
+        ClockCase {"a late look moves one frame only", apc("a=a,i=1,s=3"), {{0, 1}, {5000, 3}, {5010, 3}, {5050, 4}}},
+        ClockCase {"loading waits at the last frame", apc("a=a,i=1,s=2"), {{0, 1}, {100, 3}, {150, 4}, {250, 4}, {900, 4}}},
+        ClockCase {"two loops go round once more and stop", apc("a=a,i=1,s=3,v=2"),
+                   {{0, 1}, {100, 3}, {150, 4}, {250, 1}, {350, 3}, {400, 4}, {500, 4}, {900, 4}}},
+        ClockCase {"a frame chosen to show", apc("a=a,i=1,c=4"), {{0, 4}, {1000, 4}}},
+        ClockCase {"stopped again", apc("a=a,i=1,s=3") + apc("a=a,i=1,s=1"), {{0, 1}, {1000, 1}}}),
+    terminaltest::CaseName());
+
+}  // namespace

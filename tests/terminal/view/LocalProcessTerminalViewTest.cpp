@@ -147,6 +147,37 @@ TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsTheDocumentedKeys)
     EXPECT_EQ(f.view.emulator().modes().keyboardFlags, 0);
 }
 
+// A fixture script writes raw kitty graphics commands through a real bash: pictures shown by
+// placeholder characters, a picture under text, and an animation the view's timer runs.
+TEST(LocalProcessTerminalView, KittyGraphicsFromAShellScriptShowWhereTheyBelong)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    f.type(QStringLiteral("bash " TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-graphics.sh\r"));
+    ASSERT_TRUE(f.shows(QStringLiteral("done-kitty")));
+    const QSize cell = f.view.cellSize();
+    auto colourAt = [&](int column, int row, int x, int y) {
+        QImage image(f.view.viewport()->size(), QImage::Format_ARGB32);
+        f.view.viewport()->render(&image);
+        return image.pixelColor(column * cell.width() + x, row * cell.height() + y).rgb();
+    };
+    auto centre = [&](int column, int row) { return colourAt(column, row, cell.width() / 2, cell.height() / 2); };
+    const QRgb red = QColor(255, 0, 0).rgb(), green = QColor(0, 255, 0).rgb(), blue = QColor(0, 0, 255).rgb();
+    QTRY_COMPARE_WITH_TIMEOUT(centre(0, 0), red, 10000);
+    EXPECT_EQ(centre(1, 0), green);
+    EXPECT_EQ(centre(0, 1), blue);
+    EXPECT_EQ(centre(1, 1), QColor(255, 255, 255).rgb());
+    // Under the text: red around the letters, and the letters still there.
+    EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("text")));
+    EXPECT_EQ(colourAt(3, 2, 0, 0), red);
+    EXPECT_NE(colourAt(5, 2, 0, 0), red);
+    // The animation goes round its frames.
+    QTRY_COMPARE_WITH_TIMEOUT(centre(0, 3), green, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(centre(0, 3), blue, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(centre(1, 3), red, 10000);
+}
+
 // Key events as the X server delivers them: XKB key code, keysym, and the state before the key.
 void sendNativeKey(QWidget &view, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text,
                    quint32 scanCode, quint32 keysym = 0)

@@ -103,6 +103,12 @@ bool isListening(quint16 port)
     return probe.waitForConnected(5000);
 }
 
+bool isBound(quint16 port)
+{
+    QTcpServer other;
+    return !other.listen(QHostAddress::LocalHost, port) && other.serverError() == QAbstractSocket::AddressInUseError;
+}
+
 quint16 freeLocalPort()
 {
     // Below the kernel's ephemeral range (32768 and up): a port the kernel hands out for port 0

@@ -67,5 +67,9 @@ private:
 std::unique_ptr<QTcpSocket> connectLocal(quint16 port);
 // Whether anything accepts connections on the loopback port now.
 bool isListening(quint16 port);
+// Whether a listener holds the loopback port now. Unlike a probe connection, this does not
+// depend on what the listener does with connections: a starting tunnel resets them at once,
+// which a probe can see before it sees the connection made.
+bool isBound(quint16 port);
 // A loopback port free at the moment, outside the range the kernel gives outgoing connections.
 quint16 freeLocalPort();

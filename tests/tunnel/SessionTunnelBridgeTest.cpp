@@ -69,7 +69,7 @@ TEST_F(SessionTunnelBridgeTest, TheBootstrapUploadsTheBuildForTheReportedPlatfor
 {
     auto harness = started(options(build));
     // The port is ours before the first byte is typed.
-    EXPECT_TRUE(isListening(port));
+    EXPECT_TRUE(isBound(port));
     ASSERT_TRUE(waitFor([&] { return harness->typed.contains(SessionTunnelRemoteHelper::platformProbeBytes(BridgeHarness::token)); }));
     EXPECT_TRUE(harness->typed.startsWith("\x03\r"));
     EXPECT_EQ(harness->status().phase, SessionTunnelPhase::starting);

@@ -1,6 +1,7 @@
 // What the bridge does with each request once it may: the actions and their answers.
 #include "automation/TerminalToolBridge.h"
 
+#include "automation/NameLookup.h"
 #include "automation/TerminalToolInput.h"
 #include "automation/TidewellScriptingPolicy.h"
 #include "preferences/L10n.h"
@@ -11,21 +12,6 @@ namespace {
 
 QString identifier(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
-// The first item whose name is exactly `name`, else the first whose name equals it ignoring
-// case.
-template <typename Item, typename Name>
-const Item *findByName(const QList<Item> &items, const QString &name, Name nameOf)
-{
-    for (const Item &item : items) {
-        if (nameOf(item) == name)
-            return &item;
-    }
-    for (const Item &item : items) {
-        if (nameOf(item).compare(name, Qt::CaseInsensitive) == 0)
-            return &item;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -86,7 +72,7 @@ TerminalToolResponse TerminalToolBridge::openSSHProfile(const TerminalToolReques
         return refusal(request, L10n::string(QStringLiteral("applescript.error.empty_input")));
     const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
     const SSHConnectionProfile *profile =
-        findByName(profiles, name, [](const SSHConnectionProfile &p) { return p.displayName(); });
+        NameLookup::find(profiles, name, [](const SSHConnectionProfile &p) { return p.displayName(); });
     if (!profile)
         return refusal(request, L10n::format(QStringLiteral("applescript.error.profile_not_found"), name));
     const QString displayName = profile->displayName();
@@ -107,7 +93,7 @@ TerminalToolResponse TerminalToolBridge::playShortcut(const TerminalToolRequest 
     if (name.isEmpty())
         return refusal(request, L10n::string(QStringLiteral("applescript.error.empty_input")));
     const TerminalShortcut *found =
-        findByName(m_workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
+        NameLookup::find(m_workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
     if (!found)
         return refusal(request, L10n::format(QStringLiteral("applescript.error.shortcut_not_found"), name));
     // Protected input is never typed on a tool's request, whoever asks.

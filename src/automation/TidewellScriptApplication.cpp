@@ -1,5 +1,6 @@
 #include "automation/TidewellScriptApplication.h"
 
+#include "automation/NameLookup.h"
 #include "automation/TerminalToolInput.h"
 #include "automation/TidewellScriptTab.h"
 #include "automation/TidewellScriptingPolicy.h"
@@ -70,19 +71,6 @@ QString expandedDirectory(const QString &text)
     return trimmed;
 }
 
-template <typename Item, typename Name>
-const Item *findByName(const QList<Item> &items, const QString &name, Name nameOf)
-{
-    for (const Item &item : items) {
-        if (nameOf(item) == name)
-            return &item;
-    }
-    for (const Item &item : items) {
-        if (nameOf(item).compare(name, Qt::CaseInsensitive) == 0)
-            return &item;
-    }
-    return nullptr;
-}
 
 QVariantMap executeResult(const TerminalCommandBlock &block)
 {
@@ -344,7 +332,7 @@ QDBusObjectPath TidewellScriptApplication::OpenSSHProfile(const QString &name)
     const SSHConnectionStore *store = m_registry.sshStore();
     const QList<SSHConnectionProfile> profiles = store ? store->profiles() : QList<SSHConnectionProfile>();
     const SSHConnectionProfile *profile =
-        findByName(profiles, trimmed, [](const SSHConnectionProfile &p) { return p.displayName(); });
+        NameLookup::find(profiles, trimmed, [](const SSHConnectionProfile &p) { return p.displayName(); });
     if (!profile) {
         fail(Code::profileNotFound, trimmed);
         return {};
@@ -411,7 +399,7 @@ void TidewellScriptApplication::PlayShortcut(const QString &title, const QVarian
         return;
     const QString name = title.trimmed();
     const TerminalShortcut *found =
-        findByName(workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
+        NameLookup::find(workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
     if (!found)
         return fail(Code::shortcutNotFound, name);
     if (!TidewellScriptingPolicy::canPlayShortcut(*found))

@@ -3,12 +3,11 @@
 #include "app/views/AboutView.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/WindowCentering.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace AboutWindowOpener {
@@ -16,32 +15,13 @@ namespace {
 
 QPointer<QWidget> keptWindow;
 
-void centerOnScreen(QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-    window->setFocus(Qt::OtherFocusReason);
-}
-
-// Centres now and once more on the next turn of the event loop, when the window manager
-// has placed the window and told its frame size.
-void centerWindow(QWidget *window)
-{
-    centerOnScreen(window);
-    QTimer::singleShot(0, window, [window] { centerOnScreen(window); });
-}
-
 void bringForward(QWidget *window)
 {
     window->setFixedSize(contentSize);
     window->show();
     window->raise();
     window->activateWindow();
-    centerWindow(window);
+    WindowCentering::centerAndFocusWindow(window);
 }
 
 QWidget *makeWindow(TerminalPreferences &preferences)

@@ -3,13 +3,13 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
+#include "preferences/views/WindowCentering.h"
 #include "settings/SettingsWindowSession.h"
 #include "settings/views/SettingsView.h"
 #include "settings/views/SettingsWindow.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 namespace SettingsWindowOpener {
@@ -18,31 +18,11 @@ namespace {
 QPointer<SettingsWindow> keptWindow;
 QPointer<SettingsWindowSession> keptSession;
 
-void centerAndClearFocus(QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
-    // The window itself takes the focus, so no control has it (and activating the window
-    // does not hand it to the first control).
-    window->setFocus(Qt::OtherFocusReason);
-}
-
-// Now and once more on the next turn, when the window manager has placed the window.
-void centerAndResetFocus(QWidget *window)
-{
-    centerAndClearFocus(window);
-    QTimer::singleShot(0, window, [window] { centerAndClearFocus(window); });
-}
-
 void bringForward(SettingsWindow *window)
 {
     window->show();
     window->setFixedSize(SettingsView::contentSize);
-    centerAndResetFocus(window);
+    WindowCentering::centerAndFocusWindow(window);
     window->raise();
     window->activateWindow();
 }

@@ -8,6 +8,7 @@
 #include "ssh/views/EnvironmentBadge.h"
 #include "ssh/views/PlainTextPasteboard.h"
 #include "ssh/views/SSHConfigPreviewProbeSection.h"
+#include "ssh/views/SSHProfileSheetHeader.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
 
 #include <QHBoxLayout>
@@ -35,7 +36,8 @@ SSHConfigPreviewSheet::SSHConfigPreviewSheet(const SSHConnectionProfile &profile
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(14);
-    stack->addWidget(makeHeader(skin));
+    stack->addWidget(new SSHProfileSheetHeader(QStringLiteral("doc.plaintext"), text("ssh.config_preview.title"),
+                                               text("ssh.config_preview.subtitle"), m_model.profile(), skin));
     stack->addWidget(makeStatistics(skin));
 
     // The probes and the configuration share the height left; each scrolls on its own.
@@ -74,37 +76,6 @@ void SSHConfigPreviewSheet::reject()
 {
     if (m_onClose)
         m_onClose();
-}
-
-QWidget *SSHConfigPreviewSheet::makeHeader(TerminalVisualSkin skin)
-{
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto *icon = new QLabel;
-    icon->setFixedSize(34, 34);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Icons::icon(QStringLiteral("doc.plaintext"), TerminalSkin::accent(skin)).pixmap(26, 26));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto *title = new QLabel(text("ssh.config_preview.title"));
-    title->setFont(TextStyles::font(TextStyle::headline));
-    auto *name = new QLabel(m_model.profile().displayName());
-    name->setObjectName(QStringLiteral("profileName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(TextStyles::font(TextStyle::subheadline, QFont::DemiBold));
-    auto *subtitle = new QLabel(text("ssh.config_preview.subtitle"));
-    subtitle->setWordWrap(true);
-    subtitle->setFont(TextStyles::font(TextStyle::caption));
-    subtitle->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(title);
-    texts->addWidget(name);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    row->addWidget(new EnvironmentBadge(m_model.profile().environment), 0, Qt::AlignTop);
-    return header;
 }
 
 QWidget *SSHConfigPreviewSheet::makeStatistics(TerminalVisualSkin skin)

@@ -44,7 +44,6 @@ public:
     void reject() override;
 
 private:
-    QWidget *makeHeader(TerminalVisualSkin skin);
     QWidget *makeStatistics(TerminalVisualSkin skin);
     QWidget *makeConfigurationText();
     void refresh();

@@ -4,9 +4,9 @@
 #include "preferences/L10n.h"
 #include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TextStyle.h"
-#include "ssh/views/EnvironmentBadge.h"
 #include "ssh/views/PlainTextPasteboard.h"
 #include "ssh/views/SSHRouteDiagnosticStepRow.h"
+#include "ssh/views/SSHProfileSheetHeader.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
 #include "ssh/views/SSHRouteResultSummaryLine.h"
 
@@ -48,7 +48,10 @@ SSHRouteDiagnosticPlanSheet::SSHRouteDiagnosticPlanSheet(const SSHConnectionProf
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(14);
-    stack->addWidget(makeHeader(profile, skin));
+    m_headerSymbol = profile.jumpHosts.isEmpty() ? QStringLiteral("network")
+                                                 : QStringLiteral("point.3.connected.trianglepath.dotted");
+    stack->addWidget(new SSHProfileSheetHeader(m_headerSymbol, text("ssh.diagnostic_plan.title"),
+                                               text("ssh.diagnostic_plan.subtitle"), profile, skin));
     stack->addWidget(makeBody(skin), 1);
 
     auto *footer = new QHBoxLayout;
@@ -70,41 +73,6 @@ void SSHRouteDiagnosticPlanSheet::reject()
 {
     if (m_onClose)
         m_onClose();
-}
-
-QWidget *SSHRouteDiagnosticPlanSheet::makeHeader(const SSHConnectionProfile &profile, TerminalVisualSkin skin)
-{
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    m_headerSymbol = profile.jumpHosts.isEmpty() ? QStringLiteral("network")
-                                                 : QStringLiteral("point.3.connected.trianglepath.dotted");
-    auto *icon = new QLabel;
-    icon->setObjectName(QStringLiteral("headerIcon"));
-    icon->setFixedSize(34, 34);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Icons::icon(m_headerSymbol, TerminalSkin::accent(skin)).pixmap(26, 26));
-    row->addWidget(icon, 0, Qt::AlignTop);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto *title = new QLabel(text("ssh.diagnostic_plan.title"));
-    title->setFont(TextStyles::font(TextStyle::headline));
-    auto *name = new QLabel(profile.displayName());
-    name->setObjectName(QStringLiteral("profileName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(TextStyles::font(TextStyle::subheadline, QFont::DemiBold));
-    auto *subtitle = new QLabel(text("ssh.diagnostic_plan.subtitle"));
-    subtitle->setWordWrap(true);
-    subtitle->setFont(TextStyles::font(TextStyle::caption));
-    subtitle->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(title);
-    texts->addWidget(name);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    row->addWidget(new EnvironmentBadge(profile.environment), 0, Qt::AlignTop);
-    return header;
 }
 
 QWidget *SSHRouteDiagnosticPlanSheet::makeBody(TerminalVisualSkin skin)

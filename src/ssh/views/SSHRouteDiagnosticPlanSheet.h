@@ -51,7 +51,6 @@ public:
     void reject() override;
 
 private:
-    QWidget *makeHeader(const SSHConnectionProfile &profile, TerminalVisualSkin skin);
     QWidget *makeBody(TerminalVisualSkin skin);
     void refresh();
 

@@ -2,39 +2,19 @@
 // body of one APC string, fed to a small terminal with a small image cache. The cache must
 // never hold more than its limit, the cursor must stay on the screen, and every picture cell
 // must name a cell inside its placement.
-#include "emulator/TerminalEmulator.h"
+#include "ImageStringFeed.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <string_view>
 
 using namespace terminal;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    constexpr std::size_t limit = 2u * 1024 * 1024;
-    TerminalEmulator emulator({40, 12}, 500);
+    TerminalEmulator emulator(imagefuzz::screenSize, 500);
     emulator.setCellPixelSize(10, 20);
-    emulator.setImageCacheLimit(limit);
+    emulator.setImageCacheLimit(imagefuzz::cacheLimit);
     std::string replies;
     emulator.setReplyHandler([&replies](std::string_view bytes) { replies += bytes; });
-    std::string_view input(reinterpret_cast<const char *>(data), size);
-    while (!input.empty()) {
-        const auto end = input.find('\0');
-        const std::string_view body = input.substr(0, end);
-        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-        emulator.feed("\x1B_" + std::string(body) + "\x1B\\");
-        if (emulator.images().usedBytes() > limit)
-            std::abort();
-        const Point cursor = emulator.screen().cursor();
-        if (cursor.row < 0 || cursor.row >= 12 || cursor.column < 0 || cursor.column >= 40)
-            std::abort();
-        emulator.screen().forEachImageCell([&](const ImageFragment &fragment, int, int) {
-            if (const ImagePlacement *placement = emulator.images().placement(fragment.placement))
-                if (fragment.column >= placement->columns || fragment.row >= placement->rows)
-                    std::abort();
-        });
-    }
+    imagefuzz::feedStrings(emulator, std::string_view(reinterpret_cast<const char *>(data), size), "\x1B_", "\x1B\\");
     return 0;
 }

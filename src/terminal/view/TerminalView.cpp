@@ -373,6 +373,7 @@ void TerminalView::sendUserInput(const QByteArray &bytes)
     if (m_scrollOnInput && m_scrollOffset > 0)
         scrollToBottom();
     restartCursorBlink();
+    m_lastInput.start();
     send(bytes);
 }
 

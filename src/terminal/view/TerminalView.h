@@ -275,6 +275,7 @@ private:
     // Frames: damage collects between frames; a frame is delivered at most once per refresh.
     QTimer m_frameTimer;
     QElapsedTimer m_lastFrame;
+    QElapsedTimer m_lastInput;  // the user's last key, paste or input-method text
     qint64 m_bytesSinceFrame = 0;
     QElapsedTimer m_syncStarted;
     bool m_fullRepaint = true;

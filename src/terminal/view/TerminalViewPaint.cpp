@@ -21,6 +21,9 @@ namespace {
 constexpr int maxSynchronizedHoldMs = 150;
 // Output beyond this between two frames counts as a flood (about 4 MB/s at 60 frames a second).
 constexpr qint64 floodBytesPerFrame = 65536;
+// For this long after the user typed, frames keep every refresh even in a flood, so the echo
+// of a key shows with the next refresh.
+constexpr qint64 typingFrameWindowMs = 500;
 
 bool isBlinking(CursorStyle style)
 {
@@ -42,7 +45,8 @@ void TerminalView::requestFrame()
     const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
     // While output floods in, nobody reads the frames in between: paint a third as often and
     // leave the time to parsing. Typing and ordinary output keep every refresh.
-    const bool flooding = m_bytesSinceFrame > floodBytesPerFrame;
+    const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingFrameWindowMs;
+    const bool flooding = m_bytesSinceFrame > floodBytesPerFrame && !typing;
     const qint64 interval = qint64(1000.0 / rate) * (flooding ? 3 : 1);
     const qint64 elapsed = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
     m_frameTimer.start(int(std::max<qint64>(0, interval - elapsed)));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace terminal;
 
@@ -49,6 +50,14 @@ TEST(TerminalOutputThread, BytesAreFedInOrderHoweverTheThreadAndTheOwnerShareThe
                     thread.push(block);
                 }
         }
+        // The last piece is left to the thread.
+        const QByteArray last("the end;");
+        expected += last;
+        thread.push(last);
+        QElapsedTimer waited;
+        waited.start();
+        while (thread.queuedBytes() > 0 && waited.elapsed() < 60000)
+            std::this_thread::yield();
         thread.finish();
         EXPECT_EQ(thread.queuedBytes(), 0);
         const std::lock_guard lock(engine);

@@ -80,7 +80,11 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (bytes.size() <= maxFeedAtOnce && backgroundOutputBytes() == 0) {
+    if (!m_lastReceived.isValid() || m_lastReceived.elapsed() > floodGapMs)
+        m_burstBytes = 0;
+    m_lastReceived.start();
+    m_burstBytes += bytes.size();
+    if (bytes.size() <= maxFeedAtOnce && m_burstBytes <= floodBytes && backgroundOutputBytes() == 0) {
         feed(bytes);
         return;
     }

@@ -3,6 +3,7 @@
 #include "pty/PseudoTerminal.h"
 #include "view/TerminalView.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace terminal {
@@ -20,8 +21,11 @@ class LocalProcessTerminalView : public TerminalView {
 public:
     // Output of at most this many bytes, when nothing waits before it, is parsed at once on
     // this thread (keystroke echoes, prompts, the shell's reports); more goes to the output
-    // thread.
+    // thread, and so does all output while a burst of more than floodBytes has come with
+    // gaps shorter than floodGapMs (a flood arriving in small pieces).
     static constexpr qsizetype maxFeedAtOnce = 16384;
+    static constexpr qsizetype floodBytes = 65536;
+    static constexpr int floodGapMs = 20;
     // While more than this waits for the output thread, no more output is taken from the
     // pseudo-terminal; below the second figure it is taken again.
     static constexpr qsizetype maxBackgroundOutput = 1048576;
@@ -69,6 +73,8 @@ protected:
 private:
     PseudoTerminal m_pty;
     QTimer m_resizeSettle;
+    QElapsedTimer m_lastReceived;
+    qint64 m_burstBytes = 0;
     bool m_startTried = false;
     QByteArray m_inputBeforeStart;
 };

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "TestPorts.h"
 
 #include "app/views/AboutWindowOpener.h"
 #include "app/views/ContentView.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -211,10 +211,8 @@ TEST_F(MainWindowTest, AFolderVisitedJustBeforeQuittingIsInTheQuickPathsAfterwar
 TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)
 {
     // A port nothing listens on: ssh ends at once with "connection refused".
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    const RefusingLoopbackPort refusing;
+    const quint16 closedPort = refusing.port();
     SSHConnectionProfile profile;
     profile.name = "nowhere";
     profile.host = "127.0.0.1";

@@ -2,6 +2,7 @@
 // tab, the sheet, the mask over the terminal, the inspector at the right edge, a connection
 // through the local port, Stop, and the prompt back.
 #include "MainWindowFixture.h"
+#include "TestPorts.h"
 
 #include "app/views/TerminalCommands.h"
 #include "app/views/TerminalPaneView.h"
@@ -38,10 +39,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
         while (QTcpSocket *peer = target.nextPendingConnection())
             peer->write("hello from the target");
     });
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 localPort = probe.serverPort();
-    probe.close();
+    const quint16 localPort = TestPorts::forServer();
 
     const qsizetype presetsBefore = workspace().sessionTunnelPresets().size();
     app->commands()->sessionTunnelAction()->trigger();

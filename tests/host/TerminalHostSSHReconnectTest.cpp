@@ -2,6 +2,7 @@
 #include "HostedTab.h"
 
 #include "LoopbackSSHServer.h"
+#include "TestPorts.h"
 #include "preferences/L10n.h"
 #include "ssh/SSHDisconnectReasonKind.h"
 
@@ -130,7 +131,8 @@ QString scheduledLine(SSHDisconnectReasonKind reason, int attempt, int limit, in
 
 TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTheAttemptsAreUsed)
 {
-    const quint16 closedPort = LoopbackSSHServers::freePort();
+    const RefusingLoopbackPort refusing;
+    const quint16 closedPort = refusing.port();
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile(closedPort)));
     const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
                                            localizedDescription(SSHDisconnectReasonKind::networkInterrupted));
@@ -265,7 +267,8 @@ TEST_F(SSHReconnectTest, AStalledPathEndsByKeepAliveAndIsReconnectedAutomaticall
 
 TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)
 {
-    SSHConnectionProfile refused = profile(LoopbackSSHServers::freePort());
+    const RefusingLoopbackPort refusing;
+    SSHConnectionProfile refused = profile(refusing.port());
     refused.automaticReconnectDelaySeconds = 2;
     auto tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(refused));
     ASSERT_TRUE(waitFor([&] { return tab->controller()->isSSHReconnectPending(); })) << text(*tab).toStdString();

@@ -23,21 +23,19 @@ public:
     LocalListeners();
     ~LocalListeners();
 
-    // `python3 -m http.server --bind 127.0.0.1 <port>`, once it listens.
+    // `python3 -m http.server --bind 127.0.0.1 <port>`, once it listens (on a free port).
     Listener startHttpServer();
     // `nc -l 127.0.0.1 <port>`, once it listens.
     Listener startNetcat();
 
-    // A port nothing listens on right now.
-    static quint16 freePort();
-    // Whether some socket of this machine listens on the loopback port (from /proc/net/tcp).
-    static bool isListening(quint16 port);
     // /usr/bin/python3 where it exists (a user's version manager may not follow a test's
     // home), else python3 from PATH.
     static QString python();
 
 private:
-    Listener start(const QString &name, const QString &program, const QStringList &arguments, quint16 port);
+    // Starts the program with "{port}" in its arguments replaced by a free port, in a folder
+    // of its own, once it listens there itself.
+    Listener start(const QString &name, const QString &program, const QStringList &arguments);
 
     QTemporaryDir m_folder;
     QList<QProcess *> m_processes;

@@ -3,6 +3,7 @@
 // sshd instances, through a jump host and with a port forward) or really start a shell.
 #include "LiveTab.h"
 #include "LoopbackSSHServer.h"
+#include "TestPorts.h"
 #include "ModalAnswerer.h"
 #include "SidebarTestPrinters.h"
 
@@ -200,13 +201,13 @@ TEST_F(SidebarLiveTest, AProfileMadeInTheFormConnectsThroughAJumpHostWithItsForw
     ASSERT_NE(target, 0);
     QTemporaryDir site;
     TestFiles::write(site.filePath("hello.txt"), "carried through the forward\n");
-    const quint16 webPort = LoopbackSSHServers::freePort();
     QProcess web;
     web.setStandardOutputFile(QProcess::nullDevice());
     web.setStandardErrorFile(QProcess::nullDevice());
-    web.start("python3", {"-m", "http.server", QString::number(webPort), "--bind", "127.0.0.1", "--directory", site.path()});
-    ASSERT_TRUE(LoopbackSSHServers::waitForPort(webPort));
-    const quint16 listenPort = LoopbackSSHServers::freePort();
+    const quint16 webPort = TestPorts::startListening(
+        web, "python3", {"-m", "http.server", "{port}", "--bind", "127.0.0.1", "--directory", site.path()});
+    ASSERT_NE(webPort, 0);
+    const quint16 listenPort = TestPorts::forServer();
     const QString user = LoopbackSSHServers::userName();
 
     QTest::mouseClick(ssh->addButton(), Qt::LeftButton);
@@ -393,7 +394,8 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     closed.id = QUuid::createUuid();
     closed.name = QStringLiteral("closed");
     closed.jumpHosts.clear();
-    closed.port = LoopbackSSHServers::freePort();
+    const RefusingLoopbackPort refusing;
+    closed.port = refusing.port();
     app->contentView()->sshStore().upsert(closed);
     QAction *preview = sshRow(QStringLiteral("closed"))->menu()->findChild<QAction *>(QStringLiteral("configPreview"));
     ASSERT_TRUE(preview);

@@ -1,10 +1,12 @@
 #include "LoopbackSSHServer.h"
 
+#include "TestPorts.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
+#include <QTest>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -69,13 +71,6 @@ SSHConnectionProfile LoopbackSSHServers::profile(quint16 port) const
     return profile;
 }
 
-quint16 LoopbackSSHServers::freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 bool LoopbackSSHServers::waitForPort(quint16 port, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -93,9 +88,9 @@ quint16 LoopbackSSHServers::start()
 {
     if (!m_problem.isEmpty())
         return 0;
-    // A port taken between the probe and sshd's bind is retried with another.
+    // A port taken between its choice and sshd's bind is retried with another.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const quint16 port = freePort();
+        const quint16 port = TestPorts::forServer();
         const QString config = m_folder.filePath(QStringLiteral("sshd_%1.conf").arg(port));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
@@ -126,17 +121,15 @@ quint16 LoopbackSSHServers::start()
             m_problem = QStringLiteral("sshd did not start");
             return 0;
         }
-        const QDeadlineTimer deadline(60000);
-        bool listening = false;
-        while (!deadline.hasExpired() && server.process->state() == QProcess::Running) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (socket.waitForConnected(1000)) {
-                listening = true;
-                break;
-            }
-            QThread::msleep(50);
-        }
+        // sshd itself must hold the port: a connection could reach whoever took it first.
+        const qint64 pid = server.process->processId();
+        const bool listening = QTest::qWaitFor(
+                                   [&] {
+                                       return server.process->state() != QProcess::Running
+                                              || TestPorts::isListenedOnBy(port, pid);
+                                   },
+                                   60000)
+                               && server.process->state() == QProcess::Running;
         if (!listening) {
             QFile log(server.log);
             m_problem = QStringLiteral("sshd on port %1 did not listen: ").arg(port)

@@ -34,8 +34,6 @@ public:
     // key, trusting only the servers' host key, never asking, without connection reuse.
     SSHConnectionProfile profile(quint16 port) const;
 
-    // A free loopback port (bound and released, so a server can take it next).
-    static quint16 freePort();
     // Waits until a TCP connection to the loopback port succeeds.
     static bool waitForPort(quint16 port, int timeoutMs = 60000);
 

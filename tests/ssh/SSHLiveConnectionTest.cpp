@@ -8,6 +8,7 @@
 #include "LoopbackSSHServer.h"
 #include "PtyProcess.h"
 #include "SSHTestPrinters.h"
+#include "TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -186,17 +187,17 @@ TEST_F(SSHLiveConnection, ALocalForwardCarriesAnHTTPRequest)
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("carried through the tunnel\n");
     page.close();
-    const quint16 webPort = LoopbackSSHServers::freePort();
     QProcess web;
     web.setProcessChannelMode(QProcess::MergedChannels);
     web.setStandardOutputFile(QProcess::nullDevice());
-    web.start("python3", {"-m", "http.server", QString::number(webPort), "--bind", "127.0.0.1", "--directory", site.path()});
-    ASSERT_TRUE(LoopbackSSHServers::waitForPort(webPort));
+    const quint16 webPort = TestPorts::startListening(
+        web, "python3", {"-m", "http.server", "{port}", "--bind", "127.0.0.1", "--directory", site.path()});
+    ASSERT_NE(webPort, 0);
 
     const quint16 port = startServer();
     SSHConnectionProfile p = profile(port);
     p.connectionReuseEnabled = false;
-    const quint16 listenPort = LoopbackSSHServers::freePort();
+    const quint16 listenPort = TestPorts::forServer();
     p.portForwards = {{QUuid::createUuid(), SSHPortForwardKind::local, "127.0.0.1", listenPort, "127.0.0.1", webPort}};
     const SSHLaunchDescriptor descriptor = launch(p);
 

@@ -1,7 +1,6 @@
 #include "BridgeHarness.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QTcpServer>
 
 BridgeHarness::BridgeHarness(const SessionTunnelConfiguration &configuration, SessionTunnelBridge::Options options)
@@ -107,17 +106,4 @@ bool isBound(quint16 port)
 {
     QTcpServer other;
     return !other.listen(QHostAddress::LocalHost, port) && other.serverError() == QAbstractSocket::AddressInUseError;
-}
-
-quint16 freeLocalPort()
-{
-    // Below the kernel's ephemeral range (32768 and up): a port the kernel hands out for port 0
-    // is also what it gives the outgoing connections of the tests running beside this one, and
-    // one of those taking it before the bridge listens ended a test now and then.
-    for (;;) {
-        const auto candidate = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32000));
-        QTcpServer server;
-        if (server.listen(QHostAddress::LocalHost, candidate))
-            return candidate;
-    }
 }

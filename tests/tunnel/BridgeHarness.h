@@ -71,5 +71,3 @@ bool isListening(quint16 port);
 // depend on what the listener does with connections: a starting tunnel resets them at once,
 // which a probe can see before it sees the connection made.
 bool isBound(quint16 port);
-// A loopback port free at the moment, outside the range the kernel gives outgoing connections.
-quint16 freeLocalPort();

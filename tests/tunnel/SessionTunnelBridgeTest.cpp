@@ -1,6 +1,7 @@
 // The bridge against a remote end played by the test: the bootstrap, the frames, the local
 // listener and its channels, and every way a tunnel ends.
 #include "BridgeHarness.h"
+#include "TestPorts.h"
 
 #include "preferences/L10n.h"
 #include "tunnel/SessionTunnelRemoteHelper.h"
@@ -35,7 +36,7 @@ protected:
             harness->bridge().start();
             if (!harness->finished || portTakenOnPurpose)
                 return harness;
-            port = freeLocalPort();
+            port = TestPorts::forServer();
             configuration.localPort = port;
         }
     }
@@ -46,7 +47,7 @@ protected:
         return harness;
     }
 
-    quint16 port = freeLocalPort();
+    quint16 port = TestPorts::forServer();
     SessionTunnelConfiguration configuration{"db", "db.internal", 5432, port};
     bool portTakenOnPurpose = false;
     const SessionTunnelBundledHelper::Artifact build{"\x1f\x8b packed build", true, QString(64, u'c')};

@@ -3,6 +3,7 @@
 // the fallback script running in that shell, and curl talking to a real HTTP server through the
 // local port.
 #include "TunnelEndToEnd.h"
+#include "TestPorts.h"
 
 #include "LoopbackSSHServer.h"
 
@@ -154,7 +155,7 @@ TEST_P(SessionTunnelShellTest, CarriesFilesByteForByteBothWaysAndGivesTheShellBa
     const QString modesBefore = work.filePath(QStringLiteral("modes-before"));
     ASSERT_TRUE(shellTab.runAndSee(QStringLiteral("stty -g > %1; echo saved-$((40+2))").arg(modesBefore), QStringLiteral("saved-42")));
 
-    const quint16 localPort = unusedLoopbackPort();
+    const quint16 localPort = TestPorts::forServer();
     ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
               std::nullopt);
     ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
@@ -217,7 +218,7 @@ TEST(SessionTunnelLocalTest, AnUploadToATargetThatPausesLosesNothing)
     ShellTab shellTab(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab.tab;
     ASSERT_TRUE(shellTab.waitForPrompt());
-    const quint16 localPort = unusedLoopbackPort();
+    const quint16 localPort = TestPorts::forServer();
     ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("up"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
               std::nullopt);
     ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
@@ -234,7 +235,7 @@ TEST(SessionTunnelLocalTest, AKilledShellEndsTheTunnelAndLeavesNoHelper)
     ShellTab shellTab(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab.tab;
     ASSERT_TRUE(shellTab.waitForPrompt());
-    const quint16 localPort = unusedLoopbackPort();
+    const quint16 localPort = TestPorts::forServer();
     ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
               std::nullopt);
     ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
@@ -258,7 +259,7 @@ TEST(SessionTunnelLocalTest, ClosingTheTabLeavesNoListenerNoHelperAndNoConnectio
     auto shellTab = std::make_unique<ShellTab>(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab->tab;
     ASSERT_TRUE(shellTab->waitForPrompt());
-    const quint16 localPort = unusedLoopbackPort();
+    const quint16 localPort = TestPorts::forServer();
     ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
               std::nullopt);
     ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
@@ -315,7 +316,7 @@ TEST_F(SessionTunnelSSHTest, CarriesFilesAndManyParallelRequestsWithBothHelpers)
         SCOPED_TRACE(withBuilds ? "helper build" : "fallback script");
         TunnelFactory bridges{withBuilds};
         auto tab = sshTab(bridges.make());
-        const quint16 localPort = unusedLoopbackPort();
+        const quint16 localPort = TestPorts::forServer();
         ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
                   std::nullopt);
         ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
@@ -360,7 +361,7 @@ TEST_F(SessionTunnelSSHTest, ARemoteWithoutPython3UsesTheBuildOrSaysWhyNot)
 
     TunnelFactory builds{true};
     auto tab = sshTab(builds.make(), noPython);
-    const quint16 localPort = unusedLoopbackPort();
+    const quint16 localPort = TestPorts::forServer();
     ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
               std::nullopt);
     ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
@@ -393,7 +394,7 @@ TEST_F(SessionTunnelSSHTest, AKilledRemoteShellEndsTheTunnelAndClosingLeavesNoth
     ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
     const qint64 remoteShell = pidText.readAll().trimmed().toLongLong();
     ASSERT_GT(remoteShell, 0);
-    const quint16 localPort = unusedLoopbackPort();
+    const quint16 localPort = TestPorts::forServer();
     ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
               std::nullopt);
     ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();

@@ -51,4 +51,3 @@ QString fileSha256(const QString &path);
 // Processes whose command line names the token (a helper, its loader, the fallback script).
 QList<qint64> processesNaming(const QString &token);
 bool isLoopbackPortListening(quint16 port);
-quint16 unusedLoopbackPort();

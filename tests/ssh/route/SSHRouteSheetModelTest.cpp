@@ -9,6 +9,7 @@
 
 #include "LoopbackSSHServer.h"
 #include "RouteTestPrinters.h"
+#include "TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,8 @@ TEST_F(SSHRouteLiveProbeTest, EveryPreviewProbePassesAgainstARunningServer)
 TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)
 {
     RecordingStager stager;
-    const quint16 closed = LoopbackSSHServers::freePort();
+    const RefusingLoopbackPort refusing;
+    const quint16 closed = refusing.port();
     SSHRouteDiagnosticPlanModel refused(loopback(closed, servers.knownHosts()), &stager);
     refused.runAllSteps();
     ASSERT_TRUE(waitForResults(refused.probes(), 4));

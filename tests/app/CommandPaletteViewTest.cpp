@@ -1,4 +1,5 @@
 #include "LearnedCommandFixture.h"
+#include "TestFiles.h"
 
 #include "preferences/L10n.h"
 #include "app/views/CommandPaletteList.h"
@@ -13,11 +14,55 @@
 #include "sidebar/views/SidebarAlertStrip.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 namespace {
+
+// While this lives, a shell that starts waits in its startup file (bash, zsh or fish) before
+// it reaches its first prompt; the files are put back afterwards. A new tab may otherwise be
+// the prepared one, whose shell is often at its prompt already on a busy machine.
+class HeldShellStartup
+{
+public:
+    HeldShellStartup()
+    {
+        const QString hold = m_folder.filePath(QStringLiteral("hold"));
+        TestFiles::write(hold, "");
+        const QString quoted = QLatin1Char('\'') + hold + QLatin1Char('\'');
+        const QString home = QDir::homePath() + QLatin1Char('/');
+        const QString posixWait = QStringLiteral("while [ -e %1 ]; do sleep 0.05; done\n").arg(quoted);
+        for (const auto &[name, line] : {std::pair{QStringLiteral(".bashrc"), posixWait},
+                                         std::pair{QStringLiteral(".zshrc"), posixWait},
+                                         std::pair{QStringLiteral(".config/fish/config.fish"),
+                                                   QStringLiteral("while test -e %1; sleep 0.05; end\n").arg(quoted)}}) {
+            const QString path = home + name;
+            m_saved.append({path, QFileInfo::exists(path), TestFiles::read(path)});
+            TestFiles::write(path, m_saved.last().bytes + line.toUtf8());
+        }
+    }
+    ~HeldShellStartup()
+    {
+        for (const Saved &file : std::as_const(m_saved)) {
+            if (file.existed)
+                TestFiles::write(file.path, file.bytes);
+            else
+                QFile::remove(file.path);
+        }
+    }
+
+private:
+    struct Saved {
+        QString path;
+        bool existed = false;
+        QByteArray bytes;
+    };
+    QTemporaryDir m_folder;
+    QList<Saved> m_saved;
+};
 
 class CommandPaletteViewTest : public LearnedCommandFixture
 {
@@ -207,11 +252,13 @@ TEST_F(CommandPaletteViewTest, ALearnedCommandThatCannotRunSaysSo)
 TEST_F(CommandPaletteViewTest, ACommandWhoseTabClosesBeforeItRanIsReported)
 {
     learn("pwd");
+    const HeldShellStartup held;
     openPalette();
     type("pwd");
     press(Qt::Key_Return);
     ASSERT_FALSE(isOpen());
     TerminalSession *waiting = workspace().selectedSession();
+    ASSERT_NE(waiting, workspace().tabs().first());
     ASSERT_TRUE(waiting->hasPendingContextAction());
     ASSERT_TRUE(workspace().closeTab(waiting, true));
     SidebarAlertStrip *strip = content()->sidebar()->learnedCommandSection()->alertStrip();

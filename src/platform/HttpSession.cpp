@@ -6,15 +6,32 @@
 #include <QNetworkProxyFactory>
 #include <QUrl>
 
+namespace {
+
+QNetworkAccessManager *sharedManager = nullptr;
+
+// Runs first thing in the application object's destructor, while its event machinery still
+// works: the manager's connection thread ends and its cached connections close in order.
+// Left to the application's child clean-up, the manager went after that machinery had been
+// taken down, and a process now and then crashed on its way out.
+void releaseShared()
+{
+    delete sharedManager;
+    sharedManager = nullptr;
+}
+
+}  // namespace
+
 namespace HttpSession {
 
 QNetworkAccessManager &shared()
 {
-    static QNetworkAccessManager *manager = [] {
+    if (!sharedManager) {
         QNetworkProxyFactory::setUseSystemConfiguration(true);
-        return new QNetworkAccessManager(QCoreApplication::instance());
-    }();
-    return *manager;
+        sharedManager = new QNetworkAccessManager;
+        qAddPostRoutine(releaseShared);
+    }
+    return *sharedManager;
 }
 
 bool isLoopbackHost(const QString &host)

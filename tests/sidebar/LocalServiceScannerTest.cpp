@@ -210,14 +210,20 @@ TEST_F(ScannerObject, AMissingLsofShowsItsOwnMessageNotAnEmptySuccess)
 
 TEST_F(ScannerObject, AScannerDestroyedWhileItScansGetsNoResultAndBlocksNothing)
 {
-    const FakeLsof lsof(QStringLiteral("sleep 0.5; printf 'p5\\ncx\\nn*:80\\n'"));
+    // lsof runs until the test lets it end: a scanner whose end waited for the scan would wait
+    // for the scan's timeout.
+    QTemporaryDir folder;
+    const QString release = folder.filePath(QStringLiteral("release"));
+    const FakeLsof lsof(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; printf 'p5\\ncx\\nn*:80\\n'").arg(release));
     QElapsedTimer clock;
-    clock.start();
     {
         LocalServiceScanner scanner(lsof.path());
         scanner.refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lsof.runs().isEmpty(); }, patience));
+        clock.start();
     }
-    EXPECT_LT(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(LocalServiceScanner::runTimeout).count() / 2);
+    TestFiles::write(release, "");
     // The next scanner's scan waits behind the first one on the shared thread.
     LocalServiceScanner next(lsof.path());
     next.refresh();
@@ -241,10 +247,17 @@ TEST_F(ScannerObject, RealListenersAppearWithTheirPidsDirectoriesAndServices)
                 return port;
         return std::nullopt;
     };
+    // A listener of another test that ends between lsof's two runs leaves the whole scan
+    // without working directories (lsof then ends with status 1), so scans are repeated until
+    // one has them.
+    const auto withDirectory = [&find](const LocalListeners::Listener &listener) {
+        const std::optional<LocalListeningPort> port = find(listener);
+        return port && port->workingDirectory;
+    };
     const bool found = QTest::qWaitFor(
         [&] {
             if (!scanner.isScanning()) {
-                if (find(http) && find(nc))
+                if (withDirectory(http) && withDirectory(nc))
                     return true;
                 scanner.refresh();
             }

@@ -108,13 +108,15 @@ protected:
     }
 
     // Scans until the panel lists a port of this listener.
+    // The port's row once a scan has its working directory: a listener of another test that
+    // ended between lsof's two runs leaves a scan without any, so the panel scans again.
     static ListeningPortRow *portRow(TaskPortPanelView *panel, quint16 port)
     {
         ListeningPortRow *found = nullptr;
         (void)waitFor([&] {
             found = nullptr;
             for (ListeningPortRow *row : panel->portRows())
-                if (row->port().port == port)
+                if (row->port().port == port && row->port().workingDirectory)
                     found = row;
             if (!found && !panel->scanner().isScanning())
                 QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);

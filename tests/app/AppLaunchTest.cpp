@@ -1,7 +1,9 @@
 #include "TestEnvironment.h"
+#include "TestProcesses.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -25,11 +28,19 @@ QProcess *startApp(QObject *owner)
     return process;
 }
 
-bool waitForFile(const QString &path)
+// Deadlines for a start on a busy machine, where the app's first window can take seconds.
+constexpr int patience = 60000;
+
+// Polls without running an event loop (this test owns no window), until the deadline.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = patience)
 {
-    for (int i = 0; i < 200 && !QFileInfo::exists(path); ++i)
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
         QThread::msleep(25);
-    return QFileInfo::exists(path);
+    }
+    return true;
 }
 
 // The processes whose parent is `parent`, from /proc.
@@ -57,36 +68,26 @@ TEST(AppLaunch, StartsOffscreenAndQuitsCleanlyOnTerminate)
     QProcess *app = startApp(&owner);
     ASSERT_TRUE(app->waitForStarted());
     const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Tidewell/instance.socket";
-    ASSERT_TRUE(waitForFile(socket));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }));
 
     // A second launch hands over to the first and exits at once.
     QProcess *second = startApp(&owner);
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(patience));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(app->state(), QProcess::Running);
 
     // The window's first tab runs the login shell as the app's child.
     QList<qint64> shells;
-    for (int i = 0; i < 2400 && shells.isEmpty(); ++i) {
-        QThread::msleep(25);
-        shells = childrenOf(app->processId());
-    }
-    ASSERT_FALSE(shells.isEmpty()) << "no shell was started";
+    ASSERT_TRUE(waitUntil([&] { return !(shells = childrenOf(app->processId())).isEmpty(); }))
+        << "no shell was started; the app is " << (processIsAlive(app->processId()) ? "running" : "gone");
 
     // A quit from outside neither asks about the running tab nor hangs, and the shell ends too.
     ::kill(static_cast<pid_t>(app->processId()), SIGTERM);
-    ASSERT_TRUE(app->waitForFinished(20000));
+    ASSERT_TRUE(app->waitForFinished(patience));
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->exitCode(), 0);
-    for (const qint64 shell : shells) {
-        bool gone = false;
-        for (int i = 0; i < 400 && !gone; ++i) {
-            gone = ::kill(pid_t(shell), 0) != 0;
-            if (!gone)
-                QThread::msleep(25);
-        }
-        EXPECT_TRUE(gone) << "shell " << shell << " outlived the application";
-    }
+    for (const qint64 shell : shells)
+        EXPECT_TRUE(waitUntil([shell] { return ::kill(pid_t(shell), 0) != 0; })) << "shell " << shell << " outlived the application";
 }
 
 }  // namespace

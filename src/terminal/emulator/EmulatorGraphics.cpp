@@ -62,9 +62,11 @@ void TerminalEmulator::finishSixel()
               m_modes.sixelCursorRight ? TerminalScreen::ImageCursor::Right : TerminalScreen::ImageCursor::Below);
 }
 
-void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after)
+void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after,
+                                 std::optional<PixelRect> drawn)
 {
     const int width = image->width, height = image->height;
+    const PixelRect target = drawn.value_or(PixelRect{0, 0, width, height});
     const std::uint32_t id = m_images.addImage(std::move(image));
     if (!id)
         return;
@@ -72,10 +74,10 @@ void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, Ter
     placement.image = id;
     placement.cellWidth = m_cellWidth;
     placement.cellHeight = m_cellHeight;
-    placement.columns = ceilDiv(width, m_cellWidth);
-    placement.rows = ceilDiv(height, m_cellHeight);
+    placement.columns = std::min(ceilDiv(target.width, m_cellWidth), m_screen.size().columns);
+    placement.rows = std::min(ceilDiv(target.height, m_cellHeight), TerminalScreen::maxImageRows);
     placement.source = {0, 0, width, height};
-    placement.target = {0, 0, width, height};
+    placement.target = target;
     if (const std::uint32_t placed = m_images.addPlacement(placement))
         m_screen.placeImage(placed, placement.columns, placement.rows, after);
 }

@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t maxInlineFileBytes = limits::maxInlineImageOscBytes / 4 * 3;
 constexpr std::size_t maxInlinePixelBytes = 64u * 1024 * 1024;
 
-int ceilDiv(int value, int by) { return (value + by - 1) / by; }
-
 }  // namespace
 
 std::size_t TerminalEmulator::oscCapacity(std::string_view head) const
@@ -64,20 +62,7 @@ void TerminalEmulator::showInlineImage(std::string_view argumentText, std::strin
     const Size screen = m_screen.size();
     const auto drawn = arguments.drawnSize(image->width, image->height, screen.columns * m_cellWidth,
                                            screen.rows * m_cellHeight, m_cellWidth, m_cellHeight);
-    const int width = image->width, height = image->height;
-    const std::uint32_t id = m_images.addImage(std::move(image));
-    if (!id)
-        return;
-    ImagePlacement placement;
-    placement.image = id;
-    placement.cellWidth = m_cellWidth;
-    placement.cellHeight = m_cellHeight;
-    placement.columns = std::min(ceilDiv(drawn.width, m_cellWidth), screen.columns);
-    placement.rows = std::min(ceilDiv(drawn.height, m_cellHeight), TerminalScreen::maxImageRows);
-    placement.source = {0, 0, width, height};
-    placement.target = {0, 0, drawn.width, drawn.height};
-    if (const std::uint32_t placed = m_images.addPlacement(placement))
-        m_screen.placeImage(placed, placement.columns, placement.rows, TerminalScreen::ImageCursor::Right);
+    showImage(std::move(image), TerminalScreen::ImageCursor::Right, PixelRect{0, 0, drawn.width, drawn.height});
 }
 
 }  // namespace terminal

@@ -104,8 +104,10 @@ private:
     // The kitty keyboard protocol's flag stack: CSI > u push, CSI < u pop, CSI = u set, CSI ? u query.
     void keyboardFlagsCommand(const VtSequence &sequence);
     void updateKeyboardFlags();
-    // Keeps a decoded picture and shows it at the cursor at its own size in pixels.
-    void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after);
+    // Keeps a decoded picture and shows it at the cursor, drawn at the given size in pixels
+    // (its own size unless given), over at most the screen's columns.
+    void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after,
+                   std::optional<PixelRect> drawn = std::nullopt);
     void apcDispatch(std::string_view payload) override;
     std::size_t oscCapacity(std::string_view head) const override;
     void inlineImageCommand(std::string_view arguments);  // OSC 1337

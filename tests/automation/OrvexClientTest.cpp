@@ -229,7 +229,9 @@ TEST_F(OrvexClientTest, QueriesReadThePublishedStateAsTheyStand)
     EXPECT_TRUE(all.value("commandQuery").isNull());
     EXPECT_EQ(all.value("returnedCommandCount").toInt(), 3);
 
-    // Nothing published yet: the client says to open the app.
+    // Nothing published yet: the client says to open the app. The bridge goes first, or it
+    // could publish again (its workspace keeps changing) while the client runs.
+    bridge.reset();
     QFile::remove(TerminalToolPaths::statePath());
     const ClientRun closed = orvex({"tabs"});
     EXPECT_EQ(closed.exitCode, 1);

@@ -1,6 +1,6 @@
 // Inline picture files (OSC 1337 File=): their arguments, the size they are drawn at, and the
 // emulator showing PNG and JPEG files whole or in parts, refusing downloads and damaged data.
-#include "TerminalTestSupport.h"
+#include "ImageTestSupport.h"
 
 #include "graphics/ImageDecoding.h"
 #include "graphics/InlineImageArguments.h"
@@ -11,23 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 using namespace terminal;
+using namespace terminaltest;
 
 namespace {
-
-std::string fixture(const char *name)
-{
-    std::ifstream in(std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/images" / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string base64(const std::string &bytes) { return QByteArray::fromStdString(bytes).toBase64().toStdString(); }
 
 struct SizeCase {
     const char *name;
@@ -56,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase {"one stretched keeps the other", "width=10px;preserveAspectRatio=0", 10, 30},
                     SizeCase {"bad values are automatic", "width=-5;height=x", 40, 30},
                     SizeCase {"huge values are bounded", "width=999999999999", 100000, 75000}),
-    terminaltest::CaseName());
+    CaseName());
 
 TEST(InlineImageSizesWide, AWidePictureShrinksToTheScreen)
 {
@@ -74,29 +61,9 @@ TEST(InlineImageArguments, ReadsEveryKey)
     EXPECT_FALSE(InlineImageArguments::parse("").showInline);
 }
 
-struct InlineScreen : testing::Test {
-    TerminalEmulator emulator {{20, 8}, 500};
-    terminaltest::Recorder recorder;
-
-    void SetUp() override
-    {
-        recorder.attach(emulator);
-        emulator.setCellPixelSize(10, 10);
-    }
-    const ImagePlacement *placementAt(int row, int column) const
-    {
-        const Row &line = emulator.screen().row(row);
-        if (!(line.cells[std::size_t(column)].flags & CellFlag::Image))
-            return nullptr;
-        const CellExtra *extra = line.extra(column);
-        return extra ? emulator.images().placement(extra->image.placement) : nullptr;
-    }
-    int pictureCells() const
-    {
-        int count = 0;
-        emulator.screen().forEachImageCell([&](const ImageFragment &, int, int) { ++count; });
-        return count;
-    }
+// Eight rows: the parts test draws its picture ten columns wide, which is eight rows high.
+struct InlineScreen : PictureScreen {
+    InlineScreen() : PictureScreen(8) {}
 };
 
 TEST_F(InlineScreen, PngAndJpegFilesShowAtTheCursor)

@@ -13,36 +13,7 @@ using namespace terminaltest;
 
 namespace {
 
-struct KittyScreen : testing::Test {
-    TerminalEmulator emulator {{20, 6}, 500};
-    terminaltest::Recorder recorder;
-
-    void SetUp() override
-    {
-        recorder.attach(emulator);
-        emulator.setCellPixelSize(10, 10);
-    }
-    std::string take()
-    {
-        std::string replies;
-        replies.swap(recorder.replies);
-        return replies;
-    }
-    const ImagePlacement *placementAt(int row, int column) const
-    {
-        const Row &line = emulator.screen().row(row);
-        if (!(line.cells[std::size_t(column)].flags & CellFlag::Image))
-            return nullptr;
-        const CellExtra *extra = line.extra(column);
-        return extra ? emulator.images().placement(extra->image.placement) : nullptr;
-    }
-    int pictureCells() const
-    {
-        int count = 0;
-        emulator.screen().forEachImageCell([&](const ImageFragment &, int, int) { ++count; });
-        return count;
-    }
-};
+using KittyScreen = PictureScreen;
 
 TEST_F(KittyScreen, TransmitsInEveryFormatAndShowsAtTheCursor)
 {

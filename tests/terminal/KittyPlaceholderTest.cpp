@@ -85,32 +85,16 @@ TEST(PlaceholderMarks, EveryMarkStandsForItsOwnNumber)
     EXPECT_EQ(placeholder::markFor(297), 0u);
 }
 
-struct VirtualScreen : testing::Test {
-    TerminalEmulator emulator {{20, 6}, 500};
-    Recorder recorder;
-
+struct VirtualScreen : PictureScreen {
     void SetUp() override
     {
-        recorder.attach(emulator);
-        emulator.setCellPixelSize(10, 10);
+        PictureScreen::SetUp();
         // A 20 x 10 pixel picture, id 5.
         emulator.feed(apc("a=t,f=24,s=20,v=10,i=5,q=2", base64(std::string(20 * 10 * 3, '\x40'))));
-    }
-    std::string take()
-    {
-        std::string replies;
-        replies.swap(recorder.replies);
-        return replies;
     }
     const ImagePlacement *shown(std::uint32_t image, std::uint32_t placement = 0) const
     {
         return emulator.images().placement(emulator.images().virtualPlacement(image, placement));
-    }
-    int pictureCells() const
-    {
-        int count = 0;
-        emulator.screen().forEachImageCell([&](const ImageFragment &, int, int) { ++count; });
-        return count;
     }
 };
 

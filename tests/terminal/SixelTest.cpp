@@ -1,28 +1,15 @@
 // Sixel pictures: the decoder on hand-made strings and hostile ones, and the emulator placing
 // real img2sixel and chafa output in the grid, scrolling it into the history and erasing it.
-#include "TerminalTestSupport.h"
+#include "ImageTestSupport.h"
 
 #include "graphics/SixelDecoder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 using namespace terminal;
+using namespace terminaltest;
 
 namespace {
-
-const std::filesystem::path images = std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/images";
-
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, black = 0xFF000000;
 
@@ -79,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase {"pixel aspect 2:1 doubles rows", "\"2;1#1;2;100;0;0~", 0, 1, 12, {{0, 11, red}}},
         DecodeCase {"colour selected without definition", "#3!2~", 0, 2, 6, {{1, 0, 0xFF33CC33}}},
         DecodeCase {"nothing painted", "#1;2;100;0;0??$-", 0, 0, 0, {}}),
-    terminaltest::CaseName());
+    CaseName());
 
 TEST(SixelDecoderBounds, HostileSizesNeverAllocatePastTheBound)
 {
@@ -109,38 +96,14 @@ TEST(SixelDecoderBounds, HostileSizesNeverAllocatePastTheBound)
 
 // ---- In the emulator ----
 
-struct SixelScreen : testing::Test {
-    TerminalEmulator emulator {{20, 6}, 500};
-    terminaltest::Recorder recorder;
-
-    void SetUp() override
-    {
-        recorder.attach(emulator);
-        emulator.setCellPixelSize(10, 10);
-    }
-    const CellExtra *fragmentAt(int row, int column) const
-    {
-        const Row &line = emulator.screen().row(row);
-        if (!(line.cells[std::size_t(column)].flags & CellFlag::Image))
-            return nullptr;
-        return line.extra(column);
-    }
-    int imageCellsOnScreen() const
-    {
-        int count = 0;
-        for (int r = 0; r < emulator.screen().size().rows; ++r)
-            for (int c = 0; c < emulator.screen().size().columns; ++c)
-                count += fragmentAt(r, c) ? 1 : 0;
-        return count;
-    }
-};
+using SixelScreen = PictureScreen;
 
 TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorBelowIt)
 {
-    for (const char *fixture : {"quadrants.img2sixel.six", "quadrants.chafa.six"}) {
-        SCOPED_TRACE(fixture);
+    for (const char *name : {"quadrants.img2sixel.six", "quadrants.chafa.six"}) {
+        SCOPED_TRACE(name);
         emulator.feed("\x1B[2J\x1B[H\x1B[2;3H");
-        emulator.feed(readFile(images / fixture));
+        emulator.feed(fixture(name));
         const CellExtra *first = fragmentAt(1, 2);
         ASSERT_NE(first, nullptr);
         const ImagePlacement *placement = emulator.images().placement(first->image.placement);
@@ -158,7 +121,7 @@ TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorBelowIt)
     }
     // The img2sixel picture's corners keep its colours (97% red and blue as img2sixel wrote them).
     emulator.feed("\x1B[2J\x1B[H");
-    emulator.feed(readFile(images / "quadrants.img2sixel.six"));
+    emulator.feed(fixture("quadrants.img2sixel.six"));
     const auto image = emulator.images().image(emulator.images().placement(fragmentAt(0, 0)->image.placement)->image);
     EXPECT_EQ(at(*image, 0, 0), 0xFFF70000u);
     EXPECT_EQ(at(*image, 0, 29), 0xFF0000F7u);
@@ -168,10 +131,10 @@ TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorBelowIt)
 TEST_F(SixelScreen, PicturesScrollIntoTheHistoryAndComeBackWhole)
 {
     emulator.feed("top\r\n");
-    emulator.feed(readFile(images / "quadrants.img2sixel.six"));  // 4 x 3 cells
+    emulator.feed(fixture("quadrants.img2sixel.six"));  // 4 x 3 cells
     for (int i = 0; i < 10; ++i)
         emulator.feed("line\r\n");
-    EXPECT_EQ(imageCellsOnScreen(), 0);
+    EXPECT_EQ(pictureCells(), 0);
     // The rows went into the packed history and read back with their fragments.
     const ScreenSnapshot shot = emulator.screen().snapshot(emulator.screen().scrollbackSize());
     int found = 0;
@@ -188,23 +151,23 @@ TEST_F(SixelScreen, PicturesScrollIntoTheHistoryAndComeBackWhole)
 
 TEST_F(SixelScreen, EraseAndTextTakeThePictureAway)
 {
-    const std::string picture = readFile(images / "quadrants.img2sixel.six");
+    const std::string picture = fixture("quadrants.img2sixel.six");
     emulator.feed(picture);
-    EXPECT_EQ(imageCellsOnScreen(), 12);
+    EXPECT_EQ(pictureCells(), 12);
     emulator.feed("\x1B[1;1HAB");  // text replaces the cells it is written over
-    EXPECT_EQ(imageCellsOnScreen(), 10);
+    EXPECT_EQ(pictureCells(), 10);
     emulator.feed("\x1B[2;1H\x1B[K");  // erase in line
-    EXPECT_EQ(imageCellsOnScreen(), 6);
+    EXPECT_EQ(pictureCells(), 6);
     emulator.feed("\x1B[2J");
-    EXPECT_EQ(imageCellsOnScreen(), 0);
+    EXPECT_EQ(pictureCells(), 0);
     // Cut off by CAN, a picture shows nothing.
     emulator.feed("\x1BPq#1;2;100;0;0~~~\x18");
-    EXPECT_EQ(imageCellsOnScreen(), 0);
+    EXPECT_EQ(pictureCells(), 0);
 }
 
 TEST_F(SixelScreen, DisplayModeAndCursorRightPlaceAsAsked)
 {
-    const std::string picture = readFile(images / "quadrants.img2sixel.six");
+    const std::string picture = fixture("quadrants.img2sixel.six");
     emulator.feed("\x1B[?8452h\x1B[3;5H");
     emulator.feed(picture);
     EXPECT_EQ(emulator.screen().cursor(), (Point {4, 8}));  // last row of the picture, right of it
@@ -217,7 +180,7 @@ TEST_F(SixelScreen, DisplayModeAndCursorRightPlaceAsAsked)
 TEST_F(SixelScreen, AtTheBottomThePictureScrollsTheScreen)
 {
     emulator.feed("\x1B[6;1H");
-    emulator.feed(readFile(images / "quadrants.img2sixel.six"));  // three rows
+    emulator.feed(fixture("quadrants.img2sixel.six"));  // three rows
     EXPECT_EQ(emulator.screen().cursor(), (Point {5, 0}));
     EXPECT_NE(fragmentAt(2, 0), nullptr);
     EXPECT_EQ(fragmentAt(2, 0)->image.row, 0);
@@ -235,7 +198,7 @@ class GraphicsReports : public testing::TestWithParam<ReportCase> {};
 TEST_P(GraphicsReports, Answer)
 {
     TerminalEmulator emulator({80, 24});
-    terminaltest::Recorder recorder;
+    Recorder recorder;
     recorder.attach(emulator);
     emulator.setCellPixelSize(9, 18);
     emulator.setSixelReporting(std::string_view(GetParam().name).find("reporting") != std::string_view::npos);
@@ -255,6 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase {"text area in pixels", "\x1B[14t", "\x1B[4;432;720t"},
                     ReportCase {"cell in pixels", "\x1B[16t", "\x1B[6;18;9t"},
                     ReportCase {"sixel modes", "\x1B[?80$p\x1B[?8452h\x1B[?8452$p", "\x1B[?80;2$y\x1B[?8452;1$y"}),
-    terminaltest::CaseName());
+    CaseName());
 
 }  // namespace

@@ -324,20 +324,8 @@ TEST_F(DetachedTerminalPanelTest, TheQuitKeyInAPanelQuitsWithoutAskingAboutThePa
     ASSERT_TRUE(waitFor([&] { return !tab->commandBlocks().isEmpty() && !atPrompt(tab); }));
     const qint64 shell = shellPid(tab);
 
-    // Inside the application's own loop, as in the real program: it must end by itself.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    bool gaveUp = false;
-    QObject::connect(&giveUp, &QTimer::timeout, qApp, [&] {
-        gaveUp = true;
-        QCoreApplication::quit();
-    });
-    QTimer::singleShot(0, qApp, [&] {
-        giveUp.start(patience);
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+q")});
-    });
-    QCoreApplication::exec();
-    EXPECT_FALSE(gaveUp) << "the panel held the application up";
+    EXPECT_TRUE(loopEndsByItself([&] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+q")}); }))
+        << "the panel held the application up";
     EXPECT_FALSE(manager().hasPanels());
     EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
 }

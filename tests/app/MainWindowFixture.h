@@ -25,6 +25,25 @@ inline constexpr int patience = 60000;
 
 inline bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
 
+// Runs the application's own loop, as the real program does, with `act` as its first step:
+// true when the loop ended by itself, false when it still ran after `patience` and was ended.
+inline bool loopEndsByItself(const std::function<void()> &act)
+{
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    bool gaveUp = false;
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [&] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, qApp, [&] {
+        giveUp.start(patience);
+        act();
+    });
+    QCoreApplication::exec();
+    return !gaveUp;
+}
+
 inline bool processExists(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
 inline bool hasBlock(TerminalSession *tab, const QString &command, std::optional<qint32> exitCode)

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 
@@ -88,21 +87,10 @@ TEST_F(MainWindowTest, ClosingTheLastTabQuitsWhateverHiddenWindowsAreOpen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(AboutWindowOpener::window()));
     refocus();
 
-    // Inside the application's own loop, as in the real program: it must end by itself.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    bool gaveUp = false;
-    QObject::connect(&giveUp, &QTimer::timeout, qApp, [&] {
-        gaveUp = true;
-        QCoreApplication::quit();
-    });
-    QTimer::singleShot(0, qApp, [&] {
-        giveUp.start(patience);
+    EXPECT_TRUE(loopEndsByItself([&] {
         ModalAnswerer answerer({"Close Tab"});
         press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
-    });
-    QCoreApplication::exec();
-    EXPECT_FALSE(gaveUp) << "the application kept running without a window";
+    })) << "the application kept running without a window";
     ASSERT_TRUE(workspace().tabs().isEmpty());
     EXPECT_FALSE(window()->isVisible());
     EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));

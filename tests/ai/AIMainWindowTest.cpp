@@ -1,5 +1,6 @@
 #include "LiveTab.h"
 #include "ProviderTestServer.h"
+#include "WholeAppTeardown.h"
 
 #include "ai/AICommandAssistantModel.h"
 #include "ai/views/AICommandAssistantLayer.h"
@@ -13,7 +14,6 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
-#include "session/TerminalWindowCloseState.h"
 #include "session/TerminalWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -52,10 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        TerminalWindowCloseState::setApplicationTerminating(false);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
+        endWholeApp(app);
     }
 
     QMainWindow *window() const { return app->mainWindow(); }

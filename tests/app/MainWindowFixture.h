@@ -2,11 +2,11 @@
 
 #include "LiveTab.h"
 #include "ModalAnswerer.h"
+#include "WholeAppTeardown.h"
 
 #include "app/views/ContentView.h"
 #include "app/views/TidewellApp.h"
 #include "platform/UserDefaults.h"
-#include "session/TerminalWindowCloseState.h"
 #include "session/TerminalWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        TerminalWindowCloseState::setApplicationTerminating(false);
-        // A quit event leaves Qt's "quit now" flag set, and every later modal loop in this
-        // process would return at once; running the application loop once clears it.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
+        endWholeApp(app);
     }
 
     QMainWindow *window() const { return app->mainWindow(); }

@@ -1,6 +1,7 @@
 // The settings window opened in the running application changes a live tab at once: its
 // font, skin, cursor, scrollback and key bindings, without restarting its shell.
 #include "LiveTab.h"
+#include "WholeAppTeardown.h"
 
 #include "app/views/ContentView.h"
 #include "app/views/IconButton.h"
@@ -9,7 +10,6 @@
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
-#include "session/TerminalWindowCloseState.h"
 #include "session/TerminalWorkspace.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/views/PrimaryShortcutsCard.h"
@@ -30,7 +30,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 
@@ -55,10 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        m_app.reset();
-        TerminalWindowCloseState::setApplicationTerminating(false);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
+        endWholeApp(m_app);
     }
 
     QMainWindow *window() const { return m_app->mainWindow(); }

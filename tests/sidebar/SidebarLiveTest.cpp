@@ -6,6 +6,7 @@
 #include "TestPorts.h"
 #include "ModalAnswerer.h"
 #include "SidebarTestPrinters.h"
+#include "WholeAppTeardown.h"
 
 #include "app/views/ContentView.h"
 #include "app/views/SidebarView.h"
@@ -16,7 +17,6 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"
-#include "session/TerminalWindowCloseState.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
@@ -53,7 +53,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -118,10 +117,7 @@ protected:
 
     void TearDown() override
     {
-        app.reset();
-        TerminalWindowCloseState::setApplicationTerminating(false);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
+        endWholeApp(app);
     }
 
     TerminalWorkspace &workspace() const { return app->contentView()->workspace(); }

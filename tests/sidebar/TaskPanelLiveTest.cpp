@@ -3,6 +3,7 @@
 #include "LiveTab.h"
 #include "LocalListeners.h"
 #include "SidebarTestPrinters.h"
+#include "WholeAppTeardown.h"
 
 #include "app/views/ContentView.h"
 #include "app/views/IconButton.h"
@@ -14,7 +15,6 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "session/TerminalTypingRefusal.h"
-#include "session/TerminalWindowCloseState.h"
 #include "session/TerminalWorkspace.h"
 #include "shortcuts/TidewellKeychain.h"
 #include "sidebar/LocalServiceScanner.h"
@@ -39,7 +39,6 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -66,10 +65,7 @@ protected:
 
     void TearDown() override
     {
-        app.reset();
-        TerminalWindowCloseState::setApplicationTerminating(false);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
+        endWholeApp(app);
         TidewellKeychain::uninstallInMemoryStore();
     }
 

@@ -214,8 +214,8 @@ QByteArray TerminalSession::prepareLaunch()
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     m_nonce = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
-    m_parser = TerminalShellIntegrationParser(m_nonce);
-    m_outputText = TerminalOutputTextFilter();
+    // Called while no output is being read (before the launch, after the previous one ended).
+    m_outputStream->restart(m_nonce);
     m_typedLine.clear();
     // What the previous process reported says nothing about the new one.
     m_latestReportedContext.reset();

@@ -5,8 +5,8 @@
 #include "session/TerminalFileTransferStatus.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalLaunchConfiguration.h"
-#include "session/TerminalOutputTextFilter.h"
-#include "session/TerminalShellIntegrationParser.h"
+#include "session/TerminalOutputTail.h"
+#include "session/TerminalSessionOutputStream.h"
 #include "session/TerminalTypedLineReader.h"
 #include "session/TerminalTypingRefusal.h"
 #include "shortcuts/TerminalShortcut.h"
@@ -39,7 +39,8 @@ struct TerminalAttentionEventKind;
 //
 // The host drives it: `receiveOutput` with every chunk of the child's output (reports are
 // applied where they stand in the stream, so each block gets exactly the output between
-// its start and its end), `trackInput` with every chunk of input that passed the input
+// its start and its end), or the output read by its `outputStream` on the thread that
+// parses the output, applied here in order with `applyOutput`; `trackInput` with every chunk of input that passed the input
 // gates, `updateOutput` from its throttled snapshots, and `finishActiveCommandBlock` with
 // `processExit` when the child ends.
 class TerminalSession : public QObject
@@ -145,6 +146,10 @@ public:
     // canonical with echo off (a password prompt); such input never becomes a command.
     void trackInput(QByteArrayView bytes, bool echoEnabled);
     void receiveOutput(QByteArrayView bytes);
+    // The reader of the current launch's output, for the thread that parses it: it may
+    // outlive the session. Its pieces come back here, in stream order.
+    std::shared_ptr<TerminalSessionOutputStream> outputStream() const { return m_outputStream; }
+    void applyOutput(const QList<TerminalSessionOutputStream::Piece> &pieces);
     // Context reports received; a shell with integration reports one each time it returns
     // to its prompt.
     int contextReportCount() const { return m_contextReportCount; }
@@ -278,8 +283,8 @@ private:
     void submitTypedLine(const QByteArray &line, bool reliable);
     void beginCommandBlock(const QString &command, bool fromShellIntegration);
     std::optional<qsizetype> activeCommandBlockIndex() const;
-    void consumeOutput(QByteArrayView bytes);
-    void appendActiveOutput(QStringView text);
+    void consumeOutput(const TerminalSessionOutputStream::Piece &piece);
+    void applyReport(const TerminalShellIntegrationEvent &report);
     bool publishActiveOutput();
     void resetActiveOutput();
     void sendOwnInput(const QString &text);
@@ -317,16 +322,14 @@ private:
     // Shell integration of the current launch.
     QByteArray m_nonce;
     int m_contextReportCount = 0;
-    TerminalShellIntegrationParser m_parser;
-    TerminalOutputTextFilter m_outputText;
+    const std::shared_ptr<TerminalSessionOutputStream> m_outputStream =
+        std::make_shared<TerminalSessionOutputStream>();
     TerminalTypedLineReader m_typedLine;
     std::optional<TerminalShellReportedContext> m_latestReportedContext;
 
     // The running block and its output so far, counted from the stream.
     std::optional<QUuid> m_activeCommandBlockID;
-    QString m_activeOutput;
-    qint64 m_activeOutputCharacters = 0;
-    bool m_activeOutputAtLineStart = false;
+    TerminalOutputTail m_activeOutput;
     bool m_activeOutputChanged = false;
 
     // A Ctrl-C acts at once, but the shell may have reported the interrupted command's start

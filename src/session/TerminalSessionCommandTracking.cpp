@@ -11,20 +11,8 @@
 
 #include <utility>
 
-namespace {
-
-// The last `count` characters, never starting inside a surrogate pair.
-QString lastCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    qsizetype from = text.size() - count;
-    if (text.at(from).isLowSurrogate())
-        ++from;
-    return text.mid(from);
-}
-
-}  // namespace
+// The kept tail covers what the output summary reads.
+static_assert(TerminalOutputTail::keptCharacters >= TerminalSession::maxOutputSummaryScanCharacters);
 
 void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
 {
@@ -112,98 +100,57 @@ void TerminalSession::submitTypedLine(const QByteArray &line, bool reliable)
         beginCommandBlock(text, false);
 }
 
-void TerminalSession::receiveOutput(QByteArrayView bytes)
+void TerminalSession::receiveOutput(QByteArrayView bytes) { applyOutput(m_outputStream->read(bytes)); }
+
+void TerminalSession::applyOutput(const QList<TerminalSessionOutputStream::Piece> &pieces)
 {
-    QList<qsizetype> ends;
-    const QList<TerminalShellIntegrationEvent> events = m_parser.feed(bytes, &ends);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        consumeOutput(bytes.sliced(from, ends.at(i) - from));
-        from = ends.at(i);
-        const TerminalShellIntegrationEvent &event = events.at(i);
-        switch (event.kind) {
-        case TerminalShellIntegrationEvent::Kind::commandStarted:
-            if (!takeLateStartReport(event.text))
-                beginShellIntegrationCommand(event.text);
-            break;
-        case TerminalShellIntegrationEvent::Kind::commandFinished:
-            m_lineSubmittedSincePrompt = false;
-            m_interruptAwaitingReports.reset();
-            finishActiveCommandBlock(event.exitStatus, TerminalCommandCompletionSource::shellIntegration);
-            break;
-        case TerminalShellIntegrationEvent::Kind::shellDetected:
-            updateShellName(event.text);
-            break;
-        case TerminalShellIntegrationEvent::Kind::executionContext:
-            m_lineSubmittedSincePrompt = false;
-            ++m_contextReportCount;
-            applyReportedContext(event.context);
-            break;
-        }
+    for (const TerminalSessionOutputStream::Piece &piece : pieces) {
+        consumeOutput(piece);
+        if (piece.report)
+            applyReport(*piece.report);
     }
-    consumeOutput(bytes.sliced(from));
 }
 
-void TerminalSession::consumeOutput(QByteArrayView bytes)
+void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
 {
-    if (bytes.isEmpty())
+    switch (report.kind) {
+    case TerminalShellIntegrationEvent::Kind::commandStarted:
+        if (!takeLateStartReport(report.text))
+            beginShellIntegrationCommand(report.text);
+        break;
+    case TerminalShellIntegrationEvent::Kind::commandFinished:
+        m_lineSubmittedSincePrompt = false;
+        m_interruptAwaitingReports.reset();
+        finishActiveCommandBlock(report.exitStatus, TerminalCommandCompletionSource::shellIntegration);
+        break;
+    case TerminalShellIntegrationEvent::Kind::shellDetected:
+        updateShellName(report.text);
+        break;
+    case TerminalShellIntegrationEvent::Kind::executionContext:
+        m_lineSubmittedSincePrompt = false;
+        ++m_contextReportCount;
+        applyReportedContext(report.context);
+        break;
+    }
+}
+
+void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &piece)
+{
+    if (piece.text.isEmpty())
         return;
-    const QString text = m_outputText.filter(bytes);
-    if (text.isEmpty())
-        return;
-    appendActiveOutput(text);
+    // The running block's output as a terminal shows it; the lines after the first line
+    // feed were built where the output was read.
+    if (m_activeCommandBlockID) {
+        m_activeOutput.append(piece.restOfLine());
+        m_activeOutput.appendBuiltAfterLineFeed(piece.lines);
+        m_activeOutputChanged = true;
+    }
     QList<TerminalTypedLineReader::Step> hidden;
-    const QList<TerminalTypedLineReader::Step> echoed = m_typedLine.observeOutput(text, &hidden);
+    const QList<TerminalTypedLineReader::Step> echoed = m_typedLine.observeOutput(piece.text, &hidden);
     noteEchoedLines(echoed);
     protectHiddenLines(hidden);
     for (const TerminalTypedLineReader::Step &step : echoed)
         takeTypedStep(step);
-}
-
-// The running block's output as a terminal shows it: a carriage return followed by text
-// overwrites the line, a backspace takes back a character.
-void TerminalSession::appendActiveOutput(QStringView text)
-{
-    if (!m_activeCommandBlockID)
-        return;
-    const QChar *at = text.begin();
-    const QChar *const end = text.end();
-    const auto editsLine = [](QChar c) {
-        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\b');
-    };
-    while (at < end) {
-        // Text between line edits is appended a run at a time.
-        const QChar *const run = at;
-        qsizetype lowSurrogates = 0;
-        for (; at < end && !editsLine(*at); ++at)
-            lowSurrogates += at->isLowSurrogate();
-        if (at > run) {
-            if (m_activeOutputAtLineStart) {
-                m_activeOutput.truncate(m_activeOutput.lastIndexOf(QLatin1Char('\n')) + 1);
-                m_activeOutputAtLineStart = false;
-            }
-            m_activeOutput.append(run, at - run);
-            m_activeOutputCharacters += (at - run) - lowSurrogates;
-        }
-        if (at == end)
-            break;
-        const QChar c = *at++;
-        if (c == QLatin1Char('\r')) {
-            m_activeOutputAtLineStart = true;
-        } else if (c == QLatin1Char('\n')) {
-            m_activeOutputAtLineStart = false;
-            m_activeOutput.append(c);
-            ++m_activeOutputCharacters;
-        } else if (!m_activeOutput.isEmpty() && !m_activeOutput.endsWith(QLatin1Char('\n'))) {
-            // A backspace takes back a character.
-            m_activeOutput.chop(m_activeOutput.back().isLowSurrogate() && m_activeOutput.size() > 1 ? 2 : 1);
-        }
-    }
-    // Keep what the summary reads, up to twice that so trimming happens once in a while, not
-    // on every chunk.
-    if (m_activeOutput.size() > 2 * maxOutputSummaryScanCharacters)
-        m_activeOutput = lastCharacters(m_activeOutput, maxOutputSummaryScanCharacters);
-    m_activeOutputChanged = true;
 }
 
 bool TerminalSession::publishActiveOutput()
@@ -212,13 +159,13 @@ bool TerminalSession::publishActiveOutput()
     if (!index || !m_activeOutputChanged)
         return false;
     TerminalCommandBlock &block = m_commandBlocks[*index];
-    block.outputTail = lastCharacters(m_activeOutput, maxCommandOutputTailCharacters);
-    block.outputCharacterCount = m_activeOutputCharacters;
+    block.outputTail = m_activeOutput.last(maxCommandOutputTailCharacters);
+    block.outputCharacterCount = m_activeOutput.characters();
     // A pure function of the kept text, bounded by the scan limit; publishing is throttled to
     // the output snapshots, so this runs a few times a second at most.
     // note: masked-summary. The summary is read from the masked text: a line of a private key
     // can look like a path, and alone, out of its armour, no masking would recognise it later.
-    const QString scanText = lastCharacters(m_activeOutput, maxOutputSummaryScanCharacters);
+    const QString scanText = m_activeOutput.last(maxOutputSummaryScanCharacters);
     block.outputSummary = TerminalOutputInsightAnalyzer::summarize(RunbookSensitiveRedactor::redact(scanText));
     m_activeOutputChanged = false;
     return true;
@@ -227,8 +174,6 @@ bool TerminalSession::publishActiveOutput()
 void TerminalSession::resetActiveOutput()
 {
     m_activeOutput.clear();
-    m_activeOutputCharacters = 0;
-    m_activeOutputAtLineStart = false;
     m_activeOutputChanged = false;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The end of a command's output as a terminal shows it, built from the output's plain text:
+// a carriage return followed by text overwrites the line, a backspace takes back a
+// character of the line. It counts every character ever appended (line edits take nothing
+// back from the count) and keeps at least the last `keptCharacters` of the text.
+//
+// Text read apart can be joined: a tail built alone from text that starts with a line feed
+// is what that text makes of any tail, because nothing after a line feed reaches back
+// before it. So the output of a long flood can be built on another thread and appended
+// here whole (appendBuiltAfterLineFeed), with the same text, count and pending carriage
+// return as appending its characters here.
+class TerminalOutputTail
+{
+public:
+    static constexpr qsizetype keptCharacters = 65536;
+
+    void append(QStringView text);
+    // `lines` was built alone from text that starts with a line feed.
+    void appendBuiltAfterLineFeed(const TerminalOutputTail &lines);
+    void clear() { *this = {}; }
+
+    const QString &text() const { return m_text; }
+    // The last `count` characters, never starting inside a surrogate pair.
+    QString last(qsizetype count) const;
+    qint64 characters() const { return m_characters; }
+    bool isEmpty() const { return m_text.isEmpty() && m_characters == 0; }
+
+private:
+    void trim();
+
+    QString m_text;
+    qint64 m_characters = 0;
+    bool m_atLineStart = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "session/TerminalOutputTail.h"
+#include "session/TerminalOutputTextFilter.h"
+#include "session/TerminalShellIntegrationEvent.h"
+#include "session/TerminalShellIntegrationParser.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The part of a tab's output bookkeeping that needs only the bytes: it finds the shell's
+// reports, turns the output between them into plain text, and works out what that text
+// does to a running command's tail. It holds nothing of the session's, so it can read the
+// output on whichever thread parses it (one thread at a time); the session then applies the
+// pieces in order (TerminalSession::applyOutput).
+class TerminalSessionOutputStream
+{
+public:
+    // The output up to a report, or up to the end of what was read, and the report.
+    struct Piece {
+        // The plain text (escape sequences removed, line edits kept).
+        QString text;
+        // The text splits at its first line feed: before it, the rest of the line a tail ends
+        // with; from it on, the tail of the lines, built here.
+        qsizetype lineFeedAt = 0;
+        TerminalOutputTail lines;
+        std::optional<TerminalShellIntegrationEvent> report;
+
+        QStringView restOfLine() const { return QStringView(text).first(lineFeedAt); }
+    };
+
+    // A stream for a launch whose reports carry `nonce`; a split report or character is
+    // read whole from the next run.
+    void restart(const QByteArray &nonce);
+    QList<Piece> read(QByteArrayView bytes);
+
+private:
+    void addText(QList<Piece> &pieces, QByteArrayView bytes);
+
+    TerminalShellIntegrationParser m_parser;
+    TerminalOutputTextFilter m_filter;
+};

@@ -1,0 +1,140 @@
+#include "session/TerminalSessionOutputStream.h"
+
+#include "SessionTestPrinters.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Piece = TerminalSessionOutputStream::Piece;
+
+const QByteArray nonce = "0123abcd";
+
+QByteArray report(const QByteArray &payload) { return "\x1b]777;Tidewell;" + nonce + ";" + payload + "\a"; }
+
+// What the session does with a piece's text: the rest of the line here, the lines as built.
+void applyTo(TerminalOutputTail &tail, const Piece &piece)
+{
+    tail.append(piece.restOfLine());
+    tail.appendBuiltAfterLineFeed(piece.lines);
+}
+
+// A tail as the session had it before the output: a partial line, and whether a carriage
+// return waits.
+TerminalOutputTail startingTail(bool carriageReturnWaits)
+{
+    TerminalOutputTail tail;
+    tail.append(carriageReturnWaits ? u"$ make\nbuilding \U0001F600 50%\r" : u"$ make\nbuilding \U0001F600");
+    return tail;
+}
+
+struct TailCase {
+    const char *name;
+    QByteArray output;
+};
+
+void PrintTo(const TailCase &row, std::ostream *out) { *out << row.name; }
+
+class OutputStreamTail : public ::testing::TestWithParam<TailCase>
+{
+};
+
+// The tail built from the stream's pieces (the lines off the thread that reads the output)
+// is the tail the characters make one by one, whatever the split and the tail before it.
+TEST_P(OutputStreamTail, PiecesMakeTheTailTheCharactersMake)
+{
+    const TailCase &row = GetParam();
+    for (const bool carriageReturnWaits : {false, true}) {
+        TerminalOutputTextFilter filter;
+        TerminalOutputTail expected = startingTail(carriageReturnWaits);
+        expected.append(filter.filter(row.output));
+        const auto check = [&](TerminalOutputTail tail, const std::string &split) {
+            EXPECT_EQ(tail.text(), expected.text()) << split << ", carriage return waits " << carriageReturnWaits;
+            EXPECT_EQ(tail.characters(), expected.characters()) << split;
+            // A carriage return still waiting (or not) shows in what comes next.
+            TerminalOutputTail after = expected;
+            after.append(u"next");
+            tail.append(u"next");
+            EXPECT_EQ(tail.text(), after.text()) << split << ", then more";
+        };
+        for (qsizetype cut = 0; cut <= row.output.size(); ++cut) {
+            TerminalSessionOutputStream stream;
+            stream.restart(nonce);
+            TerminalOutputTail tail = startingTail(carriageReturnWaits);
+            for (const Piece &piece : stream.read(row.output.first(cut)))
+                applyTo(tail, piece);
+            for (const Piece &piece : stream.read(row.output.sliced(cut)))
+                applyTo(tail, piece);
+            check(tail, "cut at " + std::to_string(cut));
+        }
+        TerminalSessionOutputStream bytewise;
+        TerminalOutputTail tail = startingTail(carriageReturnWaits);
+        for (const char c : row.output) {
+            for (const Piece &piece : bytewise.read(QByteArrayView(&c, 1)))
+                applyTo(tail, piece);
+        }
+        check(tail, "byte by byte");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEdits, OutputStreamTail,
+    ::testing::Values(TailCase{"Lines", "one\r\ntwo\r\nthree"},
+                      TailCase{"ProgressOnTheLineBefore", " 75%\r100%\r\ndone\r\n"},
+                      TailCase{"BackspacesIntoTheLineBefore", "\b\b\bxy\r\nnext\b\b\r\n"},
+                      TailCase{"BackspacesAfterALineFeed", "\n\b\bab\b\r\r\nc"},
+                      TailCase{"CarriageReturnLast", "line\r\nprogress 10%\r"},
+                      TailCase{"SurrogatesAndColours",
+                               "\x1b[31m\xf0\x9f\x98\x80\x1b[0m ok\b\b\b\r\n\xf0\x9f\x98\x80\b\r\n"},
+                      TailCase{"OnlyLineFeeds", "\n\n\n"}));
+
+TEST(OutputStream, ReportsComeAfterTheTextBeforeThemAndBeforeTheTextAfter)
+{
+    const QByteArray output = "$ " + report("start=" + QByteArray("ls").toHex()) + "a\r\nb\r\n" + report("end=0")
+                              + report("context=" + QByteArray("/tmp").toHex() + ",,,,") + "$ ";
+    for (qsizetype cut = 0; cut <= output.size(); ++cut) {
+        TerminalSessionOutputStream stream;
+        stream.restart(nonce);
+        QList<Piece> pieces = stream.read(output.first(cut));
+        pieces += stream.read(output.sliced(cut));
+        QString text;
+        QList<std::pair<QString, TerminalShellIntegrationEvent::Kind>> reports;
+        for (const Piece &piece : pieces) {
+            text += piece.text;
+            if (piece.report)
+                reports.append({text, piece.report->kind});
+        }
+        EXPECT_EQ(text, QStringLiteral("$ a\r\nb\r\n$ ")) << "cut at " << cut;
+        using Kind = TerminalShellIntegrationEvent::Kind;
+        const QList<std::pair<QString, Kind>> expected{{QStringLiteral("$ "), Kind::commandStarted},
+                                                       {QStringLiteral("$ a\r\nb\r\n"), Kind::commandFinished},
+                                                       {QStringLiteral("$ a\r\nb\r\n"), Kind::executionContext}};
+        EXPECT_EQ(reports, expected) << "cut at " << cut;
+    }
+}
+
+TEST(OutputStream, AFloodReadInSlicesKeepsTheTailAndCountsEveryCharacter)
+{
+    QByteArray flood;
+    for (int i = 0; flood.size() < 3 * 1024 * 1024; ++i)
+        flood += "line " + QByteArray::number(i) + (i % 7 == 0 ? " 50%\r100%" : "") + "\r\n";
+    TerminalOutputTail expected;
+    expected.append(TerminalOutputTextFilter().filter(flood));
+
+    TerminalSessionOutputStream stream;
+    TerminalOutputTail tail;
+    for (qsizetype at = 0; at < flood.size();) {
+        const qsizetype slice = std::min<qsizetype>(flood.size() - at, QRandomGenerator::global()->bounded(1, 70000));
+        for (const Piece &piece : stream.read(QByteArrayView(flood).sliced(at, slice)))
+            applyTo(tail, piece);
+        at += slice;
+    }
+    EXPECT_EQ(tail.characters(), expected.characters());
+    EXPECT_GE(tail.text().size(), TerminalOutputTail::keptCharacters);
+    EXPECT_LE(tail.text().size(), 2 * TerminalOutputTail::keptCharacters);
+    EXPECT_EQ(tail.last(TerminalOutputTail::keptCharacters), expected.last(TerminalOutputTail::keptCharacters));
+}
+
+}  // namespace

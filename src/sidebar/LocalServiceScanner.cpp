@@ -5,22 +5,39 @@
 #include "platform/StrictUtf8.h"
 #include "preferences/L10n.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 
 #include <netdb.h>
 #include <netinet/in.h>
 
 namespace {
 
+// Set while the application object goes away: a run of lsof then ends at once.
+std::atomic<bool> applicationEnding{false};
+
 // Scans run one after another on one background thread, shared by every scanner, so closing
-// the panel while a scan runs never waits for it.
+// the panel while a scan runs never waits for it. A scan still running when the application
+// object goes away is ended and waited for then, before main returns: the parsers' own
+// tables and Qt's are destroyed after main, and a scan must not run into that.
 SerialQueue &scanQueue()
 {
     static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".local-service-scanner"));
+    static const bool endsWithTheApplication = [] {
+        qAddPostRoutine([] {
+            applicationEnding = true;
+            scanQueue().waitUntilIdle();
+            applicationEnding = false;
+        });
+        return true;
+    }();
+    Q_UNUSED(endsWithTheApplication);
     return queue;
 }
 
@@ -45,11 +62,15 @@ RunResult run(const QString &program, const QStringList &arguments, std::chrono:
         result.startError = process.errorString();
         return result;
     }
-    if (!process.waitForFinished(int(timeout.count()))) {
-        process.kill();
-        process.waitForFinished(1000);
-        result.end = RunResult::End::timedOut;
-        return result;
+    // Waited for in short steps, to see an ending application in time.
+    const QDeadlineTimer deadline(timeout);
+    while (!process.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 0, 100)))) {
+        if (deadline.hasExpired() || applicationEnding || process.state() == QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(1000);
+            result.end = RunResult::End::timedOut;
+            return result;
+        }
     }
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();

@@ -4,14 +4,18 @@
 #include "FakeLsof.h"
 #include "LocalListeners.h"
 #include "SidebarTestPrinters.h"
+#include "TestEnvironment.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -229,6 +233,24 @@ TEST_F(ScannerObject, AScannerDestroyedWhileItScansGetsNoResultAndBlocksNothing)
     next.refresh();
     ASSERT_TRUE(waitForScanEnd(next));
     EXPECT_EQ(next.ports().size(), 1);
+}
+
+// A scan still running when the application quits ends with the application object, before
+// main returns and the tables the scan reads are destroyed.
+TEST(LocalServiceScannerExit, AScanRunningAtQuitEndsWithTheApplicationObject)
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath(QStringLiteral("lsof.pid"));
+    const FakeLsof lsof(QStringLiteral("echo $$ > '%1'; exec sleep 600").arg(pidFile));
+    QProcess probe;
+    probe.start(TestEnvironment::binaryPath(QStringLiteral("local_service_scanner_exit_probe")), {lsof.path(), pidFile});
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "ended");
+    const pid_t left = pid_t(TestFiles::read(pidFile).trimmed().toLongLong());
+    if (left > 0 && ::kill(left, 0) == 0)
+        ::kill(left, SIGKILL);
 }
 
 // The real lsof of this machine, with real listeners: python's http.server and nc.

@@ -131,6 +131,63 @@ void VtParser::feed(std::string_view bytes)
     flushText();
 }
 
+// Reads the parameters, intermediates and final byte of a CSI starting after "ESC [" and
+// dispatches it. Returns where the input continues, or nullptr (having changed nothing)
+// when the sequence is cut off or holds something only the state machine handles.
+const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8_t *end)
+{
+    // m_sequence is free in the ground state, so it is filled in place; a fallback starts
+    // the sequence over from its ESC.
+    VtSequence &s = m_sequence;
+    VtParams::Filler params(s.params);
+    s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
+    bool newGroup = true;
+    for (;;) {
+        // A parameter: its digits (a number past the limit only needs to stay past it), then
+        // a separator or the end of the parameters.
+        std::uint32_t value = 0;
+        int count = 0;
+        if (end - p >= 8) {
+            count = decimalDigits(p, value);
+            if (count == 8)
+                return nullptr;  // a number this long is for the state machine
+        } else {
+            for (; p + count < end && std::uint8_t(p[count] - '0') < 10; ++count)
+                value = std::min<std::uint32_t>(value * 10 + (p[count] - '0'), limits::maxParameterValue + 1);
+            if (p + count == end)
+                return nullptr;  // cut off: the state machine waits for the rest
+        }
+        p += count;
+        const int parameter = count == 0 ? -1 : int(std::min<std::uint32_t>(value, limits::maxParameterValue));
+        const std::uint8_t next = *p;  // in reach: fewer than eight digits were read
+        if (next == ';' || next == ':') {
+            params.append(parameter, newGroup);
+            newGroup = next == ';';
+            if (++p == end)
+                return nullptr;
+            continue;
+        }
+        // The last parameter counts when it has digits or a separator came before it.
+        if (count != 0 || !params.empty())
+            params.append(parameter, newGroup);
+        break;
+    }
+    params.finish();
+    s.intermediates = {};
+    s.intermediateCount = 0;
+    while (p < end && isIntermediate(*p)) {
+        if (s.intermediateCount == limits::maxIntermediates)
+            return nullptr;
+        s.intermediates[std::size_t(s.intermediateCount++)] = char(*p++);
+    }
+    if (p == end || !isFinal(*p))
+        return nullptr;
+    s.finalByte = char(*p);
+    flushText();
+    m_handler.csiDispatch(s);
+    return p + 1;
+}
+
 // Printable ASCII runs, whole UTF-8 characters and whole CSIs follow one another without
 // leaving the ground state (a dispatched CSI or printed text never changes the parser's
 // state), so the state is not looked at again between them. Returns at the end or at the
@@ -369,63 +426,6 @@ void VtParser::decodeUtf8(std::uint8_t b)
     m_utf8High = 0xBF;
     if (--m_utf8Remaining == 0)
         codePoint(m_utf8CodePoint);
-}
-
-// Reads the parameters, intermediates and final byte of a CSI starting after "ESC [" and
-// dispatches it. Returns where the input continues, or nullptr (having changed nothing)
-// when the sequence is cut off or holds something only the state machine handles.
-const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8_t *end)
-{
-    // m_sequence is free in the ground state, so it is filled in place; a fallback starts
-    // the sequence over from its ESC.
-    VtSequence &s = m_sequence;
-    VtParams::Filler params(s.params);
-    s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
-    bool newGroup = true;
-    for (;;) {
-        // A parameter: its digits (a number past the limit only needs to stay past it), then
-        // a separator or the end of the parameters.
-        std::uint32_t value = 0;
-        int count = 0;
-        if (end - p >= 8) {
-            count = decimalDigits(p, value);
-            if (count == 8)
-                return nullptr;  // a number this long is for the state machine
-        } else {
-            for (; p + count < end && std::uint8_t(p[count] - '0') < 10; ++count)
-                value = std::min<std::uint32_t>(value * 10 + (p[count] - '0'), limits::maxParameterValue + 1);
-            if (p + count == end)
-                return nullptr;  // cut off: the state machine waits for the rest
-        }
-        p += count;
-        const int parameter = count == 0 ? -1 : int(std::min<std::uint32_t>(value, limits::maxParameterValue));
-        const std::uint8_t next = *p;  // in reach: fewer than eight digits were read
-        if (next == ';' || next == ':') {
-            params.append(parameter, newGroup);
-            newGroup = next == ';';
-            if (++p == end)
-                return nullptr;
-            continue;
-        }
-        // The last parameter counts when it has digits or a separator came before it.
-        if (count != 0 || !params.empty())
-            params.append(parameter, newGroup);
-        break;
-    }
-    params.finish();
-    s.intermediates = {};
-    s.intermediateCount = 0;
-    while (p < end && isIntermediate(*p)) {
-        if (s.intermediateCount == limits::maxIntermediates)
-            return nullptr;
-        s.intermediates[std::size_t(s.intermediateCount++)] = char(*p++);
-    }
-    if (p == end || !isFinal(*p))
-        return nullptr;
-    s.finalByte = char(*p);
-    flushText();
-    m_handler.csiDispatch(s);
-    return p + 1;
 }
 
 // Decodes complete, well-formed UTF-8 characters (not C1 controls) straight into the text

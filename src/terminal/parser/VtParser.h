@@ -47,7 +47,9 @@ private:
     void decodeUtf8(std::uint8_t b);
     const std::uint8_t *decodeRun(const std::uint8_t *p, const std::uint8_t *end);
     const std::uint8_t *groundRun(const std::uint8_t *p, const std::uint8_t *end);
-    const std::uint8_t *csiInOneGo(const std::uint8_t *p, const std::uint8_t *end);
+    // Inlined into groundRun: the ground loop saves its registers once for a whole run of
+    // sequences and text instead of once per sequence.
+    [[gnu::always_inline]] inline const std::uint8_t *csiInOneGo(const std::uint8_t *p, const std::uint8_t *end);
     void codePoint(char32_t cp);
     void control(std::uint8_t c);
     void stringByte(std::uint8_t b);

@@ -32,6 +32,11 @@ std::vector<ScreenCase> screenCases()
              + "\x1B[1;2Ha\x1B[1;4Hbc\x1B[1;7Hdef\x1B[1;11Hghij\x1B[1;16Hk\x1B[2;1Hjklmn\x1B[2;7Hopqrstu"
                "\x1B[2;15Hvwxyz1\x1B[3;3H23456789\x1B[3;11HABCDEFGHI",
          {"xaxbcxdefxghijxkxxxx", "jklmnxopqrstuxvwxyz1", "xx23456789ABCDEFGHIx"}, {2, 19}},
+        {"long words overwrite only their own cells", {40, 2},
+         std::string(40, 'x') + "\r\n" + std::string(40, 'x')
+             + "\x1B[1;2HABCDEFGHIJ\x1B[1;13Habcdefghijkl\x1B[1;26H0123456789abc\x1B[2;2HABCDEFGHIJKLMNOP"
+               "\x1B[2;19Habcdefghijklmnopq",
+         {"xABCDEFGHIJxabcdefghijklx0123456789abcxx", "xABCDEFGHIJKLMNOPxabcdefghijklmnopqxxxxx"}, {1, 35}},
         {"CR cancels the pending wrap", {5, 3}, "abcde\rX", {"Xbcde", "", ""}, {0, 1}},
         {"without autowrap the last column is overwritten", {5, 2}, "\x1B[?7labcdefg", {"abcdg", ""}, {0, 4}},
         {"LF at the bottom scrolls", {5, 2}, "1\r\n2\r\n3", {"2", "3"}, {1, 1}},

@@ -38,8 +38,9 @@ public:
     }
 
     // Stamps `count` (at least one) cells with the bytes of `text`. A short word, the bulk of
-    // cursor-addressed output, takes two or three overlapping stores of four cells, so its
-    // length costs no loop that the processor mispredicts at its end.
+    // cursor-addressed output, costs no loop that the processor mispredicts at its end: one of
+    // one to three characters takes three overlapping stores, one of four to eight two
+    // overlapping groups of four cells; only longer text loops.
     void putAscii(Cell *target, const char *text, int count) const
     {
         auto at = [&](int i) { put(target + i, static_cast<unsigned char>(text[i])); };
@@ -55,9 +56,11 @@ public:
             at(from + 2);
             at(from + 3);
         };
-        int i = 0;
-        for (; i + 4 < count; i += 4)
-            four(i);
+        four(0);
+        if (count > 8) {
+            for (int i = 4; i + 4 < count; i += 4)
+                four(i);
+        }
         four(count - 4);
     }
 

@@ -28,14 +28,6 @@ QLabel *selectableLabel(const QFont &font)
     return label;
 }
 
-void setColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 AIExplainPanel::AIExplainPanel(AIExplainPanelModel &model, TerminalVisualSkin skin, QWidget *parent)
@@ -104,15 +96,15 @@ void AIExplainPanel::setSkin(TerminalVisualSkin skin)
     m_skin = skin;
     const QColor accent = TerminalSkin::accent(skin);
     m_sparkles->setPixmap(Icons::icon(QStringLiteral("sparkles"), accent).pixmap(12, 12));
-    setColor(m_title, accent);
+    TextStyles::setColor(m_title, accent);
     m_close->setIcon(Icons::icon(QStringLiteral("xmark"), accent));
     m_progress->setColor(accent);
-    setColor(m_command, TerminalSkinPalette::text(skin));
-    setColor(m_explanation, TerminalSkinPalette::text(skin));
+    TextStyles::setColor(m_command, TerminalSkinPalette::text(skin));
+    TextStyles::setColor(m_explanation, TerminalSkinPalette::text(skin));
     QColor red(0xd9, 0x30, 0x25);
     red.setAlphaF(0.88);
-    setColor(m_error, red);
-    setColor(m_status, TerminalSkinPalette::secondaryText(skin));
+    TextStyles::setColor(m_error, red);
+    TextStyles::setColor(m_status, TerminalSkinPalette::secondaryText(skin));
     refresh();
     update();
 }

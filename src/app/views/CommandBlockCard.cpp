@@ -117,14 +117,6 @@ private:
     QColor m_fill;
 };
 
-void setColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 CommandBlockCard::CommandBlockCard(QList<Action> actions, QWidget *parent)
@@ -283,17 +275,17 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
     const TerminalCommandBlock &block = content.block;
     const QColor secondary = TerminalSkinPalette::secondaryText(skin);
     const QColor status = statusColor(block, skin);
-    setColor(this, TerminalSkinPalette::text(skin));
+    TextStyles::setColor(this, TerminalSkinPalette::text(skin));
 
     m_dot->setPixmap(Icons::icon(QStringLiteral("circle.fill"), status).pixmap(7, 7));
     m_command->setFullText(block.command);
     m_status->setText(statusLabel(block));
-    setColor(m_status, status);
+    TextStyles::setColor(m_status, status);
 
     m_sensitive->setVisible(content.hasSensitiveOutput);
     if (content.hasSensitiveOutput) {
         m_sensitiveText->setFullText(L10n::string(QStringLiteral("safety.sensitive_output.card")));
-        setColor(m_sensitiveText, warningOrange);
+        TextStyles::setColor(m_sensitiveText, warningOrange);
         m_sensitiveIcon->setPixmap(Icons::icon(QStringLiteral("exclamationmark.shield"), warningOrange).pixmap(11, 11));
     }
     const bool failed = block.exitCode && *block.exitCode != 0;
@@ -302,7 +294,7 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
     if (showsDiagnosis) {
         const QColor red = withAlpha(failureRed, 0.9);
         m_diagnosticText->setFullText(*content.diagnosticLine);
-        setColor(m_diagnosticText, red);
+        TextStyles::setColor(m_diagnosticText, red);
         m_diagnosticIcon->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), red).pixmap(11, 11));
     }
 
@@ -319,7 +311,7 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
         m_duration->setText(L10n::format(QStringLiteral("command_inspector.duration_ms"), *duration));
     m_timerIcon->setPixmap(Icons::icon(QStringLiteral("timer"), secondary).pixmap(11, 11));
     for (QLabel *label : {m_folder, m_duration})
-        setColor(label, secondary);
+        TextStyles::setColor(label, secondary);
 
     // Chips: reuse the labels there are, add or hide the rest.
     while (m_chipLabels.size() < content.insightKinds.size()) {
@@ -337,7 +329,7 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
             continue;
         chip->setText(L10n::string(localizationKey(content.insightKinds.at(i))));
         static_cast<ChipLabel *>(chip)->setFill(chipFill);
-        setColor(chip, TerminalSkinPalette::text(skin));
+        TextStyles::setColor(chip, TerminalSkinPalette::text(skin));
     }
     m_chips->setVisible(!content.insightKinds.isEmpty());
 

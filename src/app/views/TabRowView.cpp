@@ -15,17 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
-}  // namespace
-
 TabRowView::TabRowView(TerminalSession &tab, TerminalVisualSkin skin, QWidget *parent)
     : TabRowBase(tab, skin, 8, parent)
 {
@@ -88,10 +77,10 @@ void TabRowView::refresh()
     const TerminalVisualSkin theSkin = skin();
     refreshStatusDot();
     m_title->setFullText(m_tab->tabTitle());
-    setTextColor(m_title, TerminalSkinPalette::text(theSkin));
+    TextStyles::setColor(m_title, TerminalSkinPalette::text(theSkin));
     m_shortcut->setText(shortcutHint());
     m_shortcut->setVisible(shortcutNumber().has_value());
-    setTextColor(m_shortcut, TerminalSkinPalette::tertiaryText(theSkin));
+    TextStyles::setColor(m_shortcut, TerminalSkinPalette::tertiaryText(theSkin));
 
     const std::optional<QString> shell = m_tab->shellName();
     const std::optional<QString> subtitle = m_tab->tabSubtitle();
@@ -101,7 +90,7 @@ void TabRowView::refresh()
     m_shellBadge->setSkin(theSkin);
     m_subtitle->setFullText(subtitle.value_or(QString()));
     m_subtitle->setVisible(subtitle.has_value());
-    setTextColor(m_subtitle, TerminalSkinPalette::secondaryText(theSkin));
+    TextStyles::setColor(m_subtitle, TerminalSkinPalette::secondaryText(theSkin));
     m_detailLine->setVisible(shell.has_value() || subtitle.has_value());
 
     m_environment->setEnvironment(m_tab->environmentKind());

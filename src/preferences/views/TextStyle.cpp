@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
 
 namespace TextStyles {
 namespace {
@@ -35,6 +37,14 @@ QFont font(TextStyle style, QFont::Weight weight) { return sized(QApplication::f
 QFont monospacedFont(TextStyle style, QFont::Weight weight)
 {
     return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), style, weight);
+}
+
+void setColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 }  // namespace TextStyles

@@ -124,7 +124,7 @@ void SSHConfigPreviewRecommendationCard::setRecommendation(
     m_parse->setVisible(pointsAtCommand);
     m_summary->setText(recommendation->summary);
     m_action->setText(recommendation->action);
-    Style::setTextColor(m_action, color);
+    TextStyles::setColor(m_action, color);
     const QString evidence = detail.evidence.value_or(QString());
     m_evidenceLine->setVisible(!evidence.isEmpty());
     m_evidence->setFullText(evidence);

@@ -50,7 +50,7 @@ SSHRouteDiagnosticStepRow::SSHRouteDiagnosticStepRow(int index, const SSHRouteDi
     auto *kind = new QLabel(Style::kindLabel(step.kind));
     QFont kindFont = TextStyles::font(TextStyle::caption2, QFont::Medium);
     kind->setFont(kindFont);
-    Style::setTextColor(kind, kindColor);
+    TextStyles::setColor(kind, kindColor);
     facts->addWidget(kind);
     const QFont mono = TextStyles::monospacedFont(TextStyle::caption2);
     const auto fact = [&](const QString &text, double opacity, bool elided) -> QLabel * {
@@ -61,7 +61,7 @@ SSHRouteDiagnosticStepRow::SSHRouteDiagnosticStepRow(int index, const SSHRouteDi
             label->setText(text);
         label->setTextFormat(Qt::PlainText);
         label->setFont(mono);
-        Style::setTextColor(label, Style::faded(palette().color(QPalette::PlaceholderText), opacity));
+        TextStyles::setColor(label, Style::faded(palette().color(QPalette::PlaceholderText), opacity));
         facts->addWidget(label, elided ? 1 : 0);
         return label;
     };

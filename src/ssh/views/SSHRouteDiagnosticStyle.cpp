@@ -75,14 +75,6 @@ QColor faded(QColor color, double opacity)
     return color;
 }
 
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
-}
-
 QAbstractButton *iconButton(const QString &symbol, const QString &help, QSize size)
 {
     auto *button = new QToolButton;

@@ -24,8 +24,6 @@ QString kindLabel(SSHRouteDiagnosticProbeKind kind);
 
 // The colour at a fraction of its own opacity.
 QColor faded(QColor color, double opacity);
-// Plain text in the given colour (labels keep their palette role otherwise).
-void setTextColor(QLabel *label, const QColor &color);
 // A borderless symbol button of a fixed size with a tooltip, as the rows use.
 QAbstractButton *iconButton(const QString &symbol, const QString &help, QSize size);
 // The sheets' footer message: plain caption text in the secondary colour, wrapped to at most

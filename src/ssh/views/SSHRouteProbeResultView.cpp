@@ -95,7 +95,7 @@ void SSHRouteProbeResultView::setResult(const std::optional<SSHRouteDiagnosticSt
     const QColor color = Style::statusColor(result->status, palette());
     setFill(Style::faded(color, 0.1));
     m_status->setText(localizedName(result->status));
-    Style::setTextColor(m_status, color);
+    TextStyles::setColor(m_status, color);
     m_summary->setText(result->summary);
     const QString evidence = result->evidence.value_or(QString());
     m_evidence->setFullText(evidence);

@@ -34,5 +34,5 @@ void SSHRouteResultSummaryLine::setSummary(const SSHRouteDiagnosticResultSummary
     m_text->setText(L10n::format(QStringLiteral("ssh.diagnostic_plan.result_summary"), summary.parsedSteps,
                                  summary.totalSteps, summary.passed, summary.failed, summary.needsAttention,
                                  summary.unknown));
-    Style::setTextColor(m_text, color);
+    TextStyles::setColor(m_text, color);
 }

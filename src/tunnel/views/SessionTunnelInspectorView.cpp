@@ -34,13 +34,6 @@ QLabel *text(const QString &content, TextStyle style, QFont::Weight weight = QFo
     return label;
 }
 
-void colour(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QLabel *symbol(const QString &name, const QColor &color, int size)
 {
     auto *label = new QLabel;
@@ -182,7 +175,7 @@ void SessionTunnelInspectorView::rebuild()
         auto *label = text(*message, TextStyle::caption);
         label->setObjectName(QString::fromLatin1(name));
         label->setWordWrap(true);
-        colour(label, color);
+        TextStyles::setColor(label, color);
         layout->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), color, 14), 0, Qt::AlignTop);
         layout->addWidget(label, 1);
         sections->addWidget(row);
@@ -212,7 +205,7 @@ void SessionTunnelInspectorView::rebuild()
         warningLayout->setSpacing(6);
         auto *label = text(L10n::string(QStringLiteral("session_tunnel.close_tab_warning")), TextStyle::caption);
         label->setWordWrap(true);
-        colour(label, orange);
+        TextStyles::setColor(label, orange);
         warningLayout->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), orange, 14), 0, Qt::AlignTop);
         warningLayout->addWidget(label, 1);
         footerLayout->addWidget(warning);
@@ -259,7 +252,7 @@ QWidget *SessionTunnelInspectorView::phaseSection()
     phaseLayout->setSpacing(6);
     const QString phaseKey = QStringLiteral("session_tunnel.phase.") + rawValue(status.phase);
     auto *phaseText = text(L10n::string(phaseKey), TextStyle::callout, QFont::DemiBold);
-    colour(phaseText, phaseLook.color);
+    TextStyles::setColor(phaseText, phaseLook.color);
     phaseRow->setAccessibleName(phaseText->text());
     phaseLayout->addWidget(symbol(QString::fromLatin1(phaseLook.symbol), phaseLook.color, 14));
     phaseLayout->addWidget(phaseText, 1);
@@ -316,7 +309,7 @@ QWidget *SessionTunnelInspectorView::routeSection()
         value->setObjectName(QString::fromLatin1(row.name));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
-        colour(value, TerminalSkinPalette::secondaryText(skin));
+        TextStyles::setColor(value, TerminalSkinPalette::secondaryText(skin));
         texts->addWidget(value);
         lineLayout->addLayout(texts, 1);
         if (row.name == std::string_view("sessionTunnelRouteLocal")) {
@@ -376,12 +369,12 @@ QWidget *SessionTunnelInspectorView::connectionsSection()
     header->addStretch(1);
     auto *count = text(QString::number(status.clients.size()), TextStyle::caption, QFont::Normal, true);
     count->setObjectName(QStringLiteral("sessionTunnelConnectionCount"));
-    colour(count, TerminalSkinPalette::secondaryText(skin));
+    TextStyles::setColor(count, TerminalSkinPalette::secondaryText(skin));
     header->addWidget(count);
     layout->addLayout(header);
     if (status.clients.isEmpty()) {
         auto *empty = text(L10n::string(QStringLiteral("session_tunnel.connections.empty")), TextStyle::caption2);
-        colour(empty, TerminalSkinPalette::tertiaryText(skin));
+        TextStyles::setColor(empty, TerminalSkinPalette::tertiaryText(skin));
         layout->addWidget(empty);
     }
     // In the order the status keeps them (oldest connection first).
@@ -399,7 +392,7 @@ QWidget *SessionTunnelInspectorView::connectionsSection()
                                           SessionTunnelTexts::byteCount(client.uploadedBytes),
                                           SessionTunnelTexts::byteCount(client.downloadedBytes)),
                              TextStyle::caption2, QFont::Normal, true);
-        colour(traffic, TerminalSkinPalette::secondaryText(skin));
+        TextStyles::setColor(traffic, TerminalSkinPalette::secondaryText(skin));
         texts->addWidget(traffic);
         rowLayout->addLayout(texts, 1);
         layout->addWidget(row);

@@ -1,11 +1,11 @@
 #include "ai/views/AIProviderChoiceView.h"
 
 #include "platform/Icons.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLayout>
 
 namespace {
@@ -66,19 +66,14 @@ QSize AIProviderChoiceView::minimumSizeHint() const { return {minimumTileWidth, 
 void AIProviderChoiceView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = TerminalSkin::accent(m_skin);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(tile, TerminalSkinPalette::opaque(m_skin, m_selected ? TerminalSkin::selectionFill(m_skin)
-                                                                          : TerminalSkin::controlFill(m_skin)));
     QColor outline = TerminalSkin::hairline(m_skin);
     if (m_selected) {
         outline = accent;
         outline.setAlphaF(0.55);
     }
-    painter.setPen(QPen(outline, 1));
-    painter.drawPath(tile);
+    const QColor fill = m_selected ? TerminalSkin::selectionFill(m_skin) : TerminalSkin::controlFill(m_skin);
+    RoundedPanel::paintPlate(painter, rect(), 8, TerminalSkinPalette::opaque(m_skin, fill), outline);
 
     const QRect content = rect().adjusted(padding, padding, -padding, -padding);
     painter.drawPixmap(content.left(), content.top(),

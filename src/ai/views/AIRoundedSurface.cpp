@@ -1,8 +1,9 @@
 #include "ai/views/AIRoundedSurface.h"
 
+#include "preferences/views/RoundedPanel.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 AIRoundedSurface::AIRoundedSurface(qreal cornerRadius, QWidget *parent)
     : QWidget(parent)
@@ -30,10 +31,5 @@ void AIRoundedSurface::setShadow(qreal opacity, qreal blurRadius, qreal offset)
 void AIRoundedSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
-    painter.fillPath(shape, m_fill);
-    painter.setPen(QPen(m_border, 1));
-    painter.drawPath(shape);
+    RoundedPanel::paintPlate(painter, rect(), m_cornerRadius, m_fill, m_border);
 }

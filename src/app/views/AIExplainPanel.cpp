@@ -4,13 +4,13 @@
 #include "app/AIExplainPanelModel.h"
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -146,10 +146,6 @@ void AIExplainPanel::refresh()
 void AIExplainPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, TerminalSkinPalette::opaque(m_skin, TerminalSkin::controlFill(m_skin)));
-    painter.setPen(QPen(TerminalSkin::hairline(m_skin), 1));
-    painter.drawPath(shape);
+    RoundedPanel::paintPlate(painter, rect(), 8, TerminalSkinPalette::opaque(m_skin, TerminalSkin::controlFill(m_skin)),
+                             TerminalSkin::hairline(m_skin));
 }

@@ -5,6 +5,7 @@
 #include "intelligence/RunbookMarkdownExporter.h"
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
@@ -365,10 +366,6 @@ int CommandBlockCard::heightForWidth(int width) const
 void CommandBlockCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(plate, TerminalSkinPalette::opaque(m_skin, TerminalSkin::controlFill(m_skin)));
-    painter.setPen(QPen(TerminalSkin::hairline(m_skin), 1));
-    painter.drawPath(plate);
+    RoundedPanel::paintPlate(painter, rect(), 8, TerminalSkinPalette::opaque(m_skin, TerminalSkin::controlFill(m_skin)),
+                             TerminalSkin::hairline(m_skin));
 }

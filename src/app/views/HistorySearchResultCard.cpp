@@ -3,13 +3,13 @@
 #include "sidebar/views/ClampedLabel.h"
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,10 +83,6 @@ int HistorySearchResultCard::heightForWidth(int width) const { return layout()->
 void HistorySearchResultCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(plate, TerminalSkinPalette::opaque(m_skin, TerminalSkin::controlFill(m_skin)));
-    painter.setPen(QPen(TerminalSkin::hairline(m_skin), 1));
-    painter.drawPath(plate);
+    RoundedPanel::paintPlate(painter, rect(), 8, TerminalSkinPalette::opaque(m_skin, TerminalSkin::controlFill(m_skin)),
+                             TerminalSkin::hairline(m_skin));
 }

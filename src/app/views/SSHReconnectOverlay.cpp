@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalSession.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,10 +61,6 @@ void SSHReconnectOverlay::setSkin(TerminalVisualSkin skin)
 void SSHReconnectOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, TerminalSkinPalette::opaque(m_skin, TerminalSkin::panelFill(m_skin)));
-    painter.setPen(QPen(TerminalSkin::hairline(m_skin), 1));
-    painter.drawPath(shape);
+    RoundedPanel::paintPlate(painter, rect(), 8, TerminalSkinPalette::opaque(m_skin, TerminalSkin::panelFill(m_skin)),
+                             TerminalSkin::hairline(m_skin));
 }

@@ -22,15 +22,21 @@ void RoundedPanel::setBorder(const QColor &border)
     update();
 }
 
+void RoundedPanel::paintPlate(QPainter &painter, const QRect &bounds, double radius, const QColor &fill,
+                              const QColor &border)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(plate, fill);
+    if (border.alpha() > 0) {
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(plate);
+    }
+}
+
 void RoundedPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    painter.fillPath(plate, m_fill);
-    if (m_border.alpha() > 0) {
-        painter.setPen(QPen(m_border, 1));
-        painter.drawPath(plate);
-    }
+    paintPlate(painter, rect(), m_radius, m_fill, m_border);
 }

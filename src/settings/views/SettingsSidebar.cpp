@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/views/SettingsLabel.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -28,12 +28,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, TerminalSkin::controlFill(m_preferences.skin()));
-        painter.setPen(QPen(TerminalSkin::hairline(m_preferences.skin()), 1));
-        painter.drawPath(shape);
+        const TerminalVisualSkin skin = m_preferences.skin();
+        RoundedPanel::paintPlate(painter, rect(), 8, TerminalSkin::controlFill(skin), TerminalSkin::hairline(skin));
     }
 
 private:

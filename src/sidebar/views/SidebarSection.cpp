@@ -1,9 +1,9 @@
 #include "sidebar/views/SidebarSection.h"
 
+#include "preferences/views/RoundedPanel.h"
 #include "sidebar/views/SidebarSectionHeader.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -92,10 +92,7 @@ void SidebarSection::setSkin(TerminalVisualSkin skin)
 void SidebarSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.fillPath(card, withOpacity(TerminalSkin::controlFill(m_skin), m_expanded ? 0.72 : 0.42));
-    painter.setPen(QPen(withOpacity(TerminalSkin::hairline(m_skin), m_expanded ? 0.82 : 0.48), 1.0));
-    painter.drawPath(card);
+    RoundedPanel::paintPlate(painter, rect(), cornerRadius,
+                             withOpacity(TerminalSkin::controlFill(m_skin), m_expanded ? 0.72 : 0.42),
+                             withOpacity(TerminalSkin::hairline(m_skin), m_expanded ? 0.82 : 0.48));
 }

@@ -1,10 +1,13 @@
 #include "preferences/views/SheetLayout.h"
 
+#include "preferences/L10n.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace SheetLayout {
@@ -57,6 +60,19 @@ QWidget *divider()
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     return line;
+}
+
+QHBoxLayout *cancelAndSaveRow(QPushButton *&cancel, QPushButton *&save)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel = new QPushButton(L10n::string(QStringLiteral("action.cancel")));
+    cancel->setAutoDefault(false);
+    save = new QPushButton(L10n::string(QStringLiteral("action.save")));
+    save->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    return buttons;
 }
 
 }  // namespace SheetLayout

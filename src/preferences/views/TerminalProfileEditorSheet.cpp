@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,15 +48,7 @@ TerminalProfileEditorSheet::TerminalProfileEditorSheet(const TerminalProfile &pr
     column->addWidget(scroll, 1);
     column->addWidget(SheetLayout::divider());
     column->addSpacing(12);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(L10n::string(QStringLiteral("action.cancel")));
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(L10n::string(QStringLiteral("action.save")));
-    m_save->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    column->addLayout(SheetLayout::cancelAndSaveRow(m_cancel, m_save));
 
     connect(m_cancel, &QPushButton::clicked, this, &TerminalProfileEditorSheet::reject);
     connect(m_save, &QPushButton::clicked, this, &TerminalProfileEditorSheet::save);

@@ -141,15 +141,7 @@ SSHProfileEditorSheet::SSHProfileEditorSheet(const SSHConnectionProfile &profile
     outer->addSpacing(8);
     outer->addWidget(m_refusal);
     outer->addSpacing(4);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(L10n::string(QStringLiteral("action.cancel")));
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(L10n::string(QStringLiteral("action.save")));
-    m_save->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
+    outer->addLayout(SheetLayout::cancelAndSaveRow(m_cancel, m_save));
 
     connect(m_cancel, &QPushButton::clicked, this, &SSHProfileEditorSheet::reject);
     connect(m_save, &QPushButton::clicked, this, &SSHProfileEditorSheet::save);

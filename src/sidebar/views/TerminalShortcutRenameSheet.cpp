@@ -1,9 +1,9 @@
 #include "sidebar/views/TerminalShortcutRenameSheet.h"
 
 #include "preferences/L10n.h"
+#include "preferences/views/SheetLayout.h"
 #include "preferences/views/TextStyle.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,15 +27,7 @@ TerminalShortcutRenameSheet::TerminalShortcutRenameSheet(const QString &title, s
     m_field->setPlaceholderText(L10n::string(QStringLiteral("shortcut.name")));
     m_field->setFixedWidth(320);
     column->addWidget(m_field);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(L10n::string(QStringLiteral("action.cancel")));
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(L10n::string(QStringLiteral("action.save")));
-    m_save->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    column->addLayout(SheetLayout::cancelAndSaveRow(m_cancel, m_save));
 
     const auto refresh = [this] { m_save->setEnabled(!m_field->text().trimmed().isEmpty()); };
     connect(m_field, &QLineEdit::textChanged, this, refresh);

@@ -206,6 +206,13 @@ TerminalToolResponse TerminalToolBridge::refusal(const TerminalToolRequest &requ
     return response;
 }
 
+TerminalToolResponse TerminalToolBridge::accepted(const TerminalToolRequest &request) const
+{
+    TerminalToolResponse response = baseResponse(request.id, request.action);
+    response.ok = true;
+    return response;
+}
+
 void TerminalToolBridge::writeResponse(const TerminalToolResponse &response, const QString &fileBaseName)
 {
     // The id names the file only when it is a plain name; otherwise the request file's name,

@@ -93,6 +93,8 @@ private:
     void finish(const TerminalToolRequest &request, const QString &fileBaseName, const Access &access);
     TerminalToolResponse baseResponse(const QString &id, const std::optional<QString> &action) const;
     TerminalToolResponse refusal(const TerminalToolRequest &request, const QString &error) const;
+    // The answer to a request that was carried out, for the action to fill in.
+    TerminalToolResponse accepted(const TerminalToolRequest &request) const;
     TerminalToolResponse perform(const TerminalToolRequest &request, const Access &access);
     TerminalToolResponse listShortcuts(const TerminalToolRequest &request, const Access &access);
     TerminalToolResponse createTab(const TerminalToolRequest &request);

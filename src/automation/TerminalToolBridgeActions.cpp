@@ -45,8 +45,7 @@ TerminalToolResponse TerminalToolBridge::listShortcuts(const TerminalToolRequest
     for (const TerminalShortcut &shortcut : m_workspace->shortcuts())
         summaries.append(
             TerminalToolShortcutSummary::from(shortcut, mayPlay && TidewellScriptingPolicy::canPlayShortcut(shortcut)));
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.message = L10n::format(QStringLiteral("tools.response.shortcuts_listed"), qint64(summaries.size()));
     response.shortcuts = summaries;
     return response;
@@ -58,8 +57,7 @@ TerminalToolResponse TerminalToolBridge::createTab(const TerminalToolRequest &re
     const TerminalSession *tab = m_workspace->selectedSession();
     if (!tab)
         return refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace")));
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.tabID = identifier(tab->id());
     response.message = L10n::format(QStringLiteral("tools.response.tab_created"), tab->tabTitle());
     return response;
@@ -80,8 +78,7 @@ TerminalToolResponse TerminalToolBridge::openSSHProfile(const TerminalToolReques
     const TerminalSession *tab = m_workspace->selectedSession();
     if (!tab)
         return refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace")));
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.tabID = identifier(tab->id());
     response.message = L10n::format(QStringLiteral("tools.response.ssh_profile_opened"), displayName);
     return response;
@@ -104,8 +101,7 @@ TerminalToolResponse TerminalToolBridge::playShortcut(const TerminalToolRequest 
     const TerminalSession *tab = m_workspace->playShortcutOnTab(shortcut, request.tab, &error);
     if (!tab)
         return refusal(request, error.localizedDescription());
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.tabID = identifier(tab->id());
     response.message = L10n::format(QStringLiteral("tools.response.shortcut_played"), shortcut.title);
     return response;
@@ -120,8 +116,7 @@ TerminalToolResponse TerminalToolBridge::sendInput(const TerminalToolRequest &re
     const QPointer<TerminalSession> tab = m_workspace->sendInput(request.tab, *bytes, &error);
     if (!tab)
         return refusal(request, error.localizedDescription());
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.tabID = identifier(tab->id());
     response.message = L10n::format(QStringLiteral("tools.response.input_sent"), tab->tabTitle());
     return response;
@@ -134,8 +129,7 @@ TerminalToolResponse TerminalToolBridge::listSessionTunnels(const TerminalToolRe
         if (const std::optional<SessionTunnelStatus> status = tab->sessionTunnelStatus())
             tunnels.append({*status});
     }
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.message = L10n::format(QStringLiteral("tools.response.session_tunnels_listed"), qint64(tunnels.size()));
     response.sessionTunnels = tunnels;
     return response;
@@ -155,8 +149,7 @@ TerminalToolResponse TerminalToolBridge::startSessionTunnel(const TerminalToolRe
     if (!tab)
         return refusal(request, failure ? localizedDescription(*failure) : toolError.localizedDescription());
     const SessionTunnelStatus status = tab->sessionTunnelStatus().value_or(SessionTunnelStatus::starting(*configuration));
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.tabID = identifier(tab->id());
     response.sessionTunnel = TerminalToolSessionTunnelSnapshot{status};
     response.message = L10n::format(QStringLiteral("tools.response.session_tunnel_started"),
@@ -170,8 +163,7 @@ TerminalToolResponse TerminalToolBridge::stopSessionTunnel(const TerminalToolReq
     const TerminalSession *tab = m_workspace->stopSessionTunnelOnTab(request.tab, &error);
     if (!tab)
         return refusal(request, error.localizedDescription());
-    TerminalToolResponse response = baseResponse(request.id, request.action);
-    response.ok = true;
+    TerminalToolResponse response = accepted(request);
     response.tabID = identifier(tab->id());
     if (const std::optional<SessionTunnelStatus> status = tab->sessionTunnelStatus())
         response.sessionTunnel = TerminalToolSessionTunnelSnapshot{*status};

@@ -209,8 +209,11 @@ TEST_F(OrvexClientTest, QueriesReadThePublishedStateAsTheyStand)
     const ClientRun nine = orvex({"screen", "--tab", "9"});
     EXPECT_EQ(nine.exitCode, 1);
     EXPECT_EQ(nine.err, "No Orvex tab matched \"9\".\n");
-    EXPECT_EQ(orvex({"screen", "--tab", id(1).left(8).toLower()}).exitCode, 1);
-    EXPECT_EQ(orvex({"screen", "--tab", id(1).left(8)}).exitCode, 0);
+    // An id prefix taken with its first dash, which the client can never read as an index (the
+    // first eight characters are all digits about once in forty ids); the id in lower case
+    // matches nothing.
+    EXPECT_EQ(orvex({"screen", "--tab", id(1).toLower()}).exitCode, 1);
+    EXPECT_EQ(orvex({"screen", "--tab", id(1).left(9)}).exitCode, 0);
 
     // Commands with a query: risk and state filters and text terms.
     const QJsonObject commands = orvex({"commands", "--tab", "2", "--query", "state:error npm", "--chars", "3"}).json();

@@ -73,12 +73,15 @@ public:
                    && tab->view()->visibleText().trimmed().endsWith(QString::fromLatin1(promptText).trimmed());
         });
     }
-    // Types a line and waits until the text shows.
+    // Types a line and waits until the text shows and the shell is back at its prompt, where
+    // the tab takes typing again (the text can show before the shell reports the command's end).
     bool runAndSee(const QString &line, const QString &expected)
     {
         tab->type(line);
         tab->press(Qt::Key_Return);
-        return waitFor([&] { return tab->view()->visibleText().contains(expected); });
+        return waitFor([&] {
+            return tab->view()->visibleText().contains(expected) && !tab->session->typingRefusal(QString());
+        });
     }
 
     std::unique_ptr<HostedTab> tab;

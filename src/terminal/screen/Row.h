@@ -2,6 +2,7 @@
 
 #include "screen/Cell.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ struct Row {
 
     // Blanks cells [from, to) with `blank`, keeping the row's length.
     void fill(int from, int to, const Cell &blank);
+    // Blanks the cells from `from` (0 to columns()) to the end with the default blank: only
+    // those before the blank tail need clearing. Inline, as erasing to the end of the line
+    // is among the commonest sequences.
+    void clearFrom(int from)
+    {
+        if (from >= blankFrom)
+            return;
+        std::memset(static_cast<void *>(cells.data() + from), 0, std::size_t(blankFrom - from) * sizeof(Cell));
+        blankFrom = from;
+    }
     // Blanks the whole row and drops its side table and wrap flag.
     void reset(int columns, const Cell &blank);
     void resize(int columns);

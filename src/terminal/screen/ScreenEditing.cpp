@@ -145,7 +145,10 @@ void TerminalScreen::eraseInLine(EraseMode mode)
     else if (mode == EraseMode::ToStart)
         to = m_cursor.column + 1;
     clearWideCharacterAt(row, from, to);
-    row.fill(from, to, blank);
+    if (to == row.columns() && blank.background.isDefault())
+        row.clearFrom(from);
+    else
+        row.fill(from, to, blank);
     if (mode != EraseMode::ToStart)
         row.wrapped = false;
     m_cursor.pendingWrap = false;

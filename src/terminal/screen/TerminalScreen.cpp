@@ -28,13 +28,6 @@ TerminalScreen::TerminalScreen(Size size, int scrollbackLimit)
     resetMargins();
 }
 
-Cell TerminalScreen::blankCell() const
-{
-    Cell blank;
-    blank.background = m_cursor.pen.background;
-    return blank;
-}
-
 void TerminalScreen::resetMargins()
 {
     m_top = 0;

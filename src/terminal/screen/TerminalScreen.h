@@ -223,7 +223,13 @@ private:
         return std::size_t(i);
     }
     Row &rowAt(int row) { return buffer().rows[physical(row)]; }
-    Cell blankCell() const;
+    // Erased cells take the pen's background and nothing else.
+    Cell blankCell() const
+    {
+        Cell blank;
+        blank.background = m_cursor.pen.background;
+        return blank;
+    }
     // The last column the cursor may print into, and the first.
     int rightEdge() const { return m_cursor.column <= m_right ? m_right : m_size.columns - 1; }
     int leftEdge() const { return m_cursor.column >= m_left ? m_left : 0; }

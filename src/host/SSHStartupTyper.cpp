@@ -13,13 +13,14 @@ SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *p
     connect(&m_timer, &QTimer::timeout, this, &SSHStartupTyper::check);
 }
 
-void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportNonce)
+void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportNonce, qsizetype bootstrapPiece)
 {
     cancel();
     m_readiness = RemoteSessionReadiness();
     m_readiness.setReportNonce(reportNonce);
     m_pieces = pieces;
     m_next = 0;
+    m_bootstrapPiece = bootstrapPiece;
     m_lastTypedAt.reset();
     if (m_pieces.isEmpty()) {
         emit finished();
@@ -59,7 +60,9 @@ void SSHStartupTyper::check()
     }
     // A quiet screen does not mean the last command has started, on a slow or distant host:
     // had it not, a command that reads its input would take the next one as its answer.
-    if (m_readiness.hasSeenPromptReport() && !m_readiness.hasTypedLineRun(at)) {
+    // Lines typed before the prompt reports begin wait in the shell's input behind the
+    // bootstrap, and their echo and the next report would not tell when they ran.
+    if (!m_readiness.hasBootstrapRun(at) || (m_readiness.hasSeenPromptReport() && !m_readiness.hasTypedLineRun(at))) {
         m_timer.start(pollMilliseconds);
         return;
     }
@@ -70,6 +73,8 @@ void SSHStartupTyper::check()
     const QByteArray piece = m_pieces.at(m_next++).toUtf8();
     m_lastTypedAt = at;
     m_readiness.noteTyped(piece.mid(piece.lastIndexOf('\n') + 1), at);
+    if (m_next - 1 == m_bootstrapPiece)
+        m_readiness.noteBootstrapTyped(at);
     if (m_sender)
         m_sender(piece + '\n');
     if (m_next >= m_pieces.size()) {

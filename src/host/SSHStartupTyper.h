@@ -17,7 +17,8 @@
 // while the screen asks for a password, a passphrase or a host-key answer. Each later piece
 // waits for the session to settle again, so a startup command that asks a question holds
 // the rest back until it is answered; once the remote shell reports its prompts, each
-// startup command also waits until the one before it has run.
+// startup command also waits until the one before it has run, and the first one waits until
+// the shell has run the whole bootstrap.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT
@@ -34,9 +35,10 @@ public:
     SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent = nullptr);
 
     // Forgets any earlier run and waits to type `pieces`, each followed by a line feed.
-    // With no pieces, finished is emitted at once. Prompt reports count only with the
-    // launch's `reportNonce`.
-    void start(const QStringList &pieces, const QByteArray &reportNonce = {});
+    // With no pieces, finished is emitted at once. Reports count only with the launch's
+    // `reportNonce`; `bootstrapPiece` is the index of the piece that hooks the prompt
+    // reports in (none when negative).
+    void start(const QStringList &pieces, const QByteArray &reportNonce = {}, qsizetype bootstrapPiece = -1);
     // Every chunk of the process's output while the typer runs.
     void noteOutput(QByteArrayView bytes);
     // Stops without typing the rest (the process ended, the tab closes); no finished signal.
@@ -61,6 +63,7 @@ private:
     QTimer m_timer;
     QStringList m_pieces;
     qsizetype m_next = 0;
+    qsizetype m_bootstrapPiece = -1;
     std::optional<qint64> m_lastTypedAt;
     bool m_active = false;
 };

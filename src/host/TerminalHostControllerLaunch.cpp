@@ -130,7 +130,8 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         if (self && self->m_session)
             self->m_session->markStartupCommandsFinished();
     });
-    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)), nonce);
+    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)), nonce,
+                      RemoteShellIntegration::bootstrapPieceIndex(profile, QString::fromLatin1(nonce)));
 }
 
 void TerminalHostController::typeStartupLines(const QStringList &lines)

@@ -84,9 +84,26 @@ void RemoteSessionReadiness::endLine()
 
 void RemoteSessionReadiness::endString()
 {
-    // "ESC ] 777;Tidewell;<nonce>;end=<status>": the shell is back at its prompt.
-    if (!m_nonce.isEmpty() && m_string.startsWith("]777;Tidewell;" + m_nonce + ";end="))
+    // "ESC ] 777;Tidewell;<nonce>;<kind>=<value>"
+    const QByteArray prefix = "]777;Tidewell;" + m_nonce + ';';
+    if (m_nonce.isEmpty() || !m_string.startsWith(prefix)) {
+        m_string.clear();
+        return;
+    }
+    const QByteArrayView report = QByteArrayView(m_string).sliced(prefix.size());
+    if (report.startsWith("end=")) {
+        // The shell is back at its prompt.
         ++m_promptReports;
+        m_promptAfterContext = m_promptAfterContext || m_contextSinceEnd;
+        m_contextSinceEnd = false;
+    } else if (report.startsWith("context=")) {
+        m_contextSinceEnd = true;
+    } else if (report.startsWith("shell=")) {
+        // $SHELL as the remote side announced it.
+        const QByteArrayView path = report.sliced(6);
+        const QByteArrayView name = path.sliced(path.lastIndexOf('/') + 1);
+        m_announcedShellIsHooked = name == "bash" || name == "zsh";
+    }
     m_string.clear();
 }
 
@@ -106,6 +123,20 @@ bool RemoteSessionReadiness::hasTypedLineRun(qint64 nowMs) const
         return m_promptReports > *m_promptReportsAtEcho;
     return m_promptReports > m_promptReportsWhenTyped
            && nowMs - std::max(m_quietSince, m_typedAt) >= unrecognisedEchoQuietMilliseconds;
+}
+
+void RemoteSessionReadiness::noteBootstrapTyped(qint64 nowMs)
+{
+    m_bootstrapTypedAt = nowMs;
+    m_promptAfterContext = false;
+    m_contextSinceEnd = false;
+}
+
+bool RemoteSessionReadiness::hasBootstrapRun(qint64 nowMs) const
+{
+    if (!m_bootstrapTypedAt || m_promptAfterContext || m_announcedShellIsHooked == false)
+        return true;
+    return nowMs - std::max(m_quietSince, *m_bootstrapTypedAt) >= bootstrapFallbackQuietMilliseconds;
 }
 
 std::optional<qint64> RemoteSessionReadiness::millisecondsUntilUp(qint64 nowMs) const

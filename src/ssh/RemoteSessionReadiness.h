@@ -14,7 +14,9 @@
 // Once the remote shell reports its prompts (the bootstrap's "end=" reports with the launch's
 // nonce), it also tells when a typed line has run: its echo came back and the shell reported
 // its prompt after it. A startup command that reads its input (a question, a `read`) thus
-// keeps the next one from being typed into it, however slow the remote side is.
+// keeps the next one from being typed into it, however slow the remote side is. Lines typed
+// before the shell reports prompts are queued behind the bootstrap, so the first line after
+// the bootstrap waits until the shell has run all of it and waits at its prompt.
 class RemoteSessionReadiness
 {
 public:
@@ -23,6 +25,9 @@ public:
     // wrapped) counts as run once a prompt report came after it and the output was quiet
     // this long.
     static constexpr qint64 unrecognisedEchoQuietMilliseconds = 2000;
+    // A bootstrap that never brings prompt reports (a shell it does not hook, or one that
+    // announced nothing) counts as run once the output was quiet this long after it.
+    static constexpr qint64 bootstrapFallbackQuietMilliseconds = 10000;
 
     // The local terminal's mode as last seen (raw: canonical input off), and when.
     void noteLocalTerminalMode(bool raw, qint64 nowMs);
@@ -42,6 +47,13 @@ public:
     void noteTyped(const QByteArray &text, qint64 nowMs);
     // Whether the line noted last has run: its echo, then a prompt report.
     bool hasTypedLineRun(qint64 nowMs) const;
+    // The bootstrap (which hooks the prompt reports in) was just typed.
+    void noteBootstrapTyped(qint64 nowMs);
+    // Whether the shell has run the whole bootstrap and waits at its prompt: a prompt report
+    // after a context report (each prompt reports its end, then the context; the bootstrap's
+    // last line reports the context alone). A shell announced as one the bootstrap does not
+    // hook (anything but bash and zsh) counts at once; true when no bootstrap was typed.
+    bool hasBootstrapRun(qint64 nowMs) const;
 
 private:
     void endString();
@@ -54,6 +66,10 @@ private:
     QByteArray m_string;  // the start of the escape string being read
     QByteArray m_nonce;
     int m_promptReports = 0;
+    bool m_contextSinceEnd = false;
+    bool m_promptAfterContext = false;
+    std::optional<bool> m_announcedShellIsHooked;
+    std::optional<qint64> m_bootstrapTypedAt;
     // The line typed last: its echo, and the prompt reports counted when it was typed and
     // when its echo came back.
     QByteArray m_typedEcho;

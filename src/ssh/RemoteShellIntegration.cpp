@@ -98,6 +98,12 @@ QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonc
     return pieces;
 }
 
+qsizetype bootstrapPieceIndex(const SSHConnectionProfile &profile, const QString &nonce)
+{
+    // The announcement comes first whenever the bootstrap is typed: both need a usable nonce.
+    return bootstrapLines(profile, nonce).isEmpty() ? -1 : 1;
+}
+
 QString withHistoryBlank(const QString &text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));

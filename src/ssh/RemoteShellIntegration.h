@@ -29,6 +29,8 @@ QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &n
 // Every line of a piece begins with a blank, so shells that ignore such lines keep them out of
 // their history.
 QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce);
+// The index in typedPieces of the bootstrap, or -1 when it is not typed.
+qsizetype bootstrapPieceIndex(const SSHConnectionProfile &profile, const QString &nonce);
 // `text` with a blank in front of every line.
 QString withHistoryBlank(const QString &text);
 

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 60000); }
@@ -65,13 +67,15 @@ public:
               [this](const QByteArray &bytes) {
                   typed.append(bytes);
                   terminal.write(bytes);
+                  holding = holding || (holdAfterBootstrap && bytes.contains("_tidewell_remote_emit_context"));
               })
     {
         const QString nonce = QString::fromLatin1(session.prepareLaunch());
         QObject::connect(&terminal, &terminal::PseudoTerminal::dataReceived, &session, [this](const QByteArray &bytes) {
-            output += bytes;
-            typer.noteOutput(bytes);
-            session.receiveOutput(bytes);
+            if (holding)
+                held += bytes;
+            else
+                receive(bytes);
         });
         QObject::connect(&typer, &SSHStartupTyper::finished, &session, [this] { finished = true; });
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -82,7 +86,21 @@ public:
         launch.arguments = sshd.clientArguments(withPassphraseKey);
         launch.environment = environment.toStringList();
         started = terminal.start(launch, {});
-        typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1());
+        typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
+                    RemoteShellIntegration::bootstrapPieceIndex(profile, nonce));
+    }
+
+    void receive(const QByteArray &bytes)
+    {
+        output += bytes;
+        typer.noteOutput(bytes);
+        session.receiveOutput(bytes);
+    }
+    // Hands on what a slow link held back.
+    void release()
+    {
+        holding = false;
+        receive(std::exchange(held, {}));
     }
 
     // The screen's unfinished last line, as the user sees it.
@@ -95,6 +113,10 @@ public:
     QByteArray typed;
     bool started = false;
     bool finished = false;
+    // A slow link: once the bootstrap is typed, the output is held back until release().
+    bool holdAfterBootstrap = false;
+    bool holding = false;
+    QByteArray held;
 };
 
 SSHConnectionProfile profileWithStartup(const QStringList &commands)
@@ -162,6 +184,32 @@ TEST(SSHStartupTyper, TypesTheNextCommandOnlyOnceTheSlowOneBeforeItHasRun)
                                    QStringLiteral("echo \"after-$answer\"")}),
                false);
     ASSERT_TRUE(tab.started);
+
+    ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
+    EXPECT_FALSE(tab.typed.contains("after-")) << tab.typed.toStdString();
+    tab.terminal.write("xyz\r");
+    ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
+}
+
+// A host slow to answer after the bootstrap: the quiet does not mean the shell has run it.
+// Commands typed meanwhile would wait in its input behind the bootstrap, and the next
+// prompt report would not tell that the first of them had run: the second would become the
+// first one's answer.
+TEST(SSHStartupTyper, TypesNoCommandUntilTheShellHasRunTheBootstrap)
+{
+    LoopbackSshd sshd;
+    ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
+    SSHTab tab(sshd,
+               profileWithStartup({QStringLiteral("printf 'Password: '; read -r answer"),
+                                   QStringLiteral("echo \"after-$answer\"")}),
+               false);
+    tab.holdAfterBootstrap = true;
+    ASSERT_TRUE(tab.started);
+
+    ASSERT_TRUE(waitFor([&] { return tab.holding; })) << tab.output.toStdString();
+    // Long enough for a typer going by the quiet alone to type both commands.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return tab.typed.contains("read -r answer"); }, 3000)) << tab.typed.toStdString();
+    tab.release();
 
     ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
     EXPECT_FALSE(tab.typed.contains("after-")) << tab.typed.toStdString();

@@ -130,4 +130,62 @@ INSTANTIATE_TEST_SUITE_P(
                       {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2000,
                       false}));
 
+// After the bootstrap is typed: what the remote side sends back, and whether the shell has
+// run all of it and waits at its prompt.
+struct BootstrapCase {
+    const char *description;
+    std::vector<std::pair<qint64, QByteArray>> output;
+    qint64 askedAt;
+    bool run;
+};
+
+void PrintTo(const BootstrapCase &row, std::ostream *out) { *out << row.description; }
+
+class BootstrapRunTest : public ::testing::TestWithParam<BootstrapCase>
+{
+};
+
+QByteArray report(const char *nonce, const char *payload)
+{
+    return QByteArray("\x1b]777;Tidewell;") + nonce + ';' + payload + '\x07';
+}
+
+TEST_P(BootstrapRunTest, RunOnceThePromptAfterItsLastLineIsReported)
+{
+    RemoteSessionReadiness readiness;
+    readiness.setReportNonce("n0nce");
+    readiness.noteLocalTerminalMode(true, 0);
+    EXPECT_TRUE(readiness.hasBootstrapRun(50)) << "nothing typed yet";
+    readiness.noteBootstrapTyped(100);
+    for (const auto &[at, bytes] : GetParam().output)
+        readiness.noteOutput(bytes, at);
+    EXPECT_EQ(readiness.hasBootstrapRun(GetParam().askedAt), GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, BootstrapRunTest,
+    ::testing::Values(
+        BootstrapCase{"nothing back yet", {}, 5000, false},
+        BootstrapCase{"the first prompt, before the last line has run",
+                      {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "}}, 9000, false},
+        BootstrapCase{"the last line's context, then the prompt",
+                      {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "},
+                       {300, report("n0nce", "context=2f,,0,,")},
+                       {320, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "}},
+                      330, true},
+        BootstrapCase{"all of it in one read",
+                      {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ \r\n"
+                                 + report("n0nce", "context=2f,,0,,") + report("n0nce", "end=0")}},
+                      160, true},
+        BootstrapCase{"another nonce's reports do not count",
+                      {{150, report("other", "end=0") + report("other", "context=2f,,0,,")
+                                 + report("other", "context=2f,,0,,") + report("other", "end=0")}},
+                      9000, false},
+        BootstrapCase{"announced as bash: the prompt reports are waited for",
+                      {{50, report("n0nce", "shell=/bin/bash")}}, 9000, false},
+        BootstrapCase{"announced as a shell it does not hook",
+                      {{50, report("n0nce", "shell=/usr/bin/fish")}}, 200, true},
+        BootstrapCase{"no report at all: a long quiet", {{400, QByteArray("$ ")}}, 10400, true},
+        BootstrapCase{"no report at all: the quiet is too short", {{400, QByteArray("$ ")}}, 10300, false}));
+
 }  // namespace

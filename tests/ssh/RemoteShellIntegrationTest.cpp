@@ -56,10 +56,13 @@ TEST(RemoteShellIntegrationTexts, PiecesAreAnnouncementBootstrapAndStartupComman
     EXPECT_EQ(pieces.at(2), " cd /srv");
     EXPECT_EQ(pieces.at(3), " ls");
     EXPECT_EQ(R::bootstrapLines(profile, nonce), QStringList{R::bootstrapScript(nonce)});
+    EXPECT_EQ(R::bootstrapPieceIndex(profile, nonce), 1);
+    EXPECT_EQ(R::bootstrapPieceIndex(profile, QStringLiteral("bad nonce")), -1);
 
     profile.remoteShellIntegrationEnabled = false;
     EXPECT_TRUE(R::bootstrapLines(profile, nonce).isEmpty());
     EXPECT_EQ(R::typedPieces(profile, nonce), (QStringList{pieces.at(0), " cd /srv", " ls"}));
+    EXPECT_EQ(R::bootstrapPieceIndex(profile, nonce), -1);
 }
 
 // What a remote shell reports, read back with the session's own parser.

@@ -268,6 +268,10 @@ private:
     qint64 m_startupHardDeadline = 0;
     qint64 m_startupLastOutput = 0;
     qint64 m_startupFirstContent = 0;
+    // When the shell was first seen waiting at its prompt in this stretch (0: not at it), and
+    // the session's context reports when the shell was launched.
+    qint64 m_startupAtPromptSince = 0;
+    int m_contextReportsAtLaunch = 0;
     int m_startupRedrawCount = 0;
     bool m_didRunStartupPromptRedraw = true;
     bool m_didReceiveProcessInput = false;

@@ -70,6 +70,7 @@ void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::
     m_session->updateShellName(descriptor.shellName);
     m_shellEditsItsLine = isLineEditingShell(descriptor.shellName);
     m_shellReportsPrompts = m_shellEditsItsLine && !isIntegrationTurnedOff(descriptor.environment);
+    m_contextReportsAtLaunch = m_session->contextReportCount();
     armStartupCover();
     if (!m_terminalView->startProcess(descriptor.executable, descriptor.args, descriptor.environment,
                                       descriptor.execName, directory)) {

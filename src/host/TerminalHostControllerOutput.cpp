@@ -76,6 +76,7 @@ void TerminalHostController::armStartupCover()
     m_startupRedrawCount = 0;
     m_startupLastOutput = at;
     m_startupFirstContent = 0;
+    m_startupAtPromptSince = 0;
     m_startupHardDeadline = at + coverDeadlineMilliseconds;
     if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_startupCoverView->graphicsEffect())) {
         if (auto *fade = effect->findChild<QPropertyAnimation *>())
@@ -95,6 +96,9 @@ void TerminalHostController::pollStartupCover()
         finishStartupCover();
         return;
     }
+    // On a busy machine the output may wait to be read while the shell has moved on: what
+    // waits is taken in first, so the screen judged is the one the shell has written.
+    m_terminalView->pseudoTerminal().deliverWaitingOutput();
     const qint64 at = now();
     if (at >= m_startupHardDeadline) {
         if (m_startupRedrawCount < coverMaximumRedraws && isShellAtPrompt() && hasDuplicatedPrompt(visibleScreenText())) {
@@ -131,8 +135,21 @@ void TerminalHostController::pollStartupCover()
         return;
     }
     // Startup files may print for a while before the prompt comes: the screen has settled
-    // once the shell waits at its prompt.
-    if (at - m_startupFirstContent < coverSettledMilliseconds || (m_shellEditsItsLine && !isShellAtPrompt())) {
+    // once the shell waits at its prompt and has drawn it. The shell takes the terminal out
+    // of line mode just before it writes the prompt, so it has to have been seen at its
+    // prompt with nothing new on the screen for a moment (and, when it reports, to have
+    // reported its prompt).
+    bool settled = at - m_startupFirstContent >= coverSettledMilliseconds;
+    if (m_shellEditsItsLine) {
+        const bool atPrompt = isShellAtPrompt();
+        if (atPrompt && !m_startupAtPromptSince)
+            m_startupAtPromptSince = at;
+        else if (!atPrompt)
+            m_startupAtPromptSince = 0;
+        settled = settled && atPrompt && at - std::max(m_startupAtPromptSince, m_startupLastOutput) >= coverQuietMilliseconds
+                  && (!m_shellReportsPrompts || (m_session && m_session->contextReportCount() > m_contextReportsAtLaunch));
+    }
+    if (!settled) {
         m_coverPollTimer.start(coverPollMilliseconds);
         return;
     }

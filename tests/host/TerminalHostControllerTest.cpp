@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,14 +167,61 @@ TEST(TerminalHostCover, AskesTheShellAtItsPromptToRedrawADuplicatedPrompt)
                                 "printf 'me at host\\n'\nsleep 1\nPS1='me at host\\n$ '\n"}) {
         SCOPED_TRACE(startup);
         const HomeFile rc(QStringLiteral(".bashrc"), startup);
+        // The cover gives up at its deadline, 3 s after the launch. On a busy machine the shell
+        // may reach its prompt only about then, and the deadline decides (no redraw counted):
+        // such a start is tried again, a few times.
+        for (int attempt = 1;; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
+            HostedTab tab(localShell(QStringLiteral("bash")));
+            ASSERT_TRUE(waitFor([&] { return tab.controller()->hasStarted() && !tab.controller()->isStartupCoverShown(); }));
+            if (tab.controller()->startupRedrawCount() == 0 && clock.elapsed() >= TerminalHostController::coverDeadlineMilliseconds
+                && attempt < 5)
+                continue;
+            EXPECT_GE(tab.controller()->startupRedrawCount(), 1) << "attempt " << attempt << ", " << clock.elapsed() << " ms";
+            EXPECT_LE(tab.controller()->startupRedrawCount(), TerminalHostController::coverMaximumRedraws);
+            // The shell cleared the screen and drew its prompt once.
+            EXPECT_TRUE(waitFor([&] {
+                return !TerminalHostController::hasDuplicatedPrompt(tab.controller()->visibleScreenText());
+            })) << tab.controller()->visibleScreenText().toStdString();
+            break;
+        }
+    }
+}
+
+// A busy machine reads the shell's output late: the shell is already at its prompt (its line
+// editor has the terminal) while its prompt has not been read. The cover takes in what waits
+// before it judges the screen, instead of taking the half-drawn screen as settled.
+TEST(TerminalHostCover, TakesInAPromptNotReadYetBeforeItJudgesTheScreen)
+{
+    // The startup file prints a line, then waits for the test before it sets the prompt.
+    const HomeFile rc(QStringLiteral(".bashrc"),
+                      "printf 'me at host\\n'\nwhile [ ! -e ~/go ]; do sleep 0.05; done\nPS1='me at host\\n$ '\n");
+    for (int attempt = 1;; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
         HostedTab tab(localShell(QStringLiteral("bash")));
-        ASSERT_TRUE(waitFor([&] { return tab.controller()->hasStarted() && !tab.controller()->isStartupCoverShown(); }));
-        EXPECT_GE(tab.controller()->startupRedrawCount(), 1);
-        EXPECT_LE(tab.controller()->startupRedrawCount(), TerminalHostController::coverMaximumRedraws);
-        // The shell cleared the screen and drew its prompt once.
+        ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("me at host")); }));
+        // From here the output is left waiting in the terminal, as when the event loop does
+        // not get to it, while the shell gets to its prompt and for a while after (longer than
+        // the cover takes to settle a quiet screen).
+        tab.pty().setOutputHeld(true);
+        {
+            const HomeFile go(QStringLiteral("go"), "");
+            ASSERT_TRUE(waitFor([&] { return tab.atPrompt(); }));
+        }
+        static_cast<void>(QTest::qWaitFor([&] { return !tab.controller()->isStartupCoverShown(); }, 1000));
+        tab.pty().setOutputHeld(false);
+        ASSERT_TRUE(waitFor([&] { return !tab.controller()->isStartupCoverShown(); }));
+        // The cover gives up 3 s after the launch: on a machine too busy for that, try again.
+        if (tab.controller()->startupRedrawCount() == 0 && clock.elapsed() >= TerminalHostController::coverDeadlineMilliseconds
+            && attempt < 5)
+            continue;
+        EXPECT_GE(tab.controller()->startupRedrawCount(), 1) << "attempt " << attempt << ", " << clock.elapsed() << " ms";
         EXPECT_TRUE(waitFor([&] {
             return !TerminalHostController::hasDuplicatedPrompt(tab.controller()->visibleScreenText());
         })) << tab.controller()->visibleScreenText().toStdString();
+        break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "host/LocalShellLaunchDescriptor.h"
 #include "host/TerminalGraphicsPolicy.h"
 #include "host/TerminalLaunchEnvironment.h"
+#include "host/TerminalStatusText.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/AppPaths.h"
 #include "preferences/L10n.h"
@@ -200,31 +201,17 @@ void TerminalHostController::dropStartupLines()
         m_session->markStartupCommandsFinished();
 }
 
-namespace {
-
-// Control characters of a remote text must not reach the terminal.
-QString withoutControlCharacters(QStringView text)
-{
-    QString clean;
-    clean.reserve(text.size());
-    for (const QChar c : text)
-        clean.append(c.category() == QChar::Other_Control ? QChar(u' ') : c);
-    return clean;
-}
-
-}  // namespace
-
 void TerminalHostController::showStatusLine(const QString &text)
 {
     // Local status lines begin and end a line of their own.
-    m_terminalView->feedText(QStringLiteral("\r\n") + withoutControlCharacters(text) + QStringLiteral("\r\n"));
+    m_terminalView->feedText(QStringLiteral("\r\n") + TerminalStatusText::printable(text) + QStringLiteral("\r\n"));
 }
 
 void TerminalHostController::showStatusText(const QString &text, bool leadingBreak)
 {
     QStringList lines;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
-        lines.append(withoutControlCharacters(line));
+        lines.append(TerminalStatusText::printable(line));
     m_terminalView->feedText((leadingBreak ? QStringLiteral("\r\n") : QString()) + lines.join(QStringLiteral("\r\n"))
                              + QStringLiteral("\r\n"));
 }

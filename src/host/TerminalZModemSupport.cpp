@@ -1,6 +1,7 @@
 #include "host/TerminalZModemSupport.h"
 
 #include "host/TerminalHostController.h"
+#include "host/TerminalStatusText.h"
 #include "host/ZModemLocalTool.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/ZModemUploadPanel.h"
@@ -21,15 +22,6 @@ const QString uploadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_READY
 const QString uploadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_MISSING__");
 const QString downloadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_READY__");
 const QString downloadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_MISSING__");
-
-QString withoutControlCharacters(QStringView text)
-{
-    QString clean;
-    clean.reserve(text.size());
-    for (const QChar c : text)
-        clean.append(c.category() == QChar::Other_Control ? QChar(u' ') : c);
-    return clean;
-}
 
 }  // namespace
 
@@ -109,7 +101,7 @@ void TerminalZModemSupport::showLines(const QStringList &lines)
 {
     QString text = QStringLiteral("\r\n");
     for (const QString &line : lines)
-        text += withoutControlCharacters(line) + QStringLiteral("\r\n");
+        text += TerminalStatusText::printable(line) + QStringLiteral("\r\n");
     view()->feedText(text);
 }
 

@@ -32,29 +32,36 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
 
-// Counts the paints of a widget and notes on `clock` when the last one ended.
+// Counts the paints of one widget (whichever `target` names at the time, so a widget made
+// after the watch started counts from its first paint) and notes on `clock` when the last
+// one ended.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(const QElapsedTimer &clock)
+    PaintWatch(const QElapsedTimer &clock, std::function<QWidget *()> target)
         : m_clock(clock)
+        , m_target(std::move(target))
     {
+        qApp->installEventFilter(this);
     }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
     int paints = 0;
     double lastPaintEnd = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && watched == m_target()) {
             // The widget paints here, inside the filter, so the end of its painting is known.
-            watched->removeEventFilter(this);
+            qApp->removeEventFilter(this);
             QCoreApplication::sendEvent(watched, event);
-            watched->installEventFilter(this);
+            qApp->installEventFilter(this);
             ++paints;
             lastPaintEnd = double(m_clock.nsecsElapsed()) / 1e6;
             return true;
@@ -64,6 +71,7 @@ protected:
 
 private:
     const QElapsedTimer &m_clock;
+    std::function<QWidget *()> m_target;
 };
 
 // Counts the rows the list draws, passing everything on to its own delegate.
@@ -92,12 +100,17 @@ private:
 
 using AppBenchmark::atPrompt;
 
-// Milliseconds (fractional) on the watch's clock until the widget has painted once more.
-double untilPainted(PaintWatch &watch)
+// Milliseconds (fractional) on the watch's clock until the widget has painted once more. A
+// paint that never comes ends the run with a message: a step that waited in vain would only
+// add a wrong sample, and many of them would keep the run going for the better part of an hour.
+double untilPainted(PaintWatch &watch, const char *step)
 {
     const int before = watch.paints;
-    if (!QTest::qWaitFor([&] { return watch.paints > before; }, 20000))
-        return -1;
+    if (!QTest::qWaitFor([&] { return watch.paints > before; }, 20000)) {
+        std::printf("no paint within 20 s after: %s\n", step);
+        std::fflush(stdout);
+        std::exit(1);
+    }
     return watch.lastPaintEnd;
 }
 
@@ -153,14 +166,17 @@ int main(int argc, char *argv[])
                 filling.elapsed(), qlonglong(tab->historySearchSnapshot().size()));
 
     std::vector<double> opens, keys, scrolls, rowsPerStep;
+    const auto listViewport = [&content]() -> QWidget * {
+        CommandInspectorView *inspector = content.commandInspector();
+        return inspector ? inspector->list()->viewport() : nullptr;
+    };
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer clock;
-        PaintWatch watch(clock);
+        PaintWatch watch(clock, listViewport);
         clock.start();
         content.toggleRightPanel(TerminalRightPanel::commandInspector);
         CommandInspectorView *inspector = content.commandInspector();
-        inspector->list()->viewport()->installEventFilter(&watch);
-        opens.push_back(untilPainted(watch));
+        opens.push_back(untilPainted(watch, "opening the inspector"));
 
         // Each key until the list shows its result.
         for (const char key : QByteArrayLiteral("build 1")) {
@@ -168,19 +184,20 @@ int main(int argc, char *argv[])
                 break;
             clock.restart();
             QTest::keyClick(inspector->searchField(), key);
-            keys.push_back(untilPainted(watch));
+            keys.push_back(untilPainted(watch, "a key typed into the search"));
         }
         inspector->searchField()->clear();
         QTest::qWait(300);
-        // Scrolling: how long a step takes and how many rows it draws.
+        // Scrolling: how long a step takes and how many rows it draws. A step at the end of
+        // the list moves nothing and paints nothing: the steps stop there (a short list).
         CountingDelegate counting(inspector->list()->itemDelegate());
         inspector->list()->setItemDelegate(&counting);
         QScrollBar *bar = inspector->list()->verticalScrollBar();
-        for (int step = 0; step < 20; ++step) {
+        for (int step = 0; step < 20 && bar->value() < bar->maximum(); ++step) {
             counting.rowsDrawn = 0;
             clock.restart();
             bar->setValue(bar->value() + 120);
-            scrolls.push_back(untilPainted(watch));
+            scrolls.push_back(untilPainted(watch, "a scroll step"));
             rowsPerStep.push_back(counting.rowsDrawn);
             if (qEnvironmentVariableIsSet("TIDEWELL_BENCH_TRACE"))
                 std::printf("step %d: value %d, rows %d, %.1f ms\n", step, bar->value(), counting.rowsDrawn, scrolls.back());
@@ -191,6 +208,10 @@ int main(int argc, char *argv[])
     }
     report("open until the list painted", opens);
     report("search key until painted", keys);
+    if (scrolls.empty()) {
+        std::printf("the list is too short to scroll\n");
+        return 0;
+    }
     report("scroll step of 120 px until painted", scrolls);
     report("rows drawn per scroll step", rowsPerStep, "rows");
     return 0;

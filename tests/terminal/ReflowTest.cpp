@@ -230,6 +230,44 @@ TEST(Scrollback, PackedLinesKeepEverythingACellHolds)
     EXPECT_LE(packed.size(), 210u);
 }
 
+// A cell keeps a few marks in place and more on the heap; every count, up to the cluster
+// limit, survives the screen, copies and moves of its row, packing, and a reflow.
+TEST(Scrollback, MarksOfEveryCountStayWithTheirCell)
+{
+    for (const int count : {1, 6, 7, 8, 9, 30, 31, 32, 40}) {
+        SCOPED_TRACE(count);
+        const std::u32string expected(std::size_t(std::min(count, limits::maxClusterExtra)), U'\u0301');
+        TerminalEmulator emulator({6, 2}, 100);
+        std::string input = "xa";
+        for (int i = 0; i < count; ++i)
+            input += "\u0301";
+        emulator.feed(input + "b");
+        const Row &row = emulator.screen().row(0);
+        ASSERT_NE(row.extra(1), nullptr);
+        EXPECT_EQ(row.extra(1)->combining, expected);
+
+        Row copy = row;
+        Row assigned(3);
+        assigned = copy;
+        const Row moved = std::move(copy);
+        EXPECT_EQ(moved.extra(1)->combining, expected);
+        EXPECT_EQ(assigned.extra(1)->combining, expected);
+        EXPECT_EQ(assigned.text(), row.text());
+
+        std::vector<std::uint8_t> packed;
+        CompactLine::encode(row, packed);
+        EXPECT_EQ(CompactLine::decode(packed).extra(1)->combining, expected);
+
+        // Narrower than the text and back: the marked cell wraps to the next row and returns.
+        emulator.resize({1, 2});
+        emulator.resize({6, 2});
+        const Row &back = emulator.screen().row(emulator.screen().cursor().row);
+        ASSERT_NE(back.extra(1), nullptr);
+        EXPECT_EQ(back.extra(1)->combining, expected);
+        EXPECT_EQ(back.cells[1].ch, U'a');
+    }
+}
+
 TEST(Scrollback, KeepsTheNewestLinesUpToItsLimit)
 {
     TerminalEmulator emulator({10, 2}, 500);

@@ -2,9 +2,9 @@
 
 #include "core/CellAttributes.h"
 #include "core/Color.h"
+#include "screen/MarkList.h"
 
 #include <cstdint>
-#include <string>
 
 namespace terminal {
 
@@ -64,7 +64,7 @@ struct ImageRun {
 
 // Data few cells carry, kept beside the row.
 struct CellExtra {
-    std::u32string combining;  // code points joined to the cell's character (marks, emoji sequences)
+    MarkList combining;  // code points joined to the cell's character (marks, emoji sequences)
     std::uint32_t hyperlink = 0;
     Color underlineColor;
     ImageFragment image;

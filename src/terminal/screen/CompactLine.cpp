@@ -106,6 +106,26 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
 }
 
 
+// Writes a cell's side record at `w` and returns the end. Out of line, and taking no reference
+// to the packing loop's write position, so that the loop keeps it in a register: few cells
+// have a side record.
+[[gnu::noinline]] std::uint8_t *putExtra(std::uint8_t *w, const CellExtra &extra)
+{
+    *w++ = (opExtra);
+    putVarint(w, extra.hyperlink);
+    putColor(w, extra.underlineColor);
+    putVarint(w, std::uint32_t(extra.combining.size()));
+    for (char32_t mark : extra.combining)
+        putUtf8(w, mark);
+    if (extra.image.placement) {
+        *w++ = opImage;
+        putVarint(w, extra.image.placement);
+        putVarint(w, extra.image.column);
+        putVarint(w, extra.image.row);
+    }
+    return w;
+}
+
 // Packs the run of characters in the current rendition that starts at `cell` (whose side
 // record, if any, is already written; no other cell of the run may have one) and returns
 // the cell after it. Characters go out as plain UTF-8, wide ones marked. The colours are
@@ -219,20 +239,8 @@ std::size_t encodeInto(const Row &row, std::uint8_t *out)
             bg = cell.background;
             flags = rendition;
         }
-        if (const CellExtra *extra = row.extra(c)) {
-            *w++ = (opExtra);
-            putVarint(w, extra->hyperlink);
-            putColor(w, extra->underlineColor);
-            putVarint(w, std::uint32_t(extra->combining.size()));
-            for (char32_t mark : extra->combining)
-                putUtf8(w, mark);
-            if (extra->image.placement) {
-                *w++ = opImage;
-                putVarint(w, extra->image.placement);
-                putVarint(w, extra->image.column);
-                putVarint(w, extra->image.row);
-            }
-        }
+        if (const CellExtra *extra = row.extra(c))
+            w = putExtra(w, *extra);
         if (cell.ch == 0) {
             // A run of blanks in one rendition.
             int run = 1;

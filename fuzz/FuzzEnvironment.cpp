@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -52,6 +53,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+QString defaultsPath() { return home() + QStringLiteral("/.config/Tidewell/defaults.json"); }
+
+void writeStoredValue(const char *key, const QByteArray &value)
+{
+    QJsonObject stored;
+    stored.insert(QString::fromLatin1(key), QString::fromUtf8(value));
+    writeFile(defaultsPath(), QJsonDocument(stored).toJson());
 }
 
 }  // namespace FuzzEnvironment

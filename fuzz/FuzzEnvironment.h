@@ -21,6 +21,11 @@ void prepare();
 QString home();
 // Replaces the file with `bytes`, making its folders first.
 void writeFile(const QString &path, const QByteArray &bytes);
+// The user defaults file of the prepared home.
+QString defaultsPath();
+// Makes the user defaults file hold one stored value: `key`, with `value` read as UTF-8 as
+// its text (how the stores keep their records).
+void writeStoredValue(const char *key, const QByteArray &value);
 
 inline QByteArray bytes(const std::uint8_t *data, std::size_t size)
 {

@@ -5,8 +5,6 @@
 #include "platform/UserDefaults.h"
 #include "ssh/SSHConnectionStore.h"
 
-#include <QJsonObject>
-
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -17,11 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString path = FuzzEnvironment::home() + QStringLiteral("/.config/Tidewell/defaults.json");
-    QJsonObject stored;
-    stored.insert(QString::fromLatin1(SSHConnectionStore::storageKey), QString::fromUtf8(FuzzEnvironment::bytes(data, size)));
-    FuzzEnvironment::writeFile(path, QJsonDocument(stored).toJson());
-    UserDefaults defaults(path);
+    FuzzEnvironment::writeStoredValue(SSHConnectionStore::storageKey, FuzzEnvironment::bytes(data, size));
+    UserDefaults defaults(FuzzEnvironment::defaultsPath());
     bool unreadable = false;
     for (const SSHConnectionProfile &profile : SSHConnectionStore::loadProfiles(defaults, &unreadable)) {
         FuzzEnvironment::checkRoundTrip(profile, "stored ssh profile round trip");

@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString path = FuzzEnvironment::home() + QStringLiteral("/.config/Tidewell/defaults.json");
-    FuzzEnvironment::writeFile(path, FuzzEnvironment::bytes(data, size));
-    UserDefaults defaults(path);
+    FuzzEnvironment::writeFile(FuzzEnvironment::defaultsPath(), FuzzEnvironment::bytes(data, size));
+    UserDefaults defaults(FuzzEnvironment::defaultsPath());
     TerminalPreferences preferences(defaults);
     const qint64 scrollback = preferences.scrollbackLines();
     if (scrollback != TerminalPreferences::clampedScrollbackLines(scrollback))

@@ -6,8 +6,6 @@
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalProfileStore.h"
 
-#include <QJsonObject>
-
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -18,12 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString path = FuzzEnvironment::home() + QStringLiteral("/.config/Tidewell/defaults.json");
-    QJsonObject stored;
-    stored.insert(QString::fromLatin1(TerminalProfileStore::storageKey),
-                  QString::fromUtf8(FuzzEnvironment::bytes(data, size)));
-    FuzzEnvironment::writeFile(path, QJsonDocument(stored).toJson());
-    UserDefaults defaults(path);
+    FuzzEnvironment::writeStoredValue(TerminalProfileStore::storageKey, FuzzEnvironment::bytes(data, size));
+    UserDefaults defaults(FuzzEnvironment::defaultsPath());
     TerminalProfileStore store(defaults);
     for (const TerminalProfile &profile : store.profiles())
         FuzzEnvironment::checkRoundTrip(profile, "stored profile round trip");

@@ -80,6 +80,7 @@ TerminalHostController::~TerminalHostController()
     if (m_terminalView) {
         m_terminalView->onProcessTerminated = nullptr;
         m_terminalView->onReceivedProcessData = nullptr;
+        m_terminalView->setOutputReader({});
         m_terminalView->onSendToProcess = nullptr;
     }
     m_zmodem.reset();
@@ -152,6 +153,21 @@ void TerminalHostController::installHooks()
         return !self || self->sendHook(bytes, echoEnabled);
     };
     view->onReceivedProcessData = [self](const QByteArray &bytes) { return self && self->receiveHook(bytes); };
+    // The session reads the shell's reports where they stand in the stream, so each command
+    // gets exactly the output between its start and its end: beside the engine, on the thread
+    // that parses the output, and applied here in order.
+    if (m_session) {
+        view->setOutputReader([stream = m_session->outputStream(),
+                               session = m_session](QByteArrayView bytes) -> std::function<void()> {
+            QList<TerminalSessionOutputStream::Piece> pieces = stream->read(bytes);
+            if (pieces.isEmpty())
+                return {};
+            return [session, pieces = std::move(pieces)] {
+                if (session)
+                    session->applyOutput(pieces);
+            };
+        });
+    }
     view->onProcessOutputCommitted = [self] {
         if (self)
             self->outputCommitted();
@@ -343,13 +359,8 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
     if (!m_startupLines.isEmpty())
         m_lastOutputAt = now();
     collectSSHDiagnostics(bytes);
-    if (m_zmodem->takeOutput(bytes))
-        return true;
-    // The session reads the shell's reports where they stand in the stream, so each command
-    // gets exactly the output between its start and its end.
-    if (m_session)
-        m_session->receiveOutput(bytes);
-    return false;
+    // What ZMODEM takes is not shown, and the session's reader (beside the engine) never sees it.
+    return m_zmodem->takeOutput(bytes);
 }
 
 void TerminalHostController::processTerminated(std::optional<int> status)

@@ -118,6 +118,32 @@ TEST_P(HostedShell, TypesStartupLinesOnceTheShellWaitsAtItsPrompt)
     EXPECT_FALSE(blocks.at(0).outputTail.contains(QStringLiteral("got-"))) << blocks.at(0).outputTail.toStdString();
 }
 
+// A command that floods: its output is read on the view's output thread, and the shell's
+// reports around it still mark exactly where it began and ended.
+TEST_P(HostedShell, AFloodingCommandGetsExactlyItsOutput)
+{
+    HostedTab tab(localShell(shell()));
+    ASSERT_TRUE(tab.waitForPrompt());
+    const int lines = 300000;
+    ASSERT_TRUE(tab.run(QStringLiteral("seq 1 %1; echo end-of-flood").arg(lines)));
+    ASSERT_TRUE(tab.run(QStringLiteral("echo after-the-flood")));
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    ASSERT_EQ(blocks.size(), 2);
+    expectBlocks(blocks, {{"seq 1 300000; echo end-of-flood", Lifecycle::succeeded, 0},
+                          {"echo after-the-flood", Lifecycle::succeeded, 0}});
+    // zsh may mark a missing line end with a line of blanks of its own before its report.
+    const QString flooded = blocks.at(0).outputTail.trimmed();
+    EXPECT_TRUE(flooded.endsWith(QStringLiteral("299999\n300000\nend-of-flood"))) << flooded.right(200).toStdString();
+    EXPECT_FALSE(flooded.contains(QStringLiteral("after-the-flood")));
+    qint64 characters = QByteArrayLiteral("end-of-flood\n").size();
+    for (int i = 1; i <= lines; ++i)
+        characters += QByteArray::number(i).size() + 1;
+    // Every character of it was counted, and nothing of the prompt around it.
+    EXPECT_GE(blocks.at(0).outputCharacterCount, characters);
+    EXPECT_LE(blocks.at(0).outputCharacterCount, characters + tab.view()->columns() + 8);
+    EXPECT_EQ(blocks.at(1).outputTail.trimmed(), QStringLiteral("after-the-flood"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, HostedShell, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto &info) { return std::string(info.param); });
 

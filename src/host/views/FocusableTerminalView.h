@@ -22,16 +22,16 @@ struct TerminalSelectionAutoscroll;
 // here on the main thread, in stream order, then goes (1) to `onReceivedProcessData`, the
 // controller's chain of consumers that see output before the engine: those that take it
 // whole while they run (tunnel frames, ZMODEM transfers and detection) answer true and the
-// chunk is never shown; observers (SSH diagnostics, the session's bookkeeping of reports,
-// titles and the running command's tail) look and let it pass; (2) to the engine: parsed at
-// once when small and nothing waits, else on the view's output thread; (3)
-// `onProcessOutputCommitted` then tells the controller, which takes its snapshots (reading
-// the screen catches the engine up). Input reaches `onSendToProcess` only after every
-// consumer, the engine included, has seen the output written before it
-// (deliverWaitingOutput, finishOutput). The owner (the tab's host controller)
-// fills the hooks in once; a hook that is not set lets everything through. The view also
-// tells its owner when it may be able to start the process (it moved into a window or
-// changed size) and asks for focus on a click.
+// chunk is never shown; observers (the SSH startup typer, SSH diagnostics) look and let it
+// pass; (2) to the output reader (the session's reports, plain text and the running
+// command's tail) and the engine: both at once here when the chunk is small and nothing
+// waits, else on the view's output thread, with what the reader read applied here in order;
+// (3) `onProcessOutputCommitted` then tells the controller, which takes its snapshots.
+// Input reaches `onSendToProcess` only after every consumer, the reader and the engine
+// included, has seen the output written before it (deliverWaitingOutput, finishOutput). The
+// owner (the tab's host controller) fills the hooks in once; a hook that is not set lets
+// everything through. The view also tells its owner when it may be able to start the
+// process (it moved into a window or changed size) and asks for focus on a click.
 class FocusableTerminalView : public terminal::LocalProcessTerminalView
 {
     Q_OBJECT

@@ -85,7 +85,7 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
     m_lastReceived.start();
     m_burstBytes += bytes.size();
     if (bytes.size() <= maxFeedAtOnce && m_burstBytes <= floodBytes && backgroundOutputBytes() == 0) {
-        feed(bytes);
+        feedOutput(bytes);
         return;
     }
     feedInBackground(bytes);

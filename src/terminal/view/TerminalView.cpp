@@ -252,6 +252,28 @@ void TerminalView::feed(const QByteArray &bytes)
     handOnOutput();
 }
 
+void TerminalView::feedOutput(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    finishOutput();
+    std::function<void()> read;
+    {
+        const EngineLock lock = lockEngine();
+        if (m_outputReader)
+            read = m_outputReader(bytes);
+    }
+    if (read)
+        read();
+    feed(bytes);
+}
+
+void TerminalView::setOutputReader(OutputReader reader)
+{
+    const EngineLock lock = lockEngine();
+    m_outputReader = std::move(reader);
+}
+
 void TerminalView::feedText(const QString &text)
 {
     feed(text.toUtf8());
@@ -273,7 +295,15 @@ void TerminalView::feedInBackground(const QByteArray &bytes)
         return;
     if (!m_outputThread)
         m_outputThread = std::make_unique<TerminalOutputThread>(
-            m_engineLock, [this](std::string_view slice) { feedEngine(slice); }, [this] { postOutputHandOn(); });
+            m_engineLock,
+            [this](std::string_view slice) {
+                if (m_outputReader) {
+                    if (std::function<void()> read = m_outputReader(QByteArrayView(slice.data(), qsizetype(slice.size()))))
+                        m_pendingReads.push_back(std::move(read));
+                }
+                feedEngine(slice);
+            },
+            [this] { postOutputHandOn(); });
     m_outputThread->push(bytes);
 }
 
@@ -295,6 +325,33 @@ void TerminalView::catchUpEngine() const
 {
     if (m_outputThread && m_outputThread->finish())
         postOutputHandOn();
+    applyReadOutput();
+}
+
+void TerminalView::applyReadOutput() const
+{
+    for (;;) {
+        std::vector<std::function<void()>> reads;
+        {
+            const EngineLock lock = lockEngine();
+            if (m_applyingReads)
+                return;
+            reads.swap(m_pendingReads);
+        }
+        if (reads.empty())
+            return;
+        runReadOutput(reads);
+    }
+}
+
+void TerminalView::runReadOutput(std::vector<std::function<void()>> &reads) const
+{
+    // What one of them does may catch up again (input, a text read): the rest waits for it
+    // here, in order.
+    m_applyingReads = true;
+    for (auto &apply : reads)
+        apply();
+    m_applyingReads = false;
 }
 
 void TerminalView::finishOutput()
@@ -309,6 +366,7 @@ void TerminalView::handOnOutput()
 {
     afterOutput();
     scheduleAnimation();
+    applyReadOutput();
     dispatchEvents();
 }
 
@@ -317,15 +375,21 @@ void TerminalView::dispatchEvents()
     if (m_inFeed)
         return;
     m_inFeed = true;
-    // A callback may feed more output, which adds to the list: the loop takes it too.
+    // A callback may feed more output, which adds to the list: the loop takes it too. What the
+    // output reader read is taken with the events the same output raised, and applied first.
     for (;;) {
+        std::vector<std::function<void()>> reads;
         std::vector<std::function<void()>> events;
         {
             const EngineLock lock = lockEngine();
+            if (!m_applyingReads)
+                reads.swap(m_pendingReads);
             events.swap(m_pendingEvents);
         }
-        if (events.empty())
+        if (reads.empty() && events.empty())
             break;
+        if (!reads.empty())
+            runReadOutput(reads);
         for (auto &call : events)
             call();
     }

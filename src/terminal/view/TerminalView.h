@@ -11,10 +11,12 @@
 #include "view/TerminalViewDelegate.h"
 
 #include <QAbstractScrollArea>
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,7 +39,9 @@ class KeyboardLayout;
 // slice per hold). The engine's events (titles, bells, replies, mode changes) are collected
 // under the lock and handed on here, in stream order. Catching up (finishOutput) feeds here
 // what still waits; as only this thread hands output over, the engine is then this thread's
-// until it hands over more.
+// until it hands over more. An output reader (setOutputReader) reads the process's output
+// beside the engine, on whichever thread parses it, and what it read is applied here ahead
+// of the engine's events for the same output and at every catch-up.
 class TerminalView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -149,6 +153,16 @@ public:
     QString markedText() const { return m_preedit; }
     bool hasMarkedText() const { return !m_preedit.isEmpty(); }
 
+    // Reads the process's output where it stands in the stream, just before the engine parses
+    // it, and returns what to do with that on this thread (or nothing). It is called on this
+    // thread for output fed at once, and what it returns runs there and then; for output
+    // handed to the output thread it is called there, under the engine lock, so it must touch
+    // nothing of this thread's, and what it returns runs here before the engine's events of
+    // the same output are handed on, and at the latest when the engine is caught up (input,
+    // the end of the process, emulator(), the texts). Output fed with feed() is not read.
+    using OutputReader = std::function<std::function<void()>(QByteArrayView)>;
+    void setOutputReader(OutputReader reader);
+
     // The engine with all output handed over so far parsed. Use it before control returns to
     // the event loop, which may hand the output thread more.
     TerminalEmulator &emulator()
@@ -187,8 +201,12 @@ protected:
     using EngineLock = std::unique_lock<std::recursive_mutex>;
     // Held for every use of the emulator on this thread while an output thread may feed it.
     EngineLock lockEngine() const { return EngineLock(m_engineLock); }
-    // Hands output to the output thread, behind whatever waits there; it is parsed there and
-    // painted with a later frame. Output fed here with feed() never overtakes it.
+    // The process's output, parsed here at once after everything handed over before it, and
+    // read by the output reader first.
+    void feedOutput(const QByteArray &bytes);
+    // Hands the process's output to the output thread, behind whatever waits there; it is read
+    // and parsed there and painted with a later frame. Output fed here with feed() or
+    // feedOutput() never overtakes it.
     void feedInBackground(const QByteArray &bytes);
     // Bytes handed to the output thread and not yet parsed.
     qsizetype backgroundOutputBytes() const { return m_outputThread ? m_outputThread->queuedBytes() : 0; }
@@ -225,9 +243,12 @@ private:
 
     // Parses bytes; the engine lock is held, on either thread.
     void feedEngine(std::string_view bytes);
-    // Feeds the rest of the output thread's queue on this thread; its events follow from the
-    // event loop.
+    // Feeds the rest of the output thread's queue on this thread and applies what the output
+    // reader read; the engine's events follow from the event loop.
     void catchUpEngine() const;
+    // Runs what the output reader read, in order; not again from inside one of them.
+    void applyReadOutput() const;
+    void runReadOutput(std::vector<std::function<void()>> &reads) const;
     void postOutputHandOn() const;
     void outputThreadFed();
     // What output changed (scrolling, the selection, a frame) and the events it raised.
@@ -317,6 +338,10 @@ private:
     // feed or send from inside its callbacks. These and the counts after them are guarded by
     // the engine lock.
     std::vector<std::function<void()>> m_pendingEvents;
+    // What the output reader read on the output thread, applied ahead of the events.
+    OutputReader m_outputReader;
+    mutable std::vector<std::function<void()>> m_pendingReads;
+    mutable bool m_applyingReads = false;
     QByteArray m_pendingReplies;  // answers to queries, sent by one of the pending events
     std::uint64_t m_scrolledSinceHandOn = 0;  // lines scrolled off by output not handed on yet
     qint64 m_bytesSinceHandOn = 0;

@@ -84,6 +84,7 @@ class BackgroundFedView : public TerminalView {
 public:
     using TerminalView::backgroundOutputBytes;
     using TerminalView::feedInBackground;
+    using TerminalView::feedOutput;
 };
 
 // Records on which thread each event arrived.
@@ -217,6 +218,96 @@ TEST(TerminalOutputThreadView, PaintingSelectingSearchingAndResizingGoOnWhileThe
     for (qsizetype i = 1; i < lines.size(); ++i)
         ASSERT_EQ(lines[i - 1].mid(5).toInt() + 1, lines[i].mid(5).toInt()) << lines[i - 1].toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("line %1").arg(total));
+}
+
+// An output reader that keeps what it read (under the engine lock, on either thread) and
+// what was applied on the view's thread; titles note how much was applied when they came.
+struct ReaderFixture : BackgroundFixture {
+    class TitleDelegate : public ThreadCheckingDelegate {
+    public:
+        void titleChanged(TerminalView *view, const QString &title) override
+        {
+            appliedAtTitle.append(applied->size());
+            ThreadCheckingDelegate::titleChanged(view, title);
+        }
+        const QByteArray *applied = nullptr;
+        QList<qsizetype> appliedAtTitle;
+    };
+
+    ReaderFixture()
+    {
+        titles.applied = &applied;
+        view.setDelegate(&titles);
+        view.setOutputReader([this](QByteArrayView bytes) -> std::function<void()> {
+            read += bytes;
+            return [this, copy = bytes.toByteArray()] {
+                appliedOffThread = appliedOffThread || QThread::currentThread() != qApp->thread();
+                applied += copy;
+            };
+        });
+    }
+    ~ReaderFixture() { view.setDelegate(nullptr); }
+
+    // Written by the reader under the engine lock; read here once the view has caught up.
+    QByteArray read;
+    QByteArray applied;
+    bool appliedOffThread = false;
+    TitleDelegate titles;
+};
+
+TEST(TerminalOutputThreadView, TheOutputReaderSeesEveryByteOnceAndIsAppliedAheadOfTheEventsOfTheSameOutput)
+{
+    ReaderFixture f;
+    QByteArray stream;
+    QList<qsizetype> titleEnds;
+    const auto output = [&](const QByteArray &bytes, bool atOnce) {
+        stream += bytes;
+        if (bytes.contains("\x1b]0;"))
+            titleEnds.append(stream.size());
+        if (atOnce)
+            f.view.feedOutput(bytes);
+        else
+            f.view.feedInBackground(bytes);
+    };
+    for (int round = 0; round < 6; ++round) {
+        output(numberedLines(1, 20000), false);
+        output("\x1b]0;title " + QByteArray::number(round) + "\x07", round % 2 == 0);
+        // The view's own lines are not the process's output: never read.
+        f.view.feed("status line\r\n");
+        output(numberedLines(1, 10000), false);
+        if (round % 3 == 0)
+            QApplication::processEvents();
+    }
+    ASSERT_TRUE(f.settled());
+    EXPECT_TRUE(f.read == stream) << "read " << f.read.size() << " of " << stream.size() << " bytes";
+    EXPECT_TRUE(f.applied == stream) << "applied " << f.applied.size() << " of " << stream.size() << " bytes";
+    EXPECT_FALSE(f.appliedOffThread);
+    ASSERT_EQ(f.titles.titles.size(), 6);
+    // Each title came after what was read up to it had been applied.
+    for (qsizetype i = 0; i < titleEnds.size(); ++i)
+        EXPECT_GE(f.titles.appliedAtTitle.at(i), titleEnds.at(i)) << "title " << i;
+}
+
+TEST(TerminalOutputThreadView, EveryCatchUpAppliesWhatTheReaderRead)
+{
+    const std::vector<std::pair<const char *, std::function<void(TerminalView &)>>> catchUps = {
+        {"the emulator", [](TerminalView &v) { v.emulator(); }},
+        {"the visible text", [](TerminalView &v) { v.visibleText(); }},
+        {"the whole text", [](TerminalView &v) { v.bufferText(); }},
+        {"a key", [](TerminalView &v) { QTest::keyClick(&v, Qt::Key_X); }},
+        {"output fed here", [](TerminalView &v) { v.feed("local\r\n"); }},
+    };
+    for (const auto &[name, catchUp] : catchUps) {
+        SCOPED_TRACE(name);
+        ReaderFixture f;
+        const QByteArray flood = numberedLines(1, 100000);
+        f.view.feedInBackground(flood);
+        catchUp(f.view);
+        // No turn of the event loop in between: all of it was applied by the catch-up.
+        EXPECT_EQ(f.applied.size(), flood.size());
+        ASSERT_TRUE(f.settled());
+        EXPECT_TRUE(f.applied == flood);
+    }
 }
 
 // A process-backed view whose waiting output can be watched.

@@ -31,12 +31,20 @@ void TerminalHostController::scheduleOutputSnapshot()
 void TerminalHostController::takeOutputSnapshot()
 {
     m_snapshotTimer.stop();
-    m_cachedHistoryText = bufferText();
+    // The engine as the output thread has it now: a flood's backlog is not parsed here for a
+    // snapshot. One that trails the output is followed by another, so the last one has it all.
+    QString text;
+    const bool trailing = m_terminalView->readEngineAsItStands([&text](const terminal::TerminalEmulator &emulator) {
+        text = TerminalHistoryTail::capture(emulator.screen(), TerminalSession::maxHistorySearchCharacters);
+    });
+    m_cachedHistoryText = std::move(text);
     ++m_contentRevision;
     if (m_session)
         m_session->updateOutput(*m_cachedHistoryText);
     // Counted from the end, so a long capture still leaves the full interval free of them.
     m_lastOutputSnapshot = now();
+    if (trailing)
+        scheduleOutputSnapshot();
 }
 
 QString TerminalHostController::bufferText() const

@@ -142,6 +142,8 @@ TEST_P(HostedShell, AFloodingCommandGetsExactlyItsOutput)
     EXPECT_GE(blocks.at(0).outputCharacterCount, characters);
     EXPECT_LE(blocks.at(0).outputCharacterCount, characters + tab.view()->columns() + 8);
     EXPECT_EQ(blocks.at(1).outputTail.trimmed(), QStringLiteral("after-the-flood"));
+    // The output snapshots trailed the flood while it ran; the last one has all of it.
+    EXPECT_TRUE(waitFor([&] { return tab.session->historySearchSnapshot().contains(QStringLiteral("after-the-flood")); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, HostedShell, ::testing::Values("zsh", "bash", "fish"),

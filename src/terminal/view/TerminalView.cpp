@@ -328,6 +328,13 @@ void TerminalView::catchUpEngine() const
     applyReadOutput();
 }
 
+bool TerminalView::readEngineAsItStands(const std::function<void(const TerminalEmulator &)> &read) const
+{
+    const EngineLock lock = lockEngine();
+    read(m_emulator);
+    return backgroundOutputBytes() > 0 || !m_pendingReads.empty();
+}
+
 void TerminalView::applyReadOutput() const
 {
     for (;;) {

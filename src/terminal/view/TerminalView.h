@@ -163,6 +163,12 @@ public:
     using OutputReader = std::function<std::function<void()>(QByteArrayView)>;
     void setOutputReader(OutputReader reader);
 
+    // Runs `read` with the engine as it stands, under the engine lock, without catching up:
+    // output still waiting for the output thread is not in it, nor applied by the output
+    // reader. For reads that may trail the output (periodic snapshots) and should not parse a
+    // flood's backlog on this thread. True when something was still waiting.
+    bool readEngineAsItStands(const std::function<void(const TerminalEmulator &)> &read) const;
+
     // The engine with all output handed over so far parsed. Use it before control returns to
     // the event loop, which may hand the output thread more.
     TerminalEmulator &emulator()

@@ -310,6 +310,29 @@ TEST(TerminalOutputThreadView, EveryCatchUpAppliesWhatTheReaderRead)
     }
 }
 
+// A periodic snapshot reads the engine as the thread has it: it neither parses the backlog
+// here nor applies what was read, and says that it trails until the thread is through.
+TEST(TerminalOutputThreadView, ReadingAsItStandsLeavesTheBacklogToTheThread)
+{
+    ReaderFixture f;
+    f.view.feedInBackground(numberedLines(1, 400000));
+    const qsizetype appliedBefore = f.applied.size();
+    qsizetype waiting = 0;
+    const bool trailing = f.view.readEngineAsItStands([&](const TerminalEmulator &) {
+        waiting = f.view.backgroundOutputBytes();
+    });
+    EXPECT_EQ(f.applied.size(), appliedBefore);
+    if (waiting > 0)
+        EXPECT_TRUE(trailing);
+    ASSERT_TRUE(f.settled());
+    std::string lastRow;
+    EXPECT_FALSE(f.view.readEngineAsItStands([&](const TerminalEmulator &emulator) {
+        const TerminalScreen &screen = emulator.screen();
+        lastRow = screen.rowText(screen.cursor().row - 1);
+    }));
+    EXPECT_EQ(lastRow, "line 400000");
+}
+
 // A process-backed view whose waiting output can be watched.
 class WatchedProcessView : public LocalProcessTerminalView {
 public:

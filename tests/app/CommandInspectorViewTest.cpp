@@ -274,7 +274,7 @@ QImage shownPixels(QWidget *widget)
 
 TEST_F(CommandInspectorViewTest, RowsThatMoveLeaveNothingOfTheOldCardsBetweenThem)
 {
-    for (const QString &command : {"seq 1 6", "echo short-a", "seq 10 16", "echo short-b", "seq 20 26"})
+    for (const char *command : {"seq 1 6", "echo short-a", "seq 10 16", "echo short-b", "seq 20 26"})
         ASSERT_TRUE(run(tab(), command));
     openInspector();
     CommandBlockListView *list = inspector()->list();

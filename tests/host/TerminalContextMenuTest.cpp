@@ -100,7 +100,8 @@ QString clipboardText()
     // The owner answers requests from the event loop, so the reader runs beside it.
     QProcess reader;
     reader.start(xclip, {"-o", "-selection", "clipboard"});
-    QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 30000);
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 30000))
+        ADD_FAILURE() << "xclip did not end";
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
@@ -272,7 +273,8 @@ TEST(SelectionAutoscroll, DraggingPastTheTopScrollsEveryTickAndStopsOnRelease)
             const int before = seen.count(type);
             QProcess::execute(xdotool, arguments);
             // The event reaches the view from the event loop.
-            QTest::qWaitFor([&] { return seen.count(type) > before; }, 10000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seen.count(type) > before; }, 10000))
+                << "the X server's event never reached the view";
             return;
         }
         QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,

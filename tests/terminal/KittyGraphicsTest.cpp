@@ -89,8 +89,9 @@ TEST_P(KittyErrors, AreRepliedAndChangeNothing)
     emulator.feed(GetParam().sequence);
     EXPECT_EQ(recorder.replies, GetParam().reply);
     EXPECT_EQ(emulator.screen().cursor(), (Point {0, 0}));
-    if (std::string_view(GetParam().name).find("query") == std::string_view::npos)
+    if (std::string_view(GetParam().name).find("query") == std::string_view::npos) {
         EXPECT_EQ(emulator.images().imageCount(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

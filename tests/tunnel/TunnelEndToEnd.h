@@ -34,7 +34,8 @@ private:
 // Bridges as the application makes them, optionally without the helper builds (the fallback
 // script is used then), keeping every token they were given.
 struct TunnelFactory {
-    bool withHelperBuilds = true;
+    explicit TunnelFactory(bool withHelperBuilds = true) : withHelperBuilds(withHelperBuilds) {}
+    bool withHelperBuilds;
     QStringList tokens;
     SessionTunnelBridging::Factory make();
 };

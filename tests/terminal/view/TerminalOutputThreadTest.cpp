@@ -322,8 +322,7 @@ TEST(TerminalOutputThreadView, ReadingAsItStandsLeavesTheBacklogToTheThread)
         waiting = f.view.backgroundOutputBytes();
     });
     EXPECT_EQ(f.applied.size(), appliedBefore);
-    if (waiting > 0)
-        EXPECT_TRUE(trailing);
+    EXPECT_TRUE(waiting == 0 || trailing);
     ASSERT_TRUE(f.settled());
     std::string lastRow;
     EXPECT_FALSE(f.view.readEngineAsItStands([&](const TerminalEmulator &emulator) {

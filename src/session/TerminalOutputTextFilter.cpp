@@ -1,5 +1,8 @@
 #include "session/TerminalOutputTextFilter.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char escape = 0x1b;
@@ -8,6 +11,20 @@ constexpr char bell = 0x07;
 bool cancels(char c) { return c == 0x18 || c == 0x1a; }
 // Text, UTF-8 bytes and the controls that edit a line stay; other controls go.
 bool keptInGround(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\b' || (c & 0x80) || (c >= 0x20 && c != 0x7f); }
+
+// Whether eight bytes are all kept without a look at each: none below 0x20 (the controls
+// and ESC) and none DEL. Bytes from 0x80 up (UTF-8) are kept.
+bool plainWordAt(const char *at)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t belowSpace = (word - ones * 0x20) & ~word & highBits;
+    const std::uint64_t notDelete = word ^ (ones * 0x7f);
+    const std::uint64_t isDelete = (notDelete - ones) & ~notDelete & highBits;
+    return (belowSpace | isDelete) == 0;
+}
 
 }  // namespace
 
@@ -35,8 +52,13 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
         if (m_state == State::ground) {
             // Text between sequences goes over a run at a time: output floods are mostly text.
             const char *const run = at;
-            while (at < end && keptInGround(*at))
+            for (;;) {
+                while (end - at >= 8 && plainWordAt(at))
+                    at += 8;
+                if (at == end || !keptInGround(*at))
+                    break;
                 ++at;
+            }
             kept.append(run, at - run);
             if (at < end && *at++ == escape)
                 m_state = State::escape;

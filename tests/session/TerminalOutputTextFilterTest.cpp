@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct FilterCase {
@@ -50,5 +52,35 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Utf8AcrossRuns", "caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x98\x80", QStringLiteral("caf\u00e9 \u2713 \U0001F600")},
         FilterCase{"InvalidUtf8Replaced", "a\xff" "b", QStringLiteral("a\uFFFD" "b")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Long runs of text go over several bytes at a time: any byte that is dropped or starts a
+// sequence must stop the run wherever it falls in them.
+TEST(OutputTextFilterRuns, LongTextReadsAsItDoesByteByByte)
+{
+    // Whole UTF-8 characters only: how the decoder treats a broken one depends on where the
+    // input is cut, which is not what this compares.
+    const QList<QByteArray> pieces = {"a", "Z", " ", ".", "0", "\t", "\n", "\r", "\b", "\x07", "\x0e", "\x1b",
+                                      "\x7f", "\x18", "[", "]", "m", ";", "\\", "\xc3\xa9", "\xe2\x9c\x93"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray output;
+        const int length = int(random() % 200);
+        for (int i = 0; i < length; ++i) {
+            // Mostly plain text, so that whole runs of eight and more occur.
+            output += random() % 4 ? QByteArray(1, char('a' + random() % 26)) : pieces.at(random() % pieces.size());
+        }
+        TerminalOutputTextFilter whole;
+        const QString text = whole.filter(output);
+        TerminalOutputTextFilter bytewise;
+        QString expected;
+        for (const char c : output)
+            expected += bytewise.filter(QByteArrayView(&c, 1));
+        ASSERT_EQ(text, expected) << output.toHex().toStdString();
+    }
+}
 
 }  // namespace

@@ -8,7 +8,6 @@ HostedTab::HostedTab(const TerminalLaunchConfiguration &configuration, QSize siz
                      SessionTunnelBridging::Factory tunnelBridges)
     : session(std::make_unique<TerminalSession>(1, configuration, TerminalHostController::factory(tunnelBridges)))
 {
-    QObject::connect(session.get(), &TerminalSession::executionContextChanged, session.get(), [this] { ++prompts; });
     session->setCommandCompletionHandler([this](TerminalSession &, const TerminalCommandBlock &) { ++completed; });
     window.resize(size);
     hostView = new TerminalHostView(session.get(), &settings.preferences, true, &window);
@@ -33,16 +32,16 @@ bool HostedTab::atPrompt() const
     if (!controller()->isProcessRunning())
         return false;
     const auto modes = pty().terminalModes();
-    return prompts > 0 && modes && !modes->canonical && pty().foregroundProcessGroup() == pty().processId();
+    return prompts() > 0 && modes && !modes->canonical && pty().foregroundProcessGroup() == pty().processId();
 }
 
 bool HostedTab::run(const QString &line)
 {
     const int before = completed;
-    const int promptsBefore = prompts;
+    const int promptsBefore = prompts();
     type(line);
     press(Qt::Key_Return);
-    return waitFor([&] { return completed > before && prompts > promptsBefore && atPrompt(); });
+    return waitFor([&] { return completed > before && prompts() > promptsBefore && atPrompt(); });
 }
 
 TerminalLaunchConfiguration localShell(const QString &shell)

@@ -61,7 +61,9 @@ public:
     std::unique_ptr<TerminalSession> session;
     QWidget window;
     TerminalHostView *hostView = nullptr;
-    int prompts = 0;
+    // Prompt reports so far. Each one counts, also one that reports the same place as the one
+    // before it (the session's change signal stays quiet then).
+    int prompts() const { return session->contextReportCount(); }
     int completed = 0;
 };
 

@@ -47,7 +47,6 @@ LiveLocalShell::LiveLocalShell(const TemporaryHome &home, const std::optional<Te
                          session.finishActiveCommandBlock(status.shellStatus(), TerminalCommandCompletionSource::processExit);
                          exited = true;
                      });
-    QObject::connect(&session, &TerminalSession::executionContextChanged, &session, [this] { ++prompts; });
     session.setCommandCompletionHandler([this](TerminalSession &, const TerminalCommandBlock &) { ++completed; });
     session.updateShellName(m_descriptor.shellName);
 
@@ -80,15 +79,15 @@ void LiveLocalShell::type(const QByteArray &keys)
 bool LiveLocalShell::runCommand(const QByteArray &line)
 {
     const int before = completed;
-    const int promptsBefore = prompts;
+    const int promptsBefore = prompts();
     type(line + "\r");
-    return waitFor([&] { return completed > before && prompts > promptsBefore && atPrompt(); });
+    return waitFor([&] { return completed > before && prompts() > promptsBefore && atPrompt(); });
 }
 
 bool LiveLocalShell::atPrompt() const
 {
     const auto modes = m_terminal.terminalModes();
-    return prompts > 0 && modes && !modes->canonical && m_terminal.foregroundProcessGroup() == m_terminal.processId();
+    return prompts() > 0 && modes && !modes->canonical && m_terminal.foregroundProcessGroup() == m_terminal.processId();
 }
 
 bool LiveLocalShell::waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 60000); }

@@ -61,7 +61,9 @@ public:
     TerminalSession session{1};
     QByteArray output;
     bool exited = false;
-    int prompts = 0;
+    // Prompt reports so far. Each one counts, also one that reports the same place as the one
+    // before it (the session's change signal stays quiet then).
+    int prompts() const { return session.contextReportCount(); }
     int completed = 0;
 
 private:

@@ -97,9 +97,9 @@ TEST_P(LiveShell, ReportsFailuresSuccessesAndAnInterrupt)
         return blocks.size() == 4 && blocks.last().commandStartSource == TerminalCommandStartSource::shellIntegration
                && live.foregroundProgram() == QLatin1String("sleep");
     }));
-    const int prompts = live.prompts;
+    const int prompts = live.prompts();
     live.type("\x03");
-    ASSERT_TRUE(live.waitFor([&] { return live.prompts > prompts; })) << "no prompt after the interrupt";
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts() > prompts; })) << "no prompt after the interrupt";
 
     const QList<TerminalCommandBlock> &blocks = live.session.commandBlocks();
     // Every shell reports its starts, bash included.

@@ -232,12 +232,12 @@ TEST(TerminalContextMenu, TypedCommandsWaitOnThePromptAndControlCharactersAreRef
     }));
     ASSERT_TRUE(tab.waitForPrompt());
     // A line break would run it at once; an escape would be a key.
-    const int before = tab.prompts;
+    const int before = tab.prompts();
     tab.view()->typeRepresentedCommand(QStringLiteral("git evil\n"));
     tab.view()->typeRepresentedCommand(QStringLiteral("git \x1b[Aevil"));
     tab.view()->typeRepresentedCommand(QUrl(QStringLiteral("http://x")));
     tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.prompts > before; }));
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > before; }));
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "show --stat abc1234\n");

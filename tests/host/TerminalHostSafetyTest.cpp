@@ -114,27 +114,33 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     EXPECT_TRUE(answers.messages.last().contains(L10n::format(QStringLiteral("safety.multiline.message"), 2)));
     // The Return finds an empty line. The shell is back at its prompt before the next paste:
     // text pasted while it handles a Return is typed ahead, where nothing asks.
-    const int promptsBefore = tab.prompts;
+    const int promptsBefore = tab.prompts();
     tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.prompts > promptsBefore && tab.atPrompt(); }));
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > promptsBefore && tab.atPrompt(); }));
     // Pastes, runs what was pasted and waits for the next prompt. Sent bracketed (the shell
     // asked for that), the lines wait for Return; otherwise their own line breaks submit them.
     // A second Return would reach the shell after the lines and keep it busy at the next paste.
     const auto pasteAndRun = [&](const QString &text, const QString &recorded) {
-        const int prompted = tab.prompts;
+        const int prompted = tab.prompts();
         const bool held = tab.view()->emulator().modes().bracketedPaste;
         tab.view()->pasteText(text);
         if (held)
             tab.press(Qt::Key_Return);
-        return waitFor([&] { return calls(record).contains(recorded) && tab.prompts > prompted && tab.atPrompt(); });
+        if (waitFor([&] { return calls(record).contains(recorded) && tab.prompts() > prompted && tab.atPrompt(); }))
+            return ::testing::AssertionSuccess();
+        const auto modes = tab.pty().terminalModes();
+        return ::testing::AssertionFailure()
+            << "calls: " << calls(record).toStdString() << "prompts " << prompted << " -> " << tab.prompts()
+            << ", held " << held << ", canonical " << (modes && modes->canonical) << ", foreground "
+            << tab.pty().foregroundProcessGroup() << " shell " << tab.pty().processId() << "\nscreen:\n"
+            << tab.view()->visibleText().toStdString();
     };
     // A single line with its line break is no multi-line paste.
     answers.accept = true;
-    ASSERT_TRUE(pasteAndRun(QStringLiteral("git one\n"), QStringLiteral("one\n"))) << calls(record).toStdString();
+    ASSERT_TRUE(pasteAndRun(QStringLiteral("git one\n"), QStringLiteral("one\n")));
     EXPECT_EQ(answers.messages.size(), 4);
     EXPECT_FALSE(calls(record).contains(QStringLiteral("status")));
-    ASSERT_TRUE(pasteAndRun(QStringLiteral("git status\ngit log\n"), QStringLiteral("status\nlog\n")))
-        << calls(record).toStdString();
+    ASSERT_TRUE(pasteAndRun(QStringLiteral("git status\ngit log\n"), QStringLiteral("status\nlog\n")));
     EXPECT_EQ(answers.messages.size(), 5);
 
     // With the settings off nothing asks.

@@ -105,11 +105,11 @@ TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
     // A stop goes to the bridge; its normal end gives the terminal back with one Return.
     tab->session->stopSessionTunnel();
     EXPECT_EQ(tunnel.stops, 1);
-    const int prompts = tab->prompts;
+    const int prompts = tab->prompts();
     tunnel.callbacks.onFinished(std::nullopt);
     EXPECT_FALSE(tab->controller()->hasActiveSessionTunnel());
     EXPECT_EQ(tab->session->sessionTunnelStatus(), std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return tab->prompts > prompts && tab->atPrompt(); }));
+    ASSERT_TRUE(waitFor([&] { return tab->prompts() > prompts && tab->atPrompt(); }));
     ASSERT_TRUE(waitFor([&] { return tunnel.destroyed; }));
     ASSERT_TRUE(tab->run(QStringLiteral("echo after-$((2+3))")));
     EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral("after-5")));

@@ -395,14 +395,14 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
 
     // A remote rz the user types asks for files through ssh too; dismissing it ends it and
     // the remote shell is back at its prompt.
-    const int promptsBeforeRz = tab.prompts;
+    const int promptsBeforeRz = tab.prompts();
     tab.type(QStringLiteral("rz"));
     tab.press(Qt::Key_Return);
     QFileDialog *panel = waitForUploadPanel(tab);
     ASSERT_NE(panel, nullptr) << describe(tab).toStdString();
     panel->reject();
     ASSERT_TRUE(waitFor([&] { return hasPhase(tab, Phase::failed); }));
-    ASSERT_TRUE(waitFor([&] { return tab.prompts > promptsBeforeRz; })) << describe(tab).toStdString();
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > promptsBeforeRz; })) << describe(tab).toStdString();
 
     const QString name = QStringLiteral("données ssh.bin");
     const QByteArray hash = writeRandomFile(QDir(remote.path()).filePath(name), 5'000'000);
@@ -414,7 +414,7 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
 
     const QString upload = QDir(local.path()).filePath(QStringLiteral("to ssh ✓.bin"));
     const QByteArray uploadHash = writeRandomFile(upload, 5'000'000);
-    const int promptsBefore = tab.prompts;
+    const int promptsBefore = tab.prompts();
     tab.controller()->beginZModemUpload({upload});
     ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
     EXPECT_EQ(*status(tab), TerminalFileTransferStatus::completed(Kind::upload)) << describe(tab).toStdString();
@@ -422,7 +422,7 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
 
     // The shell takes commands after both, once it is back at its prompt (the remote tool
     // may flush what is typed while it restores the terminal).
-    ASSERT_TRUE(waitFor([&] { return tab.prompts > promptsBefore; }));
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > promptsBefore; }));
     tab.type(QStringLiteral("echo $((6*7))"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("\n42")); }))

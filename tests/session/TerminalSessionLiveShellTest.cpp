@@ -72,7 +72,6 @@ public:
                                                               TerminalCommandCompletionSource::processExit);
                              exited = true;
                          });
-        QObject::connect(&session, &TerminalSession::executionContextChanged, &session, [this] { ++prompts; });
         session.setCommandCompletionHandler([this](TerminalSession &, const TerminalCommandBlock &) { ++completed; });
         started = m_terminal.start(launch, {});
     }
@@ -105,16 +104,18 @@ public:
     bool runCommand(const QByteArray &line)
     {
         const int before = completed;
-        const int promptsBefore = prompts;
+        const int promptsBefore = prompts();
         type(line + "\r");
-        return waitFor([&] { return completed > before && prompts > promptsBefore; });
+        return waitFor([&] { return completed > before && prompts() > promptsBefore; });
     }
 
     TerminalSession session{1};
     QByteArray output;
     bool started = false;
     bool exited = false;
-    int prompts = 0;
+    // Prompt reports so far. Each one counts, also one that reports the same place as the one
+    // before it (the session's change signal stays quiet then).
+    int prompts() const { return session.contextReportCount(); }
     int completed = 0;
 
 private:
@@ -133,7 +134,7 @@ TEST_P(LiveShellSession, TracksFailuresSuccessesAndAnInterrupt)
         GTEST_SKIP() << "no " << GetParam() << " here";
     LiveShell live(shell);
     ASSERT_TRUE(live.started);
-    ASSERT_TRUE(live.waitFor([&] { return live.prompts > 0; })) << "no first prompt";
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts() > 0; })) << "no first prompt";
 
     const QByteArray exit3 = shell == QLatin1String("fish") ? "sh -c 'exit 3'" : "(exit 3)";
     ASSERT_TRUE(live.runCommand("ls /nonexistent"));
@@ -147,9 +148,9 @@ TEST_P(LiveShellSession, TracksFailuresSuccessesAndAnInterrupt)
         return blocks.size() == 4 && blocks.last().commandStartSource == TerminalCommandStartSource::shellIntegration
                && live.foregroundProgram() == QLatin1String("sleep");
     }));
-    const int prompts = live.prompts;
+    const int prompts = live.prompts();
     live.type("\x03");
-    ASSERT_TRUE(live.waitFor([&] { return live.prompts > prompts; })) << "no prompt after the interrupt";
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts() > prompts; })) << "no prompt after the interrupt";
 
     live.type("exit 0\r");
     ASSERT_TRUE(live.waitFor([&] { return live.exited; }));
@@ -181,7 +182,7 @@ TEST(LiveShellTitle, ATitleNamingThisComputerShowsTheDirectory)
         GTEST_SKIP() << "no bash here";
     LiveShell live(QStringLiteral("bash"), QStringLiteral("PS1='\\[\\e]0;\\u@\\h: \\w\\a\\]\\W \\$ '\n"));
     ASSERT_TRUE(live.started);
-    ASSERT_TRUE(live.waitFor([&] { return live.prompts > 0; }));
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts() > 0; }));
     ASSERT_TRUE(live.runCommand("cd /usr"));
     ASSERT_TRUE(live.waitFor([&] { return live.lastTitle().endsWith(QLatin1String(": /usr")); })) << live.lastTitle().toStdString();
     live.session.setTitle(live.lastTitle());

@@ -10,6 +10,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// The session keeps only the end of the text for search, so only the end is read: with a
+// full scrollback, exporting every line four times a second would cost far more than the
+// output it follows.
+QString searchableTail(const terminal::TerminalEmulator &emulator)
+{
+    return TerminalHistoryTail::capture(emulator.screen(), TerminalSession::maxHistorySearchCharacters);
+}
+
+}  // namespace
+
 void TerminalHostController::outputCommitted()
 {
     // A diagnostic shows below the output that revealed the failure.
@@ -34,9 +46,8 @@ void TerminalHostController::takeOutputSnapshot()
     // The engine as the output thread has it now: a flood's backlog is not parsed here for a
     // snapshot. One that trails the output is followed by another, so the last one has it all.
     QString text;
-    const bool trailing = m_terminalView->readEngineAsItStands([&text](const terminal::TerminalEmulator &emulator) {
-        text = TerminalHistoryTail::capture(emulator.screen(), TerminalSession::maxHistorySearchCharacters);
-    });
+    const bool trailing = m_terminalView->readEngineAsItStands(
+        [&text](const terminal::TerminalEmulator &emulator) { text = searchableTail(emulator); });
     m_cachedHistoryText = std::move(text);
     ++m_contentRevision;
     if (m_session)
@@ -47,13 +58,7 @@ void TerminalHostController::takeOutputSnapshot()
         scheduleOutputSnapshot();
 }
 
-QString TerminalHostController::bufferText() const
-{
-    // The session keeps only the end of the text for search, so only the end is read: with a
-    // full scrollback, exporting every line four times a second would cost far more than the
-    // output it follows.
-    return TerminalHistoryTail::capture(m_terminalView->emulator().screen(), TerminalSession::maxHistorySearchCharacters);
-}
+QString TerminalHostController::bufferText() const { return searchableTail(m_terminalView->emulator()); }
 
 QString TerminalHostController::visibleScreenText() const { return m_terminalView->visibleText(); }
 

@@ -1,0 +1,430 @@
+// Key-to-echo latency in a tab of the whole app: from a key reaching the main window, as the
+// window system hands it over, to the end of the first paint of the tab's terminal that shows
+// the key's echo. The tabs are the app's own (host controller, session, shell integration), each
+// with a real bash in a throw-away home. Three cases, each KEYS keys (default 200), typed at a
+// person's pace (pauses of 50-600 ms, the same sequence every run):
+//
+//   quiet  bash at its prompt echoes the keys;
+//   other  the same, while a second tab, in the background, runs `cat` of a 16 MB text file
+//          over and over;
+//   same   the typed tab itself floods: a program (started from bash) writes lines of text
+//          without pause, each line starting "keys N", N being the keys it has read so far, so
+//          the echo of a key is the first painted line that carries its number.
+//
+// A paint counts when the rows it drew hold the echo (the engine is read inside the paint,
+// under the engine lock, so it is the screen that was drawn). Run it on a display:
+//
+//   xvfb-run -a -s '-screen 0 1600x1000x24' bench_app_typing_latency [KEYS [CASE...]]
+//
+// Prints per case the median, the 99th percentile and the worst latency, how many keys were
+// echoed within one and within two frames, and the machine's load average. With
+// TIDEWELL_BENCH_TRACE set it prints every key's latency.
+#include "AppBenchmark.h"
+
+#include "app/views/ContentView.h"
+#include "app/views/TidewellApp.h"
+#include "host/TerminalHostController.h"
+#include "host/views/FocusableTerminalView.h"
+#include "platform/UserDefaults.h"
+#include "session/TerminalSession.h"
+#include "session/TerminalWorkspace.h"
+#include "view/ScreenLines.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMainWindow>
+#include <QPaintEvent>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using AppBenchmark::atPrompt;
+
+FocusableTerminalView *viewOf(TerminalSession *tab)
+{
+    return static_cast<TerminalHostController *>(tab->controller())->terminalView();
+}
+
+// Runs the event loop until `done` holds (checked every 5 ms) or `timeoutMs` passes. Unlike
+// QTest::qWaitFor it never sleeps between events, which would hold back the events measured.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Watches the paints of one terminal view: the rows each paint drew, and inside the paint
+// (engine lock held, the screen as drawn) asks `shows` whether those rows hold what is awaited.
+class EchoWatch : public QObject
+{
+public:
+    using Shows = std::function<bool(const terminal::TerminalEmulator &, int firstRow, int lastRow)>;
+
+    explicit EchoWatch(FocusableTerminalView *view)
+        : m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+        QObject::connect(view, &terminal::TerminalView::framePainted, this, [this] { framePainted(); },
+                         Qt::DirectConnection);
+    }
+
+    // Starts the clock, presses, and runs the event loop until a paint shows the echo;
+    // milliseconds, or -1 after 10 s.
+    double await(const Shows &shows, const std::function<void()> &press)
+    {
+        m_shows = shows;
+        m_seenAt = -1;
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        m_loop = &loop;
+        m_clock.start();
+        press();
+        if (m_seenAt < 0)
+            loop.exec();
+        m_loop = nullptr;
+        m_shows = nullptr;
+        return m_seenAt;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted = static_cast<QPaintEvent *>(event)->rect();
+        return false;
+    }
+
+private:
+    void framePainted()
+    {
+        if (!m_shows || m_seenAt >= 0)
+            return;
+        const int cell = m_view->cellSize().height();
+        const int first = std::max(0, m_painted.top() / cell);
+        const int last = m_painted.bottom() / cell;
+        bool shown = false;
+        m_view->readEngineAsItStands(
+            [&](const terminal::TerminalEmulator &emulator) { shown = m_shows(emulator, first, last); });
+        if (!shown)
+            return;
+        m_seenAt = double(m_clock.nsecsElapsed()) / 1e6;
+        if (m_loop)
+            m_loop->quit();
+    }
+
+    FocusableTerminalView *m_view;
+    QRect m_painted;
+    Shows m_shows;
+    QElapsedTimer m_clock;
+    QEventLoop *m_loop = nullptr;
+    double m_seenAt = -1;
+};
+
+QString rowText(const terminal::TerminalEmulator &emulator, int row)
+{
+    const terminal::ScreenLines lines(emulator.screen());
+    return terminal::ScreenLines::cellText(lines.row(lines.screenTop() + row), 0, lines.columns());
+}
+
+// Writes lines starting "keys N" without pause, N the count of keys read, until it reads "q".
+const char *const floodAndEcho = R"(import os, select, termios, tty
+saved = termios.tcgetattr(0)
+tty.setraw(0)
+text = b" flooding the terminal with plain text while keys are typed 0123456789\r\n"
+keys = 0
+piece = (b"keys %d" % keys + text) * 50
+try:
+    while True:
+        os.write(1, piece)
+        if select.select([0], [], [], 0)[0]:
+            data = os.read(0, 64)
+            if b"q" in data:
+                break
+            keys += len(data)
+            piece = (b"keys %d" % keys + text) * 50
+finally:
+    termios.tcsetattr(0, termios.TCSADRAIN, saved)
+)";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray floodText()
+{
+    static const char *const words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "terminal",
+                                        "output", "scrollback", "selection", "cursor", "build", "passed"};
+    QRandomGenerator random(11);
+    QByteArray text;
+    while (text.size() < 16 * 1000 * 1000) {
+        const int count = random.bounded(4, 24);
+        for (int i = 0; i < count; ++i) {
+            text += words[random.bounded(int(std::size(words)))];
+            text += i + 1 < count ? ' ' : '\n';
+        }
+    }
+    return text;
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
+struct Result {
+    std::vector<double> latencies;
+    QByteArray loadBefore, loadAfter;
+};
+
+void report(const char *name, Result result, double frame)
+{
+    std::vector<double> &values = result.latencies;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[std::min(values.size() - 1, std::size_t(q * values.size()))]; };
+    const auto within = [&](double limit) {
+        return 100.0 * double(std::count_if(values.begin(), values.end(), [&](double v) { return v <= limit; }))
+            / double(values.size());
+    };
+    std::printf("%-6s %zu keys: median %6.2f ms, p99 %6.2f ms, worst %6.2f ms; within one frame %5.1f %%, within two "
+                "%5.1f %%   (load %s -> %s)\n",
+                name, values.size(), at(0.5), at(0.99), values.back(), within(frame), within(2 * frame),
+                result.loadBefore.constData(), result.loadAfter.constData());
+    std::fflush(stdout);
+}
+
+class Bench
+{
+public:
+    Bench(ContentView &content, QMainWindow &window, int keys)
+        : m_workspace(content.workspace())
+        , m_window(window)
+        , m_keys(keys)
+    {
+    }
+
+    bool openTypedTab()
+    {
+        m_typed = m_workspace.selectedSession();
+        return waitForPrompt(m_typed);
+    }
+
+    // Bash echoes each key at the prompt; a line that grows long is erased (Ctrl-U).
+    bool typeAtPrompt(Result &result)
+    {
+        FocusableTerminalView *view = viewOf(m_typed);
+        EchoWatch watch(view);
+        for (int i = 0; i < m_keys; ++i) {
+            terminal::Point cursor = view->emulator().screen().cursor();
+            if (cursor.column > 60) {
+                if (!clearLine())
+                    return false;
+                cursor = view->emulator().screen().cursor();
+            }
+            pause(nextGap());
+            const double latency = watch.await(
+                [&](const terminal::TerminalEmulator &emulator, int first, int last) {
+                    const terminal::Point now = emulator.screen().cursor();
+                    return now.row == cursor.row && now.column > cursor.column && cursor.row >= first
+                        && cursor.row <= last;
+                },
+                [&] { press(Qt::Key_X); });
+            if (!record(result, i, latency))
+                return false;
+        }
+        return true;
+    }
+
+    // A second tab floods in the background while the first is typed into.
+    bool typeBesideAFlood(Result &result)
+    {
+        TerminalSession *flood = m_workspace.newTab();
+        if (!flood || flood == m_typed || !waitForPrompt(flood))
+            return failed("the second tab did not open");
+        flood->controller()->sendInput("while :; do cat ~/flood.txt; done\r");
+        if (!spinUntil([&] { return !atPrompt(flood) && viewOf(flood)->pseudoTerminal().foregroundProcessGroup()
+                                        != viewOf(flood)->pseudoTerminal().processId(); },
+                       10000))
+            return failed("the flood did not start");
+        pause(1000);
+        m_workspace.select(m_typed);
+        viewOf(m_typed)->setFocus();
+        result.loadBefore = loadAverage();
+        const bool typed = typeAtPrompt(result);
+        result.loadAfter = loadAverage();
+        flood->controller()->sendInput("\x03");
+        if (!waitForPrompt(flood))
+            return failed("the flood did not stop");
+        return typed;
+    }
+
+    // The typed tab's own program floods and echoes.
+    bool typeIntoAFlood(Result &result)
+    {
+        FocusableTerminalView *view = viewOf(m_typed);
+        if (!clearLine())
+            return false;
+        m_typed->controller()->sendInput("python3 ~/flood-echo.py\r");
+        EchoWatch watch(view);
+        const auto shows = [](int keys) {
+            const QString echo = QStringLiteral("keys %1 ").arg(keys);
+            return [echo](const terminal::TerminalEmulator &emulator, int first, int last) {
+                for (int row = first; row <= last && row < emulator.screen().size().rows; ++row)
+                    if (rowText(emulator, row).contains(echo))
+                        return true;
+                return false;
+            };
+        };
+        if (watch.await(shows(0), [] {}) < 0)
+            return failed("the flood did not show");
+        pause(1000);
+        result.loadBefore = loadAverage();
+        for (int i = 0; i < m_keys; ++i) {
+            pause(nextGap());
+            if (!record(result, i, watch.await(shows(i + 1), [&] { press(Qt::Key_X); })))
+                return false;
+        }
+        result.loadAfter = loadAverage();
+        press(Qt::Key_Q);
+        return waitForPrompt(m_typed) || failed("the flooding program did not end");
+    }
+
+private:
+    // Erases what was typed at the prompt (Ctrl-U).
+    bool clearLine()
+    {
+        FocusableTerminalView *view = viewOf(m_typed);
+        press(Qt::Key_U, Qt::ControlModifier);
+        return spinUntil([&] { return view->emulator().screen().cursor().column == 2; }, 10000)
+            || failed("Ctrl-U did not clear the line");
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_window.windowHandle(), key, modifiers);
+    }
+
+    bool waitForPrompt(TerminalSession *tab)
+    {
+        return spinUntil(
+            [&] {
+                auto *host = static_cast<TerminalHostController *>(tab->controller());
+                return host && atPrompt(tab) && !host->isStartupCoverShown();
+            },
+            30000);
+    }
+
+    int nextGap() { return m_gaps.bounded(50, 600); }
+
+    bool record(Result &result, int key, double latency)
+    {
+        if (latency < 0)
+            return failed(qPrintable(QStringLiteral("the echo of key %1 was not painted within 10 s").arg(key + 1)));
+        result.latencies.push_back(latency);
+        if (qEnvironmentVariableIsSet("TIDEWELL_BENCH_TRACE"))
+            std::printf("key %d: %.2f ms\n", key + 1, latency);
+        return true;
+    }
+
+    static bool failed(const char *why)
+    {
+        std::printf("failed: %s\n", why);
+        std::fflush(stdout);
+        return false;
+    }
+
+    TerminalWorkspace &m_workspace;
+    QMainWindow &m_window;
+    int m_keys;
+    TerminalSession *m_typed = nullptr;
+    QRandomGenerator m_gaps {7};
+};
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    AppBenchmark::useThrowawayHome(home);
+    if (!writeFile(home.filePath(QStringLiteral("flood.txt")), floodText())
+        || !writeFile(home.filePath(QStringLiteral("flood-echo.py")), floodAndEcho)) {
+        std::printf("cannot write the flood files\n");
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    const int keys = argc > 1 ? std::max(10, QByteArray(argv[1]).toInt()) : 200;
+    QByteArrayList cases;
+    for (int i = 2; i < argc; ++i)
+        cases += QByteArray(argv[i]);
+    if (cases.isEmpty())
+        cases = {"quiet", "other", "same"};
+    for (const QByteArray &name : cases)
+        if (name != "quiet" && name != "other" && name != "same") {
+            std::printf("usage: bench_app_typing_latency [KEYS [quiet|other|same]...]\n");
+            return 2;
+        }
+
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setString("app.updateFeedBaseURL", "");
+    TidewellApp app(defaults, QString());
+    app.showMainWindow();
+    app.mainWindow()->resize(1280, 800);
+    Bench bench(*app.contentView(), *app.mainWindow(), keys);
+    if (!bench.openTypedTab()) {
+        std::printf("the first tab's shell did not reach its prompt\n");
+        return 1;
+    }
+    const QScreen *screen = app.mainWindow()->screen();
+    const double frame = 1000.0 / (screen ? screen->refreshRate() : 60.0);
+    std::printf("one frame: %.2f ms\n", frame);
+    for (const QByteArray &name : cases) {
+        Result result;
+        bool done = false;
+        if (name == "quiet") {
+            result.loadBefore = loadAverage();
+            done = bench.typeAtPrompt(result);
+            result.loadAfter = loadAverage();
+        } else if (name == "other") {
+            done = bench.typeBesideAFlood(result);
+        } else {
+            done = bench.typeIntoAFlood(result);
+        }
+        if (!done)
+            return 1;
+        report(name.constData(), result, frame);
+    }
+    return 0;
+}

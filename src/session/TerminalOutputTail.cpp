@@ -1,8 +1,23 @@
 #include "session/TerminalOutputTail.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
-bool editsLine(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\b'); }
+bool isLowSurrogate(char16_t unit) { return (unit & 0xfc00) == 0xdc00; }
+
+// Whether four UTF-16 units hold nothing the tail looks at one by one: no unit below 0x0e
+// (carriage return, backspace and the line feed's neighbours) and none from 0x8000 up (low
+// surrogates among them).
+bool plainUnitsAt(const QChar *at)
+{
+    constexpr std::uint64_t ones = 0x0001000100010001ULL;
+    constexpr std::uint64_t highBits = 0x8000800080008000ULL;
+    std::uint64_t units;
+    std::memcpy(&units, at, sizeof units);
+    return (((units - ones * 0x0e) | units) & highBits) == 0;
+}
 
 QString lastOf(const QString &text, qsizetype count)
 {
@@ -21,32 +36,33 @@ void TerminalOutputTail::append(QStringView text)
     const QChar *at = text.begin();
     const QChar *const end = text.end();
     while (at < end) {
-        // Text between line edits is appended a run at a time.
+        // Text up to the next carriage return or backspace, line feeds and all, is appended
+        // at once: a line feed only ends the line and counts as a character.
         const QChar *const run = at;
         qsizetype lowSurrogates = 0;
-        for (; at < end && !editsLine(*at); ++at)
-            lowSurrogates += at->isLowSurrogate();
+        for (;;) {
+            while (end - at >= 4 && plainUnitsAt(at))
+                at += 4;
+            if (at == end || at->unicode() == u'\r' || at->unicode() == u'\b')
+                break;
+            lowSurrogates += isLowSurrogate(at->unicode());
+            ++at;
+        }
         if (at > run) {
-            if (m_atLineStart) {
+            // After a carriage return, text overwrites the line; a line feed keeps it.
+            if (m_atLineStart && run->unicode() != u'\n')
                 m_text.truncate(m_text.lastIndexOf(QLatin1Char('\n')) + 1);
-                m_atLineStart = false;
-            }
+            m_atLineStart = false;
             m_text.append(run, at - run);
             m_characters += (at - run) - lowSurrogates;
         }
         if (at == end)
             break;
-        const QChar c = *at++;
-        if (c == QLatin1Char('\r')) {
+        if (*at++ == QLatin1Char('\r'))
             m_atLineStart = true;
-        } else if (c == QLatin1Char('\n')) {
-            m_atLineStart = false;
-            m_text.append(c);
-            ++m_characters;
-        } else if (!m_text.isEmpty() && !m_text.endsWith(QLatin1Char('\n'))) {
+        else if (!m_text.isEmpty() && !m_text.endsWith(QLatin1Char('\n')))
             // A backspace takes back a character.
             m_text.chop(m_text.back().isLowSurrogate() && m_text.size() > 1 ? 2 : 1);
-        }
     }
     trim();
 }

@@ -1,5 +1,6 @@
 #include "session/TerminalOutputTextFilter.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,18 +13,41 @@ bool cancels(char c) { return c == 0x18 || c == 0x1a; }
 // Text, UTF-8 bytes and the controls that edit a line stay; other controls go.
 bool keptInGround(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\b' || (c & 0x80) || (c >= 0x20 && c != 0x7f); }
 
-// Whether eight bytes are all kept without a look at each: none below 0x20 (the controls
-// and ESC) and none DEL. Bytes from 0x80 up (UTF-8) are kept.
-bool plainWordAt(const char *at)
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+
+std::uint64_t wordAt(const char *at)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether eight bytes are all kept without a look at each: none below 0x20 (the controls
+// and ESC) and none DEL. Bytes from 0x80 up (UTF-8) are kept.
+bool isPlainWord(std::uint64_t word)
+{
     const std::uint64_t belowSpace = (word - ones * 0x20) & ~word & highBits;
     const std::uint64_t notDelete = word ^ (ones * 0x7f);
     const std::uint64_t isDelete = (notDelete - ones) & ~notDelete & highBits;
     return (belowSpace | isDelete) == 0;
+}
+
+// The high bit of each byte of `word` that equals `value`, exactly (no borrow between bytes).
+std::uint64_t bytesEqual(std::uint64_t word, char value)
+{
+    const std::uint64_t differ = word ^ (ones * std::uint8_t(value));
+    return ~(((differ & ~highBits) + ~highBits) | differ) & highBits;
+}
+
+// The high bit of each byte of `word` that ends a run of kept text: ESC, DEL and the controls
+// other than tab, line feed, carriage return and backspace.
+std::uint64_t runEnds(std::uint64_t word)
+{
+    const std::uint64_t belowSpace = ~(((word & ~highBits) + ones * 0x60) | word) & highBits;
+    const std::uint64_t keptControls = bytesEqual(word, '\t') | bytesEqual(word, '\n') | bytesEqual(word, '\r')
+                                       | bytesEqual(word, '\b');
+    return (belowSpace & ~keptControls) | bytesEqual(word, 0x7f);
 }
 
 }  // namespace
@@ -44,22 +68,33 @@ TerminalOutputTextFilter::State TerminalOutputTextFilter::afterEscape(char c)
 
 QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
 {
-    QByteArray kept;
-    kept.reserve(bytes.size());
+    // The kept text is gathered in place: it is never longer than the bytes.
+    QByteArray kept(bytes.size(), Qt::Uninitialized);
+    char *keptEnd = kept.data();
     const char *at = bytes.data();
     const char *const end = at + bytes.size();
     while (at < end) {
         if (m_state == State::ground) {
             // Text between sequences goes over a run at a time: output floods are mostly text.
+            // Eight bytes at a time; a word with a line feed or a tab in it is looked at closer.
             const char *const run = at;
-            for (;;) {
-                while (end - at >= 8 && plainWordAt(at))
+            while (end - at >= 8) {
+                const std::uint64_t word = wordAt(at);
+                if (isPlainWord(word)) {
                     at += 8;
-                if (at == end || !keptInGround(*at))
+                    continue;
+                }
+                if (const std::uint64_t ends = runEnds(word)) {
+                    // The first byte of the eight is the lowest on a little-endian machine.
+                    at += (std::endian::native == std::endian::little ? std::countr_zero(ends) : std::countl_zero(ends)) / 8;
                     break;
-                ++at;
+                }
+                at += 8;
             }
-            kept.append(run, at - run);
+            while (at < end && keptInGround(*at))
+                ++at;
+            std::memcpy(keptEnd, run, std::size_t(at - run));
+            keptEnd += at - run;
             if (at < end && *at++ == escape)
                 m_state = State::escape;
             continue;
@@ -95,5 +130,6 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
             break;
         }
     }
+    kept.truncate(keptEnd - kept.constData());
     return m_decoder.decode(kept);
 }

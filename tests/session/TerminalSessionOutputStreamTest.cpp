@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Piece = TerminalSessionOutputStream::Piece;
@@ -89,6 +91,63 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"SurrogatesAndColours",
                                "\x1b[31m\xf0\x9f\x98\x80\x1b[0m ok\b\b\b\r\n\xf0\x9f\x98\x80\b\r\n"},
                       TailCase{"OnlyLineFeeds", "\n\n\n"}));
+
+// The rules of the tail, one character at a time: a carriage return makes the next text
+// overwrite the line, a backspace takes back a character of the line (a surrogate pair whole),
+// a line feed ends the line; everything but line edits and low surrogates counts.
+struct CharacterTail {
+    QString text;
+    qint64 characters = 0;
+    bool atLineStart = false;
+
+    void append(QStringView added)
+    {
+        for (const QChar c : added) {
+            if (c == u'\r') {
+                atLineStart = true;
+            } else if (c == u'\b') {
+                if (!text.isEmpty() && !text.endsWith(u'\n'))
+                    text.chop(text.back().isLowSurrogate() && text.size() > 1 ? 2 : 1);
+            } else {
+                if (atLineStart && c != u'\n')
+                    text.truncate(text.lastIndexOf(u'\n') + 1);
+                atLineStart = false;
+                text.append(c);
+                characters += !c.isLowSurrogate();
+            }
+        }
+    }
+};
+
+// Random text of plain runs, line edits, tabs, accents, CJK and surrogate pairs, appended in
+// random pieces: the tail (which passes over plain text several characters at a time) ends
+// as the character rules make it, at every alignment of the edits.
+TEST(OutputTail, AppendingFollowsTheRulesOfEachCharacter)
+{
+    const QList<QString> atoms{u"a"_s, u"word"_s, u"longer plain text "_s, u"\r"_s, u"\n"_s, u"\b"_s, u"\t"_s,
+                               u"\u00e9"_s, u"\u4e2d"_s, u"\U0001F600"_s, u"\r\n"_s, u"\uff01"_s};
+    QRandomGenerator random(18);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int count = random.bounded(1, 60);
+        for (int i = 0; i < count; ++i)
+            text += atoms.at(random.bounded(4) == 0 ? random.bounded(atoms.size()) : random.bounded(3));
+        CharacterTail expected;
+        expected.append(text);
+        TerminalOutputTail tail;
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype piece = std::min<qsizetype>(text.size() - at, random.bounded(1, 40));
+            tail.append(QStringView(text).sliced(at, piece));
+            at += piece;
+        }
+        ASSERT_EQ(tail.text(), expected.text) << "round " << round << ": " << text.toStdString();
+        ASSERT_EQ(tail.characters(), expected.characters) << "round " << round;
+        // A carriage return still waiting (or not) shows in what comes next.
+        expected.append(u"next");
+        tail.append(u"next");
+        ASSERT_EQ(tail.text(), expected.text) << "round " << round << ", then more: " << text.toStdString();
+    }
+}
 
 TEST(OutputStream, ReportsComeAfterTheTextBeforeThemAndBeforeTheTextAfter)
 {

@@ -39,14 +39,16 @@ void TerminalOutputThread::push(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    bool wasEmpty;
+    bool wake;
     {
         const std::lock_guard lock(m_mutex);
-        wasEmpty = m_queue.empty();
+        // The thread waits for the first bytes, then for a whole slice (or the end of its
+        // gathering time).
+        wake = m_queue.empty() || (m_queuedBytes < sliceBytes && m_queuedBytes + bytes.size() >= sliceBytes);
         m_queue.push_back(bytes);
         m_queuedBytes += bytes.size();
     }
-    if (wasEmpty)
+    if (wake)
         m_wake.notify_one();
 }
 
@@ -96,6 +98,8 @@ void TerminalOutputThread::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queuedBytes < sliceBytes)
+                m_wake.wait_for(lock, gatherTime, [this] { return m_stop || m_queuedBytes >= sliceBytes; });
             if (m_stop)
                 return;
         }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,6 +26,10 @@ public:
     // At most this many bytes are fed per hold of the engine lock, so a thread that wants the
     // engine (to paint, to read the screen, to catch up) waits well under a millisecond.
     static constexpr qsizetype sliceBytes = 65536;
+    // Less than a slice waits this long for more before the thread feeds it: a flood arrives
+    // in pieces of a few kilobytes, and feeding each as it comes would wake the thread, and
+    // the owner after it, thousands of times a second.
+    static constexpr std::chrono::microseconds gatherTime{1500};
 
     // `feed` is called with the engine lock held, on whichever thread feeds.
     TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> fed);

@@ -230,6 +230,72 @@ TEST(Scrollback, PackedLinesKeepEverythingACellHolds)
     EXPECT_LE(packed.size(), 210u);
 }
 
+// Side records sit inside runs of one rendition (marks, emoji sequences, links, underline
+// colours, pictures), and wide characters of every UTF-8 length up to the row's last cell:
+// a row that scrolls into the history comes back cell for cell.
+struct PackedRowCase {
+    const char *name;
+    int columns;
+    std::string input;
+};
+
+void PrintTo(const PackedRowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PackedRows : public ::testing::TestWithParam<PackedRowCase> {};
+
+TEST_P(PackedRows, ComeBackFromTheHistoryCellForCell)
+{
+    const PackedRowCase &c = GetParam();
+    TerminalEmulator emulator({c.columns, 4}, 500);
+    emulator.feed(c.input);
+    const int before = emulator.screen().scrollbackSize();
+    const Row original = emulator.screen().row(0);
+    emulator.feed("\x1B[4;1H\n\n\n\n");
+    ASSERT_GT(emulator.screen().scrollbackSize(), before);
+    Row restored = emulator.screen().scrollback().line(before);
+    EXPECT_LE(restored.columns(), original.columns());
+    restored.resize(original.columns());
+    for (int column = 0; column < original.columns(); ++column) {
+        SCOPED_TRACE(column);
+        const Cell &a = original.cells[std::size_t(column)], &b = restored.cells[std::size_t(column)];
+        EXPECT_EQ(a.ch, b.ch);
+        EXPECT_EQ(a.foreground, b.foreground);
+        EXPECT_EQ(a.background, b.background);
+        EXPECT_EQ(a.flags, b.flags);
+        const CellExtra *x = original.extra(column), *y = restored.extra(column);
+        ASSERT_EQ(x == nullptr, y == nullptr);
+        if (x) {
+            EXPECT_EQ(x->combining, y->combining);
+            EXPECT_EQ(x->hyperlink, y->hyperlink);
+            EXPECT_EQ(x->underlineColor, y->underlineColor);
+            EXPECT_EQ(x->image, y->image);
+        }
+    }
+    EXPECT_EQ(restored.text(), original.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackedRows,
+    ::testing::Values(
+        PackedRowCase {"marks inside a run", 12, "ab\u0301c\u0302\u0303de"},
+        PackedRowCase {"marks on every cell", 6, "a\u0301b\u0301c\u0301d\u0301e\u0301f\u0301"},
+        PackedRowCase {"emoji sequences among wide text", 20,
+                       "\u4E2D\U0001F44D\U0001F3FD\u6587\U0001F468\u200D\U0001F469\u200D\U0001F467x\u2764\uFE0Fy"},
+        PackedRowCase {"a link inside a run", 12, "ab\x1B]8;;https://l.test\x1B\\cd\x1B]8;;\x1B\\ef"},
+        PackedRowCase {"an underline colour on a marked cell inside a run", 12,
+                       "\x1B[4mab\x1B[58:5:9mc\u0301\x1B[59md\x1B[m"},
+        PackedRowCase {"a new rendition right after a marked cell", 12, "a\u0301\x1B[1mb\u0302\x1B[mc\x1B[7m \x1B[m"},
+        PackedRowCase {"marks after blanks", 12, "a\x1B[1;5Hb\u0301\x1B[1;9H\u4E2D\u0301"},
+        PackedRowCase {"four-byte wide characters to the last cell", 6, "ab\u4E2D\U0001F600"},
+        PackedRowCase {"a supplementary ideograph in the last cells", 5, "abc\U00020000"},
+        PackedRowCase {"a marked emoji in the last cells", 5, "abc\U0001F44D\U0001F3FD"},
+        PackedRowCase {"a pictograph widened in a run", 8, "a\u00A9\uFE0Fb\u2764\uFE0Fc"},
+        PackedRowCase {"a picture beside text", 12, "ab\x1BPq#0;2;100;0;0#0!40~\x1B\\cd"}),
+    terminaltest::CaseName());
+
 // A cell keeps a few marks in place and more on the heap; every count, up to the cluster
 // limit, survives the screen, copies and moves of its row, packing, and a reflow.
 TEST(Scrollback, MarksOfEveryCountStayWithTheirCell)

@@ -291,6 +291,46 @@ TEST(VtParser, ParametersOfEveryLengthReadAlikeWhateverFollows)
     EXPECT_EQ(parseWhole("\x1B[;;7;0mmore text here")[0], "CSI:;;7;0m");
 }
 
+// A cursor position is read on a path of its own when the buffer holds enough after it; two
+// numbers of any length, whatever ends them, read as they do byte by byte, and only the plain
+// form skips the general path.
+TEST(VtParser, TwoParametersReadAheadReadAlikeWhateverFollows)
+{
+    class CountingHandler : public RecordingHandler {
+    public:
+        int shortcuts = 0;
+        void cursorPosition(int row, int column) override
+        {
+            ++shortcuts;
+            RecordingHandler::cursorPosition(row, column);
+        }
+    };
+    const std::string digits = "90817263";
+    const std::vector<std::string> followers = {"H",  "f", "m",      ";7H", ":2H", " H", "?H",
+                                                "\x1B[m", "\x18", "\n", "\xC3\xA9H", "/"};
+    for (std::size_t first = 0; first <= digits.size(); ++first) {
+        for (std::size_t second = 0; second <= digits.size(); ++second) {
+            for (const std::string &follower : followers) {
+                const std::string input =
+                    "\x1B[" + digits.substr(0, first) + ";" + digits.substr(8 - second) + follower + "and text after it";
+                std::vector<std::size_t> cuts;
+                for (std::size_t i = 1; i < input.size(); ++i)
+                    cuts.push_back(i);
+                EXPECT_EQ(parseWhole(input), parseInPieces(input, cuts))
+                    << first << " and " << second << " digits, then " << follower;
+            }
+        }
+    }
+    CountingHandler handler;
+    VtParser parser(handler);
+    parser.feed("\x1B[12;34Hx\x1B[;5Hy\x1B[7;Hz\x1B[;Hw\x1B[1;2;3Hv\x1B[?1;2Hu\x1B[1;2 Ht and the rest");
+    EXPECT_EQ(handler.shortcuts, 4);
+    EXPECT_EQ(handler.calls,
+              (std::vector<std::string> {"CSI:12;34H", "print:x", "CSI:;5H", "print:y", "CSI:7;H", "print:z", "CSI:;H",
+                                         "print:w", "CSI:1;2;3H", "print:v", "CSI:?1;2H", "print:u", "CSI:1;2 H",
+                                         "print:t and the rest"}));
+}
+
 TEST(VtParser, KeepsAtMostTheParameterLimit)
 {
     std::string input = "\x1B[";

@@ -92,6 +92,11 @@ private:
     void execute(std::uint8_t control) override;
     void escDispatch(const VtSequence &sequence) override;
     void csiDispatch(const VtSequence &sequence) override;
+    void cursorPosition(int row, int column) override
+    {
+        m_screen.moveTo(std::max(row, 1), std::max(column, 1));  // 0 or omitted is 1, as for CUP
+        m_repeatable = false;
+    }
     void oscDispatch(std::string_view payload, bool bellTerminated) override;
     void dcsDispatch(const VtSequence &sequence, std::string_view payload) override;
     bool dcsStart(const VtSequence &sequence) override;

@@ -140,25 +140,65 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
     // the sequence over from its ESC.
     VtSequence &s = m_sequence;
     VtParams::Filler params(s.params);
-    s.privateMarker = isPrivateMarker(*p) ? char(*p++) : 0;
     bool newGroup = true;
+    // A parameter as the sequence holds it: -1 when it has no digits.
+    auto parameterOf = [](int digits, std::uint32_t value) {
+        return digits == 0 ? -1 : int(std::min<std::uint32_t>(value, limits::maxParameterValue));
+    };
+    // The parameter the loop below starts with, when it was read before it.
+    std::uint32_t value = 0;
+    int count = 0;
+    bool readAhead = false;
+    if (end - p >= 16) {
+        // Room for two parameters read eight bytes at a time. A cursor position (two numbers
+        // and H), most of what cursor-addressing programs send, goes to the handler without
+        // filling the sequence; anything else goes on from the parameters read.
+        count = decimalDigits(p, value);
+        if (count == 8)
+            return nullptr;  // a number this long is for the state machine
+        if (p[count] == ';') {
+            const std::uint8_t *second = p + count + 1;
+            std::uint32_t column = 0;
+            const int columnDigits = decimalDigits(second, column);
+            if (columnDigits == 8)
+                return nullptr;
+            if (second[columnDigits] == 'H') {
+                flushText();
+                m_handler.cursorPosition(parameterOf(count, value), parameterOf(columnDigits, column));
+                return second + columnDigits + 1;
+            }
+            params.append(parameterOf(count, value), true);
+            p = second;
+            value = column;
+            count = columnDigits;
+            readAhead = true;
+        } else {
+            readAhead = count != 0 || !isPrivateMarker(*p);
+        }
+    }
+    s.privateMarker = 0;
+    if (!readAhead && isPrivateMarker(*p))
+        s.privateMarker = char(*p++);
     for (;;) {
         // A parameter: its digits (a number past the limit only needs to stay past it), then
         // a separator or the end of the parameters.
-        std::uint32_t value = 0;
-        int count = 0;
-        if (end - p >= 8) {
-            count = decimalDigits(p, value);
-            if (count == 8)
-                return nullptr;  // a number this long is for the state machine
-        } else {
-            for (; p + count < end && std::uint8_t(p[count] - '0') < 10; ++count)
-                value = std::min<std::uint32_t>(value * 10 + (p[count] - '0'), limits::maxParameterValue + 1);
-            if (p + count == end)
-                return nullptr;  // cut off: the state machine waits for the rest
+        if (!readAhead) {
+            value = 0;
+            count = 0;
+            if (end - p >= 8) {
+                count = decimalDigits(p, value);
+                if (count == 8)
+                    return nullptr;  // a number this long is for the state machine
+            } else {
+                for (; p + count < end && std::uint8_t(p[count] - '0') < 10; ++count)
+                    value = std::min<std::uint32_t>(value * 10 + (p[count] - '0'), limits::maxParameterValue + 1);
+                if (p + count == end)
+                    return nullptr;  // cut off: the state machine waits for the rest
+            }
         }
+        readAhead = false;
         p += count;
-        const int parameter = count == 0 ? -1 : int(std::min<std::uint32_t>(value, limits::maxParameterValue));
+        const int parameter = parameterOf(count, value);
         const std::uint8_t next = *p;  // in reach: fewer than eight digits were read
         if (next == ';' || next == ':') {
             params.append(parameter, newGroup);

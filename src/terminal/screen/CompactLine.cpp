@@ -111,6 +111,18 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
 // have a side record.
 [[gnu::noinline]] std::uint8_t *putExtra(std::uint8_t *w, const CellExtra &extra)
 {
+    const std::size_t marks = extra.combining.size();
+    if (extra.hyperlink == 0 && extra.underlineColor.isDefault() && !extra.image.placement && marks < 0x80) {
+        // Joined marks alone, the usual record: no link, no colour, a one-byte count.
+        w[0] = opExtra;
+        w[1] = 0;
+        w[2] = 0;
+        w[3] = std::uint8_t(marks);
+        w += 4;
+        for (char32_t mark : extra.combining)
+            putUtf8(w, mark);
+        return w;
+    }
     *w++ = (opExtra);
     putVarint(w, extra.hyperlink);
     putColor(w, extra.underlineColor);
@@ -126,13 +138,13 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
     return w;
 }
 
-// Packs the run of characters in the current rendition that starts at `cell` (whose side
-// record, if any, is already written; no other cell of the run may have one) and returns
-// the cell after it. Characters go out as plain UTF-8, wide ones marked. The colours are
-// compared in one load, and the flags with the side-record index in another: a printable
-// ASCII cell that matches both, the common case, costs one byte and no other test.
-const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg, std::uint16_t flags,
-                           std::uint8_t *&w)
+// Packs the run of characters in the current rendition that starts at `cell` and returns the
+// cell after it. The first cell's side record is already written; those of the cells after
+// it go in before their characters. Characters go out as plain UTF-8, wide ones marked. The
+// colours are compared in one load, and the flags with the side-record index in another: a
+// printable ASCII cell that matches both, the common case, costs one byte and no other test.
+const Cell *packCharacters(const Cell *cell, const Cell *end, const CellExtra *extras, Color fg, Color bg,
+                           std::uint16_t flags, std::uint8_t *&w)
 {
     const std::uint64_t colours = std::uint64_t(fg.bits()) | std::uint64_t(bg.bits()) << 32;
     const std::uint32_t plain = flags;  // flags, no layout bits, side-record index 0
@@ -160,14 +172,19 @@ const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg
             continue;
         }
         if (tail == (plain | CellFlag::Wide) && ch != 0) {
-            if (ch - 0x800 < 0xF800) {
-                // CJK: the opcode and three bytes of UTF-8 in one store (the buffer has room
-                // for far more per cell).
-                const std::uint32_t packed = opWide | std::uint32_t(0xE0 | (ch >> 12)) << 8
-                    | std::uint32_t(0x80 | ((ch >> 6) & 0x3F)) << 16 | std::uint32_t(0x80 | (ch & 0x3F)) << 24;
+            if (ch >= 0x800) {
+                // CJK and emoji: the opcode and three or four bytes of UTF-8 in one store (the
+                // buffer has room for far more per cell).
+                const std::uint64_t three = opWide | std::uint64_t(0xE0 | (ch >> 12)) << 8
+                    | std::uint64_t(0x80 | ((ch >> 6) & 0x3F)) << 16 | std::uint64_t(0x80 | (ch & 0x3F)) << 24;
+                const std::uint64_t four = opWide | std::uint64_t(0xF0 | (ch >> 18)) << 8
+                    | std::uint64_t(0x80 | ((ch >> 12) & 0x3F)) << 16 | std::uint64_t(0x80 | ((ch >> 6) & 0x3F)) << 24
+                    | std::uint64_t(0x80 | (ch & 0x3F)) << 32;
+                const bool long4 = ch >= 0x10000;
+                const std::uint64_t packed = long4 ? four : three;
                 if constexpr (std::endian::native == std::endian::little) {
                     std::memcpy(w, &packed, sizeof packed);
-                    w += sizeof packed;
+                    w += 4 + long4;
                 } else {
                     *w++ = opWide;
                     putUtf8(w, ch);
@@ -179,9 +196,11 @@ const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg
             cell += cell + 1 < end && cell[1].isWideSpacer() ? 2 : 1;
             continue;
         }
-        // Only the run's first cell may have a side record; a blank or another rendition ends it.
-        if (cell != start || ch == 0 || (tail & ~CellFlag::LayoutMask & 0xFFFF) != plain)
+        // A side record joins the run; a blank or another rendition ends it.
+        if (ch == 0 || (tail & ~CellFlag::LayoutMask & 0xFFFF) != plain)
             break;
+        if (tail >> 16 && cell != start)
+            w = putExtra(w, extras[(tail >> 16) - 1]);
         if (ch < 0x80) {
             *w++ = std::uint8_t(ch);
             ++cell;
@@ -202,8 +221,8 @@ const Cell *packCharacters(const Cell *cell, const Cell *end, Color fg, Color bg
 std::size_t sizeBound(const Row &row)
 {
     // Every cell with a full style change, an opcode and four bytes of UTF-8, plus every
-    // side record.
-    std::size_t bound = headerSize + std::size_t(row.columns()) * 18;
+    // side record, and room for a wide character's eight-byte store at the end.
+    std::size_t bound = headerSize + std::size_t(row.columns()) * 18 + 8;
     for (const CellExtra &extra : row.extras)
         bound += 32 + extra.combining.size() * 4;
     return bound;
@@ -260,7 +279,8 @@ std::size_t encodeInto(const Row &row, std::uint8_t *out)
             c += run;
             continue;
         }
-        c = int(packCharacters(row.cells.data() + c, row.cells.data() + used, fg, bg, flags, w) - row.cells.data());
+        const Cell *const cells = row.cells.data();
+        c = int(packCharacters(cells + c, cells + used, row.extras.data(), fg, bg, flags, w) - cells);
     }
     return std::size_t(w - out);
 }

@@ -195,6 +195,8 @@ public:
     // Whether a frame is due, and whether the blink timer runs: a hidden view has neither, and
     // a shown one blinks only for a blinking cursor while focused or for blinking text.
     bool isFrameScheduled() const { return m_frameTimer.isActive(); }
+    // Milliseconds until the frame due is painted; -1 when none is due.
+    int frameDueInMs() const { return m_frameTimer.isActive() ? m_frameTimer.remainingTime() : -1; }
     bool isBlinkTimerRunning() const { return m_blinkTimer.isActive(); }
     // Picture animations move on by the view's timer, which runs only while the view shows.
     bool isAnimationTimerRunning() const { return m_animationTimer.isActive(); }

@@ -39,16 +39,22 @@ void TerminalView::requestFrame()
 {
     // A hidden view (a tab in the background) paints nothing: its damage waits in the screen
     // and the show paints it all.
-    if (m_frameTimer.isActive() || !isVisible())
+    if (!isVisible())
+        return;
+    const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingFrameWindowMs;
+    if (m_frameTimer.isActive() && !typing)
         return;
     const QScreen *display = screen();
     const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
     // While output floods in, nobody reads the frames in between: paint a third as often and
     // leave the time to parsing. Typing and ordinary output keep every refresh.
-    const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingFrameWindowMs;
     const bool flooding = m_bytesSinceFrame > floodBytesPerFrame && !typing;
     const qint64 interval = qint64(1000.0 / rate) * (flooding ? 3 : 1);
     const qint64 elapsed = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    // A frame armed at a flood's pace before the user typed would hold the echo back by up to
+    // two refreshes: once the user types it comes with the next refresh instead.
+    if (m_frameTimer.isActive() && m_frameTimer.remainingTime() <= interval - elapsed)
+        return;
     m_frameTimer.start(int(std::max<qint64>(0, interval - elapsed)));
 }
 

@@ -354,6 +354,29 @@ TEST(TerminalViewFrames, AHiddenViewSchedulesNoFrameAndIsPaintedWhenShown)
     EXPECT_TRUE(f.view.visibleText().startsWith(QStringLiteral("line one\nline two")));
 }
 
+TEST(TerminalViewFrames, TheEchoOfAKeyTypedDuringAFloodIsPaintedWithTheNextRefresh)
+{
+    ViewFixture f(80, 24);
+    bool painted = false;
+    QObject::connect(&f.view, &TerminalView::framePainted, [&] { painted = true; });
+    ASSERT_TRUE(waitUntil([&] { return painted && !f.view.isFrameScheduled(); }));
+    // Far more output than a frame's worth: the next frame is due at the flood's slower pace.
+    QByteArray flood;
+    for (int i = 0; i < 4000; ++i)
+        flood += "flooding the terminal with plain text, line " + QByteArray::number(i) + "\r\n";
+    f.view.feed(flood);
+    ASSERT_TRUE(f.view.isFrameScheduled());
+    // A key, and its echo behind the flood: the frame armed before the key does not hold the
+    // echo back; it comes with the next refresh.
+    QTest::keyClick(&f.view, Qt::Key_X);
+    ASSERT_EQ(f.delegate.allSent(), "x");
+    f.feed("x");
+    const double rate = std::clamp(f.view.screen()->refreshRate(), 30.0, 240.0);
+    const int due = f.view.frameDueInMs();
+    EXPECT_GE(due, 0);
+    EXPECT_LE(due, int(1000.0 / rate));
+}
+
 TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
 {
     BlinkFixture f;

@@ -47,6 +47,10 @@ std::vector<ScreenCase> screenCases()
          {"d     b", "", "    a", "c", " fgh", "         e"}, {4, 4}},
         {"a cursor position ends what REP repeats", {10, 3}, "abc\x1B[2;2H\x1B[3b\x1B[3;1Hafter it",
          {"abc", "", "after it"}, {2, 8}},
+        {"erases to the end of the line of every form", {10, 5},
+         "0123456789\r\nab\u4E2Dcdefg\r\nabcdefghij\r\nabcdefghij\r\nabcdefghij\x1B[5;1Hw\x1B[K\x1B[3b"
+         "\x1B[3;8H\x1B[44m\x1B[K\x1B[m\x1B[1;4H\x1B[Kx\x1B[2;4H\x1B[Ky\x1B[4;3H\x1B[1Kz\x1B[5;10H",
+         {"012x", "ab y", "abcdefg", "  zdefghij", "w"}, {4, 9}},
         {"a cursor position in origin mode", {10, 5}, "\x1B[2;4r\x1B[?6h\x1B[2;3Hx\x1B[9;9Hy\x1B[?6l\x1B[1;1Hz",
          {"z", "", "  x", "        y", ""}, {0, 1}},
         {"CUP then erase below", {10, 2}, "hello\r\nworld\x1B[1;3H\x1B[J", {"he", ""}, {0, 2}},

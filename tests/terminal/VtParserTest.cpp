@@ -291,9 +291,9 @@ TEST(VtParser, ParametersOfEveryLengthReadAlikeWhateverFollows)
     EXPECT_EQ(parseWhole("\x1B[;;7;0mmore text here")[0], "CSI:;;7;0m");
 }
 
-// A cursor position is read on a path of its own when the buffer holds enough after it; two
-// numbers of any length, whatever ends them, read as they do byte by byte, and only the plain
-// form skips the general path.
+// A cursor position and an erase to the end of the line are read on a path of their own
+// when the buffer holds enough after them; two numbers of any length, whatever ends them,
+// read as they do byte by byte, and only the plain forms skip the general path.
 TEST(VtParser, TwoParametersReadAheadReadAlikeWhateverFollows)
 {
     class CountingHandler : public RecordingHandler {
@@ -304,9 +304,14 @@ TEST(VtParser, TwoParametersReadAheadReadAlikeWhateverFollows)
             ++shortcuts;
             RecordingHandler::cursorPosition(row, column);
         }
+        void eraseToEndOfLine() override
+        {
+            ++shortcuts;
+            RecordingHandler::eraseToEndOfLine();
+        }
     };
     const std::string digits = "90817263";
-    const std::vector<std::string> followers = {"H",  "f", "m",      ";7H", ":2H", " H", "?H",
+    const std::vector<std::string> followers = {"H",   "f",  "m",      ";7H", ":2H", " H", "?H", "K",
                                                 "\x1B[m", "\x18", "\n", "\xC3\xA9H", "/"};
     for (std::size_t first = 0; first <= digits.size(); ++first) {
         for (std::size_t second = 0; second <= digits.size(); ++second) {
@@ -323,12 +328,14 @@ TEST(VtParser, TwoParametersReadAheadReadAlikeWhateverFollows)
     }
     CountingHandler handler;
     VtParser parser(handler);
-    parser.feed("\x1B[12;34Hx\x1B[;5Hy\x1B[7;Hz\x1B[;Hw\x1B[1;2;3Hv\x1B[?1;2Hu\x1B[1;2 Ht and the rest");
-    EXPECT_EQ(handler.shortcuts, 4);
+    parser.feed("\x1B[12;34Hx\x1B[;5Hy\x1B[7;Hz\x1B[;Hw\x1B[1;2;3Hv\x1B[?1;2Hu\x1B[1;2 Ht\x1B[Ks\x1B[0Kr\x1B[?Kq"
+                "\x1B[ Kp\x1B[;Ko and the rest");
+    EXPECT_EQ(handler.shortcuts, 5);
     EXPECT_EQ(handler.calls,
               (std::vector<std::string> {"CSI:12;34H", "print:x", "CSI:;5H", "print:y", "CSI:7;H", "print:z", "CSI:;H",
                                          "print:w", "CSI:1;2;3H", "print:v", "CSI:?1;2H", "print:u", "CSI:1;2 H",
-                                         "print:t and the rest"}));
+                                         "print:t", "CSI:K", "print:s", "CSI:0K", "print:r", "CSI:?K", "print:q",
+                                         "CSI: K", "print:p", "CSI:;K", "print:o and the rest"}));
 }
 
 TEST(VtParser, KeepsAtMostTheParameterLimit)

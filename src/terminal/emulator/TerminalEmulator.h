@@ -97,6 +97,11 @@ private:
         m_screen.moveTo(std::max(row, 1), std::max(column, 1));  // 0 or omitted is 1, as for CUP
         m_repeatable = false;
     }
+    void eraseToEndOfLine() override
+    {
+        m_screen.eraseInLine(TerminalScreen::EraseMode::ToEnd);
+        m_repeatable = false;
+    }
     void oscDispatch(std::string_view payload, bool bellTerminated) override;
     void dcsDispatch(const VtSequence &sequence, std::string_view payload) override;
     bool dcsStart(const VtSequence &sequence) override;

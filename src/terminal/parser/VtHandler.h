@@ -23,15 +23,22 @@ public:
     virtual void execute(std::uint8_t control) = 0;
     virtual void escDispatch(const VtSequence &sequence) = 0;
     virtual void csiDispatch(const VtSequence &sequence) = 0;
-    // CUP with two plain parameters (CSI row ; column H, -1 for one omitted), which the parser
-    // reads without filling a sequence: cursor-addressing programs send little else. It means
-    // what csiDispatch of that sequence means, which is what it does unless overridden.
+    // Two sequences the parser reads without filling a sequence, as cursor-addressing programs
+    // send little else: CUP with two plain parameters (CSI row ; column H, -1 for one
+    // omitted) and EL without any (CSI K). Each means what csiDispatch of that sequence
+    // means, which is what it does unless overridden.
     virtual void cursorPosition(int row, int column)
     {
         VtSequence sequence;
         sequence.params.append(row, true);
         sequence.params.append(column, true);
         sequence.finalByte = 'H';
+        csiDispatch(sequence);
+    }
+    virtual void eraseToEndOfLine()
+    {
+        VtSequence sequence;
+        sequence.finalByte = 'K';
         csiDispatch(sequence);
     }
     // A complete OSC string; `bellTerminated` tells whether BEL (not ST) ended it, so replies

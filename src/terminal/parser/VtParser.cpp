@@ -151,8 +151,9 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
     bool readAhead = false;
     if (end - p >= 16) {
         // Room for two parameters read eight bytes at a time. A cursor position (two numbers
-        // and H), most of what cursor-addressing programs send, goes to the handler without
-        // filling the sequence; anything else goes on from the parameters read.
+        // and H) and an erase to the end of the line (K alone), most of what cursor-addressing
+        // programs send, go to the handler without filling the sequence; anything else goes on
+        // from the parameters read.
         count = decimalDigits(p, value);
         if (count == 8)
             return nullptr;  // a number this long is for the state machine
@@ -172,6 +173,10 @@ const std::uint8_t *VtParser::csiInOneGo(const std::uint8_t *p, const std::uint8
             value = column;
             count = columnDigits;
             readAhead = true;
+        } else if (count == 0 && *p == 'K') {
+            flushText();
+            m_handler.eraseToEndOfLine();
+            return p + 1;
         } else {
             readAhead = count != 0 || !isPrivateMarker(*p);
         }

@@ -37,6 +37,23 @@ public:
         std::memcpy(out + sizeof first, &m_words[1], sizeof first);
     }
 
+    // A wide character and its spacer, the stamp being that of a narrow one: the halves differ
+    // from it only in their layout flag, so no further stamps need registers.
+    void putWide(Cell *target, char32_t c) const
+    {
+        static_assert(offsetof(Cell, flags) == 12);
+        constexpr int flagsShift = std::endian::native == std::endian::little ? 32 : 16;
+        constexpr int shift = std::endian::native == std::endian::little ? 0 : 32;
+        const std::uint64_t first = m_words[0] | std::uint64_t(c) << shift;
+        const std::uint64_t wide = m_words[1] | std::uint64_t(CellFlag::Wide) << flagsShift;
+        const std::uint64_t spacer = m_words[1] | std::uint64_t(CellFlag::WideSpacer) << flagsShift;
+        auto *out = reinterpret_cast<unsigned char *>(target);
+        std::memcpy(out, &first, sizeof first);
+        std::memcpy(out + 8, &wide, sizeof wide);
+        std::memcpy(out + 16, &m_words[0], sizeof first);
+        std::memcpy(out + 24, &spacer, sizeof spacer);
+    }
+
     // Stamps `count` (at least one) cells with the bytes of `text`. A short word, the bulk of
     // cursor-addressed output, costs no loop that the processor mispredicts at its end: one of
     // one to three characters takes three overlapping stores, one of four to eight two
@@ -242,8 +259,6 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     const int right = rightEdge();
     const Pen &pen = m_cursor.pen;
     const CellStamp narrow(Cell {0, pen.foreground, pen.background, pen.flags, 0});
-    const CellStamp wide(Cell {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::Wide), 0});
-    const CellStamp spacer(Cell {0, pen.foreground, pen.background, std::uint16_t(pen.flags | CellFlag::WideSpacer), 0});
     auto propertiesOf = [properties](char32_t c) {
         return c < CharacterProperties::tableSize ? properties[c] : CharacterProperties::compute(c);
     };
@@ -279,8 +294,7 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
                 } else {
                     if (column == right)
                         break;  // no room for both halves
-                    wide.put(cells + column, c);
-                    spacer.put(cells + column + 1, 0);
+                    narrow.putWide(cells + column, c);
                     wroteWide = true;
                     column += 2;
                 }
@@ -318,8 +332,7 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
         if (width == 1) {
             narrow.put(cells + column, c);
         } else {
-            wide.put(cells + column, c);
-            spacer.put(cells + column + 1, 0);
+            narrow.putWide(cells + column, c);
             wroteWide = true;
         }
         column += width;

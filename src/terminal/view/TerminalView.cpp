@@ -443,8 +443,9 @@ void TerminalView::sendUserInput(const QByteArray &bytes)
         return;
     if (m_scrollOnInput && m_scrollOffset > 0)
         scrollToBottom();
-    restartCursorBlink();
     m_lastInput.start();
+    if (resetCursorBlink())
+        requestEchoFrame();
     send(bytes);
 }
 

@@ -263,6 +263,8 @@ private:
     void handOnOutput();
     void afterOutput();
     void requestFrame();
+    void requestEchoFrame();
+    qint64 refreshIntervalMs() const;
     void deliverFrame();
     void invalidateAll() { m_fullRepaint = true; requestFrame(); }
     void updateGridSize();
@@ -270,6 +272,8 @@ private:
     void setScrollOffset(int offset, bool notify);
     void applyPalette();
     void restartCursorBlink();
+    // Shows the cursor and starts its blink over; true when it was off.
+    bool resetCursorBlink();
     void cursorBlinkTick();
     void scheduleAnimation();
     void animationTick();

@@ -44,18 +44,32 @@ void TerminalView::requestFrame()
     const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingFrameWindowMs;
     if (m_frameTimer.isActive() && !typing)
         return;
-    const QScreen *display = screen();
-    const double rate = std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0);
     // While output floods in, nobody reads the frames in between: paint a third as often and
     // leave the time to parsing. Typing and ordinary output keep every refresh.
     const bool flooding = m_bytesSinceFrame > floodBytesPerFrame && !typing;
-    const qint64 interval = qint64(1000.0 / rate) * (flooding ? 3 : 1);
+    const qint64 interval = refreshIntervalMs() * (flooding ? 3 : 1);
     const qint64 elapsed = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
     // A frame armed at a flood's pace before the user typed would hold the echo back by up to
     // two refreshes: once the user types it comes with the next refresh instead.
     if (m_frameTimer.isActive() && m_frameTimer.remainingTime() <= interval - elapsed)
         return;
     m_frameTimer.start(int(std::max<qint64>(0, interval - elapsed)));
+}
+
+// The user typed while the cursor blinked off. The frame that shows it again waits up to a
+// refresh for the echo, which comes a moment after the key: painted at once, it would leave the
+// echo to wait a whole refresh for the next frame. Output before then brings the frame forward.
+void TerminalView::requestEchoFrame()
+{
+    if (m_frameTimer.isActive() || !isVisible())
+        return;
+    m_frameTimer.start(int(refreshIntervalMs()));
+}
+
+qint64 TerminalView::refreshIntervalMs() const
+{
+    const QScreen *display = screen();
+    return qint64(1000.0 / std::clamp(display ? display->refreshRate() : 60.0, 30.0, 240.0));
 }
 
 void TerminalView::deliverFrame()
@@ -236,14 +250,19 @@ bool TerminalView::viewportEvent(QEvent *event)
 
 void TerminalView::restartCursorBlink()
 {
+    if (resetCursorBlink())
+        requestFrame();
+}
+
+bool TerminalView::resetCursorBlink()
+{
     const bool wasOff = !m_blinkOn;
     m_blinkOn = true;
     if (hasFocus() && isBlinking(cursorStyle()))
         m_blinkTimer.start();
     else if (!m_renderer.paintedBlinkingText())
         m_blinkTimer.stop();
-    if (wasOff)
-        requestFrame();
+    return wasOff;
 }
 
 void TerminalView::cursorBlinkTick()

@@ -377,6 +377,55 @@ TEST(TerminalViewFrames, TheEchoOfAKeyTypedDuringAFloodIsPaintedWithTheNextRefre
     EXPECT_LE(due, int(1000.0 / rate));
 }
 
+TEST(TerminalViewFrames, AKeyTypedWhileTheCursorBlinksOffShowsTheCursorAndTheEchoInOneFrame)
+{
+    BlinkFixture f;
+    ASSERT_TRUE(f.focused);
+    ASSERT_TRUE(f.feedAndPaint("$ "));
+    const int refreshMs = int(1000.0 / std::clamp(f.view.screen()->refreshRate(), 30.0, 240.0));
+    int frames = 0;
+    QStringList shown;  // the screen as each frame painted it
+    QObject::connect(&f.view, &TerminalView::framePainted, [&] {
+        ++frames;
+        f.view.readEngineAsItStands(
+            [&](const TerminalEmulator &emulator) { shown.append(QString::fromStdString(emulator.screen().visibleText())); });
+    });
+    // A key starts the blink over with the cursor on.
+    QTest::keyClick(&f.view, Qt::Key_X);
+    f.feed("x");
+    ASSERT_TRUE(waitUntil([&] { return frames > 0 && !f.view.isFrameScheduled(); }));
+    // The echo comes a moment after the key, once the event loop has run; a run whose thread
+    // stalled for a refresh between the two proves nothing and is tried again.
+    int checked = 0;
+    QString typed = QStringLiteral("$ x");
+    for (int attempt = 0; attempt < 5 && checked == 0; ++attempt) {
+        // The cursor blinks off (one frame with no output), and the frame is well past.
+        const int before = frames;
+        ASSERT_TRUE(waitUntil([&] { return frames > before; }));
+        QElapsedTimer sinceBlink;
+        sinceBlink.start();
+        ASSERT_TRUE(waitUntil([&] { return sinceBlink.elapsed() > 3 * refreshMs; }));
+        frames = 0;
+        shown.clear();
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        QTest::keyClick(&f.view, Qt::Key_X);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        typed += QLatin1Char('x');
+        f.feed("x");
+        const bool inTime = sinceKey.elapsed() < refreshMs;
+        ASSERT_TRUE(waitUntil([&] { return frames > 0 && !f.view.isFrameScheduled(); }));
+        if (!inTime)
+            continue;
+        ++checked;
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.first().startsWith(typed)) << shown.first().toStdString();
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "the test thread stalled for a refresh between every key and its echo";
+}
+
 TEST(TerminalViewFrames, TheBlinkTimerRunsOnlyWhileSomethingOnShowBlinks)
 {
     BlinkFixture f;

@@ -271,6 +271,37 @@ TEST(VtParser, AnyNonPrintableByteEndsATextRunWhereverItFalls)
     }
 }
 
+// Characters are told apart from malformed UTF-8 four bytes at a time when the buffer holds
+// enough: every form, good or bad, between any neighbours, reads as it does byte by byte.
+TEST(VtParser, EveryUtf8FormReadsAlikeInLongText)
+{
+    const std::vector<std::string> forms = {
+        "\xC3\xA9", "\xDF\xBF", "\xC2\xA0", "\xC2\x9F", "\xC2\x85",                    // two bytes, C1 controls
+        "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80",  // three bytes
+        "\xF0\x90\x80\x80", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",                    // four bytes
+        "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",                     // overlong
+        "\xED\xA0\x80", "\xED\xBF\xBF",                                                 // surrogates
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80", "\xFF", // beyond
+        "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\x80", "\xBF\xBF",                          // cut or stray
+        "\xE4\x38\xAD", "\xF0\x9F\x28\x80", "\xC3\x28", "\xE4\xB8\xC3\xA9"};           // a bad continuation
+    const std::vector<std::string> neighbours = {"a", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\xA9", "\x1B[m", "\r"};
+    for (const std::string &form : forms) {
+        for (const std::string &before : neighbours) {
+            for (const std::string &after : neighbours) {
+                const std::string input = "\xE6\x97\xA5" + before + form + after + "\xE6\x9C\xAC and more";
+                std::vector<std::size_t> cuts;
+                for (std::size_t i = 1; i < input.size(); ++i)
+                    cuts.push_back(i);
+                std::string shown;
+                for (unsigned char c : form)
+                    shown += std::to_string(int(c)) + ' ';
+                EXPECT_EQ(parseWhole(input), parseInPieces(input, cuts)) << shown << "between " << before.size()
+                                                                         << " and " << after.size() << " bytes";
+            }
+        }
+    }
+}
+
 // Parameters are read several bytes at a time when the buffer holds enough: numbers of any
 // length, followed by any byte, must read as they do byte by byte.
 TEST(VtParser, ParametersOfEveryLengthReadAlikeWhateverFollows)

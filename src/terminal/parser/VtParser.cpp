@@ -480,20 +480,23 @@ void VtParser::decodeUtf8(std::uint8_t b)
 const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_t *end)
 {
     constexpr std::ptrdiff_t shortAscii = 16;
-    auto continuation = [](std::uint8_t b) { return (b & 0xC0) == 0x80; };
     char32_t *const text = m_text.data();
     std::size_t length = m_textLength;
     // Each character is read with four bytes in reach; the last few bytes of the input take
     // the careful path.
     while (end - p >= 4) {
-        const std::uint8_t b = *p;
+        // The character's bytes in one load, the first lowest: a lead byte and its
+        // continuation bytes are told apart in one test per length.
+        std::uint32_t x;
+        std::memcpy(&x, p, sizeof x);
+        if constexpr (std::endian::native == std::endian::big)
+            x = __builtin_bswap32(x);
+        const std::uint8_t b = std::uint8_t(x);
         char32_t cp;
         int size;
-        if (b >= 0xE0 && b <= 0xEF) {
-            if (!continuation(p[1]) || !continuation(p[2]))
-                break;
-            cp = char32_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((x & 0xC0C0F0) == 0x8080E0) {
+            cp = char32_t((x & 0x0F) << 12 | (x & 0x3F00) >> 2 | (x >> 16 & 0x3F));
+            if (cp < 0x800 || cp - 0xD800 < 0x800)
                 break;
             size = 3;
         } else if (b < 0x80) {
@@ -508,19 +511,15 @@ const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_
             for (; p < stretch; ++p)
                 text[length++] = *p;
             continue;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            if (!continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
-                break;
-            cp = char32_t((b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
-            if (cp < 0x10000 || cp > 0x10FFFF)
+        } else if ((x & 0xC0C0C0F8) == 0x808080F0) {
+            cp = char32_t((x & 0x07) << 18 | (x & 0x3F00) << 4 | (x >> 10 & 0xFC0) | (x >> 24 & 0x3F));
+            if (cp - 0x10000 > 0xFFFFF)
                 break;
             size = 4;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (!continuation(p[1]))
-                break;
-            cp = char32_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+        } else if ((x & 0xC0E0) == 0x80C0) {
+            cp = char32_t((x & 0x1F) << 6 | (x >> 8 & 0x3F));
             if (cp < 0xA0)
-                break;  // a C1 control
+                break;  // a C1 control, or an overlong form
             size = 2;
         } else {
             break;

@@ -44,7 +44,8 @@ void TerminalOutputThread::push(const QByteArray &bytes)
         const std::lock_guard lock(m_mutex);
         // The thread waits for the first bytes, then for a whole slice (or the end of its
         // gathering time).
-        wake = m_queue.empty() || (m_queuedBytes < sliceBytes && m_queuedBytes + bytes.size() >= sliceBytes);
+        wake = m_queue.empty() || (m_queuedBytes < sliceBytes && m_queuedBytes + bytes.size() >= sliceBytes)
+               || feedsPromptly();
         m_queue.push_back(bytes);
         m_queuedBytes += bytes.size();
     }
@@ -92,14 +93,28 @@ bool TerminalOutputThread::finish()
     return true;
 }
 
+void TerminalOutputThread::feedPromptlyFor(std::chrono::milliseconds time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    m_promptUntil = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    // A gathering under way ends with the next push.
+}
+
+bool TerminalOutputThread::feedsPromptly() const
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() < m_promptUntil;
+}
+
 void TerminalOutputThread::run()
 {
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_queuedBytes < sliceBytes)
-                m_wake.wait_for(lock, gatherTime, [this] { return m_stop || m_queuedBytes >= sliceBytes; });
+            if (m_queuedBytes < sliceBytes && !feedsPromptly())
+                m_wake.wait_for(lock, gatherTime,
+                                [this] { return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly(); });
             if (m_stop)
                 return;
         }

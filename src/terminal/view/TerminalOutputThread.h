@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,7 +30,7 @@ public:
     static constexpr qsizetype sliceBytes = 65536;
     // Less than a slice waits this long for more before the thread feeds it: a flood arrives
     // in pieces of a few kilobytes, and feeding each as it comes would wake the thread, and
-    // the owner after it, thousands of times a second.
+    // the owner after it, thousands of times a second. Not while the user types (below).
     static constexpr std::chrono::microseconds gatherTime{1500};
 
     // `feed` is called with the engine lock held, on whichever thread feeds.
@@ -45,9 +47,13 @@ public:
     // Feeds everything still queued on the calling thread, after the slice in progress;
     // false when nothing waited.
     bool finish();
+    // For this long, what is pushed is fed as it comes, without gathering: the user typed,
+    // and the echo is somewhere in the next output.
+    void feedPromptlyFor(std::chrono::milliseconds time);
 
 private:
     void run();
+    bool feedsPromptly() const;
     // Takes up to `limit` bytes from the front of the queue. Called with m_mutex held.
     QByteArray takeLocked(qsizetype limit);
 
@@ -61,6 +67,8 @@ private:
     qsizetype m_frontOffset = 0;
     qsizetype m_queuedBytes = 0;
     bool m_stop = false;
+    // Until when (steady clock, nanoseconds) pushes are fed without gathering.
+    std::atomic<std::int64_t> m_promptUntil = 0;
     std::thread m_thread;
 };
 

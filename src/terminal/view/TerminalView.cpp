@@ -293,7 +293,7 @@ void TerminalView::feedInBackground(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (!m_outputThread)
+    if (!m_outputThread) {
         m_outputThread = std::make_unique<TerminalOutputThread>(
             m_engineLock,
             [this](std::string_view slice) {
@@ -304,6 +304,9 @@ void TerminalView::feedInBackground(const QByteArray &bytes)
                 feedEngine(slice);
             },
             [this] { postOutputHandOn(); });
+        if (m_lastInput.isValid() && m_lastInput.elapsed() < typingWindowMs)
+            m_outputThread->feedPromptlyFor(std::chrono::milliseconds(typingWindowMs - m_lastInput.elapsed()));
+    }
     m_outputThread->push(bytes);
 }
 
@@ -446,6 +449,8 @@ void TerminalView::sendUserInput(const QByteArray &bytes)
     m_lastInput.start();
     if (resetCursorBlink())
         requestEchoFrame();
+    if (m_outputThread)
+        m_outputThread->feedPromptlyFor(std::chrono::milliseconds(typingWindowMs));
     send(bytes);
 }
 

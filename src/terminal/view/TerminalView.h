@@ -309,6 +309,10 @@ private:
     QTimer m_frameTimer;
     QElapsedTimer m_lastFrame;
     QElapsedTimer m_lastInput;  // the user's last key, paste or input-method text
+    // For this long after the user typed, frames keep every refresh even in a flood and the
+    // output thread feeds what it gets at once, so the echo of a key shows with the next
+    // refresh.
+    static constexpr qint64 typingWindowMs = 500;
     qint64 m_bytesSinceFrame = 0;
     QElapsedTimer m_syncStarted;
     bool m_fullRepaint = true;

@@ -21,9 +21,6 @@ namespace {
 constexpr int maxSynchronizedHoldMs = 150;
 // Output beyond this between two frames counts as a flood (about 4 MB/s at 60 frames a second).
 constexpr qint64 floodBytesPerFrame = 65536;
-// For this long after the user typed, frames keep every refresh even in a flood, so the echo
-// of a key shows with the next refresh.
-constexpr qint64 typingFrameWindowMs = 500;
 
 bool isBlinking(CursorStyle style)
 {
@@ -41,7 +38,7 @@ void TerminalView::requestFrame()
     // and the show paints it all.
     if (!isVisible())
         return;
-    const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingFrameWindowMs;
+    const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingWindowMs;
     if (m_frameTimer.isActive() && !typing)
         return;
     // While output floods in, nobody reads the frames in between: paint a third as often and

@@ -2,6 +2,7 @@
 
 #include "host/SSHStartupTyper.h"
 #include "host/TerminalPreferenceSignature.h"
+#include "platform/Utf8StreamDecoder.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
 #include "ssh/SSHConnectionOutputMonitor.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
 
@@ -256,7 +256,7 @@ private:
 
     // The ssh connection's output, read for failures, and the automatic reconnects.
     SSHConnectionOutputMonitor m_sshMonitor;
-    QStringDecoder m_sshDecoder{QStringDecoder::Utf8};
+    Utf8StreamDecoder m_sshDecoder;
     std::optional<QString> m_pendingSSHDiagnosticMessage;
     int m_sshReconnectAttemptCount = 0;
     qint64 m_sshLastStart = 0;

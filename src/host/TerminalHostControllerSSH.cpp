@@ -37,7 +37,7 @@ QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind
 void TerminalHostController::resetSSHDiagnostics()
 {
     m_sshMonitor.reset();
-    m_sshDecoder = QStringDecoder(QStringDecoder::Utf8);
+    m_sshDecoder.reset();
     m_pendingSSHDiagnosticMessage.reset();
 }
 

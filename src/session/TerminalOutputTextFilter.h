@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/Utf8StreamDecoder.h"
+
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
 
 // Turns a tab's raw output into its plain text, one run of bytes at a time: escape
 // sequences (CSI, OSC, DCS and the rest) are removed whole, UTF-8 is decoded across runs,
@@ -19,5 +20,5 @@ private:
     static State afterEscape(char c);
 
     State m_state = State::ground;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    Utf8StreamDecoder m_decoder;
 };

@@ -222,7 +222,7 @@ void TerminalTypedLineReader::resetLine()
     m_pending.clear();
     m_reliable = true;
     m_echo = {};
-    m_echoDecoder.resetState();
+    m_echoDecoder.reset();
 }
 
 QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStringView text, QList<Step> *hidden)

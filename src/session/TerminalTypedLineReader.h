@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/Utf8StreamDecoder.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 
 
@@ -91,7 +92,7 @@ private:
     QByteArray m_sequence;
     int m_mouseBytesLeft = 0;
     EchoWatch m_echo;
-    QStringDecoder m_echoDecoder{QStringDecoder::Utf8};
+    Utf8StreamDecoder m_echoDecoder;
     QList<WaitingLine> m_waiting;
     quint64 m_submittedLines = 0;
 };

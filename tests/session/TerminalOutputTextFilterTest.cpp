@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"OtherControlsDropped", "a\x07" "b\x0e" "c\x7f", "abc"},
         FilterCase{"EditingControlsKept", "tab\there\b\r\n", "tab\there\b\r\n"},
         FilterCase{"Utf8AcrossRuns", "caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x98\x80", QStringLiteral("caf\u00e9 \u2713 \U0001F600")},
-        FilterCase{"InvalidUtf8Replaced", "a\xff" "b", QStringLiteral("a\uFFFD" "b")}),
+        FilterCase{"InvalidUtf8Replaced", "a\xff" "b", QStringLiteral("a\uFFFD" "b")},
+        FilterCase{"CutOffCharacterBeforeText", "x\xc3" "Ay", QStringLiteral("x\uFFFD" "Ay")},
+        FilterCase{"CutOffLongCharacterBeforeText", "x\xf0\x9f" "Ay\xe2\x9c", QStringLiteral("x\uFFFD\uFFFD" "Ay")},
+        FilterCase{"CutOffCharacterBeforeASequence", "x\xc3\x1b[0mAy", QStringLiteral("x\uFFFD" "Ay")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -61,10 +64,10 @@ namespace {
 // sequence must stop the run wherever it falls in them.
 TEST(OutputTextFilterRuns, LongTextReadsAsItDoesByteByByte)
 {
-    // Whole UTF-8 characters only: how the decoder treats a broken one depends on where the
-    // input is cut, which is not what this compares.
+    // Broken UTF-8 too: a character cut off or never finished reads the same at any cut.
     const QList<QByteArray> pieces = {"a", "Z", " ", ".", "0", "\t", "\n", "\r", "\b", "\x07", "\x0e", "\x1b",
-                                      "\x7f", "\x18", "[", "]", "m", ";", "\\", "\xc3\xa9", "\xe2\x9c\x93"};
+                                      "\x7f", "\x18", "[", "]", "m", ";", "\\", "\xc3\xa9", "\xe2\x9c\x93",
+                                      "\xc3", "\xe2\x9c", "\xf0\x9f\x98", "\x80", "\xff", "\xf5"};
     std::mt19937 random(7);
     for (int round = 0; round < 400; ++round) {
         QByteArray output;

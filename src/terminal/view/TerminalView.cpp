@@ -304,8 +304,8 @@ void TerminalView::feedInBackground(const QByteArray &bytes)
                 feedEngine(slice);
             },
             [this] { postOutputHandOn(); });
-        if (m_lastInput.isValid() && m_lastInput.elapsed() < typingWindowMs)
-            m_outputThread->feedPromptlyFor(std::chrono::milliseconds(typingWindowMs - m_lastInput.elapsed()));
+        if (const qint64 left = typingTimeLeftMs())
+            m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }
     m_outputThread->push(bytes);
 }

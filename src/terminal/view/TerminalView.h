@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -313,6 +314,11 @@ private:
     // output thread feeds what it gets at once, so the echo of a key shows with the next
     // refresh.
     static constexpr qint64 typingWindowMs = 500;
+    // What is left of that window: 0 once it has passed, or before the user ever typed.
+    qint64 typingTimeLeftMs() const
+    {
+        return m_lastInput.isValid() ? std::max<qint64>(0, typingWindowMs - m_lastInput.elapsed()) : 0;
+    }
     qint64 m_bytesSinceFrame = 0;
     QElapsedTimer m_syncStarted;
     bool m_fullRepaint = true;

@@ -38,7 +38,7 @@ void TerminalView::requestFrame()
     // and the show paints it all.
     if (!isVisible())
         return;
-    const bool typing = m_lastInput.isValid() && m_lastInput.elapsed() < typingWindowMs;
+    const bool typing = typingTimeLeftMs() > 0;
     if (m_frameTimer.isActive() && !typing)
         return;
     // While output floods in, nobody reads the frames in between: paint a third as often and

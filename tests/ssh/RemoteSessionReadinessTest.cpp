@@ -73,17 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadinessCase{"back to canonical", {{Step::raw, 0}, {Step::output, 10, "$ "}, {Step::canonical, 20}}, 5000,
                       std::nullopt}));
 
-// After a line is typed: what the remote side sends back, and whether the line has run.
-struct TypedLineCase {
+// After a line (or the bootstrap) is typed: what the remote side sends back, when, and
+// whether it has run when asked.
+struct TypedOutputCase {
     const char *description;
-    std::vector<std::pair<qint64, const char *>> output;
+    std::vector<std::pair<qint64, QByteArray>> output;
     qint64 askedAt;
     bool run;
 };
 
-void PrintTo(const TypedLineCase &row, std::ostream *out) { *out << row.description; }
+void PrintTo(const TypedOutputCase &row, std::ostream *out) { *out << row.description; }
 
-class TypedLineRunTest : public ::testing::TestWithParam<TypedLineCase>
+class TypedLineRunTest : public ::testing::TestWithParam<TypedOutputCase>
 {
 };
 
@@ -99,49 +100,41 @@ TEST_P(TypedLineRunTest, RunOnceItsEchoCameBackAndThePromptWasReported)
     ASSERT_TRUE(readiness.hasSeenPromptReport());
     readiness.noteTyped(" printf 'Password: '; read -r answer", 100);
     for (const auto &[at, bytes] : GetParam().output)
-        readiness.noteOutput(QByteArrayView(bytes), at);
+        readiness.noteOutput(bytes, at);
     EXPECT_EQ(readiness.hasTypedLineRun(GetParam().askedAt), GetParam().run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TypedLineRunTest,
     ::testing::Values(
-        TypedLineCase{"nothing back yet", {}, 9000, false},
-        TypedLineCase{"echoed and waiting for its answer",
-                      {{150, "printf 'Password: '; read -r answer\r\n"}, {400, "Password: "}}, 9000, false},
-        TypedLineCase{"echoed, answered and back at the prompt",
-                      {{150, "\x1b[?2004l$ printf 'Password: '; read -r answer\r\n"},
-                       {400, "Password: "},
-                       {900, "xyz\r\n"},
-                       {950, "\x1b]777;Tidewell;n0nce;end=0\x07\x1b]777;Tidewell;n0nce;context=2f,,0,,\x07$ "}},
-                      1000, true},
-        TypedLineCase{"a prompt drawn before the echo belongs to the line before",
-                      {{150, "\x1b]777;Tidewell;n0nce;end=0\x07$ "}, {200, "$ printf 'Password: '; read -r answer"}},
-                      9000, false},
-        TypedLineCase{"echo and report in one read, the report split",
-                      {{150, "printf 'Password: '; read -r answer\r\nok\r\n\x1b]777;Tide"}, {160, "well;n0nce;end=1\x1b\\"}},
-                      200, true},
-        TypedLineCase{"another nonce's report does not count",
-                      {{150, "printf 'Password: '; read -r answer\r\n\x1b]777;Tidewell;other;end=0\x07"}}, 9000, false},
-        TypedLineCase{"an echo not recognised counts after a report and a long quiet",
-                      {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2200,
-                      true},
-        TypedLineCase{"an echo not recognised: the quiet is too short",
-                      {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2000,
-                      false}));
+        TypedOutputCase{"nothing back yet", {}, 9000, false},
+        TypedOutputCase{"echoed and waiting for its answer",
+                        {{150, "printf 'Password: '; read -r answer\r\n"}, {400, "Password: "}}, 9000, false},
+        TypedOutputCase{"echoed, answered and back at the prompt",
+                        {{150, "\x1b[?2004l$ printf 'Password: '; read -r answer\r\n"},
+                         {400, "Password: "},
+                         {900, "xyz\r\n"},
+                         {950, "\x1b]777;Tidewell;n0nce;end=0\x07\x1b]777;Tidewell;n0nce;context=2f,,0,,\x07$ "}},
+                        1000, true},
+        TypedOutputCase{"a prompt drawn before the echo belongs to the line before",
+                        {{150, "\x1b]777;Tidewell;n0nce;end=0\x07$ "}, {200, "$ printf 'Password: '; read -r answer"}},
+                        9000, false},
+        TypedOutputCase{"echo and report in one read, the report split",
+                        {{150, "printf 'Password: '; read -r answer\r\nok\r\n\x1b]777;Tide"},
+                         {160, "well;n0nce;end=1\x1b\\"}},
+                        200, true},
+        TypedOutputCase{"another nonce's report does not count",
+                        {{150, "printf 'Password: '; read -r answer\r\n\x1b]777;Tidewell;other;end=0\x07"}}, 9000,
+                        false},
+        TypedOutputCase{"an echo not recognised counts after a report and a long quiet",
+                        {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2200,
+                        true},
+        TypedOutputCase{"an echo not recognised: the quiet is too short",
+                        {{150, "printf 'Passw\r\nord: '; read -r answer\r\n\x1b]777;Tidewell;n0nce;end=0\x07$ "}}, 2000,
+                        false}));
 
-// After the bootstrap is typed: what the remote side sends back, and whether the shell has
-// run all of it and waits at its prompt.
-struct BootstrapCase {
-    const char *description;
-    std::vector<std::pair<qint64, QByteArray>> output;
-    qint64 askedAt;
-    bool run;
-};
-
-void PrintTo(const BootstrapCase &row, std::ostream *out) { *out << row.description; }
-
-class BootstrapRunTest : public ::testing::TestWithParam<BootstrapCase>
+// After the bootstrap is typed: whether the shell has run all of it and waits at its prompt.
+class BootstrapRunTest : public ::testing::TestWithParam<TypedOutputCase>
 {
 };
 
@@ -165,27 +158,27 @@ TEST_P(BootstrapRunTest, RunOnceThePromptAfterItsLastLineIsReported)
 INSTANTIATE_TEST_SUITE_P(
     Reports, BootstrapRunTest,
     ::testing::Values(
-        BootstrapCase{"nothing back yet", {}, 5000, false},
-        BootstrapCase{"the first prompt, before the last line has run",
-                      {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "}}, 9000, false},
-        BootstrapCase{"the last line's context, then the prompt",
-                      {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "},
-                       {300, report("n0nce", "context=2f,,0,,")},
-                       {320, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "}},
-                      330, true},
-        BootstrapCase{"all of it in one read",
-                      {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ \r\n"
-                                 + report("n0nce", "context=2f,,0,,") + report("n0nce", "end=0")}},
-                      160, true},
-        BootstrapCase{"another nonce's reports do not count",
-                      {{150, report("other", "end=0") + report("other", "context=2f,,0,,")
-                                 + report("other", "context=2f,,0,,") + report("other", "end=0")}},
-                      9000, false},
-        BootstrapCase{"announced as bash: the prompt reports are waited for",
-                      {{50, report("n0nce", "shell=/bin/bash")}}, 9000, false},
-        BootstrapCase{"announced as a shell it does not hook",
-                      {{50, report("n0nce", "shell=/usr/bin/fish")}}, 200, true},
-        BootstrapCase{"no report at all: a long quiet", {{400, QByteArray("$ ")}}, 10400, true},
-        BootstrapCase{"no report at all: the quiet is too short", {{400, QByteArray("$ ")}}, 10300, false}));
+        TypedOutputCase{"nothing back yet", {}, 5000, false},
+        TypedOutputCase{"the first prompt, before the last line has run",
+                        {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "}}, 9000, false},
+        TypedOutputCase{"the last line's context, then the prompt",
+                        {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "},
+                         {300, report("n0nce", "context=2f,,0,,")},
+                         {320, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ "}},
+                        330, true},
+        TypedOutputCase{"all of it in one read",
+                        {{150, report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,") + "$ \r\n"
+                                   + report("n0nce", "context=2f,,0,,") + report("n0nce", "end=0")}},
+                        160, true},
+        TypedOutputCase{"another nonce's reports do not count",
+                        {{150, report("other", "end=0") + report("other", "context=2f,,0,,")
+                                   + report("other", "context=2f,,0,,") + report("other", "end=0")}},
+                        9000, false},
+        TypedOutputCase{"announced as bash: the prompt reports are waited for",
+                        {{50, report("n0nce", "shell=/bin/bash")}}, 9000, false},
+        TypedOutputCase{"announced as a shell it does not hook",
+                        {{50, report("n0nce", "shell=/usr/bin/fish")}}, 200, true},
+        TypedOutputCase{"no report at all: a long quiet", {{400, QByteArray("$ ")}}, 10400, true},
+        TypedOutputCase{"no report at all: the quiet is too short", {{400, QByteArray("$ ")}}, 10300, false}));
 
 }  // namespace

@@ -127,6 +127,14 @@ SSHConnectionProfile profileWithStartup(const QStringList &commands)
     return profile;
 }
 
+// A startup command that asks a question (after `before`), then one that shows the answer it
+// got: typed too early, the second becomes the first one's answer.
+SSHConnectionProfile profileWithAQuestion(const QString &before = {})
+{
+    return profileWithStartup({before + QStringLiteral("printf 'Password: '; read -r answer"),
+                               QStringLiteral("echo \"after-$answer\"")});
+}
+
 TEST(SSHStartupTyper, WaitsForThePassphraseThenTypesTheStartupTextIntoTheRemoteShell)
 {
     LoopbackSshd sshd;
@@ -157,10 +165,7 @@ TEST(SSHStartupTyper, HoldsTheRestWhileAStartupCommandAsksAQuestion)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd,
-               profileWithStartup({QStringLiteral("printf 'Password: '; read -r answer"),
-                                   QStringLiteral("echo \"after-$answer\"")}),
-               false);
+    SSHTab tab(sshd, profileWithAQuestion(), false);
     ASSERT_TRUE(tab.started);
 
     ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
@@ -179,10 +184,7 @@ TEST(SSHStartupTyper, TypesTheNextCommandOnlyOnceTheSlowOneBeforeItHasRun)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd,
-               profileWithStartup({QStringLiteral("sleep 1; printf 'Password: '; read -r answer"),
-                                   QStringLiteral("echo \"after-$answer\"")}),
-               false);
+    SSHTab tab(sshd, profileWithAQuestion(QStringLiteral("sleep 1; ")), false);
     ASSERT_TRUE(tab.started);
 
     ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
@@ -199,10 +201,7 @@ TEST(SSHStartupTyper, TypesNoCommandUntilTheShellHasRunTheBootstrap)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd,
-               profileWithStartup({QStringLiteral("printf 'Password: '; read -r answer"),
-                                   QStringLiteral("echo \"after-$answer\"")}),
-               false);
+    SSHTab tab(sshd, profileWithAQuestion(), false);
     tab.holdAfterBootstrap = true;
     ASSERT_TRUE(tab.started);
 

@@ -12,6 +12,8 @@
 #
 # For each Tidewell build the CPU time of its GUI thread (the main thread) during the cat is
 # reported too: unlike the wall time it hardly depends on what else the machine runs.
+# So is each build's speed as a share of the bare pseudo-terminal's in the same round, whose
+# median moves far less from run to run than either speed alone.
 #
 # Needs xvfb, xdotool and alacritty (installed for benchmarks only; see scripts/install-deps).
 set -euo pipefail
@@ -132,5 +134,13 @@ for mb in "${sizes[@]}"; do
             "$(cat "$work/cpu-$name-$mb".* | sort -n | awk -v hz="$(getconf CLK_TCK)" '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / hz }')"
         printf '  %s is %.2fx alacritty\n' "$name" \
             "$(awk -v a="$(seconds "$work"/alacritty-"$mb".*)" -v b="$(seconds "$work/$name-$mb".*)" 'BEGIN { print a / b }')"
+        # The bare pty's own speed swings from round to round with the machine; the app against
+        # the pty of the same round is the steadier figure.
+        ratios=$(for round in $(seq "$rounds"); do
+            awk '{ printf "%.4f\n", $2 - $1 }' "$work/pty-$mb.$round" "$work/$name-$mb.$round" | paste -sd' ' | awk '{ printf "%.1f\n", 100 * $1 / $2 }'
+        done)
+        printf '  %s reads %s %% of the bare pty (median of the rounds; rounds: %s)\n' "$name" \
+            "$(sort -n <<<"$ratios" | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')" \
+            "$(paste -sd' ' <<<"$ratios")"
     done
 done

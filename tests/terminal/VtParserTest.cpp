@@ -1,4 +1,5 @@
 #include "TerminalTestSupport.h"
+#include "core/Utf8Run.h"
 #include "parser/VtParser.h"
 #include "screen/Utf8.h"
 
@@ -300,6 +301,63 @@ TEST(VtParser, EveryUtf8FormReadsAlikeInLongText)
             }
         }
     }
+}
+
+// A handler may print any leading part of UTF-8 text straight from its bytes; the parser
+// hands on the rest as before, so the log reads as if the handler took none, however the
+// input is cut.
+TEST(VtParser, TextTheHandlerTakesInAnyAmountReadsAlike)
+{
+    class TakingHandler : public RecordingHandler {
+    public:
+        explicit TakingHandler(std::size_t most) : m_most(most) {}
+        std::size_t bytesTaken = 0;
+
+        std::size_t printUtf8(std::string_view text) override
+        {
+            const auto *begin = reinterpret_cast<const std::uint8_t *>(text.data());
+            Utf8Run run(begin, begin + text.size());
+            std::u32string taken;
+            char32_t c;
+            while (taken.size() < m_most && run.next(c)) {
+                taken += c;
+                run.take();
+            }
+            if (!taken.empty())
+                print(taken);
+            bytesTaken += std::size_t(run.position() - begin);
+            return std::size_t(run.position() - begin);
+        }
+
+    private:
+        std::size_t m_most;
+    };
+    auto parse = [](std::size_t most, std::string_view input, std::size_t cut) {
+        TakingHandler handler(most);
+        VtParser parser(handler);
+        parser.feed(input.substr(0, cut));
+        parser.feed(input.substr(cut));
+        return std::pair(handler.calls, handler.bytesTaken);
+    };
+    const std::vector<std::string> forms = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC2\x85",
+                                            "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF",
+                                            "\x1B[1m", "\r\n", "ab", std::string(20, 'x')};
+    std::size_t taken = 0;
+    for (const std::string &first : forms) {
+        for (const std::string &second : forms) {
+            const std::string input = "\xE6\x97\xA5" + first + "\xE6\x9C\xAC" + second + "\xC3\xA9 and more";
+            const auto expected = parseWhole(input);
+            for (std::size_t most : {std::size_t(1), std::size_t(2), std::size_t(5), input.size()}) {
+                for (std::size_t cut = 0; cut < input.size(); ++cut) {
+                    const auto [calls, bytes] = parse(most, input, cut);
+                    EXPECT_EQ(calls, expected) << "taking " << most << " at most, cut at " << cut << ": "
+                                               << first.size() << " and " << second.size() << " bytes";
+                    taken += bytes;
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 0u);
 }
 
 // Parameters are read several bytes at a time when the buffer holds enough: numbers of any

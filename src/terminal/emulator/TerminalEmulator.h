@@ -89,6 +89,13 @@ private:
         m_repeatable = true;
         m_screen.print(text);
     }
+    std::size_t printUtf8(std::string_view text) override
+    {
+        const std::size_t taken = m_screen.printUtf8(text);
+        if (taken > 0)
+            m_repeatable = true;
+        return taken;
+    }
     void execute(std::uint8_t control) override;
     void escDispatch(const VtSequence &sequence) override;
     void csiDispatch(const VtSequence &sequence) override;

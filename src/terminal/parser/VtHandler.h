@@ -18,6 +18,11 @@ public:
     virtual void printAscii(std::string_view text) = 0;
     // A run of decoded code points other than controls (U+FFFD stands for malformed UTF-8).
     virtual void print(std::u32string_view text) = 0;
+    // UTF-8 text met in the ground state, starting with a non-ASCII character: the handler may
+    // print its leading characters straight from the bytes and returns how many bytes it
+    // took. It takes only characters Utf8Run reads, and none when it would rather have them
+    // as code points; the parser hands on the rest through print and the other actions.
+    virtual std::size_t printUtf8(std::string_view) { return 0; }
     // A C0 control (0x00-0x1F). The UTF-8 stream has no C1 controls: a raw 0x80-0x9F byte is
     // malformed UTF-8, and U+0080-U+009F decoded from UTF-8 are dropped, as xterm does.
     virtual void execute(std::uint8_t control) = 0;

@@ -1,5 +1,7 @@
 #include "parser/VtParser.h"
 
+#include "core/Utf8Run.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -15,34 +17,10 @@ constexpr std::uint8_t SUB = 0x1A;
 constexpr std::uint8_t DEL = 0x7F;
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-constexpr bool isPrintableAscii(std::uint8_t b) { return std::uint8_t(b - 0x20) < 0x5F; }
 constexpr bool isIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 constexpr bool isParamByte(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == ':'; }
 constexpr bool isPrivateMarker(std::uint8_t b) { return b >= 0x3C && b <= 0x3F; }
 constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-
-// The end of the run of printable ASCII that starts at `p`, found eight bytes at a time. A
-// byte is outside 0x20-0x7E exactly when it, it minus 0x20 or it plus one has its top bit
-// set; borrows and carries only spill into the bytes after one that fails, so the first
-// flagged byte is the first that fails.
-[[gnu::always_inline]] inline const std::uint8_t *printableAsciiEnd(const std::uint8_t *p, const std::uint8_t *end)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t tops = 0x8080808080808080;
-    while (end - p >= 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        if constexpr (std::endian::native == std::endian::big)
-            x = __builtin_bswap64(x);  // the first byte lowest
-        const std::uint64_t failing = (x | (x - 0x20 * ones) | (x + ones)) & tops;
-        if (failing)
-            return p + std::countr_zero(failing) / 8;
-        p += 8;
-    }
-    while (p < end && isPrintableAscii(*p))
-        ++p;
-    return p;
-}
 
 // The number of decimal digits that start the eight bytes at `p` (eight when all are) and,
 // when fewer, their value; no branch depends on how many there are. A byte is no digit
@@ -252,7 +230,7 @@ const std::uint8_t *VtParser::groundRun(const std::uint8_t *p, const std::uint8_
             continue;
         }
         const auto *run = p;
-        p = printableAsciiEnd(p, end);
+        p = Utf8Run::printableAsciiEnd(p, end);
         if (p != run) {
             flushText();
             m_handler.printAscii({reinterpret_cast<const char *>(run), std::size_t(p - run)});
@@ -260,7 +238,7 @@ const std::uint8_t *VtParser::groundRun(const std::uint8_t *p, const std::uint8_
         }
         if (*p < 0xC2)
             return p;
-        p = decodeRun(p, end);
+        p = textRun(p, end);
         if (p == run)
             return p;
     }
@@ -473,67 +451,34 @@ void VtParser::decodeUtf8(std::uint8_t b)
         codePoint(m_utf8CodePoint);
 }
 
-// Decodes complete, well-formed UTF-8 characters (not C1 controls) straight into the text
-// buffer, with the short stretches of printable ASCII between them (spaces, punctuation),
-// so mixed text reaches the handler in one piece; a long ASCII stretch is left to the ASCII
-// path. Stops at the first byte that needs the careful path.
+// UTF-8 text: the handler prints what it can straight from the bytes; the buffer of code
+// points takes what it leaves. Out of line, so that the ground loop keeps its registers.
+const std::uint8_t *VtParser::textRun(const std::uint8_t *p, const std::uint8_t *end)
+{
+    flushText();
+    const std::size_t taken = m_handler.printUtf8({reinterpret_cast<const char *>(p), std::size_t(end - p)});
+    return taken > 0 ? p + taken : decodeRun(p, end);
+}
+
+// Decodes the characters the fast UTF-8 reader takes straight into the text buffer. Stops at
+// the first byte that needs the careful path.
 const std::uint8_t *VtParser::decodeRun(const std::uint8_t *p, const std::uint8_t *end)
 {
-    constexpr std::ptrdiff_t shortAscii = 16;
+    Utf8Run run(p, end);
     char32_t *const text = m_text.data();
     std::size_t length = m_textLength;
-    // Each character is read with four bytes in reach; the last few bytes of the input take
-    // the careful path.
-    while (end - p >= 4) {
-        // The character's bytes in one load, the first lowest: a lead byte and its
-        // continuation bytes are told apart in one test per length.
-        std::uint32_t x;
-        std::memcpy(&x, p, sizeof x);
-        if constexpr (std::endian::native == std::endian::big)
-            x = __builtin_bswap32(x);
-        const std::uint8_t b = std::uint8_t(x);
-        char32_t cp;
-        int size;
-        if ((x & 0xC0C0F0) == 0x8080E0) {
-            cp = char32_t((x & 0x0F) << 12 | (x & 0x3F00) >> 2 | (x >> 16 & 0x3F));
-            if (cp < 0x800 || cp - 0xD800 < 0x800)
-                break;
-            size = 3;
-        } else if (b < 0x80) {
-            const std::uint8_t *stretch = printableAsciiEnd(p, std::min(end, p + shortAscii));
-            if (stretch == p || stretch - p == shortAscii)
-                break;
-            if (m_text.size() - length < std::size_t(stretch - p)) {
-                m_textLength = length;
-                flushText();
-                length = 0;
-            }
-            for (; p < stretch; ++p)
-                text[length++] = *p;
-            continue;
-        } else if ((x & 0xC0C0C0F8) == 0x808080F0) {
-            cp = char32_t((x & 0x07) << 18 | (x & 0x3F00) << 4 | (x >> 10 & 0xFC0) | (x >> 24 & 0x3F));
-            if (cp - 0x10000 > 0xFFFFF)
-                break;
-            size = 4;
-        } else if ((x & 0xC0E0) == 0x80C0) {
-            cp = char32_t((x & 0x1F) << 6 | (x >> 8 & 0x3F));
-            if (cp < 0xA0)
-                break;  // a C1 control, or an overlong form
-            size = 2;
-        } else {
-            break;
-        }
+    char32_t c;
+    while (run.next(c)) {
         if (length == m_text.size()) {
             m_textLength = length;
             flushText();
             length = 0;
         }
-        text[length++] = cp;
-        p += size;
+        text[length++] = c;
+        run.take();
     }
     m_textLength = length;
-    return p;
+    return run.position();
 }
 
 void VtParser::codePoint(char32_t cp)

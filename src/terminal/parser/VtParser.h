@@ -45,6 +45,7 @@ private:
 
     void byte(std::uint8_t b);
     void decodeUtf8(std::uint8_t b);
+    [[gnu::noinline]] const std::uint8_t *textRun(const std::uint8_t *p, const std::uint8_t *end);
     const std::uint8_t *decodeRun(const std::uint8_t *p, const std::uint8_t *end);
     const std::uint8_t *groundRun(const std::uint8_t *p, const std::uint8_t *end);
     // Inlined into groundRun: the ground loop saves its registers once for a whole run of

@@ -3,6 +3,7 @@
 #include "screen/TerminalScreen.h"
 
 #include "core/Limits.h"
+#include "core/Utf8Run.h"
 
 #include "screen/CharacterProperties.h"
 #include "screen/GraphemeBreak.h"
@@ -18,6 +19,27 @@ namespace terminal {
 namespace {
 
 constexpr char32_t variationSelectorEmoji = 0xFE0F;
+
+// Code points handed to the printing loop in the shape of the UTF-8 reader.
+class CodePoints {
+public:
+    explicit CodePoints(std::u32string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+    bool next(char32_t &c)
+    {
+        if (m_p == m_end)
+            return false;
+        c = *m_p;
+        return true;
+    }
+    void take() { ++m_p; }
+    const char32_t *position() const { return m_p; }
+    bool done() const { return m_p == m_end; }
+    char32_t front() const { return *m_p; }
+
+private:
+    const char32_t *m_p;
+    const char32_t *m_end;
+};
 
 // A cell of the pen as two 64-bit words, the character with the foreground and then the
 // rest: printing stores a cell in two moves instead of one per field.
@@ -210,46 +232,70 @@ void TerminalScreen::print(std::u32string_view text)
     printSlow(text);
 }
 
+std::size_t TerminalScreen::printUtf8(std::string_view text)
+{
+    if (m_cursor.charsets[std::size_t(m_cursor.gl)] != Charset::Ascii || m_singleShift >= 0)
+        return 0;  // ASCII among the text is translated: the general path reads it
+    const auto *begin = reinterpret_cast<const std::uint8_t *>(text.data());
+    Utf8Run characters(begin, begin + text.size());
+    for (;;) {
+        printRun(characters);
+        // The run stopped at the edge of the row, or at a character that needs the general
+        // path, or where the reader stops.
+        char32_t c;
+        if (!characters.next(c))
+            break;
+        characters.take();
+        printOne(c);
+    }
+    return std::size_t(characters.position() - begin);
+}
+
 void TerminalScreen::printSlow(std::u32string_view text)
 {
     const bool translate = m_cursor.charsets[std::size_t(m_cursor.gl)] != Charset::Ascii || m_singleShift >= 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!translate) {
-            const std::size_t done = printRun(text.substr(i));
-            if (done > 0) {
-                i += done;
-                continue;
-            }
-        }
-        char32_t c = text[i++];
-        // Printable ASCII never joins the cluster before it, however it arrives.
-        const bool ascii = c < 0x80;
-        if (ascii && translate) {
+    CodePoints characters(text);
+    while (!characters.done()) {
+        if (!translate && printRun(characters))
+            continue;
+        char32_t c = characters.front();
+        characters.take();
+        if (translate && c < 0x80) {
             const int slot = m_singleShift >= 0 ? m_singleShift : m_cursor.gl;
             m_singleShift = -1;
             c = translateCharset(m_cursor.charsets[std::size_t(slot)], c);
+            // Printable ASCII never joins the cluster before it, whatever it becomes.
+            m_graphemeState = 0;
+            const std::uint8_t info = CharacterProperties::of(c);
+            printCharacter(c, info & CharacterProperties::WidthMask, info);
+            continue;
         }
-        const std::uint8_t info = CharacterProperties::of(c);
-        const int width = info & CharacterProperties::WidthMask;
-        if (!ascii
-            && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
-                || m_lastJoinsNext)) {
-            if (joinToPreviousCell(c, width, info))
-                continue;
-            if (width == 0)
-                continue;  // a mark with nothing to attach to
-        }
-        m_graphemeState = 0;
-        printCharacter(c, width, info);
+        printOne(c);
     }
+}
+void TerminalScreen::printOne(char32_t c)
+{
+    const std::uint8_t info = CharacterProperties::of(c);
+    const int width = info & CharacterProperties::WidthMask;
+    // Printable ASCII never joins the cluster before it.
+    if (c >= 0x80
+        && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
+            || m_lastJoinsNext)) {
+        if (joinToPreviousCell(c, width, info))
+            return;
+        if (width == 0)
+            return;  // a mark with nothing to attach to
+    }
+    m_graphemeState = 0;
+    printCharacter(c, width, info);
 }
 
 // Prints the leading characters of `text` in one tight loop, joining marks and emoji
 // sequences to the cells the run itself wrote, and returns how many it took. It stops where
 // something needs the general path: insert mode, a pen with a side record, the right edge,
 // or a character that may join the cell written before the run.
-std::size_t TerminalScreen::printRun(std::u32string_view text)
+template <class Characters>
+bool TerminalScreen::printRun(Characters &text)
 {
     const std::uint8_t *const properties = CharacterProperties::table;
     if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || !properties)
@@ -266,8 +312,6 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     auto baseColumn = [cells](int column) { return cells[column - 1].isWideSpacer() ? column - 2 : column - 1; };
     constexpr char32_t zeroWidthJoiner = 0x200D;
 
-    const char32_t *const chars = text.data();
-    const std::size_t size = text.size();
     const int first = m_cursor.column;
     // Each character covers its cells whole, so only the two ends of the run can cut a wide
     // character the row held before (see clearWideCharacterAt).
@@ -275,50 +319,48 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     const bool cutsWideBefore = hadWide && first > 0 && cells[first].isWideSpacer();
     bool wroteWide = false;
     int column = first;
-    std::size_t i = 0;
-    std::size_t joined = size;          // index of the last character joined to a cluster
+    const auto start = text.position();
+    char32_t previous = 0;  // the character taken last
+    auto joined = start;    // where the text went on after the last character joined to a cluster
     bool baseJoinsNext = m_lastJoinsNext;  // the last cell written may take a letter that follows
     // The next character needs a look at the cluster before it.
     bool careful = baseJoinsNext || (m_lastValid && m_lastCodePoint == zeroWidthJoiner);
-    while (i < size && column <= right) {
-        if (!careful) {
-            // Characters that start their own cells: the bulk of any text.
-            for (; i < size && column <= right; ++i) {
-                const char32_t c = chars[i];
-                const std::uint8_t info = propertiesOf(c);
-                if (info & CharacterProperties::Clusters)
-                    break;
-                if ((info & CharacterProperties::WidthMask) == 1) {
-                    narrow.put(cells + column, c);
-                    ++column;
-                } else {
-                    if (column == right)
-                        break;  // no room for both halves
-                    narrow.putWide(cells + column, c);
-                    wroteWide = true;
-                    column += 2;
-                }
-            }
-            if (i == size || column > right)
-                break;
-        }
-        // One character that may join a cluster, or a letter that may take the next into its own.
-        const char32_t c = chars[i];
+    char32_t c;
+    while (column <= right && text.next(c)) {
         const std::uint8_t info = propertiesOf(c);
         const int width = info & CharacterProperties::WidthMask;
+        if (!careful && !(info & CharacterProperties::Clusters)) {
+            // A character that starts its own cells: the bulk of any text.
+            if (width == 1) {
+                narrow.put(cells + column, c);
+                ++column;
+            } else {
+                if (column == right)
+                    break;  // no room for both halves
+                narrow.putWide(cells + column, c);
+                wroteWide = true;
+                column += 2;
+            }
+            text.take();
+            previous = c;
+            continue;
+        }
+        // One character that may join a cluster, or a letter that may take the next into its own.
         if (c >= 0x80
             && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
                 || baseJoinsNext)) {
-            if (i == 0)
-                return 0;  // whether the cell before the run takes it is for the general path to tell
-            if (joined != i - 1)
+            if (text.position() == start)
+                return false;  // whether the cell before the run takes it is for the general path to tell
+            if (joined != text.position())
                 m_graphemeState = 0;  // the cluster so far is one character
             const std::int32_t state = m_graphemeState;
-            if (continuesCluster(chars[i - 1], c, width, info)) {
+            if (continuesCluster(previous, c, width, info)) {
                 const int base = baseColumn(column);
                 if (addToCluster(row, base, c, column == base + 1))
                     ++column;  // widened by an emoji-presentation selector
-                joined = i++;
+                text.take();
+                joined = text.position();
+                previous = c;
                 careful = baseJoinsNext || c == zeroWidthJoiner;
                 continue;
             }
@@ -337,10 +379,11 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
         }
         column += width;
         baseJoinsNext = careful = info & CharacterProperties::JoinsNext;
-        ++i;
+        text.take();
+        previous = c;
     }
-    if (i == 0)
-        return 0;
+    if (text.position() == start)
+        return false;
     row.noteWritten(column);
     if (cutsWideBefore) {
         cells[first - 1].ch = 0;
@@ -352,7 +395,7 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     }
     if (wroteWide)
         row.hasWide = true;
-    if (joined != i - 1)
+    if (joined != text.position())
         m_graphemeState = 0;
     const int base = baseColumn(column);
     const bool pendingWrap = column > right && m_cursor.autoWrap;
@@ -366,9 +409,9 @@ std::size_t TerminalScreen::printRun(std::u32string_view text)
     m_lastCursor = {rowIndex, column};
     m_lastPendingWrap = pendingWrap;
     m_lastCharacter = cells[base].ch;
-    m_lastCodePoint = chars[i - 1];
+    m_lastCodePoint = previous;
     m_lastJoinsNext = baseJoinsNext;
-    return i;
+    return true;
 }
 
 bool TerminalScreen::continuesCluster(char32_t previous, char32_t c, int width, std::uint8_t info)

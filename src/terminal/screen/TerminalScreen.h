@@ -43,6 +43,9 @@ public:
     // ---- Text ----
     void printAscii(std::string_view text);
     void print(std::u32string_view text);
+    // Prints the leading characters of UTF-8 text that Utf8Run reads, straight from the
+    // bytes, and returns how many bytes it took: none while a character set translates.
+    std::size_t printUtf8(std::string_view text);
     // Prints the last printed character `count` more times (REP).
     void repeatLastCharacter(int count);
 
@@ -252,7 +255,12 @@ private:
         m_lastPendingWrap = pendingWrap;
     }
     void printCharacter(char32_t c, int width, std::uint8_t info);
-    std::size_t printRun(std::u32string_view text);
+    // One character through the general path: joining, widths, wrapping, insert mode.
+    void printOne(char32_t c);
+    // Prints the leading characters of `text` (code points, or UTF-8 read as it goes) in one
+    // tight loop; returns whether it took any.
+    template <class Characters>
+    bool printRun(Characters &text);
     bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);
     // Whether `c` continues the grapheme cluster that `previous` ends (m_graphemeState
     // carries what came before).

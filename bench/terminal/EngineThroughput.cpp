@@ -2,6 +2,9 @@
 // pieces (libvterm crashes on some single huge writes). libvterm runs twice: with a
 // scrollback callback that keeps the lines, as a terminal built on it must (the same work
 // our engine does), and bare, keeping nothing that scrolls off. Prints MB/s and the ratios.
+// Every run is repeated, the repetitions of all engines interleaved in random order, and the
+// summary takes each one's fastest repetition: the machine's load then weighs on the engines
+// alike instead of on whichever ran while it peaked.
 //
 //   cmake --build build --target bench_terminal_throughput && build/bin/bench_terminal_throughput
 #include "EngineCorpora.h"
@@ -10,7 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -19,6 +24,8 @@ namespace {
 
 constexpr std::size_t pieceSize = 4096;
 constexpr int scrollbackLines = 10000;
+constexpr int repetitions = 5;
+constexpr double minSecondsPerRepetition = 0.3;
 
 const std::vector<EngineCorpora::Corpus> &corpora()
 {
@@ -81,39 +88,61 @@ void registerAll()
             for (auto _ : state)
                 runTidewell(corpora()[i]);
             state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(corpora()[i].bytes.size()));
-        })->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        })->Unit(benchmark::kMillisecond)->MinTime(minSecondsPerRepetition)->Repetitions(repetitions);
         for (const bool keep : {true, false}) {
             const std::string engine = keep ? "libvterm/" : "libvterm-bare/";
             benchmark::RegisterBenchmark((engine + name).c_str(), [i, keep](benchmark::State &state) {
                 for (auto _ : state)
                     runVterm(corpora()[i], keep);
                 state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(corpora()[i].bytes.size()));
-            })->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            })->Unit(benchmark::kMillisecond)->MinTime(minSecondsPerRepetition)->Repetitions(repetitions);
         }
     }
 }
 
-// Keeps the per-run figures so the summary can set the engines side by side.
+// Keeps every repetition's figure so the summary can set the engines' best side by side.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> megabytesPerSecond;
-
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
             const auto found = run.counters.find("bytes_per_second");
             if (found != run.counters.end())
-                megabytesPerSecond[run.benchmark_name()] = double(found->second) / (1024.0 * 1024.0);
+                m_megabytesPerSecond[run.run_name.function_name].push_back(double(found->second) / (1024.0 * 1024.0));
         }
     }
+
+    // The fastest repetition's MB/s of the benchmark registered as `name`, or 0 when it did not
+    // run. Other work on the machine only ever slows a run down, so the fastest is the figure
+    // least bent by it.
+    double best(const std::string &name) const
+    {
+        const auto found = m_megabytesPerSecond.find(name);
+        if (found == m_megabytesPerSecond.end() || found->second.empty())
+            return 0.0;
+        return *std::max_element(found->second.begin(), found->second.end());
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_megabytesPerSecond;
 };
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Interleaved unless the caller says otherwise.
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(arguments.begin(), arguments.end(),
+                     [](const char *argument) { return std::strstr(argument, "random_interleaving") != nullptr; }))
+        arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     registerAll();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -121,15 +150,13 @@ int main(int argc, char **argv)
     std::printf("\n%-22s %10s %16s %7s %16s %7s\n", "corpus (8 MiB each)", "Tidewell", "libvterm+history",
                 "ratio", "libvterm bare", "ratio");
     for (const auto &corpus : corpora()) {
-        auto lookup = [&](const std::string &engine) {
-            const auto found = reporter.megabytesPerSecond.find(engine + "/" + corpus.name + "/min_time:1.000");
-            return found == reporter.megabytesPerSecond.end() ? 0.0 : found->second;
-        };
-        const double ours = lookup("tidewell"), kept = lookup("libvterm"), bare = lookup("libvterm-bare");
+        const double ours = reporter.best("tidewell/" + corpus.name);
+        const double kept = reporter.best("libvterm/" + corpus.name);
+        const double bare = reporter.best("libvterm-bare/" + corpus.name);
         if (ours > 0 && kept > 0 && bare > 0)
             std::printf("%-22s %10.1f %16.1f %6.1fx %16.1f %6.1fx\n", corpus.name.c_str(), ours, kept, ours / kept,
                         bare, ours / bare);
     }
-    std::printf("(MB/s; 1 MB = 1048576 bytes)\n");
+    std::printf("(MB/s, the fastest of %d repetitions; 1 MB = 1048576 bytes)\n", repetitions);
     return 0;
 }

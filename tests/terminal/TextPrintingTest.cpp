@@ -1,6 +1,7 @@
 // Text that is not plain ASCII is printed straight from its UTF-8 bytes when it arrives in
 // one piece, and through decoded code points when it arrives byte by byte: both must leave
-// the same cells, cursor and printing state however the text is cut.
+// the same cells, cursor and printing state however the text is cut. Printable ASCII takes
+// a path of its own unless something the screen keeps says otherwise.
 #include "TerminalTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,5 +139,61 @@ TEST_P(TextPrinting, ReadsAlikeWholeAndCutAnywhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextPrinting, ::testing::ValuesIn(textCases()), terminaltest::CaseName());
+
+// Printable ASCII goes the plain way only while no character set translates it, no single
+// shift waits, insert mode is off and the pen has no side record. Each case changes that
+// through one writer, then prints ASCII that the plain way would get wrong.
+struct AsciiCase {
+    const char *name;
+    std::string input;
+    std::string row;       // the first row's text
+    int cellsWithExtra;    // cells of the first row with a side record (link, underline colour)
+};
+
+void PrintTo(const AsciiCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const std::string link = "\x1B]8;;https://x.test\x1B\\";
+const std::string noLink = "\x1B]8;;\x1B\\";
+
+std::vector<AsciiCase> asciiCases()
+{
+    return {
+        {"a set designated into GL", "\x1B(0qq", "\u2500\u2500", 0},
+        {"G1 shifted into GL", "\x1B)0\x0Eqq", "\u2500\u2500", 0},
+        {"G2 shifted into GL", "\x1B*0\x1Bnqq", "\u2500\u2500", 0},
+        {"a single shift", "\x1B*0\x1BNqq", "\u2500q", 0},
+        {"insert mode", "abc\x1B[1;1H\x1B[4hXY", "XYabc", 0},
+        {"an underline colour", "\x1B[58;5;1mab", "ab", 2},
+        {"a link", link + "ab", "ab", 2},
+        {"a rendition reset keeps the link", link + "\x1B[58;5;1m\x1B[0mab", "ab", 2},
+        {"the saved cursor brings back a set", "\x1B(0\x1B" "7\x1B(B\x1B" "8qq", "\u2500\u2500", 0},
+        {"the saved cursor brings back a link", link + "\x1B" "7" + noLink + "\x1B" "8ab", "ab", 2},
+        {"leaving the alternate screen brings back a set", "\x1B(0\x1B[?1049h\x1B(B\x1B[?1049lqq",
+         "\u2500\u2500", 0},
+        {"plain again after each of them", "\x1B(0\x1B(B\x1B)0\x0E\x0F\x1B[4h\x1B[4l\x1B[58;5;1m\x1B[59m" + link
+             + noLink + "qq",
+         "qq", 0},
+    };
+}
+
+class AsciiPrinting : public ::testing::TestWithParam<AsciiCase> {};
+
+TEST_P(AsciiPrinting, FollowsWhatTheScreenKeeps)
+{
+    const AsciiCase &c = GetParam();
+    TerminalEmulator emulator({10, 2});
+    emulator.feed(c.input);
+    EXPECT_EQ(emulator.screen().rowText(0), c.row);
+    const Row &row = emulator.screen().row(0);
+    int withExtra = 0;
+    for (int column = 0; column < row.columns(); ++column)
+        withExtra += row.extra(column) ? 1 : 0;
+    EXPECT_EQ(withExtra, c.cellsWithExtra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsciiPrinting, ::testing::ValuesIn(asciiCases()), terminaltest::CaseName());
 
 }  // namespace

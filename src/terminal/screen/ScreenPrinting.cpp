@@ -273,6 +273,7 @@ void TerminalScreen::printSlow(std::u32string_view text)
         printOne(c);
     }
 }
+
 void TerminalScreen::printOne(char32_t c)
 {
     const std::uint8_t info = CharacterProperties::of(c);
@@ -291,7 +292,7 @@ void TerminalScreen::printOne(char32_t c)
 }
 
 // Prints the leading characters of `text` in one tight loop, joining marks and emoji
-// sequences to the cells the run itself wrote, and returns how many it took. It stops where
+// sequences to the cells the run itself wrote, and returns whether it took any. It stops where
 // something needs the general path: insert mode, a pen with a side record, the right edge,
 // or a character that may join the cell written before the run.
 template <class Characters>
@@ -299,7 +300,7 @@ bool TerminalScreen::printRun(Characters &text)
 {
     const std::uint8_t *const properties = CharacterProperties::table;
     if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || !properties)
-        return 0;
+        return false;
     Row &row = rowAt(m_cursor.row);
     Cell *const cells = row.cells.data();
     const int right = rightEdge();
@@ -326,26 +327,42 @@ bool TerminalScreen::printRun(Characters &text)
     // The next character needs a look at the cluster before it.
     bool careful = baseJoinsNext || (m_lastValid && m_lastCodePoint == zeroWidthJoiner);
     char32_t c;
-    while (column <= right && text.next(c)) {
-        const std::uint8_t info = propertiesOf(c);
-        const int width = info & CharacterProperties::WidthMask;
-        if (!careful && !(info & CharacterProperties::Clusters)) {
-            // A character that starts its own cells: the bulk of any text.
-            if (width == 1) {
-                narrow.put(cells + column, c);
-                ++column;
-            } else {
-                if (column == right)
-                    break;  // no room for both halves
-                narrow.putWide(cells + column, c);
-                wroteWide = true;
-                column += 2;
+    std::uint8_t info;
+    for (;;) {
+        if (!careful) {
+            // Characters that start their own cells: the bulk of any text.
+            bool more = false;  // stopped at a character that needs a closer look
+            Cell *at = cells + column;
+            Cell *const edge = cells + right;
+            while (at <= edge && text.next(c)) {
+                info = propertiesOf(c);
+                if (info & CharacterProperties::Clusters) {
+                    more = true;
+                    break;
+                }
+                if ((info & CharacterProperties::WidthMask) == 1) {
+                    narrow.put(at, c);
+                    ++at;
+                } else {
+                    if (at == edge)
+                        break;  // no room for both halves
+                    narrow.putWide(at, c);
+                    row.hasWide = true;
+                    at += 2;
+                }
+                text.take();
+                previous = c;
             }
-            text.take();
-            previous = c;
-            continue;
+            column = int(at - cells);
+            if (!more)
+                break;
+        } else {
+            if (column > right || !text.next(c))
+                break;
+            info = propertiesOf(c);
         }
         // One character that may join a cluster, or a letter that may take the next into its own.
+        const int width = info & CharacterProperties::WidthMask;
         if (c >= 0x80
             && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
                 || baseJoinsNext)) {

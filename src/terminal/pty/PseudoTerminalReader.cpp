@@ -16,10 +16,6 @@ constexpr qsizetype readChunk = 65536;
 // Small reads (an echo, a prompt) join the chunk before them while it waits, so a chatty
 // child does not pile up thousands of tiny arrays; this many chunks count as full too.
 constexpr std::size_t maxChunks = 1024;
-// While reads keep finding more (a flood comes a few kilobytes per read), the owner is told
-// once this much waits rather than after every read; whatever waits when the terminal has
-// nothing more is told at once, so an echo or a prompt is never held back.
-constexpr qsizetype notifyBytes = 65536;
 
 }  // namespace
 
@@ -123,16 +119,11 @@ bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
         lock.lock();
         const bool got = queueRead(buffer, count, error);
         reading.unlock();
-        if (m_closed || (got && m_waitingBytes >= notifyBytes)) {
+        if (got || m_closed)
             notify(lock);
-        } else if (!got && error != EINTR) {
-            if (m_waitingBytes > 0)
-                notify(lock);
+        else if (error != EINTR)
             return true;
-        }
     }
-    if (m_waitingBytes > 0)
-        notify(lock);
     return m_closed;
 }
 

@@ -17,8 +17,7 @@ namespace terminal {
 // the receiver works on what came before. At most `limit` bytes wait to be taken: past that
 // the thread stops reading until take() makes room, which holds the child back just as a
 // full terminal does. The owner is told through `wake` (called on the reading thread) when
-// something new waits: as soon as the terminal has nothing more to read, or every 64 KiB while
-// it keeps having more. It takes the bytes on its own thread; they keep their order.
+// something new waits, and takes it on its own thread; the bytes keep their order.
 class PseudoTerminalReader {
 public:
     // What take() hands over: chunks in stream order, and the reader's state after them.

@@ -311,6 +311,20 @@ TEST(ScreenErase, UsesTheCurrentBackground)
             EXPECT_EQ(emulator.screen().cell(r, c).background, Color::indexed(4));
 }
 
+// A row that an erase reaches the end of no longer continues on the next (copying and
+// rewrapping would join them); erasing only its start keeps the wrap.
+TEST(ScreenErase, ErasingToTheEndOfAWrappedRowEndsItsWrap)
+{
+    const std::vector<std::pair<std::string, bool>> erases = {
+        {"\x1B[K", false}, {"\x1B[0K", false}, {"\x1B[44m\x1B[K", false}, {"\x1B[2K", false}, {"\x1B[1K", true}};
+    for (const auto &[erase, wrapped] : erases) {
+        TerminalEmulator emulator({5, 3});
+        // Followed by enough bytes for the parser's short path for EL.
+        emulator.feed("abcdefg\x1B[1;3H" + erase + "\x1B[3;1H\x1B[m\x1B[m\x1B[m");
+        EXPECT_EQ(emulator.screen().row(0).wrapped, wrapped) << erase.substr(1);
+    }
+}
+
 TEST(ScreenHyperlinks, CellsCarryTheLinkUntilItEnds)
 {
     TerminalEmulator emulator({20, 1});

@@ -106,7 +106,7 @@ private:
     }
     void eraseToEndOfLine() override
     {
-        m_screen.eraseInLine(TerminalScreen::EraseMode::ToEnd);
+        m_screen.eraseToEndOfLine();
         m_repeatable = false;
     }
     void oscDispatch(std::string_view payload, bool bellTerminated) override;

@@ -137,12 +137,15 @@ void TerminalScreen::setOriginMode(bool on)
 
 void TerminalScreen::eraseInLine(EraseMode mode)
 {
+    if (mode == EraseMode::ToEnd) {
+        eraseToEndOfLine();
+        return;
+    }
     Row &row = rowAt(m_cursor.row);
     const Cell blank = blankCell();
-    int from = 0, to = m_size.columns;
-    if (mode == EraseMode::ToEnd)
-        from = m_cursor.column;
-    else if (mode == EraseMode::ToStart)
+    const int from = 0;
+    int to = m_size.columns;
+    if (mode == EraseMode::ToStart)
         to = m_cursor.column + 1;
     clearWideCharacterAt(row, from, to);
     if (to == row.columns() && blank.background.isDefault())

@@ -90,6 +90,21 @@ public:
     enum class EraseMode { ToEnd = 0, ToStart = 1, All = 2, Scrollback = 3 };
     void eraseInDisplay(EraseMode mode);
     void eraseInLine(EraseMode mode);
+    // EL 0, the commonest erase, inline.
+    void eraseToEndOfLine()
+    {
+        const int rowIndex = m_cursor.row;
+        Row &row = rowAt(rowIndex);
+        const int from = m_cursor.column;
+        clearWideCharacterAt(row, from, row.columns());
+        if (m_cursor.pen.background.isDefault())
+            row.clearFrom(from);
+        else
+            row.fill(from, row.columns(), blankCell());
+        row.wrapped = false;
+        m_cursor.pendingWrap = false;
+        markDirty(rowIndex);
+    }
     void eraseCharacters(int count);
     // DECSED and DECSEL: as ED and EL, but characters protected with DECSCA stay.
     void selectiveEraseInDisplay(EraseMode mode);

@@ -7,11 +7,9 @@
 
 namespace terminal {
 
-CellExtra &Row::ensureExtra(int column)
+CellExtra &Row::addExtra(int column)
 {
     Cell &cell = cells[std::size_t(column)];
-    if (cell.extra)
-        return extras[cell.extra - 1u];
     // Side records of overwritten cells linger until the row is reset; pack them when they
     // outnumber the cells so a program redrawing in place cannot grow them without bound.
     if (extras.size() >= cells.size() + 16 || extras.size() >= 0xFFFF) {

@@ -37,7 +37,11 @@ struct Row {
         return cell.extra ? &extras[cell.extra - 1u] : nullptr;
     }
     // The cell's side record, created when missing.
-    CellExtra &ensureExtra(int column);
+    CellExtra &ensureExtra(int column)
+    {
+        const std::uint16_t index = cells[std::size_t(column)].extra;
+        return index ? extras[index - 1u] : addExtra(column);
+    }
     void setExtra(int column, const CellExtra &extra);
 
     // Blanks cells [from, to) with `blank`, keeping the row's length.
@@ -63,6 +67,10 @@ struct Row {
     std::string text(bool trimTrailing = true) const;
     // Appends cells [from, to) of `source`, carrying their side records.
     void appendFrom(const Row &source, int from, int to);
+
+private:
+    // A new, empty side record for the cell, which has none.
+    CellExtra &addExtra(int column);
 };
 
 }  // namespace terminal

@@ -431,7 +431,9 @@ bool TerminalScreen::printRun(Characters &text)
     return true;
 }
 
-bool TerminalScreen::continuesCluster(char32_t previous, char32_t c, int width, std::uint8_t info)
+// Inline: it sits on every join of an emoji sequence or a mark.
+[[gnu::always_inline]] inline bool TerminalScreen::continuesCluster(char32_t previous, char32_t c, int width,
+                                                                   std::uint8_t info)
 {
     if (width != 0 && !mayJoin(previous, info)) {
         m_graphemeState = 0;

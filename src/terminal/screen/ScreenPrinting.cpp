@@ -318,7 +318,6 @@ bool TerminalScreen::printRun(Characters &text)
     // character the row held before (see clearWideCharacterAt).
     const bool hadWide = row.hasWide;
     const bool cutsWideBefore = hadWide && first > 0 && cells[first].isWideSpacer();
-    bool wroteWide = false;
     int column = first;
     const auto start = text.position();
     char32_t previous = 0;  // the character taken last
@@ -392,7 +391,7 @@ bool TerminalScreen::printRun(Characters &text)
             narrow.put(cells + column, c);
         } else {
             narrow.putWide(cells + column, c);
-            wroteWide = true;
+            row.hasWide = true;
         }
         column += width;
         baseJoinsNext = careful = info & CharacterProperties::JoinsNext;
@@ -410,8 +409,6 @@ bool TerminalScreen::printRun(Characters &text)
         cells[column].ch = 0;
         cells[column].flags &= ~CellFlag::LayoutMask;
     }
-    if (wroteWide)
-        row.hasWide = true;
     if (joined != text.position())
         m_graphemeState = 0;
     const int base = baseColumn(column);

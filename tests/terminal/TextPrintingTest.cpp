@@ -94,6 +94,9 @@ std::vector<TextCase> textCases()
         {"a link and an underline colour over wide text", {10, 2},
          "\x1B]8;;https://x.test\x1B\\" + japanese + "\x1B]8;;\x1B\\" + chinese + "\x1B[4:3m\x1B[58;5;3m" + korean
              + "\x1B[m" + japanese},
+        {"renditions over ASCII words of four to fifteen letters", {12, 4},
+         "\x1B[1;31;48;5;17mabcd \x1B[0;3;38;2;1;2;3;44mefghijk\x1B[7;92mlmnopqrst\x1B[mu\x1B[2;5H\x1B[4:3;35m"
+         "vwxyzABCDEFGHIJ\x1B[2;1H\x1B[9;100mKLMNO"},
         {"renditions change between wide words", {10, 3},
          "\x1B[1;31m" + japanese + "\x1B[0;44m" + chinese + " \x1B[7m" + korean + "\x1B[m\u00E9"},
         {"overwriting halves of wide characters", {8, 2},

@@ -89,11 +89,39 @@ public:
             at(count - 1);
             return;
         }
+        // Four cells at a time in vector registers: the bytes widened to characters, each put
+        // beside the rest of the stamp, and every cell stored whole, in five memory accesses
+        // where cell by cell takes twelve.
+        using Bytes = unsigned char __attribute__((vector_size(16)));
+        using Pairs = std::uint16_t __attribute__((vector_size(16)));
+        using Quads = std::uint32_t __attribute__((vector_size(16)));
+        using Halves = std::uint64_t __attribute__((vector_size(16)));
+        constexpr bool little = std::endian::native == std::endian::little;
+        Halves stamp;
+        std::memcpy(&stamp, m_words, sizeof stamp);
         auto four = [&](int from) {
-            at(from);
-            at(from + 1);
-            at(from + 2);
-            at(from + 3);
+            Quads loaded {};
+            std::memcpy(&loaded, text + from, 4);
+            // Each byte joined to a zero byte, then each pair to a zero pair, the zeros on
+            // the side that makes them the high half.
+            const Bytes zero {};
+            const Bytes bytes = little
+                ? __builtin_shufflevector(Bytes(loaded), zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23)
+                : __builtin_shufflevector(Bytes(loaded), zero, 16, 0, 17, 1, 18, 2, 19, 3, 20, 4, 21, 5, 22, 6, 23, 7);
+            const Quads characters = little
+                ? Quads(__builtin_shufflevector(Pairs(bytes), Pairs(zero), 0, 8, 1, 9, 2, 10, 3, 11))
+                : Quads(__builtin_shufflevector(Pairs(bytes), Pairs(zero), 8, 0, 9, 1, 10, 2, 11, 3));
+            const Quads pen = Quads(stamp);  // its character lane is zero
+            // Each character beside the foreground: the first halves of two cells at a time.
+            const Halves low = Halves(__builtin_shufflevector(characters, pen, 0, 5, 1, 5));
+            const Halves high = Halves(__builtin_shufflevector(characters, pen, 2, 5, 3, 5));
+            auto store = [&](int i, Halves cell) {
+                std::memcpy(static_cast<void *>(target + from + i), &cell, sizeof cell);
+            };
+            store(0, __builtin_shufflevector(low, stamp, 0, 3));
+            store(1, __builtin_shufflevector(low, stamp, 1, 3));
+            store(2, __builtin_shufflevector(high, stamp, 0, 3));
+            store(3, __builtin_shufflevector(high, stamp, 1, 3));
         };
         four(0);
         if (count > 8) {

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -14,22 +13,7 @@
 
 namespace StoreFile {
 
-Contents read(const QString &path)
-{
-    Contents contents;
-    QFile file(path);
-    contents.exists = file.exists();
-    if (!contents.exists)
-        return contents;
-    if (!file.open(QIODevice::ReadOnly)) {
-        contents.error = file.errorString();
-        return contents;
-    }
-    contents.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        contents.error = file.errorString();
-    return contents;
-}
+Contents read(const QString &path) { return StoredFileContents::read(path, maximumFileBytes); }
 
 std::optional<QByteArray> readForLoad(const QString &path, const QString &product, const QString &subject)
 {

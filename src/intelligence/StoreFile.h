@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Log.h"
+#include "platform/StoredFileContents.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -21,13 +22,13 @@ class SerialQueue;
 // replaces it.
 namespace StoreFile {
 
-struct Contents {
-    bool exists = false;
-    QByteArray bytes;
-    // Set when the file exists but cannot be read.
-    QString error;
-};
+// A store file larger than this is refused unread (logged as a load failure, kept aside
+// before a save replaces it); what the stores write stays far below it.
+inline constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 
+using Contents = StoredFileContents;
+
+// The file's bytes, up to `maximumFileBytes`.
 Contents read(const QString &path);
 // The bytes of a store file for loading: nothing when the file is missing (silently) or cannot
 // be read (logged as "<product> <subject> load failed: ...").

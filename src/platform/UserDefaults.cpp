@@ -4,8 +4,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/JsonRecordReader.h"
 #include "platform/Log.h"
+#include "platform/StoredFileContents.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +15,9 @@
 namespace {
 const QString product = QStringLiteral("Tidewell");
 const QString subject = QStringLiteral("defaults");
+// Far above what the settings and the SSH profiles an import may bring take; a larger file
+// is refused unread (and kept aside before it is first overwritten).
+constexpr qint64 maximumFileBytes = 64 * 1024 * 1024;
 }  // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
@@ -31,16 +34,16 @@ UserDefaults &UserDefaults::standard()
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const StoredFileContents contents = StoredFileContents::read(m_filePath, maximumFileBytes);
+    if (!contents.exists)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!contents.error.isEmpty()) {
         m_fileUnreadable = true;
-        Log::loadFailed(product, subject, file.errorString());
+        Log::loadFailed(product, subject, contents.error);
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         m_fileUnreadable = true;
         Log::loadFailed(product, subject,

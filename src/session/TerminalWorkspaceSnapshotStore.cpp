@@ -3,8 +3,8 @@
 #include "platform/AppIdentity.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/StoredFileContents.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -26,13 +26,14 @@ void setError(TerminalWorkspaceSnapshotError *error, TerminalWorkspaceSnapshotEr
 // Reads and decodes the file; nothing (and why) when it cannot.
 std::optional<TerminalWorkspaceSnapshot> read(const QString &path, TerminalWorkspaceSnapshotError *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, TerminalWorkspaceSnapshotError::system(file.errorString()));
+    const StoredFileContents contents = StoredFileContents::read(path, maximumFileBytes);
+    if (!contents.error.isEmpty() || !contents.exists) {
+        setError(error, TerminalWorkspaceSnapshotError::system(contents.exists ? contents.error
+                                                                               : QStringLiteral("the file is gone")));
         return std::nullopt;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         setError(error, TerminalWorkspaceSnapshotError::system(parseError.errorString()));
         return std::nullopt;

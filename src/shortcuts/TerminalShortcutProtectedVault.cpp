@@ -1,5 +1,6 @@
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 
+#include "intelligence/StoreFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "shortcuts/TerminalShortcutStore.h"
@@ -28,22 +29,22 @@ struct Payload {
 
 std::optional<Payload> loadPayload(QString *error)
 {
-    QFile file(filePath());
-    if (!file.exists())
+    const StoredFileContents contents = StoredFileContents::read(filePath(), StoreFile::maximumFileBytes);
+    if (!contents.exists)
         return Payload{};
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString());
+    if (!contents.error.isEmpty()) {
+        *error = QStringLiteral("%1 cannot be read: %2; it is left as it is").arg(filePath(), contents.error);
         return std::nullopt;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &parseError);
     const QJsonObject object = document.object();
     const QJsonValue entries = object.value(QStringLiteral("entries"));
     const QJsonValue version = object.value(QStringLiteral("version"));
     if (parseError.error != QJsonParseError::NoError || !document.isObject() || !entries.isObject()
         || !version.isDouble() || version.toInteger(0) != version.toInteger(1)) {
         *error = QStringLiteral("%1 is not a vault file (it needs \"entries\" and \"version\"); it is left as it is")
-                     .arg(file.fileName());
+                     .arg(filePath());
         return std::nullopt;
     }
     Payload payload;
@@ -51,7 +52,7 @@ std::optional<Payload> loadPayload(QString *error)
     const QJsonObject members = entries.toObject();
     for (auto it = members.begin(); it != members.end(); ++it) {
         if (!it.value().isString()) {
-            *error = QStringLiteral("%1 holds an entry that is not text; it is left as it is").arg(file.fileName());
+            *error = QStringLiteral("%1 holds an entry that is not text; it is left as it is").arg(filePath());
             return std::nullopt;
         }
         payload.entries.insert(it.key(), it.value().toString());

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -59,15 +58,17 @@ StoreFile::DecodedList<TerminalShortcut> readFile(const QString &path, bool *exi
 }
 
 // Texts of the unreadable copies kept beside the file: their vault entries must outlive a
-// sweep, so that restoring a copy brings its passwords back.
-QByteArray keptAsideCopies()
+// sweep, so that restoring a copy brings its passwords back. Nothing when a copy cannot be
+// read (one kept aside for its size, say): no entry can then be known to be unreferenced.
+std::optional<QByteArray> keptAsideCopies()
 {
     QByteArray text;
     QDirIterator copies(effectiveDirectoryPath(), {fileName + QStringLiteral(".unreadable-*")}, QDir::Files);
     while (copies.hasNext()) {
-        QFile copy(copies.next());
-        if (copy.open(QIODevice::ReadOnly))
-            text += copy.readAll();
+        const StoredFileContents copy = StoredFileContents::read(copies.next(), StoreFile::maximumFileBytes);
+        if (!copy.error.isEmpty())
+            return std::nullopt;
+        text += copy.bytes;
     }
     return text;
 }
@@ -136,13 +137,13 @@ bool save(const QList<TerminalShortcut> &shortcuts)
     }
     const QStringList accounts = TerminalShortcutProtectedVault::protectedInputAccounts(shortcuts);
     QSet<QString> referenced(accounts.cbegin(), accounts.cend());
-    const QByteArray copies = keptAsideCopies();
-    if (!copies.isEmpty()) {
-        // Accounts are plain ASCII with no character JSON escapes, so they appear verbatim.
-        static const QRegularExpression account(QStringLiteral("terminal-shortcut/[^\"\\\\\\s]+"));
-        for (const QRegularExpressionMatch &match : account.globalMatch(QString::fromUtf8(copies)))
-            referenced.insert(match.captured());
-    }
+    const std::optional<QByteArray> copies = keptAsideCopies();
+    if (!copies)
+        return true;
+    // Accounts are plain ASCII with no character JSON escapes, so they appear verbatim.
+    static const QRegularExpression account(QStringLiteral("terminal-shortcut/[^\"\\\\\\s]+"));
+    for (const QRegularExpressionMatch &match : account.globalMatch(QString::fromUtf8(*copies)))
+        referenced.insert(match.captured());
     TerminalShortcutProtectedVault::sweepUnreferenced(referenced);
     return true;
 }

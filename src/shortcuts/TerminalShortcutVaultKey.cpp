@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/StoredFileContents.h"
 #include "shortcuts/TerminalShortcutStore.h"
 #include "shortcuts/TerminalShortcutVaultCipher.h"
 
@@ -42,13 +43,14 @@ std::optional<QByteArray> makeKey(QString *error)
 // The key file's bytes: nothing when it is missing; an error when it exists but cannot be read.
 std::optional<QByteArray> readKeyFile(bool *exists, QString *error)
 {
-    QFile file(keyFilePath());
-    *exists = file.exists();
+    // The key is 32 bytes; a far larger file is no key file of ours and is not read.
+    const StoredFileContents contents = StoredFileContents::read(keyFilePath(), 4096);
+    *exists = contents.exists;
     if (!*exists)
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(error, QStringLiteral("the key file %1 cannot be read: %2").arg(file.fileName(), file.errorString()));
-    return file.readAll();
+    if (!contents.error.isEmpty())
+        return failure(error, QStringLiteral("the key file %1 cannot be read: %2").arg(keyFilePath(), contents.error));
+    return contents.bytes;
 }
 
 bool writeKeyFile(const QByteArray &key, QString *error)

@@ -6,6 +6,7 @@
 #include "StoreProbe.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "intelligence/StoreFile.h"
 #include "platform/SerialQueue.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,27 @@ TEST_F(LearnedCommandStoreTest, FileThatIsNoListReadsEmptyAndIsKept)
         ASSERT_EQ(backups.size(), 1);
         EXPECT_EQ(TestFiles::read(QDir(m_folder).filePath(backups.first())), bytes);
     }
+}
+
+TEST_F(LearnedCommandStoreTest, AFileBeyondTheBoundIsRefusedUnreadAndKeptWholeBeforeTheNextSave)
+{
+    // Readable records with white space between them past the bound.
+    const QByteArray original = "[" + QJsonDocument(record(QStringLiteral("make"), 3, 0).toJson()).toJson() + ","
+                                + QByteArray(StoreFile::maximumFileBytes, ' ')
+                                + QJsonDocument(record(QStringLiteral("make test"), 2, 1).toJson()).toJson() + "]";
+    TestFiles::write(LearnedCommandStore::fileURL(), original);
+
+    LogCapture log;
+    EXPECT_TRUE(LearnedCommandStore::load().isEmpty());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("Orvex learned command load failed: the file is larger than")))
+        << log.lines().first().toStdString();
+
+    saveAndWait({record(QStringLiteral("ls"), 1, 0)});
+    const QStringList backups = backupsOf(LearnedCommandStore::fileURL());
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(TestFiles::read(QDir(m_folder).filePath(backups.first())), original);
+    EXPECT_EQ(LearnedCommandStore::load().size(), 1);
 }
 
 TEST_F(LearnedCommandStoreTest, SavesRunInOrderAndAFailedWriteKeepsTheOldFile)

@@ -110,6 +110,32 @@ TEST_F(UserDefaultsTest, AnUnreadableFileReadsEmptyAndIsKeptBeforeTheFirstSave)
     }
 }
 
+TEST_F(UserDefaultsTest, AFileBeyondTheBoundIsRefusedUnreadAndKeptWholeBeforeTheFirstSave)
+{
+    // Valid JSON, a value padded past the bound: read, it would cost a second and hundreds of MB.
+    QByteArray bytes = "{\"pad\":\"";
+    // The bound is 64 MiB.
+    bytes += QByteArray(64 * 1024 * 1024, 'x');
+    bytes += "\",\"kept\":true}";
+    writeRaw(bytes);
+    QStringList logged;
+    static QStringList *sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { sink->append(line); });
+    UserDefaults defaults(path());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(defaults.values().isEmpty());
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().startsWith("Tidewell defaults load failed: the file is larger than")) << logged.first().toStdString();
+
+    defaults.setBool("x", true);
+    QDir folder(m_dir.filePath("config/Tidewell"));
+    const QStringList backups = folder.entryList({"defaults.json.unreadable-*"});
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(TestFiles::read(folder.filePath(backups.first())), bytes);
+    EXPECT_EQ(UserDefaults(path()).boolValue("x"), true);
+}
+
 TEST_F(UserDefaultsTest, MissingFileReadsEmptyWithoutWritingAnything)
 {
     UserDefaults defaults(path());

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)Importer::hostLineMatches(parsed->args, QStringLiteral("db1"));
     }
     const Importer::Configuration configuration = Importer::hostBlocks(text);
-    for (const SSHConnectionProfile &profile : Importer::profiles(configuration)) {
+    // A configuration beyond the import's bounds makes no profiles at all.
+    for (const SSHConnectionProfile &profile : Importer::profiles(configuration).value_or(QList<SSHConnectionProfile>())) {
         if (profile.normalized() != profile)
             FuzzEnvironment::fail("imported profiles come normalized");
         FuzzEnvironment::checkRoundTrip(profile, "imported profile round trip");

@@ -1,8 +1,11 @@
 #include "sidebar/SSHProfileSidebarActions.h"
 
+#include "platform/AppIdentity.h"
+#include "platform/SerialQueue.h"
 #include "preferences/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConfigMaterializer.h"
+#include "ssh/OpenSSHConfigImporter.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include <QClipboard>
@@ -10,6 +13,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
+
+#include <memory>
 
 SSHProfileSidebarActions::SSHProfileSidebarActions(SSHConnectionStore &store, TerminalWorkspace &workspace,
                                                    QObject *parent)
@@ -114,16 +119,39 @@ void SSHProfileSidebarActions::copyPortForwardEntry(const QString &urlString)
 
 void SSHProfileSidebarActions::importDefaultConfig()
 {
-    if (!m_store)
+    if (!m_store || m_importing)
         return;
-    SSHConfigImportError error;
-    const std::optional<SSHConfigImportSummary> summary = m_store->importDefaultSSHConfig(&error);
-    if (!summary) {
-        setMessage(L10n::format("ssh.import.failed", error.localizedDescription()));
-        emit failed();
-        return;
-    }
-    setMessage(summary->localizedDescription());
+    m_importing = true;
+    setMessage(L10n::string(QStringLiteral("ssh.import.reading")));
+    // Reading and matching a large configuration takes long: it runs on the queue, and only
+    // the merge into the store comes back to the main thread.
+    struct Outcome {
+        std::optional<OpenSSHConfigImporter::ImportResult> result;
+        SSHConfigImportError error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    importQueue().async(
+        [outcome, path = OpenSSHConfigImporter::defaultConfigPath()] {
+            outcome->result = OpenSSHConfigImporter::importProfiles(path, &outcome->error);
+        },
+        this,
+        [this, outcome] {
+            m_importing = false;
+            if (!outcome->result || !m_store) {
+                setMessage(L10n::format("ssh.import.failed", outcome->error.localizedDescription()));
+                emit failed();
+                return;
+            }
+            SSHConfigImportSummary summary = m_store->mergeImportedProfiles(outcome->result->profiles);
+            summary.skippedMatchBlocks = outcome->result->skippedMatchBlocks;
+            setMessage(summary.localizedDescription());
+        });
+}
+
+SerialQueue &SSHProfileSidebarActions::importQueue()
+{
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-import"));
+    return queue;
 }
 
 std::optional<SSHConfigError> SSHProfileSidebarActions::saveEditedProfile(const SSHConnectionProfile &profile)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class SSHConnectionStore;
+class SerialQueue;
 class TerminalSession;
 class TerminalWorkspace;
 
@@ -41,8 +42,12 @@ public:
     void openPortForwardEntry(const QString &urlString);
     void copyPortForwardEntry(const QString &urlString);
 
-    // Reads ~/.ssh/config with its includes and merges its hosts into the store.
+    // Reads ~/.ssh/config with its includes off the main thread, then merges its hosts into the
+    // store; the message says it is reading meanwhile. Ignored while an import runs.
     void importDefaultConfig();
+    bool isImporting() const { return m_importing; }
+    // Where imports read (tests wait for it to be idle).
+    static SerialQueue &importQueue();
 
     // Stores an edited profile and writes its configuration file. A profile holding a value
     // that cannot go into a configuration file is refused: nothing is stored or written, and
@@ -61,4 +66,5 @@ private:
     QPointer<SSHConnectionStore> m_store;
     QPointer<TerminalWorkspace> m_workspace;
     QString m_message;
+    bool m_importing = false;
 };

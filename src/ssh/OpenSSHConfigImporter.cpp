@@ -1,5 +1,8 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
+#include "preferences/L10n.h"
+
+#include <QHash>
 #include <QSet>
 
 #include <pwd.h>
@@ -113,18 +116,6 @@ void apply(HostSettings &settings, const ParsedLine &line)
     }
 }
 
-HostSettings settingsFor(const Configuration &configuration, const QString &alias)
-{
-    HostSettings settings;
-    for (const HostBlock &block : configuration.blocks) {
-        if (!block.appliesTo(alias))
-            continue;
-        for (const ParsedLine &line : block.options)
-            apply(settings, line);
-    }
-    return settings;
-}
-
 // The name ssh logs in with when no user is configured, for %r in identity files.
 QString localUserName()
 {
@@ -150,28 +141,189 @@ QStringList identityFilesFor(const HostSettings &settings, const QString &alias,
     return files;
 }
 
+// One Host line made ready for many hosts: patterns without wildcards are looked up, only
+// wildcard patterns are tried one by one.
+struct HostLine {
+    QSet<QString> names;
+    QStringList patterns;
+    QSet<QString> excludedNames;
+    QStringList excludedPatterns;
+
+    explicit HostLine(const QStringList &arguments)
+    {
+        for (const QString &argument : arguments) {
+            QString pattern = argument.trimmed();
+            const bool excluded = pattern.startsWith(QLatin1Char('!'));
+            if (excluded)
+                pattern = pattern.mid(1).trimmed();
+            if (pattern.isEmpty())
+                continue;
+            const bool wildcard = pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?'));
+            if (wildcard)
+                (excluded ? excludedPatterns : patterns).append(pattern);
+            else
+                (excluded ? excludedNames : names).insert(pattern);
+        }
+    }
+
+    // As hostLineMatches; `steps` counts the work.
+    bool matches(const QString &alias, qint64 &steps) const
+    {
+        ++steps;
+        if (excludedNames.contains(alias))
+            return false;
+        for (const QString &pattern : excludedPatterns) {
+            steps += pattern.size() + alias.size();
+            if (hostPatternMatches(pattern, alias))
+                return false;
+        }
+        if (names.contains(alias))
+            return true;
+        for (const QString &pattern : patterns) {
+            steps += pattern.size() + alias.size();
+            if (hostPatternMatches(pattern, alias))
+                return true;
+        }
+        return false;
+    }
+};
+
+// Gathers the settings of hosts without trying every block for every host: a block one of
+// whose Host lines names hosts only outright can apply to those hosts alone and is tried only
+// for them; the others (lines before any Host line, wildcard blocks) are tried for every host.
+// Work beyond `maximumSteps` ends the evaluation with a refusal.
+class Evaluator
+{
+public:
+    explicit Evaluator(const Configuration &configuration)
+        : m_configuration(configuration)
+    {
+        m_lines.reserve(configuration.blocks.size());
+        for (qsizetype index = 0; index < configuration.blocks.size(); ++index) {
+            QList<HostLine> lines;
+            qsizetype naming = -1;
+            for (const QStringList &condition : configuration.blocks.at(index).conditions) {
+                lines.append(HostLine(condition));
+                if (naming < 0 && lines.last().patterns.isEmpty())
+                    naming = lines.size() - 1;
+            }
+            if (naming >= 0) {
+                for (const QString &name : std::as_const(lines.at(naming).names))
+                    m_named[name].append(index);
+            } else {
+                m_general.append(index);
+            }
+            m_lines.append(std::move(lines));
+        }
+    }
+
+    const std::optional<QString> &refusal() const { return m_refusal; }
+
+    // Nothing once the work is beyond the bound.
+    std::optional<HostSettings> settingsFor(const QString &host)
+    {
+        const QString alias = host.trimmed();
+        HostSettings settings;
+        if (alias.isEmpty()) {
+            // No pattern matches an empty name: only the lines before any Host line apply.
+            for (const qsizetype index : m_general) {
+                if (m_lines.at(index).isEmpty())
+                    applyBlock(settings, index);
+            }
+            return checked(std::move(settings));
+        }
+        static const QList<qsizetype> none;
+        const auto found = m_named.constFind(alias);
+        const QList<qsizetype> &named = found == m_named.cend() ? none : *found;
+        // Both lists are in file order; taken together in that order, as ssh reads them.
+        qsizetype general = 0;
+        qsizetype own = 0;
+        while (general < m_general.size() || own < named.size()) {
+            const bool takeOwn = general == m_general.size() || (own < named.size() && named.at(own) < m_general.at(general));
+            const qsizetype index = takeOwn ? named.at(own++) : m_general.at(general++);
+            if (applies(index, alias))
+                applyBlock(settings, index);
+            if (m_steps > maximumSteps)
+                return checked(std::move(settings));
+        }
+        return checked(std::move(settings));
+    }
+
+    // Nothing when a bound was passed (see refusal()).
+    std::optional<SSHConnectionProfile> profileFor(const QString &alias);
+
+private:
+    bool applies(qsizetype index, const QString &alias)
+    {
+        for (const HostLine &line : m_lines.at(index)) {
+            if (!line.matches(alias, m_steps))
+                return false;
+        }
+        return true;
+    }
+
+    void applyBlock(HostSettings &settings, qsizetype index)
+    {
+        const QList<ParsedLine> &options = m_configuration.blocks.at(index).options;
+        m_steps += options.size();
+        for (const ParsedLine &line : options)
+            apply(settings, line);
+    }
+
+    std::optional<HostSettings> checked(HostSettings &&settings)
+    {
+        if (m_steps <= maximumSteps)
+            return std::move(settings);
+        if (!m_refusal)
+            m_refusal = L10n::format("ssh.import.limit.work", maximumSteps);
+        return std::nullopt;
+    }
+
+    std::optional<QList<SSHJumpHost>> jumpChain(const QList<JumpEntry> &entries, const QSet<QString> &visited);
+
+    const Configuration &m_configuration;
+    QList<QList<HostLine>> m_lines;
+    QHash<QString, QList<qsizetype>> m_named;
+    QList<qsizetype> m_general;
+    qint64 m_steps = 0;
+    std::optional<QString> m_refusal;
+    QString m_target;
+};
+
 // The hops to a target. Each hop is a connection of its own for ssh, so a hop named by an
 // alias gets that alias's host name, user, port and identity files; the user and port written
 // in the ProxyJump value win. Only the first hop is reached directly, so only its own
 // ProxyJump (followed the same way) adds hops in front; ssh gives the later hops theirs on
 // its command line, which overrides their configuration. A hop that leads back to an alias
 // already on the way (ssh stops with a loop error) is left out.
-QList<SSHJumpHost> jumpChain(const Configuration &configuration, const QList<JumpEntry> &entries,
-                             const QSet<QString> &visited)
+std::optional<QList<SSHJumpHost>> Evaluator::jumpChain(const QList<JumpEntry> &entries, const QSet<QString> &visited)
 {
     QList<SSHJumpHost> chain;
     bool first = true;
     for (const JumpEntry &entry : entries) {
         if (visited.contains(entry.host))
             continue;
-        const HostSettings settings = settingsFor(configuration, entry.host);
+        // Each hop is a profile's worth of work, and a chain of every host through the next
+        // would make the import grow with the square of the hosts.
+        if (visited.size() + chain.size() > maximumJumpHops) {
+            m_refusal = L10n::format("ssh.import.limit.jump_chain", m_target, maximumJumpHops);
+            return std::nullopt;
+        }
+        const std::optional<HostSettings> settings = settingsFor(entry.host);
+        if (!settings)
+            return std::nullopt;
         SSHJumpHost hop;
-        hop.host = hostFor(settings, entry.host);
-        hop.user = entry.user.isEmpty() ? settings.user.value_or(QString()) : entry.user;
-        hop.port = entry.port.value_or(settings.port.value_or(22));
-        hop.identityFiles = identityFilesFor(settings, entry.host, hop.host, hop.user);
-        if (first && settings.proxyJump)
-            chain += jumpChain(configuration, parseProxyJump(*settings.proxyJump), visited + QSet{entry.host});
+        hop.host = hostFor(*settings, entry.host);
+        hop.user = entry.user.isEmpty() ? settings->user.value_or(QString()) : entry.user;
+        hop.port = entry.port.value_or(settings->port.value_or(22));
+        hop.identityFiles = identityFilesFor(*settings, entry.host, hop.host, hop.user);
+        if (first && settings->proxyJump) {
+            const std::optional<QList<SSHJumpHost>> before =
+                jumpChain(parseProxyJump(*settings->proxyJump), visited + QSet{entry.host});
+            if (!before)
+                return std::nullopt;
+            chain += *before;
+        }
         chain.append(hop);
         first = false;
     }
@@ -183,17 +335,25 @@ bool isNegative(const QString &value)
     return value == QLatin1String("no") || value == QLatin1String("false") || value == QLatin1String("0");
 }
 
-SSHConnectionProfile profileFor(const Configuration &configuration, const QString &alias)
+std::optional<SSHConnectionProfile> Evaluator::profileFor(const QString &alias)
 {
-    const HostSettings settings = settingsFor(configuration, alias);
+    const std::optional<HostSettings> found = settingsFor(alias);
+    if (!found)
+        return std::nullopt;
+    const HostSettings &settings = *found;
     SSHConnectionProfile profile;
     profile.name = alias;
     profile.host = hostFor(settings, alias);
     profile.user = settings.user.value_or(QString());
     profile.port = settings.port.value_or(22);
     profile.identityFiles = identityFilesFor(settings, alias, profile.host, profile.user);
-    if (settings.proxyJump)
-        profile.jumpHosts = jumpChain(configuration, parseProxyJump(*settings.proxyJump), {alias});
+    if (settings.proxyJump) {
+        m_target = alias;
+        const std::optional<QList<SSHJumpHost>> chain = jumpChain(parseProxyJump(*settings.proxyJump), {alias});
+        if (!chain)
+            return std::nullopt;
+        profile.jumpHosts = *chain;
+    }
     profile.portForwards = settings.forwards;
     profile.extraOptions = settings.extraOptions;
     if (settings.keepAliveInterval) {
@@ -213,20 +373,41 @@ SSHConnectionProfile profileFor(const Configuration &configuration, const QStrin
     return profile.normalized();
 }
 
+void refuse(SSHConfigImportError *error, const QString &detail)
+{
+    if (error)
+        *error = SSHConfigImportError{SSHConfigImportError::Kind::tooLarge, QString(), detail};
+}
+
 }  // namespace
 
-QList<SSHConnectionProfile> profiles(const Configuration &configuration)
+std::optional<QList<SSHConnectionProfile>> profiles(const Configuration &configuration, SSHConfigImportError *error)
 {
     QStringList aliases;
+    QSet<QString> seen;
     for (const HostBlock &block : configuration.blocks) {
         for (const QString &alias : concreteAliases(block.aliases)) {
-            if (!aliases.contains(alias))
-                aliases.append(alias);
+            if (seen.contains(alias))
+                continue;
+            if (aliases.size() == maximumHosts) {
+                refuse(error, L10n::format("ssh.import.limit.hosts", maximumHosts));
+                return std::nullopt;
+            }
+            seen.insert(alias);
+            aliases.append(alias);
         }
     }
+    Evaluator evaluator(configuration);
     QList<SSHConnectionProfile> result;
-    for (const QString &alias : aliases)
-        result.append(profileFor(configuration, alias));
+    result.reserve(aliases.size());
+    for (const QString &alias : aliases) {
+        std::optional<SSHConnectionProfile> profile = evaluator.profileFor(alias);
+        if (!profile) {
+            refuse(error, evaluator.refusal().value_or(QString()));
+            return std::nullopt;
+        }
+        result.append(std::move(*profile));
+    }
     return result;
 }
 
@@ -235,7 +416,10 @@ std::optional<ImportResult> importProfiles(const QString &path, SSHConfigImportE
     const std::optional<Configuration> configuration = readConfiguration(path, error);
     if (!configuration)
         return std::nullopt;
-    return ImportResult{profiles(*configuration), configuration->skippedMatchBlocks};
+    std::optional<QList<SSHConnectionProfile>> made = profiles(*configuration, error);
+    if (!made)
+        return std::nullopt;
+    return ImportResult{std::move(*made), configuration->skippedMatchBlocks};
 }
 
 }  // namespace OpenSSHConfigImporter

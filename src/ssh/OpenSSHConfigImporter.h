@@ -24,6 +24,20 @@ namespace OpenSSHConfigImporter {
 // Includes nested deeper than this are not read (ssh refuses such a configuration).
 inline constexpr int maximumIncludeDepth = 16;
 
+// What an import takes at most; a configuration beyond any of these is refused with
+// `tooLarge`, so the work of an import stays in proportion to a configuration people write.
+// The text of the file and everything it includes:
+inline constexpr qint64 maximumConfigurationBytes = 16 * 1024 * 1024;
+// Host aliases (each becomes a profile):
+inline constexpr qsizetype maximumHosts = 50000;
+// Steps of matching Host lines to hosts and applying their options: one per Host line tried
+// for a host, the lengths of a wildcard pattern and the host for each such pattern tried, and
+// one per option applied. A Host line that names hosts outright is tried only for its own
+// hosts, so only wildcard blocks and options add up across hosts:
+inline constexpr qint64 maximumSteps = 20 * 1000 * 1000;
+// Hops of one ProxyJump chain, counting the hops the first hop's own ProxyJump adds:
+inline constexpr qsizetype maximumJumpHops = 32;
+
 // One configuration line: the keyword as written, the arguments with quotes and escapes
 // removed, and the option as ssh would read it again (keyword, a blank, and the value as
 // written up to a comment) for options that are kept as they stand.
@@ -104,8 +118,12 @@ std::optional<qint64> persistMinutes(const QString &value);
 // Replaces %% %h %n %r %d; any other token stays for ssh to expand.
 QString expandTokens(const QString &text, const QString &alias, const QString &hostName, const QString &user);
 
-// Profiles, one per concrete alias in the order the aliases first appear, each normalized.
-QList<SSHConnectionProfile> profiles(const Configuration &configuration);
+// Profiles, one per concrete alias in the order the aliases first appear, each normalized;
+// nothing (and `tooLarge`) for a configuration beyond the bounds above.
+std::optional<QList<SSHConnectionProfile>> profiles(const Configuration &configuration,
+                                                    SSHConfigImportError *error = nullptr);
+// ~/.ssh/config, where imports start.
+QString defaultConfigPath();
 // Reads the file with its includes and makes its profiles.
 std::optional<ImportResult> importProfiles(const QString &path, SSHConfigImportError *error = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/LineBreaks.h"
+#include "platform/StoredFileContents.h"
 #include "preferences/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 
@@ -75,23 +76,30 @@ public:
         if (canonical.isEmpty() || chain.contains(canonical) || depth > maximumIncludeDepth)
             return;
         chain.insert(canonical);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = SSHConfigImportError{SSHConfigImportError::Kind::unreadableFile, path, file.errorString()};
+        // One bound for all the files together: each is read only as far as what is left of it.
+        const StoredFileContents contents = StoredFileContents::read(path, m_bytesLeft);
+        if (!contents.error.isEmpty()) {
+            const QFileInfo refused(path);
+            error = refused.isFile() && refused.size() > m_bytesLeft
+                ? SSHConfigImportError{SSHConfigImportError::Kind::tooLarge, path,
+                                       L10n::format("ssh.import.limit.bytes", maximumConfigurationBytes)}
+                : SSHConfigImportError{SSHConfigImportError::Kind::unreadableFile, path, contents.error};
             return;
         }
+        m_bytesLeft -= contents.bytes.size();
         QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(file.readAll());
-        if (decoder.hasError() || file.error() != QFileDevice::NoError) {
-            const QString detail =
-                decoder.hasError() ? L10n::string("ssh.import.error.not_text") : file.errorString();
-            error = SSHConfigImportError{SSHConfigImportError::Kind::unreadableFile, path, detail};
+        const QString text = decoder.decode(contents.bytes);
+        if (decoder.hasError()) {
+            error = SSHConfigImportError{SSHConfigImportError::Kind::unreadableFile, path,
+                                         L10n::string("ssh.import.error.not_text")};
             return;
         }
         read(text, path, enclosing, depth, chain);
     }
 
 private:
+    qint64 m_bytesLeft = maximumConfigurationBytes;
+
     void finish(const HostBlock &block)
     {
         if (!block.options.isEmpty() || !block.aliases.isEmpty())
@@ -129,6 +137,8 @@ QStringList includeFiles(const QString &argument)
     }
     return files;
 }
+
+QString defaultConfigPath() { return AppPaths::home() + QStringLiteral("/.ssh/config"); }
 
 Configuration hostBlocks(const QString &text)
 {

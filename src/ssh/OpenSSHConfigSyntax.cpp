@@ -1,5 +1,7 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
+#include <QSet>
+
 namespace {
 
 bool isBlank(QChar character) { return character == QLatin1Char(' ') || character == QLatin1Char('\t'); }
@@ -125,10 +127,13 @@ bool isConcreteAlias(const QString &argument)
 QStringList concreteAliases(const QStringList &arguments)
 {
     QStringList result;
+    QSet<QString> seen;
     for (const QString &argument : arguments) {
         const QString trimmed = argument.trimmed();
-        if (isConcreteAlias(trimmed) && !result.contains(trimmed))
+        if (isConcreteAlias(trimmed) && !seen.contains(trimmed)) {
+            seen.insert(trimmed);
             result.append(trimmed);
+        }
     }
     return result;
 }

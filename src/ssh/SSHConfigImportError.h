@@ -10,6 +10,8 @@ struct SSHConfigImportError {
         // A file of the configuration, or one it includes, exists but cannot be read as text;
         // `path` names it and `detail` gives the system's reason.
         unreadableFile,
+        // The configuration is beyond what an import takes; `detail` says which bound it passed.
+        tooLarge,
     };
 
     Kind kind = Kind::missingDefaultConfig;

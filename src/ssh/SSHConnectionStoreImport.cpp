@@ -1,20 +1,54 @@
 #include "ssh/SSHConnectionStore.h"
 
-#include "platform/AppPaths.h"
 #include "ssh/OpenSSHConfigImporter.h"
 
-#include <QFileInfo>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
-bool matchesImport(const SSHConnectionProfile &stored, const SSHConnectionProfile &imported)
+QString folded(const QString &text) { return text.toCaseFolded(); }
+
+QString endpointKey(const SSHConnectionProfile &profile)
 {
-    if (!stored.name.isEmpty() && !imported.name.isEmpty())
-        return stored.name.compare(imported.name, Qt::CaseInsensitive) == 0;
-    return stored.host.compare(imported.host, Qt::CaseInsensitive) == 0
-        && stored.user.compare(imported.user, Qt::CaseInsensitive) == 0 && stored.port == imported.port;
+    return folded(profile.host) + QLatin1Char('\n') + folded(profile.user) + QLatin1Char('\n')
+           + QString::number(profile.port);
 }
+
+// The saved profiles an imported one may update, found without comparing every pair: by name
+// ignoring case when both have one, else by host, user and port.
+class ImportMatcher
+{
+public:
+    explicit ImportMatcher(const QList<SSHConnectionProfile> &saved)
+    {
+        for (qsizetype index = 0; index < saved.size(); ++index) {
+            const SSHConnectionProfile &profile = saved.at(index);
+            m_byEndpoint[endpointKey(profile)].append(index);
+            if (profile.name.isEmpty())
+                m_unnamedByEndpoint[endpointKey(profile)].append(index);
+            else
+                m_byName[folded(profile.name)].append(index);
+        }
+    }
+
+    // In store order.
+    QList<qsizetype> candidates(const SSHConnectionProfile &imported) const
+    {
+        if (imported.name.isEmpty())
+            return m_byEndpoint.value(endpointKey(imported));
+        QList<qsizetype> found = m_byName.value(folded(imported.name)) + m_unnamedByEndpoint.value(endpointKey(imported));
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    QHash<QString, QList<qsizetype>> m_byName;
+    QHash<QString, QList<qsizetype>> m_byEndpoint;
+    QHash<QString, QList<qsizetype>> m_unnamedByEndpoint;
+};
 
 // The settings an import brings: everything the configuration says about the connection.
 void takeConnectionSettings(SSHConnectionProfile &stored, const SSHConnectionProfile &imported)
@@ -39,13 +73,8 @@ void takeConnectionSettings(SSHConnectionProfile &stored, const SSHConnectionPro
 
 std::optional<SSHConfigImportSummary> SSHConnectionStore::importDefaultSSHConfig(SSHConfigImportError *error)
 {
-    const QString path = AppPaths::home() + QStringLiteral("/.ssh/config");
-    if (!QFileInfo::exists(path)) {
-        if (error)
-            *error = SSHConfigImportError{SSHConfigImportError::Kind::missingDefaultConfig, path, QString()};
-        return std::nullopt;
-    }
-    const std::optional<OpenSSHConfigImporter::ImportResult> result = OpenSSHConfigImporter::importProfiles(path, error);
+    const std::optional<OpenSSHConfigImporter::ImportResult> result =
+        OpenSSHConfigImporter::importProfiles(OpenSSHConfigImporter::defaultConfigPath(), error);
     if (!result)
         return std::nullopt;
     SSHConfigImportSummary summary = mergeImportedProfiles(result->profiles);
@@ -59,17 +88,15 @@ SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSH
     // A saved profile takes at most one imported host, so two hosts never end up in one
     // profile and one host never turns several profiles into copies of each other.
     QSet<QUuid> taken;
+    // Profiles added below are taken at once, so only those saved before can match.
+    const ImportMatcher matcher(m_profiles);
     for (const SSHConnectionProfile &profile : imported) {
         const SSHConnectionProfile clean = profile.normalized();
         if (clean.host.isEmpty())
             continue;
         ++summary.importedCount;
-        QList<qsizetype> matches;
-        for (qsizetype index = 0; index < m_profiles.size(); ++index) {
-            const SSHConnectionProfile &stored = m_profiles.at(index);
-            if (!taken.contains(stored.id) && matchesImport(stored, clean))
-                matches.append(index);
-        }
+        QList<qsizetype> matches = matcher.candidates(clean);
+        matches.removeIf([this, &taken](qsizetype index) { return taken.contains(m_profiles.at(index).id); });
         if (matches.isEmpty()) {
             m_profiles.append(clean);
             taken.insert(clean.id);

@@ -12,6 +12,7 @@
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/SidebarTagChip.h"
 #include "session/TerminalTypingRefusal.h"
+#include "ssh/OpenSSHConfigImporter.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/views/SSHConfigPreviewSheet.h"
 #include "ssh/views/SSHRouteDiagnosticPlanSheet.h"
@@ -70,6 +71,13 @@ protected:
     }
 
     static QString sshFolder() { return AppPaths::home() + QStringLiteral("/.ssh"); }
+
+    // Waits for an import the button started to report what it did.
+    bool importFinished() const
+    {
+        return QTest::qWaitFor([this] { return section->importButton()->isEnabled() && section->statusText() != tr("ssh.import.reading"); },
+                               SectionTestWindow::patience * 4);
+    }
 
     SSHProfileRow *row(const QString &name) const
     {
@@ -346,6 +354,7 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen.first().text, tr("ssh.import.confirm.title"));
     }
+    ASSERT_TRUE(importFinished());
     EXPECT_EQ(section->statusText(), L10n::format("ssh.import.failed", tr("ssh.import.error.missing_config")));
 
     SSHConnectionProfile saved = profile("web");
@@ -374,6 +383,7 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
         ModalAnswerer answers({tr("ssh.import")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
     }
+    ASSERT_TRUE(importFinished());
     QStringList names;
     for (const SSHConnectionProfile &stored : fixture.sshProfiles.profiles())
         names.append(stored.name);
@@ -401,6 +411,43 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
     }
     ASSERT_TRUE(waitForRow("db-replica"));
     EXPECT_EQ(waitForRow("db")->routeSymbol(), "point.3.connected.trianglepath.dotted");
+}
+
+TEST_F(SSHProfilesSectionTest, ImportReadsAwayFromTheWindowAndRefusesAConfigurationTooLargeToRead)
+{
+    QByteArray text = "Host *.internal\n  User ops\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "Host h" + QByteArray::number(i) + "\n  HostName h" + QByteArray::number(i) + ".internal\n";
+    TestFiles::write(sshFolder() + "/config", text);
+    {
+        ModalAnswerer answers({tr("ssh.import")});
+        QTest::mouseClick(section->importButton(), Qt::LeftButton);
+    }
+    // The click came back before the file was read: the window answers meanwhile, and a
+    // second import cannot start.
+    EXPECT_EQ(section->statusText(), tr("ssh.import.reading"));
+    EXPECT_FALSE(section->importButton()->isEnabled());
+    ASSERT_TRUE(importFinished());
+    EXPECT_TRUE(section->statusText().startsWith(L10n::format("ssh.import.success", 2000))) << section->statusText().toStdString();
+    EXPECT_EQ(fixture.sshProfiles.profiles().size(), 2000);
+
+    // 300 MB (sparse, so it takes no room): refused unread, and nothing changes.
+    const QByteArray before = fixture.defaultsFile();
+    {
+        QFile file(sshFolder() + "/config");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(300LL * 1024 * 1024));
+    }
+    {
+        ModalAnswerer answers({tr("ssh.import")});
+        QTest::mouseClick(section->importButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(importFinished());
+    EXPECT_EQ(section->statusText(),
+              L10n::format("ssh.import.failed",
+                           L10n::format("ssh.import.error.too_large",
+                                        L10n::format("ssh.import.limit.bytes", OpenSSHConfigImporter::maximumConfigurationBytes))));
+    EXPECT_EQ(fixture.defaultsFile(), before);
 }
 
 TEST_F(SSHProfilesSectionTest, TheRowMenuOpensTheConfigurationPreviewAndTheRouteDiagnosisOfItsProfile)

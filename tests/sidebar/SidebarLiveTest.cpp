@@ -276,6 +276,7 @@ TEST_F(SidebarLiveTest, AnImportedOpenSSHConfigurationTreeConnects)
         QTest::mouseClick(ssh->importButton(), Qt::LeftButton);
         ASSERT_EQ(answers.seen.size(), 1);
     }
+    EXPECT_TRUE(waitFor([this] { return ssh->importButton()->isEnabled(); }));
     EXPECT_TRUE(ssh->statusText().startsWith(L10n::format("ssh.import.success", 1))) << ssh->statusText().toStdString();
     EXPECT_TRUE(ssh->statusText().contains(L10n::format("ssh.import.skipped_match_blocks", 1)));
     TerminalSession *tab = connectAndEcho(QStringLiteral("loopback-imported"), QStringLiteral("imported"));

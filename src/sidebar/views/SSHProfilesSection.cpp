@@ -95,6 +95,7 @@ SSHProfilesSection::SSHProfilesSection(TerminalWorkspace &workspace, SSHConnecti
     connect(m_actions, &SSHProfileSidebarActions::messageChanged, this, [this] {
         m_status->setText(m_actions->message());
         m_status->setVisible(!m_actions->message().isEmpty());
+        m_importButton->setEnabled(!m_actions->isImporting());
     });
     connect(m_actions, &SSHProfileSidebarActions::failed, this, [] { QApplication::beep(); });
     connect(m_model, &SSHProfileListModel::listChanged, this, &SSHProfilesSection::rebuildList);

@@ -1,6 +1,7 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include "platform/AppPaths.h"
+#include "preferences/L10n.h"
 
 #include "../SSHTestPrinters.h"
 #include "TestFiles.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+
+#include <functional>
 
 #include <unistd.h>
 #include <pwd.h>
@@ -16,7 +20,7 @@ namespace {
 
 using namespace OpenSSHConfigImporter;
 
-QList<SSHConnectionProfile> profilesOf(const QString &text) { return profiles(hostBlocks(text)); }
+QList<SSHConnectionProfile> profilesOf(const QString &text) { return profiles(hostBlocks(text)).value(); }
 
 SSHConnectionProfile onlyProfile(const QString &text)
 {
@@ -218,7 +222,7 @@ TEST(ImportedProfiles, JumpHostsNamedByAnAliasConnectAsThatAlias)
         "Host direct\n  ProxyJump ops@bastion:22\n"
         "Host self\n  ProxyJump self\n"
         "Host loop-a\n  ProxyJump loop-b\nHost loop-b\n  ProxyJump loop-a\n"));
-    const QList<SSHConnectionProfile> all = profiles(configuration);
+    const QList<SSHConnectionProfile> all = profiles(configuration).value();
     const auto hopsOf = [&](const char *name) {
         for (const SSHConnectionProfile &profile : all) {
             if (profile.name == QLatin1String(name))
@@ -320,3 +324,83 @@ TEST_F(ImportedFiles, UnreadableFilesFailTheWholeImport)
 }
 
 }  // namespace
+
+TEST_F(ImportedFiles, AConfigurationBeyondTheBoundsIsRefusedWithWhatItPassed)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> write;
+        QString says;
+    };
+    const QList<Case> cases{
+        // Sparse: it takes no room, and is never read.
+        {"a file of 300 MB",
+         [&] {
+             write(QStringLiteral("config"), "Host a\n");
+             QFile file(m_ssh + QStringLiteral("/config"));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(300LL * 1024 * 1024));
+         },
+         L10n::format("ssh.import.limit.bytes", maximumConfigurationBytes)},
+        {"files that together pass the bound",
+         [&] {
+             const QByteArray half((maximumConfigurationBytes / 2) + 1, '#');
+             write(QStringLiteral("config"), "Include one two\n");
+             write(QStringLiteral("one"), half);
+             write(QStringLiteral("two"), half);
+         },
+         L10n::format("ssh.import.limit.bytes", maximumConfigurationBytes)},
+        {"too many hosts",
+         [&] {
+             QByteArray text = "Host";
+             for (qsizetype i = 0; i <= maximumHosts; ++i)
+                 text += " h" + QByteArray::number(i);
+             write(QStringLiteral("config"), text + "\n");
+         },
+         L10n::format("ssh.import.limit.hosts", maximumHosts)},
+        {"wildcard blocks tried for every host",
+         [&] {
+             QByteArray text;
+             for (int i = 0; i < 20000; ++i)
+                 text += "Host h" + QByteArray::number(i) + "\n";
+             for (int i = 0; i < 2000; ++i)
+                 text += "Host *.zone" + QByteArray::number(i) + "\n  User u\n";
+             write(QStringLiteral("config"), text);
+         },
+         L10n::format("ssh.import.limit.work", maximumSteps)},
+        {"a ProxyJump chain through every host",
+         [&] {
+             QByteArray text;
+             for (int i = 0; i < 100; ++i)
+                 text += "Host h" + QByteArray::number(i) + "\n  ProxyJump h" + QByteArray::number(i + 1) + "\n";
+             write(QStringLiteral("config"), text);
+         },
+         L10n::format("ssh.import.limit.jump_chain", "h0", maximumJumpHops)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_ssh).removeRecursively();
+        c.write();
+        SSHConfigImportError error;
+        EXPECT_FALSE(importProfiles(m_ssh + QStringLiteral("/config"), &error));
+        EXPECT_EQ(error.kind, SSHConfigImportError::Kind::tooLarge);
+        EXPECT_EQ(error.localizedDescription(), L10n::format("ssh.import.error.too_large", c.says));
+    }
+
+    // Just inside: 20 000 hosts with a few wildcard blocks, every host its own block.
+    QDir(m_ssh).removeRecursively();
+    QByteArray text = "Host *\n  ServerAliveInterval 30\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "Host h" + QByteArray::number(i) + "\n  HostName 10.0." + QByteArray::number(i / 250) + "."
+                + QByteArray::number(i % 250) + "\n  User ops\n";
+    for (int i = 0; i < 20; ++i)
+        text += "Host *.zone" + QByteArray::number(i) + " !h7\n  User zone\n";
+    write(QStringLiteral("config"), text);
+    SSHConfigImportError error;
+    const std::optional<ImportResult> result = importProfiles(m_ssh + QStringLiteral("/config"), &error);
+    ASSERT_TRUE(result) << error.localizedDescription().toStdString();
+    ASSERT_EQ(result->profiles.size(), 20000);
+    EXPECT_EQ(result->profiles.at(300).host, "10.0.1.50");
+    EXPECT_EQ(result->profiles.at(300).user, "ops");
+    EXPECT_EQ(result->profiles.at(300).keepAliveIntervalSeconds, 30);
+}

@@ -43,10 +43,21 @@ class OrvexError < StandardError; end
 # ---------------------------------------------------------------------------------------------
 # The tool folder, the state and the tabs
 
+# A symbolic link standing at one of the folders is refused, never followed: the request would
+# carry the access token to wherever it points.
 def ensure_dirs
-  FileUtils.mkdir_p(REQUESTS)
-  FileUtils.mkdir_p(RESPONSES)
-  [ROOT, REQUESTS, RESPONSES].each { |folder| File.chmod(0o700, folder) }
+  FileUtils.mkdir_p(File.dirname(ROOT))
+  [ROOT, REQUESTS, RESPONSES].each do |folder|
+    begin
+      Dir.mkdir(folder, 0o700)
+    rescue Errno::EEXIST
+      nil
+    end
+    raise OrvexError, "#{folder} is a symbolic link; Orvex never follows links in its tool folder." if File.symlink?(folder)
+    raise OrvexError, "#{folder} is not a folder." unless File.directory?(folder)
+
+    File.open(folder, File::RDONLY | File::NOFOLLOW) { |opened| opened.chmod(0o700) }
+  end
 end
 
 def read_state
@@ -566,45 +577,122 @@ class McpServer
 
   private
 
+  # The largest message read. A longer one is refused and skipped unread, so no client can make
+  # the server hold more than this; the application takes requests far smaller anyway.
+  MAXIMUM_MESSAGE_BYTES = 4 * 1024 * 1024
+  # How much of a refused message or header is quoted back in the refusal.
+  QUOTED_CHARACTERS = 80
+  # JSON-RPC's codes for a message that cannot be parsed and for one that is not a request.
+  PARSE_ERROR = -32_700
+  INVALID_REQUEST = -32_600
+
+  # The next message, or nil at the end of input. A message that cannot be read is answered
+  # with a JSON-RPC error (without id: nobody can tell which request it was) and the server
+  # goes on with the one after it.
   def read_message
     loop do
-      line = @input.gets
+      line = read_line
       return nil if line.nil?
+      next if line == :oversized
+      next refuse(PARSE_ERROR, 'MCP message is not UTF-8 text.') unless line.valid_encoding?
 
       line = line.strip
       next if line.empty?
 
       if line.start_with?('{')
         @framing ||= :newline
-        return JSON.parse(line)
+        message = parse(line)
+      else
+        @framing ||= :header
+        message = read_framed(line)
       end
-      return read_framed(line)
+      return message if message
     end
   end
 
+  # One line of at most MAXIMUM_MESSAGE_BYTES; a longer one is refused and the rest of it read
+  # away in pieces (:oversized).
+  def read_line
+    line = @input.gets("\n", MAXIMUM_MESSAGE_BYTES + 1)
+    return line if line.nil? || line.end_with?("\n") || line.bytesize <= MAXIMUM_MESSAGE_BYTES
+
+    refuse(INVALID_REQUEST, "MCP message longer than #{MAXIMUM_MESSAGE_BYTES} bytes.")
+    loop do
+      piece = @input.gets("\n", 65_536)
+      break if piece.nil? || piece.end_with?("\n")
+    end
+    :oversized
+  end
+
+  # The body after a header block, or nil when it was refused.
   def read_framed(first_line)
-    headers = {}
+    length_text = nil
     line = first_line
     loop do
-      name, value = line.split(':', 2)
-      headers[name.strip.downcase] = value.strip if value
-      line = @input.gets
+      unless line == :oversized
+        name, value = line.split(':', 2)
+        length_text = value.strip if value && name.strip.downcase == 'content-length'
+      end
+      line = read_line
       break if line.nil?
+      next if line == :oversized
 
-      line = line.strip
+      line = line.scrub.strip
       break if line.empty?
     end
-    length = headers['content-length'].to_i
-    return nil unless length.positive?
+    unless length_text&.match?(/\A[0-9]+\z/) && length_text.to_i.positive?
+      return refuse(INVALID_REQUEST, "MCP header block without a positive Content-Length: #{quoted(length_text.to_s)}")
+    end
 
-    body = @input.read(length)
-    return nil if body.nil? || body.empty?
+    length = length_text.to_i
+    if length > MAXIMUM_MESSAGE_BYTES
+      # Answered before the body is read away: a client that sent less than it announced is
+      # waiting for this answer.
+      refuse(INVALID_REQUEST, "MCP message of #{length} bytes is longer than #{MAXIMUM_MESSAGE_BYTES} bytes.")
+      skip(length)
+      return nil
+    end
+    body = @input.read(length) || ''
+    if body.bytesize < length
+      return refuse(PARSE_ERROR, "MCP message ended after #{body.bytesize} of its #{length} bytes.")
+    end
 
-    @framing ||= :header
-    message = JSON.parse(body.force_encoding(Encoding::UTF_8))
-    raise OrvexError, 'MCP batch requests are not supported.' unless message.is_a?(Hash)
+    parse(body.force_encoding(Encoding::UTF_8))
+  end
+
+  def skip(length)
+    while length.positive?
+      piece = @input.read([length, 65_536].min)
+      break if piece.nil? || piece.empty?
+
+      length -= piece.bytesize
+    end
+  end
+
+  # The request in `text`, or nil when it was refused.
+  def parse(text)
+    return refuse(PARSE_ERROR, 'MCP message is not UTF-8 text.') unless text.valid_encoding?
+
+    message = begin
+      JSON.parse(text)
+    rescue JSON::ParserError, EncodingError, ArgumentError => e
+      return refuse(PARSE_ERROR, "MCP message is not valid JSON: #{quoted(e.message)}")
+    end
+    return refuse(INVALID_REQUEST, 'MCP batch requests are not supported.') if message.is_a?(Array)
+    return refuse(INVALID_REQUEST, 'MCP message is not a JSON object.') unless message.is_a?(Hash)
 
     message
+  end
+
+  def quoted(text)
+    text = text.scrub
+    text.length > QUOTED_CHARACTERS ? "#{text[0, QUOTED_CHARACTERS]}…" : text
+  end
+
+  # Answers a message that could not be read; always nil.
+  def refuse(code, text)
+    write({ 'jsonrpc' => '2.0', 'id' => nil, 'error' => { 'code' => code, 'message' => text } })
+    nil
   end
 
   def write(message)

@@ -24,6 +24,7 @@ namespace TerminalToolAccess {
 namespace {
 
 constexpr int tokenBytes = 32;
+constexpr char auditLogName[] = "access-audit.jsonl";
 
 bool isClientIDCharacter(char32_t scalar)
 {
@@ -54,11 +55,58 @@ void logAuditFailure(const QString &description)
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
+// Appends one audit line to the log in the tool folder, which must exist.
+void appendAuditLine(const QString &clientID, const QString &action, bool authorized)
+{
+    const QJsonObject record{
+        {QStringLiteral("timestamp"), IsoDate::secondsText(QDateTime::currentDateTimeUtc())},
+        {QStringLiteral("clientID"), clientID},
+        {QStringLiteral("action"), action},
+        {QStringLiteral("result"), authorized ? QStringLiteral("authorized") : QStringLiteral("denied")},
+    };
+    // Compact, and QJsonObject keeps its keys sorted.
+    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    line.append('\n');
+
+    const TerminalToolPaths::OpenFolder folder = TerminalToolPaths::openFolder(TerminalToolPaths::rootPath());
+    if (!folder) {
+        logAuditFailure(folder.error());
+        return;
+    }
+    // Created 0600; a link standing at the name is never written through, and a FIFO never
+    // blocks the open.
+    const int descriptor = ::openat(folder.descriptor(), auditLogName,
+                                    O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        logAuditFailure(systemError(errno));
+        return;
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        logAuditFailure(QStringLiteral("%1 is not a regular file").arg(auditLogPath()));
+        return;
+    }
+    // One write of the whole line: appends of one line never interleave with another's.
+    const ssize_t written = ::write(descriptor, line.constData(), size_t(line.size()));
+    const int writeError = errno;
+    // The mode goes back to 0600 after every append, whoever changed it.
+    const bool modeSet = ::fchmod(descriptor, 0600) == 0;
+    const int modeError = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (written != line.size())
+        logAuditFailure(written < 0 ? systemError(writeError) : QStringLiteral("short write"));
+    else if (!modeSet)
+        logAuditFailure(systemError(modeError));
+    else if (!closed)
+        logAuditFailure(systemError(errno));
+}
+
 }  // namespace
 
 QString cliClientID() { return QStringLiteral("orvex-cli"); }
 QString keychainService() { return AppIdentity::bundleIdentifierString() + QStringLiteral(".tool-access"); }
-QString auditLogPath() { return TerminalToolPaths::rootPath() + QStringLiteral("/access-audit.jsonl"); }
+QString auditLogPath() { return TerminalToolPaths::rootPath() + QLatin1Char('/') + QLatin1String(auditLogName); }
 
 std::optional<QString> normalizedClientID(const std::optional<QString> &clientID)
 {
@@ -118,41 +166,21 @@ bool verify(const std::optional<QString> &clientID, const std::optional<QString>
 
 void recordAudit(const std::optional<QString> &clientID, const QString &action, bool authorized)
 {
-    const QJsonObject record{
-        {QStringLiteral("timestamp"), IsoDate::secondsText(QDateTime::currentDateTimeUtc())},
-        {QStringLiteral("clientID"), normalizedClientID(clientID).value_or(QStringLiteral("unpaired"))},
-        {QStringLiteral("action"), action},
-        {QStringLiteral("result"), authorized ? QStringLiteral("authorized") : QStringLiteral("denied")},
-    };
-    // Compact, and QJsonObject keeps its keys sorted.
-    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
-    line.append('\n');
-
     QString error;
     if (!TerminalToolPaths::prepareDirectories(&error)) {
         logAuditFailure(error);
         return;
     }
-    const QByteArray path = QFile::encodeName(auditLogPath());
-    // Created 0600; a link standing at the name is never written through.
-    const int descriptor = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        logAuditFailure(systemError(errno));
-        return;
-    }
-    // One write of the whole line: appends of one line never interleave with another's.
-    const ssize_t written = ::write(descriptor, line.constData(), size_t(line.size()));
-    const int writeError = errno;
-    // The mode goes back to 0600 after every append, whoever changed it.
-    const bool modeSet = ::fchmod(descriptor, 0600) == 0;
-    const int modeError = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (written != line.size())
-        logAuditFailure(written < 0 ? systemError(writeError) : QStringLiteral("short write"));
-    else if (!modeSet)
-        logAuditFailure(systemError(modeError));
-    else if (!closed)
-        logAuditFailure(systemError(errno));
+    appendAuditLine(normalizedClientID(clientID).value_or(QStringLiteral("unpaired")), action, authorized);
+}
+
+void recordRefusedLink(const QString &path)
+{
+    Log::line(QStringLiteral("Orvex tool folder refused a symbolic link: ") + path);
+    const QString root = TerminalToolPaths::rootPath();
+    // A link at the tool folder itself leaves no log of ours to write into.
+    if (path != root)
+        appendAuditLine(QStringLiteral("unpaired"), QLatin1String(refusedLinkAction) + path.mid(root.size() + 1), false);
 }
 
 }  // namespace TerminalToolAccess

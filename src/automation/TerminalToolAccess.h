@@ -46,4 +46,11 @@ bool constantTimeEquals(QByteArrayView first, QByteArrayView second);
 // Appends one line for an attempt; a failure is logged, never reported.
 void recordAudit(const std::optional<QString> &clientID, const QString &action, bool authorized);
 
+// The action of the audit line that records a refused symbolic link, followed by where the
+// link stands in the tool folder ("requests").
+inline constexpr char refusedLinkAction[] = "refused_symbolic_link:";
+// Logs a symbolic link found at a folder of the tool folder, and audits it ("unpaired",
+// denied) unless the link stands in place of the tool folder itself.
+void recordRefusedLink(const QString &path);
+
 }  // namespace TerminalToolAccess

@@ -63,8 +63,10 @@ void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore 
     m_sshStore = sshStore;
     m_requests = std::make_unique<TerminalToolRequestFolder>(TerminalToolPaths::requestsPath());
     QString error;
-    if (!TerminalToolPaths::prepareDirectories(&error)) {
+    QString link;
+    if (!TerminalToolPaths::prepareDirectories(&error, &link)) {
         Log::line(QStringLiteral("Orvex tool bridge failed to prepare directories: ") + error);
+        noteRefusedLink(link);
     } else if (m_workspace) {
         m_stateWriteThrottle.record(TerminalToolStateWriteThrottle::signature(*m_workspace), now());
         writeState();
@@ -98,6 +100,12 @@ void TerminalToolBridge::poll()
 int TerminalToolBridge::processRequests()
 {
     if (!m_requests)
+        return 0;
+    // Requests behind a link would be read from, and answers written into, wherever it points:
+    // nothing is taken while one stands in the tool folder.
+    const QString link = TerminalToolPaths::linkInFolders();
+    noteRefusedLink(link);
+    if (!link.isEmpty())
         return 0;
     const QStringList names = m_requests->pendingNames(maxRequestsPerPoll);
     for (const QString &name : names)
@@ -219,9 +227,22 @@ void TerminalToolBridge::writeResponse(const TerminalToolResponse &response, con
     // so an answer never lands outside the responses folder.
     const QString name = (isPlainResponseName(response.id) ? response.id : fileBaseName) + QLatin1String(requestExtension);
     QString error;
-    if (!TerminalToolPaths::writePrivateFile(TerminalToolPaths::responsesPath(), name, response.encoded(), &error))
+    QString link;
+    if (!TerminalToolPaths::writePrivateFile(TerminalToolPaths::responsesPath(), name, response.encoded(), &error, &link)) {
         Log::line(QStringLiteral("Orvex tool bridge failed to write response: ") + error);
+        noteRefusedLink(link);
+    }
     emit requestAnswered(response.id);
+}
+
+void TerminalToolBridge::noteRefusedLink(const QString &link)
+{
+    // Audited once when found, not at every look while it stays.
+    if (link == m_refusedLink)
+        return;
+    m_refusedLink = link;
+    if (!link.isEmpty())
+        TerminalToolAccess::recordRefusedLink(link);
 }
 
 void TerminalToolBridge::writeState()

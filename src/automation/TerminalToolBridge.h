@@ -105,6 +105,8 @@ private:
     TerminalToolResponse startSessionTunnel(const TerminalToolRequest &request);
     TerminalToolResponse stopSessionTunnel(const TerminalToolRequest &request);
     void writeResponse(const TerminalToolResponse &response, const QString &fileBaseName);
+    // Audits a symbolic link found in the tool folder once; an empty path says none stands there.
+    void noteRefusedLink(const QString &link);
     // Hands the newest state to the queue; a state still waiting there is replaced by it.
     void queueStateWrite(TerminalToolState state);
     qint64 now() const { return m_clock.elapsed(); }
@@ -120,6 +122,8 @@ private:
     bool m_stateWriteDue = false;
     bool m_polling = false;
     int m_pendingAccessChecks = 0;
+    // The link last audited, while it stands.
+    QString m_refusedLink;
 
     // The state waiting for the writing queue; the queue takes the newest.
     std::mutex m_stateMutex;

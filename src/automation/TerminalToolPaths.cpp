@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -12,27 +13,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace TerminalToolPaths {
 namespace {
 
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 QString systemError(const QString &what, int code)
 {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code)));
-}
-
-bool makePrivateFolder(const QString &path, QString *error)
-{
-    if (!AtomicFile::ensureFolder(path, AtomicFile::privateFolderMode, error))
-        return false;
-    if (::chmod(QFile::encodeName(path).constData(), privateFolderMode) != 0) {
-        if (error)
-            *error = systemError(path, errno);
-        return false;
-    }
-    return true;
 }
 
 bool writeAll(int descriptor, const QByteArray &data)
@@ -49,6 +41,13 @@ bool writeAll(int descriptor, const QByteArray &data)
     return true;
 }
 
+// Whether `name` in the folder `at` is a symbolic link.
+bool isLink(int at, const QByteArray &name)
+{
+    struct stat info {};
+    return ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 QString rootPath() { return AppPaths::toolFolder(); }
@@ -56,26 +55,130 @@ QString statePath() { return rootPath() + QStringLiteral("/state.json"); }
 QString requestsPath() { return rootPath() + QStringLiteral("/requests"); }
 QString responsesPath() { return rootPath() + QStringLiteral("/responses"); }
 
-bool prepareDirectories(QString *error)
+OpenFolder::OpenFolder(OpenFolder &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+    , m_error(std::move(other.m_error))
+    , m_link(std::move(other.m_link))
 {
-    return makePrivateFolder(rootPath(), error) && makePrivateFolder(requestsPath(), error)
-           && makePrivateFolder(responsesPath(), error);
 }
 
-bool writePrivateFile(const QString &folder, const QString &name, const QByteArray &data, QString *error)
+OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
 {
-    const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_error = std::move(other.m_error);
+        m_link = std::move(other.m_link);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+OpenFolder openFolder(const QString &folder, bool prepare)
+{
+    OpenFolder opened;
+    const QString root = rootPath();
+    if (folder != root && !folder.startsWith(root + QLatin1Char('/'))) {
+        opened.m_error = QStringLiteral("%1 is not in the tool folder %2").arg(folder, root);
+        return opened;
+    }
+    const QFileInfo rootInfo(root);
+    if (prepare && !AtomicFile::ensureFolder(rootInfo.absolutePath(), AtomicFile::ordinaryFolderMode, &opened.m_error))
+        return opened;
+    const int parent = ::open(QFile::encodeName(rootInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        opened.m_error = systemError(rootInfo.absolutePath(), errno);
+        return opened;
+    }
+    QStringList names{rootInfo.fileName()};
+    names += folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int at = parent;
+    QString path = rootInfo.absolutePath();
+    for (const QString &name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        path += QLatin1Char('/') + name;
+        if (prepare && ::mkdirat(at, encoded.constData(), privateFolderMode) != 0 && errno != EEXIST) {
+            opened.m_error = systemError(path, errno);
+            break;
+        }
+        const int next = ::openat(at, encoded.constData(), folderFlags);
+        const int failure = errno;
+        if (next < 0) {
+            if (isLink(at, encoded)) {
+                opened.m_link = path;
+                opened.m_error = QStringLiteral("%1 is a symbolic link, which the tool folder never follows").arg(path);
+            } else {
+                opened.m_error = systemError(path, failure);
+            }
+            break;
+        }
+        ::close(at);
+        at = next;
+        if (prepare && ::fchmod(at, privateFolderMode) != 0) {
+            opened.m_error = systemError(path, errno);
+            break;
+        }
+    }
+    if (opened.m_error.isEmpty())
+        opened.m_descriptor = at;
+    else
+        ::close(at);
+    return opened;
+}
+
+bool prepareDirectories(QString *error, QString *link)
+{
+    for (const QString &folder : {requestsPath(), responsesPath()}) {
+        const OpenFolder opened = openFolder(folder, true);
+        if (!opened) {
+            if (error)
+                *error = opened.error();
+            if (link)
+                *link = opened.link();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString linkInFolders()
+{
+    for (const QString &folder : {requestsPath(), responsesPath()}) {
+        const OpenFolder opened = openFolder(folder);
+        if (!opened.link().isEmpty())
+            return opened.link();
+    }
+    return {};
+}
+
+bool writePrivateFile(const QString &folder, const QString &name, const QByteArray &data, QString *error, QString *link)
+{
+    const OpenFolder opened = openFolder(folder);
+    if (!opened) {
+        if (error)
+            *error = opened.error();
+        if (link)
+            *link = opened.link();
+        return false;
+    }
+    const int at = opened.descriptor();
+    const QByteArray target = QFile::encodeName(name);
     // A name of our own beside the target; O_EXCL with O_NOFOLLOW never opens anything that
     // already stands there, link or file.
     QByteArray temporary;
     int descriptor = -1;
     for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt) {
-        temporary = QFile::encodeName(folder + QStringLiteral("/.%1.%2.tmp")
-                                                   .arg(name)
-                                                   .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                        QLatin1Char('0')));
-        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            privateFileMode);
+        temporary = QFile::encodeName(QStringLiteral(".%1.%2.tmp")
+                                          .arg(name)
+                                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        descriptor = ::openat(at, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              privateFileMode);
         if (descriptor < 0 && errno != EEXIST)
             break;
     }
@@ -91,12 +194,12 @@ bool writePrivateFile(const QString &folder, const QString &name, const QByteArr
         ok = false;
         failure = errno;
     }
-    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+    if (ok && ::renameat(at, temporary.constData(), at, target.constData()) != 0) {
         ok = false;
         failure = errno;
     }
     if (!ok) {
-        ::unlink(temporary.constData());
+        ::unlinkat(at, temporary.constData(), 0);
         if (error)
             *error = systemError(folder + QLatin1Char('/') + name, failure);
     }

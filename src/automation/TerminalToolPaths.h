@@ -7,6 +7,11 @@
 // (Application Support, then "Orvex/Tools") with the published "state.json", the "requests"
 // folder that clients write into and the "responses" folder the bridge answers in. Every
 // path is computed from the environment on each call; nothing is cached.
+//
+// note: tool-folder-links. The tool folder and the folders in it are reached only through
+// descriptors opened without following a symbolic link, one level at a time, so a link
+// standing at any of them is refused and its target is never read, written or changed, not
+// even by a link swapped in between a check and a use.
 namespace TerminalToolPaths {
 
 QString rootPath();
@@ -14,13 +19,51 @@ QString statePath();
 QString requestsPath();
 QString responsesPath();
 
+// A folder of the tool folder held open, or why it could not be opened. Closes its
+// descriptor when it goes.
+class OpenFolder
+{
+public:
+    OpenFolder() = default;
+    OpenFolder(OpenFolder &&other) noexcept;
+    OpenFolder &operator=(OpenFolder &&other) noexcept;
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    ~OpenFolder();
+
+    explicit operator bool() const { return m_descriptor >= 0; }
+    int descriptor() const { return m_descriptor; }
+    QString error() const { return m_error; }
+    // The path of the symbolic link found where a folder should be, when that is why.
+    QString link() const { return m_link; }
+
+private:
+    friend OpenFolder openFolder(const QString &folder, bool prepare);
+
+    int m_descriptor = -1;
+    QString m_error;
+    QString m_link;
+};
+
+// Opens `folder`: the tool folder or a folder inside it. With `prepare`, missing folders
+// from the tool folder down are created and each of them gets mode 0700 (the folders above
+// the tool folder are created with the ordinary mode and may be links of the user's own).
+OpenFolder openFolder(const QString &folder, bool prepare = false);
+
 // Creates the tool folder (with missing parents), "requests" and "responses", each 0700, and
 // puts mode 0700 back on all three; false with the first failure's description otherwise.
-bool prepareDirectories(QString *error = nullptr);
+// A link standing at any of the three is refused: `link` learns its path.
+bool prepareDirectories(QString *error = nullptr, QString *link = nullptr);
 
-// Replaces `name` in `folder` with `data` in one step: the bytes go to a new file (mode 0600
-// from its creation) that is then renamed over the name. Links are never followed: a link
-// standing at the name is replaced by the file, never written through.
-bool writePrivateFile(const QString &folder, const QString &name, const QByteArray &data, QString *error = nullptr);
+// The path of a symbolic link standing at the tool folder, "requests" or "responses"; empty
+// when there is none (folders that are missing are no links).
+QString linkInFolders();
+
+// Replaces `name` in `folder` (a folder of the tool folder) with `data` in one step: the
+// bytes go to a new file (mode 0600 from its creation) that is then renamed over the name.
+// Links are never followed: a link standing at the name is replaced by the file, never
+// written through, and a link standing at a folder refuses the write (`link` learns its path).
+bool writePrivateFile(const QString &folder, const QString &name, const QByteArray &data, QString *error = nullptr,
+                      QString *link = nullptr);
 
 }  // namespace TerminalToolPaths

@@ -1,5 +1,6 @@
 #include "automation/TerminalToolRequestFolder.h"
 
+#include "automation/TerminalToolPaths.h"
 #include "preferences/L10n.h"
 
 #include <QFile>
@@ -40,10 +41,10 @@ QDateTime modifiedAt(const struct stat &info)
 QStringList TerminalToolRequestFolder::pendingNames(qsizetype limit)
 {
     QStringList names;
-    Descriptor folder{::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd < 0)
+    const TerminalToolPaths::OpenFolder folder = TerminalToolPaths::openFolder(m_path);
+    if (!folder)
         return names;
-    DIR *listing = ::fdopendir(::dup(folder.fd));
+    DIR *listing = ::fdopendir(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
     if (!listing)
         return names;
     const qsizetype extensionLength = qsizetype(std::strlen(requestExtension));
@@ -56,7 +57,7 @@ QStringList TerminalToolRequestFolder::pendingNames(qsizetype limit)
         if (name.size() <= extensionLength || !name.endsWith(requestExtension))
             continue;
         seen.insert(name);
-        if (m_stuck.contains(name) && isStillStuck(folder.fd, name))
+        if (m_stuck.contains(name) && isStillStuck(folder.descriptor(), name))
             continue;
         names.append(QFile::decodeName(name));
     }
@@ -81,13 +82,13 @@ TerminalToolRequestFolder::Taken TerminalToolRequestFolder::take(const QString &
 {
     Taken taken;
     const QByteArray encoded = QFile::encodeName(name);
-    Descriptor folder{::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd < 0) {
-        taken.error = L10n::format(QStringLiteral("tools.error.request_unreadable"), systemError(errno));
+    const TerminalToolPaths::OpenFolder folder = TerminalToolPaths::openFolder(m_path);
+    if (!folder) {
+        taken.error = L10n::format(QStringLiteral("tools.error.request_unreadable"), folder.error());
         return taken;
     }
     // No link is followed and a FIFO or device never blocks the open.
-    Descriptor file{::openat(folder.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    Descriptor file{::openat(folder.descriptor(), encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat info {};
     if (file.fd < 0) {
         taken.error = errno == ELOOP ? L10n::string(QStringLiteral("tools.error.request_not_file"))
@@ -128,10 +129,10 @@ TerminalToolRequestFolder::Taken TerminalToolRequestFolder::take(const QString &
     }
     // Removed before it is carried out: a request that stays in the folder would be found and
     // carried out again at the next look. A link is removed itself, never its target.
-    if (::unlinkat(folder.fd, encoded.constData(), 0) != 0 && errno != ENOENT) {
+    if (::unlinkat(folder.descriptor(), encoded.constData(), 0) != 0 && errno != ENOENT) {
         const int failure = errno;
         struct stat left {};
-        if (::fstatat(folder.fd, encoded.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(folder.descriptor(), encoded.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
             m_stuck.insert(encoded, {quint64(left.st_dev), quint64(left.st_ino),
                                      qint64(left.st_mtim.tv_sec) * 1000000000 + left.st_mtim.tv_nsec});
         taken.data.reset();

@@ -345,6 +345,31 @@ TEST_F(OrvexClientTest, WithoutTheBridgeARequestTimesOutAndStaysBehind)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST_F(OrvexClientTest, ALinkInPlaceOfAToolFolderIsRefusedAndTheTokenStaysHome)
+{
+    for (const char *member : {"requests", "responses"}) {
+        SCOPED_TRACE(member);
+        const QString target = QDir::homePath() + "/elsewhere-" + member;
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+        const QString path = TerminalToolPaths::rootPath() + "/" + member;
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        ASSERT_TRUE(QFile::link(target, path));
+
+        const ClientRun run = orvex({"input", "--timeout", "2", "echo linked"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("symbolic link")) << run.err.toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u);
+        for (FakeHost *fake : hosts)
+            EXPECT_TRUE(fake->sent.isEmpty());
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+    }
+}
+
 TEST_F(OrvexClientTest, McpServesTheToolsOverNewlineDelimitedMessages)
 {
     host(1)->terminal = {80, 24, QStringLiteral("prompt$ "), QStringLiteral("history")};
@@ -439,18 +464,67 @@ TEST_F(OrvexClientTest, McpAnswersInTheFramingTheClientOpenedWith)
     ASSERT_EQ(answers.size(), 2);
     EXPECT_EQ(resultText(answers.at(1)), "No Orvex tab matched \"Ünïcödé ✓\".");
 
-    // Broken JSON ends the server with status 1 and no answer for it.
-    run = orvex({"mcp"}, line(request(1, "ping")) + "{not json\n" + line(request(2, "ping")));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(mcpAnswers(run.out, false).size(), 1);
-    EXPECT_FALSE(run.err.isEmpty());
-    // A batch (a JSON array) opens a header block; without a length the server ends quietly.
+    // A batch (a JSON array) opens a header block; without a length it is refused and the
+    // server goes on.
     run = orvex({"mcp"}, line(request(1, "ping")) + "[{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}]\nX-Other: 1\n\n" +
                              line(request(3, "ping")));
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(mcpAnswers(run.out, false).size(), 1);
-    run = orvex({"mcp"}, framed(QJsonObject()).replace("{}", "[]"));
-    EXPECT_EQ(run.exitCode, 1);
+    answers = mcpAnswers(run.out, false);
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers.at(1).value("error").toObject().value("code").toInt(), -32600);
+    EXPECT_EQ(answers.at(2).value("id").toInt(), 3);
+}
+
+TEST_F(OrvexClientTest, McpRefusesUnreadableMessagesWithAnErrorAndServesTheNextOne)
+{
+    const QByteArray oversized(5 * 1024 * 1024, 'a');
+    struct Case {
+        const char *name;
+        QByteArray input;
+        int code;
+        const char *says;
+    };
+    const QList<Case> cases{
+        {"broken JSON line", "{not json\n", -32700, "not valid JSON"},
+        {"line beyond the bound", "{\"a\":\"" + oversized + "\"}\n", -32600, "longer than"},
+        {"line that is not UTF-8", "{\"a\":\"\xff\xfe\"}\n", -32700, "not UTF-8"},
+        {"non-numeric length", "Content-Length: twelve\r\n\r\n", -32600, "Content-Length: twelve"},
+        {"negative length", "Content-Length: -5\r\n\r\n", -32600, "Content-Length"},
+        {"length beyond the bound", "Content-Length: " + QByteArray::number(oversized.size()) + "\r\n\r\n" + oversized,
+         -32600, "longer than"},
+        {"body that is not JSON", "Content-Length: 5\r\n\r\n{nope", -32700, "not valid JSON"},
+        {"batch body", "Content-Length: 2\r\n\r\n[]", -32600, "batch"},
+    };
+    // One session: each unreadable message followed by a ping the server must still answer.
+    QByteArray input = framed(request(1, "ping"));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        input += cases.at(i).input + framed(request(int(10 + i), "ping"));
+    const ClientRun run = orvex({"mcp"}, input);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QJsonObject> answers = mcpAnswers(run.out, true);
+    ASSERT_EQ(answers.size(), 1 + 2 * cases.size()) << run.out.left(300).toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases.at(i);
+        SCOPED_TRACE(c.name);
+        const QJsonObject refusal = answers.at(1 + 2 * i);
+        const QJsonObject error = refusal.value("error").toObject();
+        EXPECT_TRUE(refusal.value("id").isNull());
+        EXPECT_EQ(error.value("code").toInt(), c.code);
+        EXPECT_TRUE(error.value("message").toString().contains(c.says)) << error.value("message").toString().toStdString();
+        EXPECT_EQ(answers.at(2 + 2 * i).value("id").toInt(), 10 + i);
+        EXPECT_EQ(answers.at(2 + 2 * i).value("result").toObject(), QJsonObject());
+    }
+
+    // A length far beyond any memory, and a body cut short by the end of input: refused, and
+    // the server ends as its input does.
+    for (const QByteArray &ending : {QByteArray("Content-Length: 99999999999999999\r\n\r\n{\"jsonrpc\":\"2.0\"}"),
+                                     QByteArray("Content-Length: 100\r\n\r\n{\"jsonrpc\":\"2.0\",")}) {
+        const ClientRun ended = orvex({"mcp"}, framed(request(1, "ping")) + ending);
+        EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+        const QList<QJsonObject> last = mcpAnswers(ended.out, true);
+        ASSERT_EQ(last.size(), 2) << ended.out.toStdString();
+        EXPECT_TRUE(last.at(1).value("error").isObject());
+    }
 }
 
 TEST_F(OrvexClientTest, TunnelPresetsArePublishedAndStartARequestWithTheirPorts)

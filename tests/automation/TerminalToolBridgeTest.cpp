@@ -255,6 +255,77 @@ TEST_F(ToolBridgeTest, HostileRequestFilesAreRefusedUnreadAndNothingRuns)
         EXPECT_EQ(line.value("result").toString(), "denied");
 }
 
+TEST_F(ToolBridgeTest, ALinkInPlaceOfAToolFolderIsRefusedAuditedAndItsTargetLeftAlone)
+{
+    struct Case {
+        const char *member;
+        // Whether the refusal lands in the audit log (a link at the tool folder itself leaves
+        // no log of ours to write into).
+        bool audited;
+    };
+    for (const Case c : {Case{"responses", true}, Case{"requests", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.member);
+        bridge.reset();
+        const QString root = TerminalToolPaths::rootPath();
+        ASSERT_TRUE(QDir(root).removeRecursively());
+        ASSERT_TRUE(TerminalToolPaths::prepareDirectories());
+        const QString member = c.member[0] ? root + "/" + c.member : root;
+        // Somewhere else of the user's: readable by others, holding a file.
+        const QString target = QDir::homePath() + "/elsewhere";
+        ASSERT_TRUE(QDir(target).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(target + "/requests"));
+        ASSERT_TRUE(QDir().mkpath(target + "/responses"));
+        TestFiles::write(target + "/notes.txt", "mine\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+        ASSERT_TRUE(QDir(member).removeRecursively());
+        ASSERT_TRUE(QFile::link(target, member));
+        const auto targetFiles = [&] {
+            QStringList files;
+            QDirIterator found(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (found.hasNext())
+                files.append(found.next().mid(target.size()));
+            files.sort();
+            return files;
+        };
+
+        // The application starts with the link there, then a client drops a request as it
+        // would (through the link, where that is the requests folder).
+        bridge = std::make_unique<TerminalToolBridge>();
+        bridge->start(workspace.get(), ssh.get());
+        bridge->waitForStateWrites();
+        const QStringList before = targetFiles();
+        put("linked", "input", {{"tab", "1"}, {"text", "echo linked\r"}});
+        tick();
+        tick();
+
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u);
+        QStringList expected = before;
+        if (QLatin1String(c.member) == QLatin1String("requests"))
+            expected.append("/linked.json");
+        else if (!c.member[0])
+            expected.append("/requests/linked.json");
+        expected.sort();
+        // Nothing taken from or written into the target: the request waits there unread.
+        EXPECT_EQ(targetFiles(), expected);
+        EXPECT_TRUE(QFileInfo(member).isSymLink());
+        for (FakeHost *fake : hosts)
+            EXPECT_TRUE(fake->sent.isEmpty());
+
+        const QList<QJsonObject> audit = c.audited ? auditLines() : QList<QJsonObject>();
+        if (c.audited) {
+            ASSERT_EQ(audit.size(), 1);
+            EXPECT_EQ(audit.first().value("action").toString(),
+                      QLatin1String(TerminalToolAccess::refusedLinkAction) + c.member);
+            EXPECT_EQ(audit.first().value("result").toString(), "denied");
+        }
+        EXPECT_FALSE(QFileInfo::exists(target + "/access-audit.jsonl"));
+        ASSERT_TRUE(QFile::remove(member));
+    }
+    ASSERT_TRUE(TerminalToolPaths::prepareDirectories());
+}
+
 TEST_F(ToolBridgeTest, ARequestOlderThanItsTimeoutIsExpiredAndNotRun)
 {
     put("late", "input", {{"tab", "1"}, {"text", "make deploy\r"}});

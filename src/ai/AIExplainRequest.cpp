@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Servers that stream records as newline-delimited JSON say so in the content type.
@@ -118,6 +120,10 @@ bool AIExplainRequest::deliver(const AIStreamDecoder::Output &output)
         // The handler may cancel; nothing is delivered after that.
         if (!self || !m_running)
             return false;
+        if (m_answer.size() + piece.size() > maximumAnswerCharacters) {
+            fail(AIExplainError::of(AIExplainError::Kind::invalidResponse));
+            return false;
+        }
         m_answer += piece;
         emit delta(piece);
     }
@@ -137,10 +143,11 @@ bool AIExplainRequest::deliver(const AIStreamDecoder::Output &output)
 
 void AIExplainRequest::collectErrorBody(const QByteArray &bytes)
 {
-    m_errorBody += bytes;
+    // A body without line breaks would otherwise be kept whole, and split again at every chunk.
+    m_errorBody += bytes.left(errorBodyBytes - m_errorBody.size());
     bool complete = false;
     errorTextOf(m_errorBody, errorBodyCharacters, &complete);
-    if (complete)
+    if (complete || m_errorBody.size() >= errorBodyBytes)
         replyFinished();
 }
 
@@ -149,7 +156,7 @@ void AIExplainRequest::replyFinished()
     if (!m_running || !m_reply)
         return;
     if (m_errorStatus) {
-        m_errorBody += m_reply->readAll();
+        m_errorBody += m_reply->read(std::max<qint64>(0, errorBodyBytes - m_errorBody.size()));
         fail(AIExplainError::requestFailed(*m_errorStatus, errorTextOf(m_errorBody, errorBodyCharacters)));
         return;
     }

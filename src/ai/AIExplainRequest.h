@@ -25,6 +25,11 @@ class AIExplainRequest : public QObject
 public:
     // Error bodies are read only this far.
     static constexpr qsizetype errorBodyCharacters = 500;
+    // Nor beyond this many bytes, however their lines run: the rest is never read.
+    static constexpr qsizetype errorBodyBytes = 16 * 1024;
+    // An answer is asked for in at most a thousand tokens; one that runs past this many
+    // characters fails as an invalid response rather than grow without end.
+    static constexpr qsizetype maximumAnswerCharacters = 256 * 1024;
 
     AIExplainRequest(QNetworkAccessManager &network, const AIExplainClient::PreparedRequest &prepared,
                      QObject *parent = nullptr);

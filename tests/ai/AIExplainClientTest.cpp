@@ -206,6 +206,33 @@ TEST_F(AIExplainClientTest, AFailedStatusCarriesTheStartOfTheBodyAndAHint)
     }
 }
 
+TEST_F(AIExplainClientTest, AnEndlessErrorBodyIsReadOnlyAsFarAsItsStart)
+{
+    // One line that never ends: a megabyte of it, then the server keeps the connection open.
+    Response response = Response::json(502, QByteArray());
+    response.chunks = QList<QByteArray>(16, QByteArray(64 * 1024, 'x'));
+    response.end = Response::End::stall;
+    server.respond(response);
+    const int closedBefore = server.closedConnections();
+    const ExplainRun run = ExplainRun::complete(AIExplainClient(configuration(AIProviderKind::openAI, server.baseURL())));
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->kind, AIExplainError::Kind::requestFailed);
+    EXPECT_EQ(run.error->status, 502);
+    EXPECT_GE(run.error->text.size(), AIExplainRequest::errorBodyCharacters);
+    EXPECT_LE(run.error->text.size(), AIExplainRequest::errorBodyBytes);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedConnections() > closedBefore; }, 60000)) << "the rest is not read";
+}
+
+TEST_F(AIExplainClientTest, AnAnswerThatRunsOnPastItsBoundFails)
+{
+    const QStringList pieces(300, QString(1024, QLatin1Char('w')));
+    server.respond(streamOf(AIProviderKind::openAI, pieces));
+    const ExplainRun run = ExplainRun::complete(AIExplainClient(configuration(AIProviderKind::openAI, server.baseURL())));
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->kind, AIExplainError::Kind::invalidResponse);
+    EXPECT_EQ(run.pieces.size(), AIExplainRequest::maximumAnswerCharacters / 1024);
+}
+
 TEST_F(AIExplainClientTest, AnErrorEventInTheStreamFailsTheAnswerAfterItsPieces)
 {
     Response response = Response::events({chatPiece("Half an "),

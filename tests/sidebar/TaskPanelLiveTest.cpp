@@ -29,6 +29,7 @@
 #include "sidebar/views/TerminalShortcutRow.h"
 #include "sidebar/views/TerminalShortcutSection.h"
 
+#include "TestPorts.h"
 #include "TestProcesses.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -262,6 +264,58 @@ TEST_F(TaskPanelLiveTest, AFolderVisitedInATabOpensANewTabThereAndARecordedShort
         << screenOf(played).toStdString() << shortcuts->shortcutMessage().toStdString();
     EXPECT_EQ(played->currentDirectory(), project);
     EXPECT_TRUE(shortcuts->shortcutMessage().isEmpty()) << shortcuts->shortcutMessage().toStdString();
+}
+
+// What a reader sees of a text shown in a label or a tool tip: a text the widget takes as
+// markup loses its tags.
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText();
+    }
+    return text;
+}
+
+// A folder name is outside text (it may come from a remote shell too): markup in it shows as
+// the characters it holds, in the panel's rows, its "Types into:" line, the sidebar and every
+// tool tip, never as a heading.
+TEST_F(TaskPanelLiveTest, MarkupInAFolderNameShowsAsText)
+{
+    QTemporaryDir place;
+    const QString tag = QStringLiteral("<h1>HUGE");
+    TerminalSession *tab = workspace().tabs().first();
+    typeInTab(tab, QStringLiteral("cd '%1' && mkdir '%2' && cd '%2'").arg(place.path(), tag));
+    ASSERT_TRUE(waitFor([&] { return tab->currentDirectory() == QDir(place.path()).filePath(tag); }));
+    // A listener there, run from the tab: a running command and a port, both in that folder.
+    const quint16 port = TestPorts::forServer();
+    typeInTab(tab, QStringLiteral("nc -l 127.0.0.1 %1").arg(port));
+    TaskPortPanelView *panel = openPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitFor([panel] { return panel->runningRows().size() == 1; }));
+    ASSERT_TRUE(portRow(panel, port)) << panel->statusLines().join(QLatin1Char('\n')).toStdString();
+
+    QStringList checked;
+    for (QLabel *label : app->mainWindow()->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(app->mainWindow()) || !label->text().contains(QStringLiteral("<h1>")))
+            continue;
+        checked.append(label->objectName());
+        EXPECT_TRUE(shownText(label->text(), label->textFormat()).contains(tag))
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+    for (const char *name : {"runningTabTitle", "runningFolder", "portFolder", "toolsTarget"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(", ").toStdString();
+    int toolTips = 0;
+    for (QWidget *widget : app->mainWindow()->findChildren<QWidget *>()) {
+        if (!widget->toolTip().contains(QStringLiteral("HUGE")))
+            continue;
+        ++toolTips;
+        EXPECT_TRUE(shownText(widget->toolTip(), Qt::AutoText).contains(tag))
+            << widget->metaObject()->className() << ": " << widget->toolTip().toStdString();
+    }
+    EXPECT_GT(toolTips, 0);
+    QTest::keyClick(hostOf(tab)->terminalView(), Qt::Key_C, Qt::ControlModifier);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
@@ -103,6 +104,7 @@ AICommandComposerBar::AICommandComposerBar(AICommandAssistantModel &model, Termi
     auto *status = new QHBoxLayout;
     status->setSpacing(10);
     m_summary = new QLabel;
+    m_summary->setTextFormat(Qt::PlainText);
     m_summary->setObjectName(QStringLiteral("AICommandComposerSummary"));
     m_summary->setFont(TextStyles::font(TextStyle::caption2));
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -155,7 +157,7 @@ void AICommandComposerBar::refresh()
         return;
     const std::optional<AICommandContext> &context = m_model->context();
     const QString summary = context ? context->displaySummary() : QString();
-    m_summary->setToolTip(summary);
+    m_summary->setToolTip(OutsideText::toolTip(summary));
     m_summary->setText(m_summary->fontMetrics().elidedText(summary, Qt::ElideMiddle, std::max(0, m_summary->width())));
     m_send->setEnabled(!m_model->query().trimmed().isEmpty());
 }

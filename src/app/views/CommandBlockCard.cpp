@@ -1,6 +1,7 @@
 #include "app/views/CommandBlockCard.h"
 
 #include "ai/views/AIActivityIndicator.h"
+#include "preferences/views/OutsideText.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "intelligence/RunbookMarkdownExporter.h"
 #include "platform/Icons.h"
@@ -166,6 +167,7 @@ CommandBlockCard::CommandBlockCard(QList<Action> actions, QWidget *parent)
     context->setSpacing(4);
     m_folderIcon = iconLabel();
     m_folder = new QLabel;
+    m_folder->setTextFormat(Qt::PlainText);
     m_timerIcon = iconLabel();
     m_duration = new QLabel;
     for (QLabel *label : {m_folder, m_duration})
@@ -303,7 +305,7 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
     m_folderIcon->setVisible(!directory.isEmpty());
     m_folder->setVisible(!directory.isEmpty());
     m_folder->setText(directory);
-    m_folder->setToolTip(directory);
+    m_folder->setToolTip(OutsideText::toolTip(directory));
     m_folderIcon->setPixmap(Icons::icon(QStringLiteral("folder"), secondary).pixmap(11, 11));
     const std::optional<qint64> duration = block.durationMilliseconds();
     m_timerIcon->setVisible(duration.has_value());

@@ -103,6 +103,7 @@ QWidget *CommandInspectorView::makeHeader()
     m_title = new QLabel(L10n::string(QStringLiteral("command_inspector.title")));
     m_title->setFont(TextStyles::font(TextStyle::headline));
     m_subtitle = new QLabel;
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(TextStyles::font(TextStyle::caption2));
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -146,6 +147,7 @@ QWidget *CommandInspectorView::makeSearchSection()
     column->addWidget(makeAdvancedControls());
 
     m_notice = new QLabel;
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->setObjectName(QStringLiteral("CommandInspectorNotice"));
     m_notice->setFont(TextStyles::font(TextStyle::caption2));
     m_notice->setForegroundRole(QPalette::PlaceholderText);

@@ -9,6 +9,7 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
@@ -403,6 +404,7 @@ void CommandPaletteView::showError(const QString &message)
     QMessageBox box(QMessageBox::Warning, L10n::string(QStringLiteral("learned_command.error.title")),
                     L10n::string(QStringLiteral("learned_command.error.title")), QMessageBox::NoButton, this);
     box.setInformativeText(message);
+    OutsideText::showPlain(box);
     box.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
     box.exec();
 }

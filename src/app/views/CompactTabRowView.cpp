@@ -2,6 +2,7 @@
 
 #include "preferences/views/ElidedLabel.h"
 #include "app/views/TabStatusDot.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalSession.h"
@@ -34,6 +35,6 @@ void CompactTabRowView::refresh()
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, TerminalSkinPalette::text(skin()));
     m_title->setPalette(palette);
-    setToolTip(shortcutNumber() ? title + QLatin1Char(' ') + shortcutHint() : title);
+    setToolTip(OutsideText::toolTip(shortcutNumber() ? title + QLatin1Char(' ') + shortcutHint() : title));
     setAccessibleName(title);
 }

@@ -19,6 +19,7 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "session/TerminalNotificationCoordinator.h"
 #include "session/TerminalWorkspace.h"
@@ -293,6 +294,7 @@ void ContentView::reportLearnedCommandFailure(const QString &message)
     auto *box = new QMessageBox(QMessageBox::Warning, L10n::string(QStringLiteral("learned_command.error.title")),
                                 L10n::string(QStringLiteral("learned_command.error.title")), QMessageBox::NoButton, this);
     box->setInformativeText(message);
+    OutsideText::showPlain(*box);
     box->addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Not modal over the user's typing: the window stays usable while it shows.

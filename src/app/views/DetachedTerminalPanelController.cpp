@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/OutsideText.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
 #include "session/views/SystemTerminalTabCloseConfirmer.h"
@@ -165,9 +166,7 @@ void DetachedTerminalPanelController::requestClose()
     alert->setText(L10n::string(QStringLiteral("detached_panel.close_confirm.title")));
     alert->setInformativeText(L10n::format(QStringLiteral("detached_panel.close_confirm.message"), m_session->tabTitle()));
     // The title comes from the terminal (a program can set it): text, never markup.
-    alert->setTextFormat(Qt::PlainText);
-    if (auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    OutsideText::showPlain(*alert);
     QPushButton *confirm =
         alert->addButton(L10n::string(QStringLiteral("detached_panel.close_confirm.confirm")), QMessageBox::AcceptRole);
     alert->addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/SidebarRowButton.h"
@@ -41,7 +42,7 @@ LearnedCommandRow::LearnedCommandRow(const LearnedCommandRecord &record, Termina
     auto *frame = new QHBoxLayout(this);
     frame->setContentsMargins(8, 6, 8, 6);
     m_button = new SidebarRowButton;
-    m_button->setToolTip(record.command);
+    m_button->setToolTip(OutsideText::toolTip(record.command));
     m_button->setAccessibleName(record.command);
     m_button->rowLayout()->setSpacing(7);
     auto *icon = new QLabel;

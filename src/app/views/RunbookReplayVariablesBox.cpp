@@ -4,6 +4,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
@@ -83,7 +84,7 @@ void RunbookReplayVariablesBox::refresh()
         m_workdir->setText(m_model->runbookWorkingDirectory());
     const QString defaults = m_model->replayDefaultsLine();
     m_defaults->setFullText(defaults);
-    m_defaults->setToolTip(defaults);
+    m_defaults->setToolTip(OutsideText::toolTip(defaults));
 }
 
 void RunbookReplayVariablesBox::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "app/views/ShellBadge.h"
 
 #include "preferences/L10n.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 
 ShellBadge::ShellBadge(const QString &shellName, TerminalVisualSkin skin, QWidget *parent)
@@ -17,7 +18,7 @@ ShellBadge::ShellBadge(const QString &shellName, TerminalVisualSkin skin, QWidge
 void ShellBadge::setShellName(const QString &shellName)
 {
     setText(shellName);
-    setToolTip(L10n::format(QStringLiteral("tab.shell.help"), shellName));
+    setToolTip(OutsideText::toolTip(L10n::format(QStringLiteral("tab.shell.help"), shellName)));
 }
 
 void ShellBadge::setSkin(TerminalVisualSkin skin)

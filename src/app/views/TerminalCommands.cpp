@@ -8,6 +8,7 @@
 #include "preferences/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/OutsideText.h"
 #include "session/TerminalWorkspace.h"
 
 #include <QApplication>
@@ -204,6 +205,7 @@ void TerminalCommands::showAlert(const QString &titleKey, const QString &message
                       L10n::string(titleKey), QMessageBox::NoButton, TerminalWorkspaceFocusedKey::focusedWindow());
     alert.setWindowModality(Qt::ApplicationModal);
     alert.setInformativeText(message);
+    OutsideText::showPlain(alert);
     alert.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
     alert.exec();
 }

@@ -4,12 +4,14 @@
 #include "app/views/UpdateOfferDialog.h"
 #include "platform/AppIdentity.h"
 #include "preferences/L10n.h"
+#include "preferences/views/OutsideText.h"
 
 
 void UpdatePresenter::showAlert(QMessageBox::Icon icon, const QString &title, const QString &message)
 {
     QMessageBox box(icon, QString::fromLatin1(AppIdentity::productName), title, QMessageBox::NoButton, m_parentWindow);
     box.setInformativeText(message);
+    OutsideText::showPlain(box);
     box.addButton(L10n::string(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
+#include "preferences/views/OutsideText.h"
 #include "session/TerminalSession.h"
 
 #include <QCheckBox>
@@ -28,9 +29,7 @@ bool SystemTerminalTabCloseConfirmer::confirmClose(TerminalSession &session)
     alert.setInformativeText(L10n::format(QStringLiteral("tab.close_running.message"), session.tabTitle()));
     // The tab's title comes from the terminal and its directory (a program can set both):
     // show it as text, never as markup.
-    alert.setTextFormat(Qt::PlainText);
-    if (auto *informative = alert.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    OutsideText::showPlain(alert);
     QPushButton *close = alert.addButton(L10n::string(QStringLiteral("tab.close_running.action")), QMessageBox::AcceptRole);
     alert.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
     alert.setDefaultButton(close);

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/OutsideText.h"
 #include "settings/RecommendationBlacklist.h"
 #include "settings/views/SettingsCard.h"
 #include "settings/views/MiddleElidedLabel.h"
@@ -89,7 +90,7 @@ void RecommendationBlacklistManagerView::fill(const Section &section, const QStr
         line->setSpacing(8);
         auto *text = new MiddleElidedLabel(entry, TextStyle::caption, m_preferences);
         text->setMonospaced(true);
-        text->setToolTip(entry);
+        text->setToolTip(OutsideText::toolTip(entry));
         line->addWidget(text, 1);
         auto *button = new QToolButton;
         button->setAutoRaise(true);

@@ -26,6 +26,7 @@ constexpr int panelWidth = 354;
 QLabel *secondaryLine(const QString &content, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(TextStyles::font(TextStyle::caption2));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
@@ -91,6 +92,7 @@ TerminalShortcutJSONEditorSheet::TerminalShortcutJSONEditorSheet(const QString &
     layout->addLayout(panels);
 
     m_errorLine = new QLabel(this);
+    m_errorLine->setTextFormat(Qt::PlainText);
     m_errorLine->setObjectName(QStringLiteral("errorMessage"));
     m_errorLine->setFont(TextStyles::font(TextStyle::caption));
     m_errorLine->setStyleSheet(QStringLiteral("color: red;"));
@@ -100,6 +102,7 @@ TerminalShortcutJSONEditorSheet::TerminalShortcutJSONEditorSheet(const QString &
 
     auto *footer = new QHBoxLayout;
     auto *path = new QLabel(TerminalShortcutStore::filePath(), this);
+    path->setTextFormat(Qt::PlainText);
     path->setFont(TextStyles::monospacedFont(TextStyle::caption2));
     path->setForegroundRole(QPalette::PlaceholderText);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);

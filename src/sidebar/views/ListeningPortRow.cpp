@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalPathText.h"
@@ -49,6 +50,7 @@ ListeningPortRow::ListeningPortRow(const LocalListeningPort &port, TerminalVisua
     heading->addWidget(m_portLabel, 0, Qt::AlignBaseline);
     if (port.serviceName && !port.serviceName->isEmpty()) {
         m_service = new QLabel(*port.serviceName);
+        m_service->setTextFormat(Qt::PlainText);
         m_service->setObjectName(QStringLiteral("portService"));
         m_service->setFont(TextStyles::monospacedFont(TextStyle::caption2, QFont::DemiBold));
         m_service->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 1px 5px; }")
@@ -85,7 +87,8 @@ ListeningPortRow::ListeningPortRow(const LocalListeningPort &port, TerminalVisua
         m_folder = new QLabel(TerminalPathText::lastPathComponent(*port.workingDirectory));
         m_folder->setObjectName(QStringLiteral("portFolder"));
         m_folder->setFont(TextStyles::font(TextStyle::caption2));
-        m_folder->setToolTip(*port.workingDirectory);
+        m_folder->setTextFormat(Qt::PlainText);
+        m_folder->setToolTip(OutsideText::toolTip(*port.workingDirectory));
         SidebarStyle::setTextColor(m_folder, secondary);
         folderLine->addWidget(m_folder, 1);
         column()->addLayout(folderLine);
@@ -100,6 +103,7 @@ ListeningPortRow::ListeningPortRow(const LocalListeningPort &port, TerminalVisua
         buttons->addWidget(button);
     buttons->addStretch(1);
     auto *protocol = new QLabel(port.protocolName);
+    protocol->setTextFormat(Qt::PlainText);
     protocol->setObjectName(QStringLiteral("portProtocol"));
     protocol->setFont(TextStyles::font(TextStyle::caption2));
     SidebarStyle::setTextColor(protocol, TerminalSkinPalette::tertiaryText(skin));

@@ -46,6 +46,7 @@ RunningCommandRow::RunningCommandRow(TerminalSession &tab, const TerminalCommand
     marker->setPixmap(dot);
     header->addWidget(marker);
     m_title = new QLabel;
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("runningTabTitle"));
     m_title->setFont(TextStyles::font(TextStyle::caption2, QFont::Medium));
     SidebarStyle::setTextColor(m_title, TerminalSkinPalette::text(skin));
@@ -72,6 +73,7 @@ RunningCommandRow::RunningCommandRow(TerminalSession &tab, const TerminalCommand
         folder->setSpacing(3);
         folder->addWidget(symbol(QStringLiteral("folder"), secondary, 9));
         m_folder = new QLabel(TerminalPathText::lastPathComponent(*block.workingDirectory));
+        m_folder->setTextFormat(Qt::PlainText);
         m_folder->setObjectName(QStringLiteral("runningFolder"));
         m_folder->setFont(small);
         SidebarStyle::setTextColor(m_folder, secondary);

@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
@@ -36,7 +37,8 @@ SSHProfileGroupHeader::SSHProfileGroupHeader(const QString &groupID, const QStri
     setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(L10n::format(collapsed ? L10n::key("ssh.group.expand.help") : L10n::key("ssh.group.collapse.help"), name));
+    setToolTip(OutsideText::toolTip(
+        L10n::format(collapsed ? L10n::key("ssh.group.expand.help") : L10n::key("ssh.group.collapse.help"), name)));
 }
 
 QSize SSHProfileGroupHeader::sizeHint() const

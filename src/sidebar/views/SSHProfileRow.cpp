@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/SSHProfileHealthBadges.h"
@@ -33,7 +34,7 @@ ElidedLabel *line(const QString &content, Qt::TextElideMode mode, const QFont &f
     auto *label = new ElidedLabel(mode);
     label->setFont(font);
     label->setFullText(content);
-    label->setToolTip(content);
+    label->setToolTip(OutsideText::toolTip(content));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -50,7 +51,7 @@ SSHProfileRow::SSHProfileRow(const SSHConnectionProfile &profile, TerminalVisual
 {
     setObjectName(QStringLiteral("SSHProfileRow"));
     setFill(TerminalSkin::controlFill(skin));
-    const QString help = tooltip(profile);
+    const QString help = OutsideText::toolTip(tooltip(profile));
     setToolTip(help);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);

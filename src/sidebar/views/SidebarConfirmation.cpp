@@ -1,6 +1,7 @@
 #include "sidebar/views/SidebarConfirmation.h"
 
 #include "preferences/L10n.h"
+#include "preferences/views/OutsideText.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +12,7 @@ bool ask(QWidget *parent, const QString &title, const QString &message, const QS
 {
     QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box.setInformativeText(message);
+    OutsideText::showPlain(box);
     QPushButton *proceed = box.addButton(proceedTitle, QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
     box.setDefaultButton(proceed);

@@ -1,6 +1,7 @@
 #include "sidebar/views/SidebarCountBadge.h"
 
 #include "platform/Icons.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/SidebarStyle.h"
 
@@ -28,7 +29,7 @@ SidebarCountBadge::SidebarCountBadge(qsizetype count, const QString &symbolName,
     , m_symbolName(symbolName)
     , m_color(color)
 {
-    setToolTip(help);
+    setToolTip(OutsideText::toolTip(help));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

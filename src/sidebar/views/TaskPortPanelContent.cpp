@@ -6,6 +6,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
@@ -303,7 +304,7 @@ void TaskPortPanelView::refreshTools()
     if (selected) {
         const QString target = L10n::format(QStringLiteral("task_panel.session_tools_target"), selected->tabTitle());
         m_toolsTarget->setText(m_toolsTarget->fontMetrics().elidedText(target, Qt::ElideRight, panelWidth - 24));
-        m_toolsTarget->setToolTip(target);
+        m_toolsTarget->setToolTip(OutsideText::toolTip(target));
     }
 }
 

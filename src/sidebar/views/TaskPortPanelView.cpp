@@ -236,6 +236,7 @@ QWidget *TaskPortPanelView::makeTools()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     m_toolsTarget = new QLabel;
+    m_toolsTarget->setTextFormat(Qt::PlainText);
     m_toolsTarget->setObjectName(QStringLiteral("toolsTarget"));
     m_toolsTarget->setFont(TextStyles::font(TextStyle::caption2));
     column->addWidget(m_toolsTarget);

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/SidebarRowButton.h"
@@ -27,7 +28,7 @@ TerminalQuickPathRow::TerminalQuickPathRow(const TerminalQuickPathRecord &record
     row->setSpacing(4);
 
     m_open = new SidebarRowButton;
-    m_open->setToolTip(L10n::format(QStringLiteral("quick_path.open_help"), record.path));
+    m_open->setToolTip(OutsideText::toolTip(L10n::format(QStringLiteral("quick_path.open_help"), record.path)));
     m_open->setAccessibleName(record.displayName());
     m_open->rowLayout()->setSpacing(7);
     auto *icon = new QLabel;

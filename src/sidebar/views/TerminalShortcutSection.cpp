@@ -52,6 +52,7 @@ TerminalShortcutSection::TerminalShortcutSection(TerminalWorkspace &workspace, S
     contentLayout()->addLayout(toolbar);
 
     m_messageLine = new QLabel;
+    m_messageLine->setTextFormat(Qt::PlainText);
     m_messageLine->setObjectName(QStringLiteral("shortcutMessage"));
     m_messageLine->hide();
     contentLayout()->addWidget(m_messageLine);

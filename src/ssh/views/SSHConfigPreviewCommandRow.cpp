@@ -2,6 +2,7 @@
 
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
 #include "ssh/views/SSHRouteProbeResultView.h"
@@ -34,7 +35,7 @@ SSHConfigPreviewCommandRow::SSHConfigPreviewCommandRow(int position, const SSHCo
     m_command = new ElidedLabel(Qt::ElideMiddle);
     m_command->setObjectName(QStringLiteral("commandText"));
     m_command->setFullText(command.command);
-    m_command->setToolTip(command.command);
+    m_command->setToolTip(OutsideText::toolTip(command.command));
     m_command->setFont(TextStyles::monospacedFont(TextStyle::caption2));
     m_command->setForegroundRole(QPalette::PlaceholderText);
     m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
 
@@ -38,6 +39,7 @@ SSHConfigPreviewRecommendationCard::SSHConfigPreviewRecommendationCard(QWidget *
     head->setSpacing(6);
     m_icon = new QLabel;
     m_title = new QLabel;
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("recommendationTitle"));
     m_title->setFont(TextStyles::font(TextStyle::caption, QFont::DemiBold));
     m_step = new QLabel;
@@ -128,9 +130,9 @@ void SSHConfigPreviewRecommendationCard::setRecommendation(
     const QString evidence = detail.evidence.value_or(QString());
     m_evidenceLine->setVisible(!evidence.isEmpty());
     m_evidence->setFullText(evidence);
-    m_evidence->setToolTip(evidence);
+    m_evidence->setToolTip(OutsideText::toolTip(evidence));
     const QString command = detail.command.value_or(QString());
     m_commandLine->setVisible(!command.isEmpty());
     m_command->setFullText(command);
-    m_command->setToolTip(command);
+    m_command->setToolTip(OutsideText::toolTip(command));
 }

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TextStyle.h"
 #include "ssh/views/EnvironmentBadge.h"
@@ -108,7 +109,7 @@ QWidget *SSHConfigPreviewSheet::makeStatistics(TerminalVisualSkin skin)
     m_targetAlias = new ElidedLabel(Qt::ElideMiddle);
     m_targetAlias->setObjectName(QStringLiteral("targetAlias"));
     m_targetAlias->setFullText(m_model.preview().targetAlias);
-    m_targetAlias->setToolTip(m_model.preview().targetAlias);
+    m_targetAlias->setToolTip(OutsideText::toolTip(m_model.preview().targetAlias));
     m_hostBlocks = new QLabel(QString::number(m_model.preview().hostBlockCount));
     m_hostBlocks->setObjectName(QStringLiteral("hostBlocks"));
     m_lines = new QLabel(QString::number(m_model.preview().lineCount));

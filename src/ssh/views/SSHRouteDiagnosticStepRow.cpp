@@ -2,6 +2,7 @@
 
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
 #include "ssh/views/SSHRouteProbeResultView.h"
@@ -106,7 +107,7 @@ SSHRouteDiagnosticStepRow::SSHRouteDiagnosticStepRow(int index, const SSHRouteDi
     m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // At most four lines; the whole command stays selectable and in the tooltip.
     m_command->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 4 + 2);
-    m_command->setToolTip(step.command);
+    m_command->setToolTip(OutsideText::toolTip(step.command));
     commandLayout->addWidget(m_command);
     column->addWidget(commandPlate);
 

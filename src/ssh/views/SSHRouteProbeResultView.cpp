@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/ElidedLabel.h"
+#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 #include "ssh/views/SSHRouteDiagnosticStyle.h"
 
@@ -99,7 +100,7 @@ void SSHRouteProbeResultView::setResult(const std::optional<SSHRouteDiagnosticSt
     m_summary->setText(result->summary);
     const QString evidence = result->evidence.value_or(QString());
     m_evidence->setFullText(evidence);
-    m_evidence->setToolTip(evidence);
+    m_evidence->setToolTip(OutsideText::toolTip(evidence));
     m_evidence->setVisible(!evidence.isEmpty());
     m_outputBar->setVisible(!runOutput.isEmpty());
     // Replaced only when it changed, so a refresh keeps the reader's scroll position.

@@ -38,10 +38,12 @@ bool TerminalLinkPolicy::open(const QUrl &url, QWidget *parent)
         return false;
     if (!opensWithoutAsking(url)) {
         // A program chose this target; it may name a file or a handler the user would not run.
-        const auto answer = QMessageBox::question(parent, L10n::string(QStringLiteral("terminal.link.confirm_title")),
-                                                  L10n::format(QStringLiteral("terminal.link.confirm_message"),
-                                                               url.toDisplayString()));
-        if (answer != QMessageBox::Yes)
+        // The target is shown as the characters it holds, never as markup.
+        QMessageBox question(QMessageBox::Question, L10n::string(QStringLiteral("terminal.link.confirm_title")),
+                             L10n::format(QStringLiteral("terminal.link.confirm_message"), url.toDisplayString()),
+                             QMessageBox::Yes | QMessageBox::No, parent);
+        question.setTextFormat(Qt::PlainText);
+        if (question.exec() != QMessageBox::Yes)
             return false;
     }
     return QDesktopServices::openUrl(url);

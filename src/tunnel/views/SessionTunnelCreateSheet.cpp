@@ -91,6 +91,7 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(TerminalSession *tab, const Q
 
     // The tab the tunnel goes through.
     m_session = new QLabel;
+    m_session->setTextFormat(Qt::PlainText);
     m_session->setFont(TextStyles::monospacedFont(TextStyle::callout));
     m_session->setObjectName(QStringLiteral("sessionTunnelCurrentSession"));
     auto *sessionBox = new QFrame;
@@ -127,6 +128,7 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(TerminalSession *tab, const Q
             route->setFont(TextStyles::monospacedFont(TextStyle::caption2));
             route->setForegroundRole(QPalette::PlaceholderText);
             for (QLabel *line : {name, route}) {
+                line->setTextFormat(Qt::PlainText);
                 line->setAttribute(Qt::WA_TransparentForMouseEvents);
                 label->addWidget(line);
             }

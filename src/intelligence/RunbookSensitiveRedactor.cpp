@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <optional>
 
 namespace RunbookSensitiveRedactor {
 namespace {
@@ -20,6 +21,11 @@ struct Rule {
     Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
     // Decides a match the pattern alone cannot (the key-word test of assignments).
     std::function<bool(const QRegularExpressionMatch &)> accepts;
+    // note: head-then-value. When set, the pattern finds only the words before a secret, and
+    // this is matched where an accepted head ends. A rejected head costs no scan of what
+    // follows it, and the search goes on right after it, so a secret later in the same comma
+    // list ("--set tag=v1,db_password=x") is still found.
+    std::optional<QRegularExpression> value;
 };
 
 // The quote-tolerant value shared by the key-value, assignment and option rules.
@@ -31,32 +37,39 @@ constexpr char secretWords[] = "(?:api[_-]?key|token|secret|password|passwd|pwd)
 // counting as one). The key-value rule cannot see these, as no word boundary stands inside.
 bool namesASecret(const QRegularExpressionMatch &match)
 {
-    const QStringList parts = match.captured(1).toLower().split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString &part = parts.at(i);
-        if (part == QLatin1String("token") || part == QLatin1String("secret") || part == QLatin1String("password")
-            || part == QLatin1String("passwd") || part == QLatin1String("pwd") || part == QLatin1String("apikey")
-            || (part == QLatin1String("api") && i + 1 < parts.size() && parts.at(i + 1) == QLatin1String("key")))
+    // Part by part without copies: every name=value in the text comes here.
+    const auto is = [](QStringView part, const char *word) {
+        return part.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    bool afterApi = false;
+    for (const QStringView part : match.capturedView(1).tokenize(u'_', Qt::SkipEmptyParts)) {
+        if (is(part, "token") || is(part, "secret") || is(part, "password") || is(part, "passwd") || is(part, "pwd")
+            || is(part, "apikey") || (afterApi && is(part, "key")))
             return true;
+        afterApi = is(part, "api");
     }
     return false;
 }
 
 QList<Rule> makeRules()
 {
-    const auto rule = [](const QString &pattern, const QString &replacement, const char *required,
-                         Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
+    const auto compiled = [](const QString &pattern) {
         // Unicode properties make \b, \w and \s follow Unicode as the rules are written for.
         QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
         expression.optimize();
-        return Rule{expression, replacement, QLatin1String(required), sensitivity, {}};
+        return expression;
+    };
+    const auto rule = [&compiled](const QString &pattern, const QString &replacement, const char *required,
+                                  Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
+        return Rule{compiled(pattern), replacement, QLatin1String(required), sensitivity, {}, {}};
     };
     const QString value = QString::fromLatin1(quotedValue);
     const QString words = QString::fromLatin1(secretWords);
     const QString keep1 = QStringLiteral("$1") + marker;
-    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9]*+_[A-Za-z0-9_]*+)(\\s*+[:=]\\s*+)") + value,
+    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9]*+_[A-Za-z0-9_]*+)(\\s*+[:=]\\s*+)"),
                             QStringLiteral("$1$2") + marker, "_");
     namedSecret.accepts = namesASecret;
+    namedSecret.value = compiled(value);
     return {
         rule(QStringLiteral("(?i)(authorization:\\s*bearer\\s+)[A-Za-z0-9._~+/=-]+"), keep1, "bearer", Qt::CaseInsensitive),
         // HTTP Basic credentials are a base64 user:password pair.
@@ -65,7 +78,10 @@ QList<Rule> makeRules()
         namedSecret,
         rule(QStringLiteral("(?i)(^|\\s)(--") + words + QStringLiteral("(?:=|\\s+))") + value,
              QStringLiteral("$1$2") + marker, "--"),
-        rule(QStringLiteral("(?i)\\b([a-z][a-z0-9+.-]*://[^/\\s:@]+:)[^@\\s/]+(@)"),
+        // note: skip-run. Every start inside one run of scheme characters (or of token
+        // characters below) reaches the same end of the run, and fails there alike: (*SKIP)
+        // goes on from that end instead of trying each start again, so a long run costs one scan.
+        rule(QStringLiteral("(?i)\\b([a-z][a-z0-9+.-]*+(*SKIP)://[^/\\s:@]++:)[^@\\s/]++(@)"),
              QStringLiteral("$1") + marker + QStringLiteral("$2"), "://"),
         // A netrc entry: "machine host login ana password secret", on one line or several.
         rule(QStringLiteral("(?i)(\\b(?:machine|login|account)\\s++\\S++\\s++password\\s++)\\S+"), keep1, "password",
@@ -79,7 +95,8 @@ QList<Rule> makeRules()
         rule(QStringLiteral("\\bAIza[A-Za-z0-9_-]{35}\\b"), marker, "AIza"),
         rule(QStringLiteral("\\bnpm_[A-Za-z0-9]{36}\\b"), marker, "npm_"),
         rule(QStringLiteral("(?i)\\b(xox[baprs]-[A-Za-z0-9-]{20,})\\b"), marker, "xox", Qt::CaseInsensitive),
-        rule(QStringLiteral("\\beyJ[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\b"), marker, "eyJ"),
+        rule(QStringLiteral("\\beyJ[A-Za-z0-9_-]{10,}+(*SKIP)\\.[A-Za-z0-9_-]{10,}+\\.[A-Za-z0-9_-]{10,}\\b"), marker,
+             "eyJ"),
     };
 }
 
@@ -142,10 +159,21 @@ std::optional<QString> applied(const Rule &rule, const QString &text, QRegularEx
         offset = match.capturedLength() > 0 ? match.capturedEnd() : match.capturedEnd() + 1;
         if (rule.accepts && !rule.accepts(match))
             continue;
+        qsizetype end = match.capturedEnd();
+        if (rule.value) {
+            const QRegularExpressionMatch value = rule.value->match(
+                text, end, QRegularExpression::NormalMatch, options | QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!value.isValid())
+                return std::nullopt;
+            if (!value.hasMatch())
+                continue;
+            end = value.capturedEnd();
+            offset = end;
+        }
         matched = true;
         out += QStringView(text).mid(copied, match.capturedStart() - copied);
         out += expanded(rule.replacement, match);
-        copied = match.capturedEnd();
+        copied = end;
     }
     if (!matched)
         return text;

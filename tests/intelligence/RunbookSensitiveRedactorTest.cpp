@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"SecretWordInTheMiddle", QStringLiteral("aws_secret_access_key = wJalrXUtnFEMI/K7MDENG+bPxRfiCY"),
                    QStringLiteral("aws_secret_access_key = [REDACTED]")},
         RedactCase{"ApiThenKey", QStringLiteral("STRIPE_API_KEY: \"abc\""), QStringLiteral("STRIPE_API_KEY: [REDACTED]")},
+        // A secret after another NAME=value in one comma list.
+        RedactCase{"SecondOfACommaList", QStringLiteral("helm upgrade --set image_tag=v1.2,db_password=hunter2 app"),
+                   QStringLiteral("helm upgrade --set image_tag=v1.2,db_password=[REDACTED] app")},
+        RedactCase{"SecondOfAnEnvironmentList", QStringLiteral("docker run -e APP_ENV=prod,DB_PASSWORD=x img"),
+                   QStringLiteral("docker run -e APP_ENV=prod,DB_PASSWORD=[REDACTED] img")},
+        RedactCase{"ValueThatLooksLikeAnAssignment", QStringLiteral("X_Y=GH_TOKEN=abc"),
+                   QStringLiteral("X_Y=GH_TOKEN=[REDACTED]")},
         RedactCase{"OtherNamesAreKept", QStringLiteral("max_tokens: 100 TOKENS_USED=5 build_dir=/tmp"),
                    QStringLiteral("max_tokens: 100 TOKENS_USED=5 build_dir=/tmp")},
         RedactCase{"BasicAuthorization", QStringLiteral("Authorization: Basic YW5hOnMzY3JldA== next"),
@@ -91,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"UrlPassword", QStringLiteral("git clone https://ana:pa55@example.com/repo"),
                    QStringLiteral("git clone https://ana:[REDACTED]@example.com/repo")},
         RedactCase{"UrlWithoutPassword", QStringLiteral("ssh://ana@example.com"), QStringLiteral("ssh://ana@example.com")},
+        RedactCase{"UrlPasswordAfterADottedWord", QStringLiteral("see a.b.git+ssh://ana:pa55@host"),
+                   QStringLiteral("see a.b.git+ssh://ana:[REDACTED]@host")},
         RedactCase{"CloudKeyExactLength", QStringLiteral("id AKIA") + repeated('B', 16) + QStringLiteral(" end"),
                    QStringLiteral("id [REDACTED] end")},
         RedactCase{"CloudKeyTooShort", QStringLiteral("AKIA") + repeated('B', 15), QStringLiteral("AKIA") + repeated('B', 15)},
@@ -111,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("eyJ") + repeated('h', 10) + QLatin1Char('.') + repeated('p', 10) + QLatin1Char('.')
                        + repeated('s', 10),
                    QStringLiteral("[REDACTED]")},
+        RedactCase{"WebTokenAfterFalseStarts",
+                   QStringLiteral("x-eyJ-eyJ-eyJ") + repeated('h', 10) + QLatin1Char('.') + repeated('p', 10)
+                       + QLatin1Char('.') + repeated('s', 10),
+                   QStringLiteral("x-[REDACTED]")},
         RedactCase{"WebTokenShortSegment",
                    QStringLiteral("eyJ") + repeated('h', 9) + QLatin1Char('.') + repeated('p', 10) + QLatin1Char('.')
                        + repeated('s', 10),

@@ -1,13 +1,15 @@
 // How long the command analysis takes on the largest inputs the app hands it: the output
 // summary of one block with 240 000 characters of output (the session scans at most the last
-// 65 536 of them, a few times a second while output arrives), and the failure diagnostics of a
-// tab holding the most blocks it keeps (200, each with a full 12 000-character tail). Both have
-// to stay far below a frame (16 ms) on one core.
+// 65 536 of them, a few times a second while output arrives, on a pool thread), and the failure
+// diagnostics of a tab holding the most blocks it keeps (200, each with a full 12 000-character
+// tail). Both have to stay far below a frame (16 ms) on one core; an output snapshot of a
+// running command costs the GUI thread far less.
 
 #include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalCommandQuery.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
+#include "session/TerminalSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,6 +173,52 @@ void redactOpeningsWithoutClosing(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(redactOpeningsWithoutClosing)->ArgName("MB")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Output shaped against one rule each, at 64 KiB and 512 KiB: every rule's work grows with the
+// text (token starts without the token's dot, names whose values hold more names, scheme-like
+// words before a lone "://").
+QString hostileOutput(int shape, qsizetype characters)
+{
+    const QString unit = shape == 0   ? QStringLiteral("-eyJ")
+                         : shape == 1 ? QStringLiteral("a_b=")
+                         : shape == 2 ? QStringLiteral("a.")
+                                      : QStringLiteral("-eyJaaaaaaaaaaaa.-eyJ");
+    QString text = shape == 2 ? QStringLiteral("x://y ") : QString();
+    while (text.size() < characters)
+        text += unit;
+    return text;
+}
+
+void redactHostileOutput(benchmark::State &state)
+{
+    const QString text = hostileOutput(int(state.range(0)), state.range(1) * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunbookSensitiveRedactor::redact(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(redactHostileOutput)
+    ->ArgNames({"shape", "KiB"})
+    ->ArgsProduct({{0, 1, 2, 3}, {64, 512}})
+    ->Unit(benchmark::kMillisecond);
+
+// What an output snapshot of a running command costs the GUI thread: a line more of a build
+// log, then the session publishes the command's output (its tail, count and summary).
+void snapshotOfARunningCommand(benchmark::State &state)
+{
+    TerminalSession session(1);
+    const QByteArray nonce = session.prepareLaunch();
+    const auto hex = [](const QByteArray &text) { return text.toHex(); };
+    session.receiveOutput("\x1b]777;Tidewell;" + nonce + ";start=" + hex("make -j8") + "\a");
+    session.receiveOutput(buildLog(65536).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8());
+    int line = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.receiveOutput(QStringLiteral("[%1/40000] Linking libpart%1.so\r\n").arg(++line).toUtf8());
+        state.ResumeTiming();
+        session.updateOutput(QString());
+    }
+}
+BENCHMARK(snapshotOfARunningCommand)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

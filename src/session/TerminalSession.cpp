@@ -22,6 +22,8 @@ TerminalSession::TerminalSession(int sequence, TerminalLaunchConfiguration launc
     m_currentDirectory = m_launchConfiguration.startDirectory();
     m_executionContext = TerminalExecutionContext::fromLaunch(m_launchConfiguration, m_currentDirectory, std::nullopt,
                                                               std::nullopt, QDateTime::currentDateTimeUtc());
+    connect(&m_outputSummaryRefresh, &TerminalOutputSummaryRefresh::summarized, this,
+            &TerminalSession::applyOutputSummary);
 }
 
 TerminalSession::~TerminalSession() = default;

@@ -5,6 +5,7 @@
 #include "session/TerminalFileTransferStatus.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalLaunchConfiguration.h"
+#include "session/TerminalOutputSummaryRefresh.h"
 #include "session/TerminalOutputTail.h"
 #include "session/TerminalSessionOutputStream.h"
 #include "session/TerminalTypedLineReader.h"
@@ -285,7 +286,11 @@ private:
     std::optional<qsizetype> activeCommandBlockIndex() const;
     void consumeOutput(const TerminalSessionOutputStream::Piece &piece);
     void applyReport(const TerminalShellIntegrationEvent &report);
-    bool publishActiveOutput();
+    // Publishes the running block's output: its summary follows from a pool thread, except for
+    // the final publication before the block ends, which has it at once.
+    enum class Publication { snapshot, final };
+    bool publishActiveOutput(Publication publication);
+    void applyOutputSummary(const QUuid &blockID, const std::optional<TerminalOutputSummary> &summary);
     void resetActiveOutput();
     void sendOwnInput(const QString &text);
     void reportAttention(const TerminalAttentionEventKind &event);
@@ -331,6 +336,7 @@ private:
     std::optional<QUuid> m_activeCommandBlockID;
     TerminalOutputTail m_activeOutput;
     bool m_activeOutputChanged = false;
+    TerminalOutputSummaryRefresh m_outputSummaryRefresh;
 
     // A Ctrl-C acts at once, but the shell may have reported the interrupted command's start
     // before the key was typed, and that report is read only after it. Until the shell's next

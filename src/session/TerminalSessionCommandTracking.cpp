@@ -1,7 +1,5 @@
 // Command tracking of TerminalSession: typed lines and shell reports become command blocks.
 
-#include "intelligence/RunbookSensitiveRedactor.h"
-#include "intelligence/TerminalOutputInsightAnalyzer.h"
 #include "platform/StrictUtf8.h"
 #include "session/TerminalAttentionReporting.h"
 #include "session/TerminalPathText.h"
@@ -153,28 +151,47 @@ void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &pi
         takeTypedStep(step);
 }
 
-bool TerminalSession::publishActiveOutput()
+bool TerminalSession::publishActiveOutput(Publication publication)
 {
     const std::optional<qsizetype> index = activeCommandBlockIndex();
-    if (!index || !m_activeOutputChanged)
+    // The block that ends has the summary of all its output, also when the running one for
+    // its last output has not come back yet.
+    const bool summaryBehind = publication == Publication::final && m_outputSummaryRefresh.isBusy();
+    if (!index || (!m_activeOutputChanged && !summaryBehind))
         return false;
     TerminalCommandBlock &block = m_commandBlocks[*index];
     block.outputTail = m_activeOutput.last(maxCommandOutputTailCharacters);
     block.outputCharacterCount = m_activeOutput.characters();
-    // A pure function of the kept text, bounded by the scan limit; publishing is throttled to
-    // the output snapshots, so this runs a few times a second at most.
-    // note: masked-summary. The summary is read from the masked text: a line of a private key
-    // can look like a path, and alone, out of its armour, no masking would recognise it later.
+    // note: summary-off-thread. Masking and reading up to 64 KiB at every snapshot of every
+    // tab that prints would hold the GUI thread; while the command runs its summary is worked
+    // out on a pool thread. The block that ends gets its final summary here, before anything
+    // (the completion handler, notifications) reads it.
     const QString scanText = m_activeOutput.last(maxOutputSummaryScanCharacters);
-    block.outputSummary = TerminalOutputInsightAnalyzer::summarize(RunbookSensitiveRedactor::redact(scanText));
+    if (publication == Publication::final) {
+        m_outputSummaryRefresh.cancel();
+        block.outputSummary = TerminalOutputSummaryRefresh::summaryOf(scanText);
+    } else {
+        m_outputSummaryRefresh.request(block.id, scanText);
+    }
     m_activeOutputChanged = false;
     return true;
+}
+
+void TerminalSession::applyOutputSummary(const QUuid &blockID, const std::optional<TerminalOutputSummary> &summary)
+{
+    // Only the running block's own output: a block that ended has its final summary.
+    const std::optional<qsizetype> index = activeCommandBlockIndex();
+    if (!index || m_commandBlocks.at(*index).id != blockID || m_commandBlocks.at(*index).outputSummary == summary)
+        return;
+    m_commandBlocks[*index].outputSummary = summary;
+    emit commandBlocksChanged();
 }
 
 void TerminalSession::resetActiveOutput()
 {
     m_activeOutput.clear();
     m_activeOutputChanged = false;
+    m_outputSummaryRefresh.cancel();
 }
 
 void TerminalSession::updateOutput(const QString &historyText)
@@ -184,7 +201,7 @@ void TerminalSession::updateOutput(const QString &historyText)
         m_historySearchSnapshot = snapshot;
         emit historySearchSnapshotChanged();
     }
-    if (publishActiveOutput())
+    if (publishActiveOutput(Publication::snapshot))
         emit commandBlocksChanged();
 }
 
@@ -237,7 +254,7 @@ void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIn
 
 void TerminalSession::finishActiveCommandBlock(std::optional<qint32> exitCode, TerminalCommandCompletionSource source)
 {
-    publishActiveOutput();
+    publishActiveOutput(Publication::final);
     if (!m_activeCommandBlockID)
         return;
     const std::optional<qsizetype> index = activeCommandBlockIndex();

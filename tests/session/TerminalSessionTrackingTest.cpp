@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -282,7 +284,8 @@ TEST_F(Tracking, TheOutputSummaryReadsFurtherBackThanTheTail)
     session.receiveOutput(started(session, "make"));
     session.receiveOutput("src/app.c:3:1: error: expected ';'\r\n");
     session.updateOutput(QStringLiteral("history"));
-    ASSERT_TRUE(blocks().first().outputSummary);
+    // While the command runs, the summary is worked out away from the GUI thread.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return blocks().first().outputSummary.has_value(); }, 60000));
     EXPECT_EQ(blocks().first().outputSummary->filePath, QStringLiteral("src/app.c:3:1"));
     // 30000 more characters push the error out of the tail, not out of the summary's reach.
     for (int i = 0; i < 3000; ++i)
@@ -302,6 +305,31 @@ TEST_F(Tracking, TheOutputSummaryReadsFurtherBackThanTheTail)
         session.receiveOutput("compiling\r\n");
     session.receiveOutput(finished(session, 2));
     EXPECT_FALSE(blocks().last().outputSummary);
+}
+
+// A summary still being worked out when its block ends comes too late: the block keeps the
+// summary of all its output that it got as it ended.
+TEST_F(Tracking, ALateRunningSummaryNeverChangesAnEndedBlock)
+{
+    session.receiveOutput(started(session, "make"));
+    session.receiveOutput("src/old.c:1:1: error: gone\r\n");
+    session.updateOutput(QStringLiteral("history"));
+    session.receiveOutput("src/new.c:2:2: warning: late\r\n");
+    session.receiveOutput(finished(session, 2));
+    const std::optional<TerminalOutputSummary> final = blocks().first().outputSummary;
+    ASSERT_TRUE(final && final->warningLine) << "the whole output, at the end";
+    // The running summary's job has finished and its answer has been delivered.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blocks().first().outputSummary, final);
+
+    // Ended right after a snapshot, before that summary came back: the block has it all the same.
+    session.receiveOutput(started(session, "make"));
+    session.receiveOutput("src/b.c:3:3: error: only\r\n");
+    session.updateOutput(QStringLiteral("history"));
+    session.receiveOutput(finished(session, 2));
+    ASSERT_TRUE(blocks().last().outputSummary);
+    EXPECT_EQ(blocks().last().outputSummary->errorLine, QStringLiteral("src/b.c:3:3: error: only"));
 }
 
 TEST_F(Tracking, TheOutputSummaryHoldsNoSecret)

@@ -5,6 +5,7 @@
 #include "automation/TidewellScriptTab.h"
 #include "automation/TidewellScriptingPolicy.h"
 #include "automation/TidewellScriptingRegistry.h"
+#include "intelligence/RunbookSensitiveRedactor.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
@@ -80,7 +81,8 @@ QVariantMap executeResult(const TerminalCommandBlock &block)
     return {
         {QStringLiteral("succeeded"), block.exitCode.has_value() && *block.exitCode == 0},
         {QStringLiteral("exitCode"), int(block.exitCode.value_or(-1))},
-        {QStringLiteral("commandOutput"), output.trimmed()},
+        // Masked as every text the bus hands out (see TidewellScriptTab).
+        {QStringLiteral("commandOutput"), RunbookSensitiveRedactor::redact(output.trimmed())},
         {QStringLiteral("durationSeconds"), duration ? double(*duration) / 1000.0 : -1.0},
     };
 }

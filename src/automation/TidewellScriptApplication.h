@@ -65,8 +65,8 @@ public slots:
     // Options: "targetTab" (o).
     void PlayShortcut(const QString &title, const QVariantMap &options);
     // Types the command line and a carriage return, then answers once the tab's first new
-    // command block has finished: "succeeded" (b), "exitCode" (i), "commandOutput" (s),
-    // "durationSeconds" (d). Options: "targetTab" (o), "timeout" (integer seconds: 120 when
+    // command block has finished: "succeeded" (b), "exitCode" (i), "commandOutput" (s, masked
+    // for secrets), "durationSeconds" (d). Options: "targetTab" (o), "timeout" (integer seconds: 120 when
     // absent, 1 to 3600).
     QVariantMap Execute(const QString &commandLine, const QVariantMap &options);
 

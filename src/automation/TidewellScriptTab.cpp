@@ -2,6 +2,7 @@
 
 #include "automation/TidewellScriptError.h"
 #include "automation/TidewellScriptingRegistry.h"
+#include "intelligence/RunbookSensitiveRedactor.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
@@ -11,6 +12,10 @@
 namespace {
 
 QString cleaned(QString text) { return text.replace(QChar(0), QLatin1Char(' ')); }
+
+// note: masked-scripting. Whatever a tab's texts hand a caller on the bus is masked as the tool
+// state is: any program of the session can ask.
+QString masked(const QString &text) { return RunbookSensitiveRedactor::redact(text); }
 
 QString isoDate(const QDateTime &date) { return date.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -41,11 +46,11 @@ int TidewellScriptTab::orderedIndex() const
     return 0;
 }
 
-QString TidewellScriptTab::title() const { return m_session ? m_session->tabTitle() : QString(); }
+QString TidewellScriptTab::title() const { return m_session ? masked(m_session->tabTitle()) : QString(); }
 
 QString TidewellScriptTab::currentDirectory() const
 {
-    return m_session ? m_session->currentDirectory().value_or(QString()) : QString();
+    return m_session ? masked(m_session->currentDirectory().value_or(QString())) : QString();
 }
 
 QString TidewellScriptTab::shellName() const { return m_session ? m_session->shellName().value_or(QString()) : QString(); }
@@ -79,14 +84,14 @@ TidewellScriptTab::Terminal TidewellScriptTab::terminal() const
     return {snapshot.screen, snapshot.history, int(snapshot.columns), int(snapshot.rows)};
 }
 
-QString TidewellScriptTab::screenContents() const { return cleaned(terminal().screen); }
+QString TidewellScriptTab::screenContents() const { return masked(cleaned(terminal().screen)); }
 
 QString TidewellScriptTab::historyContents() const
 {
     QString history = terminal().history;
     if (history.size() > maxHistoryCharacters)
         history = history.right(maxHistoryCharacters);
-    return cleaned(history);
+    return masked(cleaned(history));
 }
 
 int TidewellScriptTab::columns() const { return terminal().columns; }
@@ -97,14 +102,14 @@ QVariantMap TidewellScriptTab::commandRecord(const TerminalCommandBlock &block)
 {
     QVariantMap record;
     record.insert(QStringLiteral("uniqueID"), block.id.toString(QUuid::WithoutBraces).toUpper());
-    record.insert(QStringLiteral("commandText"), block.command);
+    record.insert(QStringLiteral("commandText"), masked(block.command));
     record.insert(QStringLiteral("exitCodeNumber"), int(block.exitCode.value_or(-1)));
     record.insert(QStringLiteral("running"), !block.endedAt.has_value());
-    record.insert(QStringLiteral("outputTail"), block.outputTail);
+    record.insert(QStringLiteral("outputTail"), masked(block.outputTail));
     const std::optional<qint64> duration = block.durationMilliseconds();
     record.insert(QStringLiteral("durationSeconds"), duration ? double(*duration) / 1000.0 : -1.0);
     if (block.workingDirectory)
-        record.insert(QStringLiteral("workingDirectory"), *block.workingDirectory);
+        record.insert(QStringLiteral("workingDirectory"), masked(*block.workingDirectory));
     record.insert(QStringLiteral("startedAt"), isoDate(block.startedAt));
     if (block.endedAt)
         record.insert(QStringLiteral("endedAt"), isoDate(*block.endedAt));

@@ -14,9 +14,11 @@ class TidewellScriptingRegistry;
 using TidewellScriptCommandRecords = QList<QVariantMap>;
 
 // One tab on the session bus (interface "app.tidewell.Tidewell.Tab"): what the tab shows and
-// its newest command blocks, read afresh on every call. Made only by the registry. Once its
-// tab is closed it answers with the defaults (empty texts, 0, false, "unknown"), its
-// identifier unchanged.
+// its newest command blocks, read afresh on every call. Its texts (title, directory, screen,
+// history and the records' command, output and folder) are masked for secrets with the
+// runbook redactor, as the tool state file is. Made only by the registry. Once its tab is
+// closed it answers with the defaults (empty texts, 0, false, "unknown"), its identifier
+// unchanged.
 class TidewellScriptTab : public QObject, protected QDBusContext
 {
     Q_OBJECT

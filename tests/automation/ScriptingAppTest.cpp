@@ -140,4 +140,31 @@ TEST_F(ScriptingAppTest, GdbusDrivesRealBashTabsAndGetsEveryErrorByNumber)
     EXPECT_TRUE(xml.contains("CommandRecords"));
 }
 
+// What a tab shows goes out over the bus masked, as the tool state file has it: any program of
+// the session may ask.
+TEST_F(ScriptingAppTest, TerminalTextOverTheBusIsMasked)
+{
+    QString tab;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tab = tabPaths().value(0);
+        return tabProperty(tab, "ShellName").contains("'bash'");
+    }, 60000));
+    // The secrets are put together by the shell, so only its output holds them whole.
+    const QString secret = "hunter" + QString::number(2) + "x";
+    EXPECT_EQ(command("WriteText", {"p=hunter; echo DB_PASSWORD=${p}2x token=${p}2x done-$((6*7))", "{}"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(tab, "HistoryContents").contains("done-42"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(tab, "CommandRecords").contains("done-42"); }, 60000));
+    for (const char *name : {"HistoryContents", "ScreenContents", "CommandRecords"}) {
+        const QString text = tabProperty(tab, name);
+        EXPECT_FALSE(text.contains(secret)) << name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("DB_PASSWORD=[REDACTED]")) << name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("token=[REDACTED]")) << name << ": " << text.toStdString();
+    }
+
+    const Outcome done = command("Execute", {"p=hunter; echo api_key=${p}2x", "{'timeout': <30>}"}, 60);
+    ASSERT_EQ(done.exitCode, 0) << done.error.toStdString();
+    EXPECT_TRUE(done.output.contains("'commandOutput': <'api_key=[REDACTED]'>")) << done.output.toStdString();
+    EXPECT_FALSE(done.output.contains(secret)) << done.output.toStdString();
+}
+
 }  // namespace

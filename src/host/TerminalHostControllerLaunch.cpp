@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "session/TerminalShellIntegrationParser.h"
 #include "session/TerminalWorkingDirectory.h"
 #include "ssh/RemoteShellIntegration.h"
 #include "ssh/SSHConfigMaterializer.h"
@@ -65,7 +66,9 @@ void TerminalHostController::applyScrollbackAndImageCache()
 
 void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::LocalShell &local)
 {
-    const LocalShellLaunchDescriptor descriptor = LocalShellLaunchDescriptor::make(local.profile, m_session->prepareLaunch());
+    const QByteArray nonce = m_session->prepareLaunch();
+    m_terminalView->setPromptReport(TerminalShellIntegrationParser::promptReportStart(nonce));
+    const LocalShellLaunchDescriptor descriptor = LocalShellLaunchDescriptor::make(local.profile, nonce);
     // Only the tab's own directory counts here; the workspace already chose it from the profile.
     const QString directory = TerminalWorkingDirectory::existingDirectory(local.startDirectory).value_or(AppPaths::home());
     m_session->updateShellName(descriptor.shellName);
@@ -98,6 +101,7 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
     resetSSHDiagnostics();
     m_sshLastStart = now();
     const QByteArray nonce = m_session->prepareLaunch();
+    m_terminalView->setPromptReport(TerminalShellIntegrationParser::promptReportStart(nonce));
     const QStringList environment = TerminalLaunchEnvironment::list(
         TerminalLaunchEnvironment::build(QProcessEnvironment::systemEnvironment(), std::nullopt, nonce));
     if (!m_terminalView->startProcess(descriptor->executable, descriptor->args, environment, QString(),

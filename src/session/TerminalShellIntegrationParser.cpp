@@ -106,6 +106,12 @@ std::optional<TerminalShellIntegrationEvent> TerminalShellIntegrationParser::dec
     return std::nullopt;
 }
 
+QByteArray TerminalShellIntegrationParser::promptReportStart(const QByteArray &nonce)
+{
+    // The introducer without ESC "]": what a terminal's OSC payload starts with.
+    return introducer.sliced(2).toByteArray() + nonce + ";context=";
+}
+
 QList<TerminalShellIntegrationEvent> TerminalShellIntegrationParser::feed(QByteArrayView bytes,
                                                                           QList<qsizetype> *endOffsets)
 {

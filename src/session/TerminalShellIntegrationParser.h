@@ -29,6 +29,9 @@ public:
 
     // The payload decoder, without the introducer, nonce and terminator.
     static std::optional<TerminalShellIntegrationEvent> decodePayload(QByteArrayView payload);
+    // How the OSC payload of a prompt report with this nonce begins (the context report, which
+    // a shell sends each time it comes back to its prompt, and once at its start).
+    static QByteArray promptReportStart(const QByteArray &nonce);
 
 private:
     QByteArray m_nonce;

@@ -146,6 +146,35 @@ TEST_P(HostedShell, AFloodingCommandGetsExactlyItsOutput)
     EXPECT_TRUE(waitFor([&] { return tab.session->historySearchSnapshot().contains(QStringLiteral("after-the-flood")); }));
 }
 
+// A program that switches on the keyboard protocol, mouse reporting and the other input
+// modes and ends without switching them off (here a file shown with cat) leaves the keys as
+// they were once the shell reports its prompt: Return, Ctrl-C and a typed command reach the
+// shell as keys. What the shell sets for itself after its report (bracketed paste) stays.
+TEST_P(HostedShell, InputModesAProgramLeftBehindEndAtThePrompt)
+{
+    HostedTab tab(localShell(shell()));
+    ASSERT_TRUE(tab.waitForPrompt());
+    const HomeFile modes(QStringLiteral("input-modes.txt"),
+                         "\x1b[=11;1u\x1b[?1h\x1b=\x1b[?1000h\x1b[?1006h\x1b[?1004hmodes set\n");
+    ASSERT_TRUE(tab.run(QStringLiteral("cat ~/input-modes.txt")));
+    ASSERT_TRUE(tab.run(QStringLiteral("echo typed-$((6*7))")));
+    tab.type(QStringLiteral("sleep 30"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("sleep"); }));
+    tab.press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return tab.atPrompt() && tab.session->commandBlocks().size() == 3; }));
+    expectBlocks(tab.session->commandBlocks(), {{"cat ~/input-modes.txt", Lifecycle::succeeded, 0},
+                                                {"echo typed-$((6*7))", Lifecycle::succeeded, 0},
+                                                {"sleep 30", Lifecycle::interrupted, 130}});
+    EXPECT_EQ(tab.session->commandBlocks().at(1).outputTail.trimmed(), QStringLiteral("typed-42"));
+
+    const terminal::TerminalModes &now = tab.view()->emulator().modes();
+    EXPECT_EQ(now.keyboardFlags, 0);
+    EXPECT_EQ(now.mouseTracking, terminal::MouseTracking::None);
+    EXPECT_EQ(now.mouseEncoding, terminal::MouseEncoding::Default);
+    EXPECT_TRUE(waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; })) << "the shell's own";
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, HostedShell, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto &info) { return std::string(info.param); });
 

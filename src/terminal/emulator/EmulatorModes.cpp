@@ -165,6 +165,19 @@ void TerminalEmulator::setAlternateScreen(int mode, bool enabled)
     }
 }
 
+void TerminalEmulator::resetInputModes()
+{
+    m_modes.applicationCursorKeys = false;
+    m_modes.applicationKeypad = false;
+    m_modes.mouseTracking = MouseTracking::None;
+    m_modes.mouseEncoding = MouseEncoding::Default;
+    m_modes.bracketedPaste = false;
+    m_modes.focusEvents = false;
+    for (std::vector<int> &stack : m_keyboardStacks)
+        stack.clear();
+    updateKeyboardFlags();
+}
+
 void TerminalEmulator::keyboardFlagsCommand(const VtSequence &s)
 {
     constexpr std::size_t maxDepth = 16;

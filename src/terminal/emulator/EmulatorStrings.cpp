@@ -29,6 +29,10 @@ std::pair<int, std::string_view> splitCommand(std::string_view payload)
 void TerminalEmulator::oscDispatch(std::string_view payload, bool bellTerminated)
 {
     m_repeatable = false;
+    if (!m_promptReport.empty() && payload.substr(0, m_promptReport.size()) == m_promptReport) {
+        resetInputModes();
+        return;
+    }
     const auto [code, arguments] = splitCommand(payload);
     switch (code) {
     case 0:

@@ -66,6 +66,14 @@ public:
     void setSixelReporting(bool on) { m_sixelReporting = on; }
     bool sixelReporting() const { return m_sixelReporting; }
 
+    // The start of the OSC payload by which the shell reports its prompt (the shell's own
+    // nonce in it keeps programs from forging it). Where one is parsed, the input modes a
+    // program may have set and left behind (keyboard protocol flags, keypad and cursor-key
+    // modes, mouse reporting, bracketed paste, focus events) go back to their defaults, at
+    // that point of the stream: the terminal is the shell's again, and what the shell sets
+    // for its own line editing after the report stays. Empty: no report is recognised.
+    void setPromptReport(std::string payloadStart) { m_promptReport = std::move(payloadStart); }
+
     const std::string &title() const { return m_title; }
     const std::string &iconTitle() const { return m_iconTitle; }
     const std::string &workingDirectory() const { return m_workingDirectory; }
@@ -156,6 +164,7 @@ private:
     void setMode(int mode, bool decPrivate, bool enabled);
     int modeState(int mode, bool decPrivate) const;
     void setAlternateScreen(int mode, bool enabled);
+    void resetInputModes();
     void saveModes(const VtParams &params);     // XTSAVE
     void restoreModes(const VtParams &params);  // XTRESTORE
     // DECSCUSR's styles 1-6; 0 gives the shape back to the host (its preference applies).
@@ -191,6 +200,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_titleStack;  // window title, icon title
     std::vector<std::pair<int, bool>> m_savedModes;                  // private mode, was set (XTSAVE)
     std::string m_workingDirectory;
+    std::string m_promptReport;
     ImageStore m_images;
     std::unique_ptr<SixelDecoder> m_sixel;
     KittyGraphicsState m_kitty;

@@ -274,6 +274,12 @@ void TerminalView::setOutputReader(OutputReader reader)
     m_outputReader = std::move(reader);
 }
 
+void TerminalView::setPromptReport(const QByteArray &payloadStart)
+{
+    const EngineLock lock = lockEngine();
+    m_emulator.setPromptReport(payloadStart.toStdString());
+}
+
 void TerminalView::feedText(const QString &text)
 {
     feed(text.toUtf8());

@@ -163,6 +163,9 @@ public:
     // the end of the process, emulator(), the texts). Output fed with feed() is not read.
     using OutputReader = std::function<std::function<void()>(QByteArrayView)>;
     void setOutputReader(OutputReader reader);
+    // The start of the OSC payload of the shell's prompt report, for the engine (see
+    // TerminalEmulator::setPromptReport); set before the process that sends it starts.
+    void setPromptReport(const QByteArray &payloadStart);
 
     // Runs `read` with the engine as it stands, under the engine lock, without catching up:
     // output still waiting for the output thread is not in it, nor applied by the output

@@ -34,6 +34,9 @@ LocalShellLaunchDescriptor LocalShellLaunchDescriptor::make(const std::optional<
         if (const std::optional<QString> file = TerminalShellIntegrationFiles::prepareFishIntegration(environment, nonce))
             descriptor.args = {QStringLiteral("-C"), fishSourceCommand(*file)};
     }
+    const QString nonceFile = QString::fromLatin1(TerminalShellIntegrationFiles::nonceFileVariable);
+    if (environment.contains(nonceFile))
+        descriptor.nonceFile = environment.value(nonceFile);
     descriptor.environment = TerminalLaunchEnvironment::list(environment);
     return descriptor;
 }

@@ -18,6 +18,9 @@ struct LocalShellLaunchDescriptor {
     QString execName;
     QStringList environment;
     QString shellName;
+    // The file that hands the launch's nonce to the shell's startup file, which removes it
+    // once read; none without integration.
+    std::optional<QString> nonceFile;
 
     // The launch of `profile` (none: the login shell), with the launch's nonce, on top of
     // `inherited` (the application's environment). zsh, fish and every other shell start as

@@ -84,6 +84,7 @@ TerminalHostController::~TerminalHostController()
         m_terminalView->onSendToProcess = nullptr;
     }
     m_zmodem.reset();
+    removeShellNonceFile();
     delete m_container.data();
 }
 
@@ -374,6 +375,7 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     // must not wait for ever.
     const bool sshStartupUnfinished = m_sshTyper && m_sshTyper->isActive();
     m_zmodem->processEnded();
+    removeShellNonceFile();
     dropStartupLines();
     if (m_sshTyper)
         m_sshTyper->cancel();

@@ -229,6 +229,10 @@ private:
     bool m_shellEditsItsLine = false;
     // Its integration reports each prompt (not turned off in the launch environment).
     bool m_shellReportsPrompts = false;
+    // The file that hands the shell its nonce: its startup file removes it, and so do we once
+    // the shell has ended, should it never have come to read it.
+    std::optional<QString> m_shellNonceFile;
+    void removeShellNonceFile();
 
     // Startup lines of a local profile, typed one by one, each once the shell has run the
     // one before and is back at its prompt.

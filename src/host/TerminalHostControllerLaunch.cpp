@@ -14,7 +14,10 @@
 #include "ssh/RemoteShellIntegration.h"
 #include "ssh/SSHConfigMaterializer.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,6 +77,8 @@ void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::
     m_session->updateShellName(descriptor.shellName);
     m_shellEditsItsLine = isLineEditingShell(descriptor.shellName);
     m_shellReportsPrompts = m_shellEditsItsLine && !isIntegrationTurnedOff(descriptor.environment);
+    removeShellNonceFile();
+    m_shellNonceFile = descriptor.nonceFile;
     m_contextReportsAtLaunch = m_session->contextReportCount();
     armStartupCover();
     if (!m_terminalView->startProcess(descriptor.executable, descriptor.args, descriptor.environment,
@@ -138,6 +143,12 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
     });
     m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)), nonce,
                       RemoteShellIntegration::bootstrapPieceIndex(profile, QString::fromLatin1(nonce)));
+}
+
+void TerminalHostController::removeShellNonceFile()
+{
+    if (const std::optional<QString> file = std::exchange(m_shellNonceFile, std::nullopt))
+        QFile::remove(*file);
 }
 
 void TerminalHostController::typeStartupLines(const QStringList &lines)

@@ -11,7 +11,7 @@ namespace {
 
 // Set by our startup files and launches for one shell; never meant to reach another tab.
 const QStringList integrationState{
-    QStringLiteral("TIDEWELL_SHELL_INTEGRATION"),    QString::fromLatin1(TerminalShellIntegrationFiles::nonceVariable),
+    QStringLiteral("TIDEWELL_SHELL_INTEGRATION"),    QString::fromLatin1(TerminalShellIntegrationFiles::nonceFileVariable),
     QStringLiteral("TIDEWELL_REAL_ZDOTDIR"),         QStringLiteral("TIDEWELL_REAL_HOME"),
     QStringLiteral("TIDEWELL_BASH_CONFIG_LOADED"),   QStringLiteral("TIDEWELL_PROFILE_PROMPT_STYLE"),
     QStringLiteral("TIDEWELL_PROFILE_CUSTOM_PROMPT"),

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,16 @@ void removeStaleScratchFiles(const QString &folder)
     }
 }
 
+// Writes the launch's nonce into its private file and names the file in the environment.
+bool handOverNonce(const QString &shellWord, const QByteArray &nonce, Environment &environment, QString *error)
+{
+    const QString path = nonceFile(shellWord, nonce);
+    if (!AtomicFile::write(path, nonce + '\n', AtomicFile::privateFileMode, error))
+        return false;
+    environment.insert(QString::fromLatin1(nonceFileVariable), path);
+    return true;
+}
+
 // The home the launch runs with, where the user's own startup files are.
 QString homeOf(const Environment &environment)
 {
@@ -98,14 +109,14 @@ void prepareZshIntegration(const QString &shellPath, Environment &environment, c
                                      {QStringLiteral(".zprofile"), QStringLiteral("zprofile.zsh")},
                                      {QStringLiteral(".zlogin"), QStringLiteral("zlogin.zsh")},
                                      {QStringLiteral(".zshrc"), QStringLiteral("zshrc.zsh")}},
-                                    &error);
+                                    &error)
+                         && handOverNonce(QStringLiteral("zsh"), nonce, environment, &error);
     if (!written) {
         Log::line(QStringLiteral("Tidewell shell integration disabled: ") + error);
         return;
     }
     environment.insert(QStringLiteral("TIDEWELL_REAL_ZDOTDIR"), realFolder);
     environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("zsh"));
-    environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
     environment.insert(QStringLiteral("ZDOTDIR"), folder);
 }
 
@@ -113,14 +124,14 @@ std::optional<QString> prepareBashIntegration(Environment &environment, const QB
 {
     QString error;
     if (!writeFiles(QStringLiteral("bash"), {{QStringLiteral("tidewell.bashrc"), QStringLiteral("tidewell.bashrc")}},
-                    &error)) {
+                    &error)
+        || !handOverNonce(QStringLiteral("bash"), nonce, environment, &error)) {
         Log::line(QStringLiteral("Tidewell bash integration disabled: ") + error);
         return std::nullopt;
     }
     removeStaleScratchFiles(integrationDirectory(QStringLiteral("bash")));
     environment.insert(QStringLiteral("TIDEWELL_REAL_HOME"), homeOf(environment));
     environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("bash"));
-    environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
     return integrationDirectory(QStringLiteral("bash")) + QStringLiteral("/tidewell.bashrc");
 }
 
@@ -128,13 +139,19 @@ std::optional<QString> prepareFishIntegration(Environment &environment, const QB
 {
     QString error;
     if (!writeFiles(QStringLiteral("fish"), {{QStringLiteral("tidewell.fish"), QStringLiteral("tidewell.fish")}},
-                    &error)) {
+                    &error)
+        || !handOverNonce(QStringLiteral("fish"), nonce, environment, &error)) {
         Log::line(QStringLiteral("Tidewell fish integration disabled: ") + error);
         return std::nullopt;
     }
     environment.insert(QStringLiteral("TIDEWELL_SHELL_INTEGRATION"), QStringLiteral("fish"));
-    environment.insert(QString::fromLatin1(nonceVariable), QString::fromLatin1(nonce));
     return integrationDirectory(QStringLiteral("fish")) + QStringLiteral("/tidewell.fish");
+}
+
+QString nonceFile(const QString &shellWord, const QByteArray &nonce)
+{
+    const QByteArray digest = QCryptographicHash::hash(nonce, QCryptographicHash::Sha256).toHex().left(16);
+    return integrationDirectory(shellWord) + QStringLiteral("/.nonce-") + QString::fromLatin1(digest);
 }
 
 QString shellCacheDirectory()

@@ -9,16 +9,18 @@
 // The startup files that make a local shell report its commands to the tab: a wrapper set
 // for zsh picked up through ZDOTDIR, an rc file for bash and a file that fish runs after its
 // own configuration. Each first runs the user's own startup files. The files are shared by
-// every tab and rewritten only when their text changed; the launch's nonce reaches them
-// through the environment, and each file moves it into a shell variable that is not exported.
-// The files and their folders are private (0600, 0700). A file that cannot be written leaves
-// that launch without integration, never without a shell.
+// every tab and rewritten only when their text changed. The launch's nonce reaches them in a
+// file of its own, which each startup file reads into a shell variable that is not exported
+// and then removes: the nonce never stands in the shell's start environment, which any
+// program of the user can read (/proc/<pid>/environ). The files and their folders are
+// private (0600, 0700). A file that cannot be written leaves that launch without
+// integration, never without a shell.
 namespace TerminalShellIntegrationFiles {
 
 using Environment = QMap<QString, QString>;
 
-// The variable that carries the launch's nonce to the startup files.
-inline constexpr char nonceVariable[] = "TIDEWELL_SHELL_INTEGRATION_NONCE";
+// The variable that names the file holding the launch's nonce for the startup files.
+inline constexpr char nonceFileVariable[] = "TIDEWELL_SHELL_INTEGRATION_NONCE_FILE";
 
 // Application Support/Tidewell/ShellIntegration/<shell word>; not created here.
 QString integrationDirectory(const QString &shellWord);
@@ -30,6 +32,10 @@ void prepareZshIntegration(const QString &shellPath, Environment &environment, c
 // written (the environment is then unchanged).
 std::optional<QString> prepareBashIntegration(Environment &environment, const QByteArray &nonce);
 std::optional<QString> prepareFishIntegration(Environment &environment, const QByteArray &nonce);
+
+// The file in the shell's folder that hands the launch's nonce over; named after a digest of
+// the nonce, so preparing one launch twice names one file.
+QString nonceFile(const QString &shellWord, const QByteArray &nonce);
 
 // Caches/Tidewell/ShellCache, created on demand, emptied of old instant-prompt caches.
 QString shellCacheDirectory();

@@ -115,7 +115,7 @@ TEST(TerminalLaunchEnvironment, KeepsInheritedLanguageAndPromptSettingsOtherwise
         // An ssh tab: nothing of a shell's integration.
         EXPECT_FALSE(environment.contains("ZDOTDIR"));
         EXPECT_FALSE(environment.contains("TIDEWELL_SHELL_INTEGRATION"));
-        EXPECT_FALSE(environment.contains(TerminalShellIntegrationFiles::nonceVariable));
+        EXPECT_FALSE(environment.contains(TerminalShellIntegrationFiles::nonceFileVariable));
     }
 }
 
@@ -141,7 +141,7 @@ TEST(TerminalLaunchEnvironment, DropsIntegrationStateOfTheTabTheApplicationWasSt
             inherited.insert(QStringLiteral("TIDEWELL_REAL_ZDOTDIR"), *row.realZdotdir);
         for (const char *name : {"TIDEWELL_BASH_CONFIG_LOADED", "TIDEWELL_SHELL_INTEGRATION", "TIDEWELL_REAL_HOME",
                                  "TIDEWELL_PROFILE_PROMPT_STYLE", "TIDEWELL_PROFILE_CUSTOM_PROMPT",
-                                 TerminalShellIntegrationFiles::nonceVariable})
+                                 TerminalShellIntegrationFiles::nonceFileVariable})
             inherited.insert(QString::fromLatin1(name), QStringLiteral("1"));
         inherited.insert(QStringLiteral("TIDEWELL_DISABLE_SHELL_INTEGRATION"), QStringLiteral("1"));
         SCOPED_TRACE(row.name);
@@ -150,7 +150,7 @@ TEST(TerminalLaunchEnvironment, DropsIntegrationStateOfTheTabTheApplicationWasSt
         EXPECT_EQ(plain.value("ZDOTDIR", "(absent)"), row.expectedZdotdir.value_or("(absent)"));
         for (const char *name : {"TIDEWELL_BASH_CONFIG_LOADED", "TIDEWELL_SHELL_INTEGRATION", "TIDEWELL_REAL_HOME",
                                  "TIDEWELL_REAL_ZDOTDIR", "TIDEWELL_PROFILE_PROMPT_STYLE",
-                                 "TIDEWELL_PROFILE_CUSTOM_PROMPT", TerminalShellIntegrationFiles::nonceVariable})
+                                 "TIDEWELL_PROFILE_CUSTOM_PROMPT", TerminalShellIntegrationFiles::nonceFileVariable})
             EXPECT_FALSE(plain.contains(QString::fromLatin1(name))) << name;
         // The user's own opt-out is theirs to keep.
         EXPECT_EQ(plain.value("TIDEWELL_DISABLE_SHELL_INTEGRATION"), "1");
@@ -189,7 +189,13 @@ TEST(LocalShellLaunchDescriptor, StartsEachShellWithItsIntegration)
         const Environment environment = environmentOf(descriptor);
         EXPECT_EQ(environment.value("SHELL"), descriptor.executable);
         EXPECT_EQ(environment.value("TIDEWELL_SHELL_INTEGRATION"), row.shellName);
-        EXPECT_EQ(environment.value(TerminalShellIntegrationFiles::nonceVariable), "0123abcd");
+        // The nonce comes in a private file, never in the environment itself.
+        const QString nonceFile = environment.value(TerminalShellIntegrationFiles::nonceFileVariable);
+        EXPECT_EQ(descriptor.nonceFile, nonceFile);
+        QFile handedOver(nonceFile);
+        ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly)) << nonceFile.toStdString();
+        EXPECT_EQ(handedOver.readAll(), "0123abcd\n");
+        EXPECT_FALSE(descriptor.environment.join('\n').contains("0123abcd"));
         EXPECT_EQ(environment.contains("ZDOTDIR") && environment.value("ZDOTDIR") != home.path() + "/zdot",
                   row.shellName == "zsh");
         EXPECT_EQ(environment.value("TIDEWELL_REAL_ZDOTDIR", "(absent)"),
@@ -215,7 +221,7 @@ TEST(LocalShellLaunchDescriptor, AShellWhoseFilesCannotBeWrittenStartsPlain)
         EXPECT_TRUE(descriptor.args.isEmpty());
         const Environment environment = environmentOf(descriptor);
         for (const char *name : {"TIDEWELL_SHELL_INTEGRATION", "TIDEWELL_REAL_HOME", "TIDEWELL_REAL_ZDOTDIR", "ZDOTDIR",
-                                 TerminalShellIntegrationFiles::nonceVariable})
+                                 TerminalShellIntegrationFiles::nonceFileVariable})
             EXPECT_FALSE(environment.contains(QString::fromLatin1(name))) << name;
     }
 }
@@ -257,8 +263,10 @@ TEST(TerminalShellIntegrationFiles, UnchangedFilesAreNotRewritten)
     QStringList files;
     for (const char *word : {"zsh", "bash", "fish"}) {
         const QDir folder(TerminalShellIntegrationFiles::integrationDirectory(QString::fromLatin1(word)));
-        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
-            files.append(folder.filePath(name));
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (!name.startsWith(QLatin1String(".nonce-")))  // each launch hands its nonce over anew
+                files.append(folder.filePath(name));
+        }
     }
     ASSERT_EQ(files.size(), 6);
     QList<ino_t> inodes;

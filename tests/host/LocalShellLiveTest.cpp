@@ -180,7 +180,7 @@ TEST_P(LiveShell, RunsTheUsersOwnStartupFilesOnce)
 
 // The nonce that vouches for the shell's reports is no program's business: the commands the
 // user runs never find it in their environment, nor do those the user's startup files run
-// (fish gets to its file only after config.fish).
+// (fish gets to its file only after config.fish), nor the shell's start environment.
 TEST_P(LiveShell, ChildrenNeverSeeTheNonce)
 {
     TemporaryHome home;
@@ -205,6 +205,13 @@ TEST_P(LiveShell, ChildrenNeverSeeTheNonce)
         EXPECT_FALSE(environment.contains("NONCE")) << file.toStdString();
     }
     EXPECT_TRUE(live.output.contains("]777;Tidewell;" + nonce + ";end=0")) << "the reports still carry it";
+    // Nor is it in the shell's own start environment, which any program of the user can read,
+    // and the file that handed it over is gone.
+    QFile start(QStringLiteral("/proc/%1/environ").arg(live.processId()));
+    ASSERT_TRUE(start.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(start.readAll().contains(nonce));
+    ASSERT_TRUE(live.descriptor().nonceFile);
+    EXPECT_FALSE(QFile::exists(*live.descriptor().nonceFile));
 }
 
 // A prompt costs no process: the reports are built with the shells' builtins. Traced with

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
 
 #include <csignal>
@@ -184,6 +185,41 @@ TEST(HostedTab, ATitleWrittenInTwoPiecesReachesTheTab)
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("printf '\\033]2;tide'; sleep 0.5; printf 'well\\007'")));
     EXPECT_EQ(tab.session->title(), QStringLiteral("tidewell"));
+}
+
+// A directory report (OSC 7) moves the tab only when it names this machine: no host,
+// localhost or its own name. A file shown with cat that names another host moves nothing.
+TEST(HostedTab, ADirectoryReportOfAnotherHostLeavesTheTabWhereItIs)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    const std::optional<QString> start = tab.session->currentDirectory();
+    ASSERT_NE(start, QStringLiteral("/usr/share"));
+    QStringList titles;
+    QObject::connect(tab.session.get(), &TerminalSession::titleChanged, [&] { titles.append(tab.session->title()); });
+    struct Case {
+        QString host;
+        bool moves;
+    };
+    const QList<Case> cases{{QStringLiteral("evil.example"), false},
+                            {QString(), true},
+                            {QStringLiteral("localhost"), true},
+                            {QSysInfo::machineHostName(), true}};
+    int shown = 0;
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.host.toStdString());
+        // The title after the report says it has been read; the second cat keeps the shell
+        // from reporting where it really is until Ctrl-D.
+        const QString marker = QStringLiteral("report-%1").arg(++shown);
+        const HomeFile report(QStringLiteral("report.txt"),
+                              "\x1b]7;file://" + row.host.toUtf8() + "/usr/share\a\x1b]2;" + marker.toUtf8() + "\a");
+        tab.type(QStringLiteral("cat ~/report.txt; cat"));
+        tab.press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return titles.contains(marker); }));
+        EXPECT_EQ(tab.session->currentDirectory(), row.moves ? QStringLiteral("/usr/share") : start);
+        tab.press(Qt::Key_D, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return tab.atPrompt() && tab.session->currentDirectory() == start; }));
+    }
 }
 
 TEST(HostedTab, AKilledShellEndsTheTabsProcessState)

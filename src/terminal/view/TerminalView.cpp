@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QScrollBar>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <utility>
@@ -24,6 +25,16 @@ TerminalViewDelegate &fallbackDelegate()
 {
     static TerminalViewDelegate delegate;
     return delegate;
+}
+
+// note: local-directory. A directory report (OSC 7) names a folder of this machine only when
+// it names no host, "localhost" or this machine's name. Output of a remote shell (or a file
+// shown with cat) naming another host says nothing about where the tab is here.
+bool isThisMachine(const std::string &host)
+{
+    const QString name = QString::fromStdString(host);
+    return name.isEmpty() || name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+           || name.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
 TerminalPalette defaultTerminalPalette()
@@ -52,8 +63,10 @@ public:
     {
         later([title](TerminalView &v, TerminalViewDelegate &d) { d.titleChanged(&v, QString::fromStdString(title)); });
     }
-    void workingDirectoryChanged(const std::string &, const std::string &path) override
+    void workingDirectoryChanged(const std::string &host, const std::string &path) override
     {
+        if (!isThisMachine(host))
+            return;
         later([path](TerminalView &v, TerminalViewDelegate &d) {
             d.currentDirectoryChanged(&v, QString::fromStdString(path));
         });

@@ -27,7 +27,9 @@ public:
     // The grid changed size (after layout, before any process is told).
     virtual void sizeChanged(TerminalView *view, int columns, int rows) {}
     virtual void titleChanged(TerminalView *view, const QString &title) {}
-    // The shell reported its working directory (OSC 7); empty when it named none.
+    // The shell reported its working directory on this machine (OSC 7 naming no host,
+    // "localhost" or this machine's name; a directory on any other host is not passed on);
+    // empty when it named none.
     virtual void currentDirectoryChanged(TerminalView *view, const QString &directory) {}
     // Plays the system beep by default.
     virtual void bell(TerminalView *view);

@@ -162,12 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase {"caps lock letter keeps its key", 12, laidOut("A", 'a', 'A', 'a', capsLock), "\x1B[97;65u"},
         EncodeCase {"ctrl shift from the layout", 5, laidOut("a", 'a', 'A', 'a', ctrl | shift), "\x1B[97:65;6u"},
         EncodeCase {"alternates with release", 14, laidOut("\xD1\x81", 0x441, 0x421, 'c', 0, KeyAction::Release), "\x1B[1089::99;1:3u"},
-        // The keypad: its editing keys (Num Lock off) and its characters are keys of their own.
+        // The keypad: under disambiguation every keypad key is a key of its own (its editing keys
+        // with Num Lock off, its characters and Enter with it on), never its legacy bytes.
         EncodeCase {"keypad left", 1, key(Key::KeypadLeft), "\x1B[57417u"},
         EncodeCase {"ctrl keypad delete", 1, key(Key::KeypadDelete, ctrl), "\x1B[57426;5u"},
         EncodeCase {"keypad begin", 1, key(Key::KeypadBegin), "\x1B[E"},
         EncodeCase {"shift keypad begin", 1, key(Key::KeypadBegin, shift), "\x1B[1;2E"},
-        EncodeCase {"keypad digit types itself", 1, keypadText("7", numLock), "7"},
+        EncodeCase {"keypad digit", 1, keypadText("7", numLock), "\x1B[57406u"},
+        EncodeCase {"keypad digit without num lock known", 1, key(Key::Keypad5), "\x1B[57404u"},
+        EncodeCase {"keypad enter", 1, key(Key::KeypadEnter), "\x1B[57414u"},
+        EncodeCase {"keypad plus", 1, key(Key::KeypadPlus), "\x1B[57413u"},
+        EncodeCase {"keypad decimal typed", 1, keypadText(".", numLock), "\x1B[57409u"},
+        EncodeCase {"keypad equals typed", 1, keypadText("=", numLock), "\x1B[57415u"},
+        EncodeCase {"keypad enter release reported with event types", 3, key(Key::KeypadEnter, 0, KeyAction::Release), "\x1B[57414;1:3u"},
         EncodeCase {"ctrl keypad digit typed", 1, keypadText("7", ctrl | numLock), "\x1B[57406;5u"},
         EncodeCase {"all keys: keypad digit", 8, keypadText("0", numLock), "\x1B[57399;129u"},
         EncodeCase {"all keys: keypad decimal with text", 24, keypadText(".", numLock), "\x1B[57409;129;46u"},

@@ -48,12 +48,13 @@ Code functionalCode(Key key)
     case Key::F10: return {21, '~'};
     case Key::F11: return {23, '~'};
     case Key::F12: return {24, '~'};
-    case Key::KeypadDecimal: return {57409, 'u'};
-    case Key::KeypadDivide: return {57410, 'u'};
-    case Key::KeypadMultiply: return {57411, 'u'};
-    case Key::KeypadMinus: return {57412, 'u'};
-    case Key::KeypadPlus: return {57413, 'u'};
-    case Key::KeypadEnter: return {57414, 'u'};
+    // Under disambiguation every keypad key is a key of its own, with its own number.
+    case Key::KeypadDecimal: return {57409, 'u', false, false};
+    case Key::KeypadDivide: return {57410, 'u', false, false};
+    case Key::KeypadMultiply: return {57411, 'u', false, false};
+    case Key::KeypadMinus: return {57412, 'u', false, false};
+    case Key::KeypadPlus: return {57413, 'u', false, false};
+    case Key::KeypadEnter: return {57414, 'u', false, false};
     case Key::CapsLock: return {57358, 'u', false, false, true};
     case Key::ScrollLock: return {57359, 'u', false, false};
     case Key::NumLock: return {57360, 'u', false, false, true};
@@ -78,7 +79,7 @@ Code functionalCode(Key key)
     if (inRange(key, Key::KeypadLeft, Key::KeypadDelete))
         return {57417 + (int(key) - int(Key::KeypadLeft)), 'u', false, false};
     if (inRange(key, Key::Keypad0, Key::Keypad9))
-        return {57399 + (int(key) - int(Key::Keypad0)), 'u'};
+        return {57399 + (int(key) - int(Key::Keypad0)), 'u', false, false};
     if (inRange(key, Key::F13, Key::F35))
         return {57376 + (int(key) - int(Key::F13)), 'u', false, false};
     // Left Shift 57441 through ISO Level 5 Shift 57454, in the order of the Key enumeration.
@@ -170,14 +171,16 @@ std::optional<std::string> encode(const KeyEvent &event, int flags)
             shifted = 0;
         base = event.baseLayoutKey != c ? event.baseLayoutKey : 0;
         code = {int(c), 'u'};
-        if (event.keypad && keypadCharacterCode(typed) != 0) {
+        // A character typed on the keypad is its key, reported as functional keys are.
+        const bool keypadKey = event.keypad && keypadCharacterCode(typed) != 0;
+        if (keypadKey) {
             code.number = keypadCharacterCode(typed);
             shifted = base = 0;
         }
         if (!all)
             mods &= ~KeyModifier::Locks;
         // Plain and shifted characters type themselves unless every key is an escape.
-        if (!all && !release && (held & ~KeyModifier::Shift) == 0)
+        if (!all && !keypadKey && !release && (held & ~KeyModifier::Shift) == 0)
             return std::nullopt;
     } else {
         code = functionalCode(event.key);

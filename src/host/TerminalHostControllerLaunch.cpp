@@ -65,6 +65,8 @@ void TerminalHostController::applyScrollbackAndImageCache()
                                            : TerminalPreferences::defaultImageCacheMegabytes;
     m_terminalView->emulator().setSixelReporting(true);
     m_terminalView->emulator().setImageCacheLimit(std::size_t(TerminalGraphicsPolicy::imageCacheLimitBytes(megabytes)));
+    m_terminalView->emulator().setPictureNotices(L10n::string(QStringLiteral("terminal.picture.not_shown_format")).toStdU32String(),
+                                                 L10n::string(QStringLiteral("terminal.picture.not_shown_unreadable")).toStdU32String());
 }
 
 void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::LocalShell &local)

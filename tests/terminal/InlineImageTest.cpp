@@ -102,13 +102,11 @@ TEST_F(InlineScreen, SizesInCellsAndPartsAndST)
     EXPECT_EQ(placementAt(0, 0)->rows, 8);  // 100 x 75 pixels
 }
 
-TEST_F(InlineScreen, DownloadsDamagedAndHostileFilesShowNothing)
+TEST_F(InlineScreen, DownloadsAndStrayPartsShowNothing)
 {
     const std::string png = fixture("quadrants.png");
     for (const std::string &sequence : std::vector<std::string> {
              "\x1B]1337;File=name=" + base64("x.png") + ";inline=0:" + base64(png) + "\x07",  // a download
-             "\x1B]1337;File=inline=1:" + base64(png.substr(0, 60)) + "\x07",                  // truncated
-             std::string("\x1B]1337;File=inline=1:%%%%\x07"),                                    // not base64
              std::string("\x1B]1337;File=inline=1\x07"),                                         // no data
              "\x1B]1337;FilePart=" + base64(png) + "\x07\x1B]1337;FileEnd\x07",               // parts unasked
          })
@@ -119,8 +117,36 @@ TEST_F(InlineScreen, DownloadsDamagedAndHostileFilesShowNothing)
     // A PNG header claiming 60000 x 60000 pixels is refused before anything is decoded.
     std::string huge = png;
     huge.replace(16, 8, std::string("\x00\x00\xEA\x60\x00\x00\xEA\x60", 8));
-    EXPECT_TRUE(ImageDecoding::fromEncoded(huge, 1u << 30).isNull());
+    EXPECT_TRUE(ImageDecoding::fromEncoded(huge, 1u << 30, ImageDecoding::EncodedFormats::Raster).image.isNull());
 }
+
+struct NoticeCase {
+    const char *name;
+    std::string file;  // what follows "File=inline=1:"
+    const char *notice;
+};
+
+class InlineNotices : public testing::TestWithParam<NoticeCase> {};
+
+// A picture file that is not shown leaves a line saying so where the picture would be.
+TEST_P(InlineNotices, TakeThePlaceOfAPictureNotShown)
+{
+    TerminalEmulator emulator({100, 4});
+    emulator.feed("\x1B]1337;File=inline=1:" + GetParam().file + "\x07");
+    EXPECT_EQ(emulator.images().imageCount(), 0u);
+    EXPECT_EQ(emulator.screen().rowText(0), GetParam().notice);
+}
+
+const char *const unreadable = "[Picture not shown: the picture is damaged or too large]";
+const char *const unsupported = "[Picture not shown: the terminal does not draw this file format]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InlineNotices,
+    testing::Values(NoticeCase {"truncated", base64(fixture("quadrants.png").substr(0, 60)), unreadable},
+                    NoticeCase {"not base64", "%%%%", unreadable},
+                    NoticeCase {"svg", base64("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>"), unsupported},
+                    NoticeCase {"text", base64("just some text"), unsupported}),
+    CaseName());
 
 TEST_F(InlineScreen, AFileLargerThanTheUsualStringCapStillArrives)
 {

@@ -90,8 +90,10 @@ TEST(KittyFrameBounds, FramesCountAgainstTheCacheAndAreBoundedInNumber)
     Recorder recorder;
     recorder.attach(emulator);
     emulator.setImageCacheLimit(1024 * 1024);
-    // Another picture, then a 256 x 256 one (256 KiB a frame) given frames until the cache is full.
-    emulator.feed(apc("a=t,f=24,s=1,v=1,i=7,q=2", base64("\x01\x02\x03")));
+    // Another picture (300 x 300, 352 KiB), then a 256 x 256 one (256 KiB a frame) given frames
+    // until the cache is full: the third frame needs the other picture's room, the fourth
+    // cannot fit at all.
+    emulator.feed(apc("a=t,f=32,s=300,v=300,i=7,q=2,o=z", base64(compressed(std::string(300 * 300 * 4, '\x10')))));
     emulator.feed(apc("a=t,f=32,s=256,v=256,i=1,q=2,o=z", base64(compressed(std::string(256 * 256 * 4, '\x20')))));
     for (int i = 0; i < 10; ++i)
         emulator.feed(apc("a=f,i=1,c=1,q=1"));
@@ -113,6 +115,97 @@ TEST(KittyFrameBounds, FramesCountAgainstTheCacheAndAreBoundedInNumber)
     EXPECT_EQ(emulator.images().frameCount(3), ImageStore::maxFrames);
     EXPECT_NE(recorder.replies.find("EFBIG"), std::string::npos);
 }
+
+// Frames edited in place: a frame is not copied for a rectangle drawn onto it (a holder of
+// the frame as it was, such as a paint in progress, keeps it as it was), only the rectangle
+// changes, and an edit larger than a feed may do at once waits as picture work, done in steps.
+TEST(KittyFrameEdits, TouchOnlyTheRectangleTheyName)
+{
+    TerminalEmulator emulator({20, 6});
+    Recorder recorder;
+    recorder.attach(emulator);
+    constexpr int side = 1500;
+    const std::string white(std::size_t(side) * side * 4, '\xFF');
+    emulator.feed(apc("a=t,f=32,s=1500,v=1500,i=1,q=2,o=z", base64(compressed(white))));
+    emulator.feed(apc("a=f,i=1,c=1,q=2"));  // frame 2: a copy of frame 1
+    ASSERT_EQ(emulator.images().frameCount(1), 2);
+    const TerminalImage *frame2 = emulator.images().frame(1, 2).get();
+    std::shared_ptr<const TerminalImage> held = emulator.images().frame(1, 1);
+
+    // A red pixel drawn into frame 2, then composed from frame 2 onto frame 1 at (10, 20).
+    emulator.feed(apc("a=f,i=1,r=2,x=3,y=4,f=32,s=1,v=1,X=1,q=2", pixel(255, 0, 0, 255)));
+    emulator.feed(apc("a=c,i=1,r=1,c=2,X=3,Y=4,x=10,y=20,w=1,h=1,C=1"));
+    EXPECT_EQ(recorder.replies, ok("i=1"));
+    EXPECT_EQ(emulator.images().frame(1, 2).get(), frame2);  // edited where it is
+    const auto at = [](const TerminalImage &image, int x, int y) { return image.pixels[std::size_t(y) * side + x]; };
+    EXPECT_EQ(at(*frame2, 3, 4), red);
+    EXPECT_EQ(at(*frame2, 4, 4), 0xFFFFFFFFu);
+    const auto frame1 = emulator.images().frame(1, 1);
+    EXPECT_EQ(at(*frame1, 10, 20), red);
+    EXPECT_EQ(at(*frame1, 11, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(at(*held, 10, 20), 0xFFFFFFFFu);  // the holder's frame stayed as it was
+
+    // The whole frame composed: more than a feed does at once, so the stream stops for it and
+    // it is applied in several bounded steps.
+    const std::string whole = apc("a=c,i=1,r=2,c=1,C=1,q=2") + "after";
+    const std::size_t taken = emulator.feedUntilPictureWork(whole);
+    EXPECT_EQ(taken, whole.size() - 5);
+    ASSERT_TRUE(emulator.hasPictureWork());
+    EXPECT_FALSE(emulator.takePictureDecoding());
+    int steps = 0;
+    while (emulator.hasPictureWork() && steps < 100000) {
+        emulator.continuePictureWork();
+        ++steps;
+    }
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 20), red);
+    EXPECT_EQ(emulator.feedUntilPictureWork(std::string_view(whole).substr(taken)), 5u);
+    EXPECT_EQ(emulator.screen().rowText(0), "after");
+}
+
+struct DeleteCase {
+    const char *name;
+    std::string commands;
+    int frames;                        // frames left (0: the picture is gone)
+    std::vector<std::uint32_t> firsts;  // the left pixel of each frame left
+    int shown;                          // the frame on show
+};
+
+class KittyFrameDeletion : public testing::TestWithParam<DeleteCase> {};
+
+// Picture 1 with three frames, red, green and blue, the second on show.
+TEST_P(KittyFrameDeletion, DeletesTheFramesNamed)
+{
+    TerminalEmulator emulator({20, 6});
+    emulator.feed(apc("a=T,f=32,s=2,v=1,i=1,q=2", base64(std::string("\xFF\x00\x00\xFF\xFF\x00\x00\xFF", 8))));
+    emulator.feed(apc("a=f,i=1,f=32,s=2,v=1,q=2", base64(std::string("\x00\xFF\x00\xFF\x00\xFF\x00\xFF", 8))));
+    emulator.feed(apc("a=f,i=1,f=32,s=2,v=1,q=2", base64(std::string("\x00\x00\xFF\xFF\x00\x00\xFF\xFF", 8))));
+    emulator.feed(apc("a=a,i=1,c=2,q=2"));
+    emulator.feed(GetParam().commands);
+    const std::uint32_t stored = 1;
+    ASSERT_EQ(emulator.images().frameCount(stored), GetParam().frames);
+    if (GetParam().frames == 0) {
+        EXPECT_EQ(emulator.images().placementCount(), 0u);
+        return;
+    }
+    for (int n = 1; n <= GetParam().frames; ++n)
+        EXPECT_EQ(emulator.images().frame(stored, n)->pixels[0], GetParam().firsts[std::size_t(n - 1)]) << n;
+    EXPECT_EQ(emulator.images().image(stored), emulator.images().frame(stored, GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyFrameDeletion,
+    testing::Values(DeleteCase {"the last frame", apc("a=d,d=f,i=1,r=3"), 2, {red, green}, 2},
+                    DeleteCase {"the frame on show: the next shows", apc("a=d,d=f,i=1,r=2"), 2, {red, blue}, 2},
+                    DeleteCase {"the first: the next is the first", apc("a=d,d=F,i=1,r=1"), 2, {green, blue}, 1},
+                    DeleteCase {"every frame after the first", apc("a=d,d=f,i=1"), 1, {red}, 1},
+                    DeleteCase {"by number", apc("a=t,f=24,s=1,v=1,I=9,q=2", base64("\x01\x02\x03")) + apc("a=d,d=f,I=9"), 3,
+                                {red, green, blue}, 2},
+                    DeleteCase {"a frame that is not there", apc("a=d,d=f,i=1,r=4"), 3, {red, green, blue}, 2},
+                    DeleteCase {"the only frame stays with f", apc("a=d,d=f,i=1") + apc("a=d,d=f,i=1,r=1"), 1, {red}, 1},
+                    DeleteCase {"the only frame goes with F, and the picture", apc("a=d,d=f,i=1") + apc("a=d,d=F,i=1,r=1"),
+                                0, {}, 0}),
+    terminaltest::CaseName());
 
 struct ClockStep {
     std::int64_t at;

@@ -110,13 +110,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1B_Gi=5;ENODATA:insufficient image data\x1B\\"},
         ErrorCase {"huge declared size", apc("a=t,i=5,f=32,s=99999,v=99999", base64("abcd")),
                    "\x1B_Gi=5;EINVAL:bad image size\x1B\\"},
-        ErrorCase {"not a PNG", apc("a=T,i=5,f=100", base64("\x89PNG garbage")),
+        ErrorCase {"not a PNG", apc("a=t,i=5,f=100", base64("\x89PNG garbage")),
                    "\x1B_Gi=5;EBADPNG:not a PNG image or too large\x1B\\"},
         ErrorCase {"unknown image", apc("a=p,i=77"), "\x1B_Gi=77;ENOENT:no such image\x1B\\"},
         ErrorCase {"quiet 2 says nothing", apc("a=p,i=77,q=2"), ""},
         ErrorCase {"quiet 1 still reports errors", apc("a=p,i=77,q=1"), "\x1B_Gi=77;ENOENT:no such image\x1B\\"},
         ErrorCase {"no id, no reply", apc("a=p"), ""},
         ErrorCase {"query checks without keeping", apc("a=q,i=31,s=1,v=1,f=24", "AAAA"), ok("i=31")}),
+    terminaltest::CaseName());
+
+struct RefusedCase {
+    const char *name;
+    std::string sequence;
+    std::string reply;
+    const char *notice;  // the screen's first row
+};
+
+class KittyRefusedPictures : public testing::TestWithParam<RefusedCase> {};
+
+// A picture the program asked to show (a=T) and that cannot be: the program hears why, and
+// the user sees a notice where the picture would have been.
+TEST_P(KittyRefusedPictures, LeaveANoticeWhereTheyWereToShow)
+{
+    TerminalEmulator emulator({100, 4});
+    terminaltest::Recorder recorder;
+    recorder.attach(emulator);
+    emulator.feed(GetParam().sequence);
+    EXPECT_EQ(recorder.replies, GetParam().reply);
+    EXPECT_EQ(emulator.images().imageCount(), 0u);
+    EXPECT_EQ(emulator.screen().rowText(0), GetParam().notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyRefusedPictures,
+    testing::Values(
+        RefusedCase {"an SVG is no PNG",
+                     apc("a=T,i=5,f=100", base64("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>")),
+                     "\x1B_Gi=5;EBADPNG:not a PNG image or too large\x1B\\",
+                     "[Picture not shown: the terminal does not draw this file format]"},
+        RefusedCase {"a JPEG is no PNG", apc("a=T,i=5,f=100,q=2", base64(fixture("quadrants.jpg"))), "",
+                     "[Picture not shown: the terminal does not draw this file format]"},
+        RefusedCase {"a damaged PNG", apc("a=T,i=5,f=100", base64(fixture("quadrants.png").substr(0, 80))),
+                     "\x1B_Gi=5;EBADPNG:not a PNG image or too large\x1B\\",
+                     "[Picture not shown: the picture is damaged or too large]"},
+        RefusedCase {"too little data", apc("a=T,f=24,s=2,v=2,q=2", base64("abc")), "",
+                     "[Picture not shown: the picture is damaged or too large]"},
+        RefusedCase {"only transmitted: no notice", apc("a=t,i=5,f=100,q=2", base64("<svg/>")), "", ""}),
     terminaltest::CaseName());
 
 TEST_F(KittyScreen, NumbersGetIdsAndPlacementIdsMove)
@@ -222,20 +261,21 @@ long peakResidentKiB()
 // image reader allocates and fills the declared length first (1.5 GiB here, from 80 bytes).
 TEST(ImageDecodingBounds, APngChunkLongerThanItsDataIsRefusedBeforeItIsRead)
 {
+    constexpr auto png = ImageDecoding::EncodedFormats::Png;
     // Two by two red pixels.
     const std::string whole(
         "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08"
         "\x06\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x84"
         "\x19\x60\x0c\x00\x47\xca\x07\xf9\x67\x59\x6e\xb7\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
         74);
-    ASSERT_EQ(ImageDecoding::fromEncoded(whole, 1 << 20).width, 2);
+    ASSERT_EQ(ImageDecoding::fromEncoded(whole, 1 << 20, png).image.width, 2);
     // Everything before IEND, then a text chunk that says it is 1.5 GiB long and ends at once.
     const std::string lying = whole.substr(0, whole.size() - 12) + std::string("\x60\x00\x00\x00tEXt", 8) + "date:";
     const long before = peakResidentKiB();
-    EXPECT_TRUE(ImageDecoding::fromEncoded(lying, 1 << 20).isNull());
+    EXPECT_TRUE(ImageDecoding::fromEncoded(lying, 1 << 20, png).image.isNull());
     EXPECT_LT(peakResidentKiB() - before, 256 * 1024);
     // Bytes after the end of the picture are not read.
-    EXPECT_EQ(ImageDecoding::fromEncoded(whole + std::string("\xff\xff\xff\xff", 4), 1 << 20).width, 2);
+    EXPECT_EQ(ImageDecoding::fromEncoded(whole + std::string("\xff\xff\xff\xff", 4), 1 << 20, png).image.width, 2);
 }
 
 }  // namespace

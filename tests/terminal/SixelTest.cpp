@@ -98,7 +98,7 @@ TEST(SixelDecoderBounds, HostileSizesNeverAllocatePastTheBound)
 
 using SixelScreen = PictureScreen;
 
-TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorBelowIt)
+TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorOnItsLastRow)
 {
     for (const char *name : {"quadrants.img2sixel.six", "quadrants.chafa.six"}) {
         SCOPED_TRACE(name);
@@ -116,8 +116,8 @@ TEST_F(SixelScreen, RealOutputIsPlacedAtTheCursorWithTheCursorBelowIt)
         EXPECT_NE(fragmentAt(1, 5), nullptr);
         EXPECT_EQ(fragmentAt(1, 6), nullptr);
         EXPECT_EQ(fragmentAt(1, 5)->image.column, 3);
-        // The cursor: the line below the picture, at its left column.
-        EXPECT_EQ(emulator.screen().cursor(), (Point {1 + placement->rows, 2}));
+        // The cursor: the picture's last row, at its left column (where xterm leaves it).
+        EXPECT_EQ(emulator.screen().cursor(), (Point {placement->rows, 2}));
     }
     // The img2sixel picture's corners keep its colours (97% red and blue as img2sixel wrote them).
     emulator.feed("\x1B[2J\x1B[H");
@@ -132,6 +132,7 @@ TEST_F(SixelScreen, PicturesScrollIntoTheHistoryAndComeBackWhole)
 {
     emulator.feed("top\r\n");
     emulator.feed(fixture("quadrants.img2sixel.six"));  // 4 x 3 cells
+    emulator.feed("\r\n");  // off the picture's last row
     for (int i = 0; i < 10; ++i)
         emulator.feed("line\r\n");
     EXPECT_EQ(pictureCells(), 0);
@@ -180,11 +181,89 @@ TEST_F(SixelScreen, DisplayModeAndCursorRightPlaceAsAsked)
 TEST_F(SixelScreen, AtTheBottomThePictureScrollsTheScreen)
 {
     emulator.feed("\x1B[6;1H");
-    emulator.feed(fixture("quadrants.img2sixel.six"));  // three rows
-    EXPECT_EQ(emulator.screen().cursor(), (Point {5, 0}));
+    emulator.feed(fixture("quadrants.img2sixel.six"));  // three rows, five bands of sixels
+    // The bands scroll one row more than the rows need (as in xterm): the cursor is on the
+    // picture's last row, with an empty row below it.
+    EXPECT_EQ(emulator.screen().cursor(), (Point {4, 0}));
     EXPECT_NE(fragmentAt(2, 0), nullptr);
     EXPECT_EQ(fragmentAt(2, 0)->image.row, 0);
     EXPECT_EQ(fragmentAt(4, 0)->image.row, 2);
+}
+
+// A solid picture `width` x `height` pixels in bands of sixels, with its size declared (or
+// another declared size), as the probe run in xterm sent it.
+std::string solidSixel(int width, int height, int background = 1, int declaredWidth = 0, int declaredHeight = 0)
+{
+    std::string sixel = "\x1BP0;" + std::to_string(background) + ";0q\"1;1;" + std::to_string(declaredWidth ? declaredWidth : width)
+        + ';' + std::to_string(declaredHeight ? declaredHeight : height) + "#1;2;100;0;0";
+    for (int top = 0; top < height; top += 6) {
+        const int bits = (1 << std::min(6, height - top)) - 1;
+        sixel += (top ? "-!" : "!") + std::to_string(width) + char('?' + bits);
+    }
+    return sixel + "\x1B\\";
+}
+
+struct XtermCursorCase {
+    const char *name;
+    const char *before;  // modes and margins, then the cursor is moved to `row`, `column`
+    int row, column;     // one-based
+    int height;          // of the picture, in pixels
+    int declaredHeight;  // 0: the height
+    int cursorRow, cursorColumn;  // one-based, as xterm reported them (CSI 6n)
+};
+
+class SixelCursor : public testing::TestWithParam<XtermCursorCase> {};
+
+// Where the cursor is after a picture 20 pixels wide, on an 80 x 24 screen of 8 x 17 pixel
+// cells: the positions xterm 379 (-ti 340, the same cell size) reported for the same output.
+TEST_P(SixelCursor, EndsWhereXtermPutsIt)
+{
+    const XtermCursorCase &c = GetParam();
+    TerminalEmulator emulator({80, 24});
+    emulator.setCellPixelSize(8, 17);
+    emulator.feed(std::string(c.before) + "\x1B[" + std::to_string(c.row) + ';' + std::to_string(c.column) + 'H');
+    emulator.feed(solidSixel(20, c.height, 1, 20, c.declaredHeight));
+    EXPECT_EQ(emulator.screen().cursor(), (Point {c.cursorRow - 1, c.cursorColumn - 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SixelCursor,
+    testing::Values(XtermCursorCase {"one band", "", 3, 5, 6, 0, 3, 5},
+                    XtermCursorCase {"nearly a row", "", 3, 5, 14, 0, 3, 5},
+                    XtermCursorCase {"two rows", "", 3, 5, 26, 0, 4, 5},
+                    XtermCursorCase {"one row exactly", "", 10, 1, 17, 0, 10, 1},
+                    XtermCursorCase {"one pixel into the next row", "", 10, 1, 18, 0, 11, 1},
+                    XtermCursorCase {"three rows", "", 10, 1, 35, 0, 12, 1},
+                    XtermCursorCase {"declared taller than painted", "", 3, 5, 6, 100, 8, 5},
+                    XtermCursorCase {"reaching the last row", "", 22, 1, 36, 0, 24, 1},
+                    XtermCursorCase {"a band starting in the last row scrolls", "", 22, 1, 37, 0, 23, 1},
+                    XtermCursorCase {"at the bottom, one band", "", 24, 1, 6, 0, 24, 1},
+                    XtermCursorCase {"at the bottom, two bands", "", 24, 1, 7, 0, 23, 1},
+                    XtermCursorCase {"at the bottom, past it", "", 24, 1, 18, 0, 24, 1},
+                    XtermCursorCase {"at the bottom, four bands", "", 24, 1, 24, 0, 23, 1},
+                    XtermCursorCase {"at the bottom, three rows", "", 24, 1, 51, 0, 23, 1},
+                    XtermCursorCase {"taller than the screen", "", 1, 1, 500, 0, 23, 1},
+                    XtermCursorCase {"tall, ending above the last row", "", 5, 1, 300, 0, 22, 1},
+                    XtermCursorCase {"in a scrolling region", "\x1B[1;20r", 20, 1, 7, 0, 19, 1},
+                    XtermCursorCase {"display mode leaves the cursor", "\x1B[?80h", 3, 5, 13, 0, 3, 5},
+                    XtermCursorCase {"right of the picture", "\x1B[?8452h", 3, 5, 26, 0, 4, 8},
+                    XtermCursorCase {"right of the picture at the bottom", "\x1B[?8452h", 24, 1, 40, 0, 23, 4}),
+    CaseName());
+
+TEST(SixelBounds, ADeclaredSizeIsNotPaintedAheadAndWorkFollowsThePixels)
+{
+    // 22 bytes declaring 4000 x 4000 pixels, one sixel painted, transparent: the picture is
+    // what the screen can show of it, never the declared size; nothing is allocated for it
+    // before the picture ends (the decoder's own test below).
+    TerminalEmulator emulator({20, 6}, 100);
+    emulator.setCellPixelSize(10, 10);
+    emulator.feed("\x1BP0;1;0q\"1;1;4000;4000#1;2;100;0;0~\x1B\\");
+    EXPECT_LE(emulator.images().usedBytes(), std::size_t(200 * 10000 * 4 + ImageStore::imageOverheadBytes));
+    SixelDecoder decoder(1, 64u * 1024 * 1024);
+    decoder.feed("\"1;1;4000;4000#1;2;100;0;0");
+    EXPECT_EQ(decoder.canvasBytes(), 0u);
+    decoder.feed("~");
+    EXPECT_EQ(decoder.canvasBytes(), 6u * sizeof(std::uint32_t));
 }
 
 struct ReportCase {

@@ -14,6 +14,17 @@ int ceilDiv(int value, int by) { return (value + by - 1) / by; }
 
 }  // namespace
 
+void TerminalEmulator::setPictureNotices(std::u32string unsupportedFormat, std::u32string unreadable)
+{
+    m_pictureNotices = {std::move(unsupportedFormat), std::move(unreadable)};
+}
+
+void TerminalEmulator::printNotice(std::u32string_view text)
+{
+    m_screen.print(text);
+    m_repeatable = false;
+}
+
 void TerminalEmulator::setCellPixelSize(int width, int height)
 {
     m_cellWidth = std::clamp(width, 1, 1000);
@@ -25,26 +36,48 @@ bool TerminalEmulator::dcsStart(const VtSequence &s)
     if (s.finalByte != 'q' || s.intermediateCount != 0 || s.privateMarker != 0)
         return false;
     m_repeatable = false;
-    m_sixel = std::make_unique<SixelDecoder>(s.param(1, 0), std::min(maxSixelBytes, m_images.limitBytes()));
+    // Nothing past what the screen can show of a picture is painted: wider than the screen,
+    // or taller than a placement's rows, it is cut when placed anyway.
+    const int maxWidth = m_screen.size().columns * m_cellWidth;
+    const int maxHeight = int(std::min<long long>(SixelDecoder::maxSide, (long long)(TerminalScreen::maxImageRows) * m_cellHeight));
+    m_sixel = std::make_shared<SixelDecoder>(s.param(1, 0), std::min(maxSixelBytes, m_images.limitBytes()), maxWidth,
+                                             maxHeight);
     return true;
 }
 
+// Painting sixels is work in proportion to what the data asks for: it is done away from the
+// engine lock, piece by piece as the data comes.
 void TerminalEmulator::dcsData(std::string_view data)
 {
     if (m_sixel)
-        m_sixel->feed(data);
+        deferPictureWork([decoder = m_sixel, data = std::string(data)] { decoder->feed(data); }, {});
 }
 
 void TerminalEmulator::dcsEnd(bool complete)
 {
-    if (complete && m_sixel)
-        finishSixel();
+    if (complete && m_sixel) {
+        struct Finished {
+            std::shared_ptr<const TerminalImage> image;
+            int lastBandTop = 0;
+            int bandHeight = 6;
+        };
+        auto finished = std::make_shared<Finished>();
+        deferPictureWork(
+            [decoder = m_sixel, finished] {
+                finished->image = std::make_shared<const TerminalImage>(decoder->finish());
+                finished->lastBandTop = decoder->lastBandTop();
+                finished->bandHeight = decoder->bandHeight();
+            },
+            [this, finished] {
+                showSixel(std::move(finished->image), finished->lastBandTop, finished->bandHeight);
+                return true;
+            });
+    }
     m_sixel.reset();
 }
 
-void TerminalEmulator::finishSixel()
+void TerminalEmulator::showSixel(std::shared_ptr<const TerminalImage> image, int lastBandTop, int bandHeight)
 {
-    auto image = std::make_shared<TerminalImage>(m_sixel->finish());
     if (image->isNull())
         return;
     if (m_modes.sixelDisplayMode) {
@@ -58,8 +91,32 @@ void TerminalEmulator::finishSixel()
         m_screen.moveTo(cursor.row + 1, cursor.column + 1);
         return;
     }
+    // Sixel scrolling, as xterm does it: the text cursor follows the bands down, and a band
+    // that starts in the last row of the scrolling region scrolls the region up one row first,
+    // however much room the band itself still has there. Placing the picture scrolls only as
+    // far as its rows need; the bands may ask for more.
+    const Point cursor = m_screen.cursor();
+    const bool inRegion = cursor.row >= m_screen.topMargin() && cursor.row <= m_screen.bottomMargin();
+    const int bottom = inRegion ? m_screen.bottomMargin() : m_screen.size().rows - 1;
+    const int rows = std::min(ceilDiv(image->height, m_cellHeight), TerminalScreen::maxImageRows);
+    int bandScrolls = 0;
+    if (inRegion) {
+        const long long lastRowTop = (long long)(bottom) * m_cellHeight;
+        long long top = (long long)(cursor.row) * m_cellHeight;
+        for (int band = bandHeight; band <= lastBandTop; band += bandHeight) {
+            long long bandTop = top + band;
+            while (bandTop >= lastRowTop) {
+                ++bandScrolls;
+                bandTop -= m_cellHeight;
+                top -= m_cellHeight;
+            }
+        }
+    }
+    const int rowsScrolled = std::max(0, cursor.row + rows - 1 - bottom);
     showImage(std::move(image),
-              m_modes.sixelCursorRight ? TerminalScreen::ImageCursor::Right : TerminalScreen::ImageCursor::Below);
+              m_modes.sixelCursorRight ? TerminalScreen::ImageCursor::Right : TerminalScreen::ImageCursor::LastRow);
+    if (bandScrolls > rowsScrolled)
+        m_screen.scrollUpWithCursor(bandScrolls - rowsScrolled);
 }
 
 void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after,

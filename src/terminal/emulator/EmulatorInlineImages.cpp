@@ -31,9 +31,7 @@ void TerminalEmulator::inlineImageCommand(std::string_view arguments)
         const auto colon = rest.find(':');
         if (colon == std::string_view::npos)
             return;
-        const std::optional<std::string> data = ImageDecoding::fromBase64(rest.substr(colon + 1));
-        if (data)
-            showInlineImage(rest.substr(0, colon), *data);
+        showInlineImage(rest.substr(0, colon), std::string(rest.substr(colon + 1)), true);
     } else if (arguments.starts_with("MultipartFile=")) {
         m_inlineUpload = InlineUpload {std::string(arguments.substr(14)), {}};
     } else if (arguments.starts_with("FilePart=") && m_inlineUpload) {
@@ -44,21 +42,42 @@ void TerminalEmulator::inlineImageCommand(std::string_view arguments)
         else
             m_inlineUpload->data += *part;
     } else if (arguments == "FileEnd" && m_inlineUpload) {
-        const InlineUpload upload = std::move(*m_inlineUpload);
+        InlineUpload upload = std::move(*m_inlineUpload);
         m_inlineUpload.reset();
-        showInlineImage(upload.arguments, upload.data);
+        showInlineImage(upload.arguments, std::move(upload.data), false);
     }
 }
 
-void TerminalEmulator::showInlineImage(std::string_view argumentText, std::string_view file)
+void TerminalEmulator::showInlineImage(std::string_view argumentText, std::string file, bool base64)
 {
     const InlineImageArguments arguments = InlineImageArguments::parse(argumentText);
     if (!arguments.showInline)
         return;  // a download: the terminal saves no files a program sends
-    auto image = std::make_shared<TerminalImage>(
-        ImageDecoding::fromEncoded(file, std::min(maxInlinePixelBytes, m_images.limitBytes())));
-    if (image->isNull())
+    auto decoded = std::make_shared<ImageDecoding::Decoded>();
+    deferPictureWork(
+        [decoded, file = std::move(file), base64, maxBytes = std::min(maxInlinePixelBytes, m_images.limitBytes())] {
+            if (!base64) {
+                *decoded = ImageDecoding::fromEncoded(file, maxBytes, ImageDecoding::EncodedFormats::Raster);
+            } else if (const std::optional<std::string> data = ImageDecoding::fromBase64(file)) {
+                *decoded = ImageDecoding::fromEncoded(*data, maxBytes, ImageDecoding::EncodedFormats::Raster);
+            } else {
+                decoded->problem = ImageDecoding::DecodeProblem::Unreadable;
+            }
+        },
+        [this, decoded, arguments] {
+            placeInlineImage(arguments, std::move(*decoded));
+            return true;
+        });
+}
+
+void TerminalEmulator::placeInlineImage(const InlineImageArguments &arguments, ImageDecoding::Decoded decoded)
+{
+    if (decoded.problem != ImageDecoding::DecodeProblem::None) {
+        printNotice(decoded.problem == ImageDecoding::DecodeProblem::UnsupportedFormat ? m_pictureNotices.unsupportedFormat
+                                                                                       : m_pictureNotices.unreadable);
         return;
+    }
+    auto image = std::make_shared<TerminalImage>(std::move(decoded.image));
     const Size screen = m_screen.size();
     const auto drawn = arguments.drawnSize(image->width, image->height, screen.columns * m_cellWidth,
                                            screen.rows * m_cellHeight, m_cellWidth, m_cellHeight);

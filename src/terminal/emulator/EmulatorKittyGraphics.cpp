@@ -41,9 +41,9 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
         KittyGraphicsState::Upload finished = std::move(upload);
         m_kitty.upload.reset();
         if (finished.tooLarge)
-            kittyReply(finished.command, "EFBIG:image too large");
+            kittyRefuse(finished.command, "EFBIG:image too large");
         else if (finished.badBase64)
-            kittyReply(finished.command, "EINVAL:payload is not base64");
+            kittyRefuse(finished.command, "EINVAL:payload is not base64");
         else
             kittyTransmit(finished.command, std::move(finished.data));
         return;
@@ -69,7 +69,7 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
         if (std::optional<std::string> data = ImageDecoding::fromBase64(command.payload))
             kittyTransmit(command, std::move(*data));
         else
-            kittyReply(command, "EINVAL:payload is not base64");
+            kittyRefuse(command, "EINVAL:payload is not base64");
         return;
     case 'p':
         kittyPut(command, 0);
@@ -103,6 +103,15 @@ void TerminalEmulator::kittyReply(const KittyGraphicsCommand &command, std::stri
     reply("\x1B_G" + keys + ';' + std::string(message) + "\x1B\\");
 }
 
+// A picture that could not be kept: the program hears why, and where it asked to show the
+// picture the user sees a notice in its place.
+void TerminalEmulator::kittyRefuse(const KittyGraphicsCommand &command, std::string_view message, bool unsupportedFormat)
+{
+    kittyReply(command, message);
+    if (command.action == 'T')
+        printNotice(unsupportedFormat ? m_pictureNotices.unsupportedFormat : m_pictureNotices.unreadable);
+}
+
 void TerminalEmulator::appendKittyChunk(KittyGraphicsState::Upload &upload, std::string_view base64,
                                         std::size_t limit)
 {
@@ -119,45 +128,72 @@ void TerminalEmulator::appendKittyChunk(KittyGraphicsState::Upload &upload, std:
         upload.badBase64 = true;
 }
 
-void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string bytes)
+namespace {
+
+// A transmission's pixels decoded from its bytes: zlib, then PNG or raw RGB(A) data.
+KittyPixels decodeKittyPixels(const KittyGraphicsCommand &command, std::string bytes, std::size_t limit)
 {
-    const std::size_t limit = std::min(maxKittyBytes, m_images.limitBytes());
-    if (command.action == 'f' && bytes.empty()) {
-        kittyFrame(command, TerminalImage {});  // a frame that is its base frame (or background) alone
-        return;
-    }
+    KittyPixels pixels;
     std::optional<std::string> data = std::move(bytes);
     if (command.compression == 'z') {
         data = ImageDecoding::inflate(*data, limit);
         if (!data) {
-            kittyReply(command, "EINVAL:zlib data is damaged or too large");
-            return;
+            pixels.error = "EINVAL:zlib data is damaged or too large";
+            return pixels;
         }
     } else if (command.compression != 0) {
-        kittyReply(command, "EINVAL:unknown compression");
-        return;
+        pixels.error = "EINVAL:unknown compression";
+        return pixels;
     }
-    auto image = std::make_shared<TerminalImage>();
     if (command.format == 100) {
-        *image = ImageDecoding::fromEncoded(*data, limit);
-        if (image->isNull()) {
-            kittyReply(command, "EBADPNG:not a PNG image or too large");
-            return;
+        ImageDecoding::Decoded decoded = ImageDecoding::fromEncoded(*data, limit, ImageDecoding::EncodedFormats::Png);
+        if (decoded.problem != ImageDecoding::DecodeProblem::None) {
+            pixels.error = "EBADPNG:not a PNG image or too large";
+            pixels.unsupportedFormat = decoded.problem == ImageDecoding::DecodeProblem::UnsupportedFormat;
         }
+        pixels.image = std::move(decoded.image);
     } else if (command.format == 24 || command.format == 32) {
         if (command.width <= 0 || command.height <= 0 || command.width > ImageDecoding::maxSide
             || command.height > ImageDecoding::maxSide
             || std::size_t(command.width) * std::size_t(command.height) * 4 > limit) {
-            kittyReply(command, "EINVAL:bad image size");
-            return;
+            pixels.error = "EINVAL:bad image size";
+            return pixels;
         }
-        *image = ImageDecoding::fromRaw(*data, command.width, command.height, command.format / 8);
-        if (image->isNull()) {
-            kittyReply(command, "ENODATA:insufficient image data");
-            return;
-        }
+        pixels.image = ImageDecoding::fromRaw(*data, command.width, command.height, command.format / 8);
+        if (pixels.image.isNull())
+            pixels.error = "ENODATA:insufficient image data";
     } else {
-        kittyReply(command, "EINVAL:unknown format");
+        pixels.error = "EINVAL:unknown format";
+        pixels.unsupportedFormat = true;
+    }
+    return pixels;
+}
+
+}  // namespace
+
+// Decoding is done away from the engine lock; what the picture becomes, after it.
+void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string bytes)
+{
+    if (command.action == 'f' && bytes.empty()) {
+        kittyFrame(command, TerminalImage {});  // a frame that is its base frame (or background) alone
+        return;
+    }
+    command.payload = {};
+    auto pixels = std::make_shared<KittyPixels>();
+    deferPictureWork(
+        [pixels, command, bytes = std::move(bytes), limit = std::min(maxKittyBytes, m_images.limitBytes())]() mutable {
+            *pixels = decodeKittyPixels(command, std::move(bytes), limit);
+        },
+        [this, pixels, command] {
+            kittyKeep(command, std::move(*pixels));
+            return true;
+        });
+}
+
+void TerminalEmulator::kittyKeep(KittyGraphicsCommand command, KittyPixels pixels)
+{
+    if (!pixels.error.empty()) {
+        kittyRefuse(command, pixels.error, pixels.unsupportedFormat);
         return;
     }
     if (command.action == 'q') {
@@ -165,12 +201,12 @@ void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string b
         return;
     }
     if (command.action == 'f') {
-        kittyFrame(command, *image);
+        kittyFrame(command, std::move(pixels.image));
         return;
     }
-    const std::uint32_t stored = m_images.addImage(std::move(image));
+    const std::uint32_t stored = m_images.addImage(std::make_shared<TerminalImage>(std::move(pixels.image)));
     if (!stored) {
-        kittyReply(command, "EFBIG:image larger than the image cache");
+        kittyRefuse(command, "EFBIG:image larger than the image cache");
         return;
     }
     if (command.id == 0 && command.number != 0) {
@@ -321,170 +357,6 @@ void TerminalEmulator::rememberKittyPlacement(std::uint32_t placed, const KittyG
     pruneKittyState();
 }
 
-// ---- Animation ----
-
-namespace {
-
-// Draws `width` x `height` pixels of `from` at (fromX, fromY) onto `onto` at (x, y): replacing
-// them, or blended by the source's alpha (both straight, not premultiplied).
-void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int fromX, int fromY, int width,
-             int height, bool replace)
-{
-    for (int row = 0; row < height; ++row) {
-        const std::uint32_t *source = from.pixels.data() + std::size_t(fromY + row) * std::size_t(from.width) + fromX;
-        std::uint32_t *target = onto.pixels.data() + std::size_t(y + row) * std::size_t(onto.width) + x;
-        for (int column = 0; column < width; ++column) {
-            const std::uint32_t s = source[column];
-            const std::uint32_t sa = s >> 24;
-            if (replace || sa == 255) {
-                target[column] = s;
-                continue;
-            }
-            if (sa == 0)
-                continue;
-            const std::uint32_t d = target[column];
-            const std::uint32_t da = d >> 24;
-            const std::uint32_t outA = sa + da * (255 - sa) / 255;
-            if (outA == 0) {
-                target[column] = 0;
-                continue;
-            }
-            auto channel = [&](int shift) {
-                const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-                return ((sc * sa * 255 + dc * da * (255 - sa)) / (outA * 255)) & 0xFF;
-            };
-            target[column] = outA << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
-        }
-    }
-}
-
-}  // namespace
-
-std::uint32_t TerminalEmulator::kittyStoredImage(const KittyGraphicsCommand &command) const
-{
-    std::uint32_t id = command.id;
-    if (id == 0 && command.number != 0) {
-        const auto named = m_kitty.numbers.find(command.number);
-        id = named == m_kitty.numbers.end() ? 0 : named->second;
-    }
-    const auto found = m_kitty.images.find(id);
-    return id == 0 || found == m_kitty.images.end() ? 0 : found->second;
-}
-
-void TerminalEmulator::kittyFrameReply(const KittyGraphicsCommand &command, ImageStore::FrameEdit result)
-{
-    switch (result) {
-    case ImageStore::FrameEdit::Done:
-        kittyReply(command, "OK");
-        break;
-    case ImageStore::FrameEdit::NoImage:
-        kittyReply(command, "ENOENT:no such image");
-        break;
-    case ImageStore::FrameEdit::NoFrame:
-        kittyReply(command, "ENOENT:no such frame");
-        break;
-    case ImageStore::FrameEdit::TooLarge:
-        kittyReply(command, "EFBIG:frames past the image cache");
-        break;
-    }
-}
-
-// a=f: the data drawn into a frame: frame r when given (it must exist), else a new frame
-// after the last, which starts as a copy of frame c or as the background colour Y.
-void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, const TerminalImage &data)
-{
-    const std::uint32_t stored = kittyStoredImage(command);
-    const std::shared_ptr<const TerminalImage> root = m_images.frame(stored, 1);
-    if (!root) {
-        kittyReply(command, "ENOENT:no such image");
-        return;
-    }
-    const int count = m_images.frameCount(stored);
-    const int edited = command.rows;
-    const int base = edited > 0 ? edited : command.columns;
-    if (edited < 0 || edited > count || base < 0 || base > count) {
-        kittyReply(command, "ENOENT:no such frame");
-        return;
-    }
-    auto canvas = std::make_shared<TerminalImage>();
-    if (base > 0) {
-        *canvas = *m_images.frame(stored, base);
-    } else {
-        const std::uint32_t rgba = command.background;
-        canvas->width = root->width;
-        canvas->height = root->height;
-        canvas->pixels.assign(std::size_t(root->width) * std::size_t(root->height), (rgba & 0xFF) << 24 | rgba >> 8);
-    }
-    const int x = std::clamp(command.sourceX, 0, canvas->width), y = std::clamp(command.sourceY, 0, canvas->height);
-    compose(*canvas, x, y, data, 0, 0, std::min(data.width, canvas->width - x), std::min(data.height, canvas->height - y),
-            command.offsetX == 1);
-    std::optional<int> gap;
-    if (command.gapGiven && command.z != 0)
-        gap = command.z;
-    kittyFrameReply(command, m_images.setFrame(stored, edited > 0 ? edited : count + 1, std::move(canvas), gap));
-}
-
-// a=a: s the state (1 stopped, 2 running until the last frame and waiting for more,
-// 3 running in a loop), r with z the gap of a frame, c the frame on show, v the loops
-// (1 endless, n: n - 1 times round).
-void TerminalEmulator::kittyAnimate(const KittyGraphicsCommand &command)
-{
-    const std::uint32_t stored = kittyStoredImage(command);
-    if (!stored) {
-        kittyReply(command, "ENOENT:no such image");
-        return;
-    }
-    if (command.rows > 0 && command.gapGiven) {
-        if (const auto result = m_images.setFrameGap(stored, command.rows, command.z); result != ImageStore::FrameEdit::Done) {
-            kittyFrameReply(command, result);
-            return;
-        }
-    }
-    std::optional<ImageStore::Animation> state;
-    switch (command.width) {
-    case 1: state = ImageStore::Animation::Stopped; break;
-    case 2: state = ImageStore::Animation::Loading; break;
-    case 3: state = ImageStore::Animation::Running; break;
-    default: break;
-    }
-    std::optional<int> current;
-    if (command.columns > 0)
-        current = command.columns;
-    std::optional<int> loops;
-    if (command.height > 0)
-        loops = command.height - 1;
-    kittyFrameReply(command, m_images.animate(stored, state, current, loops));
-}
-
-// a=c: a rectangle of frame c (from X, Y; w x h, the whole frame when not given) drawn onto
-// frame r at x, y, blended unless C=1.
-void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
-{
-    const std::uint32_t stored = kittyStoredImage(command);
-    if (!stored) {
-        kittyReply(command, "ENOENT:no such image");
-        return;
-    }
-    const std::shared_ptr<const TerminalImage> source = m_images.frame(stored, command.columns);
-    const std::shared_ptr<const TerminalImage> target = m_images.frame(stored, command.rows);
-    if (!source || !target) {
-        kittyReply(command, "ENOENT:no such frame");
-        return;
-    }
-    const long long width = command.sourceWidth > 0 ? command.sourceWidth : source->width;
-    const long long height = command.sourceHeight > 0 ? command.sourceHeight : source->height;
-    const long long fromX = command.offsetX, fromY = command.offsetY, x = command.sourceX, y = command.sourceY;
-    if (fromX < 0 || fromY < 0 || x < 0 || y < 0 || fromX + width > source->width || fromY + height > source->height
-        || x + width > target->width || y + height > target->height) {
-        kittyReply(command, "EINVAL:the rectangle is out of bounds");
-        return;
-    }
-    auto composed = std::make_shared<TerminalImage>(*target);
-    compose(*composed, int(x), int(y), *source, int(fromX), int(fromY), int(width), int(height),
-            command.cursorMovement == 1);
-    kittyFrameReply(command, m_images.setFrame(stored, command.rows, std::move(composed), std::nullopt));
-}
-
 void TerminalEmulator::kittyDelete(const KittyGraphicsCommand &command)
 {
     const char what = char(std::tolower(static_cast<unsigned char>(command.deleteWhat)));
@@ -543,6 +415,9 @@ void TerminalEmulator::kittyDelete(const KittyGraphicsCommand &command)
     case 'z':
         byRecord([&](const auto &record) { return record.z == command.z; });
         break;
+    case 'f':
+        kittyDeleteFrames(command, freeImages);
+        return;
     case 'r':
         byRecord([&](const auto &record) {
             return record.image != 0 && int(record.image) >= command.sourceX && int(record.image) <= command.sourceY;

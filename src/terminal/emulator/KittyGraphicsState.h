@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/KittyGraphicsCommand.h"
+#include "graphics/TerminalImage.h"
 
 #include <cstdint>
 #include <map>
@@ -9,6 +10,13 @@
 #include <utility>
 
 namespace terminal {
+
+// A transmission's pixels once decoded, or the protocol's error when they could not be.
+struct KittyPixels {
+    TerminalImage image;
+    std::string error;
+    bool unsupportedFormat = false;  // the data is in a format the protocol does not take
+};
 
 // What the kitty graphics protocol remembers between commands: the program's image ids and
 // numbers for the store's pictures, its placements, and a transmission arriving in chunks.

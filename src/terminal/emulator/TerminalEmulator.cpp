@@ -12,13 +12,6 @@ TerminalEmulator::TerminalEmulator(Size size, int scrollbackLimit)
 {
 }
 
-void TerminalEmulator::feed(std::string_view bytes)
-{
-    const std::int64_t grant = std::int64_t(bytes.size()) * limits::repeatCellsPerByte;
-    const std::int64_t screenful = std::int64_t(m_screen.size().columns) * m_screen.size().rows;
-    m_repeatBudget = std::min(m_repeatBudget + grant, std::max(screenful, grant));
-    m_parser.feed(bytes);
-}
 
 void TerminalEmulator::resize(Size size)
 {

@@ -5,13 +5,16 @@
 #include "emulator/Palette.h"
 #include "emulator/TerminalEventSink.h"
 #include "emulator/TerminalModes.h"
+#include "graphics/ImageDecoding.h"
 #include "graphics/ImageStore.h"
+#include "graphics/InlineImageArguments.h"
 #include "graphics/SixelDecoder.h"
 #include "parser/VtHandler.h"
 #include "parser/VtParser.h"
 #include "screen/TerminalScreen.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -35,8 +38,25 @@ public:
     TerminalEmulator(const TerminalEmulator &) = delete;
     TerminalEmulator &operator=(const TerminalEmulator &) = delete;
 
-    // Program output; any split of the stream gives the same result.
+    // Program output; any split of the stream gives the same result. Pictures in it are
+    // decoded here and now.
     void feed(std::string_view bytes);
+
+    // ---- Picture work ----
+    // Decoding a picture, or editing a large animation frame, can take far longer than a
+    // frame on screen. feedUntilPictureWork() parses output up to such work and stops, taking
+    // no more bytes until the work is done: its decoding (takePictureDecoding()) touches
+    // nothing but its own data and runs without the engine lock, on any thread; then
+    // continuePictureWork(), under the lock, applies it in steps of bounded work. Work may
+    // lead to more work: it is done when hasPictureWork() says so. Returns the bytes taken.
+    std::size_t feedUntilPictureWork(std::string_view bytes);
+    bool hasPictureWork() const { return m_pictureWork != nullptr; }
+    // The waiting work's decoding, to run without the engine lock; empty when it has none,
+    // or it was taken already.
+    std::function<void()> takePictureDecoding();
+    // One step of the waiting work, once its decoding has run (it is run here when nobody
+    // took it); false when the work is not done yet.
+    bool continuePictureWork();
     void resize(Size size);
 
     TerminalScreen &screen() { return m_screen; }
@@ -62,6 +82,10 @@ public:
     void setCellPixelSize(int width, int height);
     int cellPixelWidth() const { return m_cellWidth; }
     int cellPixelHeight() const { return m_cellHeight; }
+    // What is printed in place of a picture file that is not shown: one whose format the
+    // terminal does not draw, and one that is damaged or too large. The host gives them in
+    // the user's language.
+    void setPictureNotices(std::u32string unsupportedFormat, std::u32string unreadable);
     // Whether DA1 announces Sixel graphics (pictures are drawn either way).
     void setSixelReporting(bool on) { m_sixelReporting = on; }
     bool sixelReporting() const { return m_sixelReporting; }
@@ -124,7 +148,15 @@ private:
     void dcsEnd(bool complete) override;
 
     // Pictures
-    void finishSixel();
+    // Stops the stream for picture work: `decode` (may be empty) runs without the engine lock
+    // and may touch only what it holds; `apply` (may be empty) runs under it until it returns
+    // true, each call a bounded step. The last step may defer more work.
+    void deferPictureWork(std::function<void()> decode, std::function<bool()> apply);
+    // Pixels of frame editing a feed may still do at once; true (and counted) when `pixels`
+    // fit, else the edit is to be done in steps.
+    bool takePictureBudget(std::size_t pixels);
+    // Shows a decoded Sixel picture, the cursor after it where DEC terminals and xterm put it.
+    void showSixel(std::shared_ptr<const TerminalImage> image, int lastBandTop, int bandHeight);
     void graphicsAttribute(const VtSequence &sequence);  // XTSMGRAPHICS
     // The kitty keyboard protocol's flag stack: CSI > u push, CSI < u pop, CSI = u set, CSI ? u query.
     void keyboardFlagsCommand(const VtSequence &sequence);
@@ -136,18 +168,44 @@ private:
     void apcDispatch(std::string_view payload) override;
     std::size_t oscCapacity(std::string_view head) const override;
     void inlineImageCommand(std::string_view arguments);  // OSC 1337
-    void showInlineImage(std::string_view arguments, std::string_view file);
+    // Decodes a picture file (its base64 when `base64`) away from the engine, then places it.
+    void showInlineImage(std::string_view arguments, std::string file, bool base64);
+    void placeInlineImage(const InlineImageArguments &arguments, ImageDecoding::Decoded decoded);
+    // Prints one of the picture notices at the cursor, as text the program wrote.
+    void printNotice(std::u32string_view text);
     void kittyReply(const KittyGraphicsCommand &command, std::string_view message);
+    void kittyRefuse(const KittyGraphicsCommand &command, std::string_view message, bool unsupportedFormat = false);
     // Adds a chunk's base64 to a transmission, within `limit` bytes.
     void appendKittyChunk(KittyGraphicsState::Upload &upload, std::string_view base64, std::size_t limit);
-    // Decodes transmitted bytes into a picture and keeps it (shows it for a=T).
+    // Decodes transmitted bytes into a picture (away from the engine), then keeps it.
     void kittyTransmit(KittyGraphicsCommand command, std::string bytes);
+    // Keeps a decoded transmission: stored (and shown for a=T), as a frame, or only checked.
+    void kittyKeep(KittyGraphicsCommand command, KittyPixels pixels);
     // Shows a picture: the stored one given, else the one the command names.
     void kittyPut(const KittyGraphicsCommand &command, std::uint32_t storedImage);
     void kittyPutVirtual(const KittyGraphicsCommand &command, std::uint32_t id, std::uint32_t storedImage,
                          PixelRect source);
+    // The program's id of the picture a command names (by i, or by I for the newest with that
+    // number), and the store's id of it; 0 when there is none.
+    std::uint32_t kittyImageId(const KittyGraphicsCommand &command) const;
     std::uint32_t kittyStoredImage(const KittyGraphicsCommand &command) const;
-    void kittyFrame(const KittyGraphicsCommand &command, const TerminalImage &data);
+    void kittyFrame(const KittyGraphicsCommand &command, TerminalImage data);
+    // A rectangle drawn onto a frame in place: from `source`, or (without one) from frame
+    // `sourceFrame` of the same picture.
+    struct KittyFrameEdit {
+        std::uint32_t stored = 0;
+        int frame = 0;
+        int x = 0, y = 0;
+        std::shared_ptr<const TerminalImage> source;
+        int sourceFrame = 0;
+        int fromX = 0, fromY = 0;
+        int width = 0, height = 0;
+        bool replace = false;
+    };
+    // Draws the rectangle, at once when this feed's picture budget allows, else in steps
+    // (picture work); `done` follows, told whether the frame was still there.
+    void editKittyFrame(const KittyFrameEdit &edit, std::function<void(bool)> done);
+    void kittyDeleteFrames(const KittyGraphicsCommand &command, bool freeImage);
     void kittyFrameReply(const KittyGraphicsCommand &command, ImageStore::FrameEdit result);
     void kittyAnimate(const KittyGraphicsCommand &command);
     void kittyCompose(const KittyGraphicsCommand &command);
@@ -202,7 +260,15 @@ private:
     std::string m_workingDirectory;
     std::string m_promptReport;
     ImageStore m_images;
-    std::unique_ptr<SixelDecoder> m_sixel;
+    std::shared_ptr<SixelDecoder> m_sixel;
+    struct PictureWork {
+        std::function<void()> decode;
+        std::function<bool()> apply;
+        // Set once a decoding taken elsewhere has run.
+        std::shared_ptr<std::atomic<bool>> decoded = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::unique_ptr<PictureWork> m_pictureWork;
+    std::size_t m_pictureBudget = 0;
     KittyGraphicsState m_kitty;
     // Kitty keyboard flags pushed on the main and the alternate screen, newest last.
     std::array<std::vector<int>, 2> m_keyboardStacks;
@@ -212,6 +278,11 @@ private:
         std::string data;
     };
     std::optional<InlineUpload> m_inlineUpload;
+    struct PictureNotices {
+        std::u32string unsupportedFormat = U"[Picture not shown: the terminal does not draw this file format]";
+        std::u32string unreadable = U"[Picture not shown: the picture is damaged or too large]";
+    };
+    PictureNotices m_pictureNotices;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     bool m_sixelReporting = false;

@@ -94,27 +94,60 @@ bool pngChunksFit(std::string_view data)
     return true;
 }
 
+// The format the file's first bytes name, when it is one `accepted` allows (empty otherwise).
+// Qt's readers are never asked to guess: guessing would hand the bytes to every installed
+// plugin, SVG's among them, which follows the file names a picture holds.
+QByteArray formatOf(std::string_view data, EncodedFormats accepted)
+{
+    const auto startsWith = [&](std::string_view magic, std::size_t at = 0) {
+        return data.size() >= at + magic.size() && data.substr(at, magic.size()) == magic;
+    };
+    if (startsWith(std::string_view("\x89PNG\r\n\x1a\n", 8)))
+        return "png";
+    if (accepted == EncodedFormats::Png)
+        return {};
+    if (startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (startsWith("GIF87a") || startsWith("GIF89a"))
+        return "gif";
+    if (startsWith("BM"))
+        return "bmp";
+    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4)))
+        return "tiff";
+    if (startsWith("RIFF") && startsWith("WEBP", 8))
+        return "webp";
+    return {};
+}
+
 }  // namespace
 
-TerminalImage fromEncoded(std::string_view data, std::size_t maxBytes)
+Decoded fromEncoded(std::string_view data, std::size_t maxBytes, EncodedFormats accepted)
 {
-    TerminalImage image;
+    Decoded result;
+    const QByteArray format = formatOf(data, accepted);
+    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format)) {
+        result.problem = DecodeProblem::UnsupportedFormat;
+        return result;
+    }
+    result.problem = DecodeProblem::Unreadable;
     if (!pngChunksFit(data))
-        return image;
+        return result;
     QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     // The size from the header first: a picture too large is never decoded.
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > maxSide || size.height() > maxSide
         || std::size_t(size.width()) * std::size_t(size.height()) * 4 > maxBytes)
-        return image;
+        return result;
     reader.setAllocationLimit(int(std::min<std::size_t>(maxBytes / (1024 * 1024) + 1, 1024)));
     QImage decoded = reader.read();
     if (decoded.isNull() || decoded.size() != size)
-        return image;
+        return result;
     decoded.convertTo(QImage::Format_ARGB32);
+    TerminalImage &image = result.image;
     image.width = decoded.width();
     image.height = decoded.height();
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
@@ -122,7 +155,8 @@ TerminalImage fromEncoded(std::string_view data, std::size_t maxBytes)
         const auto *line = reinterpret_cast<const std::uint32_t *>(decoded.constScanLine(y));
         std::copy_n(line, image.width, image.pixels.data() + std::size_t(y) * std::size_t(image.width));
     }
-    return image;
+    result.problem = DecodeProblem::None;
+    return result;
 }
 
 }  // namespace terminal::ImageDecoding

@@ -37,8 +37,7 @@ std::uint32_t ImageStore::addImage(std::shared_ptr<const TerminalImage> image)
     const std::uint32_t id = nextId(m_nextImage, m_images);
     m_recency.push_back(id);
     Entry entry;
-    entry.frames.push_back({image, defaultFrameGapMs});
-    entry.image = std::move(image);
+    entry.frames.push_back({std::move(image), defaultFrameGapMs});
     entry.cost = cost;
     entry.recency = std::prev(m_recency.end());
     m_images.emplace(id, std::move(entry));
@@ -49,7 +48,7 @@ std::uint32_t ImageStore::addImage(std::shared_ptr<const TerminalImage> image)
 std::shared_ptr<const TerminalImage> ImageStore::image(std::uint32_t id) const
 {
     const auto it = m_images.find(id);
-    return it == m_images.end() ? nullptr : it->second.image;
+    return it == m_images.end() ? nullptr : it->second.frames[it->second.current].image;
 }
 
 void ImageStore::removeImage(std::uint32_t id)
@@ -218,8 +217,50 @@ ImageStore::FrameEdit ImageStore::setFrame(std::uint32_t id, int number, std::sh
         if (gap)
             edited.gap = *gap;
     }
-    if (kept.current == std::size_t(number - 1))
-        kept.image = kept.frames[kept.current].image;
+    return FrameEdit::Done;
+}
+
+bool ImageStore::frameFits(std::uint32_t id) const
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end() || int(it->second.frames.size()) >= maxFrames)
+        return false;
+    return it->second.cost + it->second.frames.front().image->byteSize() + imageOverheadBytes <= m_limit;
+}
+
+TerminalImage *ImageStore::editableFrame(std::uint32_t id, int number)
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end() || number < 1 || number > int(it->second.frames.size()))
+        return nullptr;
+    std::shared_ptr<const TerminalImage> &frame = it->second.frames[std::size_t(number - 1)].image;
+    // Copy on write: a frame someone still holds (or another frame shares) stays as they
+    // saw it. Every picture the store keeps was made as a mutable TerminalImage.
+    if (frame.use_count() != 1)
+        frame = std::make_shared<const TerminalImage>(*frame);
+    return const_cast<TerminalImage *>(frame.get());
+}
+
+ImageStore::FrameEdit ImageStore::removeFrame(std::uint32_t id, int number)
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end())
+        return FrameEdit::NoImage;
+    Entry &entry = it->second;
+    if (number < 1 || number > int(entry.frames.size()) || entry.frames.size() == 1)
+        return FrameEdit::NoFrame;
+    const std::size_t index = std::size_t(number - 1);
+    const std::size_t cost = entry.frames[index].image->byteSize() + imageOverheadBytes;
+    m_used -= cost;
+    entry.cost -= cost;
+    entry.frames.erase(entry.frames.begin() + std::ptrdiff_t(index));
+    // The frame on show stays on show; in its place the one that took it.
+    if (entry.current > index || entry.current == entry.frames.size())
+        --entry.current;
+    if (entry.frames.size() == 1) {
+        entry.animation = Animation::Stopped;
+        m_running.erase(id);
+    }
     return FrameEdit::Done;
 }
 
@@ -267,7 +308,6 @@ std::int64_t ImageStore::gapOf(const Entry &entry)
 void ImageStore::show(Entry &entry, std::size_t frame)
 {
     entry.current = frame;
-    entry.image = entry.frames[frame].image;
 }
 
 std::optional<std::int64_t> ImageStore::nextFrameDue() const

@@ -75,6 +75,16 @@ public:
     FrameEdit setFrame(std::uint32_t id, int number, std::shared_ptr<const TerminalImage> frame,
                        std::optional<int> gap);
     FrameEdit setFrameGap(std::uint32_t id, int number, int gap);
+    // Whether setFrame() would add one more frame to picture `id` (making room among the
+    // other pictures if need be).
+    bool frameFits(std::uint32_t id) const;
+    // Frame `number` to edit in place (copied first when anyone else holds it), or nullptr.
+    // Its size stays; callers change pixels only.
+    TerminalImage *editableFrame(std::uint32_t id, int number);
+    // Takes frame `number` out; the frames after it move up, and the frame on show stays on
+    // show (when it is the one taken, the next takes its place). A picture keeps at least
+    // one frame: the only one is never taken.
+    FrameEdit removeFrame(std::uint32_t id, int number);
     enum class Animation { Stopped, Loading, Running };
     // Any of: the state (Loading stops at the last frame until more come; Running loops),
     // the frame on show, and the loops (0 for endless, otherwise how many times it restarts).
@@ -95,9 +105,8 @@ private:
         int gap = defaultFrameGapMs;
     };
     struct Entry {
-        std::shared_ptr<const TerminalImage> image;  // the frame on show
-        std::vector<Frame> frames;                   // frame 1 first
-        std::size_t current = 0;
+        std::vector<Frame> frames;  // frame 1 first
+        std::size_t current = 0;    // the frame on show
         Animation animation = Animation::Stopped;
         int loopsLeft = -1;            // -1: endless
         std::int64_t shownAt = -1;     // when the frame on show came up (-1: not yet timed)

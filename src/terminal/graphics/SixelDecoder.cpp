@@ -43,8 +43,11 @@ std::uint32_t fromHls(int hue, int lightness, int saturation)
 
 }  // namespace
 
-SixelDecoder::SixelDecoder(int backgroundSelect, std::size_t maxBytes)
-    : m_transparent(backgroundSelect == 1), m_maxPixels(maxBytes / sizeof(std::uint32_t))
+SixelDecoder::SixelDecoder(int backgroundSelect, std::size_t maxBytes, int maxWidth, int maxHeight)
+    : m_transparent(backgroundSelect == 1)
+    , m_maxPixels(maxBytes / sizeof(std::uint32_t))
+    , m_maxWidth(std::clamp(maxWidth, 1, maxSide))
+    , m_maxHeight(std::clamp(maxHeight, 1, maxSide))
 {
     for (std::size_t i = 0; i < startColors.size(); ++i)
         m_palette[i] = opaque(percent(startColors[i][0]), percent(startColors[i][1]), percent(startColors[i][2]));
@@ -57,32 +60,33 @@ bool SixelDecoder::ensureSize(int width, int height)
 {
     if (width <= m_capacityWidth && height <= m_capacityHeight)
         return true;
-    if (width > maxSide || height > maxSide || std::size_t(width) * std::size_t(height) > m_maxPixels)
-        return false;
-    // Grow by half again so a picture painted band by band is copied a few times, not each band.
-    int newWidth = std::max(width, m_capacityWidth);
-    int newHeight = std::max(height, m_capacityHeight);
-    if (height > m_capacityHeight)
-        newHeight = std::min(maxSide, std::max(height, m_capacityHeight + m_capacityHeight / 2));
-    if (width > m_capacityWidth)
-        newWidth = std::min(maxSide, std::max(width, m_capacityWidth + m_capacityWidth / 2));
     // The canvas never shrinks: what is painted already stays where it is.
     const int neededWidth = std::max(width, m_capacityWidth);
     const int neededHeight = std::max(height, m_capacityHeight);
-    while (std::size_t(newWidth) * std::size_t(newHeight) > m_maxPixels) {
-        // Room for what is asked but not for the slack: take less slack.
-        if (newHeight > neededHeight)
-            newHeight = neededHeight;
-        else if (newWidth > neededWidth)
-            newWidth = neededWidth;
-        else
-            return false;
+    if (neededWidth > m_maxWidth || neededHeight > m_maxHeight
+        || std::size_t(neededWidth) * std::size_t(neededHeight) > m_maxPixels)
+        return false;
+    // Grow by half again, so a picture painted band by band is copied a few times in all, not
+    // at each band; near the bound, with as much of that slack as still fits.
+    int newWidth = width > m_capacityWidth ? std::min(m_maxWidth, std::max(width, m_capacityWidth + m_capacityWidth / 2))
+                                           : m_capacityWidth;
+    int newHeight = height > m_capacityHeight
+        ? std::min(m_maxHeight, std::max(height, m_capacityHeight + m_capacityHeight / 2))
+        : m_capacityHeight;
+    if (std::size_t(newWidth) * std::size_t(newHeight) > m_maxPixels)
+        newHeight = std::max(neededHeight, int(std::min<std::size_t>(newHeight, m_maxPixels / std::size_t(newWidth))));
+    if (std::size_t(newWidth) * std::size_t(newHeight) > m_maxPixels)
+        newWidth = std::max(neededWidth, int(std::min<std::size_t>(newWidth, m_maxPixels / std::size_t(newHeight))));
+    if (newWidth == m_capacityWidth) {
+        // Rows added below: the rows above stay where they are.
+        m_pixels.resize(std::size_t(newWidth) * std::size_t(newHeight), 0);
+    } else {
+        std::vector<std::uint32_t> grown(std::size_t(newWidth) * std::size_t(newHeight), 0);
+        for (int y = 0; y < m_capacityHeight; ++y)
+            std::copy_n(m_pixels.data() + std::size_t(y) * std::size_t(m_capacityWidth), m_capacityWidth,
+                        grown.data() + std::size_t(y) * std::size_t(newWidth));
+        m_pixels = std::move(grown);
     }
-    std::vector<std::uint32_t> grown(std::size_t(newWidth) * std::size_t(newHeight), 0);
-    for (int y = 0; y < m_capacityHeight; ++y)
-        std::copy_n(m_pixels.data() + std::size_t(y) * std::size_t(m_capacityWidth), m_capacityWidth,
-                    grown.data() + std::size_t(y) * std::size_t(newWidth));
-    m_pixels = std::move(grown);
     m_capacityWidth = newWidth;
     m_capacityHeight = newHeight;
     return true;
@@ -93,12 +97,12 @@ void SixelDecoder::paint(int bits)
     const int count = m_repeat;
     m_repeat = 1;
     const int from = m_x;
-    m_x = int(std::min<long>(long(m_x) + count, maxSide + 1));
+    m_x = int(std::min<long>(long(m_x) + count, m_maxWidth + 1L));
     if (bits == 0)
         return;  // blank sixels only move on
-    const int to = std::min(m_x, maxSide);
+    const int to = std::min(m_x, m_maxWidth);
     // Past the bounds only what the canvas already holds is painted.
-    ensureSize(to, m_band + 6 * m_aspect);
+    ensureSize(to, std::min(m_band + 6 * m_aspect, m_maxHeight));
     const int right = std::min(to, m_capacityWidth);
     if (from >= right || m_band >= m_capacityHeight)
         return;
@@ -152,16 +156,17 @@ void SixelDecoder::endCommand()
         break;
     case Command::Raster: {
         // Pan;Pad is the pixel's height to width; Ph;Pv the picture's size, which only ever
-        // grows what is painted (an unpainted declared area takes the background).
+        // grows what is painted (an unpainted declared area takes the background). Nothing is
+        // allocated for it here: a few bytes may declare the largest picture there is.
         const int pan = m_params[0], pad = m_params[1];
         if (m_paramCount >= 2 && pan > 0 && pad > 0 && m_x == 0 && m_band == 0)
             m_aspect = std::clamp((pan + pad / 2) / pad, 1, 10);
         if (m_paramCount >= 4 && m_params[2] > 0 && m_params[3] > 0) {
-            const int width = std::min(m_params[2], maxSide);
-            const int height = std::min(m_params[3], maxSide);
-            if (ensureSize(width, height)) {
-                m_width = std::max(m_width, width);
-                m_height = std::max(m_height, height);
+            const int width = std::min(m_params[2], m_maxWidth);
+            const int height = std::min(m_params[3], m_maxHeight);
+            if (std::size_t(width) * std::size_t(height) <= m_maxPixels) {
+                m_declaredWidth = std::max(m_declaredWidth, width);
+                m_declaredHeight = std::max(m_declaredHeight, height);
             }
         }
         break;
@@ -207,7 +212,7 @@ void SixelDecoder::feed(std::string_view data)
             m_x = 0;
         } else if (c == '-') {
             m_x = 0;
-            m_band = std::min(m_band + 6 * m_aspect, maxSide);
+            m_band = std::min(m_band + 6 * m_aspect, m_maxHeight);
         }
     }
 }
@@ -217,20 +222,29 @@ TerminalImage SixelDecoder::finish()
     if (m_command != Command::None)
         endCommand();
     TerminalImage image;
-    if (m_width <= 0 || m_height <= 0)
+    int width = m_width, height = m_height;
+    // A declared size that does not fit beside what was painted is left out, as it would
+    // have been had it come last.
+    if (std::size_t(std::max(width, m_declaredWidth)) * std::size_t(std::max(height, m_declaredHeight)) <= m_maxPixels) {
+        width = std::max(width, m_declaredWidth);
+        height = std::max(height, m_declaredHeight);
+    }
+    if (width <= 0 || height <= 0)
         return image;
-    image.width = m_width;
-    image.height = m_height;
-    image.pixels.resize(std::size_t(m_width) * std::size_t(m_height));
+    image.width = width;
+    image.height = height;
     const std::uint32_t background = m_transparent ? 0 : m_palette[0];
-    for (int y = 0; y < m_height; ++y) {
+    image.pixels.assign(std::size_t(width) * std::size_t(height), background);
+    const int paintedWidth = std::min(m_width, width);
+    for (int y = 0; y < std::min(m_height, height); ++y) {
         const std::uint32_t *from = m_pixels.data() + std::size_t(y) * std::size_t(m_capacityWidth);
-        std::uint32_t *to = image.pixels.data() + std::size_t(y) * std::size_t(m_width);
-        for (int x = 0; x < m_width; ++x)
-            to[x] = from[x] ? from[x] : background;
+        std::uint32_t *to = image.pixels.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < paintedWidth; ++x)
+            if (from[x])
+                to[x] = from[x];
     }
     m_pixels = {};
-    m_capacityWidth = m_capacityHeight = m_width = m_height = 0;
+    m_capacityWidth = m_capacityHeight = m_width = m_height = m_declaredWidth = m_declaredHeight = 0;
     return image;
 }
 

@@ -57,11 +57,17 @@ constexpr bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 }  // namespace
 
-void VtParser::feed(std::string_view bytes)
+std::size_t VtParser::feed(std::string_view bytes)
 {
-    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const auto *begin = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const auto *p = begin;
     const auto *end = p + bytes.size();
-    while (p < end) {
+    m_paused = false;
+    if (m_holdsByte) {
+        m_holdsByte = false;
+        byte(m_heldByte);
+    }
+    while (p < end && !m_paused) {
         // Fast paths: text and whole CSIs in the ground state, CSI parameters, and the body
         // of an OSC string. Anything unusual takes byte().
         if (m_state == State::Ground && m_utf8Remaining == 0) {
@@ -107,6 +113,7 @@ void VtParser::feed(std::string_view bytes)
         byte(*p++);
     }
     flushText();
+    return std::size_t(p - begin);
 }
 
 // Reads the parameters, intermediates and final byte of a CSI starting after "ESC [" and
@@ -249,6 +256,7 @@ void VtParser::reset()
 {
     if (m_state == State::DcsStream)
         m_handler.dcsEnd(false);
+    m_holdsByte = false;
     m_textLength = 0;
     m_utf8Remaining = 0;
     enter(State::Ground);
@@ -503,6 +511,11 @@ void VtParser::stringByte(std::uint8_t b)
         }
         // ESC followed by anything else ends the string and starts a new sequence.
         enter(State::Escape);
+        if (m_paused) {
+            m_heldByte = b;
+            m_holdsByte = true;
+            return;
+        }
         byte(b);
         return;
     }

@@ -19,7 +19,12 @@ class VtParser {
 public:
     explicit VtParser(VtHandler &handler) : m_handler(handler) {}
 
-    void feed(std::string_view bytes);
+    // Parses `bytes` and returns how many it took: all of them, unless the handler asked
+    // for a pause while one of them was handled.
+    std::size_t feed(std::string_view bytes);
+    // Called by the handler from an action: feed() returns once that action's bytes are
+    // taken, so the handler may finish long work before anything after it is parsed.
+    void pause() { m_paused = true; }
     // Back to the ground state, dropping any half-read sequence or character.
     void reset();
 
@@ -99,6 +104,12 @@ private:
 
     std::array<char32_t, 512> m_text {};
     std::size_t m_textLength = 0;
+
+    bool m_paused = false;
+    // The byte after the ESC that ended a string when the handler paused there: taken, and
+    // read as the start of a new sequence by the next feed().
+    std::uint8_t m_heldByte = 0;
+    bool m_holdsByte = false;
 };
 
 }  // namespace terminal

@@ -41,8 +41,7 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
     }
     m_lastValid = false;
     switch (after) {
-    case ImageCursor::Below:
-        index();
+    case ImageCursor::LastRow:
         m_cursor.column = left;
         break;
     case ImageCursor::Right:
@@ -57,6 +56,15 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
         m_cursor = start;
         break;
     }
+}
+
+void TerminalScreen::scrollUpWithCursor(int count)
+{
+    if (count <= 0 || m_cursor.row < m_top || m_cursor.row > m_bottom)
+        return;
+    scrollRegionUp(m_top, m_bottom, std::min(count, m_bottom - m_top + 1), true);
+    m_cursor.row = std::max(m_top, m_cursor.row - count);
+    m_cursor.pendingWrap = false;
 }
 
 void TerminalScreen::eraseImages(const std::function<bool(const ImageFragment &, int, int)> &matches)

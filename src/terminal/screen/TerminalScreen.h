@@ -124,16 +124,20 @@ public:
     void fillWithTestPattern();     // DECALN
 
     // ---- Pictures ----
-    // Where the cursor goes once a picture is placed: to the line below it (at its left
-    // column), to the right of its last row, or nowhere (then nothing scrolls and the picture
-    // is cut at the bottom of the screen).
-    enum class ImageCursor { Below, Right, Unmoved };
+    // Where the cursor goes once a picture is placed: to its last row (at its left column),
+    // to the right of its last row, or nowhere (then nothing scrolls and the picture is cut
+    // at the bottom of the screen).
+    enum class ImageCursor { LastRow, Right, Unmoved };
     // Fills a box of `columns` x `rows` cells from the cursor with the cells of image
     // placement `placement` (cut at the right edge); rows past the bottom margin scroll the
     // screen, unless the cursor stays.
     // Under the text, the picture takes no cells: it lies beneath them (text printed or erased
     // over it leaves it) until its rows are cleared.
     void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText = false);
+    // Scrolls the region up `count` rows (into the history from the top of the screen) and
+    // moves the cursor up with its line, as sixel bands do when they reach the last row.
+    // Nothing happens while the cursor is outside the region.
+    void scrollUpWithCursor(int count);
     // Blanks every picture cell on screen (and takes away every picture under the text with a
     // cell) whose fragment `matches` accepts (with its row and column).
     void eraseImages(const std::function<bool(const ImageFragment &, int row, int column)> &matches);

@@ -1,5 +1,7 @@
 #include "view/LocalProcessTerminalView.h"
 
+#include <utility>
+
 namespace terminal {
 
 LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
@@ -7,9 +9,13 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
 {
     connect(&m_pty, &PseudoTerminal::dataReceived, this, [this](const QByteArray &bytes) { receive(bytes); });
     connect(&m_pty, &PseudoTerminal::finished, this, [this](const ProcessExitStatus &status) {
-        // Output still waiting for the output thread belongs before the end.
+        // Output still waiting for the output thread belongs before the end: the end is told
+        // once the thread has parsed it (pictures in it are not decoded here).
         finishOutput();
-        processTerminated(status);
+        if (outputWaiting())
+            m_endAfterOutput = status;
+        else
+            processTerminated(status);
     });
     m_resizeSettle.setSingleShot(true);
     m_resizeSettle.setInterval(resizeSettleMs);
@@ -84,7 +90,7 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
         m_burstBytes = 0;
     m_lastReceived.start();
     m_burstBytes += bytes.size();
-    if (bytes.size() <= maxFeedAtOnce && m_burstBytes <= floodBytes && backgroundOutputBytes() == 0) {
+    if (bytes.size() <= maxFeedAtOnce && m_burstBytes <= floodBytes && !outputWaiting()) {
         feedOutput(bytes);
         return;
     }
@@ -97,6 +103,8 @@ void LocalProcessTerminalView::backgroundOutputFed()
 {
     if (backgroundOutputBytes() < resumeBackgroundOutput)
         m_pty.setOutputHeld(false);
+    if (m_endAfterOutput && !outputWaiting())
+        processTerminated(*std::exchange(m_endAfterOutput, std::nullopt));
 }
 
 void LocalProcessTerminalView::processTerminated(const ProcessExitStatus &status)

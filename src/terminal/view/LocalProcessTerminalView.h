@@ -6,15 +6,18 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
 namespace terminal {
 
 // A terminal view that runs its own child process on a pseudo-terminal: the process's output
 // is fed to the view, and what the view sends is written to the process. Subclasses put
 // their own steps in between by overriding receive() (output in) and send() (input out).
 // Title, directory and the end of the process reach the delegate on the main thread.
-// Small output that finds nothing waiting is parsed at once; bulk output (and whatever comes
-// behind output still waiting) goes to the view's output thread, and while too much waits
-// there the pseudo-terminal is held, which holds the child back as a full terminal does.
+// Small output that finds nothing waiting is parsed at once, up to the first picture in it;
+// bulk output, pictures (decoded away from this thread) and whatever comes behind output
+// still waiting go to the view's output thread, and while too much waits there the
+// pseudo-terminal is held, which holds the child back as a full terminal does.
 class LocalProcessTerminalView : public TerminalView {
     Q_OBJECT
 
@@ -77,6 +80,8 @@ private:
     qint64 m_burstBytes = 0;
     bool m_startTried = false;
     QByteArray m_inputBeforeStart;
+    // The process ended while its last output still waited for the output thread.
+    std::optional<ProcessExitStatus> m_endAfterOutput;
 };
 
 }  // namespace terminal

@@ -4,12 +4,15 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace terminal {
 
-TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> fed)
+TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
+                                           std::function<void()> fed)
     : m_engineLock(engineLock)
     , m_feed(std::move(feed))
+    , m_work(std::move(work))
     , m_fed(std::move(fed))
 {
     // Signals are the main thread's business (the child's SIGCHLD above all): the thread
@@ -53,6 +56,17 @@ void TerminalOutputThread::push(const QByteArray &bytes)
         m_wake.notify_one();
 }
 
+void TerminalOutputThread::pushAfterWork(const QByteArray &rest)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!rest.isEmpty())
+            putBackLocked(rest);
+        m_workRequested = true;
+    }
+    m_wake.notify_one();
+}
+
 qsizetype TerminalOutputThread::queuedBytes() const
 {
     const std::lock_guard lock(m_mutex);
@@ -79,6 +93,16 @@ QByteArray TerminalOutputThread::takeLocked(qsizetype limit)
     return slice;
 }
 
+void TerminalOutputThread::putBackLocked(const QByteArray &bytes)
+{
+    if (m_frontOffset > 0) {
+        m_queue.front() = m_queue.front().mid(m_frontOffset);
+        m_frontOffset = 0;
+    }
+    m_queue.push_front(bytes);
+    m_queuedBytes += bytes.size();
+}
+
 bool TerminalOutputThread::finish()
 {
     const std::lock_guard engine(m_engineLock);
@@ -89,7 +113,9 @@ bool TerminalOutputThread::finish()
             return false;
         rest = takeLocked(m_queuedBytes);
     }
-    m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
+    const std::size_t taken = m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
+    if (taken < std::size_t(rest.size()))
+        pushAfterWork(rest.mid(qsizetype(taken)));
     return true;
 }
 
@@ -109,15 +135,23 @@ bool TerminalOutputThread::feedsPromptly() const
 void TerminalOutputThread::run()
 {
     for (;;) {
+        bool workRequested = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_queuedBytes < sliceBytes && !feedsPromptly())
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty() || m_workRequested; });
+            if (!m_workRequested && m_queuedBytes < sliceBytes && !feedsPromptly())
                 m_wake.wait_for(lock, gatherTime,
                                 [this] { return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly(); });
             if (m_stop)
                 return;
+            workRequested = std::exchange(m_workRequested, false);
         }
+        if (workRequested) {
+            m_work();
+            m_fed();
+            continue;
+        }
+        bool stoppedShort = false;
         {
             // The slice is taken under the engine lock: a finish() that gets the lock first
             // takes it instead, and one that comes later finds it fed.
@@ -129,9 +163,18 @@ void TerminalOutputThread::run()
             }
             if (slice.isEmpty())
                 continue;
-            m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+            const std::size_t taken = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+            if (taken < std::size_t(slice.size())) {
+                const std::lock_guard lock(m_mutex);
+                putBackLocked(slice.mid(qsizetype(taken)));
+                stoppedShort = true;
+            }
         }
         m_fed();
+        if (stoppedShort) {
+            m_work();
+            m_fed();
+        }
     }
 }
 

@@ -18,12 +18,16 @@ namespace terminal {
 // with push(); the thread feeds it in slices, each under the engine lock, and tells the owner
 // through `fed` (called on the feeding thread, without the lock) that a slice went in. A
 // slice is taken from the queue while the engine lock is held, so whoever takes the lock
-// after it sees the engine with every slice taken before. finish() feeds what still waits on
-// the calling thread: since only the owner pushes, the thread then stays idle until the next
-// push, and the owner may use the engine freely meanwhile.
+// after it sees the engine with every slice taken before. The feed may stop short of a
+// slice's end for work that must not hold the engine lock (decoding a picture): what it did
+// not take goes back to the front of the queue, and the thread calls `work` (without the
+// lock) before it feeds on. finish() feeds what still waits on the calling thread, as far as
+// the feed goes there: since only the owner pushes, the thread then stays idle until the next
+// push, unless the feed stopped for work, which is then left to the thread.
 class TerminalOutputThread {
 public:
-    using Feed = std::function<void(std::string_view)>;
+    // Takes bytes into the engine and returns how many it took.
+    using Feed = std::function<std::size_t(std::string_view)>;
 
     // At most this many bytes are fed per hold of the engine lock, so a thread that wants the
     // engine (to paint, to read the screen, to catch up) waits well under a millisecond.
@@ -33,8 +37,10 @@ public:
     // the owner after it, thousands of times a second. Not while the user types (below).
     static constexpr std::chrono::microseconds gatherTime{1500};
 
-    // `feed` is called with the engine lock held, on whichever thread feeds.
-    TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> fed);
+    // `feed` is called with the engine lock held, on whichever thread feeds; `work` on this
+    // thread without it, when a feed stopped short.
+    TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
+                         std::function<void()> fed);
     // Stops the thread and waits for it; what was never fed is dropped.
     ~TerminalOutputThread();
     TerminalOutputThread(const TerminalOutputThread &) = delete;
@@ -42,10 +48,13 @@ public:
 
     // Queues bytes behind those queued before.
     void push(const QByteArray &bytes);
+    // The owner's own feed stopped short: the rest (maybe none) is queued, and the thread does
+    // the work before it feeds on.
+    void pushAfterWork(const QByteArray &rest);
     // Bytes queued and not yet taken for feeding.
     qsizetype queuedBytes() const;
-    // Feeds everything still queued on the calling thread, after the slice in progress;
-    // false when nothing waited.
+    // Feeds everything still queued on the calling thread, after the slice in progress (up to
+    // where the feed stops for work); false when nothing waited.
     bool finish();
     // For this long, what is pushed is fed as it comes, without gathering: the user typed,
     // and the echo is somewhere in the next output.
@@ -56,9 +65,12 @@ private:
     bool feedsPromptly() const;
     // Takes up to `limit` bytes from the front of the queue. Called with m_mutex held.
     QByteArray takeLocked(qsizetype limit);
+    // Puts bytes a feed did not take back at the front. Called with m_mutex held.
+    void putBackLocked(const QByteArray &bytes);
 
     std::recursive_mutex &m_engineLock;
     const Feed m_feed;
+    const std::function<void()> m_work;
     const std::function<void()> m_fed;
 
     mutable std::mutex m_mutex;
@@ -67,6 +79,7 @@ private:
     qsizetype m_frontOffset = 0;
     qsizetype m_queuedBytes = 0;
     bool m_stop = false;
+    bool m_workRequested = false;
     // Until when (steady clock, nanoseconds) pushes are fed without gathering.
     std::atomic<std::int64_t> m_promptUntil = 0;
     std::thread m_thread;

@@ -174,7 +174,13 @@ TerminalView::TerminalView(QWidget *parent)
 
 TerminalView::~TerminalView()
 {
-    // The output thread feeds the engine and the lists below: it stops first.
+    // The output thread feeds the engine and the lists below: it stops first (and may be
+    // waiting for the lock this thread keeps).
+    m_stopping = true;
+    if (m_engineHeld) {
+        m_engineHeld = false;
+        m_engineLock.unlock();
+    }
     m_outputThread.reset();
 }
 
@@ -258,9 +264,13 @@ void TerminalView::feed(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     finishOutput();
+    if (outputWaiting()) {
+        m_textAfterOutput.append(bytes);
+        return;
+    }
     {
         const EngineLock lock = lockEngine();
-        feedEngine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        feedEngine(std::string_view(bytes.constData(), std::size_t(bytes.size())), false);
     }
     handOnOutput();
 }
@@ -270,15 +280,34 @@ void TerminalView::feedOutput(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     finishOutput();
+    if (outputWaiting()) {
+        feedInBackground(bytes);
+        return;
+    }
     std::function<void()> read;
+    std::size_t taken = 0;
     {
         const EngineLock lock = lockEngine();
-        if (m_outputReader)
-            read = m_outputReader(bytes);
+        taken = feedEngine(std::string_view(bytes.constData(), std::size_t(bytes.size())), true);
+        if (m_outputReader && taken > 0)
+            read = m_outputReader(QByteArrayView(bytes.constData(), qsizetype(taken)));
     }
     if (read)
         read();
-    feed(bytes);
+    if (taken < std::size_t(bytes.size())) {
+        // A picture: decoded on the output thread, with what follows it behind.
+        feedInBackground({});
+        m_outputThread->pushAfterWork(bytes.mid(qsizetype(taken)));
+    }
+    handOnOutput();
+}
+
+bool TerminalView::outputWaiting() const
+{
+    if (backgroundOutputBytes() > 0)
+        return true;
+    const EngineLock lock = lockEngine();
+    return m_emulator.hasPictureWork();
 }
 
 void TerminalView::setOutputReader(OutputReader reader)
@@ -298,35 +327,61 @@ void TerminalView::feedText(const QString &text)
     feed(text.toUtf8());
 }
 
-void TerminalView::feedEngine(std::string_view bytes)
+std::size_t TerminalView::feedEngine(std::string_view bytes, bool untilPictureWork)
 {
     TerminalScreen &screen = m_emulator.screen();
     const std::uint64_t before = screen.linesScrolledOff();
-    m_emulator.feed(bytes);
+    std::size_t taken = bytes.size();
+    if (untilPictureWork)
+        taken = m_emulator.feedUntilPictureWork(bytes);
+    else
+        m_emulator.feed(bytes);
     m_scrolledSinceHandOn += screen.linesScrolledOff() - before;
-    m_bytesSinceHandOn += qint64(bytes.size());
+    m_bytesSinceHandOn += qint64(taken);
     m_outputSinceHandOn = true;
+    return taken;
 }
 
 void TerminalView::feedInBackground(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return;
     if (!m_outputThread) {
         m_outputThread = std::make_unique<TerminalOutputThread>(
             m_engineLock,
             [this](std::string_view slice) {
-                if (m_outputReader) {
-                    if (std::function<void()> read = m_outputReader(QByteArrayView(slice.data(), qsizetype(slice.size()))))
+                const std::size_t taken = feedEngine(slice, true);
+                if (m_outputReader && taken > 0) {
+                    if (std::function<void()> read = m_outputReader(QByteArrayView(slice.data(), qsizetype(taken))))
                         m_pendingReads.push_back(std::move(read));
                 }
-                feedEngine(slice);
+                return taken;
             },
-            [this] { postOutputHandOn(); });
+            [this] { doPictureWork(); }, [this] { postOutputHandOn(); });
         if (const qint64 left = typingTimeLeftMs())
             m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }
     m_outputThread->push(bytes);
+}
+
+void TerminalView::doPictureWork()
+{
+    while (!m_stopping) {
+        std::function<void()> decode;
+        {
+            const EngineLock lock = lockEngine();
+            if (!m_emulator.hasPictureWork())
+                return;
+            decode = m_emulator.takePictureDecoding();
+            if (!decode) {
+                // One step at a time: between them the lock is free for painting and input.
+                const std::uint64_t before = m_emulator.screen().linesScrolledOff();
+                m_emulator.continuePictureWork();
+                m_scrolledSinceHandOn += m_emulator.screen().linesScrolledOff() - before;
+                m_outputSinceHandOn = true;
+                continue;
+            }
+        }
+        decode();
+    }
 }
 
 void TerminalView::postOutputHandOn() const
@@ -340,7 +395,15 @@ void TerminalView::outputThreadFed()
 {
     m_handOnPosted = false;
     handOnOutput();
+    feedTextAfterOutput();
     backgroundOutputFed();
+}
+
+void TerminalView::feedTextAfterOutput()
+{
+    if (!m_textAfterOutput.isEmpty() && !outputWaiting())
+        for (const QByteArray &text : std::exchange(m_textAfterOutput, {}))
+            feed(text);
 }
 
 void TerminalView::catchUpEngine() const
@@ -348,13 +411,28 @@ void TerminalView::catchUpEngine() const
     if (m_outputThread && m_outputThread->finish())
         postOutputHandOn();
     applyReadOutput();
+    holdEngineUntilIdle();
+}
+
+void TerminalView::holdEngineUntilIdle() const
+{
+    if (m_engineHeld || !outputWaiting())
+        return;
+    m_engineLock.lock();
+    m_engineHeld = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_engineHeld) {
+            m_engineHeld = false;
+            m_engineLock.unlock();
+        }
+    });
 }
 
 bool TerminalView::readEngineAsItStands(const std::function<void(const TerminalEmulator &)> &read) const
 {
     const EngineLock lock = lockEngine();
     read(m_emulator);
-    return backgroundOutputBytes() > 0 || !m_pendingReads.empty();
+    return backgroundOutputBytes() > 0 || !m_pendingReads.empty() || m_emulator.hasPictureWork();
 }
 
 void TerminalView::applyReadOutput() const
@@ -387,6 +465,7 @@ void TerminalView::finishOutput()
 {
     const bool caughtUp = m_outputThread && m_outputThread->finish();
     handOnOutput();
+    feedTextAfterOutput();
     if (caughtUp)
         backgroundOutputFed();
 }

@@ -88,8 +88,9 @@ public:
     void setScrollOnOutput(bool on) { m_scrollOnOutput = on; }
 
     // ---- Data ----
-    // Process output: parsed now (after whatever still waits for the output thread), painted
-    // with the next frame.
+    // Text of the view's own (status lines) or a test's: parsed now, pictures in it too, and
+    // painted with the next frame. Behind a program's output still waiting for the output
+    // thread, it is parsed once that output is.
     void feed(const QByteArray &bytes);
     // Parses here, now, the output still waiting for the output thread and hands on its
     // events, so that what this thread does next comes after every byte handed over before.
@@ -214,7 +215,8 @@ protected:
     // Held for every use of the emulator on this thread while an output thread may feed it.
     EngineLock lockEngine() const { return EngineLock(m_engineLock); }
     // The process's output, parsed here at once after everything handed over before it, and
-    // read by the output reader first.
+    // read by the output reader as the engine takes it. Pictures are not decoded here: the
+    // output from the first picture on goes to the output thread.
     void feedOutput(const QByteArray &bytes);
     // Hands the process's output to the output thread, behind whatever waits there; it is read
     // and parsed there and painted with a later frame. Output fed here with feed() or
@@ -222,6 +224,8 @@ protected:
     void feedInBackground(const QByteArray &bytes);
     // Bytes handed to the output thread and not yet parsed.
     qsizetype backgroundOutputBytes() const { return m_outputThread ? m_outputThread->queuedBytes() : 0; }
+    // Output the output thread still has to parse, or picture work it still has to do.
+    bool outputWaiting() const;
     // Output the output thread parsed was handed on here (its events ran, a frame is due).
     virtual void backgroundOutputFed() {}
 
@@ -253,8 +257,15 @@ private:
     class EventSink;
     friend class EventSink;
 
-    // Parses bytes; the engine lock is held, on either thread.
-    void feedEngine(std::string_view bytes);
+    // Parses bytes, the pictures in them too, or (`untilPictureWork`) up to picture work;
+    // returns the bytes taken. The engine lock is held, on either thread.
+    std::size_t feedEngine(std::string_view bytes, bool untilPictureWork);
+    // The output thread's work: the engine's picture work, decoded without the engine lock
+    // and applied in steps under it.
+    void doPictureWork();
+    // Keeps the engine lock until the event loop turns while the output thread still has
+    // work, so that what emulator() returned stays this thread's meanwhile.
+    void holdEngineUntilIdle() const;
     // Feeds the rest of the output thread's queue on this thread and applies what the output
     // reader read; the engine's events follow from the event loop.
     void catchUpEngine() const;
@@ -263,6 +274,8 @@ private:
     void runReadOutput(std::vector<std::function<void()>> &reads) const;
     void postOutputHandOn() const;
     void outputThreadFed();
+    // Feeds the view's own text that waited for a program's output, once none waits.
+    void feedTextAfterOutput();
     // What output changed (scrolling, the selection, a frame) and the events it raised.
     void handOnOutput();
     void afterOutput();
@@ -372,6 +385,10 @@ private:
     qint64 m_bytesSinceHandOn = 0;
     bool m_outputSinceHandOn = false;
     bool m_inFeed = false;
+    // The view's own text that came while a program's output still waited.
+    QList<QByteArray> m_textAfterOutput;
+    mutable bool m_engineHeld = false;
+    std::atomic<bool> m_stopping = false;
     // Created with the first output for it; stopped before anything it feeds goes away.
     std::unique_ptr<TerminalOutputThread> m_outputThread;
     mutable std::atomic<bool> m_handOnPosted = false;

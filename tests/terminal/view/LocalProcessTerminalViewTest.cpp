@@ -1,6 +1,6 @@
 // The process-backed view with a real bash: output shows, the size reaches the shell once it
 // settles, and the end of the process is reported with its status.
-#include "ViewTestSupport.h"
+#include "ShellViewFixture.h"
 
 #include "view/KeyboardLayout.h"
 #include "view/LocalProcessTerminalView.h"
@@ -12,48 +12,6 @@
 using namespace terminal;
 
 namespace {
-
-struct ShellFixture {
-    explicit ShellFixture(bool startNow = true)
-    {
-        view.setDelegate(&delegate);
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(14);
-        view.setTerminalFont(font);
-        view.show();
-        QApplication::processEvents();
-        if (startNow)
-            start();
-    }
-    void start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
-        environment.insert(QStringLiteral("PS1"), QStringLiteral("ready$ "));
-        started = view.startProcess(QStringLiteral("/bin/bash"), {QStringLiteral("--norc"), QStringLiteral("--noprofile")},
-                                    environment.toStringList(), QStringLiteral("bash"));
-    }
-    ~ShellFixture()
-    {
-        view.setDelegate(nullptr);
-        if (view.isProcessRunning())
-            view.terminate();
-    }
-    bool shows(const QString &text, int timeoutMs = 20000)
-    {
-        return waitUntil([&] { return view.visibleText().contains(text); }, timeoutMs);
-    }
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(&view, c.toLatin1());
-        QTest::keyClick(&view, Qt::Key_Return);
-    }
-
-    LocalProcessTerminalView view;
-    RecordingDelegate delegate;
-    bool started = false;
-};
 
 TEST(LocalProcessTerminalView, ShowsWhatTheShellPrintsForTypedInput)
 {

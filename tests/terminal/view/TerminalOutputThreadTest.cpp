@@ -36,7 +36,12 @@ TEST(TerminalOutputThread, BytesAreFedInOrderHoweverTheThreadAndTheOwnerShareThe
     QByteArray expected;
     {
         TerminalOutputThread thread(
-            engine, [&](std::string_view bytes) { fed.append(bytes); }, [&] { ++slices; });
+            engine,
+            [&](std::string_view bytes) {
+                fed.append(bytes);
+                return bytes.size();
+            },
+            [] {}, [&] { ++slices; });
         for (int piece = 0; piece < 3000; ++piece) {
             const QByteArray bytes = QByteArray::number(piece) + QByteArray(piece % 97, char('a' + piece % 26)) + ';';
             expected += bytes;
@@ -72,7 +77,13 @@ TEST(TerminalOutputThread, StopsWithOutputStillQueued)
     std::recursive_mutex engine;
     std::atomic<qsizetype> fed = 0;
     {
-        TerminalOutputThread thread(engine, [&](std::string_view bytes) { fed += qsizetype(bytes.size()); }, [] {});
+        TerminalOutputThread thread(
+            engine,
+            [&](std::string_view bytes) {
+                fed += qsizetype(bytes.size());
+                return bytes.size();
+            },
+            [] {}, [] {});
         for (int i = 0; i < 400; ++i)
             thread.push(QByteArray(TerminalOutputThread::sliceBytes, 'x'));
     }

@@ -64,8 +64,9 @@ std::string solidSixel(const TerminalView &view, int columns, int rows, const ch
     const QSize cell = view.cellSize();
     const int width = columns * cell.width(), height = rows * cell.height();
     std::string sixel = "\x1BPq\"1;1;" + std::to_string(width) + ';' + std::to_string(height) + "#1;2;" + rgb;
+    // Bands of six rows, the last one cut to the picture's height.
     for (int y = 0; y < height; y += 6)
-        sixel += "!" + std::to_string(width) + "~-";
+        sixel += (y ? "-!" : "!") + std::to_string(width) + char('?' + (1 << std::min(6, height - y)) - 1);
     return sixel + "\x1B\\";
 }
 

@@ -1,0 +1,289 @@
+// kitty animation frames: frames drawn from transmitted data (new ones, or frames edited in
+// place), rectangles composed from one frame onto another, animation control, and frames
+// deleted. An edit touches only the rectangle it names, and a large one is done in steps
+// with the engine given up between them.
+#include "emulator/TerminalEmulator.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace terminal {
+
+namespace {
+
+// Pixels of frame editing in each step of an edit too large to do at once.
+constexpr std::size_t editStepPixels = std::size_t(1) << 20;
+
+// Draws `width` x `height` pixels of `from` at (fromX, fromY) onto `onto` at (x, y): replacing
+// them, or blended by the source's alpha (both straight, not premultiplied).
+void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int fromX, int fromY, int width,
+             int height, bool replace)
+{
+    for (int row = 0; row < height; ++row) {
+        const std::uint32_t *source = from.pixels.data() + std::size_t(fromY + row) * std::size_t(from.width) + fromX;
+        std::uint32_t *target = onto.pixels.data() + std::size_t(y + row) * std::size_t(onto.width) + x;
+        for (int column = 0; column < width; ++column) {
+            const std::uint32_t s = source[column];
+            const std::uint32_t sa = s >> 24;
+            if (replace || sa == 255) {
+                target[column] = s;
+                continue;
+            }
+            if (sa == 0)
+                continue;
+            const std::uint32_t d = target[column];
+            const std::uint32_t da = d >> 24;
+            const std::uint32_t outA = sa + da * (255 - sa) / 255;
+            if (outA == 0) {
+                target[column] = 0;
+                continue;
+            }
+            auto channel = [&](int shift) {
+                const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                return ((sc * sa * 255 + dc * da * (255 - sa)) / (outA * 255)) & 0xFF;
+            };
+            target[column] = outA << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+        }
+    }
+}
+
+}  // namespace
+
+std::uint32_t TerminalEmulator::kittyImageId(const KittyGraphicsCommand &command) const
+{
+    if (command.id != 0 || command.number == 0)
+        return command.id;
+    const auto named = m_kitty.numbers.find(command.number);
+    return named == m_kitty.numbers.end() ? 0 : named->second;
+}
+
+std::uint32_t TerminalEmulator::kittyStoredImage(const KittyGraphicsCommand &command) const
+{
+    const std::uint32_t id = kittyImageId(command);
+    const auto found = m_kitty.images.find(id);
+    return id == 0 || found == m_kitty.images.end() ? 0 : found->second;
+}
+
+void TerminalEmulator::kittyFrameReply(const KittyGraphicsCommand &command, ImageStore::FrameEdit result)
+{
+    switch (result) {
+    case ImageStore::FrameEdit::Done:
+        kittyReply(command, "OK");
+        break;
+    case ImageStore::FrameEdit::NoImage:
+        kittyReply(command, "ENOENT:no such image");
+        break;
+    case ImageStore::FrameEdit::NoFrame:
+        kittyReply(command, "ENOENT:no such frame");
+        break;
+    case ImageStore::FrameEdit::TooLarge:
+        kittyReply(command, "EFBIG:frames past the image cache");
+        break;
+    }
+}
+
+void TerminalEmulator::editKittyFrame(const KittyFrameEdit &edit, std::function<void(bool)> done)
+{
+    auto step = [this, edit, done, row = 0](std::size_t pixels) mutable {
+        TerminalImage *target = m_images.editableFrame(edit.stored, edit.frame);
+        std::shared_ptr<const TerminalImage> held = edit.source;
+        if (!held && edit.sourceFrame != edit.frame)
+            held = m_images.frame(edit.stored, edit.sourceFrame);
+        const TerminalImage *source = held ? held.get() : target;
+        if (!target || !source) {
+            done(false);  // the picture left the cache meanwhile
+            return true;
+        }
+        const int rows = int(std::clamp<std::size_t>(pixels / std::size_t(std::max(1, edit.width)), 1,
+                                                     std::size_t(std::max(1, edit.height - row))));
+        if (row < edit.height)
+            compose(*target, edit.x, edit.y + row, *source, edit.fromX, edit.fromY + row, edit.width,
+                    std::min(rows, edit.height - row), edit.replace);
+        row += rows;
+        if (row < edit.height)
+            return false;
+        done(true);
+        return true;
+    };
+    if (takePictureBudget(std::size_t(std::max(0, edit.width)) * std::size_t(std::max(0, edit.height)))) {
+        step(std::numeric_limits<std::size_t>::max());
+        return;
+    }
+    deferPictureWork({}, [step]() mutable { return step(editStepPixels); });
+}
+
+// a=f: the data drawn into a frame: frame r when given (it must exist), else a new frame
+// after the last, which starts as a copy of frame c or as the background colour Y.
+void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, TerminalImage data)
+{
+    const std::uint32_t stored = kittyStoredImage(command);
+    const std::shared_ptr<const TerminalImage> root = m_images.frame(stored, 1);
+    if (!root) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    const int count = m_images.frameCount(stored);
+    const int edited = command.rows;
+    const int base = edited > 0 ? edited : command.columns;
+    if (edited < 0 || edited > count || base < 0 || base > count) {
+        kittyReply(command, "ENOENT:no such frame");
+        return;
+    }
+    const int x = std::clamp(command.sourceX, 0, root->width), y = std::clamp(command.sourceY, 0, root->height);
+    const int width = std::min(data.width, root->width - x), height = std::min(data.height, root->height - y);
+    const bool replace = command.offsetX == 1;
+    std::optional<int> gap;
+    if (command.gapGiven && command.z != 0)
+        gap = command.z;
+    if (edited > 0) {
+        // The data is drawn into the frame itself: only the rectangle it covers changes.
+        KittyFrameEdit edit;
+        edit.stored = stored;
+        edit.frame = edited;
+        edit.x = x;
+        edit.y = y;
+        edit.source = std::make_shared<const TerminalImage>(std::move(data));
+        edit.width = width;
+        edit.height = height;
+        edit.replace = replace;
+        editKittyFrame(edit, [this, command, stored, edited, gap](bool found) {
+            if (!found)
+                kittyReply(command, "ENOENT:no such frame");
+            else
+                kittyFrameReply(command, gap ? m_images.setFrameGap(stored, edited, *gap) : ImageStore::FrameEdit::Done);
+        });
+        return;
+    }
+    // A new frame is a whole picture's pixels: made only when the cache will keep it, and
+    // away from the engine when it is large.
+    if (!m_images.frameFits(stored)) {
+        kittyFrameReply(command, ImageStore::FrameEdit::TooLarge);
+        return;
+    }
+    auto canvas = std::make_shared<TerminalImage>();
+    auto build = [canvas, baseFrame = base > 0 ? m_images.frame(stored, base) : nullptr, rootWidth = root->width,
+                  rootHeight = root->height, rgba = command.background, data = std::move(data), x, y, width, height,
+                  replace] {
+        if (baseFrame) {
+            *canvas = *baseFrame;
+        } else {
+            canvas->width = rootWidth;
+            canvas->height = rootHeight;
+            canvas->pixels.assign(std::size_t(rootWidth) * std::size_t(rootHeight), (rgba & 0xFF) << 24 | rgba >> 8);
+        }
+        compose(*canvas, x, y, data, 0, 0, width, height, replace);
+    };
+    auto keep = [this, command, stored, count, canvas, gap] {
+        kittyFrameReply(command, m_images.setFrame(stored, count + 1, canvas, gap));
+        return true;
+    };
+    if (takePictureBudget(std::size_t(root->width) * std::size_t(root->height))) {
+        build();
+        keep();
+    } else {
+        deferPictureWork(std::move(build), std::move(keep));
+    }
+}
+
+// a=a: s the state (1 stopped, 2 running until the last frame and waiting for more,
+// 3 running in a loop), r with z the gap of a frame, c the frame on show, v the loops
+// (1 endless, n: n - 1 times round).
+void TerminalEmulator::kittyAnimate(const KittyGraphicsCommand &command)
+{
+    const std::uint32_t stored = kittyStoredImage(command);
+    if (!stored) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    if (command.rows > 0 && command.gapGiven) {
+        if (const auto result = m_images.setFrameGap(stored, command.rows, command.z); result != ImageStore::FrameEdit::Done) {
+            kittyFrameReply(command, result);
+            return;
+        }
+    }
+    std::optional<ImageStore::Animation> state;
+    switch (command.width) {
+    case 1: state = ImageStore::Animation::Stopped; break;
+    case 2: state = ImageStore::Animation::Loading; break;
+    case 3: state = ImageStore::Animation::Running; break;
+    default: break;
+    }
+    std::optional<int> current;
+    if (command.columns > 0)
+        current = command.columns;
+    std::optional<int> loops;
+    if (command.height > 0)
+        loops = command.height - 1;
+    kittyFrameReply(command, m_images.animate(stored, state, current, loops));
+}
+
+// a=c: a rectangle of frame c (from X, Y; w x h, the whole frame when not given) drawn onto
+// frame r at x, y, blended unless C=1, in place.
+void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
+{
+    const std::uint32_t stored = kittyStoredImage(command);
+    if (!stored) {
+        kittyReply(command, "ENOENT:no such image");
+        return;
+    }
+    const std::shared_ptr<const TerminalImage> source = m_images.frame(stored, command.columns);
+    const std::shared_ptr<const TerminalImage> target = m_images.frame(stored, command.rows);
+    if (!source || !target) {
+        kittyReply(command, "ENOENT:no such frame");
+        return;
+    }
+    const long long width = command.sourceWidth > 0 ? command.sourceWidth : source->width;
+    const long long height = command.sourceHeight > 0 ? command.sourceHeight : source->height;
+    const long long fromX = command.offsetX, fromY = command.offsetY, x = command.sourceX, y = command.sourceY;
+    if (fromX < 0 || fromY < 0 || x < 0 || y < 0 || fromX + width > source->width || fromY + height > source->height
+        || x + width > target->width || y + height > target->height) {
+        kittyReply(command, "EINVAL:the rectangle is out of bounds");
+        return;
+    }
+    if (command.columns == command.rows && fromX < x + width && x < fromX + width && fromY < y + height
+        && y < fromY + height) {
+        kittyReply(command, "EINVAL:the rectangles overlap");
+        return;
+    }
+    KittyFrameEdit edit;
+    edit.stored = stored;
+    edit.frame = command.rows;
+    edit.x = int(x);
+    edit.y = int(y);
+    edit.sourceFrame = command.columns;
+    edit.fromX = int(fromX);
+    edit.fromY = int(fromY);
+    edit.width = int(width);
+    edit.height = int(height);
+    edit.replace = command.cursorMovement == 1;
+    editKittyFrame(edit, [this, command](bool found) {
+        kittyFrameReply(command, found ? ImageStore::FrameEdit::Done : ImageStore::FrameEdit::NoFrame);
+    });
+}
+
+// a=d with d=f or F: frame r of the picture i (or I) is taken out, or with no r every frame
+// after the first, so the picture is still again. A picture keeps its first frame; with F
+// taking its only frame forgets the picture, as F frees what it deletes.
+void TerminalEmulator::kittyDeleteFrames(const KittyGraphicsCommand &command, bool freeImage)
+{
+    const std::uint32_t id = kittyImageId(command);
+    const std::uint32_t stored = kittyStoredImage(command);
+    if (!stored)
+        return;
+    const int count = m_images.frameCount(stored);
+    if (command.rows <= 0) {
+        for (int frame = count; frame > 1; --frame)
+            m_images.removeFrame(stored, frame);
+        return;
+    }
+    if (command.rows > count)
+        return;
+    if (count == 1) {
+        if (freeImage)
+            forgetKittyImage(id, true);
+        return;
+    }
+    m_images.removeFrame(stored, command.rows);
+}
+
+}  // namespace terminal

@@ -1,0 +1,93 @@
+// Picture work: the decoding and frame editing the stream stops for, so that a host can do it
+// away from the engine lock (feed() does it in line).
+#include "emulator/TerminalEmulator.h"
+
+#include "core/Limits.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// Frame editing a feed does at once, and in each step after that: about a millisecond.
+constexpr std::size_t pictureBudgetPerFeed = std::size_t(1) << 20;
+
+}  // namespace
+
+void TerminalEmulator::feed(std::string_view bytes)
+{
+    for (;;) {
+        bytes.remove_prefix(feedUntilPictureWork(bytes));
+        if (!m_pictureWork)
+            return;
+        while (m_pictureWork) {
+            if (const std::function<void()> decode = takePictureDecoding())
+                decode();
+            continuePictureWork();
+        }
+    }
+}
+
+std::size_t TerminalEmulator::feedUntilPictureWork(std::string_view bytes)
+{
+    if (m_pictureWork)
+        return 0;
+    const std::int64_t grant = std::int64_t(bytes.size()) * limits::repeatCellsPerByte;
+    const std::int64_t screenful = std::int64_t(m_screen.size().columns) * m_screen.size().rows;
+    m_repeatBudget = std::min(m_repeatBudget + grant, std::max(screenful, grant));
+    m_pictureBudget = pictureBudgetPerFeed;
+    const std::size_t taken = m_parser.feed(bytes);
+    // Bytes left for later are granted again when they come.
+    const std::int64_t untaken = std::int64_t(bytes.size() - taken) * limits::repeatCellsPerByte;
+    m_repeatBudget = std::max<std::int64_t>(0, m_repeatBudget - untaken);
+    return taken;
+}
+
+void TerminalEmulator::deferPictureWork(std::function<void()> decode, std::function<bool()> apply)
+{
+    m_pictureWork = std::make_unique<PictureWork>();
+    m_pictureWork->decode = std::move(decode);
+    m_pictureWork->apply = std::move(apply);
+    if (!m_pictureWork->decode)
+        *m_pictureWork->decoded = true;
+    m_parser.pause();
+}
+
+std::function<void()> TerminalEmulator::takePictureDecoding()
+{
+    if (!m_pictureWork || !m_pictureWork->decode)
+        return {};
+    return [decode = std::exchange(m_pictureWork->decode, {}), decoded = m_pictureWork->decoded] {
+        decode();
+        *decoded = true;
+    };
+}
+
+bool TerminalEmulator::continuePictureWork()
+{
+    if (!m_pictureWork)
+        return true;
+    if (const std::function<void()> decode = takePictureDecoding())
+        decode();
+    if (!*m_pictureWork->decoded)
+        return false;  // decoding elsewhere, not done yet
+    // The work may leave more work behind it: it is taken out first.
+    std::unique_ptr<PictureWork> work = std::move(m_pictureWork);
+    if (work->apply && !work->apply()) {
+        if (!m_pictureWork)
+            m_pictureWork = std::move(work);
+        return false;
+    }
+    return !m_pictureWork;
+}
+
+bool TerminalEmulator::takePictureBudget(std::size_t pixels)
+{
+    if (pixels > m_pictureBudget)
+        return false;
+    m_pictureBudget -= pixels;
+    return true;
+}
+
+}  // namespace terminal

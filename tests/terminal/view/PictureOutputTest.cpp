@@ -1,0 +1,221 @@
+// Pictures from programs in a view with a real bash on a pseudo-terminal: the Sixel, kitty and
+// iTerm2 output of chafa and img2sixel shows the picture's quadrants on screen; a hostile file
+// shown with cat opens no file the picture names; and picture work flooding one tab leaves
+// another tab's typing and painting to go on.
+#include "ShellViewFixture.h"
+
+#include "screen/Cell.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace terminal;
+
+namespace {
+
+const QString quadrants = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/images/quadrants.png");
+
+// The first picture on the view's screen: where its placement's top left cell is and where
+// the picture is drawn in it, in the view's pixels.
+struct ShownPicture {
+    bool found = false;
+    QRectF area;
+};
+
+ShownPicture firstPicture(LocalProcessTerminalView &view)
+{
+    const TerminalEmulator &emulator = view.emulator();
+    const TerminalScreen &screen = emulator.screen();
+    const QSize cell = view.cellSize();
+    for (int r = 0; r < screen.size().rows; ++r) {
+        const Row &row = screen.row(r);
+        for (int c = 0; c < row.columns(); ++c) {
+            if (!(row.cells[std::size_t(c)].flags & CellFlag::Image))
+                continue;
+            const CellExtra *extra = row.extra(c);
+            const ImagePlacement *placement = extra ? emulator.images().placement(extra->image.placement) : nullptr;
+            if (!placement)
+                continue;
+            const double fx = double(cell.width()) / placement->cellWidth;
+            const double fy = double(cell.height()) / placement->cellHeight;
+            const int left = (c - extra->image.column) * cell.width(), top = (r - extra->image.row) * cell.height();
+            const PixelRect &t = placement->target;
+            return {true, QRectF(left + t.x * fx, top + t.y * fy, t.width * fx, t.height * fy)};
+        }
+    }
+    return {};
+}
+
+// The colour on screen at a point of the area given as fractions of its width and height.
+QColor colourIn(LocalProcessTerminalView &view, const QRectF &area, double fx, double fy)
+{
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    view.viewport()->render(&image);
+    return image.pixelColor(QPointF(area.x() + fx * area.width(), area.y() + fy * area.height()).toPoint());
+}
+
+// Near enough for a quantized or dithered picture.
+bool near(const QColor &seen, const QColor &expected)
+{
+    return std::abs(seen.red() - expected.red()) < 64 && std::abs(seen.green() - expected.green()) < 64
+        && std::abs(seen.blue() - expected.blue()) < 64;
+}
+
+struct ProgramCase {
+    const char *name;
+    const char *command;  // run with the picture's path after it
+};
+
+class PicturesFromPrograms : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(PicturesFromPrograms, ShowThePictureOnScreen)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    f.type(QStringLiteral("clear; %1 %2; echo; echo picture-$((6*7))").arg(QString::fromUtf8(GetParam().command), quadrants));
+    ASSERT_TRUE(f.shows(QStringLiteral("picture-42")));
+    ShownPicture shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = firstPicture(f.view)).found; }, 10000)) << f.view.visibleText().toStdString();
+    // Red at the top left, green at the top right, blue at the bottom left, white below right.
+    const struct {
+        double x, y;
+        QColor colour;
+    } corners[] = {{0.2, 0.2, Qt::red}, {0.8, 0.2, Qt::green}, {0.2, 0.8, Qt::blue}, {0.8, 0.8, Qt::white}};
+    for (const auto &corner : corners) {
+        QColor seen;
+        EXPECT_TRUE(waitUntil([&] { return near(seen = colourIn(f.view, shown.area, corner.x, corner.y), corner.colour); },
+                              5000))
+            << corner.x << "," << corner.y << " is " << seen.name().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PicturesFromPrograms,
+                         testing::Values(ProgramCase {"chafa_sixel", "chafa -f sixel --size 8x4"},
+                                         ProgramCase {"chafa_kitty", "chafa -f kitty --size 8x4"},
+                                         ProgramCase {"chafa_iterm", "chafa -f iterm --size 8x4"},
+                                         ProgramCase {"img2sixel", "img2sixel"}),
+                         [](const testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+// Opens the FIFO for writing once `armed` times out, so that a reader waiting for a writer is
+// let go and the test ends even where the terminal opened it.
+class FifoGuard {
+public:
+    FifoGuard(QString fifo, std::chrono::seconds after)
+        : m_thread([this, fifo = std::move(fifo), after] {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, after, [this] { return m_done; }))
+                return;
+            m_released = true;
+            while (!m_done) {
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+                m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_done; });
+            }
+        })
+    {
+    }
+    ~FifoGuard()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    bool released() const { return m_released; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_released = false;
+    std::thread m_thread;
+};
+
+// cat of a file holding SVG pictures, as an inline file and as a kitty PNG, whose <image>
+// names a FIFO: the terminal shows notices and goes on, never waiting on the FIFO.
+TEST(HostilePictureFiles, ShownWithCatOpenNothingTheyName)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                                          "width='40' height='30'><image width='40' height='30' xlink:href='%1'/></svg>")
+                               .arg(fifo)
+                               .toUtf8()
+                               .toBase64();
+    QFile hostile(dir.filePath(QStringLiteral("hostile.txt")));
+    ASSERT_TRUE(hostile.open(QIODevice::WriteOnly));
+    hostile.write("\x1b]1337;File=inline=1:" + svg + "\x07\r\n\x1b_Ga=T,f=100,q=2;" + svg + "\x1b\\\r\nafter-hostile\r\n");
+    hostile.close();
+
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    FifoGuard guard(fifo, std::chrono::seconds(15));
+    f.type(QStringLiteral("cat %1").arg(hostile.fileName()));
+    EXPECT_TRUE(f.shows(QStringLiteral("after-hostile"), 30000));
+    EXPECT_FALSE(guard.released()) << "the terminal waited on the FIFO the picture named";
+    // The screen's rows joined: the notices wrap on this narrow screen.
+    const QString shown = f.view.visibleText().remove(QLatin1Char('\n'));
+    EXPECT_EQ(shown.count(QStringLiteral("[Picture not shown: the terminal does not draw this file format]")), 2)
+        << shown.toStdString();
+}
+
+// Builds a kitty stream as a client sends it: a 2000 x 2000 picture in chunks, a second frame,
+// then `composes` whole-frame compositions, all quiet.
+QByteArray composeFlood(int composes)
+{
+    const QByteArray pixels = qCompress(QByteArray(2000 * 2000 * 4, '\x20')).mid(4).toBase64();  // zlib, no length prefix
+    QByteArray stream;
+    for (qsizetype at = 0; at < pixels.size(); at += 4096) {
+        const bool last = at + 4096 >= pixels.size();
+        stream += "\x1b_G" + QByteArray(at == 0 ? "a=t,f=32,s=2000,v=2000,o=z,i=9,q=2," : "") + (last ? "m=0;" : "m=1;")
+            + pixels.mid(at, 4096) + "\x1b\\";
+    }
+    stream += "\x1b_Ga=f,i=9,c=1,q=2\x1b\\";
+    for (int i = 0; i < composes; ++i)
+        stream += "\x1b_Ga=c,i=9,r=1,c=2,C=1,q=2\x1b\\";
+    return stream + "flood-done\r\n";
+}
+
+// One tab busy with seconds of picture work; another tab's typed command is echoed and shown
+// while that work is still going on.
+TEST(PictureWork, LeavesOtherTabsTypingAndPaintingFree)
+{
+    QTemporaryDir dir;
+    QFile flood(dir.filePath(QStringLiteral("flood.txt")));
+    ASSERT_TRUE(flood.open(QIODevice::WriteOnly));
+    flood.write(composeFlood(400));
+    flood.close();
+
+    ShellFixture busy;
+    ShellFixture other;
+    ASSERT_TRUE(busy.started && other.started);
+    ASSERT_TRUE(busy.shows(QStringLiteral("ready$")));
+    ASSERT_TRUE(other.shows(QStringLiteral("ready$")));
+    busy.type(QStringLiteral("cat %1").arg(flood.fileName()));
+    // The busy tab has taken the stream and works on it.
+    ASSERT_TRUE(waitUntil([&] { return busy.view.readEngineAsItStands([](const TerminalEmulator &) {}); }, 20000));
+    other.type(QStringLiteral("echo typed-$((6*7))"));
+    ASSERT_TRUE(other.shows(QStringLiteral("typed-42")));
+    EXPECT_TRUE(busy.view.readEngineAsItStands([](const TerminalEmulator &) {}))
+        << "the other tab's command showed only once the picture work was done";
+    EXPECT_TRUE(busy.shows(QStringLiteral("flood-done"), 120000));
+}
+
+}  // namespace

@@ -61,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase {"next band", "#1;2;100;0;0~-~", 0, 1, 12, {{0, 11, red}}},
         DecodeCase {"HLS hue 120 is red", "#1;1;120;50;100~", 0, 1, 6, {{0, 0, red}}},
         DecodeCase {"HLS hue 240 is green", "#1;1;240;50;100~", 0, 1, 6, {{0, 0, green}}},
-        DecodeCase {"raster size grows the picture", "\"1;1;4;8#1;2;100;0;0~", 0, 4, 8,
-                    {{0, 0, red}, {3, 7, black}}},
+        DecodeCase {"a declared size is not painted", "\"1;1;4;8#1;2;100;0;0~", 0, 1, 6, {{0, 0, red}}},
         DecodeCase {"pixel aspect 2:1 doubles rows", "\"2;1#1;2;100;0;0~", 0, 1, 12, {{0, 11, red}}},
         DecodeCase {"colour selected without definition", "#3!2~", 0, 2, 6, {{1, 0, 0xFF33CC33}}},
         DecodeCase {"nothing painted", "#1;2;100;0;0??$-", 0, 0, 0, {}}),
@@ -250,20 +249,39 @@ INSTANTIATE_TEST_SUITE_P(
                     XtermCursorCase {"right of the picture at the bottom", "\x1B[?8452h", 24, 1, 40, 0, 23, 4}),
     CaseName());
 
-TEST(SixelBounds, ADeclaredSizeIsNotPaintedAheadAndWorkFollowsThePixels)
+TEST(SixelBounds, ADeclaredSizeCostsNoPixels)
 {
-    // 22 bytes declaring 4000 x 4000 pixels, one sixel painted, transparent: the picture is
-    // what the screen can show of it, never the declared size; nothing is allocated for it
-    // before the picture ends (the decoder's own test below).
-    TerminalEmulator emulator({20, 6}, 100);
-    emulator.setCellPixelSize(10, 10);
-    emulator.feed("\x1BP0;1;0q\"1;1;4000;4000#1;2;100;0;0~\x1B\\");
-    EXPECT_LE(emulator.images().usedBytes(), std::size_t(200 * 10000 * 4 + ImageStore::imageOverheadBytes));
-    SixelDecoder decoder(1, 64u * 1024 * 1024);
+    // The decoder: nothing is allocated for a declared size, and the picture is what was
+    // painted; the declared size and the background come beside it.
+    SixelDecoder decoder(0, 64u * 1024 * 1024);
     decoder.feed("\"1;1;4000;4000#1;2;100;0;0");
     EXPECT_EQ(decoder.canvasBytes(), 0u);
     decoder.feed("~");
     EXPECT_EQ(decoder.canvasBytes(), 6u * sizeof(std::uint32_t));
+    const TerminalImage painted = decoder.finish();
+    EXPECT_EQ(painted.width, 1);
+    EXPECT_EQ(painted.height, 6);
+    EXPECT_EQ(decoder.declaredWidth(), 4000);
+    EXPECT_EQ(decoder.declaredHeight(), 4000);
+    EXPECT_EQ(decoder.backgroundColor(), black);
+
+    // 22 bytes declaring 4000 x 4000 pixels: the cache holds the one sixel painted, while the
+    // box takes the declared size (cut to the screen's width) in cells, its background under
+    // the picture, and the cursor goes to its last row.
+    TerminalEmulator emulator({20, 6}, 100);
+    emulator.setCellPixelSize(10, 10);
+    emulator.feed("\x1BPq\"1;1;4000;4000#1;2;100;0;0~\x1B\\");
+    EXPECT_EQ(emulator.images().usedBytes(), 6 * sizeof(std::uint32_t) + ImageStore::imageOverheadBytes);
+    const CellExtra *corner = emulator.screen().row(5).extra(19);
+    ASSERT_NE(corner, nullptr);
+    const ImagePlacement *placement = emulator.images().placement(corner->image.placement);
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->columns, 20);
+    EXPECT_EQ(placement->rows, 400);
+    EXPECT_EQ(placement->target, (PixelRect {0, 0, 1, 6}));
+    EXPECT_EQ(placement->backdrop, (PixelRect {0, 0, 200, 4000}));
+    EXPECT_EQ(placement->backdropColor, black);
+    EXPECT_EQ(emulator.screen().cursor(), (Point {5, 0}));
 }
 
 struct ReportCase {

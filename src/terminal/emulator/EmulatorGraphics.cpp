@@ -56,37 +56,48 @@ void TerminalEmulator::dcsData(std::string_view data)
 void TerminalEmulator::dcsEnd(bool complete)
 {
     if (complete && m_sixel) {
-        struct Finished {
-            std::shared_ptr<const TerminalImage> image;
-            int lastBandTop = 0;
-            int bandHeight = 6;
-        };
-        auto finished = std::make_shared<Finished>();
+        auto picture = std::make_shared<SixelPicture>();
         deferPictureWork(
-            [decoder = m_sixel, finished] {
-                finished->image = std::make_shared<const TerminalImage>(decoder->finish());
-                finished->lastBandTop = decoder->lastBandTop();
-                finished->bandHeight = decoder->bandHeight();
+            [decoder = m_sixel, picture] {
+                picture->image = std::make_shared<const TerminalImage>(decoder->finish());
+                picture->declaredWidth = decoder->declaredWidth();
+                picture->declaredHeight = decoder->declaredHeight();
+                picture->background = decoder->backgroundColor();
+                picture->lastBandTop = decoder->lastBandTop();
+                picture->bandHeight = decoder->bandHeight();
             },
-            [this, finished] {
-                showSixel(std::move(finished->image), finished->lastBandTop, finished->bandHeight);
+            [this, picture] {
+                showSixel(std::move(*picture));
                 return true;
             });
     }
     m_sixel.reset();
 }
 
-void TerminalEmulator::showSixel(std::shared_ptr<const TerminalImage> image, int lastBandTop, int bandHeight)
+void TerminalEmulator::showSixel(SixelPicture picture)
 {
-    if (image->isNull())
+    std::shared_ptr<const TerminalImage> image = std::move(picture.image);
+    // The declared size beyond what was painted shows the background without pixels of its
+    // own (or nothing, transparent); a picture of nothing but a declared size is such a box.
+    const PixelRect extent {0, 0, std::max(image->width, picture.declaredWidth), std::max(image->height, picture.declaredHeight)};
+    if (extent.width <= 0 || extent.height <= 0)
         return;
+    if (image->isNull()) {
+        auto clear = std::make_shared<TerminalImage>();
+        clear->width = clear->height = 1;
+        clear->pixels = {0};
+        image = std::move(clear);
+    }
+    const bool backdrop = extent.width > image->width || extent.height > image->height;
+    const PixelRect drawn {0, 0, image->width, image->height};
+    const std::uint32_t backdropColor = backdrop ? picture.background : 0;
     if (m_modes.sixelDisplayMode) {
         // Display mode: the picture sits at the top left and nothing moves.
         const Point cursor = m_screen.cursor();
         const bool origin = m_screen.originMode();
         m_screen.setOriginMode(false);
         m_screen.moveTo(1, 1);
-        showImage(std::move(image), TerminalScreen::ImageCursor::Unmoved);
+        showImage(std::move(image), TerminalScreen::ImageCursor::Unmoved, drawn, extent, backdropColor);
         m_screen.setOriginMode(origin);
         m_screen.moveTo(cursor.row + 1, cursor.column + 1);
         return;
@@ -98,12 +109,12 @@ void TerminalEmulator::showSixel(std::shared_ptr<const TerminalImage> image, int
     const Point cursor = m_screen.cursor();
     const bool inRegion = cursor.row >= m_screen.topMargin() && cursor.row <= m_screen.bottomMargin();
     const int bottom = inRegion ? m_screen.bottomMargin() : m_screen.size().rows - 1;
-    const int rows = std::min(ceilDiv(image->height, m_cellHeight), TerminalScreen::maxImageRows);
+    const int rows = std::min(ceilDiv(extent.height, m_cellHeight), TerminalScreen::maxImageRows);
     int bandScrolls = 0;
     if (inRegion) {
         const long long lastRowTop = (long long)(bottom) * m_cellHeight;
         long long top = (long long)(cursor.row) * m_cellHeight;
-        for (int band = bandHeight; band <= lastBandTop; band += bandHeight) {
+        for (int band = picture.bandHeight; band <= picture.lastBandTop; band += picture.bandHeight) {
             long long bandTop = top + band;
             while (bandTop >= lastRowTop) {
                 ++bandScrolls;
@@ -114,13 +125,16 @@ void TerminalEmulator::showSixel(std::shared_ptr<const TerminalImage> image, int
     }
     const int rowsScrolled = std::max(0, cursor.row + rows - 1 - bottom);
     showImage(std::move(image),
-              m_modes.sixelCursorRight ? TerminalScreen::ImageCursor::Right : TerminalScreen::ImageCursor::LastRow);
-    if (bandScrolls > rowsScrolled)
-        m_screen.scrollUpWithCursor(bandScrolls - rowsScrolled);
+              m_modes.sixelCursorRight ? TerminalScreen::ImageCursor::Right : TerminalScreen::ImageCursor::LastRow, drawn,
+              extent, backdropColor, [this, extra = bandScrolls - rowsScrolled] {
+                  if (extra > 0)
+                      m_screen.scrollUpWithCursor(extra);
+              });
 }
 
 void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after,
-                                 std::optional<PixelRect> drawn)
+                                 std::optional<PixelRect> drawn, PixelRect backdrop, std::uint32_t backdropColor,
+                                 std::function<void()> then)
 {
     const int width = image->width, height = image->height;
     const PixelRect target = drawn.value_or(PixelRect{0, 0, width, height});
@@ -131,12 +145,40 @@ void TerminalEmulator::showImage(std::shared_ptr<const TerminalImage> image, Ter
     placement.image = id;
     placement.cellWidth = m_cellWidth;
     placement.cellHeight = m_cellHeight;
-    placement.columns = std::min(ceilDiv(target.width, m_cellWidth), m_screen.size().columns);
-    placement.rows = std::min(ceilDiv(target.height, m_cellHeight), TerminalScreen::maxImageRows);
+    const int boxWidth = std::max(target.width, backdrop.width), boxHeight = std::max(target.height, backdrop.height);
+    placement.columns = std::min(ceilDiv(boxWidth, m_cellWidth), m_screen.size().columns);
+    placement.rows = std::min(ceilDiv(boxHeight, m_cellHeight), TerminalScreen::maxImageRows);
     placement.source = {0, 0, width, height};
     placement.target = target;
+    placement.backdrop = backdrop;
+    placement.backdropColor = backdropColor;
     if (const std::uint32_t placed = m_images.addPlacement(placement))
-        m_screen.placeImage(placed, placement.columns, placement.rows, after);
+        placeImageCells(placed, placement.columns, placement.rows, after, false, std::move(then));
+}
+
+void TerminalEmulator::placeImageCells(std::uint32_t placed, int columns, int rows, TerminalScreen::ImageCursor after,
+                                       bool underText, std::function<void()> then)
+{
+    // A row costs its cells, and the row of the screen it may scroll into the history. A box
+    // that stays on the screen (the cursor does not move) has no more cells than it.
+    const std::size_t rowCost = std::size_t(std::max(columns, 1)) + std::size_t(m_screen.size().columns);
+    if (after == TerminalScreen::ImageCursor::Unmoved || takePictureCells(rowCost * std::size_t(std::max(rows, 0)))) {
+        m_screen.placeImage(placed, columns, rows, after, underText);
+        if (then)
+            then();
+        return;
+    }
+    const int rowsPerStep = std::max(1, int(cellsPerStep / rowCost));
+    deferPictureWork({}, [this, placed, columns, rows, after, underText, then = std::move(then), rowsPerStep, next = 0]() mutable {
+        const int to = std::min(rows, next + rowsPerStep);
+        m_screen.placeImage(placed, columns, rows, after, underText, next, to);
+        next = to;
+        if (next < rows)
+            return false;
+        if (then)
+            then();
+        return true;
+    });
 }
 
 // XTSMGRAPHICS: CSI ? item ; action ; value S. Items: 1 colour registers, 2 the Sixel

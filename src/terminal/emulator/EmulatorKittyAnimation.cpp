@@ -117,8 +117,12 @@ void TerminalEmulator::editKittyFrame(const KittyFrameEdit &edit, std::function<
 void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, TerminalImage data)
 {
     const std::uint32_t stored = kittyStoredImage(command);
-    const std::shared_ptr<const TerminalImage> root = m_images.frame(stored, 1);
-    if (!root) {
+    // Only the frames' size is read here: a frame held meanwhile would be copied to be edited.
+    int rootWidth = 0, rootHeight = 0;
+    if (const std::shared_ptr<const TerminalImage> root = m_images.frame(stored, 1)) {
+        rootWidth = root->width;
+        rootHeight = root->height;
+    } else {
         kittyReply(command, "ENOENT:no such image");
         return;
     }
@@ -129,8 +133,8 @@ void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, TerminalI
         kittyReply(command, "ENOENT:no such frame");
         return;
     }
-    const int x = std::clamp(command.sourceX, 0, root->width), y = std::clamp(command.sourceY, 0, root->height);
-    const int width = std::min(data.width, root->width - x), height = std::min(data.height, root->height - y);
+    const int x = std::clamp(command.sourceX, 0, rootWidth), y = std::clamp(command.sourceY, 0, rootHeight);
+    const int width = std::min(data.width, rootWidth - x), height = std::min(data.height, rootHeight - y);
     const bool replace = command.offsetX == 1;
     std::optional<int> gap;
     if (command.gapGiven && command.z != 0)
@@ -161,9 +165,8 @@ void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, TerminalI
         return;
     }
     auto canvas = std::make_shared<TerminalImage>();
-    auto build = [canvas, baseFrame = base > 0 ? m_images.frame(stored, base) : nullptr, rootWidth = root->width,
-                  rootHeight = root->height, rgba = command.background, data = std::move(data), x, y, width, height,
-                  replace] {
+    auto build = [canvas, baseFrame = base > 0 ? m_images.frame(stored, base) : nullptr, rootWidth, rootHeight,
+                  rgba = command.background, data = std::move(data), x, y, width, height, replace] {
         if (baseFrame) {
             *canvas = *baseFrame;
         } else {
@@ -177,7 +180,7 @@ void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, TerminalI
         kittyFrameReply(command, m_images.setFrame(stored, count + 1, canvas, gap));
         return true;
     };
-    if (takePictureBudget(std::size_t(root->width) * std::size_t(root->height))) {
+    if (takePictureBudget(std::size_t(rootWidth) * std::size_t(rootHeight))) {
         build();
         keep();
     } else {
@@ -226,17 +229,18 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
         kittyReply(command, "ENOENT:no such image");
         return;
     }
-    const std::shared_ptr<const TerminalImage> source = m_images.frame(stored, command.columns);
-    const std::shared_ptr<const TerminalImage> target = m_images.frame(stored, command.rows);
-    if (!source || !target) {
+    if (!m_images.frame(stored, command.columns) || !m_images.frame(stored, command.rows)) {
         kittyReply(command, "ENOENT:no such frame");
         return;
     }
-    const long long width = command.sourceWidth > 0 ? command.sourceWidth : source->width;
-    const long long height = command.sourceHeight > 0 ? command.sourceHeight : source->height;
+    // Every frame has the picture's size. Only that is read here: a frame held meanwhile would
+    // be copied to be edited.
+    const long long frameWidth = m_images.frame(stored, 1)->width, frameHeight = m_images.frame(stored, 1)->height;
+    const long long width = command.sourceWidth > 0 ? command.sourceWidth : frameWidth;
+    const long long height = command.sourceHeight > 0 ? command.sourceHeight : frameHeight;
     const long long fromX = command.offsetX, fromY = command.offsetY, x = command.sourceX, y = command.sourceY;
-    if (fromX < 0 || fromY < 0 || x < 0 || y < 0 || fromX + width > source->width || fromY + height > source->height
-        || x + width > target->width || y + height > target->height) {
+    if (fromX < 0 || fromY < 0 || x < 0 || y < 0 || fromX + width > frameWidth || fromY + height > frameHeight
+        || x + width > frameWidth || y + height > frameHeight) {
         kittyReply(command, "EINVAL:the rectangle is out of bounds");
         return;
     }

@@ -283,10 +283,9 @@ void TerminalEmulator::kittyPut(const KittyGraphicsCommand &command, std::uint32
     if (!placed)
         return;
     rememberKittyPlacement(placed, {id, command.placement, command.z});
-    m_screen.placeImage(placed, placement.columns, placement.rows,
-                        command.cursorMovement == 1 ? TerminalScreen::ImageCursor::Unmoved
-                                                    : TerminalScreen::ImageCursor::Right,
-                        command.z < 0);
+    placeImageCells(placed, placement.columns, placement.rows,
+                    command.cursorMovement == 1 ? TerminalScreen::ImageCursor::Unmoved : TerminalScreen::ImageCursor::Right,
+                    command.z < 0);
     if (command.action == 'p')
         kittyReply(command, "OK");
 }

@@ -37,6 +37,7 @@ std::size_t TerminalEmulator::feedUntilPictureWork(std::string_view bytes)
     const std::int64_t screenful = std::int64_t(m_screen.size().columns) * m_screen.size().rows;
     m_repeatBudget = std::min(m_repeatBudget + grant, std::max(screenful, grant));
     m_pictureBudget = pictureBudgetPerFeed;
+    m_cellBudget = cellsPerStep;
     const std::size_t taken = m_parser.feed(bytes);
     // Bytes left for later are granted again when they come.
     const std::int64_t untaken = std::int64_t(bytes.size() - taken) * limits::repeatCellsPerByte;
@@ -87,6 +88,14 @@ bool TerminalEmulator::takePictureBudget(std::size_t pixels)
     if (pixels > m_pictureBudget)
         return false;
     m_pictureBudget -= pixels;
+    return true;
+}
+
+bool TerminalEmulator::takePictureCells(std::size_t cells)
+{
+    if (cells > m_cellBudget)
+        return false;
+    m_cellBudget -= cells;
     return true;
 }
 

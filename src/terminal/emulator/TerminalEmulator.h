@@ -152,19 +152,37 @@ private:
     // and may touch only what it holds; `apply` (may be empty) runs under it until it returns
     // true, each call a bounded step. The last step may defer more work.
     void deferPictureWork(std::function<void()> decode, std::function<bool()> apply);
-    // Pixels of frame editing a feed may still do at once; true (and counted) when `pixels`
-    // fit, else the edit is to be done in steps.
+    // Pixels of frame editing, and cells of placements, a feed may still do at once; true (and
+    // counted) when they fit, else the work is to be done in steps.
     bool takePictureBudget(std::size_t pixels);
-    // Shows a decoded Sixel picture, the cursor after it where DEC terminals and xterm put it.
-    void showSixel(std::shared_ptr<const TerminalImage> image, int lastBandTop, int bandHeight);
+    bool takePictureCells(std::size_t cells);
+    // Cells a step of a placement fills.
+    static constexpr std::size_t cellsPerStep = 16384;
+    // A decoded Sixel picture: its pixels, the size its raster attributes declared, its
+    // background, and where its last band of sixels began.
+    struct SixelPicture {
+        std::shared_ptr<const TerminalImage> image;
+        int declaredWidth = 0, declaredHeight = 0;
+        std::uint32_t background = 0;
+        int lastBandTop = 0;
+        int bandHeight = 6;
+    };
+    // Shows it, the cursor after it where DEC terminals and xterm put it.
+    void showSixel(SixelPicture picture);
     void graphicsAttribute(const VtSequence &sequence);  // XTSMGRAPHICS
     // The kitty keyboard protocol's flag stack: CSI > u push, CSI < u pop, CSI = u set, CSI ? u query.
     void keyboardFlagsCommand(const VtSequence &sequence);
     void updateKeyboardFlags();
     // Keeps a decoded picture and shows it at the cursor, drawn at the given size in pixels
-    // (its own size unless given), over at most the screen's columns.
+    // (its own size unless given), over at most the screen's columns; its box takes the
+    // backdrop's size too, shown in `backdropColor` under it.
     void showImage(std::shared_ptr<const TerminalImage> image, TerminalScreen::ImageCursor after,
-                   std::optional<PixelRect> drawn = std::nullopt);
+                   std::optional<PixelRect> drawn = std::nullopt, PixelRect backdrop = {}, std::uint32_t backdropColor = 0,
+                   std::function<void()> then = {});
+    // Fills the placement's box of cells from the cursor: at once within this feed's budget of
+    // cells, else row by row in steps (picture work); `then` follows the last row.
+    void placeImageCells(std::uint32_t placed, int columns, int rows, TerminalScreen::ImageCursor after, bool underText,
+                         std::function<void()> then = {});
     void apcDispatch(std::string_view payload) override;
     std::size_t oscCapacity(std::string_view head) const override;
     void inlineImageCommand(std::string_view arguments);  // OSC 1337
@@ -269,6 +287,7 @@ private:
     };
     std::unique_ptr<PictureWork> m_pictureWork;
     std::size_t m_pictureBudget = 0;
+    std::size_t m_cellBudget = 0;
     KittyGraphicsState m_kitty;
     // Kitty keyboard flags pushed on the main and the alternate screen, newest last.
     std::array<std::vector<int>, 2> m_keyboardStacks;

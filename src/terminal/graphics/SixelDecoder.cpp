@@ -157,17 +157,13 @@ void SixelDecoder::endCommand()
     case Command::Raster: {
         // Pan;Pad is the pixel's height to width; Ph;Pv the picture's size, which only ever
         // grows what is painted (an unpainted declared area takes the background). Nothing is
-        // allocated for it here: a few bytes may declare the largest picture there is.
+        // allocated for it: a few bytes may declare the largest picture there is.
         const int pan = m_params[0], pad = m_params[1];
         if (m_paramCount >= 2 && pan > 0 && pad > 0 && m_x == 0 && m_band == 0)
             m_aspect = std::clamp((pan + pad / 2) / pad, 1, 10);
         if (m_paramCount >= 4 && m_params[2] > 0 && m_params[3] > 0) {
-            const int width = std::min(m_params[2], m_maxWidth);
-            const int height = std::min(m_params[3], m_maxHeight);
-            if (std::size_t(width) * std::size_t(height) <= m_maxPixels) {
-                m_declaredWidth = std::max(m_declaredWidth, width);
-                m_declaredHeight = std::max(m_declaredHeight, height);
-            }
+            m_declaredWidth = std::max(m_declaredWidth, std::min(m_params[2], m_maxWidth));
+            m_declaredHeight = std::max(m_declaredHeight, std::min(m_params[3], m_maxHeight));
         }
         break;
     }
@@ -222,29 +218,20 @@ TerminalImage SixelDecoder::finish()
     if (m_command != Command::None)
         endCommand();
     TerminalImage image;
-    int width = m_width, height = m_height;
-    // A declared size that does not fit beside what was painted is left out, as it would
-    // have been had it come last.
-    if (std::size_t(std::max(width, m_declaredWidth)) * std::size_t(std::max(height, m_declaredHeight)) <= m_maxPixels) {
-        width = std::max(width, m_declaredWidth);
-        height = std::max(height, m_declaredHeight);
-    }
-    if (width <= 0 || height <= 0)
+    if (m_width <= 0 || m_height <= 0)
         return image;
-    image.width = width;
-    image.height = height;
-    const std::uint32_t background = m_transparent ? 0 : m_palette[0];
-    image.pixels.assign(std::size_t(width) * std::size_t(height), background);
-    const int paintedWidth = std::min(m_width, width);
-    for (int y = 0; y < std::min(m_height, height); ++y) {
+    image.width = m_width;
+    image.height = m_height;
+    image.pixels.resize(std::size_t(m_width) * std::size_t(m_height));
+    const std::uint32_t background = backgroundColor();
+    for (int y = 0; y < m_height; ++y) {
         const std::uint32_t *from = m_pixels.data() + std::size_t(y) * std::size_t(m_capacityWidth);
-        std::uint32_t *to = image.pixels.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < paintedWidth; ++x)
-            if (from[x])
-                to[x] = from[x];
+        std::uint32_t *to = image.pixels.data() + std::size_t(y) * std::size_t(m_width);
+        for (int x = 0; x < m_width; ++x)
+            to[x] = from[x] ? from[x] : background;
     }
     m_pixels = {};
-    m_capacityWidth = m_capacityHeight = m_width = m_height = m_declaredWidth = m_declaredHeight = 0;
+    m_capacityWidth = m_capacityHeight = m_width = m_height = 0;
     return image;
 }
 

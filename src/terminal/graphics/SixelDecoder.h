@@ -28,9 +28,15 @@ public:
     SixelDecoder(int backgroundSelect, std::size_t maxBytes, int maxWidth = maxSide, int maxHeight = maxSide);
 
     void feed(std::string_view data);
-    // The picture so far (null when nothing was painted and no size was given): what was
-    // painted, within the size the raster attributes declared when that is larger.
+    // The picture so far: what was painted, unpainted pixels within it in the background
+    // (null when nothing was painted). A larger size the raster attributes declared is not
+    // in it: declaredWidth() and declaredHeight() tell it, for the background to be shown
+    // there without pixels of its own.
     TerminalImage finish();
+    int declaredWidth() const { return m_declaredWidth; }
+    int declaredHeight() const { return m_declaredHeight; }
+    // The colour unpainted pixels take (0, clear, when the background is transparent).
+    std::uint32_t backgroundColor() const { return m_transparent ? 0 : m_palette[0]; }
     // Where the last band of sixels began, in pixel rows from the top, and how tall a band
     // is: terminals move the text cursor along as bands advance.
     int lastBandTop() const { return m_band; }

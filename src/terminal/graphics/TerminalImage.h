@@ -39,6 +39,11 @@ struct ImagePlacement {
     int cellHeight = 0;
     PixelRect source;
     PixelRect target;
+    // A colour (0xAARRGGBB; none when its alpha is 0) the box shows under the picture over
+    // `backdrop`, in the box's pixels: the declared size of a Sixel picture beyond what it
+    // painted, in its background colour, costs no pixels of its own.
+    std::uint32_t backdropColor = 0;
+    PixelRect backdrop;
     // Stacking: pictures below zero lie under the text, and below `underBackgrounds` under the
     // coloured backgrounds of cells too; higher ones are drawn over lower ones.
     int z = 0;

@@ -5,7 +5,8 @@
 
 namespace terminal {
 
-void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText)
+void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText,
+                                int fromRow, int toRow)
 {
     if (placement == 0 || columns <= 0 || rows <= 0)
         return;
@@ -15,7 +16,7 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
     const int left = m_cursor.column;
     const int width = std::min(columns, m_size.columns - left);
     rows = std::min({rows, maxImageRows, maxImageCells / width});
-    for (int r = 0; r < rows; ++r) {
+    for (int r = std::max(fromRow, 0); r < std::min(rows, toRow); ++r) {
         if (r > 0) {
             if (scroll)
                 index();
@@ -40,6 +41,10 @@ void TerminalScreen::placeImage(std::uint32_t placement, int columns, int rows, 
         row.noteWritten(left + width);
     }
     m_lastValid = false;
+    if (toRow < rows) {
+        m_cursor.column = left;  // the rows after come from here
+        return;
+    }
     switch (after) {
     case ImageCursor::LastRow:
         m_cursor.column = left;

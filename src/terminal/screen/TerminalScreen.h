@@ -133,7 +133,11 @@ public:
     // screen, unless the cursor stays.
     // Under the text, the picture takes no cells: it lies beneath them (text printed or erased
     // over it leaves it) until its rows are cleared.
-    void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText = false);
+    // A large box may be placed in pieces: rows [fromRow, toRow) of it, each piece from where
+    // the one before left the cursor (on its last row, at the box's left column); the cursor
+    // goes where `after` says once the last row is placed.
+    void placeImage(std::uint32_t placement, int columns, int rows, ImageCursor after, bool underText = false,
+                    int fromRow = 0, int toRow = maxImageRows);
     // Scrolls the region up `count` rows (into the history from the top of the screen) and
     // moves the cursor up with its line, as sixel bands do when they reach the last row.
     // Nothing happens while the cursor is outside the region.

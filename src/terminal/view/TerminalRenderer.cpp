@@ -209,9 +209,22 @@ void TerminalRenderer::paintImageRun(QPainter &painter, ImageStore &images, std:
         return;
     images.markShown(placementId);
     const int cw = m_metrics.width, ch = m_metrics.height;
-    // The run's box in the placement's pixels, cut to where the picture is drawn.
+    // The run's box in the placement's pixels, and placement pixels to view pixels: cells may
+    // have changed size since it was placed.
     const QRectF box(column * placement->cellWidth, row * placement->cellHeight, count * placement->cellWidth,
                      placement->cellHeight);
+    const double fx = double(cw) / placement->cellWidth, fy = double(ch) / placement->cellHeight;
+    const auto inView = [&](const QRectF &part) {
+        return QRectF(start * cw + (part.x() - box.x()) * fx, y + (part.y() - box.y()) * fy, part.width() * fx,
+                      part.height() * fy);
+    };
+    if (placement->backdropColor >> 24) {
+        const PixelRect &b = placement->backdrop;
+        const QRectF part = box.intersected(QRectF(b.x, b.y, b.width, b.height));
+        if (!part.isEmpty())
+            painter.fillRect(inView(part), QColor::fromRgba(placement->backdropColor));
+    }
+    // The box cut to where the picture is drawn.
     const PixelRect &t = placement->target;
     const QRectF part = box.intersected(QRectF(t.x, t.y, t.width, t.height));
     if (part.isEmpty())
@@ -220,10 +233,7 @@ void TerminalRenderer::paintImageRun(QPainter &painter, ImageStore &images, std:
     const double sx = double(s.width) / t.width, sy = double(s.height) / t.height;
     const QRectF source(s.x + (part.x() - t.x) * sx, s.y + (part.y() - t.y) * sy, part.width() * sx,
                         part.height() * sy);
-    // Placement pixels to view pixels: cells may have changed size since it was placed.
-    const double fx = double(cw) / placement->cellWidth, fy = double(ch) / placement->cellHeight;
-    const QRectF target(start * cw + (part.x() - box.x()) * fx, y + (part.y() - box.y()) * fy, part.width() * fx,
-                        part.height() * fy);
+    const QRectF target = inView(part);
     const QImage pixels(reinterpret_cast<const uchar *>(image->pixels.data()), image->width, image->height,
                         image->width * 4, QImage::Format_ARGB32);
     const bool scaled = std::abs(target.width() - source.width()) > 0.5 || std::abs(target.height() - source.height()) > 0.5;

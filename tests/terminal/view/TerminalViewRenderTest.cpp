@@ -93,6 +93,33 @@ TEST(TerminalViewRender, APictureShowsInItsCellsScrollsWithTheTextAndGoesWithACl
     EXPECT_EQ(colourAt(3, 1), background);
 }
 
+// A Sixel picture that declares more than it paints shows its background colour (register 0,
+// black here) over the rest of the declared size, or nothing there when its background is
+// transparent.
+TEST(TerminalViewRender, TheDeclaredSizeOfASixelPictureShowsItsBackground)
+{
+    RenderFixture f;
+    const QSize cell = f.view.cellSize();
+    auto colourAt = [&](int column, int row) {
+        return grab(f.view).pixelColor(column * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2).rgb();
+    };
+    const QRgb red = QColor(255, 0, 0).rgb(), black = QColor(0, 0, 0).rgb(), background = QColor(10, 10, 10).rgb();
+    const std::string declared = "\"1;1;" + std::to_string(3 * cell.width()) + ';' + std::to_string(2 * cell.height());
+    // Red over the picture's first cell only.
+    std::string painted = "#0;2;0;0;0#1;2;100;0;0";
+    for (int y = 0; y < cell.height(); y += 6)
+        painted += (y ? "-!" : "!") + std::to_string(cell.width()) + char('?' + (1 << std::min(6, cell.height() - y)) - 1);
+    f.feed("\x1B[?25l\x1B[2;3H\x1BP0;0q" + declared + painted + "\x1B\\");
+    EXPECT_EQ(colourAt(2, 1), red);
+    EXPECT_EQ(colourAt(4, 1), black);
+    EXPECT_EQ(colourAt(3, 2), black);
+    EXPECT_EQ(colourAt(5, 1), background);
+    f.feed("\x1B[2J\x1B[2;3H\x1BP0;1q" + declared + painted + "\x1B\\");
+    EXPECT_EQ(colourAt(2, 1), red);
+    EXPECT_EQ(colourAt(4, 1), background);
+    EXPECT_EQ(colourAt(3, 2), background);
+}
+
 // A picture of 2 x 2 cells, one colour per cell (red, green / blue, white), sent to be shown by
 // placeholder characters; the characters name it by their colour and their cells by marks.
 TEST(TerminalViewRender, PlaceholderCharactersShowTheCellsOfTheirVirtualPicture)

@@ -93,7 +93,8 @@ public:
     // thread, it is parsed once that output is.
     void feed(const QByteArray &bytes);
     // Parses here, now, the output still waiting for the output thread and hands on its
-    // events, so that what this thread does next comes after every byte handed over before.
+    // events, so that what this thread does next comes after every byte handed over before
+    // (but for a picture the thread decodes, and what follows it: as if that came later).
     void finishOutput();
     // A local status line: shown as if the program wrote it, never sent anywhere.
     void feedText(const QString &text);
@@ -155,8 +156,8 @@ public:
     QString markedText() const { return m_preedit; }
     bool hasMarkedText() const { return !m_preedit.isEmpty(); }
 
-    // Reads the process's output where it stands in the stream, just before the engine parses
-    // it, and returns what to do with that on this thread (or nothing). It is called on this
+    // Reads the process's output where it stands in the stream, as the engine takes it, and
+    // returns what to do with that on this thread (or nothing). It is called on this
     // thread for output fed at once, and what it returns runs there and then; for output
     // handed to the output thread it is called there, under the engine lock, so it must touch
     // nothing of this thread's, and what it returns runs here before the engine's events of
@@ -174,8 +175,9 @@ public:
     // flood's backlog on this thread. True when something was still waiting.
     bool readEngineAsItStands(const std::function<void(const TerminalEmulator &)> &read) const;
 
-    // The engine with all output handed over so far parsed. Use it before control returns to
-    // the event loop, which may hand the output thread more.
+    // The engine with all output handed over so far parsed, up to a picture the output thread
+    // is still decoding (pictures are never decoded on this thread); the engine is this
+    // thread's until control returns to the event loop, so use it before then.
     TerminalEmulator &emulator()
     {
         catchUpEngine();
@@ -266,8 +268,9 @@ private:
     // Keeps the engine lock until the event loop turns while the output thread still has
     // work, so that what emulator() returned stays this thread's meanwhile.
     void holdEngineUntilIdle() const;
-    // Feeds the rest of the output thread's queue on this thread and applies what the output
-    // reader read; the engine's events follow from the event loop.
+    // Feeds the rest of the output thread's queue on this thread (up to picture work, which
+    // stays the thread's) and applies what the output reader read; the engine's events follow
+    // from the event loop.
     void catchUpEngine() const;
     // Runs what the output reader read, in order; not again from inside one of them.
     void applyReadOutput() const;

@@ -22,7 +22,7 @@ QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind
     // to repair it.
     QStringList details;
     if (const std::optional<SSHRouteDiagnosticContext> route = SSHRouteDiagnosticAnalyzer::analyze(profile, output))
-        details.append(route->message());
+        details.append(route->message(kind));
     details.append(localizedSuggestion(kind));
     if (const std::optional<SSHRouteProbeGuide> guide = SSHRouteProbeGuideBuilder::guide(profile, kind)) {
         if (const std::optional<QString> probes = guide->message())

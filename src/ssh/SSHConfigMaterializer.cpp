@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
+#include <QCryptographicHash>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -64,7 +65,20 @@ QString configFilePath(const SSHConnectionProfile &profile)
 
 QString controlSocketDirectory() { return QStringLiteral("/tmp/twssh-") + QString::number(getuid()); }
 
-QString launchControlPath() { return controlSocketDirectory() + QStringLiteral("/cm-%C"); }
+QString launchControlPath(const SSHConnectionProfile &profile)
+{
+    // note: control-path-key. A master serves one profile as it was when the master opened:
+    // two profiles that reach the same account (one with the right key, one with a wrong
+    // one) never share a connection, and a profile edited while its master lingers does not
+    // go on through it. ssh's own %C hashes only host, port and user, and a socket name that
+    // held both the id and %C would be longer than the 107 bytes a socket path may have
+    // (ssh adds 17 while it opens the master).
+    const SSHConnectionProfile clean = profile.normalized();
+    const QByteArray digest =
+        QCryptographicHash::hash(configText(clean, hostAliases(clean), QString()).toUtf8(), QCryptographicHash::Sha256);
+    return controlSocketDirectory() + QStringLiteral("/cm-") + clean.id.toString(QUuid::WithoutBraces).toLower()
+           + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(16));
+}
 
 QString sshExecutable()
 {
@@ -129,7 +143,7 @@ std::optional<SSHLaunchDescriptor> launchDescriptor(const SSHConnectionProfile &
         return std::nullopt;
     const QString path = configFilePath(clean);
     const SSHHostAliases aliases = hostAliases(clean);
-    if (!writeConfig(path, configText(clean, aliases, launchControlPath()), error))
+    if (!writeConfig(path, configText(clean, aliases, launchControlPath(clean)), error))
         return std::nullopt;
     return SSHLaunchDescriptor{sshExecutable(),
                                {QStringLiteral("-tt"), QStringLiteral("-F"), path, aliases.targetAlias},
@@ -168,7 +182,7 @@ SSHConfigPreview preview(const SSHConnectionProfile &profile)
     const SSHConnectionProfile clean = profile.normalized();
     const SSHHostAliases aliases = hostAliases(clean);
     SSHConfigPreview result;
-    result.config = configText(clean, aliases, launchControlPath());
+    result.config = configText(clean, aliases, launchControlPath(clean));
     result.configPath = configFilePath(clean);
     result.targetAlias = aliases.targetAlias;
     result.hostBlockCount = static_cast<int>(clean.jumpHosts.size()) + 1;

@@ -35,8 +35,9 @@ QString configDirectory();
 QString configFilePath(const SSHConnectionProfile &profile);
 // "/tmp/twssh-<uid>"; nothing is created.
 QString controlSocketDirectory();
-// The control socket folder followed by "cm-%C".
-QString launchControlPath();
+// The control socket folder followed by "cm-", the profile's id and a digest of its
+// configuration: each profile has masters of its own.
+QString launchControlPath(const SSHConnectionProfile &profile);
 // The ssh client: "ssh" on PATH, else /usr/bin/ssh.
 QString sshExecutable();
 

@@ -21,6 +21,8 @@ QString rawValue(SSHConnectionIssueKind kind)
     case SSHConnectionIssueKind::connectionRefused: return QStringLiteral("connectionRefused");
     case SSHConnectionIssueKind::tooManyAuthenticationFailures: return QStringLiteral("tooManyAuthenticationFailures");
     case SSHConnectionIssueKind::portForwardFailure: return QStringLiteral("portForwardFailure");
+    case SSHConnectionIssueKind::hostNameNotResolved: return QStringLiteral("hostNameNotResolved");
+    case SSHConnectionIssueKind::hostKeyUnknown: return QStringLiteral("hostKeyUnknown");
     }
     return {};
 }
@@ -28,7 +30,7 @@ QString rawValue(SSHConnectionIssueKind kind)
 bool isAuthenticationOrSecurityFailure(SSHConnectionIssueKind kind)
 {
     return kind == SSHConnectionIssueKind::permissionDenied || kind == SSHConnectionIssueKind::hostKeyVerificationFailed
-        || kind == SSHConnectionIssueKind::tooManyAuthenticationFailures;
+        || kind == SSHConnectionIssueKind::hostKeyUnknown || kind == SSHConnectionIssueKind::tooManyAuthenticationFailures;
 }
 
 QString localizedTitle(SSHConnectionIssueKind kind) { return lookup(kind, ".title"); }
@@ -40,5 +42,6 @@ QList<SSHConnectionIssueKind> allCases<SSHConnectionIssueKind>()
 {
     return {SSHConnectionIssueKind::permissionDenied,   SSHConnectionIssueKind::hostKeyVerificationFailed,
             SSHConnectionIssueKind::connectionTimedOut, SSHConnectionIssueKind::connectionRefused,
-            SSHConnectionIssueKind::tooManyAuthenticationFailures, SSHConnectionIssueKind::portForwardFailure};
+            SSHConnectionIssueKind::tooManyAuthenticationFailures, SSHConnectionIssueKind::portForwardFailure,
+            SSHConnectionIssueKind::hostNameNotResolved, SSHConnectionIssueKind::hostKeyUnknown};
 }

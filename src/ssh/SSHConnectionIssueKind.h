@@ -10,10 +10,15 @@ enum class SSHConnectionIssueKind {
     connectionRefused,
     tooManyAuthenticationFailures,
     portForwardFailure,
+    // A host name of the route that does not resolve.
+    hostNameNotResolved,
+    // The server's host key is not recorded yet and nobody accepted it (no terminal to ask,
+    // strict checking, or the user said no); a changed key is hostKeyVerificationFailed.
+    hostKeyUnknown,
 };
 
 QString rawValue(SSHConnectionIssueKind kind);
-// Refused logins and changed host keys: trying again cannot help until the user acts.
+// Refused logins and host keys not verified: trying again cannot help until the user acts.
 bool isAuthenticationOrSecurityFailure(SSHConnectionIssueKind kind);
 // "ssh.diagnostic.<raw value>.title", ".summary" and ".suggestion", looked up.
 QString localizedTitle(SSHConnectionIssueKind kind);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ssh/SSHConnectionIssueKind.h"
 #include "ssh/SSHRouteDiagnosticStepKind.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ struct SSHRouteDiagnosticContext {
 
     bool operator==(const SSHRouteDiagnosticContext &) const = default;
 
-    // The hop, the route and (when there is one) the evidence, one line each.
-    QString message() const;
+    // The hop and what happened there (when the issue is known), the route and (when there is
+    // one) the evidence, one line each.
+    QString message(std::optional<SSHConnectionIssueKind> issue = std::nullopt) const;
 };

@@ -95,7 +95,9 @@ SSHRouteDiagnosticStepResult interpretConfig(const SSHRouteDiagnosticPlanStep &s
 SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, const QString &output,
                                               const QString &lowered, const QStringList &lines)
 {
-    if (exitStatus == 0 || lowered.contains(QLatin1String("debug1: exit status 0"))) {
+    // Through a master ssh learns the status from it and says so in its own words.
+    if (exitStatus == 0 || lowered.contains(QLatin1String("debug1: exit status 0"))
+        || lowered.contains(QLatin1String("received exit status from master 0"))) {
         std::optional<QString> evidence;
         for (const QString &marker : verboseSuccessMarkers()) {
             evidence = firstLineContaining(lines, marker);
@@ -108,11 +110,11 @@ SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, 
         std::optional<QString> evidence = firstLine(lines, verboseIssuePatterns(*kind));
         if (!evidence && !lines.isEmpty())
             evidence = lines.first();
+        if (kind == SSHConnectionIssueKind::hostNameNotResolved)
+            return result(Status::failed, "ssh.route_result.verbose.unresolved", evidence);
         return {Status::failed, L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"), localizedTitle(*kind)),
                 evidence};
     }
-    if (const std::optional<QString> line = firstLine(lines, verboseResolutionPatterns()))
-        return result(Status::failed, "ssh.route_result.verbose.unresolved", line);
     if (const std::optional<QString> line = firstLine(lines, verboseUnreachablePatterns()))
         return result(Status::failed, "ssh.route_result.verbose.unreachable", line);
     return fallbackResult(QStringLiteral("ssh.route_result.verbose.failed"), exitStatus, lines);
@@ -181,8 +183,9 @@ const QStringList &configSuccessPatterns()
 
 const QStringList &verboseSuccessMarkers()
 {
-    static const QStringList table{QStringLiteral("debug1: exit status 0"), QStringLiteral("authenticated to"),
-                                   QStringLiteral("entering interactive session")};
+    static const QStringList table{QStringLiteral("debug1: exit status 0"),
+                                   QStringLiteral("received exit status from master 0"),
+                                   QStringLiteral("authenticated to"), QStringLiteral("entering interactive session")};
     return table;
 }
 
@@ -197,7 +200,12 @@ const QStringList &verboseIssuePatterns(SSHConnectionIssueKind kind)
     static const QStringList forward{QStringLiteral("cannot listen to port"), QStringLiteral("port forwarding failed"),
                                      QStringLiteral("channel_setup_fwd_listener"),
                                      QStringLiteral("administratively prohibited")};
+    static const QStringList unresolved = verboseResolutionPatterns();
+    static const QStringList unknownHostKey{QStringLiteral("host key is known for"),
+                                            QStringLiteral("host key verification failed")};
     switch (kind) {
+    case SSHConnectionIssueKind::hostNameNotResolved: return unresolved;
+    case SSHConnectionIssueKind::hostKeyUnknown: return unknownHostKey;
     case SSHConnectionIssueKind::permissionDenied: return permissionDenied;
     case SSHConnectionIssueKind::hostKeyVerificationFailed: return hostKey;
     case SSHConnectionIssueKind::connectionTimedOut: return timedOut;

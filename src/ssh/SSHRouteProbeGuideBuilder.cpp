@@ -26,10 +26,13 @@ QString configCheckCommand(const QString &configPath, const QString &alias)
            + singleQuotedShellWord(alias);
 }
 
+// note: probe-no-sharing. A probe connects on its own, never through a master that a tab or
+// another profile opened (it would pass whatever the profile's own key and host key say),
+// and opens none that would outlive it.
 QString verboseCommand(const QString &configPath, const QString &alias)
 {
-    return QStringLiteral("ssh -vvv -F ") + singleQuotedShellWord(configPath) + QLatin1Char(' ')
-           + singleQuotedShellWord(alias) + QStringLiteral(" true");
+    return QStringLiteral("ssh -vvv -o ControlMaster=no -o ControlPath=none -F ") + singleQuotedShellWord(configPath)
+           + QLatin1Char(' ') + singleQuotedShellWord(alias) + QStringLiteral(" true");
 }
 
 QString lookupTitle(const QString &host) { return L10n::format(QStringLiteral("ssh.route_probe.dns"), host); }
@@ -106,7 +109,9 @@ std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile, 
     result.steps.append({SSHRouteDiagnosticProbeKind::generatedConfig, L10n::string(QStringLiteral("ssh.route_probe.config")),
                          configCheckCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), clean.host,
                          clean.port, targetAlias, true});
-    if (issue != SSHConnectionIssueKind::hostKeyVerificationFailed) {
+    // A probe has no terminal to accept a host key on, so with a host key not verified a
+    // verbose connection would only stop at the same place.
+    if (issue != SSHConnectionIssueKind::hostKeyVerificationFailed && issue != SSHConnectionIssueKind::hostKeyUnknown) {
         for (const RouteStep &hop : hops)
             add(SSHRouteDiagnosticProbeKind::verboseRoute, verboseTitle(hop), verboseCommand(configPath, hop.alias), hop,
                 hop.port);

@@ -4,6 +4,7 @@
 #include "LoopbackSSHServer.h"
 #include "TestPorts.h"
 #include "preferences/L10n.h"
+#include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHDisconnectReasonKind.h"
 
 #include <gtest/gtest.h>
@@ -161,8 +162,29 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     // It names the failing hop and offers the route's probes.
     EXPECT_EQ(occurrences(tab, L10n::string(QStringLiteral("ssh.route_probe.title"))), 3);
     EXPECT_TRUE(screen.contains(QStringLiteral("nc -vz -w 5 '127.0.0.1' %1").arg(closedPort))) << screen.toStdString();
-    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target"), QStringLiteral("loopback"),
-                                             QStringLiteral("127.0.0.1"), closedPort)));
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target.connectionRefused"),
+                                             QStringLiteral("loopback"), QStringLiteral("127.0.0.1"), closedPort)));
+}
+
+// A host name that does not resolve is diagnosed like every other failure, below ssh's own
+// line and before the reconnect that the policy still allows (the name service may be back).
+TEST_F(SSHReconnectTest, ANameThatDoesNotResolveIsDiagnosedBeforeAnyReconnect)
+{
+    SSHConnectionProfile nowhere = profile(port);
+    nowhere.name = QStringLiteral("nowhere");
+    nowhere.host = QStringLiteral("nonexistent.invalid");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(nowhere));
+    const QString scheduled = scheduledLine(SSHDisconnectReasonKind::networkInterrupted, 1, 2, 1);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduled); })) << text(tab).toStdString();
+    const QString screen = text(tab);
+    const qsizetype diagnosis = screen.indexOf(localizedTitle(SSHConnectionIssueKind::hostNameNotResolved));
+    ASSERT_GE(diagnosis, 0) << screen.toStdString();
+    EXPECT_LT(screen.indexOf(QStringLiteral("Could not resolve hostname nonexistent.invalid")), diagnosis);
+    EXPECT_LT(diagnosis, screen.indexOf(scheduled));
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target.hostNameNotResolved"),
+                                             QStringLiteral("nowhere"), QStringLiteral("nonexistent.invalid"), port)))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains(QStringLiteral("getent ahosts 'nonexistent.invalid'"))) << screen.toStdString();
 }
 
 TEST_F(SSHReconnectTest, AWrongKeyAndAChangedHostKeyStopWithoutRetrying)
@@ -172,6 +194,10 @@ TEST_F(SSHReconnectTest, AWrongKeyAndAChangedHostKeyStopWithoutRetrying)
         HostedTab tab(TerminalLaunchConfiguration::ssh(profile(port, {}, newKey(QStringLiteral("wrong_key")))));
         ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << text(tab).toStdString();
         EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::permissionDenied)), 1) << text(tab).toStdString();
+        // The server answered: the hop line says it refused the login.
+        EXPECT_TRUE(text(tab).contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target.permissionDenied"),
+                                                    QStringLiteral("loopback"), QStringLiteral("127.0.0.1"), port)))
+            << text(tab).toStdString();
         EXPECT_TRUE(text(tab).contains(L10n::format(
             QStringLiteral("ssh.reconnect.stopped_with_reason"),
             localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))));
@@ -191,11 +217,52 @@ TEST_F(SSHReconnectTest, AWrongKeyAndAChangedHostKeyStopWithoutRetrying)
     ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << text(tab).toStdString();
     const QString screen = text(tab);
     EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::hostKeyVerificationFailed)), 1) << screen.toStdString();
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target.hostKeyVerificationFailed"),
+                                             QStringLiteral("loopback"), QStringLiteral("127.0.0.1"), port)))
+        << screen.toStdString();
     // The repair hint names the file ssh found the old key in.
     EXPECT_TRUE(screen.contains(QStringLiteral("ssh-keygen -f '") + knownHosts + QStringLiteral("' -R")))
         << screen.toStdString();
     EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"),
                                              localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))));
+}
+
+// Runs "ssh -O <command>" for the profile's own configuration: whether its master answered.
+bool controlMaster(const SSHConnectionProfile &profile, const QString &command)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    QProcess ssh;
+    ssh.setProcessChannelMode(QProcess::MergedChannels);
+    ssh.start(SSHConfigMaterializer::sshExecutable(), {"-O", command, "-F", SSHConfigMaterializer::configFilePath(clean),
+                                                       SSHConfigMaterializer::hostAliases(clean).targetAlias});
+    return ssh.waitForFinished(60000) && ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0;
+}
+
+// Two profiles for one account, the first with the right key and the second with a wrong
+// one, both reusing their connections: the second tab's login is refused rather than carried
+// through the master the first tab opened.
+TEST_F(SSHReconnectTest, AProfileNeverLogsInThroughAnotherProfilesConnection)
+{
+    SSHConnectionProfile loop = profile(port);
+    loop.name = QStringLiteral("loop");
+    loop.connectionReuseEnabled = true;
+    SSHConnectionProfile badkey = loop;
+    badkey.id = QUuid::createUuid();
+    badkey.name = QStringLiteral("badkey");
+    badkey.identityFiles = {servers.strangerKey()};
+
+    HostedTab first(TerminalLaunchConfiguration::ssh(loop));
+    ASSERT_TRUE(waitFor([&] { return startupDone(first); })) << text(first).toStdString();
+    // The first tab's own connection is shared, as its profile asks.
+    EXPECT_TRUE(controlMaster(loop, QStringLiteral("check")));
+
+    HostedTab second(TerminalLaunchConfiguration::ssh(badkey));
+    ASSERT_TRUE(waitFor([&] { return second.session->state().exited; })) << text(second).toStdString();
+    EXPECT_EQ(occurrences(second, localizedTitle(SSHConnectionIssueKind::permissionDenied)), 1)
+        << text(second).toStdString();
+    EXPECT_EQ(second.session->state(), TerminalSession::State::exitedWith(255));
+    EXPECT_FALSE(controlMaster(badkey, QStringLiteral("check")));
+    controlMaster(loop, QStringLiteral("exit"));
 }
 
 TEST_F(SSHReconnectTest, ARemoteCommandsPermissionDeniedIsNoLoginFailureAndAKilledSessionIsNotRetried)

@@ -19,7 +19,7 @@ LoopbackSSHServers::LoopbackSSHServers()
         m_problem = QStringLiteral("sshd is not installed");
         return;
     }
-    for (const char *name : {"host_key", "client_key"}) {
+    for (const char *name : {"host_key", "client_key", "stranger_key"}) {
         if (!run(QStringLiteral("ssh-keygen"), {"-q", "-t", "ed25519", "-N", "", "-C", "", "-f",
                                                  m_folder.filePath(QString::fromLatin1(name))}))
             return;
@@ -84,7 +84,7 @@ bool LoopbackSSHServers::waitForPort(quint16 port, int timeoutMs)
     return false;
 }
 
-quint16 LoopbackSSHServers::start()
+quint16 LoopbackSSHServers::start(const QString &forcedCommand)
 {
     if (!m_problem.isEmpty())
         return 0;
@@ -111,6 +111,8 @@ quint16 LoopbackSSHServers::start()
                        .arg(port)
                        .arg(m_folder.path())
                        .toUtf8());
+        if (!forcedCommand.isEmpty())
+            file.write("ForceCommand " + forcedCommand.toUtf8() + '\n');
         file.close();
         // The log goes to a file: a pipe nobody drains would stall a chatty server.
         Server server{port, std::make_unique<QProcess>(), m_folder.filePath(QStringLiteral("sshd_%1.log").arg(port))};

@@ -21,12 +21,15 @@ public:
     // Empty when the servers can be used; otherwise why not (for the test to report).
     QString problem() const { return m_problem; }
 
-    // Starts one more server and returns its port (0 on failure, with problem() set).
-    quint16 start();
+    // Starts one more server and returns its port (0 on failure, with problem() set). With a
+    // forced command, every session runs it in place of the user's login shell.
+    quint16 start(const QString &forcedCommand = {});
     // The server's log so far (debug level 1).
     QString log(quint16 port);
 
     QString clientKey() const { return m_folder.filePath(QStringLiteral("client_key")); }
+    // A client key that no server accepts.
+    QString strangerKey() const { return m_folder.filePath(QStringLiteral("stranger_key")); }
     QString knownHosts() const { return m_folder.filePath(QStringLiteral("known_hosts")); }
     QString folder() const { return m_folder.path(); }
     static QString userName();

@@ -203,7 +203,37 @@ TEST(SSHMaterializer, CopyableConfigAndCommand)
     const std::optional<QString> config = M::copyableConfig(p);
     ASSERT_TRUE(config);
     EXPECT_TRUE(config->contains("\n  ControlPath \"~/.ssh/tidewell-cm-%C\"\n"));
-    EXPECT_EQ(*config, M::preview(p).config.replace(M::launchControlPath(), "~/.ssh/tidewell-cm-%C"));
+    EXPECT_EQ(*config, M::preview(p).config.replace(M::launchControlPath(p), "~/.ssh/tidewell-cm-%C"));
+}
+
+// Two profiles for the same account (one key right, one wrong) must never share a master, nor
+// may a profile edited while its master lingers go on through it.
+TEST(SSHMaterializer, EachProfileAndEachOfItsConfigurationsHasAControlSocketOfItsOwn)
+{
+    SSHConnectionProfile right = profile();
+    right.identityFiles = {"/keys/right"};
+    SSHConnectionProfile wrong = right;
+    wrong.id = QUuid::createUuid();
+    wrong.identityFiles = {"/keys/wrong"};
+    const QString path = M::launchControlPath(right);
+    EXPECT_TRUE(path.startsWith(M::controlSocketDirectory() + "/cm-" + right.id.toString(QUuid::WithoutBraces).toLower()))
+        << path.toStdString();
+    EXPECT_NE(path, M::launchControlPath(wrong));
+    EXPECT_NE(path, M::launchControlPath(wrong.normalized()));
+
+    // Only what the configuration holds counts: not the name nor the commands typed later.
+    SSHConnectionProfile renamed = right;
+    renamed.name = "renamed";
+    renamed.startupCommands = {"uptime"};
+    EXPECT_EQ(M::launchControlPath(renamed), path);
+    SSHConnectionProfile edited = right;
+    edited.identityFiles = {"/keys/other"};
+    EXPECT_NE(M::launchControlPath(edited), path);
+
+    // ssh opens a master under the path and 17 more characters; a socket path holds 107.
+    EXPECT_LE(QFile::encodeName(path).size() + 17, 107);
+    EXPECT_FALSE(path.contains('%'));
+    EXPECT_TRUE(M::preview(right).config.contains("  ControlPath \"" + path + "\"\n"));
 }
 
 TEST(SSHMaterializer, PreviewWritesNothingAndCountsBlocksLinesAndProbes)
@@ -216,7 +246,7 @@ TEST(SSHMaterializer, PreviewWritesNothingAndCountsBlocksLinesAndProbes)
     EXPECT_EQ(preview.targetAlias, M::hostAliases(p).targetAlias);
     EXPECT_EQ(preview.hostBlockCount, 2);
     EXPECT_EQ(preview.lineCount, 16);
-    EXPECT_TRUE(preview.config.contains("  ControlPath \"" + M::launchControlPath() + "\"\n"));
+    EXPECT_TRUE(preview.config.contains("  ControlPath \"" + M::launchControlPath(p) + "\"\n"));
 
     const QString jumpAlias = M::hostAliases(p).jumpAliases.first();
     const QString quotedPath = "'" + p.configFilePath() + "'";
@@ -234,7 +264,8 @@ TEST(SSHMaterializer, PreviewWritesNothingAndCountsBlocksLinesAndProbes)
     EXPECT_EQ(preview.commands.at(2).command, "ssh -G -F " + quotedPath + " '" + preview.targetAlias + "'");
     EXPECT_EQ(preview.commands.at(2).diagnosticStep.kind, SSHRouteDiagnosticProbeKind::generatedConfig);
     EXPECT_EQ(preview.commands.at(2).diagnosticStep.host, "db1");
-    EXPECT_EQ(preview.commands.at(3).command, "ssh -vvv -F " + quotedPath + " '" + preview.targetAlias + "' true");
+    EXPECT_EQ(preview.commands.at(3).command,
+              "ssh -vvv -o ControlMaster=no -o ControlPath=none -F " + quotedPath + " '" + preview.targetAlias + "' true");
     EXPECT_EQ(preview.commands.at(3).diagnosticStep.routeStepKind, SSHRouteDiagnosticStepKind::target());
     for (const SSHConfigPreviewCommand &command : preview.commands) {
         EXPECT_EQ(command.diagnosticStep.title, command.title);
@@ -289,9 +320,11 @@ TEST_P(SSHMaterializerClient, TheOpenSSHClientReadsWhatTheProfileSays)
                 wanted.clear();
             QStringList got = actual.values(key);
             if (key == "controlpath" && wanted.value(0).endsWith("/cm-")) {
-                // The client expands %C into a 40-digit hash.
+                // The profile's own socket: its id, then a digest of its configuration.
                 ASSERT_EQ(got.size(), 1);
-                EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(wanted.first()) + "[0-9a-f]{40}$")
+                EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(wanted.first())
+                                               + QRegularExpression::escape(p.id.toString(QUuid::WithoutBraces).toLower())
+                                               + "-[0-9a-f]{16}$")
                                 .match(got.first())
                                 .hasMatch())
                     << got.first().toStdString();

@@ -1,5 +1,6 @@
 #include "TestProcesses.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,4 +19,20 @@ bool processIsAlive(qint64 pid)
 QString processWorkingDirectory(qint64 pid)
 {
     return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+}
+
+QList<qint64> livingProcessesWithArgument(const QString &argument)
+{
+    QList<qint64> found;
+    const QByteArray wanted = argument.toUtf8();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!number || !commandLine.open(QIODevice::ReadOnly))
+            continue;
+        if (commandLine.readAll().split('\0').contains(wanted) && processIsAlive(pid))
+            found.append(pid);
+    }
+    return found;
 }

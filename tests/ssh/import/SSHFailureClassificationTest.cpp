@@ -64,7 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
         IssueCase{"Connection refused\r\nPermission denied", Issue::permissionDenied},
         IssueCase{"Connection timed out\r\nHost key verification failed.", Issue::hostKeyVerificationFailed},
         IssueCase{"Connection refused\r\nConnection timed out", Issue::connectionTimedOut},
-        IssueCase{"cannot listen to port: 80\r\nConnection refused", Issue::connectionRefused}));
+        IssueCase{"cannot listen to port: 80\r\nConnection refused", Issue::connectionRefused},
+        // A name that does not resolve, directly or on the jump host's side.
+        IssueCase{"ssh: Could not resolve hostname nonexistent.invalid: Name or service not known",
+                  Issue::hostNameNotResolved},
+        IssueCase{"ssh: Could not resolve hostname db1: Temporary failure in name resolution", Issue::hostNameNotResolved},
+        IssueCase{"channel 0: open failed: connect failed: Name or service not known", Issue::hostNameNotResolved},
+        // A host key with no record, nobody to accept it: strict checking, no terminal to ask on,
+        // or a user who said no; a changed key keeps its own kind whatever else is printed.
+        IssueCase{"No ED25519 host key is known for [127.0.0.1]:2222 and you have requested strict checking.\r\n"
+                  "Host key verification failed.",
+                  Issue::hostKeyUnknown},
+        IssueCase{"debug1: read_passphrase: can't open /dev/tty: No such device or address\r\n"
+                  "Host key verification failed.",
+                  Issue::hostKeyUnknown},
+        IssueCase{"The authenticity of host 'db1 (10.0.0.5)' can't be established.\r\n"
+                  "Are you sure you want to continue connecting (yes/no/[fingerprint])? no\r\n"
+                  "Host key verification failed.",
+                  Issue::hostKeyUnknown},
+        IssueCase{"@ WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED! @\r\n"
+                  "debug1: read_passphrase: can't open /dev/tty: No such device or address\r\n"
+                  "Host key verification failed.",
+                  Issue::hostKeyVerificationFailed},
+        // Only a failed verification is an issue: the question alone is not.
+        IssueCase{"The authenticity of host 'db1 (10.0.0.5)' can't be established.", std::nullopt}));
 
 struct ReasonCase {
     const char *name;
@@ -108,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"network phrase before the closing line", std::nullopt, 255,
                    "ssh: connect to host db1 port 22: Connection timed out\r\nConnection to db1 closed.",
                    Reason::networkInterrupted},
+        ReasonCase{"host key not known yet", Issue::hostKeyUnknown, 255, "", Reason::authenticationOrSecurityStopped},
         ReasonCase{"refused port issue", Issue::connectionRefused, 255, "", Reason::networkInterrupted},
+        ReasonCase{"a name that does not resolve", Issue::hostNameNotResolved, 255,
+                   "ssh: Could not resolve hostname db1: Name or service not known", Reason::networkInterrupted},
         ReasonCase{"forward issue without a network phrase", Issue::portForwardFailure, 255,
                    "Connection to db1 closed by remote host.", Reason::networkInterrupted},
         ReasonCase{"closing line alone", std::nullopt, 255, "Connection to db1 closed.", Reason::remoteClosedConnection},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 namespace {
 
 namespace A = SSHRouteDiagnosticAnalyzer;
@@ -132,6 +134,36 @@ TEST(SSHRouteDiagnosticAnalyzer, TheMessageNamesTheHopTheRouteAndTheEvidence)
                                               QStringLiteral("app"), 22));
     const SSHRouteDiagnosticContext unknown{Kind::unknown(), "", std::nullopt, std::nullopt, std::nullopt, "r"};
     EXPECT_EQ(unknown.message().split('\n').at(0), L10n::string(QStringLiteral("ssh.route_diagnostic.unknown")));
+}
+
+// A server that answered and refused the login did not fail to answer: with the issue known,
+// the headline says what happened at the hop.
+TEST(SSHRouteDiagnosticAnalyzer, TheHeadlineSaysWhatHappenedAtTheHop)
+{
+    const SSHRouteDiagnosticContext target{Kind::target(), "app", "10.0.0.5", 2222, std::nullopt, "r"};
+    const SSHRouteDiagnosticContext jump{Kind::jump(1), "edge", "gw.example", 2200, std::nullopt, "r"};
+    QSet<QString> headlines;
+    for (const SSHConnectionIssueKind issue : allCases<SSHConnectionIssueKind>()) {
+        SCOPED_TRACE(rawValue(issue).toStdString());
+        const QString targetKey = "ssh.route_diagnostic.target." + rawValue(issue);
+        const QString jumpKey = "ssh.route_diagnostic.jump." + rawValue(issue);
+        ASSERT_NE(L10n::string(targetKey), targetKey);
+        ASSERT_NE(L10n::string(jumpKey), jumpKey);
+        const QString headline = target.message(issue).split('\n').at(0);
+        EXPECT_EQ(headline, L10n::format(targetKey, QStringLiteral("app"), QStringLiteral("10.0.0.5"), 2222));
+        EXPECT_TRUE(headline.contains("10.0.0.5")) << headline.toStdString();
+        EXPECT_EQ(jump.message(issue).split('\n').at(0),
+                  L10n::format(jumpKey, 1, QStringLiteral("edge"), QStringLiteral("gw.example"), 2200));
+        headlines.insert(headline);
+    }
+    EXPECT_EQ(headlines.size(), allCases<SSHConnectionIssueKind>().size());
+    const QString didNotAnswer = target.message(SSHConnectionIssueKind::connectionTimedOut).split('\n').at(0);
+    for (const SSHConnectionIssueKind answered :
+         {SSHConnectionIssueKind::permissionDenied, SSHConnectionIssueKind::hostKeyVerificationFailed,
+          SSHConnectionIssueKind::hostKeyUnknown, SSHConnectionIssueKind::tooManyAuthenticationFailures}) {
+        EXPECT_TRUE(target.message(answered).split('\n').at(0).contains("answered")) << rawValue(answered).toStdString();
+        EXPECT_NE(target.message(answered).split('\n').at(0), didNotAnswer);
+    }
 }
 
 // What real ssh printed (fixtures/capture.sh) names the right hop.

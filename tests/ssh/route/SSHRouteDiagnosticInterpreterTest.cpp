@@ -98,6 +98,37 @@ TEST(SSHRouteResultInterpreter, PastedOutputIsReadByTheTablesOfItsProbeKind)
     });
 }
 
+// Through a master ssh never prints "Exit status": it reports what the master told it. A host
+// key that nobody could accept is not one that changed.
+TEST(SSHRouteResultInterpreter, EveryFormOfTheExitStatusAndOfAHostKeyFailureIsRead)
+{
+    const auto failedWith = [](SSHConnectionIssueKind kind) {
+        return L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"), localizedTitle(kind));
+    };
+    check({
+        {"the master's exit status 0", step(Probe::verboseRoute), std::nullopt,
+         "debug1: auto-mux: Trying existing master\ndebug1: mux_client_request_session: master session id: 2\n"
+         "debug2: Received exit status from master 0\n",
+         Status::passed, text("ssh.route_result.verbose.passed"), "debug2: Received exit status from master 0"},
+        {"another exit status from the master is no pass", step(Probe::verboseRoute), std::nullopt,
+         "debug1: auto-mux: Trying existing master\ndebug2: Received exit status from master 1\n", Status::unknown,
+         text("ssh.route_result.unknown"), "debug1: auto-mux: Trying existing master"},
+        {"no terminal to accept an unknown key on", step(Probe::verboseRoute), 255,
+         "debug1: Server host key: ssh-ed25519 SHA256:nLSy6je4Zj1si6\n"
+         "debug1: read_passphrase: can't open /dev/tty: No such device or address\nHost key verification failed.\n",
+         Status::failed, failedWith(SSHConnectionIssueKind::hostKeyUnknown), "Host key verification failed."},
+        {"strict checking of an unknown key", step(Probe::verboseRoute), std::nullopt,
+         "No ED25519 host key is known for [127.0.0.1]:2922 and you have requested strict checking.\n"
+         "Host key verification failed.\n",
+         Status::failed, failedWith(SSHConnectionIssueKind::hostKeyUnknown),
+         "No ED25519 host key is known for [127.0.0.1]:2922 and you have requested strict checking."},
+        {"a changed key", step(Probe::verboseRoute), std::nullopt,
+         "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\nHost key verification failed.\n",
+         Status::failed, failedWith(SSHConnectionIssueKind::hostKeyVerificationFailed),
+         "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @"},
+    });
+}
+
 TEST(SSHRouteResultInterpreter, BlankOutputIsUnknownAndAQuietSuccessNeedsAttention)
 {
     for (const Probe kind : allCases<Probe>()) {
@@ -193,6 +224,17 @@ TEST(SSHRouteResultInterpreter, RealProbeOutputGivesTheExpectedStatus)
          "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @"},
         {"verbose-denied", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
          "root@127.0.0.1: Permission denied (publickey)."},
+        {"verbose-unknown-hostkey", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
+         "Host key verification failed."},
+        // The application's configuration with connection reuse on.
+        {"verbose-reuse-probe", step(Probe::verboseRoute), Status::passed, Status::passed,
+         "ssh.route_result.verbose.passed", "debug1: Exit status 0"},
+        {"verbose-reuse-probe-denied", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
+         "root@127.0.0.1: Permission denied (publickey)."},
+        {"verbose-reuse-through-master", step(Probe::verboseRoute), Status::passed, Status::passed,
+         "ssh.route_result.verbose.passed", "debug2: Received exit status from master 0"},
+        {"verbose-reuse-probe-beside-master", step(Probe::verboseRoute), Status::passed, Status::passed,
+         "ssh.route_result.verbose.passed", "debug1: Exit status 0"},
     };
     for (const Real &c : cases) {
         SCOPED_TRACE(c.capture);
@@ -217,6 +259,13 @@ TEST(SSHRouteResultInterpreter, RealProbeOutputGivesTheExpectedStatus)
     EXPECT_EQ(verbose("verbose-jump-closed"), issueSummary(SSHConnectionIssueKind::connectionRefused));
     EXPECT_EQ(verbose("verbose-hostkey"), issueSummary(SSHConnectionIssueKind::hostKeyVerificationFailed));
     EXPECT_EQ(verbose("verbose-denied"), issueSummary(SSHConnectionIssueKind::permissionDenied));
+    EXPECT_EQ(verbose("verbose-reuse-probe-denied"), issueSummary(SSHConnectionIssueKind::permissionDenied));
+    // No terminal to accept a key that is not recorded: not yet known, not changed.
+    EXPECT_EQ(verbose("verbose-unknown-hostkey"), issueSummary(SSHConnectionIssueKind::hostKeyUnknown));
+    // By hand, ssh went through the master a tab left; the probe never does.
+    EXPECT_TRUE(RouteFixtures::capture("verbose-reuse-through-master").output.contains("auto-mux: Trying existing master"));
+    for (const char *probe : {"verbose-reuse-probe", "verbose-reuse-probe-denied", "verbose-reuse-probe-beside-master"})
+        EXPECT_FALSE(RouteFixtures::capture(probe).output.contains("mux")) << probe;
     // The configuration check of an alias the file does not define is not passed.
     const SSHRouteDiagnosticStepResult unknownAlias =
         I::interpret(step(Probe::generatedConfig, "127.0.0.1", target), 0, RouteFixtures::capture("config-unknown-alias").output);

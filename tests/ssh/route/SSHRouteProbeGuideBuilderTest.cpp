@@ -81,7 +81,8 @@ TEST(SSHRouteProbePlan, ADirectProfileGetsLookupPortConfigurationAndOneVerboseSt
 
     const SSHRouteDiagnosticPlanStep &verbose = plan->steps.at(3);
     EXPECT_EQ(verbose.kind, Probe::verboseRoute);
-    EXPECT_EQ(verbose.command, "ssh -vvv -F " + quoted(config) + " " + quoted(target) + " true");
+    EXPECT_EQ(verbose.command,
+              "ssh -vvv -o ControlMaster=no -o ControlPath=none -F " + quoted(config) + " " + quoted(target) + " true");
     EXPECT_EQ(verbose.title, L10n::format(QStringLiteral("ssh.route_probe.verbose_target"), QStringLiteral("db")));
     for (const SSHRouteDiagnosticPlanStep &step : plan->steps)
         EXPECT_TRUE(step.includeInFailureGuide);
@@ -137,6 +138,9 @@ TEST(SSHRouteProbePlan, AHostKeyFailureLeavesOutTheVerboseConnections)
     ASSERT_EQ(guide->commands.size(), 3);
     EXPECT_EQ(guide->commands.at(2).command, plan->steps.at(2).command);
     EXPECT_EQ(guide->commands.at(2).title, plan->steps.at(2).title);
+    // A key not known yet could not be accepted by a probe either.
+    EXPECT_EQ(B::plan(profile, SSHConnectionIssueKind::hostKeyUnknown)->steps.size(), 3);
+    EXPECT_EQ(B::plan(profile, SSHConnectionIssueKind::hostNameNotResolved)->steps.size(), 6);
 }
 
 TEST(SSHRouteProbePlan, AProfileWithoutAHostHasNoPlanNoGuideAndNoPreviewCommands)
@@ -206,7 +210,8 @@ TEST(SSHRouteProbePreview, ThePreviewProbesTheFirstHopAndAddressesTheTargetThrou
     EXPECT_EQ(commands.at(0).command, "getent ahosts 'bastion.example' || nslookup 'bastion.example'");
     EXPECT_EQ(commands.at(1).diagnosticStep.port, 2200);
     EXPECT_EQ(commands.at(2).command, R"(ssh -G -F '/tmp/a b.conf' 'alias'\''x')");
-    EXPECT_EQ(commands.at(3).command, R"(ssh -vvv -F '/tmp/a b.conf' 'alias'\''x' true)");
+    EXPECT_EQ(commands.at(3).command,
+              R"(ssh -vvv -o ControlMaster=no -o ControlPath=none -F '/tmp/a b.conf' 'alias'\''x' true)");
     EXPECT_EQ(commands.at(3).diagnosticStep.host, "db1.example");
     for (const SSHConfigPreviewCommand &command : commands) {
         EXPECT_EQ(command.diagnosticStep.title, command.title);

@@ -10,12 +10,14 @@
 #include "LoopbackSSHServer.h"
 #include "RouteTestPrinters.h"
 #include "TestPorts.h"
+#include "TestProcesses.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -246,6 +248,59 @@ TEST_F(SSHRouteLiveProbeTest, EveryPreviewProbePassesAgainstARunningServer)
     EXPECT_EQ(model.probes().recommendation()->kind, SSHRouteDiagnosticRecommendationKind::allPassed);
     // The server saw the verbose probe log in.
     EXPECT_TRUE(servers.log(port).contains("Accepted publickey"));
+}
+
+// Whether a master for the profile's own configuration is running ("ssh -O check").
+bool hasMasterConnection(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(SSHConfigMaterializer::sshExecutable(),
+                {"-O", "check", "-F", SSHConfigMaterializer::configFilePath(clean),
+                 SSHConfigMaterializer::hostAliases(clean).targetAlias});
+    return check.waitForFinished(60000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+}
+
+// A profile with the right key, then one with a wrong key for the same account, both with
+// connection reuse on, as profiles have it by default: the second diagnosis reports the
+// refused login, and neither leaves a connection or a process behind.
+TEST_F(SSHRouteLiveProbeTest, ADiagnosisNeitherUsesNorLeavesAConnection)
+{
+    RecordingStager stager;
+    SSHConnectionProfile loop = loopback(port, servers.knownHosts());
+    loop.name = "loop";
+    loop.connectionReuseEnabled = true;
+    SSHConnectionProfile badkey = loop;
+    badkey.id = QUuid::createUuid();
+    badkey.name = "badkey";
+    badkey.identityFiles = {servers.strangerKey()};
+    const auto processesOf = [](const SSHConnectionProfile &profile) {
+        return livingProcessesWithArgument(SSHConfigMaterializer::configFilePath(profile.normalized()));
+    };
+
+    SSHRouteDiagnosticPlanModel right(loop, &stager);
+    right.runAllSteps();
+    ASSERT_TRUE(waitForResults(right.probes(), 4));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(right.probes().result(i)->status, Status::passed) << right.probes().runOutput(i).toStdString();
+    }
+    EXPECT_FALSE(hasMasterConnection(loop));
+    EXPECT_EQ(processesOf(loop), QList<qint64>());
+
+    SSHRouteDiagnosticPlanModel wrong(badkey, &stager);
+    wrong.runAllSteps();
+    ASSERT_TRUE(waitForResults(wrong.probes(), 4));
+    EXPECT_EQ(wrong.probes().result(3)->summary,
+              L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"),
+                           localizedTitle(SSHConnectionIssueKind::permissionDenied)))
+        << wrong.probes().runOutput(3).toStdString();
+    EXPECT_EQ(wrong.probes().result(3)->evidence, QStringLiteral("%1@127.0.0.1: Permission denied (publickey).")
+                                                      .arg(LoopbackSSHServers::userName()));
+    EXPECT_EQ(wrong.probes().recommendation()->kind, SSHRouteDiagnosticRecommendationKind::verboseFailure);
+    EXPECT_FALSE(hasMasterConnection(badkey));
+    EXPECT_EQ(processesOf(badkey), QList<qint64>());
 }
 
 TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)

@@ -1,5 +1,7 @@
 #include "host/SSHStartupTyper.h"
 
+#include "ssh/RemoteShellIntegration.h"
+
 #include <algorithm>
 
 SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent)
@@ -13,7 +15,8 @@ SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *p
     connect(&m_timer, &QTimer::timeout, this, &SSHStartupTyper::check);
 }
 
-void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportNonce, qsizetype bootstrapPiece)
+void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportNonce, qsizetype bootstrapPiece,
+                            qsizetype silentPieces)
 {
     cancel();
     m_readiness = RemoteSessionReadiness();
@@ -21,6 +24,7 @@ void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportN
     m_pieces = pieces;
     m_next = 0;
     m_bootstrapPiece = bootstrapPiece;
+    m_silentPieces = std::clamp<qsizetype>(silentPieces, 0, std::max<qsizetype>(pieces.size() - 1, 0));
     m_lastTypedAt.reset();
     if (m_pieces.isEmpty()) {
         emit finished();
@@ -70,17 +74,36 @@ void SSHStartupTyper::check()
         emit sessionUp();
     if (!m_active)
         return;
-    const QByteArray piece = m_pieces.at(m_next++).toUtf8();
-    m_lastTypedAt = at;
-    m_readiness.noteTyped(piece.mid(piece.lastIndexOf('\n') + 1), at);
-    if (m_next - 1 == m_bootstrapPiece)
-        m_readiness.noteBootstrapTyped(at);
-    if (m_sender)
-        m_sender(piece + '\n');
+    const bool silent = m_next >= 1 && m_next <= m_silentPieces;
+    if (silent && !m_readiness.isSilentInputReady()) {
+        if (!m_readiness.hasSilentInputFailed(at)) {
+            m_timer.start(pollMilliseconds);
+            return;
+        }
+        // The shell did not start the reader: what was meant for it is not typed, except the
+        // line that would end a reader that starts late.
+        m_next = m_silentPieces + 1;
+        send(QByteArray(" ") + RemoteShellIntegration::silentInputEnd, at, true);
+    } else {
+        const qsizetype index = m_next++;
+        send(m_pieces.at(index).toUtf8(), at, !silent);
+        if (index == 0 && m_silentPieces > 0)
+            m_readiness.noteSilentInputTyped(at);
+        if (index == m_bootstrapPiece)
+            m_readiness.noteBootstrapTyped(at);
+    }
     if (m_next >= m_pieces.size()) {
         m_active = false;
         emit finished();
         return;
     }
     m_timer.start(pieceSpacingMilliseconds);
+}
+
+void SSHStartupTyper::send(const QByteArray &piece, qint64 at, bool echoed)
+{
+    m_lastTypedAt = at;
+    m_readiness.noteTyped(piece.mid(piece.lastIndexOf('\n') + 1), at, echoed);
+    if (m_sender)
+        m_sender(piece + '\n');
 }

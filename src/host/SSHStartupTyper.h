@@ -18,7 +18,9 @@
 // waits for the session to settle again, so a startup command that asks a question holds
 // the rest back until it is answered; once the remote shell reports its prompts, each
 // startup command also waits until the one before it has run, and the first one waits until
-// the shell has run the whole bootstrap.
+// the shell has run the whole bootstrap. The announcement and the bootstrap go to the
+// silent-input reader that the first piece starts, only once it says the echo is off; a
+// shell that never starts it gets only the reader's end line.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT
@@ -37,8 +39,10 @@ public:
     // Forgets any earlier run and waits to type `pieces`, each followed by a line feed.
     // With no pieces, finished is emitted at once. Reports count only with the launch's
     // `reportNonce`; `bootstrapPiece` is the index of the piece that hooks the prompt
-    // reports in (none when negative).
-    void start(const QStringList &pieces, const QByteArray &reportNonce = {}, qsizetype bootstrapPiece = -1);
+    // reports in (none when negative). With `silentPieces` above 0 the first piece is the
+    // silent-input reader line and that many pieces after it are for the reader.
+    void start(const QStringList &pieces, const QByteArray &reportNonce = {}, qsizetype bootstrapPiece = -1,
+               qsizetype silentPieces = 0);
     // Every chunk of the process's output while the typer runs.
     void noteOutput(QByteArrayView bytes);
     // Stops without typing the rest (the process ended, the tab closes); no finished signal.
@@ -54,6 +58,7 @@ signals:
 
 private:
     void check();
+    void send(const QByteArray &line, qint64 at, bool echoed);
     qint64 now() const { return m_clock.elapsed(); }
 
     RawModeProbe m_rawMode;
@@ -64,6 +69,7 @@ private:
     QStringList m_pieces;
     qsizetype m_next = 0;
     qsizetype m_bootstrapPiece = -1;
+    qsizetype m_silentPieces = 0;
     std::optional<qint64> m_lastTypedAt;
     bool m_active = false;
 };

@@ -143,8 +143,10 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         if (self && self->m_session)
             self->m_session->markStartupCommandsFinished();
     });
-    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, QString::fromLatin1(nonce)), nonce,
-                      RemoteShellIntegration::bootstrapPieceIndex(profile, QString::fromLatin1(nonce)));
+    const QString nonceText = QString::fromLatin1(nonce);
+    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, nonceText), nonce,
+                      RemoteShellIntegration::bootstrapPieceIndex(profile, nonceText),
+                      RemoteShellIntegration::silentPieceCount(profile, nonceText));
 }
 
 void TerminalHostController::removeShellNonceFile()

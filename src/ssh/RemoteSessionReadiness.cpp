@@ -1,5 +1,7 @@
 #include "ssh/RemoteSessionReadiness.h"
 
+#include "ssh/RemoteShellIntegration.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -84,6 +86,8 @@ void RemoteSessionReadiness::endLine()
 
 void RemoteSessionReadiness::endString()
 {
+    if (m_silentInputTypedAt && m_string == RemoteShellIntegration::silentInputMarker)
+        m_silentInputReady = true;
     // "ESC ] 777;Tidewell;<nonce>;<kind>=<value>"
     const QByteArray prefix = "]777;Tidewell;" + m_nonce + ';';
     if (m_nonce.isEmpty() || !m_string.startsWith(prefix)) {
@@ -107,14 +111,28 @@ void RemoteSessionReadiness::endString()
     m_string.clear();
 }
 
-void RemoteSessionReadiness::noteTyped(const QByteArray &text, qint64 nowMs)
+void RemoteSessionReadiness::noteTyped(const QByteArray &text, qint64 nowMs, bool echoed)
 {
-    m_typedEcho = text.trimmed();
+    m_typedEcho = echoed ? text.trimmed() : QByteArray();
     if (m_typedEcho.size() > maxLineLength)
         m_typedEcho.clear();
     m_promptReportsWhenTyped = m_promptReports;
     m_promptReportsAtEcho.reset();
+    if (!echoed)
+        m_promptReportsAtEcho = m_promptReports;
     m_typedAt = nowMs;
+}
+
+void RemoteSessionReadiness::noteSilentInputTyped(qint64 nowMs)
+{
+    m_silentInputTypedAt = nowMs;
+    m_silentInputReady = false;
+}
+
+bool RemoteSessionReadiness::hasSilentInputFailed(qint64 nowMs) const
+{
+    return m_silentInputTypedAt && !m_silentInputReady
+           && nowMs - std::max(m_quietSince, *m_silentInputTypedAt) >= bootstrapFallbackQuietMilliseconds;
 }
 
 bool RemoteSessionReadiness::hasTypedLineRun(qint64 nowMs) const

@@ -43,8 +43,9 @@ public:
     // Only reports carrying this nonce count.
     void setReportNonce(const QByteArray &nonce) { m_nonce = nonce; }
     bool hasSeenPromptReport() const { return m_promptReports > 0; }
-    // A line was just typed; `text` is its last line as the remote shell echoes it.
-    void noteTyped(const QByteArray &text, qint64 nowMs);
+    // A line was just typed; `text` is its last line as the remote shell echoes it. A line
+    // typed with the echo off has no echo to wait for: the next prompt report says it ran.
+    void noteTyped(const QByteArray &text, qint64 nowMs, bool echoed = true);
     // Whether the line noted last has run: its echo, then a prompt report.
     bool hasTypedLineRun(qint64 nowMs) const;
     // The bootstrap (which hooks the prompt reports in) was just typed.
@@ -54,6 +55,14 @@ public:
     // last line reports the context alone). A shell announced as one the bootstrap does not
     // hook (anything but bash and zsh) counts at once; true when no bootstrap was typed.
     bool hasBootstrapRun(qint64 nowMs) const;
+
+    // The silent-input reader line (RemoteShellIntegration) was just typed.
+    void noteSilentInputTyped(qint64 nowMs);
+    // Its marker came: the remote terminal's echo is off and the reader takes what follows.
+    bool isSilentInputReady() const { return m_silentInputReady; }
+    // No marker, and the output has been quiet for the bootstrap's fallback time since the
+    // line was typed: the shell did not run it (a shell it is not written for).
+    bool hasSilentInputFailed(qint64 nowMs) const;
 
 private:
     void endString();
@@ -70,6 +79,8 @@ private:
     bool m_promptAfterContext = false;
     std::optional<bool> m_announcedShellIsHooked;
     std::optional<qint64> m_bootstrapTypedAt;
+    std::optional<qint64> m_silentInputTypedAt;
+    bool m_silentInputReady = false;
     // The line typed last: its echo, and the prompt reports counted when it was typed and
     // when its echo came back.
     QByteArray m_typedEcho;

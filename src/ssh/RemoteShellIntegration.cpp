@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace RemoteShellIntegration {
 namespace {
 
@@ -57,7 +59,23 @@ QString withNonce(const char *text, const QString &nonce)
     return QString::fromLatin1(text).replace(QStringLiteral("@NONCE@"), nonce);
 }
 
+// note: silent-input. The remote shell would echo the announcement and the bootstrap, nonce
+// and all, and a line editor draws every line it reads, echo or not (zsh's ignores the
+// terminal's echo setting; bash's prints a line feed and a continuation prompt per line).
+// So one short line has a command substitution read them instead: it turns the terminal's
+// echo off, prints the marker, and reads up to the end line, which the shell then runs. The
+// echo comes back when the reader ends, also when the user interrupts it. The end line is
+// matched with the blank that every typed line starts with; the pattern is quoted, as zsh
+// with extended globbing would take it for a file pattern.
+constexpr char silentInputTemplate[] =
+    R"line( eval "$(trap 'stty echo' 0 2;stty -echo;printf '\33]777;\a'>&2;sed '/^ @END@$/q')")line";
+
 }  // namespace
+
+QString silentInputCommand()
+{
+    return QString::fromLatin1(silentInputTemplate).replace(QStringLiteral("@END@"), QLatin1String(silentInputEnd));
+}
 
 bool isUsableNonce(const QString &nonce)
 {
@@ -89,19 +107,30 @@ QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &n
 QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce)
 {
     QStringList pieces;
-    if (isUsableNonce(nonce))
-        pieces.append(withHistoryBlank(shellAnnouncementCommand(nonce)));
-    for (const QString &script : bootstrapLines(profile, nonce))
-        pieces.append(withHistoryBlank(script));
+    if (isUsableNonce(nonce)) {
+        QStringList hidden = QStringList{shellAnnouncementCommand(nonce)} + bootstrapLines(profile, nonce);
+        hidden.last() += QLatin1Char('\n') + QLatin1String(silentInputEnd);
+        pieces.append(silentInputCommand());
+        for (const QString &piece : std::as_const(hidden))
+            pieces.append(withHistoryBlank(piece));
+    }
     for (const QString &command : profile.normalized().startupCommands)
         pieces.append(withHistoryBlank(command));
     return pieces;
 }
 
+qsizetype silentPieceCount(const SSHConnectionProfile &profile, const QString &nonce)
+{
+    if (!isUsableNonce(nonce))
+        return 0;
+    return 1 + bootstrapLines(profile, nonce).size();
+}
+
 qsizetype bootstrapPieceIndex(const SSHConnectionProfile &profile, const QString &nonce)
 {
-    // The announcement comes first whenever the bootstrap is typed: both need a usable nonce.
-    return bootstrapLines(profile, nonce).isEmpty() ? -1 : 1;
+    // The reader and the announcement come first whenever the bootstrap is typed: all three
+    // need a usable nonce.
+    return bootstrapLines(profile, nonce).isEmpty() ? -1 : 2;
 }
 
 QString withHistoryBlank(const QString &text)

@@ -24,11 +24,23 @@ QString bootstrapScript(const QString &nonce);
 // The script as the only element when the profile's remote integration is on, else empty.
 QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &nonce);
 
-// What the host types once the session is up, in order: the announcement, the bootstrap
-// (when on) and the profile's startup commands; each piece is sent followed by a line feed.
-// Every line of a piece begins with a blank, so shells that ignore such lines keep them out of
-// their history.
+// The one line the remote shell shows of the startup text: it turns the terminal's echo off,
+// prints `silentInputMarker` once it is off, and has the shell run the lines typed after it,
+// up to the line `silentInputEnd`, without showing them; then the echo is back on.
+QString silentInputCommand();
+// The escape string the reader prints, between ESC and BEL.
+inline constexpr char silentInputMarker[] = "]777;";
+// The line that ends the text the reader takes (typed with a blank before it).
+inline constexpr char silentInputEnd[] = "#end";
+
+// What the host types once the session is up, in order, each piece followed by a line feed:
+// the reader line, the announcement and the bootstrap (when on) for the reader, the last of
+// them followed by the end line, then the profile's startup commands. Without a usable nonce
+// only the startup commands. Every line of a piece begins with a blank, so shells that ignore
+// such lines keep them out of their history.
 QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce);
+// How many pieces after the first (the reader line) the reader takes; 0 when none.
+qsizetype silentPieceCount(const SSHConnectionProfile &profile, const QString &nonce);
 // The index in typedPieces of the bootstrap, or -1 when it is not typed.
 qsizetype bootstrapPieceIndex(const SSHConnectionProfile &profile, const QString &nonce);
 // `text` with a blank in front of every line.

@@ -87,7 +87,8 @@ public:
         launch.environment = environment.toStringList();
         started = terminal.start(launch, {});
         typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
-                    RemoteShellIntegration::bootstrapPieceIndex(profile, nonce));
+                    RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
+                    RemoteShellIntegration::silentPieceCount(profile, nonce));
     }
 
     void receive(const QByteArray &bytes)
@@ -214,6 +215,44 @@ TEST(SSHStartupTyper, TypesNoCommandUntilTheShellHasRunTheBootstrap)
     EXPECT_FALSE(tab.typed.contains("after-")) << tab.typed.toStdString();
     tab.terminal.write("xyz\r");
     ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
+}
+
+// The announcement and the bootstrap go only to a reader that said the echo is off; a shell
+// that never starts the reader gets, after a quiet while, only the line that would end a late
+// one, and then the startup commands. The nonce is never typed where it would show.
+TEST(SSHStartupTyper, TypesTheHiddenTextOnlyForTheReader)
+{
+    const QString nonce = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const SSHConnectionProfile profile = profileWithStartup({QStringLiteral("uptime")});
+    for (const bool readerStarts : {true, false}) {
+        SCOPED_TRACE(readerStarts);
+        QByteArray typed;
+        bool finished = false;
+        SSHStartupTyper typer([] { return std::optional<bool>(true); }, [&](const QByteArray &bytes) { typed += bytes; });
+        QObject::connect(&typer, &SSHStartupTyper::finished, [&] { finished = true; });
+        typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
+                    RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
+                    RemoteShellIntegration::silentPieceCount(profile, nonce));
+        const QByteArray reader = RemoteShellIntegration::silentInputCommand().toUtf8() + '\n';
+        ASSERT_TRUE(waitFor([&] { return !typed.isEmpty(); }));
+        EXPECT_EQ(typed, reader);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return typed != reader; }, 1500)) << typed.toStdString();
+        const QByteArray end = QByteArray(" ") + RemoteShellIntegration::silentInputEnd + '\n';
+        if (readerStarts) {
+            typer.noteOutput("\x1b]777;\x07");
+            // The shell ran what the reader took: its context, then its prompt.
+            ASSERT_TRUE(waitFor([&] { return typed.endsWith(end); })) << typed.toStdString();
+            const QByteArray report = "\x1b]777;Tidewell;" + nonce.toLatin1() + ';';
+            typer.noteOutput(report + "context=2f,,0,,\x07" + report + "end=0\x07" + report + "context=2f,,0,,\x07");
+        }
+        ASSERT_TRUE(waitFor([&] { return finished; }));
+        if (readerStarts) {
+            EXPECT_TRUE(typed.contains(nonce.toLatin1()));
+            EXPECT_TRUE(typed.contains("_tidewell_remote_emit_context\n" + end + " uptime\n")) << typed.toStdString();
+        } else {
+            EXPECT_EQ(typed, reader + end + " uptime\n");
+        }
+    }
 }
 
 TEST(SSHStartupTyper, FinishesAtOnceWithNothingToTypeAndStopsWhenCancelled)

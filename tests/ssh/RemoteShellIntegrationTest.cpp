@@ -42,26 +42,41 @@ TEST(RemoteShellIntegrationTexts, AnnouncementAndScriptCarryTheNonce)
     }
 }
 
-TEST(RemoteShellIntegrationTexts, PiecesAreAnnouncementBootstrapAndStartupCommandsEachLineIndented)
+// The shell shows one line of the startup text: the reader, which holds no nonce. The
+// announcement and the bootstrap go to it, the last of them followed by its end line; the
+// profile's startup commands come after, for the user to see.
+TEST(RemoteShellIntegrationTexts, TheReaderLineComesFirstAndTakesTheAnnouncementAndTheBootstrap)
 {
     SSHConnectionProfile profile;
     profile.startupCommands = {" cd /srv ", "", "ls"};
     const QStringList pieces = R::typedPieces(profile, nonce);
-    ASSERT_EQ(pieces.size(), 4);
-    EXPECT_EQ(pieces.at(0), " " + R::shellAnnouncementCommand(nonce));
-    EXPECT_EQ(pieces.at(1), R::withHistoryBlank(R::bootstrapScript(nonce)));
-    EXPECT_EQ(pieces.at(1).split('\n').size(), 37);
-    for (const QString &line : pieces.at(1).split('\n'))
+    ASSERT_EQ(pieces.size(), 5);
+    EXPECT_EQ(pieces.at(0), R::silentInputCommand());
+    EXPECT_TRUE(pieces.at(0).startsWith(' '));
+    EXPECT_FALSE(pieces.at(0).contains(nonce));
+    EXPECT_FALSE(pieces.at(0).contains('!')) << "history expansion would rewrite the line in bash";
+    EXPECT_LE(pieces.at(0).size(), 90);
+    EXPECT_EQ(pieces.at(1), " " + R::shellAnnouncementCommand(nonce));
+    EXPECT_EQ(pieces.at(2), R::withHistoryBlank(R::bootstrapScript(nonce) + '\n' + R::silentInputEnd));
+    EXPECT_EQ(pieces.at(2).split('\n').size(), 38);
+    for (const QString &line : pieces.at(2).split('\n'))
         EXPECT_TRUE(line.startsWith(' ')) << line.toStdString();
-    EXPECT_EQ(pieces.at(2), " cd /srv");
-    EXPECT_EQ(pieces.at(3), " ls");
+    EXPECT_EQ(pieces.at(3), " cd /srv");
+    EXPECT_EQ(pieces.at(4), " ls");
     EXPECT_EQ(R::bootstrapLines(profile, nonce), QStringList{R::bootstrapScript(nonce)});
-    EXPECT_EQ(R::bootstrapPieceIndex(profile, nonce), 1);
+    EXPECT_EQ(R::silentPieceCount(profile, nonce), 2);
+    EXPECT_EQ(R::bootstrapPieceIndex(profile, nonce), 2);
+
+    // Without a usable nonce nothing is hidden because nothing but the commands is typed.
+    EXPECT_EQ(R::typedPieces(profile, QStringLiteral("bad nonce")), (QStringList{" cd /srv", " ls"}));
+    EXPECT_EQ(R::silentPieceCount(profile, QStringLiteral("bad nonce")), 0);
     EXPECT_EQ(R::bootstrapPieceIndex(profile, QStringLiteral("bad nonce")), -1);
 
     profile.remoteShellIntegrationEnabled = false;
     EXPECT_TRUE(R::bootstrapLines(profile, nonce).isEmpty());
-    EXPECT_EQ(R::typedPieces(profile, nonce), (QStringList{pieces.at(0), " cd /srv", " ls"}));
+    EXPECT_EQ(R::typedPieces(profile, nonce),
+              (QStringList{pieces.at(0), pieces.at(1) + "\n " + R::silentInputEnd, " cd /srv", " ls"}));
+    EXPECT_EQ(R::silentPieceCount(profile, nonce), 1);
     EXPECT_EQ(R::bootstrapPieceIndex(profile, nonce), -1);
 }
 
@@ -128,9 +143,17 @@ protected:
 
     void type(const QString &line) { m_pty->type(line + '\n'); }
 
+    // As the host types it: the reader line, then, once the reader says the echo is off, what
+    // it takes.
     void typeStartupText()
     {
-        for (const QString &piece : R::typedPieces(SSHConnectionProfile(), nonce))
+        const QStringList pieces = R::typedPieces(SSHConnectionProfile(), nonce);
+        const QByteArray marker = QByteArray("\x1b") + R::silentInputMarker + '\a';
+        const qsizetype readers = m_pty->output().count(marker);
+        type(pieces.first());
+        ASSERT_TRUE(m_pty->waitFor([&] { return m_pty->output().count(marker) > readers; }))
+            << m_pty->output().toStdString();
+        for (const QString &piece : pieces.mid(1))
             type(piece);
     }
 
@@ -179,9 +202,10 @@ TEST_F(RemoteShellBootstrap, BashReportsEndStatusesAndContexts)
     type("(exit 3)");
     finish();
     const QList<Report> list = reports(m_pty->output());
-    // The first prompt after the script has its hook; the script's last line reports once more.
-    EXPECT_EQ(texts(list), (QStringList{"shell:" + m_shell, "end:0", "context", "context", "end:0", "context", "end:1",
-                                        "context", "end:3", "context", "end:0", "context"}))
+    // The shell runs what the reader took as one command: the script's last line reports the
+    // context, then the first prompt has its hook.
+    EXPECT_EQ(texts(list), (QStringList{"shell:" + m_shell, "context", "end:0", "context", "end:1", "context", "end:3",
+                                        "context", "end:0", "context"}))
         << m_pty->output().toStdString();
     expectContexts(list);
 }
@@ -195,7 +219,7 @@ TEST_F(RemoteShellBootstrap, ZshReportsStartsInHexEndStatusesAndContexts)
     finish();
     const QList<Report> list = reports(m_pty->output());
     // The script's own last line is no command of the user's: it reports its context only.
-    EXPECT_EQ(texts(list), (QStringList{"shell:" + m_shell, "end:0", "context", "context", "end:0", "context",
+    EXPECT_EQ(texts(list), (QStringList{"shell:" + m_shell, "context", "end:0", "context",
                                         "start:false", "end:1", "context",
                                         "start:echo \"a b\" 'c'; (exit 3)", "end:3", "context",
                                         "start:echo 'all''-done'", "end:0", "context"}))

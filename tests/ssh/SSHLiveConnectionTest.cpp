@@ -251,7 +251,12 @@ TEST_F(SSHLiveConnection, OnATerminalTheSessionComesUpAndTheRemoteShellReports)
     };
     ASSERT_TRUE(ssh.waitFor(up)) << ssh.output().toStdString();
 
-    for (const QString &piece : RemoteShellIntegration::typedPieces(p, nonce))
+    // Typed as the host types it: the rest of the text once the reader line has turned the echo off.
+    const QStringList pieces = RemoteShellIntegration::typedPieces(p, nonce);
+    ssh.type(pieces.first() + '\n');
+    ASSERT_TRUE(ssh.waitForOutput(QByteArray("\x1b") + RemoteShellIntegration::silentInputMarker + '\a'))
+        << ssh.output().toStdString();
+    for (const QString &piece : pieces.mid(1))
         ssh.type(piece + '\n');
     ssh.type("echo 'all''-done'\n");
     ASSERT_TRUE(ssh.waitFor([&] {
@@ -279,9 +284,12 @@ TEST_F(SSHLiveConnection, OnATerminalTheSessionComesUpAndTheRemoteShellReports)
             break;
         }
     }
+    // The nonce came back only inside reports: the shell never echoed the text that holds it.
+    EXPECT_EQ(ssh.output().count(nonce.toLatin1()), ssh.output().count("]777;Tidewell;" + nonce.toLatin1() + ';'))
+        << ssh.output().toStdString();
     // The startup command "false" ends with status 1, the marker with 0.
-    EXPECT_EQ(kinds, (QStringList{"shell:" + expected.shell.value(), "end:0", "context", "context", "end:0", "context",
-                                  "end:1", "context", "end:0", "context"}))
+    EXPECT_EQ(kinds, (QStringList{"shell:" + expected.shell.value(), "context", "end:0", "context", "end:1", "context",
+                                  "end:0", "context"}))
         << ssh.output().toStdString();
 }
 

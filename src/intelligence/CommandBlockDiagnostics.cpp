@@ -1,5 +1,6 @@
 #include "intelligence/CommandBlockDiagnostics.h"
 
+#include "intelligence/ConnectionFailureText.h"
 #include "intelligence/FailureDiagnosticRecord.h"
 #include "intelligence/PerceivedCharacters.h"
 #include "intelligence/RunbookSensitiveRedactor.h"
@@ -67,6 +68,7 @@ qint64 categoryWeight(Category category)
     case Category::git: return 6;
     case Category::repeated: return 5;
     case Category::generic: return 2;
+    case Category::connection: return 8;
     }
     return 0;
 }
@@ -104,6 +106,7 @@ std::optional<Factor> categoryFactor(Category category)
     case Category::git: return Factor::gitCategory;
     case Category::repeated: return Factor::repeatedCategory;
     case Category::generic: return Factor::genericCategory;
+    case Category::connection: return Factor::connectionCategory;
     }
     return std::nullopt;
 }
@@ -166,6 +169,13 @@ QString formatDurationMilliseconds(qint64 milliseconds)
 
 std::optional<QString> CommandBlockDiagnostics::failureDiagnosticLine(const TerminalCommandBlock &block)
 {
+    // note: connection-failure-line. A client that could not connect says so in words that
+    // the output insights do not take for an error ("Connection refused", "Permission denied
+    // (publickey)"), and its verbose output is full of paths and debug lines: the line that
+    // says how the connection failed is the one to show.
+    const std::optional<QString> connectionLine = ConnectionFailureText::lastFailureLine(block.outputTail);
+    if (connectionLine && !connectionLine->isEmpty())
+        return connectionLine;
     std::optional<QString> line = block.outputSummary ? block.outputSummary->primaryLine() : std::nullopt;
     if (!line) {
         if (const std::optional<TerminalOutputSummary> summary = TerminalOutputInsightAnalyzer::summarize(block.outputTail))
@@ -266,6 +276,9 @@ CommandBlockDiagnostics::CategoryVerdict CommandBlockDiagnostics::classifyCatego
     const QString text = recentDiagnostic.value_or(QString()).toLower();
     if (containsAny(text, {"address already in use", "eaddrinuse", "port already", "listen tcp"}))
         return {Category::portConflict, recentDiagnostic, Confidence::high};
+    // Before the permission rule: a login the server refused is no local file permission.
+    if (ConnectionFailureText::mentionsConnectionFailure(text))
+        return {Category::connection, recentDiagnostic, Confidence::high};
     if (text.contains(QLatin1String("permission denied")))
         return {Category::permission, recentDiagnostic, Confidence::high};
     if (text.contains(QLatin1String("command not found")))

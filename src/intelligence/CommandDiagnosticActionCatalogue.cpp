@@ -1,6 +1,7 @@
 // The catalogue of suggested diagnostic actions: one read-only inspection per failure category.
 
 #include "intelligence/CommandDiagnosticAction.h"
+#include "intelligence/ConnectionFailureText.h"
 
 #include <QHash>
 
@@ -298,6 +299,62 @@ Action git()
     return a;
 }
 
+// The command is completed from the failure line (ConnectionFailureText::checkCommand).
+Action connection()
+{
+    Action a;
+    a.id = CommandDiagnosticActionID::inspectConnection;
+    a.actionScope = CommandDiagnosticActionScope::remoteConnection;
+    a.expectedResultKind = CommandDiagnosticActionResultKind::connectionCheck;
+    a.expectedResultFields = {Field::remoteEndpoint, Field::connectionOutcome};
+    a.expectedResultSignals = {Signal::remoteEndpointVisible, Signal::connectionOutcomeVisible};
+    a.resultParsingHints = {Parsing::lineOrientedText};
+    a.resultInterpretationHints = {Interpretation::connectionOutcomeLocatesFailure};
+    a.resultDecisionHints = {Decision::unreachableEndpointNeedsNetworkCheck, Decision::refusedLoginNeedsCredentialCheck};
+    a.resultCaveats = {Caveat::probeSeesOnlyThisMachinesPath};
+    a.sensitiveResultFields = {Field::remoteEndpoint};
+    a.resultRedactionHints = {Redaction::networkAddress};
+    a.resultRefreshTriggers = {Refresh::networkPathChanged};
+    a.resultPrivacyLevel = Privacy::contextual;
+    a.resultSharingPolicy = Sharing::redactBeforeSharing;
+    a.resultRetentionPolicy = Retention::persistRedactedSummary;
+    a.title = QStringLiteral("Check the connection");
+    a.rationale = QStringLiteral(
+        "The latest failure says a connection failed (the host name, its port, or the login), so check that connection "
+        "before rerunning.");
+    a.expectedSignals = {
+        QStringLiteral("See whether the host name resolves and the port accepts connections from this machine."),
+        QStringLiteral("For a refused login, see which keys this machine offers.")};
+    a.preflightChecks = {
+        QStringLiteral("Confirm the host, port and user the failed command connected to."),
+        QStringLiteral("Check whether the connection goes through a VPN, proxy or jump host that this check does not "
+                       "use.")};
+    a.automationGuardrails = {
+        QStringLiteral("Do not edit known_hosts, keys or SSH configuration automatically."),
+        QStringLiteral("Do not retry the connection in a loop.")};
+    a.userDecisionPoints = {
+        QStringLiteral("Decide whether the host, port or user of the failed command is wrong."),
+        QStringLiteral("Decide whether a changed host key is expected before trusting it.")};
+    a.completionCriteria = {
+        QStringLiteral("The host resolves, the port accepts connections, and the login is accepted, or the failing "
+                       "step is known."),
+        QStringLiteral("Any change to keys, known hosts or configuration is an explicit decision.")};
+    a.fallbackNextSteps = {
+        QStringLiteral("If the port test passes but the login fails, connect once with ssh -v to see which keys are "
+                       "offered."),
+        QStringLiteral("If the name does not resolve, check the spelling and this machine's name service.")};
+    a.executionTarget = Target::currentTerminalNetworkNamespace;
+    a.resultValidityScope = Validity::currentTerminalNetworkNamespace;
+    a.resultFreshnessPolicy = Freshness::liveSnapshot;
+    a.resultReuseKeyFields = {ReuseKey::terminalNetworkNamespace, ReuseKey::remoteEndpoint};
+    a.resultReusePolicy = Reuse::refreshBeforeUse;
+    a.resultReuseValidationChecks = {ReuseCheck::refreshDynamicSnapshot, ReuseCheck::matchNetworkNamespace,
+                                     ReuseCheck::matchObservedSignal};
+    a.retryCondition = CommandDiagnosticActionRetryCondition::connectionAccepted;
+    a.confirmationReasons = {Confirmation::contextSensitiveCommand, Confirmation::mayExposeSensitiveContext};
+    return a;
+}
+
 // The repeated and generic entries inspect the same context; they differ in how to read it.
 Action contextSnapshot()
 {
@@ -402,7 +459,7 @@ const QHash<Category, Action> &catalogue()
         {Category::portConflict, portConflict()}, {Category::permission, permission()},
         {Category::missingFile, missingFile()},   {Category::missingCommand, missingCommand()},
         {Category::git, git()},                   {Category::repeated, repeated()},
-        {Category::generic, generic()},
+        {Category::generic, generic()},           {Category::connection, connection()},
     };
     return entries;
 }
@@ -440,6 +497,9 @@ std::optional<CommandDiagnosticAction> CommandDiagnosticAction::suggested(const 
     if (entry == catalogue().constEnd())
         return std::nullopt;
     Action action = *entry;
+    if (facts.category == Category::connection)
+        action.command = ConnectionFailureText::checkCommand(
+            facts.recentFailureDiagnostic.value_or(facts.categoryEvidence.value_or(QString())));
     action.sourceCategory = facts.category;
     action.confidence = facts.confidence;
     action.priorityScore = facts.priorityScore;

@@ -11,6 +11,7 @@ QString rawValue(CommandDiagnosticActionID value)
     case E::inspectGitState: return QStringLiteral("inspect_git_state");
     case E::inspectRepeatContext: return QStringLiteral("inspect_repeat_context");
     case E::inspectLocalContext: return QStringLiteral("inspect_local_context");
+    case E::inspectConnection: return QStringLiteral("inspect_connection");
     }
     return {};
 }
@@ -20,7 +21,7 @@ QList<CommandDiagnosticActionID> allCases<CommandDiagnosticActionID>()
 {
     using E = CommandDiagnosticActionID;
     return {E::listListeningPorts, E::inspectPermissions, E::inspectPath, E::inspectDirectory,
-            E::inspectGitState, E::inspectRepeatContext, E::inspectLocalContext};
+            E::inspectGitState, E::inspectRepeatContext, E::inspectLocalContext, E::inspectConnection};
 }
 
 QString rawValue(CommandDiagnosticEvidenceAnchor value)
@@ -62,6 +63,7 @@ QString rawValue(CommandDiagnosticActionScope value)
     case E::workingDirectory: return QStringLiteral("working_directory");
     case E::gitRepository: return QStringLiteral("git_repository");
     case E::repeatedFailureContext: return QStringLiteral("repeated_failure_context");
+    case E::remoteConnection: return QStringLiteral("remote_connection");
     }
     return {};
 }
@@ -71,7 +73,7 @@ QList<CommandDiagnosticActionScope> allCases<CommandDiagnosticActionScope>()
 {
     using E = CommandDiagnosticActionScope;
     return {E::terminalSession, E::localNetwork, E::permissionBoundary, E::shellEnvironment,
-            E::workingDirectory, E::gitRepository, E::repeatedFailureContext};
+            E::workingDirectory, E::gitRepository, E::repeatedFailureContext, E::remoteConnection};
 }
 
 QString rawValue(CommandDiagnosticActionResultKind value)
@@ -84,6 +86,7 @@ QString rawValue(CommandDiagnosticActionResultKind value)
     case E::directoryListing: return QStringLiteral("directory_listing");
     case E::gitStatus: return QStringLiteral("git_status");
     case E::contextSnapshot: return QStringLiteral("context_snapshot");
+    case E::connectionCheck: return QStringLiteral("connection_check");
     }
     return {};
 }
@@ -93,7 +96,7 @@ QList<CommandDiagnosticActionResultKind> allCases<CommandDiagnosticActionResultK
 {
     using E = CommandDiagnosticActionResultKind;
     return {E::listeningPorts, E::identityAndPermissions, E::shellPath, E::directoryListing, E::gitStatus,
-            E::contextSnapshot};
+            E::contextSnapshot, E::connectionCheck};
 }
 
 QString rawValue(CommandDiagnosticActionResultField value)
@@ -113,6 +116,8 @@ QString rawValue(CommandDiagnosticActionResultField value)
     case E::gitBranch: return QStringLiteral("git_branch");
     case E::gitUpstream: return QStringLiteral("git_upstream");
     case E::gitDirtyState: return QStringLiteral("git_dirty_state");
+    case E::remoteEndpoint: return QStringLiteral("remote_endpoint");
+    case E::connectionOutcome: return QStringLiteral("connection_outcome");
     }
     return {};
 }
@@ -123,7 +128,7 @@ QList<CommandDiagnosticActionResultField> allCases<CommandDiagnosticActionResult
     using E = CommandDiagnosticActionResultField;
     return {E::localPort, E::processID, E::processName, E::listenAddress, E::workingDirectory,
             E::currentUser, E::directoryPermissions, E::pathEntries, E::visibleEntries, E::fileMetadata,
-            E::gitBranch, E::gitUpstream, E::gitDirtyState};
+            E::gitBranch, E::gitUpstream, E::gitDirtyState, E::remoteEndpoint, E::connectionOutcome};
 }
 
 QString rawValue(CommandDiagnosticActionResultSignal value)
@@ -140,6 +145,8 @@ QString rawValue(CommandDiagnosticActionResultSignal value)
     case E::gitBranchVisible: return QStringLiteral("git_branch_visible");
     case E::gitDirtyStateVisible: return QStringLiteral("git_dirty_state_visible");
     case E::gitStateVisible: return QStringLiteral("git_state_visible");
+    case E::remoteEndpointVisible: return QStringLiteral("remote_endpoint_visible");
+    case E::connectionOutcomeVisible: return QStringLiteral("connection_outcome_visible");
     }
     return {};
 }
@@ -150,7 +157,8 @@ QList<CommandDiagnosticActionResultSignal> allCases<CommandDiagnosticActionResul
     using E = CommandDiagnosticActionResultSignal;
     return {E::targetPortVisible, E::ownerProcessVisible, E::currentUserVisible,
             E::permissionBoundaryVisible, E::pathEntriesVisible, E::workingDirectoryVisible,
-            E::directoryEntriesVisible, E::gitBranchVisible, E::gitDirtyStateVisible, E::gitStateVisible};
+            E::directoryEntriesVisible, E::gitBranchVisible, E::gitDirtyStateVisible, E::gitStateVisible,
+            E::remoteEndpointVisible, E::connectionOutcomeVisible};
 }
 
 QString rawValue(CommandDiagnosticActionResultParsingHint value)
@@ -193,6 +201,7 @@ QString rawValue(CommandDiagnosticActionResultInterpretationHint value)
     case E::gitOutputOptional: return QStringLiteral("git_output_optional");
     case E::compareAgainstFirstFailure: return QStringLiteral("compare_against_first_failure");
     case E::contextSnapshotMayBePartial: return QStringLiteral("context_snapshot_may_be_partial");
+    case E::connectionOutcomeLocatesFailure: return QStringLiteral("connection_outcome_locates_failure");
     }
     return {};
 }
@@ -206,7 +215,7 @@ QList<CommandDiagnosticActionResultInterpretationHint> allCases<CommandDiagnosti
             E::missingPathEntryExplainsCommandFailure, E::missingEntryConfirmsPathIssue,
             E::caseMismatchMayMatter, E::dirtyStateRequiresUserDecision,
             E::upstreamRelationMayExplainFailure, E::gitOutputOptional, E::compareAgainstFirstFailure,
-            E::contextSnapshotMayBePartial};
+            E::contextSnapshotMayBePartial, E::connectionOutcomeLocatesFailure};
 }
 
 QString rawValue(CommandDiagnosticActionResultDecisionHint value)
@@ -227,6 +236,8 @@ QString rawValue(CommandDiagnosticActionResultDecisionHint value)
     case E::changedContextNeedsComparison: return QStringLiteral("changed_context_needs_comparison");
     case E::capturedContextShouldRecategorize: return QStringLiteral("captured_context_should_recategorize");
     case E::genericFailureNeedsTargetedProbe: return QStringLiteral("generic_failure_needs_targeted_probe");
+    case E::unreachableEndpointNeedsNetworkCheck: return QStringLiteral("unreachable_endpoint_needs_network_check");
+    case E::refusedLoginNeedsCredentialCheck: return QStringLiteral("refused_login_needs_credential_check");
     }
     return {};
 }
@@ -241,7 +252,8 @@ QList<CommandDiagnosticActionResultDecisionHint> allCases<CommandDiagnosticActio
             E::missingEntryRequiresRestoreGenerateOrReconfigure, E::generatedPrerequisiteMayBeNeeded,
             E::dirtyGitStateNeedsResolutionChoice, E::cleanGitStateSuggestsRemoteOrAuthCheck,
             E::unchangedContextDiscouragesRetry, E::changedContextNeedsComparison,
-            E::capturedContextShouldRecategorize, E::genericFailureNeedsTargetedProbe};
+            E::capturedContextShouldRecategorize, E::genericFailureNeedsTargetedProbe,
+            E::unreachableEndpointNeedsNetworkCheck, E::refusedLoginNeedsCredentialCheck};
 }
 
 QString rawValue(CommandDiagnosticActionResultCaveat value)
@@ -261,6 +273,7 @@ QString rawValue(CommandDiagnosticActionResultCaveat value)
     case E::contextSnapshotIsPartial: return QStringLiteral("context_snapshot_is_partial");
     case E::firstFailureOutputMayStillBeNeeded: return QStringLiteral("first_failure_output_may_still_be_needed");
     case E::genericFailureStillNeedsSpecificEvidence: return QStringLiteral("generic_failure_still_needs_specific_evidence");
+    case E::probeSeesOnlyThisMachinesPath: return QStringLiteral("probe_sees_only_this_machines_path");
     }
     return {};
 }
@@ -274,7 +287,8 @@ QList<CommandDiagnosticActionResultCaveat> allCases<CommandDiagnosticActionResul
             E::toolMayExistOutsidePath, E::directorySnapshotMayBecomeStale,
             E::generatedFilesMayAppearAfterSetup, E::gitStatusRequiresRepository,
             E::cleanTreeDoesNotRuleOutRemoteFailure, E::contextSnapshotIsPartial,
-            E::firstFailureOutputMayStillBeNeeded, E::genericFailureStillNeedsSpecificEvidence};
+            E::firstFailureOutputMayStillBeNeeded, E::genericFailureStillNeedsSpecificEvidence,
+            E::probeSeesOnlyThisMachinesPath};
 }
 
 QString rawValue(CommandDiagnosticActionRedactionHint value)
@@ -317,6 +331,7 @@ QString rawValue(CommandDiagnosticActionRefreshTrigger value)
     case E::filesystemChanged: return QStringLiteral("filesystem_changed");
     case E::gitStateChanged: return QStringLiteral("git_state_changed");
     case E::failureContextChanged: return QStringLiteral("failure_context_changed");
+    case E::networkPathChanged: return QStringLiteral("network_path_changed");
     }
     return {};
 }
@@ -327,7 +342,7 @@ QList<CommandDiagnosticActionRefreshTrigger> allCases<CommandDiagnosticActionRef
     using E = CommandDiagnosticActionRefreshTrigger;
     return {E::processStateChanged, E::networkListenersChanged, E::workingDirectoryChanged,
             E::userContextChanged, E::permissionsChanged, E::shellEnvironmentChanged, E::filesystemChanged,
-            E::gitStateChanged, E::failureContextChanged};
+            E::gitStateChanged, E::failureContextChanged, E::networkPathChanged};
 }
 
 QString rawValue(CommandDiagnosticActionResultReuseKeyField value)
@@ -346,6 +361,7 @@ QString rawValue(CommandDiagnosticActionResultReuseKeyField value)
     case E::gitBranch: return QStringLiteral("git_branch");
     case E::gitWorkingTreeState: return QStringLiteral("git_working_tree_state");
     case E::failureFingerprint: return QStringLiteral("failure_fingerprint");
+    case E::remoteEndpoint: return QStringLiteral("remote_endpoint");
     }
     return {};
 }
@@ -356,7 +372,7 @@ QList<CommandDiagnosticActionResultReuseKeyField> allCases<CommandDiagnosticActi
     using E = CommandDiagnosticActionResultReuseKeyField;
     return {E::terminalSession, E::terminalNetworkNamespace, E::workingDirectory, E::shellEnvironment,
             E::userIdentity, E::permissionMetadata, E::filesystemState, E::networkListeners,
-            E::gitRepository, E::gitBranch, E::gitWorkingTreeState, E::failureFingerprint};
+            E::gitRepository, E::gitBranch, E::gitWorkingTreeState, E::failureFingerprint, E::remoteEndpoint};
 }
 
 QString rawValue(CommandDiagnosticActionResultReuseValidationCheck value)
@@ -398,6 +414,7 @@ QString rawValue(CommandDiagnosticActionRetryCondition value)
     case E::gitStateReviewed: return QStringLiteral("git_state_reviewed");
     case E::contextChangedOrFirstFailureInspected: return QStringLiteral("context_changed_or_first_failure_inspected");
     case E::localContextCaptured: return QStringLiteral("local_context_captured");
+    case E::connectionAccepted: return QStringLiteral("connection_accepted");
     }
     return {};
 }
@@ -408,7 +425,7 @@ QList<CommandDiagnosticActionRetryCondition> allCases<CommandDiagnosticActionRet
     using E = CommandDiagnosticActionRetryCondition;
     return {E::portConflictResolvedOrOwnerKnown, E::permissionsVerified, E::commandAvailableOnPath,
             E::fileOrDirectoryVerified, E::gitStateReviewed, E::contextChangedOrFirstFailureInspected,
-            E::localContextCaptured};
+            E::localContextCaptured, E::connectionAccepted};
 }
 
 QString rawValue(CommandDiagnosticActionSafety value)

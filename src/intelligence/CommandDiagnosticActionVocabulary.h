@@ -14,6 +14,7 @@ enum class CommandDiagnosticActionID {
     inspectGitState,
     inspectRepeatContext,
     inspectLocalContext,
+    inspectConnection,
 };
 QString rawValue(CommandDiagnosticActionID value);
 template <>
@@ -45,6 +46,7 @@ enum class CommandDiagnosticActionScope {
     workingDirectory,
     gitRepository,
     repeatedFailureContext,
+    remoteConnection,
 };
 QString rawValue(CommandDiagnosticActionScope value);
 template <>
@@ -58,6 +60,7 @@ enum class CommandDiagnosticActionResultKind {
     directoryListing,
     gitStatus,
     contextSnapshot,
+    connectionCheck,
 };
 QString rawValue(CommandDiagnosticActionResultKind value);
 template <>
@@ -78,6 +81,8 @@ enum class CommandDiagnosticActionResultField {
     gitBranch,
     gitUpstream,
     gitDirtyState,
+    remoteEndpoint,
+    connectionOutcome,
 };
 QString rawValue(CommandDiagnosticActionResultField value);
 template <>
@@ -95,6 +100,8 @@ enum class CommandDiagnosticActionResultSignal {
     gitBranchVisible,
     gitDirtyStateVisible,
     gitStateVisible,
+    remoteEndpointVisible,
+    connectionOutcomeVisible,
 };
 QString rawValue(CommandDiagnosticActionResultSignal value);
 template <>
@@ -129,6 +136,7 @@ enum class CommandDiagnosticActionResultInterpretationHint {
     gitOutputOptional,
     compareAgainstFirstFailure,
     contextSnapshotMayBePartial,
+    connectionOutcomeLocatesFailure,
 };
 QString rawValue(CommandDiagnosticActionResultInterpretationHint value);
 template <>
@@ -150,6 +158,8 @@ enum class CommandDiagnosticActionResultDecisionHint {
     changedContextNeedsComparison,
     capturedContextShouldRecategorize,
     genericFailureNeedsTargetedProbe,
+    unreachableEndpointNeedsNetworkCheck,
+    refusedLoginNeedsCredentialCheck,
 };
 QString rawValue(CommandDiagnosticActionResultDecisionHint value);
 template <>
@@ -170,6 +180,7 @@ enum class CommandDiagnosticActionResultCaveat {
     contextSnapshotIsPartial,
     firstFailureOutputMayStillBeNeeded,
     genericFailureStillNeedsSpecificEvidence,
+    probeSeesOnlyThisMachinesPath,
 };
 QString rawValue(CommandDiagnosticActionResultCaveat value);
 template <>
@@ -203,6 +214,7 @@ enum class CommandDiagnosticActionRefreshTrigger {
     filesystemChanged,
     gitStateChanged,
     failureContextChanged,
+    networkPathChanged,
 };
 QString rawValue(CommandDiagnosticActionRefreshTrigger value);
 template <>
@@ -222,6 +234,7 @@ enum class CommandDiagnosticActionResultReuseKeyField {
     gitBranch,
     gitWorkingTreeState,
     failureFingerprint,
+    remoteEndpoint,
 };
 QString rawValue(CommandDiagnosticActionResultReuseKeyField value);
 template <>
@@ -254,6 +267,7 @@ enum class CommandDiagnosticActionRetryCondition {
     gitStateReviewed,
     contextChangedOrFirstFailureInspected,
     localContextCaptured,
+    connectionAccepted,
 };
 QString rawValue(CommandDiagnosticActionRetryCondition value);
 template <>

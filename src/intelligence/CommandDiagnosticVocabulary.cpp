@@ -31,6 +31,7 @@ QString rawValue(CommandDiagnosticCategory value)
     case E::git: return QStringLiteral("git");
     case E::repeated: return QStringLiteral("repeated");
     case E::generic: return QStringLiteral("generic");
+    case E::connection: return QStringLiteral("connection");
     }
     return {};
 }
@@ -40,7 +41,7 @@ QList<CommandDiagnosticCategory> allCases<CommandDiagnosticCategory>()
 {
     using E = CommandDiagnosticCategory;
     return {E::none, E::portConflict, E::permission, E::missingFile, E::missingCommand, E::git, E::repeated,
-            E::generic};
+            E::generic, E::connection};
 }
 
 QString rawValue(CommandDiagnosticConfidence value)
@@ -82,6 +83,7 @@ QString rawValue(CommandDiagnosticPriorityFactor value)
     case E::highConfidenceCategory: return QStringLiteral("high_confidence_category");
     case E::multipleFailures: return QStringLiteral("multiple_failures");
     case E::repeatedFailureCount: return QStringLiteral("repeated_failure_count");
+    case E::connectionCategory: return QStringLiteral("connection_category");
     }
     return {};
 }
@@ -94,5 +96,5 @@ QList<CommandDiagnosticPriorityFactor> allCases<CommandDiagnosticPriorityFactor>
             E::portConflictCategory, E::permissionCategory, E::missingFileCategory,
             E::missingCommandCategory, E::gitCategory, E::repeatedCategory, E::genericCategory,
             E::lowConfidenceCategory, E::mediumConfidenceCategory, E::highConfidenceCategory,
-            E::multipleFailures, E::repeatedFailureCount};
+            E::multipleFailures, E::repeatedFailureCount, E::connectionCategory};
 }

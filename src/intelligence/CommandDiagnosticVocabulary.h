@@ -21,6 +21,7 @@ enum class CommandDiagnosticCategory {
     git,
     repeated,
     generic,
+    connection,
 };
 QString rawValue(CommandDiagnosticCategory value);
 template <>
@@ -51,6 +52,7 @@ enum class CommandDiagnosticPriorityFactor {
     highConfidenceCategory,
     multipleFailures,
     repeatedFailureCount,
+    connectionCategory,
 };
 QString rawValue(CommandDiagnosticPriorityFactor value);
 template <>

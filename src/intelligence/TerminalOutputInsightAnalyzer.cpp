@@ -77,7 +77,8 @@ void forEachLine(QStringView text, Take take)
 // note: failure-phrases. Shells and the C library report the commonest failures without
 // any of the error words ("bash: x: command not found", "cat: x: No such file or directory");
 // those phrases, which the failure categories are made of, count as error lines too, or the
-// diagnostics would never see them.
+// diagnostics would never see them. So do ssh's and the resolver's words for a connection
+// that failed ("Connection refused", "Could not resolve hostname").
 enum KeywordHit : unsigned {
     errorWord = 1,      // error, exception, failed, fatal, and the failure phrases
     warningWord = 2,    // warning, warn:
@@ -134,7 +135,8 @@ unsigned keywordHits(QStringView line)
         case 'c':
             if (hasAt(line, i, "commit"))
                 hits |= commitCandidate;
-            else if (hasAt(line, i, "command not found"))
+            else if (hasAt(line, i, "command not found") || hasAt(line, i, "connection refused")
+                     || hasAt(line, i, "connection timed out") || hasAt(line, i, "could not resolve"))
                 hits |= errorWord;
             break;
         case 'p':
@@ -142,7 +144,8 @@ unsigned keywordHits(QStringView line)
                 hits |= errorWord;
             break;
         case 'n':
-            if (hasAt(line, i, "no such file"))
+            if (hasAt(line, i, "no such file") || hasAt(line, i, "no route to host")
+                || hasAt(line, i, "network is unreachable"))
                 hits |= errorWord;
             break;
         case 'a':
@@ -152,6 +155,8 @@ unsigned keywordHits(QStringView line)
         case 'h':
             if (hasAt(line, i, "hash"))
                 hits |= commitCandidate;
+            else if (hasAt(line, i, "host key verification failed"))
+                hits |= errorWord;
             break;
         case 'r':
             if (hasAt(line, i, "rev"))

@@ -37,7 +37,8 @@ TEST(SuggestedAction, OneReadOnlyStagedActionPerCategory)
         {Category::missingFile, CommandDiagnosticActionID::inspectDirectory},
         {Category::git, CommandDiagnosticActionID::inspectGitState},
         {Category::repeated, CommandDiagnosticActionID::inspectRepeatContext},
-        {Category::generic, CommandDiagnosticActionID::inspectLocalContext}};
+        {Category::generic, CommandDiagnosticActionID::inspectLocalContext},
+        {Category::connection, CommandDiagnosticActionID::inspectConnection}};
     for (const auto &[category, id] : entries) {
         const std::optional<Action> action = Action::suggested(factsFor(category));
         ASSERT_TRUE(action) << rawValue(category).toStdString();
@@ -60,6 +61,28 @@ TEST(SuggestedAction, OneReadOnlyStagedActionPerCategory)
     Action::Facts none = factsFor(Category::generic);
     none.failedCommandCount = 0;
     EXPECT_FALSE(Action::suggested(none));
+}
+
+// The connection check probes what the failure line names, and puts nothing into the command
+// that is not a plain host name or address: the line is the output of the failed command.
+TEST(SuggestedAction, TheConnectionCheckProbesWhatTheFailureNames)
+{
+    const std::pair<const char *, const char *> rows[] = {
+        {"ssh: connect to host db1.example port 2222: Connection timed out", "nc -vz -w 5 'db1.example' 2222"},
+        {"curl: (7) Failed to connect to [::1] port 80 after 0 ms: Connection refused", "nc -vz -w 5 '[::1]' 80"},
+        {"ssh: Could not resolve hostname db1: Temporary failure in name resolution",
+         "getent ahosts 'db1' || nslookup 'db1'"},
+        {"curl: (6) Could not resolve host: api.example", "getent ahosts 'api.example' || nslookup 'api.example'"},
+        {"git@example.com: Permission denied (publickey).", "ls -la ~/.ssh; ssh-add -l"},
+        {"Host key verification failed.", "ls -la ~/.ssh; ssh-add -l"},
+        {"ssh: connect to host $(reboot) port 22: Connection refused", "ls -la ~/.ssh; ssh-add -l"},
+        {"ssh: Could not resolve hostname a';reboot;': Name or service not known", "ls -la ~/.ssh; ssh-add -l"},
+    };
+    for (const auto &[line, command] : rows) {
+        Action::Facts facts = factsFor(Category::connection);
+        facts.recentFailureDiagnostic = QString::fromUtf8(line);
+        EXPECT_EQ(Action::suggested(facts)->command, QString::fromUtf8(command)) << line;
+    }
 }
 
 TEST(SuggestedAction, RepeatedAndGenericShareTheCommandButNotTheEntry)

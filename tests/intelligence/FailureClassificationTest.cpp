@@ -167,6 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CategoryCase{"PortConflict", QStringLiteral("npm start"), portLine, false, Category::portConflict, portLine,
                      Confidence::high},
+        // A login the server refused is about the connection, also under git; a local file's
+        // refused permission is not.
+        CategoryCase{"RefusedLoginIsAConnectionFailure", QStringLiteral("git push"),
+                     QStringLiteral("git@example.com: Permission denied (publickey)."), false, Category::connection,
+                     QStringLiteral("git@example.com: Permission denied (publickey)."), Confidence::high},
+        CategoryCase{"UnresolvedHostIsAConnectionFailure", QStringLiteral("ssh db1"),
+                     QStringLiteral("ssh: Could not resolve hostname db1: Name or service not known"), false,
+                     Category::connection, QStringLiteral("ssh: Could not resolve hostname db1: Name or service not known"),
+                     Confidence::high},
+        CategoryCase{"LocalPermissionStaysAPermission", QStringLiteral("mkdir x"),
+                     QStringLiteral("mkdir: cannot create directory 'x': Permission denied"), false, Category::permission,
+                     QStringLiteral("mkdir: cannot create directory 'x': Permission denied"), Confidence::high},
         CategoryCase{"MissingCommandBeforeMissingFile", QStringLiteral("foo"), QStringLiteral("zsh: command not found: foo"),
                      false, Category::missingCommand, QStringLiteral("zsh: command not found: foo"), Confidence::high},
         CategoryCase{"MissingFile", QStringLiteral("cat x"), QStringLiteral("cat: x: No such file or directory"), false,

@@ -132,4 +132,62 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// ssh's own failures are about the connection: the diagnostic line is the one that says what
+// failed (not a debug line or a path of the verbose output), the category is a connection
+// failure (a refused login is no local file permission), and the suggestion checks that
+// connection.
+struct ConnectionExpectation {
+    const char *name;
+    const char *diagnostic;
+    const char *command;
+};
+
+void PrintTo(const ConnectionExpectation &row, std::ostream *out) { *out << row.name; }
+
+class RealConnectionFailures : public ::testing::TestWithParam<ConnectionExpectation>
+{
+};
+
+TEST_P(RealConnectionFailures, AreConnectionFailuresWithAConnectionCheck)
+{
+    const ConnectionExpectation &row = GetParam();
+    const QHash<QString, Capture> all = captures();
+    ASSERT_TRUE(all.contains(QString::fromLatin1(row.name))) << "run fixtures/capture-failures.sh";
+    const Capture capture = all.value(QString::fromLatin1(row.name));
+    TerminalCommandBlock block = DiagnosticBlocks::finished(capture.command, capture.exitCode, capture.output, 1);
+    block.outputSummary = TerminalOutputInsightAnalyzer::summarize(capture.output);
+    EXPECT_EQ(CommandBlockDiagnostics::failureDiagnosticLine(block), QString::fromUtf8(row.diagnostic));
+
+    const CommandBlockDiagnostics d = CommandBlockDiagnostics::fromCommandBlocks({block}, true);
+    EXPECT_EQ(d.diagnosticCategory, Category::connection);
+    EXPECT_EQ(d.diagnosticCategoryConfidence, Confidence::high);
+    EXPECT_EQ(d.diagnosticCategoryEvidence, QString::fromUtf8(row.diagnostic));
+    ASSERT_TRUE(d.recentFailureOutputTailLineText);
+    EXPECT_EQ(*d.recentFailureOutputTailLineText, QString::fromUtf8(row.diagnostic));
+    EXPECT_TRUE(d.diagnosticPriorityFactors.contains(CommandDiagnosticPriorityFactor::connectionCategory));
+    ASSERT_TRUE(d.suggestedNextAction);
+    EXPECT_EQ(d.suggestedNextAction->id, CommandDiagnosticActionID::inspectConnection);
+    EXPECT_EQ(d.suggestedNextCommand, QString::fromUtf8(row.command));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SSH, RealConnectionFailures,
+    ::testing::Values(
+        ConnectionExpectation{"ssh-refused", "ssh: connect to host 127.0.0.1 port 38523: Connection refused",
+                              "nc -vz -w 5 '127.0.0.1' 38523"},
+        ConnectionExpectation{"ssh-verbose-refused", "ssh: connect to host 127.0.0.1 port 38523: Connection refused",
+                              "nc -vz -w 5 '127.0.0.1' 38523"},
+        ConnectionExpectation{"ssh-unresolved",
+                              "ssh: Could not resolve hostname nonexistent.invalid: Name or service not known",
+                              "getent ahosts 'nonexistent.invalid' || nslookup 'nonexistent.invalid'"},
+        ConnectionExpectation{"ssh-denied", "root@127.0.0.1: Permission denied (publickey).",
+                              "ls -la ~/.ssh; ssh-add -l"},
+        ConnectionExpectation{"ssh-verbose-denied", "root@127.0.0.1: Permission denied (publickey).",
+                              "ls -la ~/.ssh; ssh-add -l"}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        std::erase(name, '-');
+        return name;
+    });
+
 }  // namespace

@@ -1,0 +1,98 @@
+#include "intelligence/ConnectionFailureText.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace ConnectionFailureText {
+namespace {
+
+// ssh's own messages, the resolver's texts that come with them, and the refused logins ssh
+// prints with the methods it tried ("Permission denied (publickey,password).").
+const QStringList &phrases()
+{
+    static const QStringList list{
+        QStringLiteral("could not resolve host"),
+        QStringLiteral("name or service not known"),
+        QStringLiteral("temporary failure in name resolution"),
+        QStringLiteral("connection refused"),
+        QStringLiteral("connection timed out"),
+        QStringLiteral("operation timed out"),
+        QStringLiteral("no route to host"),
+        QStringLiteral("network is unreachable"),
+        QStringLiteral("connection reset by peer"),
+        QStringLiteral("connection closed by"),
+        QStringLiteral("kex_exchange_identification"),
+        QStringLiteral("host key verification failed"),
+        QStringLiteral("remote host identification has changed"),
+        QStringLiteral("too many authentication failures"),
+        QStringLiteral("permission denied (publickey"),
+        QStringLiteral("permission denied (password"),
+        QStringLiteral("permission denied (keyboard-interactive"),
+        QStringLiteral("permission denied (gssapi"),
+        QStringLiteral("permission denied (hostbased"),
+    };
+    return list;
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= 0x0a && unit <= 0x0d) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
+// A host name, an IPv4 address or an IPv6 literal, and nothing a shell would read.
+bool isPlainHost(const QString &host)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^[A-Za-z0-9._:%\[\]-]+$)"));
+    return shape.match(host).hasMatch();
+}
+
+QString quoted(const QString &word) { return QLatin1Char('\'') + word + QLatin1Char('\''); }
+
+}  // namespace
+
+bool mentionsConnectionFailure(const QString &lowered)
+{
+    const QStringList &list = phrases();
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&lowered](const QString &phrase) { return lowered.contains(phrase); });
+}
+
+std::optional<QString> lastFailureLine(const QString &output)
+{
+    const QString lowered = output.toLower();
+    qsizetype found = -1;
+    for (const QString &phrase : phrases())
+        found = std::max(found, lowered.lastIndexOf(phrase));
+    if (found < 0)
+        return std::nullopt;
+    qsizetype start = found;
+    while (start > 0 && !isLineBreak(output.at(start - 1)))
+        --start;
+    qsizetype end = found;
+    while (end < output.size() && !isLineBreak(output.at(end)))
+        ++end;
+    return output.mid(start, end - start).trimmed();
+}
+
+QString checkCommand(const QString &failureLine)
+{
+    // "ssh: connect to host db1 port 22: ..." and curl's "Failed to connect to db1 port 80".
+    static const QRegularExpression endpoint(QStringLiteral(R"(connect to (?:host )?(\S+) port ([0-9]{1,5})\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unresolved(QStringLiteral(R"(could not resolve host(?:name)?:?\s+([^\s:]+))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = endpoint.match(failureLine);
+        match.hasMatch() && isPlainHost(match.captured(1)))
+        return QStringLiteral("nc -vz -w 5 ") + quoted(match.captured(1)) + QLatin1Char(' ') + match.captured(2);
+    if (const QRegularExpressionMatch match = unresolved.match(failureLine);
+        match.hasMatch() && isPlainHost(match.captured(1))) {
+        const QString host = quoted(match.captured(1));
+        return QStringLiteral("getent ahosts ") + host + QStringLiteral(" || nslookup ") + host;
+    }
+    return QStringLiteral("ls -la ~/.ssh; ssh-add -l");
+}
+
+}  // namespace ConnectionFailureText

@@ -15,6 +15,10 @@ constexpr qsizetype maxStringPrefix = 160;
 
 enum EscapeState { text = 0, escape, controlSequence, stringSequence, stringEscape };
 
+// A reader line whose marker never came counts as not run by the shell once the output was
+// quiet this long after it: long enough for a login shell that is slow to start.
+constexpr qint64 silentInputFallbackQuietMilliseconds = 30000;
+
 }  // namespace
 
 void RemoteSessionReadiness::noteLocalTerminalMode(bool raw, qint64 nowMs)
@@ -132,7 +136,7 @@ void RemoteSessionReadiness::noteSilentInputTyped(qint64 nowMs)
 bool RemoteSessionReadiness::hasSilentInputFailed(qint64 nowMs) const
 {
     return m_silentInputTypedAt && !m_silentInputReady
-           && nowMs - std::max(m_quietSince, *m_silentInputTypedAt) >= bootstrapFallbackQuietMilliseconds;
+           && nowMs - std::max(m_quietSince, *m_silentInputTypedAt) >= silentInputFallbackQuietMilliseconds;
 }
 
 bool RemoteSessionReadiness::hasTypedLineRun(qint64 nowMs) const

@@ -2,6 +2,7 @@
 #include "HostedTab.h"
 
 #include "LoopbackSSHServer.h"
+#include "ssh/RemoteShellIntegration.h"
 
 #include <gtest/gtest.h>
 
@@ -104,13 +105,20 @@ TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItAndNeverTheNonce)
     EXPECT_FALSE(text.contains(QStringLiteral("SHELL"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("cd /tmp"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("echo typed-$((6*7))"))) << text.toStdString();
-    QStringList shown;
+    // Of the startup text only the reader line shows. A login slower than the quiet the text
+    // waits for shows it twice, as it showed every typed line before: the terminal echoes it
+    // ahead of the shell's prompt, then the shell's line editor shows it again.
+    const QString reader = RemoteShellIntegration::silentInputCommand();
+    int shown = 0;
     for (const QString &line : text.split('\n')) {
-        if (line.contains(QStringLiteral("stty")) || line.contains(QStringLiteral("eval")))
-            shown.append(line);
+        if (!line.contains(QStringLiteral("stty")) && !line.contains(QStringLiteral("eval")))
+            continue;
+        ++shown;
+        EXPECT_TRUE(line.endsWith(reader)) << line.toStdString();
     }
-    ASSERT_EQ(shown.size(), 1) << text.toStdString();
-    EXPECT_LE(shown.first().trimmed().size(), 120) << shown.first().toStdString();
+    EXPECT_GE(shown, 1) << text.toStdString();
+    EXPECT_LE(shown, 2) << text.toStdString();
+    EXPECT_LE(reader.trimmed().size(), 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, HostedSSHStartupText,

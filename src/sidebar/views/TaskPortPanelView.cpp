@@ -8,6 +8,8 @@
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/LocalServiceScanner.h"
+#include "sidebar/views/ListeningPortRow.h"
+#include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/SidebarStyle.h"
 #include "sidebar/views/TaskPanelCard.h"
 
@@ -335,7 +337,9 @@ void TaskPortPanelView::applySkin()
         SidebarStyle::setTextColor(subtitle, secondary);
     SidebarStyle::setTextColor(m_errorLine, SidebarStyle::withOpacity(QColor(Qt::red), 0.88));
     m_statusCard->setSkin(skin);
-    // Rows take the skin when they are made.
+    // Rows take the skin when they are made. Their types are complete here: a row deleted
+    // through a bare declaration is freed without its destructor and stays among the list's
+    // children, which the next hide of the list then walks into.
     qDeleteAll(m_runningRowsByBlock);
     m_runningRowsByBlock.clear();
     qDeleteAll(m_portRowsByID);

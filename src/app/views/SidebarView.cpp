@@ -84,6 +84,9 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a row, or the press that opens its menu, would give the list the keys the
+    // selected terminal is waiting for.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The sidebar paints its gradient; the list lies on it.
     QPalette clear = scroll->palette();
     for (const auto role : {QPalette::Window, QPalette::Base})

@@ -3,6 +3,7 @@
 // pointer and the keys come from xdotool, window states are read back with xprop, so what
 // is checked is what the window manager and the shell actually got.
 #include "MainWindowFixture.h"
+#include "X11Input.h"
 
 #include "app/DetachedPanelChromeState.h"
 #include "app/views/DetachedGlassBackground.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
 // A property of a window as xprop prints it.
 QString xprop(const QWidget *window, const char *property)
 {
@@ -49,17 +42,6 @@ QString xprop(const QWidget *window, const char *property)
 
 // The window manager's state list of a window.
 QString netWmState(const QWidget *window) { return xprop(window, "_NET_WM_STATE"); }
-
-void pointerTo(const QPoint &global)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
-
-void clickAt(const QWidget *widget)
-{
-    pointerTo(widget->mapToGlobal(widget->rect().center()));
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
 
 // A press at `from` (global) in `window`, moved in steps by `by`, released. The pointer first
 // leaves the window and comes back, as a hand does between two drags: after a move or resize

@@ -333,7 +333,9 @@ TEST(HostedTab, RunsTheProfilesStartupLines)
     profile.startupCommands = {QStringLiteral("export GREETING=hello"), QStringLiteral("  "),
                                QStringLiteral("echo \"$GREETING-$((6*7))\"")};
     HostedTab tab(TerminalLaunchConfiguration::localShell(std::nullopt, profile));
-    ASSERT_TRUE(waitFor([&] { return tab.session->commandBlocks().size() == 2 && tab.atPrompt(); }));
+    // A typed line is a block as soon as it is sent, while the shell still shows the prompt it
+    // was typed at: the second line has run once its block has ended.
+    ASSERT_TRUE(waitFor([&] { return tab.completed == 2 && tab.atPrompt(); }));
     EXPECT_EQ(tab.session->commandBlocks().at(0).command, QStringLiteral("export GREETING=hello"));
     EXPECT_TRUE(tab.session->commandBlocks().at(1).outputTail.contains(QStringLiteral("hello-42")));
 }

@@ -138,10 +138,17 @@ bool PtyTestHost::run(const QByteArray &line)
     const int prompts = m_prompts;
     for (const char key : line + "\r")
         sendInput(QByteArray(1, key));
+    // Output of the command itself may read as a report (its echo, or one a program forges), so
+    // the shell also has to be back at its prompt, reading keys one by one: what is typed next
+    // is a command of its own, not input to the one before.
+    const auto atPrompt = [this] {
+        const auto modes = m_terminal.terminalModes();
+        return modes && !modes->canonical && m_terminal.foregroundProcessGroup() == m_terminal.processId();
+    };
     return QTest::qWaitFor(
         [&] {
             return m_prompts > prompts && m_session.commandBlocks().size() > blocks &&
-                   m_session.commandBlocks().last().endedAt.has_value();
+                   m_session.commandBlocks().last().endedAt.has_value() && atPrompt();
         },
         60000);
 }

@@ -2,9 +2,13 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace TerminalHistorySearch {
 
-QString historySnippet(const QString &text, qsizetype start, qsizetype end)
+QString historySnippet(const QString &text, qsizetype start, qsizetype end) { return historyExcerpt(text, start, end).text; }
+
+Excerpt historyExcerpt(const QString &text, qsizetype start, qsizetype end)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     finder.setPosition(start);
@@ -23,12 +27,21 @@ QString historySnippet(const QString &text, qsizetype start, qsizetype end)
             break;
         to = next;
     }
-    QString snippet = text.mid(from, to - from).trimmed();
-    if (from > 0)
+    const QString window = text.mid(from, to - from);
+    QString snippet = window.trimmed();
+    // Trimming takes the blanks before the first printed character; the match is printed.
+    qsizetype leading = 0;
+    while (leading < window.size() && window.at(leading).isSpace())
+        ++leading;
+    qsizetype matchStart = start - from - leading;
+    if (from > 0) {
         snippet.prepend(QStringLiteral("...\n"));
+        matchStart += 4;
+    }
     if (to < text.size())
         snippet.append(QStringLiteral("\n..."));
-    return snippet;
+    matchStart = std::clamp<qsizetype>(matchStart, 0, snippet.size());
+    return {snippet, matchStart, std::clamp<qsizetype>(end - start, 0, snippet.size() - matchStart)};
 }
 
 std::optional<TerminalHistorySearchResult> search(const QString &text, const TextFolding::Folded &folded,
@@ -44,7 +57,8 @@ std::optional<TerminalHistorySearchResult> search(const QString &text, const Tex
     for (qsizetype at = first; at >= 0; at = folded.text.indexOf(wanted, at + wanted.size()))
         ++count;
     const auto [start, end] = folded.sourceRange(first, first + wanted.size());
-    return TerminalHistorySearchResult{phrase, historySnippet(text, start, end), count};
+    const Excerpt excerpt = historyExcerpt(text, start, end);
+    return TerminalHistorySearchResult{phrase, excerpt.text, count, excerpt.matchStart, excerpt.matchLength};
 }
 
 std::optional<TerminalHistorySearchResult> search(const QString &text, const QString &phrase)

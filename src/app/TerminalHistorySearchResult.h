@@ -7,11 +7,14 @@
 #include <optional>
 
 // A search text found in a tab's output history: the phrase, an excerpt of the history
-// around its first occurrence, and how many times (without overlaps) it occurs.
+// around its first occurrence (and where in the excerpt that occurrence lies), and how many
+// times (without overlaps) it occurs.
 struct TerminalHistorySearchResult {
     QString query;
     QString snippet;
     qsizetype matchCount = 0;
+    qsizetype matchStart = 0;
+    qsizetype matchLength = 0;
 
     bool operator==(const TerminalHistorySearchResult &) const = default;
 };
@@ -28,6 +31,13 @@ constexpr qsizetype charactersAfter = 1200;
 // trimmed, with "...\n" in front when it starts after the text's start and "\n..." behind
 // when it ends before the text's end.
 QString historySnippet(const QString &text, qsizetype start, qsizetype end);
+// The same excerpt, with where [start, end) lies in it.
+struct Excerpt {
+    QString text;
+    qsizetype matchStart = 0;
+    qsizetype matchLength = 0;
+};
+Excerpt historyExcerpt(const QString &text, qsizetype start, qsizetype end);
 
 // The phrase's first occurrence in `text` (whose folded form is `folded`), with its excerpt
 // and count; nothing for a blank phrase or no occurrence.

@@ -59,7 +59,6 @@ constexpr Symbol symbols[] = {
     {"clock", ""},
     {"cloud", "weather-overcast"},
     {"cloud.moon", "weather-few-clouds-night"},
-    {"command", ""},
     {"cube", ""},
     {"cup.and.saucer", ""},
     {"curlybraces", ""},

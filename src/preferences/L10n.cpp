@@ -11,26 +11,40 @@
 namespace L10n {
 namespace {
 
+// A text of the table: one form, or, for a text with a count, the form for one and the form
+// for every other number (English knows no more).
+struct Entry {
+    QString other;
+    QString one;
+};
+
 // The table is read on first use. A lookup that runs before the resource is registered (from
 // another file's static initialiser) must not leave the process with an empty table, so an
 // absent resource is not remembered: the next lookup tries again.
-std::optional<QHash<QString, QString>> loadTable()
+std::optional<QHash<QString, Entry>> loadTable()
 {
     QFile file(QStringLiteral(":/l10n/en.json"));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QHash<QString, QString> table;
+    QHash<QString, Entry> table;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     table.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        table.insert(it.key(), it.value().toString());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isObject()) {
+            const QJsonObject forms = it.value().toObject();
+            table.insert(it.key(), {forms.value(QStringLiteral("other")).toString(),
+                                    forms.value(QStringLiteral("one")).toString()});
+        } else {
+            table.insert(it.key(), {it.value().toString(), QString()});
+        }
+    }
     return table;
 }
 
-const QHash<QString, QString> &table()
+const QHash<QString, Entry> &table()
 {
     static QMutex mutex;
-    static QHash<QString, QString> strings;
+    static QHash<QString, Entry> strings;
     static bool loaded = false;
     const QMutexLocker locker(&mutex);
     if (!loaded) {
@@ -40,6 +54,27 @@ const QHash<QString, QString> &table()
         }
     }
     return strings;
+}
+
+// The count a text with plural forms is about: its first whole-number argument.
+std::optional<qlonglong> countOf(const QVariantList &arguments)
+{
+    for (const QVariant &argument : arguments) {
+        switch (argument.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return argument.toLongLong();
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 QString integerText(const QVariant &value)
@@ -64,13 +99,18 @@ QString realText(const QVariant &value, QChar conversion, int precision)
 QString string(const QString &key)
 {
     const auto found = table().constFind(key);
-    if (found == table().constEnd() || found->isEmpty())
+    if (found == table().constEnd() || found->other.isEmpty())
         return key;
-    return *found;
+    return found->other;
 }
 
+// A text with a count has two forms in the table, {"one": "%d match", "other": "%d matches"}:
+// the form for one when the first whole-number argument is 1, else (and for `string`) the other.
 QString format(const QString &key, const QVariantList &arguments)
 {
+    const auto found = table().constFind(key);
+    if (found != table().constEnd() && !found->one.isEmpty() && countOf(arguments) == 1)
+        return formatTemplate(found->one, arguments);
     return formatTemplate(string(key), arguments);
 }
 

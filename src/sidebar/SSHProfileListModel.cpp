@@ -164,13 +164,21 @@ void SSHProfileListModel::rebuild()
 {
     beginResetModel();
     const QList<SSHConnectionProfile> stored = m_store ? m_store->profiles() : QList<SSHConnectionProfile>();
+    m_tags = availableTags(stored);
+    // A chosen tag that no profile carries any more has no chip left to clear it by: it goes,
+    // and every profile shows again. One still carried takes the spelling its chip shows.
+    if (m_selectedTag) {
+        const auto chip = std::find_if(m_tags.cbegin(), m_tags.cend(), [this](const QString &tag) {
+            return tag.compare(*m_selectedTag, Qt::CaseInsensitive) == 0;
+        });
+        m_selectedTag = chip == m_tags.cend() ? std::nullopt : std::optional<QString>(*chip);
+    }
     m_filtered.clear();
     for (const SSHConnectionProfile &profile : stored) {
         if (profile.matches(m_searchText, m_selectedTag))
             m_filtered.append(profile);
     }
     m_groups = profileGroups(m_filtered);
-    m_tags = availableTags(stored);
     m_rows.clear();
     const bool headers = showsGroupHeaders();
     for (const SSHProfileListGroup &group : std::as_const(m_groups)) {

@@ -11,13 +11,16 @@
 #include "app/views/CommandInspectorEmptyState.h"
 #include "app/views/CommandInspectorView.h"
 #include "app/views/HistorySearchResultCard.h"
+#include "app/views/HistorySnippetView.h"
 #include "app/views/IconButton.h"
 #include "app/views/RunbookExportButtons.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalCommands.h"
 #include "app/views/ToggleChip.h"
 #include "platform/AppPaths.h"
+#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/TerminalVisualSkin.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -114,8 +117,12 @@ TEST_F(CommandInspectorViewTest, TheSearchKeyTheMenuAndTheSidebarButtonOpenAndCl
     QCoreApplication::processEvents();
     EXPECT_EQ(inspector(), nullptr);
     EXPECT_FALSE(content()->rightPanel());
-    app->commands()->searchCommandsAction()->trigger();
-    EXPECT_NE(inspector(), nullptr) << "Tab > Search Commands";
+    ASSERT_TRUE(chooseFromMenu("Tab", "Search Commands"));
+    ASSERT_NE(inspector(), nullptr) << "Tab > Search Commands";
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_TRUE(waitFor([this] { return inspector()->searchField()->hasFocus(); }));
+    ASSERT_TRUE(chooseFromMenu("Tab", "Search Commands"));
+    EXPECT_EQ(inspector(), nullptr) << "the entry toggles, as the key does";
 }
 
 TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
@@ -148,7 +155,7 @@ TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
     EXPECT_EQ(listed().mid(1), QStringList{"echo Grüße aus Köln"});
     HistorySearchResultCard *history = inspector()->list()->liveHistoryCard();
     ASSERT_NE(history, nullptr);
-    EXPECT_TRUE(history->snippetText()->text().contains("Grüße aus Köln")) << "cut from the text as printed";
+    EXPECT_TRUE(history->snippetView()->toPlainText().contains("Grüße aus Köln")) << "cut from the text as printed";
 
     inspector()->searchField()->setText("");
     inspector()->failuresOnlyChip()->click();
@@ -172,6 +179,59 @@ TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
     terminalOf(tab())->setFocus();
     ASSERT_TRUE(run(tab(), "pwd"));
     EXPECT_EQ(listed().first(), "pwd");
+}
+
+// The excerpt of a match in the output history holds the match, highlighted and in view,
+// whether the card is painted or under the pointer; Copy Excerpt copies that excerpt.
+TEST_F(CommandInspectorViewTest, TheHistoryExcerptShowsItsMatchHighlighted)
+{
+    ASSERT_TRUE(run(tab(), "seq 1 2000 | sed 's/^/line-/'"));
+    openInspector();
+    type("line-1234");
+    ASSERT_TRUE(waitFor([this] { return listed().value(0) == "<history>"; }));
+    CommandBlockListView *list = inspector()->list();
+    const QRect cardArea = CommandBlockCardDelegate::cardRect(list->visualRect(inspector()->listModel().index(0)), 0);
+    // As painted while the pointer is elsewhere.
+    QTest::mouseMove(list->viewport(), cardArea.bottomLeft() + QPoint(0, 60));
+    QCoreApplication::processEvents();
+    const QImage painted = list->viewport()->grab(cardArea).toImage();
+
+    // Under the pointer, the card is a live one.
+    QTest::mouseMove(list->viewport(), cardArea.center());
+    HistorySearchResultCard *card = list->liveHistoryCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->geometry(), cardArea);
+    EXPECT_EQ(card->countLabel()->text(), "1 match");
+    HistorySnippetView *excerpt = card->snippetView();
+    ASSERT_TRUE(waitFor([&] { return excerpt->visibleText().contains("line-1234"); }))
+        << excerpt->visibleText().toStdString();
+    EXPECT_LE(excerpt->height(), HistorySearchResultCard::maximumSnippetLines * excerpt->fontMetrics().lineSpacing() + 2);
+    EXPECT_EQ(excerpt->highlightedText(), "line-1234");
+
+    // The highlight is drawn under the match and nowhere beside it on its line, in the painted
+    // card as in the live one.
+    const QImage shown = card->grab().toImage();
+    const QRect match = excerpt->highlightRect().translated(excerpt->viewport()->mapTo(card, QPoint()));
+    ASSERT_TRUE(shown.rect().contains(match)) << "the match is out of view";
+    const QRect beside = match.translated(match.width() + 20, 0);
+    const QColor accent = TerminalSkin::accent(app->preferences().skin());
+    const auto highlighted = [&accent](const QImage &image, const QRect &area) {
+        int towardsAccent = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                towardsAccent += std::abs(image.pixelColor(x, y).hueF() - accent.hueF()) < 0.08
+                                 && image.pixelColor(x, y).saturationF() > 0.15;
+        return towardsAccent * 3 > area.width() * area.height();
+    };
+    EXPECT_TRUE(highlighted(shown, match)) << "no highlight under the match";
+    EXPECT_FALSE(highlighted(shown, beside));
+    EXPECT_TRUE(highlighted(painted, match)) << "the painted card does not show the match";
+
+    QTest::mouseClick(card->copyButton(), Qt::LeftButton);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, excerpt->toPlainText()) << "Copy Excerpt copies the excerpt shown";
+    EXPECT_TRUE(copied.contains("line-1234"));
+    EXPECT_EQ(inspector()->noticeLine()->text(), L10n::string("command_inspector.copied_history"));
 }
 
 TEST_F(CommandInspectorViewTest, StagingTypesTheCommandAtThePromptWithoutRunningIt)

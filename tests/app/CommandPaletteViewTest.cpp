@@ -1,6 +1,7 @@
 #include "LearnedCommandFixture.h"
 #include "TestFiles.h"
 
+#include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "app/views/CommandPaletteList.h"
 #include "app/views/CommandPaletteView.h"
@@ -110,6 +111,11 @@ TEST_F(CommandPaletteViewTest, TheKeyOpensItAndTheKeysDriveIt)
     EXPECT_TRUE(palette()->rows().isEmpty());
     EXPECT_TRUE(palette()->emptyState()->isVisible());
     EXPECT_FALSE(palette()->list()->isVisible());
+    // With the search symbol: the command key's glyph means nothing on Linux keyboards.
+    const auto *emptySymbol = palette()->emptyState()->findChild<QLabel *>("emptySymbol");
+    ASSERT_NE(emptySymbol, nullptr);
+    EXPECT_EQ(emptySymbol->pixmap().toImage(),
+              Icons::icon("magnifyingglass", palette()->palette().color(QPalette::PlaceholderText)).pixmap(24, 24).toImage());
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     EXPECT_TRUE(isOpen());
@@ -118,9 +124,10 @@ TEST_F(CommandPaletteViewTest, TheKeyOpensItAndTheKeysDriveIt)
     EXPECT_TRUE(waitFor([&] { return terminalOf(tab)->hasFocus(); })) << "the keys go back to the terminal";
     EXPECT_EQ(tab->commandBlocks().size(), blocks) << "none of the palette's keys reached the shell";
 
-    // The menu opens it as well.
-    app->commands()->commandPaletteAction()->trigger();
+    // The Tab menu opens it as well.
+    ASSERT_TRUE(chooseFromMenu("Tab", "Command Palette"));
     EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(waitFor([this] { return palette()->isVisible() && palette()->searchField()->hasFocus(); }));
 }
 
 TEST_F(CommandPaletteViewTest, ReturnRunsTheChosenRowExactlyOnce)

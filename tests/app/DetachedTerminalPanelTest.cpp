@@ -11,6 +11,8 @@
 #include "app/views/DetachedTerminalPanelController.h"
 #include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/DetachedTerminalPanelWindow.h"
+#include "app/views/CommandInspectorView.h"
+#include "app/views/CommandPaletteView.h"
 #include "app/views/IconButton.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TabRowView.h"
@@ -268,6 +270,63 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
     EXPECT_TRUE(waitFor([&] { return !manager().isDetached(next->id()); }));
     EXPECT_TRUE(waitFor([&] { return !processExists(nextShell); }));
+}
+
+// The workspace's keys work in a panel as in the main window: they act on the workspace the
+// panel's tab came from, whose window comes forward with what they open; the close key closes
+// the panel's own tab, asking first while its shell runs. None of them reaches the panel's shell.
+TEST_F(DetachedTerminalPanelTest, TheWorkspaceKeysWorkInAPanelAsInTheMainWindow)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    for (int i = 0; i < 2; ++i) {
+        workspace().newTab();
+        ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().last()); }));
+    }
+    detachFromRow(tab);
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+    ContentView *content = app->contentView();
+    const qint64 shell = shellPid(tab);
+    const QString before = textOf(tab);
+    const auto pressInPanel = [&](const char *keys) {
+        panelOf(tab)->bringToFront();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
+    };
+
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    pressInPanel("ctrl+shift+t");
+    ASSERT_TRUE(waitFor([this] { return workspace().tabs().size() == 3; })) << "Ctrl+Shift+T opened no tab";
+    EXPECT_EQ(workspace().selectedSession(), workspace().tabs().last());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window())) << "the main window comes forward with the new tab";
+    EXPECT_TRUE(manager().isDetached(tab->id()));
+
+    pressInPanel("ctrl+shift+bracketright");
+    EXPECT_TRUE(waitFor([this] { return workspace().selectedSession() == workspace().tabs().first(); }))
+        << "the next tab after the last is the first";
+    pressInPanel("alt+2");
+    EXPECT_TRUE(waitFor([this] { return workspace().selectedSession() == workspace().tabs().at(1); }));
+
+    pressInPanel("ctrl+shift+p");
+    ASSERT_TRUE(waitFor([content] { return content->commandPalette() && content->commandPalette()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitFor([content] { return !content->commandPalette(); }));
+
+    pressInPanel("ctrl+shift+f");
+    ASSERT_TRUE(waitFor([content] { return content->commandInspector() && content->commandInspector()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+
+    EXPECT_EQ(textOf(tab), before) << "a key reached the panel's shell";
+    EXPECT_EQ(workspace().tabs().size(), 3);
+
+    pressInPanel("ctrl+shift+w");
+    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
+    for (QAbstractButton *button : panelOf(tab)->closeConfirmation()->buttons())
+        if (button->text() == "Close Panel")
+            button->click();
+    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));
+    EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
+    EXPECT_EQ(workspace().tabs().size(), 3) << "the main window's tabs stay";
 }
 
 TEST_F(DetachedTerminalPanelTest, AReattachAfterTheMainWindowClosedKeepsTheShellAndBringsTheWindowBack)

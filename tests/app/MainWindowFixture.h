@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +91,46 @@ protected:
     {
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+    // The menu bar's menu with this title, opened with a click on its title; null when it is
+    // missing or does not open.
+    QMenu *openMenu(const QString &title)
+    {
+        QMenuBar *bar = window()->menuBar();
+        for (QAction *action : bar->actions()) {
+            if (action->text() != title || !action->menu())
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+            QMenu *menu = action->menu();
+            return waitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
+        }
+        return nullptr;
+    }
+    // The titles of the entries an open menu shows (separators left out).
+    static QStringList shownEntries(const QMenu *menu)
+    {
+        QStringList titles;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator() && action->isVisible() && !menu->actionGeometry(const_cast<QAction *>(action)).isEmpty())
+                titles.append(action->text());
+        return titles;
+    }
+    // Opens the menu and clicks the entry, as a person does: false when the entry is not
+    // shown there or cannot be chosen.
+    bool chooseFromMenu(const QString &menuTitle, const QString &entryTitle)
+    {
+        QMenu *menu = openMenu(menuTitle);
+        if (!menu)
+            return false;
+        for (QAction *action : menu->actions()) {
+            const QRect place = menu->actionGeometry(action);
+            if (action->text() != entryTitle || !action->isVisible() || !action->isEnabled() || place.isEmpty())
+                continue;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+            return waitFor([menu] { return !menu->isVisible(); });
+        }
+        menu->close();
+        return false;
     }
     void type(const QString &text)
     {

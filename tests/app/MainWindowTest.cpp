@@ -18,6 +18,7 @@
 #include "session/TerminalWindowCloseState.h"
 #include "ssh/SSHConnectionProfile.h"
 #include "session/TerminalWorkspace.h"
+#include "sidebar/views/TaskPortPanelView.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,39 @@ TEST_F(MainWindowTest, ANewTabHasTheStartupFileEditMadeAfterTheSpareStarted)
     TerminalSession *opened = workspace().selectedSession();
     ASSERT_TRUE(waitFor([&] { return atPrompt(opened); }));
     EXPECT_TRUE(run(opened, "hello"));
+}
+
+// Every entry the README names is in its menu, shown and enabled with a tab open; the Tab
+// menu's panel entries open what they name and close it again.
+TEST_F(MainWindowTest, TheMenusShowEveryEntryAndTheTabMenuOpensThePanels)
+{
+    const struct {
+        const char *menu;
+        QStringList entries;
+    } menus[] = {
+        {"File", {"New Tab", "Settings…", "Quit Tidewell"}},
+        {"Tab",
+         {"New Tab", "Close Tab", "Command Palette", "AI Command Assistant", "Search Commands", "Tasks and Ports",
+          "Session Tunnel…", "Save Workspace", "Restore Workspace…", "Previous Tab", "Next Tab", "Select Tab 1"}},
+        {"Help", {"Check for Updates…", "About Tidewell"}},
+    };
+    for (const auto &[title, entries] : menus) {
+        QMenu *menu = openMenu(title);
+        ASSERT_NE(menu, nullptr) << title;
+        const QStringList shown = shownEntries(menu);
+        for (const QString &entry : entries)
+            EXPECT_TRUE(shown.contains(entry)) << title << " > " << entry.toStdString() << " is not shown";
+        menu->close();
+        ASSERT_TRUE(waitFor([menu] { return !menu->isVisible(); }));
+    }
+
+    ContentView *content = app->contentView();
+    ASSERT_TRUE(chooseFromMenu("Tab", "Tasks and Ports"));
+    ASSERT_NE(content->taskPanel(), nullptr);
+    EXPECT_TRUE(waitFor([content] { return content->taskPanel()->isVisible(); }));
+    EXPECT_EQ(content->taskPanel()->x(), content->width() - content->taskPanel()->width()) << "at the window's right edge";
+    ASSERT_TRUE(chooseFromMenu("Tab", "Tasks and Ports"));
+    EXPECT_TRUE(waitFor([content] { return content->taskPanel() == nullptr; }));
 }
 
 TEST_F(MainWindowTest, CollapsingTheSidebarGivesTheTerminalTheRoom)

@@ -42,7 +42,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     const quint16 localPort = TestPorts::forServer();
 
     const qsizetype presetsBefore = workspace().sessionTunnelPresets().size();
-    app->commands()->sessionTunnelAction()->trigger();
+    ASSERT_TRUE(chooseFromMenu("Tab", "Session Tunnel…"));
     SessionTunnelCreateSheet *sheet = app->contentView()->sessionTunnelSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->presetButtons().size(), presetsBefore);
@@ -75,6 +75,14 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     }));
     ASSERT_TRUE(waitFor([&] { return inspector->findChild<QLabel *>(QStringLiteral("sessionTunnelConnectionCount"))->text() == u"1"; }));
 
+    // Once the connection ends, the inspector says none is open, not that none came yet.
+    client.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return inspector->findChild<QLabel *>(QStringLiteral("sessionTunnelConnectionCount"))->text() == u"0"; }));
+    QStringList connectionTexts;
+    for (const QLabel *label : inspector->findChild<QWidget *>(QStringLiteral("sessionTunnelConnections"))->findChildren<QLabel *>())
+        connectionTexts.append(label->text());
+    EXPECT_TRUE(connectionTexts.contains(QStringLiteral("No open connections."))) << connectionTexts.join(" | ").toStdString();
+
     // Keys meanwhile never reach the shell.
     type(QStringLiteral("echo typed-under-the-mask"));
     press(Qt::Key_Return);
@@ -91,7 +99,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     EXPECT_FALSE(hasBlock(tab, QStringLiteral("echo typed-under-the-mask"), 0));
 
     // The next sheet offers the configuration just used.
-    app->commands()->sessionTunnelAction()->trigger();
+    ASSERT_TRUE(chooseFromMenu("Tab", "Session Tunnel…"));
     ASSERT_TRUE(app->contentView()->sessionTunnelSheet());
     EXPECT_EQ(app->contentView()->sessionTunnelSheet()->presetButtons().size(), presetsBefore + 1);
     app->contentView()->sessionTunnelSheet()->reject();

@@ -15,6 +15,7 @@ public:
         QString text;
         QString informativeText;
         QMessageBox::Icon icon;
+        QString windowTitle;
     };
 
     explicit ModalAnswerer(QStringList buttonTitles)
@@ -34,7 +35,7 @@ private:
         if (!box || box == m_lastBox || m_titles.isEmpty())
             return;
         m_lastBox = box;
-        seen.append({box->text(), box->informativeText(), box->icon()});
+        seen.append({box->text(), box->informativeText(), box->icon(), box->windowTitle()});
         const QString title = m_titles.takeFirst();
         for (QAbstractButton *button : box->buttons()) {
             if (button->text() == title) {

@@ -74,6 +74,10 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     tab.press(Qt::Key_Return);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages.first().contains(L10n::string(QStringLiteral("safety.rule.git_reset"))));
+    // The place reads right for a local tab too.
+    EXPECT_EQ(answers.messages.first(),
+              QStringLiteral("This command matches the rule “%1” (environment: This Computer). Check it before it runs.")
+                  .arg(L10n::string(QStringLiteral("safety.rule.git_reset"))));
     EXPECT_EQ(answers.styles.first(), SafetyConfirmationDialog::Style::warning);
     EXPECT_TRUE(tab.atPrompt());
     EXPECT_TRUE(calls(record).isEmpty());

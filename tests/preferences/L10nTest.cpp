@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -78,14 +80,66 @@ QJsonObject stringTable()
     return document.object();
 }
 
+// The conversions of a template, in order ("%d", "%@", "%2$ld" ...).
+QStringList conversions(const QString &text)
+{
+    static const QRegularExpression conversion(QStringLiteral("%(?:\\d+\\$)?(?:\\.\\d+)?[lhqz]*[@sdiufg]"));
+    QStringList found;
+    for (const QRegularExpressionMatch &match : conversion.globalMatch(text))
+        found.append(match.captured());
+    return found;
+}
+
 TEST(StringTable, HoldsOnlyNonEmptyTextsUnderDottedKeys)
 {
     const QJsonObject table = stringTable();
     const QRegularExpression keyShape(QStringLiteral("^[a-z0-9_]+(\\.[a-zA-Z0-9_\\-]+)+$"));
     for (auto it = table.begin(); it != table.end(); ++it) {
         EXPECT_TRUE(keyShape.match(it.key()).hasMatch()) << it.key().toStdString();
+        if (it.value().isObject()) {
+            // A text with a count: its form for one and its form for other numbers, which take
+            // the same arguments in the same order.
+            const QJsonObject forms = it.value().toObject();
+            EXPECT_EQ(forms.keys(), (QStringList{"one", "other"})) << it.key().toStdString();
+            const QString one = forms.value("one").toString();
+            const QString other = forms.value("other").toString();
+            EXPECT_FALSE(one.isEmpty() || other.isEmpty()) << it.key().toStdString();
+            EXPECT_EQ(conversions(one), conversions(other)) << it.key().toStdString();
+            EXPECT_TRUE(std::any_of(conversions(other).cbegin(), conversions(other).cend(),
+                                    [](const QString &c) { return c.back() == 'd' || c.back() == 'i' || c.back() == 'u'; }))
+                << it.key().toStdString() << " has no count";
+            continue;
+        }
         EXPECT_TRUE(it.value().isString() && !it.value().toString().isEmpty()) << it.key().toStdString();
     }
+}
+
+// Counts read "1 match" and "2 matches": a text with a count takes its form by the count.
+TEST(L10n, ACountOfOneTakesTheSingularForm)
+{
+    const struct {
+        const char *key;
+        QVariantList arguments;
+        const char *expected;
+    } cases[] = {
+        {"command_inspector.history_matches", {1}, "1 match"},
+        {"command_inspector.history_matches", {2}, "2 matches"},
+        {"command_inspector.history_matches", {0}, "0 matches"},
+        {"ssh.import.success", {1}, "Imported 1 profile from the OpenSSH configuration."},
+        {"ssh.import.success", {3}, "Imported 3 profiles from the OpenSSH configuration."},
+        {"ssh.tab.subtitle_with_jumps", {QStringLiteral("ops@db"), 1}, "ops@db via 1 jump host"},
+        {"ssh.recent.summary", {QStringLiteral("today"), qlonglong(1)}, "Last connected today · 1 connection"},
+        {"safety.multiline.message", {qlonglong(1)}, "The text you are pasting holds 1 line."},
+        {"settings.scrollback_lines.value", {qlonglong(1)}, "1 line"},
+        {"shortcut.tooltip", {1, 4}, "1 step, 4 s"},
+        {"learned_command.learned_count", {1}, "Learned 1 time"},
+        {"tools.response.shortcuts_listed", {qlonglong(1)}, "1 shortcut listed."},
+        {"safety.sensitive_output.redacted", {1},
+         "Output of 1 listed command holds secrets; they are masked in cards, copies and exports."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(L10n::format(QString::fromLatin1(c.key), c.arguments), QString::fromUtf8(c.expected)) << c.key;
+    EXPECT_EQ(L10n::string("command_inspector.history_matches"), "%d matches") << "without a count, the other form";
 }
 
 // Every key the code names as a literal must have an English text.

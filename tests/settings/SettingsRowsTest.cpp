@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -65,6 +67,64 @@ TEST_F(SettingsRowsTest, ASliderShowsAStoredValueOutsideItsRangeAndWritesOnlyWhe
     preferences.setFontSize(13.5);
     EXPECT_EQ(row.valueText(), "14 pt") << "the row follows the setting";
     EXPECT_EQ(preferences.fontSize(), 13.5) << "and keeps its precision";
+}
+
+// Where a person grabs a slider.
+QPoint handleCenter(const QSlider *slider)
+{
+    struct Options : QSlider {
+        using QSlider::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    static_cast<const Options *>(slider)->initStyleOption(&option);
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
+
+// The sliders are continuous: a drag leaves the setting wherever the handle rests, also
+// between the steps the value text shows, and that is the value the defaults file keeps.
+TEST_F(SettingsRowsTest, DraggingASliderWritesTheValueBetweenTheShownSteps)
+{
+    const struct {
+        Property property;
+        double minimum;
+        double maximum;
+        const char *format;
+        double multiplier;
+        double shownStep;
+    } cases[] = {
+        {Property::fontSize, 9, 28, "%.0f pt", 1, 1},
+        {Property::lineHeight, 0.9, 1.6, "%.2fx", 1, 0.01},
+        {Property::glassOpacity, 0.2, 1.0, "%.0f%%", 100, 0.01},
+        {Property::notificationCooldownSeconds, 0, 120, "%.0fs", 1, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string name = TerminalPreferences::key(c.property).toStdString();
+        SliderRow row("Value", m_preferences, c.property, c.minimum, c.maximum, c.format, c.multiplier);
+        row.resize(320, row.sizeHint().height());
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        QSlider *slider = row.slider();
+        const QPoint grab = handleCenter(slider);
+        QList<double> written;
+        QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+        for (int pixels = 1; pixels <= 9; ++pixels) {
+            QTest::mouseMove(slider, grab + QPoint(pixels, 0));
+            written.append(m_preferences.value(c.property).toDouble());
+        }
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(9, 0));
+        const auto betweenSteps = [&c](double value) {
+            const double steps = value / c.shownStep;
+            return std::abs(steps - std::round(steps)) > 1e-6;
+        };
+        EXPECT_TRUE(std::any_of(written.cbegin(), written.cend(), betweenSteps))
+            << name << ": every value the drag wrote is a whole step";
+        const double last = m_preferences.value(c.property).toDouble();
+        EXPECT_GE(last, c.minimum) << name;
+        EXPECT_LE(last, c.maximum) << name;
+        EXPECT_EQ(row.valueText(), SliderRow::formattedValue(last, c.format, c.multiplier)) << name;
+        UserDefaults stored(m_folder.filePath("defaults.json"));
+        EXPECT_EQ(stored.value(TerminalPreferences::key(c.property)).toDouble(), last) << name << " on disk";
+    }
 }
 
 TEST_F(SettingsRowsTest, ATextFieldReportsEveryKeystroke)

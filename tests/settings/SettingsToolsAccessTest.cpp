@@ -9,12 +9,15 @@
 #include "preferences/L10n.h"
 #include "settings/views/SettingsCodeBlock.h"
 #include "settings/views/SettingsCodeRow.h"
+#include "settings/views/SettingsSidebar.h"
+#include "settings/views/SettingsTabRow.h"
 #include "settings/views/SymbolLabel.h"
 #include "settings/views/ToolsPage.h"
 #include "shortcuts/TidewellKeychain.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +145,45 @@ TEST_F(SettingsToolsAccessTest, TheClientIsInstalledAndItsPathCopiedFromThePage)
         blocks.append(block->text());
     EXPECT_EQ(blocks, (QStringList{L10n::string("settings.tools.command_examples"), L10n::string("settings.tools.mcp_config"),
                                    L10n::string("settings.tools.applescript_examples")}));
+}
+
+// The client can be removed (or put back) outside the app: coming back to the page, by a click
+// in the sidebar or by bringing the settings window forward, shows the state of that moment.
+TEST_F(SettingsToolsAccessTest, ThePageReadsTheInstallStateEachTimeItShows)
+{
+    QDir(QDir::homePath() + "/.local").removeRecursively();
+    const auto rowOf = [this](SettingsTab tab) {
+        for (SettingsTabRow *row : view().sidebar()->rows())
+            if (row->tab() == tab)
+                return row;
+        return static_cast<SettingsTabRow *>(nullptr);
+    };
+    QTest::mouseClick(rowOf(SettingsTab::tools), Qt::LeftButton);
+    auto *page = qobject_cast<ToolsPage *>(view().currentPage());
+    ASSERT_NE(page, nullptr);
+    auto *state = page->findChild<SymbolLabel *>("installState");
+    ASSERT_NE(state, nullptr);
+    QTest::mouseClick(page->findChild<QPushButton *>("installClient"), Qt::LeftButton);
+    ASSERT_EQ(state->text(), L10n::string("settings.tools.installed"));
+
+    // Removed while another page shows: back on the page it reads "not installed".
+    QTest::mouseClick(rowOf(SettingsTab::glass), Qt::LeftButton);
+    ASSERT_TRUE(QFile::remove(TidewellCLIInstaller::installPath()));
+    QTest::mouseClick(rowOf(SettingsTab::tools), Qt::LeftButton);
+    ASSERT_EQ(view().currentPage(), page);
+    EXPECT_EQ(state->text(), L10n::string("settings.tools.not_installed"));
+    EXPECT_EQ(state->symbolName(), "exclamationmark.circle");
+
+    // Put back while another window has the focus: the settings coming forward shows it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QString error;
+    ASSERT_TRUE(TidewellCLIInstaller::install(&error)) << error.toStdString();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    EXPECT_EQ(state->text(), L10n::string("settings.tools.installed"));
 }
 
 }  // namespace

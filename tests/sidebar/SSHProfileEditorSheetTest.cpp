@@ -1,8 +1,10 @@
 #include "SectionTestWindow.h"
 #include "SidebarTestPrinters.h"
 
+#include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/SegmentedControl.h"
+#include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
 #include "sidebar/views/SSHProfileRow.h"
 #include "sidebar/views/SSHProfilesSection.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -71,6 +74,36 @@ TEST_F(SSHProfileEditorSheetTest, TheHeightFollowsTheScreenWithinItsBounds)
     EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(700), 540);
     EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(600), 520);
     EXPECT_EQ(SSHProfileEditorSheet::sheetHeight(std::nullopt), 600);
+}
+
+// The route line is the route's symbol and the summary on two lines at most; a long route is
+// cut with an ellipsis, the whole of it stays in the sheet's model.
+TEST_F(SSHProfileEditorSheetTest, TheRouteLineShowsItsSymbolAndAtMostTwoLines)
+{
+    SSHProfileEditorSheet *sheet = openNewSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->routeLine()->isVisible()) << "no host, no route";
+    typeInto(sheet->hostField(), QStringLiteral("db.internal.example"));
+    ASSERT_TRUE(sheet->routeLine()->isVisible());
+    const QPixmap symbol = sheet->routeSymbol()->pixmap();
+    ASSERT_FALSE(symbol.isNull());
+    const QColor secondary = sheet->palette().color(QPalette::PlaceholderText);
+    EXPECT_EQ(symbol.toImage(), Icons::icon(QStringLiteral("point.3.connected.trianglepath.dotted"), secondary)
+                                    .pixmap(symbol.deviceIndependentSize().toSize(), symbol.devicePixelRatio())
+                                    .toImage())
+        << "the route's symbol, in the secondary colour";
+    const int line = sheet->routeLabel()->fontMetrics().lineSpacing();
+    EXPECT_LE(sheet->routeLabel()->height(), line + 1) << "a short route takes one line";
+
+    QStringList hops;
+    for (int hop = 1; hop <= 12; ++hop)
+        hops.append(QStringLiteral("operator@bastion-%1.long-network-name.example:22|").arg(hop));
+    typeInto(sheet->jumpEditor(), hops.join(QLatin1Char('\n')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->routeLabel()->height() > line + 1; }, SectionTestWindow::patience));
+    EXPECT_LE(sheet->routeLabel()->height(), 2 * line + 1) << "two lines at most";
+    EXPECT_TRUE(sheet->routeLabel()->text().endsWith(QChar(0x2026))) << sheet->routeLabel()->text().toStdString();
+    EXPECT_TRUE(sheet->routeText().endsWith(QStringLiteral("db.internal.example"))) << "the whole route is kept";
+    EXPECT_EQ(sheet->routeLine()->toolTip(), tr("ssh.route.help"));
 }
 
 TEST_F(SSHProfileEditorSheetTest, AProfileTypedIntoTheFormIsStoredWithItsConfigurationFile)

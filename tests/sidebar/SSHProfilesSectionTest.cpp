@@ -6,6 +6,7 @@
 #include "preferences/L10n.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
+#include "sidebar/views/SSHProfileEditorSheet.h"
 #include "sidebar/views/SSHProfileGroupHeader.h"
 #include "sidebar/views/SSHProfileRow.h"
 #include "sidebar/views/SSHProfilesSection.h"
@@ -171,6 +172,56 @@ TEST_F(SSHProfilesSectionTest, TagChipsFilterAndOnlyAllClearsTheFilter)
     EXPECT_EQ(rowNames(), QStringList{"b"});
     click(0);
     EXPECT_EQ(rowNames().size(), 3);
+}
+
+// A tag filter can always be cleared: when the chosen tag leaves its last profile through the
+// editor, the filter goes with it and every profile shows again, whether other tags (and so
+// the chips) remain or not.
+TEST_F(SSHProfilesSectionTest, RemovingTheChosenTagFromItsLastProfileShowsEveryProfileAgain)
+{
+    const struct {
+        const char *name;
+        QStringList otherTags;
+        QStringList chipsAfter;
+    } cases[] = {
+        {"another tag remains", {"db"}, {tr("ssh.tags.all") + "*", "#db"}},
+        {"no tag remains", {}, {}},
+    };
+    for (const auto &c : cases) {
+        for (const SSHConnectionProfile &stored : fixture.sshProfiles.profiles())
+            fixture.sshProfiles.deleteProfile(stored.id);
+        fixture.sshProfiles.upsert(profile("web", {}, {"web"}));
+        fixture.sshProfiles.upsert(profile("other", {}, c.otherTags));
+        fixture.sshProfiles.upsert(profile("plain"));
+        SidebarTagChip *web = nullptr;
+        for (SidebarTagChip *chip : section->tagChips())
+            if (chip->text() == "#web")
+                web = chip;
+        ASSERT_NE(web, nullptr) << c.name;
+        QTest::mouseClick(web, Qt::LeftButton);
+        ASSERT_EQ(rowNames(), QStringList{"web"}) << c.name;
+
+        menuItem(row("web"), "ssh.edit")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return section->editorSheet() && section->editorSheet()->isVisible(); },
+                                    SectionTestWindow::patience));
+        SSHProfileEditorSheet *sheet = section->editorSheet();
+        QTest::mouseClick(sheet->tagsField(), Qt::LeftButton);
+        sheet->tagsField()->selectAll();
+        QTest::keyClick(sheet->tagsField(), Qt::Key_Backspace);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !section->editorSheet(); }, SectionTestWindow::patience)) << c.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QStringList names = rowNames();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"other", "plain", "web"})) << c.name;
+        EXPECT_FALSE(section->showsNoMatchNote()) << c.name;
+        QStringList chips;
+        for (SidebarTagChip *chip : section->tagChips())
+            chips.append(chip->text() + (chip->isSelected() ? "*" : ""));
+        EXPECT_EQ(chips, c.chipsAfter) << c.name;
+        EXPECT_EQ(section->listModel().selectedTag(), std::nullopt) << c.name;
+    }
 }
 
 TEST_F(SSHProfilesSectionTest, GroupHeadersAppearForTwoGroupsAndCollapseAndExpand)
@@ -352,7 +403,10 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
         ModalAnswerer answers({tr("ssh.import")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
         ASSERT_EQ(answers.seen.size(), 1);
+        // The question is the alert's text in full; the title bar, which cuts long titles
+        // short, names the application.
         EXPECT_EQ(answers.seen.first().text, tr("ssh.import.confirm.title"));
+        EXPECT_EQ(answers.seen.first().windowTitle, "Tidewell");
     }
     ASSERT_TRUE(importFinished());
     EXPECT_EQ(section->statusText(), L10n::format("ssh.import.failed", tr("ssh.import.error.missing_config")));

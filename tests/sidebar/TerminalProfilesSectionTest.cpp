@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -84,6 +85,14 @@ TEST_F(TerminalProfilesSectionTest, AProfileMadeThroughTheSheetIsStoredAndOpensA
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     EXPECT_TRUE(sheet->makeDefaultBox()->isEnabled());
     EXPECT_FALSE(sheet->makeDefaultBox()->isChecked());
+    // The prompt's help names the option that keeps the shell's own prompt as the picker does.
+    const QString keepsPrompt = sheet->promptPicker()->itemText(sheet->promptPicker()->findData(int(PromptStyle::system)));
+    QStringList promptHelp;
+    for (const QLabel *label : sheet->findChildren<QLabel *>())
+        if (label->text().contains(QStringLiteral("shell's own prompt")))
+            promptHelp.append(label->text());
+    ASSERT_EQ(promptHelp.size(), 1);
+    EXPECT_TRUE(promptHelp.first().contains(keepsPrompt)) << promptHelp.first().toStdString() << " / " << keepsPrompt.toStdString();
 
     SectionTestWindow::type(sheet->nameField(), QStringLiteral("   "));
     EXPECT_FALSE(sheet->saveButton()->isEnabled()) << "a name of blanks cannot be saved";

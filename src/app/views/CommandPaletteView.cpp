@@ -113,7 +113,10 @@ CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnecti
     auto *empty = new QVBoxLayout(m_empty);
     empty->setSpacing(9);
     empty->addStretch(1);
-    auto *emptySymbol = symbolLabel(QStringLiteral("command"), palette().color(QPalette::PlaceholderText), 24);
+    // The command key's glyph means nothing on Linux keyboards: an empty search shows the
+    // search symbol.
+    auto *emptySymbol = symbolLabel(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText), 24);
+    emptySymbol->setObjectName(QStringLiteral("emptySymbol"));
     empty->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     auto *emptyText = new QLabel(L10n::string(QStringLiteral("command_palette.empty")));
     emptyText->setFont(TextStyles::font(TextStyle::callout));

@@ -87,16 +87,18 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
     connect(m_workspace.get(), &TerminalWorkspace::tabsChanged, this, &ContentView::refreshWindowTitle);
-    // A tab put back from a detached panel comes forward with the window, which it brings back
-    // when the window closed with its last tab meanwhile.
-    connect(&DetachedTerminalPanelManager::shared(), &DetachedTerminalPanelManager::reattached, this,
-            [this](TerminalWorkspace *workspace) {
-                if (workspace != m_workspace.get() || !m_configuredWindow)
-                    return;
-                m_configuredWindow->show();
-                m_configuredWindow->raise();
-                m_configuredWindow->activateWindow();
-            });
+    // A tab put back from a detached panel, or a command given in one, comes forward with the
+    // window, which it brings back when the window closed with its last tab meanwhile.
+    const auto bringForward = [this](TerminalWorkspace *workspace) {
+        if (workspace != m_workspace.get() || !m_configuredWindow)
+            return;
+        m_configuredWindow->show();
+        m_configuredWindow->raise();
+        m_configuredWindow->activateWindow();
+    };
+    connect(&DetachedTerminalPanelManager::shared(), &DetachedTerminalPanelManager::reattached, this, bringForward);
+    connect(&DetachedTerminalPanelManager::shared(), &DetachedTerminalPanelManager::workspaceWindowWanted, this,
+            bringForward);
     // A click on a tab's notification selects the tab; the window comes forward with it.
     connect(&m_notificationCoordinator, &TerminalNotificationCoordinator::tabActivated, this, [this] {
         if (QWidget *window = this->window()) {

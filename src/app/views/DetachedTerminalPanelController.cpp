@@ -3,6 +3,7 @@
 #include "app/views/DetachedPanelContentView.h"
 #include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/DetachedTerminalPanelWindow.h"
+#include "app/views/TerminalWorkspaceFocusedKey.h"
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
@@ -68,6 +69,10 @@ void DetachedTerminalPanelController::showWindow()
     };
     auto *window = new DetachedTerminalPanelWindow(content);
     window->setDelegate(this);
+    // The workspace's commands and keys act from the panel as from the main window, on the
+    // workspace the tab came from.
+    if (m_workspace)
+        TerminalWorkspaceFocusedKey::publish(window, m_workspace);
     if (m_manager)
         window->addActions(m_manager->applicationActions());
     connect(window, &DetachedTerminalPanelWindow::pointerInsideChanged, &m_chrome, &DetachedPanelChromeState::setHovering);

@@ -41,18 +41,23 @@ public:
     // The tab's panel controller, or null.
     DetachedTerminalPanelController *controller(const QUuid &tabID) const;
 
-    // The application-wide actions (settings, quit): their keys work in every panel, also
-    // while the main window is closed.
+    // The application-wide actions (settings, quit, the tab commands): their keys work in
+    // every panel, also while the main window is closed.
     void setApplicationActions(const QList<QAction *> &actions) { m_applicationActions = actions; }
     const QList<QAction *> &applicationActions() const { return m_applicationActions; }
 
     // The panel's window closed by other means: the entry goes, the controller with it.
     void forget(const QUuid &tabID);
 
+    // A command given in a panel shows its effect in the window of this workspace: that
+    // window comes forward (and back, when it had closed with its last tab).
+    void showWorkspaceWindow(TerminalWorkspace *workspace) { emit workspaceWindowWanted(workspace); }
+
 signals:
     void panelsChanged();
     // A tab went back into this workspace.
     void reattached(TerminalWorkspace *workspace);
+    void workspaceWindowWanted(TerminalWorkspace *workspace);
 
 private:
     std::unique_ptr<DetachedTerminalPanelController, void (*)(DetachedTerminalPanelController *)> take(const QUuid &tabID);

@@ -1,6 +1,6 @@
 #include "app/views/HistorySearchResultCard.h"
 
-#include "sidebar/views/ClampedLabel.h"
+#include "app/views/HistorySnippetView.h"
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/RoundedPanel.h"
@@ -34,10 +34,9 @@ HistorySearchResultCard::HistorySearchResultCard(QWidget *parent)
     header->addWidget(m_count);
     column->addLayout(header);
 
-    m_snippet = new ClampedLabel(maximumSnippetLines);
+    m_snippet = new HistorySnippetView(maximumSnippetLines);
     m_snippet->setObjectName(QStringLiteral("snippetText"));
     m_snippet->setFont(TextStyles::monospacedFont(TextStyle::caption2));
-    m_snippet->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_snippet);
 
     auto *footer = new QHBoxLayout;
@@ -73,7 +72,10 @@ void HistorySearchResultCard::setResult(const TerminalHistorySearchResult &resul
     count.setColor(QPalette::WindowText, secondary);
     m_count->setPalette(count);
     m_count->setText(L10n::format(QStringLiteral("command_inspector.history_matches"), result.matchCount));
-    m_snippet->setFullText(result.snippet);
+    QColor highlight = accent;
+    highlight.setAlphaF(0.35f);
+    m_snippet->setColors(TerminalSkinPalette::text(skin), highlight);
+    m_snippet->setSnippet(result.snippet, result.matchStart, result.matchLength);
     m_copy->setIcon(Icons::icon(QStringLiteral("doc.on.doc"), secondary));
     updateGeometry();
 }

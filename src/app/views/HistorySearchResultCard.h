@@ -5,13 +5,14 @@
 
 #include <QWidget>
 
-class ClampedLabel;
+class HistorySnippetView;
 class QLabel;
 class QToolButton;
 
 // The history match at the top of the inspector's list: the title, how often the search text
-// occurs in the tab's output, the excerpt around its first occurrence (twelve lines at most,
-// selectable) and a button that copies the excerpt.
+// occurs in the tab's output, the excerpt around its first occurrence (twelve lines at most in
+// view, selectable, the occurrence highlighted and in view) and a button that copies the
+// excerpt.
 class HistorySearchResultCard : public QWidget
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     const TerminalHistorySearchResult &result() const { return m_result; }
 
     QLabel *countLabel() const { return m_count; }
-    ClampedLabel *snippetText() const { return m_snippet; }
+    HistorySnippetView *snippetView() const { return m_snippet; }
     QToolButton *copyButton() const { return m_copy; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -43,6 +44,6 @@ private:
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
-    ClampedLabel *m_snippet = nullptr;
+    HistorySnippetView *m_snippet = nullptr;
     QToolButton *m_copy = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "app/views/TerminalCommands.h"
 
+#include "app/views/DetachedTerminalPanelController.h"
+#include "app/views/DetachedTerminalPanelManager.h"
+#include "app/views/DetachedTerminalPanelWindow.h"
 #include "app/views/TerminalWorkspaceFocusedKey.h"
 #include "platform/AppIdentity.h"
 #include "platform/InputEventClock.h"
@@ -55,7 +58,12 @@ void TerminalCommands::install(QMenu *fileMenu, QMenu *tabMenu)
     connect(m_closeTab, &QAction::triggered, this, &TerminalCommands::closeTab);
     tabMenu->addSeparator();
 
-    const auto poster = [](const QString &name) { return [name] { AppNotifications::shared().post(name); }; };
+    const auto poster = [this](const QString &name) {
+        return [this, name] {
+            bringWorkspaceWindowForward();
+            AppNotifications::shared().post(name);
+        };
+    };
     m_commandPalette = addAction(tabMenu, QStringLiteral("command_palette.title"));
     connect(m_commandPalette, &QAction::triggered, this, poster(AppNotifications::showCommandPalette));
     m_aiCommand = addAction(tabMenu, QStringLiteral("ai_command.title"));
@@ -77,12 +85,14 @@ void TerminalCommands::install(QMenu *fileMenu, QMenu *tabMenu)
     tabMenu->addSeparator();
 
     m_previousTab = addAction(tabMenu, QStringLiteral("action.previous_tab"));
-    connect(m_previousTab, &QAction::triggered, this, [] {
+    connect(m_previousTab, &QAction::triggered, this, [this] {
+        bringWorkspaceWindowForward();
         if (TerminalWorkspace *workspace = TerminalWorkspaceFocusedKey::focusedWorkspace())
             workspace->selectPreviousTab();
     });
     m_nextTab = addAction(tabMenu, QStringLiteral("action.next_tab"));
-    connect(m_nextTab, &QAction::triggered, this, [] {
+    connect(m_nextTab, &QAction::triggered, this, [this] {
+        bringWorkspaceWindowForward();
         if (TerminalWorkspace *workspace = TerminalWorkspaceFocusedKey::focusedWorkspace())
             workspace->selectNextTab();
     });
@@ -93,7 +103,8 @@ void TerminalCommands::install(QMenu *fileMenu, QMenu *tabMenu)
         action->setShortcutContext(Qt::WindowShortcut);
         // Tabs by number are Alt+1 ... Alt+9 on Linux.
         action->setShortcut(fixedKey(KeyMapping::optionFlag, QStringLiteral("char:%1").arg(number)));
-        connect(action, &QAction::triggered, this, [number] {
+        connect(action, &QAction::triggered, this, [this, number] {
+            bringWorkspaceWindowForward();
             if (TerminalWorkspace *workspace = TerminalWorkspaceFocusedKey::focusedWorkspace())
                 workspace->selectTab(number - 1);
         });
@@ -151,14 +162,37 @@ void TerminalCommands::refresh()
     applyBindings();
 }
 
+QList<QAction *> TerminalCommands::allActions() const
+{
+    QList<QAction *> actions{m_fileNewTab,     m_newTab,          m_closeTab,         m_commandPalette,
+                             m_aiCommand,      m_searchCommands,  m_tasksAndPorts,    m_sessionTunnel,
+                             m_saveWorkspace,  m_restoreWorkspace, m_previousTab,     m_nextTab};
+    return actions + m_selectTab;
+}
+
+void TerminalCommands::bringWorkspaceWindowForward()
+{
+    // Given in a detached panel, a command shows its effect (a new tab, the palette, a
+    // panel) in the window of the workspace the panel's tab came from: that window comes
+    // forward, as if the command had been given there.
+    if (qobject_cast<DetachedTerminalPanelWindow *>(TerminalWorkspaceFocusedKey::focusedWindow()))
+        DetachedTerminalPanelManager::shared().showWorkspaceWindow(TerminalWorkspaceFocusedKey::focusedWorkspace());
+}
+
 void TerminalCommands::newTab()
 {
+    bringWorkspaceWindowForward();
     if (TerminalWorkspace *workspace = TerminalWorkspaceFocusedKey::focusedWorkspace())
         workspace->newTabFromShortcut(InputEventClock::currentEventTime());
 }
 
 void TerminalCommands::closeTab()
 {
+    // In a detached panel the tab to close is the panel's own, with the panel's question.
+    if (auto *panel = qobject_cast<DetachedTerminalPanelWindow *>(TerminalWorkspaceFocusedKey::focusedWindow())) {
+        panel->close();
+        return;
+    }
     if (TerminalWorkspace *workspace = TerminalWorkspaceFocusedKey::focusedWorkspace())
         workspace->closeSelectedTabFromShortcut(InputEventClock::currentEventTime());
 }

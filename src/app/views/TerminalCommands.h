@@ -12,8 +12,8 @@ class TerminalWorkspace;
 
 // The application's tab commands: New Tab in the File menu and the tab menu with the tab,
 // panel and workspace commands. They act on the workspace of the focused main window
-// (TerminalWorkspaceFocusedKey) and are disabled while no main window has the focus, except
-// the command palette. Six of them take their keys from the user's app shortcut bindings and
+// (TerminalWorkspaceFocusedKey) or of the detached panel whose tab came from it, and are
+// disabled while neither has the focus, except the command palette. Six of them take their keys from the user's app shortcut bindings and
 // follow changes of them at once; New Tab and Close Tab pass the time of the key press that
 // triggered them, so a press that also reaches the terminal's key monitor acts once.
 class TerminalCommands : public QObject
@@ -42,6 +42,9 @@ public:
     QAction *nextTabAction() const { return m_nextTab; }
     // Select tab 1 ... 9, in that order.
     const QList<QAction *> &selectTabActions() const { return m_selectTab; }
+    // Every command above: a detached panel takes their keys too, and they act on the
+    // workspace its tab came from.
+    QList<QAction *> allActions() const;
 
     // Recomputes enabled states and keys from the focused workspace and the bindings. Runs by
     // itself when the focus, the focused workspace's tabs or a preference changes.
@@ -52,6 +55,7 @@ private:
     void applyBindings();
     void followFocusedWorkspace();
 
+    void bringWorkspaceWindowForward();
     void newTab();
     void closeTab();
     void saveWorkspace();

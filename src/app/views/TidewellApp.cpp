@@ -84,11 +84,6 @@ void TidewellApp::buildMainWindow()
     QMenu *tab = bar->addMenu(L10n::string(QStringLiteral("menu.tab")));
     m_commands = new TerminalCommands(preferences(), this);
     m_commands->install(file, tab);
-    // Their panels and overlays come with their own features; until then the entries would
-    // do nothing.
-    for (QAction *action : {m_commands->commandPaletteAction(), m_commands->searchCommandsAction(),
-                            m_commands->tasksAndPortsAction()})
-        action->setVisible(false);
     file->addSeparator();
     // Settings take the key Linux programs use for them, Ctrl+, (it types nothing in a shell).
     QAction *settings = file->addAction(L10n::string(QStringLiteral("menu.settings")));
@@ -103,7 +98,8 @@ void TidewellApp::buildMainWindow()
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &TidewellApp::requestQuit);
-    DetachedTerminalPanelManager::shared().setApplicationActions({settings, quit});
+    DetachedTerminalPanelManager::shared().setApplicationActions(QList<QAction *>{settings, quit}
+                                                                 + m_commands->allActions());
 
     QMenu *help = bar->addMenu(L10n::string(QStringLiteral("menu.help")));
     help->addAction(L10n::string(QStringLiteral("halvon.update.check")), &m_updates, &UpdateController::checkForUpdates);

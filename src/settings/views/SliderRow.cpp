@@ -20,6 +20,10 @@ int decimalsOf(const QString &format)
     return match.hasMatch() ? match.captured(1).toInt() : 6;
 }
 
+// Slider positions per step of the value text: far finer than a pixel of the slider's track,
+// so a drag sets the value wherever the handle rests, between the shown steps too.
+constexpr double positionsPerShownStep = 100;
+
 }  // namespace
 
 SliderRow::SliderRow(const QString &title, TerminalPreferences &preferences, TerminalPreferences::Property property,
@@ -29,7 +33,7 @@ SliderRow::SliderRow(const QString &title, TerminalPreferences &preferences, Ter
     , m_property(property)
     , m_format(format)
     , m_multiplier(multiplier)
-    , m_scale(multiplier * std::pow(10.0, decimalsOf(format)))
+    , m_scale(multiplier * std::pow(10.0, decimalsOf(format)) * positionsPerShownStep)
     , m_firstStep(std::llround(minimum * m_scale))
     , m_slider(new QSlider(Qt::Horizontal))
     , m_value(new SettingsLabel(QString(), TextStyle::caption, preferences, SettingsLabel::Tone::secondary))
@@ -46,8 +50,10 @@ SliderRow::SliderRow(const QString &title, TerminalPreferences &preferences, Ter
     column->addWidget(m_slider);
 
     m_slider->setRange(0, int(std::llround(maximum * m_scale) - m_firstStep));
-    m_slider->setSingleStep(1);
-    m_slider->setPageStep(std::max(1, m_slider->maximum() / 10));
+    // The keys move by one shown step (1 pt, 0.01x, 1 %, 1 s).
+    const int shownStep = int(positionsPerShownStep);
+    m_slider->setSingleStep(shownStep);
+    m_slider->setPageStep(std::max(shownStep, m_slider->maximum() / 10));
     m_slider->setAccessibleName(title);
     connect(m_slider, &QSlider::valueChanged, this, &SliderRow::writeSliderPosition);
     connect(&preferences, &TerminalPreferences::propertyChanged, this, [this](TerminalPreferences::Property changed) {

@@ -10,8 +10,9 @@ class SettingsLabel;
 // A labelled slider bound to one real-valued setting by its key: the title, the value printed
 // with a printf-style format (of one real) after multiplying it by `multiplier` (100 shows a
 // fraction as a percentage), and the slider over [minimum, maximum] in the setting's own
-// units. The slider moves in the steps its value text shows (1 pt, 0.01x, 1 %, 1 s) and every
-// move writes the setting at once. A stored value outside the range is shown as stored and
+// units. The slider is continuous: a drag writes the value wherever the handle rests, between
+// the steps the value text shows; the arrow keys move by one such step (1 pt, 0.01x, 1 %, 1 s).
+// Every move writes the setting at once. A stored value outside the range is shown as stored and
 // changes only when the slider is moved.
 class SliderRow : public QWidget
 {

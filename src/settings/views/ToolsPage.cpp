@@ -110,6 +110,19 @@ ToolsPage::ToolsPage(TerminalPreferences &preferences, QWidget *parent)
     refreshInstall();
 }
 
+void ToolsPage::showEvent(QShowEvent *event)
+{
+    SettingsPage::showEvent(event);
+    refreshInstall();
+}
+
+void ToolsPage::changeEvent(QEvent *event)
+{
+    SettingsPage::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        refreshInstall();
+}
+
 void ToolsPage::addSubheading(const QString &key, int spaceAbove)
 {
     if (spaceAbove > 0)

@@ -23,6 +23,12 @@ public:
     // The outcome of the last install or copy of the client's path; empty before the first.
     QString cliInstallMessage() const { return m_cliInstallMessage; }
 
+protected:
+    // The client can be installed or removed outside the app: the page reads its state each
+    // time it comes into view and each time its window comes forward.
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void pairClient();
     void revokeClient();

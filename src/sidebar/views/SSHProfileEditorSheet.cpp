@@ -4,6 +4,7 @@
 #include "preferences/views/SegmentedControl.h"
 #include "preferences/views/SheetLayout.h"
 #include "preferences/views/TextStyle.h"
+#include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SSHProfileEditorPanel.h"
 
 #include <QCheckBox>
@@ -95,14 +96,21 @@ SSHProfileEditorSheet::SSHProfileEditorSheet(const SSHConnectionProfile &profile
                                    &SSHProfileEditorForm::identityText));
     items->addWidget(makeTextBlock(L10n::key("ssh.jumps"), L10n::key("ssh.jumps.help"), 86, &m_jumps, m_form.jumpText,
                                    &SSHProfileEditorForm::jumpText));
-    m_route = new QLabel;
-    m_route->setObjectName(QStringLiteral("routeLine"));
-    m_route->setTextFormat(Qt::PlainText);
-    m_route->setWordWrap(true);
+    // The route: its symbol, then the summary on at most two lines.
+    m_routeLine = new QWidget;
+    m_routeLine->setObjectName(QStringLiteral("routeLine"));
+    m_routeLine->setToolTip(L10n::string(QStringLiteral("ssh.route.help")));
+    auto *routeRow = new QHBoxLayout(m_routeLine);
+    routeRow->setContentsMargins(0, 0, 0, 0);
+    routeRow->setSpacing(5);
+    m_routeSymbol = new QLabel;
+    m_routeSymbol->setObjectName(QStringLiteral("routeSymbol"));
+    routeRow->addWidget(m_routeSymbol, 0, Qt::AlignTop);
+    m_route = new ClampedLabel(2);
     m_route->setFont(TextStyles::font(TextStyle::caption2));
     m_route->setForegroundRole(QPalette::PlaceholderText);
-    m_route->setToolTip(L10n::string(QStringLiteral("ssh.route.help")));
-    items->addWidget(m_route);
+    routeRow->addWidget(m_route, 1);
+    items->addWidget(m_routeLine);
     items->addWidget(makeTextBlock(L10n::key("ssh.port_forwards"), L10n::key("ssh.port_forwards.help"), 86, &m_forwards,
                                    m_form.portForwardText, &SSHProfileEditorForm::portForwardText));
     m_forwardTable = new SSHProfileEditorPanel(QColor::fromRgbF(0.19f, 0.69f, 0.78f, 0.08f), 7);

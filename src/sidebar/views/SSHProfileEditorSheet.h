@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class ClampedLabel;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -68,6 +69,10 @@ public:
 
     // What the previews show now.
     QString routeText() const;
+    // The route line: its symbol and its text of at most two lines.
+    QWidget *routeLine() const { return m_routeLine; }
+    QLabel *routeSymbol() const { return m_routeSymbol; }
+    ClampedLabel *routeLabel() const { return m_route; }
     // The forward table's rows (kind, listener, destination, access), empty when no table shows.
     QList<QStringList> forwardPreviewRows() const;
     bool showsForwardWarning() const;
@@ -121,7 +126,9 @@ private:
     QPlainTextEdit *m_forwards = nullptr;
     QPlainTextEdit *m_options = nullptr;
     QPlainTextEdit *m_startup = nullptr;
-    QLabel *m_route = nullptr;
+    QWidget *m_routeLine = nullptr;
+    QLabel *m_routeSymbol = nullptr;
+    ClampedLabel *m_route = nullptr;
     SSHProfileEditorPanel *m_forwardTable = nullptr;
     SSHProfileEditorPanel *m_forwardWarning = nullptr;
     SSHProfileEditorPanel *m_preflight = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/Icons.h"
 #include "preferences/L10n.h"
 #include "preferences/views/TextStyle.h"
+#include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SSHProfileEditorPanel.h"
 
 #include <QGridLayout>
@@ -47,8 +48,12 @@ void SSHProfileEditorSheet::refreshPreviews()
 {
     const SSHConnectionProfile profile = m_form.editedProfile();
     const QString route = profile.routeSummary();
-    m_route->setText(route);
-    m_route->setVisible(!route.isEmpty());
+    m_route->setFullText(route);
+    const int symbolSize = m_route->fontMetrics().height();
+    m_routeSymbol->setPixmap(Icons::icon(QStringLiteral("point.3.connected.trianglepath.dotted"),
+                                         palette().color(QPalette::PlaceholderText))
+                                 .pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
+    m_routeLine->setVisible(!route.isEmpty());
     refreshForwardPreview(profile);
 
     // Preflight checks look at the identity files on disk each time.
@@ -136,7 +141,7 @@ void SSHProfileEditorSheet::refreshForwardPreview(const SSHConnectionProfile &pr
     m_forwardTable->rows()->addWidget(table);
 }
 
-QString SSHProfileEditorSheet::routeText() const { return m_route->isHidden() ? QString() : m_route->text(); }
+QString SSHProfileEditorSheet::routeText() const { return m_routeLine->isHidden() ? QString() : m_route->fullText(); }
 
 QList<QStringList> SSHProfileEditorSheet::forwardPreviewRows() const { return m_forwardRows; }
 

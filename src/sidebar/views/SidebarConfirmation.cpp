@@ -1,5 +1,6 @@
 #include "sidebar/views/SidebarConfirmation.h"
 
+#include "platform/AppIdentity.h"
 #include "preferences/L10n.h"
 #include "preferences/views/OutsideText.h"
 
@@ -10,7 +11,9 @@ namespace SidebarConfirmation {
 
 bool ask(QWidget *parent, const QString &title, const QString &message, const QString &proceedTitle)
 {
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    // The question is the alert's text, in full; a title bar would cut it short.
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(AppIdentity::productName), title, QMessageBox::NoButton,
+                    parent);
     box.setInformativeText(message);
     OutsideText::showPlain(box);
     QPushButton *proceed = box.addButton(proceedTitle, QMessageBox::AcceptRole);

@@ -357,6 +357,35 @@ TEST_F(ToolBridgeTest, ARequestOlderThanItsTimeoutIsExpiredAndNotRun)
     EXPECT_EQ(std::count_if(audit.begin(), audit.end(), [](const QJsonObject &l) { return l.value("result") == "denied"; }), 1);
 }
 
+TEST_F(ToolBridgeTest, AnswersNobodyWaitsForAnyMoreAreRemoved)
+{
+    const QString responses = TerminalToolPaths::responsesPath();
+    // One client waits a second, one waits ten minutes, and one gave up long before its
+    // request was seen (expired: answered, and nobody reads that answer).
+    put("brief", "list_session_tunnels", {{"timeout", 1}}, false);
+    put("patient", "list_session_tunnels", {{"timeout", 600}}, false);
+    put("gone", "input", {{"tab", "1"}, {"text", "ls\r"}});
+    const QByteArray gone = QFile::encodeName(TerminalToolPaths::requestsPath() + "/gone.json");
+    struct timeval times[2];
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 30;
+    times[1] = times[0];
+    ASSERT_EQ(::utimes(gone.constData(), times), 0);
+    tick();
+    for (const char *id : {"brief", "patient", "gone"})
+        EXPECT_FALSE(answer(id).isEmpty()) << id;
+    // The bridge removes each answer once it is older than its client's time-out; a file that
+    // stands there since under the same name is not the bridge's to remove.
+    ASSERT_TRUE(waitFor([&] {
+        bridge->poll();
+        return !QFileInfo::exists(responses + "/gone.json") && !QFileInfo::exists(responses + "/brief.json");
+    }));
+    EXPECT_TRUE(QFileInfo::exists(responses + "/patient.json"));
+    TestFiles::write(responses + "/brief.json", "{}");
+    bridge->poll();
+    EXPECT_TRUE(QFileInfo::exists(responses + "/brief.json"));
+}
+
 TEST_F(ToolBridgeTest, TheStateFollowsTunnelsAndPresetsBetweenRequests)
 {
     const auto publishedTunnel = [&] { return state().value("tabs").toArray().at(1).toObject().value("sessionTunnelStatus").toObject(); };

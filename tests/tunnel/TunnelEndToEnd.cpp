@@ -204,7 +204,11 @@ void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, qu
 {
     // Far more than the tunnel may hold, and far more than the system's socket buffers.
     constexpr qint64 largeSize = qint64(96) << 20;
-    constexpr qint64 heldLimit = qint64(24) << 20;
+    // What may grow while the client dawdles: the bounds of the tunnel and of the terminal's
+    // reader, with room for the allocator; and what may be counted beyond what the client
+    // has: the connection's bound and the system's socket buffers.
+    constexpr qint64 growthLimit = qint64(16) << 20;
+    constexpr qint64 countedAheadLimit = qint64(8) << 20;
     target.addFile(QStringLiteral("large.bin"), largeSize, 21);
     const QString medium = target.addFile(QStringLiteral("medium.bin"), 6 << 20, 22);
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(localPort);
@@ -217,18 +221,19 @@ void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, qu
                                        QStringLiteral("-o"), slowOutput, url + QStringLiteral("large.bin")});
     ASSERT_TRUE(slow.waitForStarted());
     qint64 highest = before;
-    qint64 counted = 0;
-    // While curl takes its first 600 KB (some six seconds at its rate), the remote end could
-    // have sent the whole file many times over.
+    qint64 countedAhead = 0;
+    // While curl takes its first MiB (some ten seconds at its rate), the remote end could have
+    // sent the whole file many times over.
     const bool tookSome = QTest::qWaitFor([&] {
         highest = std::max(highest, residentBytes());
+        const qint64 received = QFileInfo(slowOutput).size();
         if (const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus())
-            counted = std::max(counted, status->downloadedBytes);
-        return QFileInfo(slowOutput).size() >= 600 * 1024 || slow.state() == QProcess::NotRunning;
+            countedAhead = std::max(countedAhead, status->downloadedBytes - received);
+        return received >= (1 << 20) || slow.state() == QProcess::NotRunning;
     }, 120000);
     EXPECT_TRUE(tookSome && slow.state() == QProcess::Running) << slow.readAllStandardError().toStdString();
-    EXPECT_LT(highest - before, heldLimit) << "memory grew from " << before << " to " << highest << " bytes";
-    EXPECT_LT(counted, heldLimit) << "counted as delivered while curl had " << QFileInfo(slowOutput).size();
+    EXPECT_LT(highest - before, growthLimit) << "memory grew from " << before << " to " << highest << " bytes";
+    EXPECT_LT(countedAhead, countedAheadLimit) << "counted as delivered beyond what curl had";
     slow.kill();
     slow.waitForFinished();
     ASSERT_TRUE(waitFor([&] { return tab.session->sessionTunnelStatus()->clients.isEmpty(); })) << describe(tab).toStdString();

@@ -158,7 +158,10 @@ bool verify(const std::optional<QString> &clientID, const std::optional<QString>
     const QByteArray given = token->toUtf8();
     if (given.isEmpty() || given.size() > maxTokenBytes)
         return false;
-    const QByteArray stored = TidewellKeychain::read(*normalized, keychainService()).toUtf8();
+    QString failure;
+    const QByteArray stored = TidewellKeychain::read(*normalized, keychainService(), &failure).toUtf8();
+    if (!failure.isEmpty())
+        Log::line(QStringLiteral("Orvex tool access: the keyring could not be asked: ") + failure);
     if (stored.isEmpty())
         return false;
     return constantTimeEquals(stored, given);

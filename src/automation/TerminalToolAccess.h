@@ -37,7 +37,8 @@ bool pair(const QString &clientID);
 void revoke(const QString &clientID);
 
 // Whether the token is the one stored for the (normalized) client ID; compared in constant
-// time over the longer of the two lengths.
+// time over the longer of the two lengths. A keyring that cannot be asked denies, with one
+// log line.
 bool verify(const std::optional<QString> &clientID, const std::optional<QString> &token);
 
 // Compares two byte strings in time that depends only on the longer length.

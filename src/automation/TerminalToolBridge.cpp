@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char requestExtension[] = ".json";
@@ -62,6 +64,7 @@ void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore 
     m_workspace = workspace;
     m_sshStore = sshStore;
     m_requests = std::make_unique<TerminalToolRequestFolder>(TerminalToolPaths::requestsPath());
+    m_responses = std::make_unique<TerminalToolResponseFolder>(TerminalToolPaths::responsesPath());
     QString error;
     QString link;
     if (!TerminalToolPaths::prepareDirectories(&error, &link)) {
@@ -88,6 +91,8 @@ void TerminalToolBridge::poll()
     m_polling = true;
     const int handled = processRequests();
     m_polling = false;
+    if (m_responses)
+        m_responses->removeAbandoned(QDateTime::currentDateTimeUtc());
     if (!m_workspace)
         return;
     const bool force = handled > 0 || m_stateWriteDue;
@@ -115,15 +120,16 @@ int TerminalToolBridge::processRequests()
 
 void TerminalToolBridge::takeRequest(const QString &fileName)
 {
-    const QString fileBase = baseName(fileName);
     const TerminalToolRequestFolder::Taken taken = m_requests->take(fileName);
+    const auto requestFile = [&](double timeoutSeconds) { return RequestFile{baseName(fileName), timeoutSeconds}; };
     const auto refuseFile = [&](const QString &error, const std::optional<TerminalToolRequest> &request = {}) {
         // Nothing of a refused file is carried out; the attempt is audited all the same.
         TerminalToolAccess::recordAudit(request ? request->clientID : std::nullopt, request ? request->action : QString(),
                                         false);
-        TerminalToolResponse response = baseResponse(fileBase, request ? std::optional(request->action) : std::nullopt);
+        TerminalToolResponse response =
+            baseResponse(baseName(fileName), request ? std::optional(request->action) : std::nullopt);
         response.error = error;
-        writeResponse(response, fileBase);
+        writeResponse(response, requestFile(request ? request->timeoutSeconds() : TerminalToolRequest::defaultTimeoutSeconds));
     };
     if (!taken.data) {
         refuseFile(taken.error);
@@ -146,20 +152,20 @@ void TerminalToolBridge::takeRequest(const QString &fileName)
         TerminalToolAccess::recordAudit(request->clientID, request->action, false);
         writeResponse(refusal(*request, L10n::format(QStringLiteral("tools.error.request_expired"),
                                                      QString::number(request->timeoutSeconds(), 'g', 6))),
-                      fileBase);
+                      requestFile(request->timeoutSeconds()));
         return;
     }
-    authorizeAndHandle(*request, fileBase);
+    authorizeAndHandle(*request, requestFile(request->timeoutSeconds()));
 }
 
-void TerminalToolBridge::authorizeAndHandle(const TerminalToolRequest &request, const QString &fileBaseName)
+void TerminalToolBridge::authorizeAndHandle(const TerminalToolRequest &request, const RequestFile &file)
 {
     TerminalPreferences *preferences = m_workspace ? m_workspace->preferences() : nullptr;
     const bool writesEnabled = preferences && preferences->toolBridgeWritesEnabled();
     const bool needsToken = m_workspace && writesEnabled
                             && (isProtectedAction(request.action) || request.action == u"list_shortcuts");
     if (!needsToken) {
-        finish(request, fileBaseName, {writesEnabled, false});
+        finish(request, file, {writesEnabled, false});
         return;
     }
     // The keyring may take its time (it may even ask the user to unlock it): the check runs
@@ -168,13 +174,13 @@ void TerminalToolBridge::authorizeAndHandle(const TerminalToolRequest &request, 
     auto verified = std::make_shared<bool>(false);
     m_accessQueue.async([verified, clientID = request.clientID,
                          token = request.authToken] { *verified = TerminalToolAccess::verify(clientID, token); },
-                        this, [this, verified, request, fileBaseName] {
+                        this, [this, verified, request, file] {
                             --m_pendingAccessChecks;
-                            finish(request, fileBaseName, {true, *verified});
+                            finish(request, file, {true, *verified});
                         });
 }
 
-void TerminalToolBridge::finish(const TerminalToolRequest &request, const QString &fileBaseName, const Access &checked)
+void TerminalToolBridge::finish(const TerminalToolRequest &request, const RequestFile &file, const Access &checked)
 {
     Access access = checked;
     // Writes switched off while the token was checked count as off.
@@ -182,16 +188,16 @@ void TerminalToolBridge::finish(const TerminalToolRequest &request, const QStrin
     if (!preferences || !preferences->toolBridgeWritesEnabled())
         access = {false, false};
     if (!m_workspace) {
-        writeResponse(refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace"))), fileBaseName);
+        writeResponse(refusal(request, L10n::string(QStringLiteral("tools.error.no_workspace"))), file);
     } else if (isProtectedAction(request.action)) {
         const bool authorized = access.writesEnabled && access.verified;
         TerminalToolAccess::recordAudit(request.clientID, request.action, authorized);
         if (authorized)
-            writeResponse(perform(request, access), fileBaseName);
+            writeResponse(perform(request, access), file);
         else
-            writeResponse(refusal(request, L10n::string(QStringLiteral("tools.error.access_denied"))), fileBaseName);
+            writeResponse(refusal(request, L10n::string(QStringLiteral("tools.error.access_denied"))), file);
     } else {
-        writeResponse(perform(request, access), fileBaseName);
+        writeResponse(perform(request, access), file);
     }
     if (!m_polling)
         m_stateWriteDue = true;
@@ -221,14 +227,16 @@ TerminalToolResponse TerminalToolBridge::accepted(const TerminalToolRequest &req
     return response;
 }
 
-void TerminalToolBridge::writeResponse(const TerminalToolResponse &response, const QString &fileBaseName)
+void TerminalToolBridge::writeResponse(const TerminalToolResponse &response, const RequestFile &file)
 {
     // The id names the file only when it is a plain name; otherwise the request file's name,
     // so an answer never lands outside the responses folder.
-    const QString name = (isPlainResponseName(response.id) ? response.id : fileBaseName) + QLatin1String(requestExtension);
+    const QString name = (isPlainResponseName(response.id) ? response.id : file.baseName) + QLatin1String(requestExtension);
+    const QDateTime abandonedAt = QDateTime::currentDateTimeUtc().addMSecs(
+        qint64(std::min(file.timeoutSeconds, double(maxClientTimeoutSeconds)) * 1000.0) + responseGraceMilliseconds);
     QString error;
     QString link;
-    if (!TerminalToolPaths::writePrivateFile(TerminalToolPaths::responsesPath(), name, response.encoded(), &error, &link)) {
+    if (!m_responses->write(name, response.encoded(), abandonedAt, &error, &link)) {
         Log::line(QStringLiteral("Orvex tool bridge failed to write response: ") + error);
         noteRefusedLink(link);
     }

@@ -3,6 +3,7 @@
 #include "automation/TerminalToolRequest.h"
 #include "automation/TerminalToolRequestFolder.h"
 #include "automation/TerminalToolResponse.h"
+#include "automation/TerminalToolResponseFolder.h"
 #include "automation/TerminalToolStateWriteThrottle.h"
 #include "platform/SerialQueue.h"
 
@@ -27,7 +28,7 @@ struct TerminalToolState;
 // paired token, and every attempt at one is audited; request files are read without following
 // links and up to a size cap, and removed before they are carried out; a request older than its
 // client's time-out is answered as expired and not carried out; answer files never leave the
-// responses folder.
+// responses folder, and one its client has stopped waiting for is removed.
 //
 // The window never waits for it: the folder is looked at every 0.35 s and the work per look
 // is bounded; tokens are checked against the keyring on a queue of their own; the state is
@@ -43,6 +44,11 @@ public:
     // Request files taken per look; more wait for the next look.
     static constexpr qsizetype maxRequestsPerPoll = 64;
     static constexpr qsizetype maxResponseNameBytes = 200;
+    // An answer older than its client's time-out (and this much more) is removed: the client,
+    // which counts from the moment it wrote the request, has stopped waiting for it.
+    static constexpr qint64 responseGraceMilliseconds = 1000;
+    // A longer time-out counts as this long when the bridge decides that nobody waits any more.
+    static constexpr qint64 maxClientTimeoutSeconds = 86400;
 
     // The application's one bridge.
     static TerminalToolBridge &shared();
@@ -85,12 +91,18 @@ private:
         bool writesEnabled = false;
         bool verified = false;
     };
+    // The request file an answer is for: its name without the extension, and how long its
+    // client waits for the answer.
+    struct RequestFile {
+        QString baseName;
+        double timeoutSeconds = TerminalToolRequest::defaultTimeoutSeconds;
+    };
 
     void takeRequest(const QString &fileName);
     // The access check of a decoded, current request, then its action. The token check runs
     // on the access queue; `finish` continues on the main thread.
-    void authorizeAndHandle(const TerminalToolRequest &request, const QString &fileBaseName);
-    void finish(const TerminalToolRequest &request, const QString &fileBaseName, const Access &access);
+    void authorizeAndHandle(const TerminalToolRequest &request, const RequestFile &file);
+    void finish(const TerminalToolRequest &request, const RequestFile &file, const Access &access);
     TerminalToolResponse baseResponse(const QString &id, const std::optional<QString> &action) const;
     TerminalToolResponse refusal(const TerminalToolRequest &request, const QString &error) const;
     // The answer to a request that was carried out, for the action to fill in.
@@ -104,7 +116,7 @@ private:
     TerminalToolResponse listSessionTunnels(const TerminalToolRequest &request);
     TerminalToolResponse startSessionTunnel(const TerminalToolRequest &request);
     TerminalToolResponse stopSessionTunnel(const TerminalToolRequest &request);
-    void writeResponse(const TerminalToolResponse &response, const QString &fileBaseName);
+    void writeResponse(const TerminalToolResponse &response, const RequestFile &file);
     // Audits a symbolic link found in the tool folder once; an empty path says none stands there.
     void noteRefusedLink(const QString &link);
     // Hands the newest state to the queue; a state still waiting there is replaced by it.
@@ -115,6 +127,7 @@ private:
     QPointer<SSHConnectionStore> m_sshStore;
     std::unique_ptr<QTimer> m_timer;
     std::unique_ptr<TerminalToolRequestFolder> m_requests;
+    std::unique_ptr<TerminalToolResponseFolder> m_responses;
     QElapsedTimer m_clock;
     qint64 m_snapshotSequence = 0;
     TerminalToolStateWriteThrottle m_stateWriteThrottle;

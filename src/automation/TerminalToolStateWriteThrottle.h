@@ -16,9 +16,10 @@ struct TerminalToolStateWriteThrottle {
     std::optional<qint64> lastWriteMilliseconds;
 
     // A hash of what the state shows, cheap enough for every poll (it never reads a screen):
-    // the selected tab, and for each tab its identifier, its host's content revision, its
-    // title, its state text and its number of command blocks. Tabs without a host get one.
-    // Compared only within one run.
+    // the selected tab, each tunnel preset, and for each tab its identifier, its host's content
+    // revision, its title, its state text, its number of command blocks and its tunnel's
+    // status (phase, counts, connections, errors). Tabs without a host get one. Compared only
+    // within one run.
     static std::size_t signature(TerminalWorkspace &workspace);
 
     // Whether to write now; a write is recorded (signature and time) when it says yes.

@@ -62,6 +62,17 @@ std::optional<QString> pathValue(const QVariant &value)
     return std::nullopt;
 }
 
+// What a script gave as its target tab, for the error that says it names no tab.
+QString targetText(const QVariant &value)
+{
+    if (const std::optional<QString> path = pathValue(value))
+        return *path;
+    const QString text = value.toString();
+    if (!text.isEmpty())
+        return text;
+    return QString::fromLatin1(value.typeName() ? value.typeName() : "?");
+}
+
 QString expandedDirectory(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -199,17 +210,20 @@ void TidewellScriptApplication::fail(TidewellScriptError::Code code, const QStri
 
 TerminalSession *TidewellScriptApplication::resolveTargetTab(const QVariantMap &options)
 {
-    TerminalSession *session = nullptr;
     const QString key = QStringLiteral("targetTab");
     if (options.contains(key)) {
         // A named tab that is gone, or a value that names no tab, never falls back to the
-        // selected tab: the input would reach a tab the script did not mean.
+        // selected tab: the input would reach a tab the script did not mean. The error names
+        // what the script asked for.
         const std::optional<QString> path = pathValue(options.value(key));
         const TidewellScriptTab *tab = path ? m_registry.scriptTabAtPath(*path) : nullptr;
-        session = tab ? tab->session() : nullptr;
-    } else if (TerminalWorkspace *workspace = m_registry.workspace()) {
-        session = workspace->selectedSession();
+        TerminalSession *session = tab ? tab->session() : nullptr;
+        if (!session)
+            fail(Code::tabNotFound, targetText(options.value(key)));
+        return session;
     }
+    TerminalWorkspace *workspace = m_registry.workspace();
+    TerminalSession *session = workspace ? workspace->selectedSession() : nullptr;
     if (!session)
         fail(Code::tabNotFound, QStringLiteral("selected"));
     return session;

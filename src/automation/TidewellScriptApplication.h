@@ -75,8 +75,8 @@ private:
 
     void fail(const TidewellScriptError &error);
     void fail(TidewellScriptError::Code code, const QString &argument = {});
-    // The "targetTab" option's tab, else the selected tab; null (and -31001 "selected" sent)
-    // when there is none.
+    // The "targetTab" option's tab, else the selected tab; null when there is none, with
+    // -31001 sent naming the target the script gave ("selected" when it gave none).
     TerminalSession *resolveTargetTab(const QVariantMap &options);
     TerminalSession *resolveDirectParameterTab(const QVariant &value) const;
     // Waits for the tab's process (up to 3 s), sends through the checked path and selects the

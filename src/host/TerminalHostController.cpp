@@ -351,6 +351,10 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
     // A tunnel's frames are its own: not shown, and not read by anything else.
     if (m_activeSessionTunnel) {
         m_activeSessionTunnel->receive(bytes);
+        // Too much waits in the tunnel (slow local connections): the terminal is not read
+        // until it asks again, so the remote end is held back rather than memory growing.
+        if (!m_activeSessionTunnel->wantsOutput())
+            m_terminalView->setOutputHeldByOwner(true);
         return true;
     }
     if (m_sshTyper && m_sshTyper->isActive())

@@ -43,6 +43,11 @@ std::optional<SessionTunnelStartError> TerminalHostController::startSessionTunne
         if (self && self->m_activeSessionTunnelID == identity)
             self->finishSessionTunnel(configuration, errorMessage);
     };
+    callbacks.onOutputWanted = [self, identity] {
+        // Asked again since: the later answer stands.
+        if (self && self->m_activeSessionTunnelID == identity && self->m_activeSessionTunnel->wantsOutput())
+            self->m_terminalView->setOutputHeldByOwner(false);
+    };
     std::unique_ptr<SessionTunnelBridging> bridge = m_sessionTunnelBridges(configuration, token, std::move(callbacks));
     if (!bridge)
         return SessionTunnelStartError::processUnavailable;
@@ -66,6 +71,7 @@ void TerminalHostController::finishSessionTunnel(const SessionTunnelConfiguratio
     // The bridge may be the caller: it goes once the current event is done.
     std::shared_ptr<SessionTunnelBridging> finished = std::move(m_activeSessionTunnel);
     m_activeSessionTunnelID.reset();
+    m_terminalView->setOutputHeldByOwner(false);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [finished] {}, Qt::QueuedConnection);
     if (errorMessage) {
         if (!m_session)
@@ -91,6 +97,7 @@ void TerminalHostController::dropSessionTunnel()
     m_activeSessionTunnel->terminate(std::nullopt);
     m_activeSessionTunnel.reset();
     m_activeSessionTunnelID.reset();
+    m_terminalView->setOutputHeldByOwner(false);
     if (m_session)
         m_session->setSessionTunnelStatus(std::nullopt);
 }

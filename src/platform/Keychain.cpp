@@ -4,12 +4,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QLibrary>
 #include <QSemaphore>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -61,13 +63,6 @@ private:
     static inline QObject *s_anchor = nullptr;
 };
 
-// What a job hands back to the waiting caller. Shared, because a caller that gave up
-// waiting must not take the result away from a job that finishes late.
-struct Pending {
-    QSemaphore done;
-    Result result;
-};
-
 QString errorKind(QKeychain::Error error)
 {
     switch (error) {
@@ -105,19 +100,44 @@ bool defaultCollectionIsLocked()
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
+// The keyring library keeps its connection to the Secret Service (and the session it opened
+// there) for the life of the process. A Secret Service that was restarted does not know that
+// session, so every call through it fails until the connection is made afresh; dropping it
+// makes the next call connect again. On the keyring thread, between jobs.
+void forgetSecretServiceConnection()
+{
+    QLibrary library(QStringLiteral("secret-1"), 0);
+    if (!library.load())
+        return;
+    using Disconnect = void (*)();
+    if (const auto disconnect = reinterpret_cast<Disconnect>(library.resolve("secret_service_disconnect")))
+        disconnect();
+}
+
+// A failure that asking once more, on a fresh connection, may mend: not a locked keyring, a
+// refusal by the user or a keyring that did not answer at all.
+bool mayMendByReconnecting(const Result &result, QKeychain::Error error)
+{
+    return result.status == Status::Error && (error == QKeychain::OtherError || error == QKeychain::NoBackendAvailable);
+}
+
 enum class Operation { Read, Write, Remove };
 
-Result run(Operation operation, const QString &service, const QString &account, const QByteArray &data,
-           std::chrono::milliseconds timeout)
-{
-    QObject *anchor = WorkerThread::anchor();
-    if (!anchor)
-        return failure(QStringLiteral("no application object"));
-    if (QThread::currentThread() == anchor->thread())
-        return failure(QStringLiteral("called from the keyring thread"));
+// What a job hands back to the waiting caller. Shared, because a caller that gave up
+// waiting must not take the result away from a job that finishes late.
+struct Pending {
+    QSemaphore done;
+    Result result;
+};
 
+Result attempt(QObject *anchor, Operation operation, const QString &service, const QString &account,
+               const QByteArray &data, std::chrono::milliseconds timeout, bool reconnect, bool *mayMend)
+{
     auto pending = std::make_shared<Pending>();
-    QMetaObject::invokeMethod(anchor, [pending, operation, service, account, data] {
+    auto mendable = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(anchor, [pending, mendable, operation, service, account, data, reconnect] {
+        if (reconnect)
+            forgetSecretServiceConnection();
         QKeychain::Job *job = nullptr;
         switch (operation) {
         case Operation::Read: job = new QKeychain::ReadPasswordJob(service); break;
@@ -134,7 +154,7 @@ Result run(Operation operation, const QString &service, const QString &account, 
         job->setInsecureFallback(false);
         job->setAutoDelete(true);
         job->setKey(account);
-        QObject::connect(job, &QKeychain::Job::finished, job, [pending, operation](QKeychain::Job *finished) {
+        QObject::connect(job, &QKeychain::Job::finished, job, [pending, mendable, operation](QKeychain::Job *finished) {
             Result &result = pending->result;
             const QKeychain::Error error = finished->error();
             if (error == QKeychain::NoError) {
@@ -154,6 +174,7 @@ Result run(Operation operation, const QString &service, const QString &account, 
                 result.status = Status::Error;
                 result.errorText = errorKind(error) + QStringLiteral(": ") + finished->errorString();
             }
+            *mendable = mayMendByReconnecting(result, error);
             pending->done.release();
         });
         job->start();
@@ -162,7 +183,24 @@ Result run(Operation operation, const QString &service, const QString &account, 
     const auto milliseconds = static_cast<int>(std::min<qint64>(timeout.count(), std::numeric_limits<int>::max()));
     if (!pending->done.tryAcquire(1, milliseconds))
         return failure(QStringLiteral("the keyring did not answer in time"));
+    *mayMend = mendable->load();
     return pending->result;
+}
+
+Result run(Operation operation, const QString &service, const QString &account, const QByteArray &data,
+           std::chrono::milliseconds timeout)
+{
+    QObject *anchor = WorkerThread::anchor();
+    if (!anchor)
+        return failure(QStringLiteral("no application object"));
+    if (QThread::currentThread() == anchor->thread())
+        return failure(QStringLiteral("called from the keyring thread"));
+    // A keyring that came back after a restart answers the second time, on a new connection.
+    bool mayMend = false;
+    const Result first = attempt(anchor, operation, service, account, data, timeout, false, &mayMend);
+    if (!mayMend)
+        return first;
+    return attempt(anchor, operation, service, account, data, timeout, true, &mayMend);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 //
 // A call that times out is reported as an error, but the keyring may still carry it out
 // later (a write may land after the caller was told it failed); later calls queue behind it
-// and run once it is done.
+// and run once it is done. A call that fails otherwise (not locked, not refused) is made once
+// more on a fresh connection to the keyring: one that was restarted answers then.
 //
 // The insecure plaintext fallback of qtkeychain is never used. A keyring that is locked (the
 // user refused to unlock it) is an error, never "not found". A QCoreApplication must exist;

@@ -130,13 +130,14 @@ public:
     // Session tunnels. The presets are the configurations tunnels were started with, most
     // recently used first (kept in the standard user defaults).
     const QList<SessionTunnelPreset> &sessionTunnelPresets() const { return m_sessionTunnelPresets; }
-    // Starts a tunnel on the tab and records the configuration as used. Null when no tab
-    // matches (`toolError`) or the tunnel did not start (`failure`); nothing is recorded then.
+    // Starts a tunnel on the tab, records the configuration as used and selects the tab. Null
+    // when no tab matches (`toolError`) or the tunnel did not start (`failure`); nothing is
+    // recorded or selected then.
     TerminalSession *startSessionTunnelOnTab(const SessionTunnelConfiguration &configuration,
                                              const std::optional<QString> &selector, TerminalToolError *toolError,
                                              std::optional<SessionTunnelStartFailure> *failure);
-    // Asks the tab's tunnel to stop; null when no tab matches or the tab shows no tunnel
-    // (a failed one counts: the request is passed on).
+    // Asks the tab's tunnel to stop and selects the tab; null when no tab matches or the tab
+    // shows no tunnel (a failed one counts: the request is passed on).
     TerminalSession *stopSessionTunnelOnTab(const std::optional<QString> &selector, TerminalToolError *error = nullptr);
     void recordSessionTunnelPresetUse(const SessionTunnelConfiguration &configuration);
 

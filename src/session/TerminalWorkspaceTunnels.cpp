@@ -18,6 +18,8 @@ TerminalSession *TerminalWorkspace::startSessionTunnelOnTab(const SessionTunnelC
         return nullptr;
     }
     recordSessionTunnelPresetUse(configuration);
+    // As for input: whoever asked sees the tab the tunnel now holds.
+    setSelectedID(tab->id());
     return tab;
 }
 
@@ -33,6 +35,7 @@ TerminalSession *TerminalWorkspace::stopSessionTunnelOnTab(const std::optional<Q
         return nullptr;
     }
     tab->stopSessionTunnel();
+    setSelectedID(tab->id());
     return tab;
 }
 

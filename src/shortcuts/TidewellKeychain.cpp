@@ -38,7 +38,7 @@ QString legacyCredentialService()
     return AppIdentity::bundleIdentifierString() + QStringLiteral(".credentials");
 }
 
-QString read(const QString &account, const QString &service)
+QString read(const QString &account, const QString &service, QString *failure)
 {
     {
         std::lock_guard lock(memoryStoreMutex());
@@ -46,6 +46,8 @@ QString read(const QString &account, const QString &service)
             return memoryStore()->value(memoryKey(account, service));
     }
     const Keychain::Result result = Keychain::read(service, account);
+    if (result.status == Keychain::Status::Error && failure)
+        *failure = result.errorText;
     if (!result.ok())
         return {};
     return strictUtf8(result.data).value_or(QString());

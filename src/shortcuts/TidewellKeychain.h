@@ -18,8 +18,9 @@ namespace TidewellKeychain {
 QString legacyCredentialService();
 
 // The stored text; "" when there is no item, it holds no data, its data is not valid UTF-8,
-// or the keyring cannot be reached.
-QString read(const QString &account, const QString &service);
+// or the keyring cannot be reached. `failure`, when given, gets why the keyring could not be
+// asked (and stays untouched when it answered, item or not).
+QString read(const QString &account, const QString &service, QString *failure = nullptr);
 
 // Stores the trimmed value and reports whether the item now reads back as exactly that text.
 // The keyring replaces an item in place, so a failed save leaves the previous value as it

@@ -52,6 +52,7 @@ void SessionTunnelBridge::start()
 
 void SessionTunnelBridge::receive(const QByteArray &bytes)
 {
+    m_core->noteOutputHandedOver(bytes.size());
     SessionTunnelBridgeCore *core = m_core;
     QMetaObject::invokeMethod(core, [core, bytes] { core->receive(bytes); }, Qt::QueuedConnection);
 }
@@ -75,6 +76,8 @@ void SessionTunnelBridge::terminalAccepted(qint64 bytes)
     SessionTunnelBridgeCore *core = m_core;
     QMetaObject::invokeMethod(core, [core] { core->resumeLocalReads(); }, Qt::QueuedConnection);
 }
+
+bool SessionTunnelBridge::wantsOutput() const { return !m_core->isOutputPaused(); }
 
 SessionTunnelBridging::Factory SessionTunnelBridge::factory()
 {

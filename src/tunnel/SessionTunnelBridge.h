@@ -40,6 +40,12 @@ public:
     // Local connections are not read while more than this many bytes of frames wait for the
     // terminal to take them.
     static constexpr qint64 terminalBacklogLimit = 1 << 20;
+    // The tab's output is not taken while more than these wait for the local connections: on
+    // one connection, on all of them, and handed over by the owner and not yet read here. It
+    // is taken again once each is at most half of its bound.
+    static constexpr qint64 channelBacklogLimit = 1 << 20;
+    static constexpr qint64 localBacklogLimit = 4 << 20;
+    static constexpr qint64 outputBacklogLimit = 1 << 20;
 
     SessionTunnelBridge(const SessionTunnelConfiguration &configuration, const QString &token, Callbacks callbacks);
     SessionTunnelBridge(const SessionTunnelConfiguration &configuration, const QString &token, Callbacks callbacks,
@@ -53,6 +59,7 @@ public:
     void stop() override;
     void terminate(const std::optional<QString> &errorMessage) override;
     void terminalAccepted(qint64 bytes) override;
+    bool wantsOutput() const override;
 
     // The factory of real bridges with the application's helper builds.
     static Factory factory();

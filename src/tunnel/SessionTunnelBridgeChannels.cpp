@@ -66,7 +66,8 @@ void SessionTunnelBridgeCore::acceptConnections()
         client.snapshot.connectedAt = QDateTime::currentDateTimeUtc();
         m_clients.insert_or_assign(channel, client);
         connect(socket, &QTcpSocket::readyRead, this, [this, channel] { readLocal(channel); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, channel] { localSendsDone(channel); });
+        connect(socket, &QTcpSocket::bytesWritten, this,
+                [this, channel](qint64 bytes) { localBytesWritten(channel, bytes); });
         connect(socket, &QTcpSocket::disconnected, this, [this, channel] { localEnded(channel); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, channel](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
@@ -147,21 +148,51 @@ void SessionTunnelBridgeCore::deliverRemoteData(const SessionTunnelProtocolMessa
         closeClient(*frame.channel, true, CloseManner::abortive);
         return;
     }
-    Client &client = found->second;
-    client.snapshot.downloadedBytes += decoded.decoded.size();
-    m_status.downloadedBytes += decoded.decoded.size();
-    client.socket->write(decoded.decoded);
-    refreshClientSnapshots();
-    publish(false);
+    // Counted once the connection has taken it (localBytesWritten): what waits here is not
+    // delivered yet.
+    m_localBacklog += decoded.decoded.size();
+    found->second.socket->write(decoded.decoded);
 }
 
-void SessionTunnelBridgeCore::localSendsDone(quint32 channel)
+void SessionTunnelBridgeCore::localBytesWritten(quint32 channel, qint64 bytes)
 {
     const auto found = m_clients.find(channel);
     if (found == m_clients.end())
         return;
-    if (found->second.shouldCloseAfterLocalSends && found->second.socket->bytesToWrite() == 0)
+    Client &client = found->second;
+    m_localBacklog = std::max<qint64>(0, m_localBacklog - bytes);
+    client.snapshot.downloadedBytes += bytes;
+    m_status.downloadedBytes += bytes;
+    if (client.shouldCloseAfterLocalSends && client.socket->bytesToWrite() == 0) {
         closeClient(channel, false, CloseManner::graceful);
+        return;
+    }
+    refreshClientSnapshots();
+    publish(false);
+    updateOutputPause();
+}
+
+bool SessionTunnelBridgeCore::outputBacklogExceeds(qint64 divisor) const
+{
+    if (m_outputBacklog.load() > SessionTunnelBridge::outputBacklogLimit / divisor
+        || m_localBacklog > SessionTunnelBridge::localBacklogLimit / divisor)
+        return true;
+    return std::any_of(m_clients.begin(), m_clients.end(), [divisor](const auto &entry) {
+        return entry.second.socket->bytesToWrite() > SessionTunnelBridge::channelBacklogLimit / divisor;
+    });
+}
+
+void SessionTunnelBridgeCore::updateOutputPause()
+{
+    if (!m_outputPaused.load()) {
+        if (outputBacklogExceeds(1))
+            m_outputPaused = true;
+        return;
+    }
+    if (m_didFinish || outputBacklogExceeds(2))
+        return;
+    if (m_outputPaused.exchange(false) && m_callbacks.onOutputWanted)
+        postToOwner(m_callbacks.onOutputWanted);
 }
 
 void SessionTunnelBridgeCore::closeOnRemoteRequest(quint32 channel)
@@ -183,6 +214,7 @@ void SessionTunnelBridgeCore::closeClient(quint32 channel, bool notifyRemote, Cl
     if (found == m_clients.end())
         return;
     QTcpSocket *socket = found->second.socket;
+    m_localBacklog = std::max<qint64>(0, m_localBacklog - socket->bytesToWrite());
     m_clients.erase(found);
     socket->disconnect(this);
     if (manner == CloseManner::graceful)
@@ -195,6 +227,7 @@ void SessionTunnelBridgeCore::closeClient(quint32 channel, bool notifyRemote, Cl
         sendFrame(QStringLiteral("close"), channel);
     refreshClientSnapshots();
     publish(true);
+    updateOutputPause();
 }
 
 void SessionTunnelBridgeCore::closeAllClients(bool notifyRemote)

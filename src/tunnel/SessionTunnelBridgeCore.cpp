@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 
+#include <utility>
+
 namespace {
 
 constexpr int publishIntervalMs = 100;
@@ -163,8 +165,15 @@ bool SessionTunnelBridgeCore::watchForMissingPython(const QByteArray &bytes)
     return m_missingMarkerBuffer.contains(QString::fromLatin1(SessionTunnelRemoteHelper::missingPythonMarker) + m_token);
 }
 
+void SessionTunnelBridgeCore::noteOutputHandedOver(qint64 bytes)
+{
+    if (m_outputBacklog.fetch_add(bytes) + bytes > SessionTunnelBridge::outputBacklogLimit)
+        m_outputPaused = true;
+}
+
 void SessionTunnelBridgeCore::receive(const QByteArray &bytes)
 {
+    m_outputBacklog -= bytes.size();
     if (m_didFinish || bytes.isEmpty())
         return;
     if (m_remoteHelperMode == RemoteHelperMode::python && !m_remoteReady && watchForMissingPython(bytes)) {
@@ -188,6 +197,7 @@ void SessionTunnelBridgeCore::receive(const QByteArray &bytes)
         if (frame.version == SessionTunnelProtocolMessage::protocolVersion && frame.token == m_token)
             handleFrame(frame);
     }
+    updateOutputPause();
 }
 
 void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &frame)
@@ -197,13 +207,12 @@ void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &fr
         if (m_status.phase == SessionTunnelPhase::starting && !m_ending && !m_didSelectRemoteHelper && frame.data)
             chooseRemoteHelper(frame);
     } else if (type == QLatin1String("loader_ready")) {
-        if (m_status.phase == SessionTunnelPhase::starting && !m_didSendHelperPayload && m_pendingHelperPayload) {
-            m_didSendHelperPayload = true;
-            sendToRemote(*m_pendingHelperPayload);
-            m_pendingHelperPayload.reset();
-        }
+        if ((m_status.phase == SessionTunnelPhase::starting || m_ending) && !m_didSendHelperPayload
+            && m_pendingHelperPayload)
+            loaderReady();
     } else if (type == QLatin1String("ready")) {
-        if (m_status.phase == SessionTunnelPhase::starting && !m_remoteReady && m_remoteHelperMode)
+        // Also while a stop waits for it: only a remote end that reads frames can be told to end.
+        if ((m_status.phase == SessionTunnelPhase::starting || m_ending) && !m_remoteReady && m_remoteHelperMode)
             helperReady();
     } else if (type == QLatin1String("opened")) {
         publish(true);
@@ -243,12 +252,13 @@ void SessionTunnelBridgeCore::chooseRemoteHelper(const SessionTunnelProtocolMess
             m_options.bundledHelperArtifact ? m_options.bundledHelperArtifact(*platform) : std::nullopt;
         if (artifact && !artifact->data.isEmpty() && !artifact->sha256.isEmpty()) {
             m_remoteHelperMode = RemoteHelperMode::staticBinary;
-            m_pendingHelperPayload = SessionTunnelRemoteHelper::staticPayloadBytes(artifact->data);
+            const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(artifact->data);
+            m_pendingHelperPayload = SessionTunnelRemoteHelper::staticUploadBytes(payload);
             m_remoteMayRun = true;
             sendToRemote(SessionTunnelRemoteHelper::staticLoaderBytes(m_configuration.targetHost,
                                                                       m_configuration.targetPort, m_token,
-                                                                      m_pendingHelperPayload->size(),
-                                                                      artifact->isGzipCompressed, artifact->sha256));
+                                                                      payload.size(), artifact->isGzipCompressed,
+                                                                      artifact->sha256));
             return;
         }
     }
@@ -257,6 +267,20 @@ void SessionTunnelBridgeCore::chooseRemoteHelper(const SessionTunnelProtocolMess
     m_remoteMayRun = true;
     sendToRemote(SessionTunnelRemoteHelper::pythonLoaderBytes(m_configuration.targetHost, m_configuration.targetPort,
                                                              m_token));
+}
+
+void SessionTunnelBridgeCore::loaderReady()
+{
+    m_didSendHelperPayload = true;
+    const QByteArray payload = *std::exchange(m_pendingHelperPayload, std::nullopt);
+    if (m_ending) {
+        // Stopped before the payload went out: the loader, which reads the raw terminal now,
+        // is told to end instead, and it restores the terminal and says so.
+        sendToRemote(SessionTunnelRemoteHelper::loaderStopBytes());
+        m_graceTimer.start(m_options.stopGrace);
+        return;
+    }
+    sendToRemote(payload);
 }
 
 void SessionTunnelBridgeCore::helperReady()

@@ -29,7 +29,9 @@ class QTcpSocket;
 // remote terminal in raw mode, a stop or an error end closes the listener and the connections,
 // sends "shutdown" and keeps the tunnel (and so the mask over the terminal) until the remote end
 // confirms ("stopped" from the script, "shell_ready" from the build's loader) or the grace
-// passes; then the end says that the remote terminal may still be raw.
+// passes; then the end says that the remote terminal may still be raw. A stop before the
+// payload was sent waits for the loader to read the terminal and tells it to end instead of
+// sending the payload; a stop after it waits for "ready" and then sends "shutdown".
 class SessionTunnelBridgeCore : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,10 @@ public:
     // paused and may go on now.
     bool takeTerminalBacklog(qint64 bytes);
     void resumeLocalReads();
+    // From the owner's thread: output of the tab handed over, which the queue has yet to read.
+    void noteOutputHandedOver(qint64 bytes);
+    // Whether the owner should stop reading the tab's output (safe from any thread).
+    bool isOutputPaused() const { return m_outputPaused.load(); }
 
 private:
     enum class RemoteHelperMode { staticBinary, python };
@@ -73,6 +79,9 @@ private:
     void startTimedOut();
     void handleFrame(const SessionTunnelProtocolMessage &frame);
     void chooseRemoteHelper(const SessionTunnelProtocolMessage &frame);
+    // The loader reads the terminal now: the payload goes out, or, when stopped meanwhile,
+    // the word that ends the loader.
+    void loaderReady();
     void helperReady();
     void helperEnded(const std::optional<QString> &errorMessage);
     void shellReady(const SessionTunnelProtocolMessage &frame);
@@ -93,7 +102,8 @@ private:
     void readLocal(quint32 channel);
     void localEnded(quint32 channel);
     void deliverRemoteData(const SessionTunnelProtocolMessage &frame);
-    void localSendsDone(quint32 channel);
+    // A local connection took `bytes` of what was written to it.
+    void localBytesWritten(quint32 channel, qint64 bytes);
     void closeOnRemoteRequest(quint32 channel);
     void closeClient(quint32 channel, bool notifyRemote, CloseManner manner);
     void closeAllClients(bool notifyRemote);
@@ -101,6 +111,10 @@ private:
     void faultOpenChannels();
     void refreshClientSnapshots();
     bool localReadsPaused() const { return m_terminalBacklog.load() > SessionTunnelBridge::terminalBacklogLimit; }
+    // Pauses the tab's output while more of it waits here than the bounds allow, and asks the
+    // owner for it again (once) when everything is back to half of its bound.
+    void updateOutputPause();
+    bool outputBacklogExceeds(qint64 divisor) const;
 
     const SessionTunnelConfiguration m_configuration;
     const QString m_token;
@@ -133,6 +147,12 @@ private:
 
     // Bytes of ours the terminal has not taken yet; written here, lowered from the owner's thread.
     std::atomic<qint64> m_terminalBacklog{0};
+    // Output of the tab handed over by the owner and not yet read here; raised on the owner's
+    // thread, lowered here.
+    std::atomic<qint64> m_outputBacklog{0};
+    // Bytes written to the local connections that they have not taken yet.
+    qint64 m_localBacklog = 0;
+    std::atomic<bool> m_outputPaused{false};
 
     QTimer m_probeTimer;
     QTimer m_startTimeout;

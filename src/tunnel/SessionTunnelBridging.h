@@ -25,6 +25,8 @@ public:
         // The end, once, on the main thread, after every status: none for a normal end,
         // else the error text.
         std::function<void(const std::optional<QString> &)> onFinished;
+        // The bridge takes output again after wantsOutput() said no; on the main thread.
+        std::function<void()> onOutputWanted;
     };
 
     // Makes the bridge for one tunnel: it types the bootstrap (interrupt, platform probe)
@@ -45,4 +47,8 @@ public:
     // The terminal took this many bytes of input since the last report: the bridge's own bytes
     // leave its backlog this way (it pauses reading its local connections while much waits).
     virtual void terminalAccepted(qint64 bytes) {}
+    // False while more of the tab's output waits in the tunnel (not yet read, or not yet taken
+    // by slow local connections) than it may hold: the owner stops reading the terminal until
+    // onOutputWanted, so the remote end is held back instead of memory growing.
+    virtual bool wantsOutput() const { return true; }
 };

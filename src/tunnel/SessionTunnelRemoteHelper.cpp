@@ -81,6 +81,10 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
         QStringLiteral("printf '\\n%s\\n' ")
             + shellQuoted(QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"loader_ready\"}").arg(token)),
         QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),
+        // The payload is announced by its length on a line of its own; any other line (a stop
+        // before the payload was sent) ends the loader at once, the terminal restored.
+        QStringLiteral("read -r n||exit 74"),
+        QStringLiteral("[ \"$n\" = %1 ]||exit 0").arg(count),
         readPayload,
         QStringLiteral("chmod 700 \"$f\"||exit 75"),
         // The build runs only when it is the one the application carries.
@@ -99,6 +103,10 @@ QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const
 }
 
 QByteArray staticPayloadBytes(const QByteArray &artifact) { return artifact.toBase64(); }
+
+QByteArray staticUploadBytes(const QByteArray &payload) { return QByteArray::number(payload.size()) + '\n' + payload; }
+
+QByteArray loaderStopBytes() { return QByteArrayLiteral("0\n"); }
 
 QString pythonLoaderStub()
 {

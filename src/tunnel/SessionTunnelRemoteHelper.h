@@ -31,16 +31,23 @@ QByteArray terminalInputBytes(const QString &text);
 QString platformProbeCommand(const QString &token);
 QByteArray platformProbeBytes(const QString &token);
 
-// Saves the terminal's mode, switches it to raw, prints "loader_ready", reads `payloadLength`
-// bytes of base64 (of a gzip stream when `compressed`), writes the build to a private file,
-// runs it with the target and the token when its SHA-256 is `sha256` (lower-case hex), then
-// restores the mode, removes the file and prints "shell_ready" with the exit status.
+// Saves the terminal's mode, switches it to raw, prints "loader_ready", reads a line that must
+// be `payloadLength` (else it ends with status 0), reads `payloadLength` bytes of base64 (of a
+// gzip stream when `compressed`), writes the build to a private file, runs it with the target
+// and the token when its SHA-256 is `sha256` (lower-case hex), then restores the mode, removes
+// the file and prints "shell_ready" with the exit status.
 QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token,
                             qint64 payloadLength, bool compressed, const QString &sha256);
 QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token,
                              qint64 payloadLength, bool compressed, const QString &sha256);
 // The build as one line of standard base64, no line end.
 QByteArray staticPayloadBytes(const QByteArray &artifact);
+// What is sent on "loader_ready" for a build: the payload's length on a line, then the payload.
+QByteArray staticUploadBytes(const QByteArray &payload);
+// What is sent on "loader_ready" in place of the payload when the tunnel was stopped before:
+// a length (or count of lines) of 0, on which either loader ends at once with the terminal
+// restored, saying so ("shell_ready" with "0" from the build's loader, "stopped" from the stub).
+QByteArray loaderStopBytes();
 
 // The one-line python3 program that switches the terminal to raw mode, prints "loader_ready",
 // reads the payload, checks it and runs it.

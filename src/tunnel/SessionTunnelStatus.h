@@ -21,7 +21,8 @@ struct SessionTunnelClientSnapshot {
 };
 
 // The published state of one tunnel, as its tab, its views and the automation snapshot see
-// it. Counts are decoded payload bytes.
+// it. Counts are decoded payload bytes: uploaded as read from the local connections,
+// downloaded as the local connections took them (not while they wait to be taken).
 struct SessionTunnelStatus {
     SessionTunnelPhase phase = SessionTunnelPhase::starting;
     SessionTunnelConfiguration configuration;

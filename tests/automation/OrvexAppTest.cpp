@@ -4,6 +4,7 @@
 #include "AutomationTestPrinters.h"
 #include "TestFiles.h"
 #include "TestKeyring.h"
+#include "TestPorts.h"
 
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolPaths.h"
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -112,6 +114,79 @@ TEST_F(OrvexAppTest, TheCommandLineDrivesRealBashTabs)
     const ClientRun unpaired = orvex({"input", "--timeout", "20", "echo never"});
     EXPECT_EQ(unpaired.exitCode, 1);
     EXPECT_TRUE(unpaired.err.startsWith("Access denied")) << unpaired.err.toStdString();
+}
+
+// The published tunnel list (what `orvex tunnels` and the MCP tool read) as JSON.
+QJsonArray publishedTunnels()
+{
+    return QJsonDocument::fromJson(execute(TidewellCLIInstaller::installPath(), {"tunnels"}).out.toUtf8())
+        .object()
+        .value("sessionTunnels")
+        .toArray();
+}
+
+QString selectedTabIndex()
+{
+    const QJsonArray tabs = QJsonDocument::fromJson(TestFiles::read(TerminalToolPaths::statePath())).object().value("tabs").toArray();
+    for (const QJsonValue &tab : tabs) {
+        if (tab.toObject().value("isSelected").toBool())
+            return QString::number(tab.toObject().value("index").toInt());
+    }
+    return {};
+}
+
+TEST_F(OrvexAppTest, ATunnelStartedFromTheCommandLineSelectsItsTabAndIsPublishedLive)
+{
+    // A web server on this machine, which is the remote one of the bash tab.
+    QTemporaryDir served;
+    QByteArray file(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = char((i * 7919) >> 3);
+    TestFiles::write(served.filePath("file.bin"), file);
+    QProcess web;
+    const quint16 webPort = TestPorts::startListening(
+        web, "python3", {"-m", "http.server", "{port}", "--bind", "127.0.0.1", "--directory", served.path()});
+    ASSERT_NE(webPort, 0);
+
+    ASSERT_EQ(orvex({"tab", "--timeout", "20"}).exitCode, 0);
+    ASSERT_TRUE(shows({"tabs"}, "\"index\": 2"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "2"; }, patienceMs));
+    // The first tab's shell waits at its prompt.
+    ASSERT_TRUE(QTest::qWaitFor([] { return orvex({"input", "--tab", "1", "--timeout", "20", "echo up-$((3*3))\r"}).exitCode == 0; },
+                                patienceMs));
+    ASSERT_TRUE(shows({"history", "--tab", "1", "--chars", "400"}, "up-9\n"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return orvex({"input", "--tab", "2", "--timeout", "20", " "}).exitCode == 0; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "2"; }, patienceMs));
+
+    const quint16 localPort = TestPorts::forServer();
+    const ClientRun started = orvex({"tunnel", "start", "--tab", "1", "--timeout", "20", "--target-host", "127.0.0.1",
+                                     "--target-port", QString::number(webPort), "--local-port", QString::number(localPort)});
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "1"; }, patienceMs));
+    // The published status follows the tunnel as it comes up and carries the file.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const QJsonArray tunnels = publishedTunnels();
+        return tunnels.size() == 1 && tunnels.at(0).toObject().value("phase").toString() == "running";
+    }, patienceMs)) << orvex({"tunnels"}).out.toStdString();
+    QTemporaryDir work;
+    const ClientRun curl = execute("curl", {"-sS", "--fail", "--max-time", "120", "-o", work.filePath("file.bin"),
+                                            QStringLiteral("http://127.0.0.1:%1/file.bin").arg(localPort)});
+    ASSERT_EQ(curl.exitCode, 0) << curl.err.toStdString();
+    EXPECT_EQ(TestFiles::read(work.filePath("file.bin")), file);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QJsonObject tunnel = publishedTunnels().at(0).toObject();
+        return tunnel.value("downloadedBytes").toInteger() >= file.size() && tunnel.value("clientCount").toInt() == 0;
+    }, patienceMs)) << orvex({"tunnels"}).out.toStdString();
+
+    // Stopping it selects its tab too; the tunnel then leaves the list.
+    ASSERT_EQ(orvex({"input", "--tab", "2", "--timeout", "20", " "}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "2"; }, patienceMs));
+    const ClientRun stopped = orvex({"tunnel", "stop", "--tab", "1", "--timeout", "20"});
+    ASSERT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "1"; }, patienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return publishedTunnels().isEmpty(); }, patienceMs)) << orvex({"tunnels"}).out.toStdString();
+    web.kill();
+    web.waitForFinished();
 }
 
 TEST_F(OrvexAppTest, TheOfficialMcpClientDrivesRealBashTabs)

@@ -117,7 +117,7 @@ TEST_F(ScriptingAppTest, GdbusDrivesRealBashTabsAndGetsEveryErrorByNumber)
     expectError(command("SendKey", {"F13", "{}"}), Code::unknownKey, "F13");
     expectError(command("WriteText", {"", "{'newline': <false>}"}), Code::emptyInput);
     expectError(command("WriteText", {"x", "{'targetTab': <objectpath '/app/tidewell/Tidewell/tabs/GONE'>}"}),
-                Code::tabNotFound, "selected");
+                Code::tabNotFound, "/app/tidewell/Tidewell/tabs/GONE");
     expectError(command("OpenSSHProfile", {"nowhere"}), Code::profileNotFound, "nowhere");
     expectError(command("OpenSSHProfile", {"  "}), Code::emptyInput);
     expectError(command("PlayShortcut", {"nothing", "{}"}), Code::shortcutNotFound, "nothing");

@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -163,6 +169,89 @@ TEST_F(TerminalToolAccessKeyring, OnlyTheExactTokenOfTheNormalizedClientPasses)
     for (const Case &c : cases)
         EXPECT_EQ(TerminalToolAccess::verify(c.clientID, c.token), c.accepted)
             << c.clientID.value_or("(none)").toStdString() << " / " << c.token.value_or("(none)").size();
+}
+
+// The log lines written while it lives.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines.clear();
+        }
+        s_previous = qInstallMessageHandler(&LogLines::capture);
+    }
+    ~LogLines() { qInstallMessageHandler(s_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A keyring that cannot be asked (locked here) denies and says why, once per check; one
+// restarted on the same keyrings, as a restart of the user's Secret Service does, is asked
+// again and answers.
+TEST_F(TerminalToolAccessKeyring, ChecksRecoverWhenTheKeyringComesBack)
+{
+    ASSERT_TRUE(TerminalToolAccess::pair(client));
+    const QString token = storedToken(client);
+    ASSERT_TRUE(TerminalToolAccess::verify(client, token));
+    ASSERT_TRUE(TestKeyring::lock());
+    {
+        LogLines log;
+        EXPECT_FALSE(TerminalToolAccess::verify(client, token));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("the keyring could not be asked")).size(), 1) << log.lines().join('\n').toStdString();
+    }
+    ASSERT_TRUE(TestKeyring::unlock());
+
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    const QString secrets = QStringLiteral("org.freedesktop.secrets");
+    const qint64 daemon = bus->servicePid(secrets).value();
+    ASSERT_GT(daemon, 0);
+    // Started again as it was (its home and keyrings are the test session's).
+    QProcessEnvironment environment;
+    for (const QByteArray &entry : TestFiles::read(QStringLiteral("/proc/%1/environ").arg(daemon)).split('\0')) {
+        if (const qsizetype equals = entry.indexOf('='); equals > 0)
+            environment.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    ASSERT_FALSE(environment.isEmpty());
+    ASSERT_EQ(::kill(pid_t(daemon), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bus->isServiceRegistered(secrets).value(); }, 30000));
+    QProcess restarted;
+    restarted.setProcessEnvironment(environment);
+    restarted.start(QStringLiteral("gnome-keyring-daemon"),
+                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(restarted.waitForStarted());
+    restarted.write(TestKeyring::password());
+    ASSERT_TRUE(restarted.waitForBytesWritten());
+    restarted.closeWriteChannel();
+    ASSERT_TRUE(TestKeyring::isRunning());
+    {
+        LogLines log;
+        EXPECT_TRUE(TerminalToolAccess::verify(client, token));
+        EXPECT_FALSE(TerminalToolAccess::verify(client, token.toUpper()));
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("keyring")).isEmpty()) << log.lines().join('\n').toStdString();
+    }
+    TerminalToolAccess::revoke(client);
+    restarted.terminate();
+    restarted.waitForFinished();
 }
 
 TEST(TerminalToolAudit, EachAttemptIsOneSortedCompactLineWithoutSecrets)

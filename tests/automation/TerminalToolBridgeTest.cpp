@@ -5,8 +5,10 @@
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolBridge.h"
 #include "automation/TerminalToolPaths.h"
+#include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "shortcuts/TidewellKeychain.h"
+#include "tunnel/SessionTunnelPresetStore.h"
 #include "tunnel/SessionTunnelStartFailure.h"
 
 #include <QDirIterator>
@@ -58,6 +60,9 @@ protected:
     void SetUp() override
     {
         TidewellKeychain::installInMemoryStore();
+        // The workspace keeps its tunnel presets in the application's defaults: each case
+        // starts without the ones an earlier case recorded.
+        UserDefaults::standard().remove(QString::fromLatin1(SessionTunnelPresetStore::defaultsKey));
         ASSERT_NO_FATAL_FAILURE(FakeHostWorkspaceTest::SetUp());
         preferences->setToolBridgeWritesEnabled(true);
         host(0)->running = true;
@@ -352,6 +357,70 @@ TEST_F(ToolBridgeTest, ARequestOlderThanItsTimeoutIsExpiredAndNotRun)
     EXPECT_EQ(std::count_if(audit.begin(), audit.end(), [](const QJsonObject &l) { return l.value("result") == "denied"; }), 1);
 }
 
+TEST_F(ToolBridgeTest, AnswersNobodyWaitsForAnyMoreAreRemoved)
+{
+    const QString responses = TerminalToolPaths::responsesPath();
+    // One client waits a second, one waits ten minutes, and one gave up long before its
+    // request was seen (expired: answered, and nobody reads that answer).
+    put("brief", "list_session_tunnels", {{"timeout", 1}}, false);
+    put("patient", "list_session_tunnels", {{"timeout", 600}}, false);
+    put("gone", "input", {{"tab", "1"}, {"text", "ls\r"}});
+    const QByteArray gone = QFile::encodeName(TerminalToolPaths::requestsPath() + "/gone.json");
+    struct timeval times[2];
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 30;
+    times[1] = times[0];
+    ASSERT_EQ(::utimes(gone.constData(), times), 0);
+    tick();
+    for (const char *id : {"brief", "patient", "gone"})
+        EXPECT_FALSE(answer(id).isEmpty()) << id;
+    // The bridge removes each answer once it is older than its client's time-out; a file that
+    // stands there since under the same name is not the bridge's to remove.
+    ASSERT_TRUE(waitFor([&] {
+        bridge->poll();
+        return !QFileInfo::exists(responses + "/gone.json") && !QFileInfo::exists(responses + "/brief.json");
+    }));
+    EXPECT_TRUE(QFileInfo::exists(responses + "/patient.json"));
+    TestFiles::write(responses + "/brief.json", "{}");
+    bridge->poll();
+    EXPECT_TRUE(QFileInfo::exists(responses + "/brief.json"));
+}
+
+TEST_F(ToolBridgeTest, TheStateFollowsTunnelsAndPresetsBetweenRequests)
+{
+    const auto publishedTunnel = [&] { return state().value("tabs").toArray().at(1).toObject().value("sessionTunnelStatus").toObject(); };
+    // Looks (as the timer does) until the state shows it; at most one write every 2 s.
+    const auto published = [&](const std::function<bool()> &shown) {
+        return waitFor([&] {
+            bridge->poll();
+            bridge->waitForStateWrites();
+            return shown();
+        });
+    };
+    const SessionTunnelConfiguration web{QStringLiteral("web"), QStringLiteral("127.0.0.1"), 8080, 18080};
+    SessionTunnelStatus status = SessionTunnelStatus::starting(web);
+    tabs.at(1)->setSessionTunnelStatus(status);
+    ASSERT_TRUE(published([&] { return publishedTunnel().value("phase").toString() == "starting"; }));
+    status.phase = SessionTunnelPhase::running;
+    status.startedAt = QDateTime::currentDateTimeUtc();
+    tabs.at(1)->setSessionTunnelStatus(status);
+    EXPECT_TRUE(published([&] { return publishedTunnel().value("phase").toString() == "running"; }));
+    status.downloadedBytes = 5 << 20;
+    status.clients.append({1, QStringLiteral("127.0.0.1:50000"), QDateTime::currentDateTimeUtc(), 200, 5 << 20});
+    tabs.at(1)->setSessionTunnelStatus(status);
+    EXPECT_TRUE(published([&] {
+        return publishedTunnel().value("downloadedBytes").toInteger() == (5 << 20) && publishedTunnel().value("clientCount").toInt() == 1;
+    }));
+
+    // A preset used again changes its count and date, not the number of presets.
+    workspace->recordSessionTunnelPresetUse(web);
+    ASSERT_TRUE(published([&] { return state().value("sessionTunnelPresets").toArray().size() == 1; }));
+    workspace->recordSessionTunnelPresetUse(web);
+    EXPECT_TRUE(published([&] {
+        return state().value("sessionTunnelPresets").toArray().at(0).toObject().value("useCount").toInt() == 2;
+    }));
+}
+
 TEST_F(ToolBridgeTest, ASelectorMatchingSeveralTabsIsRefusedAsAmbiguous)
 {
     tabs.at(0)->setTitle("build");
@@ -525,11 +594,14 @@ TEST_F(ToolBridgeTest, SessionTunnelsAreStartedListedAndStoppedThroughTheBridge)
     EXPECT_EQ(answer("no-tunnel").value("error").toString(), L10n::string("tools.error.session_tunnel_not_active"));
     EXPECT_TRUE(state().value("sessionTunnelPresets").toArray().isEmpty());
 
+    // Starting and stopping select the tab, as input does.
+    workspace->select(tabs.at(0));
     put("start", "start_session_tunnel",
         {{"tab", "2"}, {"tunnelName", " Postgres "}, {"targetHost", " db.internal "}, {"targetPort", 5432}, {"localPort", 15432}});
     tick();
     const QJsonObject started = answer("start");
     ASSERT_TRUE(started.value("ok").toBool()) << started.value("error").toString().toStdString();
+    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
     EXPECT_EQ(started.value("tabID").toString(), tabs.at(1)->id().toString(QUuid::WithoutBraces).toUpper());
     const QJsonObject tunnel = started.value("sessionTunnel").toObject();
     EXPECT_EQ(tunnel.value("name").toString(), "Postgres");
@@ -544,9 +616,11 @@ TEST_F(ToolBridgeTest, SessionTunnelsAreStartedListedAndStoppedThroughTheBridge)
     EXPECT_EQ(presets.at(0).toObject().value("useCount").toInt(), 1);
     EXPECT_EQ(state().value("tabs").toArray().at(1).toObject().value("sessionTunnelStatus").toObject().value("localPort").toInt(), 15432);
 
+    workspace->select(tabs.at(0));
     put("listed", "list_session_tunnels", {}, false);
     put("stop", "stop_session_tunnel", {{"tab", "2"}});
     tick();
+    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
     EXPECT_EQ(answer("listed").value("sessionTunnels").toArray().size(), 1);
     const QJsonObject stopping = answer("stop");
     EXPECT_TRUE(stopping.value("ok").toBool());

@@ -318,11 +318,14 @@ TEST_F(ScriptingTest, TextAndKeysReachTheChosenTabAsScriptsWroteThem)
     expectError(app("WriteText", {"", options({{"newline", false}})}), Code::emptyInput);
     expectError(app("SendKey", {" F13 ", options()}), Code::unknownKey, "F13");
     expectError(app("SendKey", {"", options()}), Code::unknownKey, "");
-    // A named tab that is gone, or a value that names no tab, never reaches the selected tab.
+    // A named tab that is gone, or a value that names no tab, never reaches the selected tab;
+    // the error names what the script asked for.
+    const QString closedPath = path(2);
     const QVariant closed = target(2);
     ASSERT_TRUE(workspace->closeTab(tabs.at(2), true));
-    expectError(app("WriteText", {"x", options({{"targetTab", closed}})}), Code::tabNotFound, "selected");
-    expectError(app("SendKey", {"enter", options({{"targetTab", 2}})}), Code::tabNotFound, "selected");
+    expectError(app("WriteText", {"x", options({{"targetTab", closed}})}), Code::tabNotFound, closedPath);
+    expectError(app("SendKey", {"enter", options({{"targetTab", 2}})}), Code::tabNotFound, "2");
+    expectError(app("SendKey", {"enter", options({{"targetTab", "nonsense"}})}), Code::tabNotFound, "nonsense");
     EXPECT_EQ(host(1)->sent.size(), 5);
 
     // A refused send answers -31004 with the refusal, and the selection stays.
@@ -414,7 +417,7 @@ TEST_F(ScriptingTest, ProfilesAndShortcutsAreFoundByNameAndProtectedShortcutsRef
     expectError(app("PlayShortcut", {"nothing", options()}), Code::shortcutNotFound, "nothing");
     expectError(app("PlayShortcut", {"secret", options()}), Code::shortcutProtected);
     expectError(app("PlayShortcut", {"greet", options({{"targetTab", QVariant::fromValue(QDBusObjectPath("/nowhere"))}})}),
-                Code::tabNotFound, "selected");
+                Code::tabNotFound, "/nowhere");
     expectOk(app("PlayShortcut", {" GREET ", options({{"targetTab", target(1)}})}));
     EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
     EXPECT_TRUE(waitFor([&] { return host(1)->sent.join().contains("echo hi"); }));

@@ -79,6 +79,8 @@ QString serviceForCurrentTest()
     return QStringLiteral("app.tidewell.Tidewell.test.") + QString::fromLatin1(info ? info->name() : "none");
 }
 
+QByteArray password() { return testPassword; }
+
 bool lock()
 {
     const QList<QDBusObjectPath> objects{QDBusObjectPath(defaultCollection)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Control over the test keyring that tests/support/with-test-session starts (gnome-keyring
@@ -15,6 +16,8 @@ QString serviceForCurrentTest();
 bool lock();
 // Unlocks it again with the test keyring's password, without a prompt.
 bool unlock();
+// The test keyring's password, as a keyring daemon started with --unlock reads it.
+QByteArray password();
 
 // Stops the keyring process for the lifetime of the object, so calls to it hang; resumes
 // it when destroyed.

@@ -267,6 +267,48 @@ TEST_F(SessionTunnelBridgeTest, AStopClosesEverythingAndEndsOnTheScriptsStopped)
     EXPECT_EQ(*harness->finished, std::nullopt);
 }
 
+TEST_F(SessionTunnelBridgeTest, AStopBeforeThePayloadTellsTheLoaderToEndInstead)
+{
+    for (const bool withBuild : {true, false}) {
+        SCOPED_TRACE(withBuild ? "helper build" : "fallback script");
+        auto harness = started(options(withBuild ? std::optional(build) : std::nullopt));
+        harness->remoteFrame("platform", {}, "Linux|x86_64");
+        ASSERT_TRUE(waitFor([&] { return harness->typed.contains("loader_ready"); }));
+        harness->bridge().stop();
+        ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
+        // The loader reads the terminal from "loader_ready" on: it is told to end, and the
+        // payload never goes out.
+        harness->remoteFrame("loader_ready");
+        ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(SessionTunnelRemoteHelper::loaderStopBytes()); }));
+        EXPECT_FALSE(harness->typed.contains(withBuild ? SessionTunnelRemoteHelper::staticPayloadBytes(build.data)
+                                                       : SessionTunnelRemoteHelper::pythonPayloadBytes()));
+        EXPECT_FALSE(harness->finished);
+        if (withBuild)
+            harness->remoteFrame("shell_ready", {}, QStringLiteral("0"));
+        else
+            harness->remoteFrame("stopped");
+        ASSERT_TRUE(harness->waitForEnd());
+        EXPECT_EQ(*harness->finished, std::nullopt);
+    }
+}
+
+TEST_F(SessionTunnelBridgeTest, AStopWhileThePayloadGoesOutShutsTheHelperDownOnceItIsReady)
+{
+    auto harness = started(options());
+    harness->remoteFrame("platform", {}, "unknown|unknown");
+    harness->remoteFrame("loader_ready");
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes()); }));
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
+    EXPECT_EQ(harness->countTypedFrames("shutdown"), 0);
+    harness->remoteFrame("ready");
+    ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::stopping);
+    harness->remoteFrame("stopped");
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, std::nullopt);
+}
+
 TEST_F(SessionTunnelBridgeTest, AStaticHelperEndsOnTheLoadersShellReady)
 {
     auto harness = started(options(build));

@@ -21,102 +21,6 @@
 
 namespace {
 
-enum class Shell { bash, dash, busybox };
-enum class Helper { build, script };
-
-QString name(Shell shell)
-{
-    switch (shell) {
-    case Shell::bash: return QStringLiteral("bash");
-    case Shell::dash: return QStringLiteral("dash");
-    case Shell::busybox: return QStringLiteral("busybox");
-    }
-    return {};
-}
-
-constexpr char promptText[] = "tdw-ready$ ";
-
-// A tab running the shell, with a prompt the test can find on the screen.
-class ShellTab
-{
-public:
-    ShellTab(Shell shell, SessionTunnelBridging::Factory bridges)
-    {
-        TerminalProfile profile;
-        profile.environment.insert(QStringLiteral("PS1"), QString::fromLatin1(promptText));
-        if (shell == Shell::bash) {
-            profile.shell = ProfileShellKind::bash;
-        } else {
-            profile.shell = ProfileShellKind::custom;
-            // busybox picks its applet from the name it is run by: a link named "sh".
-            if (shell == Shell::busybox)
-                QFile::link(QStandardPaths::findExecutable(QStringLiteral("busybox")), m_links.filePath(QStringLiteral("sh")));
-            profile.customShellPath = shell == Shell::dash ? QStandardPaths::findExecutable(QStringLiteral("dash"))
-                                                           : m_links.filePath(QStringLiteral("sh"));
-        }
-        m_shell = shell;
-        tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::localShell(std::nullopt, profile), QSize(900, 600),
-                                          std::move(bridges));
-    }
-
-    bool waitForPrompt()
-    {
-        if (m_shell == Shell::bash)
-            return tab->waitForPrompt();
-        // dash and busybox sh keep their own prompt for root: the test sets one it can find.
-        if (!waitFor([this] { return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId(); }))
-            return false;
-        tab->type(QStringLiteral("PS1='%1'").arg(QString::fromLatin1(promptText)));
-        tab->press(Qt::Key_Return);
-        return waitFor([this] {
-            return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId()
-                   && tab->view()->visibleText().trimmed().endsWith(QString::fromLatin1(promptText).trimmed());
-        });
-    }
-    // Types a line and waits until the text shows and the shell is back at its prompt, where
-    // the tab takes typing again (the text can show before the shell reports the command's end).
-    bool runAndSee(const QString &line, const QString &expected)
-    {
-        tab->type(line);
-        tab->press(Qt::Key_Return);
-        return waitFor([&] {
-            return tab->view()->visibleText().contains(expected) && !tab->session->typingRefusal(QString());
-        });
-    }
-
-    std::unique_ptr<HostedTab> tab;
-
-private:
-    QTemporaryDir m_links;
-    Shell m_shell = Shell::bash;
-};
-
-bool waitForPhase(HostedTab &tab, SessionTunnelPhase phase)
-{
-    return waitFor([&] {
-        const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
-        return status && status->phase == phase;
-    });
-}
-
-QString describe(HostedTab &tab)
-{
-    const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
-    return QStringLiteral("status: %1 %2; screen:\n%3")
-        .arg(status ? rawValue(status->phase) : QStringLiteral("none"), status ? status->errorMessage.value_or(QString()) : QString(),
-             tab.controller()->visibleScreenText());
-}
-
-// Downloads the file through the tunnel and returns its SHA-256 (empty when curl failed).
-QString downloadThrough(quint16 localPort, const QString &file, const QString &into)
-{
-    const ProgramRun curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
-                                                       QStringLiteral("170"), QStringLiteral("-o"), into,
-                                                       QStringLiteral("http://127.0.0.1:%1/%2").arg(localPort).arg(file)});
-    EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
-    return fileSha256(into);
-}
-
 // Uploads `size` random bytes with PUT; returns the target's answer ("<sha256> <bytes>") and
 // the sum of what was sent.
 std::pair<QString, QString> uploadThrough(quint16 localPort, qint64 size, const QString &folder)
@@ -144,8 +48,8 @@ class SessionTunnelShellTest : public ::testing::TestWithParam<std::tuple<Shell,
 TEST_P(SessionTunnelShellTest, CarriesFilesByteForByteBothWaysAndGivesTheShellBack)
 {
     const auto [shell, helper] = GetParam();
-    if (shell != Shell::bash && QStandardPaths::findExecutable(name(shell)).isEmpty())
-        GTEST_SKIP() << name(shell).toStdString() << " is not installed";
+    if (shell != Shell::bash && QStandardPaths::findExecutable(shellName(shell)).isEmpty())
+        GTEST_SKIP() << shellName(shell).toStdString() << " is not installed";
     TargetServer target;
     ASSERT_NE(target.port(), 0);
     const QString small = target.addFile(QStringLiteral("small.txt"), 100, 1);
@@ -192,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Shells, SessionTunnelShellTest,
                          ::testing::Combine(::testing::Values(Shell::bash, Shell::dash, Shell::busybox),
                                             ::testing::Values(Helper::build, Helper::script)),
                          [](const auto &info) {
-                             return name(std::get<0>(info.param)).toStdString()
+                             return shellName(std::get<0>(info.param)).toStdString()
                                     + (std::get<1>(info.param) == Helper::build ? "WithTheHelperBuild" : "WithTheScript");
                          });
 
@@ -350,6 +254,18 @@ TEST_F(SessionTunnelSSHTest, CarriesFilesAndManyParallelRequestsWithBothHelpers)
             << describe(*tab).toStdString();
         EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral(" icanon")));
     }
+}
+
+TEST_F(SessionTunnelSSHTest, ASlowLocalClientHoldsTheRemoteEndBackThroughSSH)
+{
+    TargetServer target;
+    TunnelFactory bridges;
+    auto tab = sshTab(bridges.make());
+    const quint16 localPort = TestPorts::forServer();
+    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    expectSlowClientHoldsTheTunnelBack(*tab, target, localPort);
 }
 
 TEST_F(SessionTunnelSSHTest, ARemoteWithoutPython3UsesTheBuildOrSaysWhyNot)

@@ -151,6 +151,25 @@ TEST(SessionTunnelRemoteHelperTest, TheStubRunsOnlyTheScriptItWasGivenTheSumOf)
     }
 }
 
+// Told to end before its payload, the stub ends at once and says so.
+TEST(SessionTunnelRemoteHelperTest, TheStubEndsWhenToldToInsteadOfAPayload)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "no python3";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), pythonLoaderStub(), QStringLiteral("db"), QStringLiteral("22"),
+                                             token, QString(64, u'0')});
+    ASSERT_TRUE(python.waitForStarted());
+    python.write(loaderStopBytes());
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QList<SessionTunnelFrameCodec::Item> items = SessionTunnelFrameCodec::Decoder().decode(python.readAllStandardOutput());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).frame.type, "loader_ready");
+    EXPECT_EQ(items.at(1).frame.type, "stopped");
+    EXPECT_EQ(python.exitCode(), 0);
+    EXPECT_TRUE(python.readAllStandardError().isEmpty());
+}
+
 // busybox sh's line editor takes at most 1023 bytes a line: a longer typed loader is cut and
 // never runs. Both loaders fit with a host name of 64 characters and a five-digit port.
 TEST(SessionTunnelRemoteHelperTest, TheTypedLoadersFitBusyboxsLineEditor)

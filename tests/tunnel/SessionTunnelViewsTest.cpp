@@ -210,6 +210,33 @@ TEST_F(SessionTunnelViewsTest, TheSheetStartsWithItsDefaultsFillsPresetsAndShows
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 
+TEST_F(SessionTunnelViewsTest, TheSheetKeepsItsWidthAndShowsLongTextsWhole)
+{
+    QList<SessionTunnelPreset> many;
+    for (int i = 0; i < 6; ++i)
+        many.append({QUuid::createUuid(), QStringLiteral("Replica database number %1").arg(i),
+                     QStringLiteral("replica-%1.db.internal.example").arg(i), 5432, 15432 + i, QDateTime::currentDateTimeUtc(), 1});
+    const QString longError = QStringLiteral("refused: ") + QStringLiteral("the remote shell said something long. ").repeated(12);
+    for (const QList<SessionTunnelPreset> &presets : {QList<SessionTunnelPreset>{}, many.mid(0, 1), many}) {
+        SCOPED_TRACE(presets.size());
+        SessionTunnelCreateSheet sheet(&tab, presets, [&](const SessionTunnelConfiguration &) { return std::optional(longError); });
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_EQ(sheet.width(), SessionTunnelCreateSheet::sheetWidth);
+        const int heightBefore = sheet.height();
+
+        // An error of many lines: the width stays, the sheet grows, and every line shows.
+        sheet.findChild<QPushButton *>(QStringLiteral("sessionTunnelStartButton"))->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.width(), SessionTunnelCreateSheet::sheetWidth);
+        EXPECT_GT(sheet.height(), heightBefore);
+        auto *error = sheet.findChild<QLabel *>(QStringLiteral("sessionTunnelError"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible() && error->height() >= error->heightForWidth(error->width()); }));
+        const QPoint bottom = error->mapTo(&sheet, QPoint(0, error->height()));
+        EXPECT_LE(bottom.y(), sheet.height());
+    }
+}
+
 TEST_F(SessionTunnelViewsTest, TheSessionRefusesAStartInTheOrderTheTabDecides)
 {
     // Validation errors come back unchanged; the host is asked only with a valid configuration.

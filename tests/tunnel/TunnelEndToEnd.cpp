@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTcpSocket>
 
 #include <random>
@@ -102,4 +104,145 @@ bool isLoopbackPortListening(quint16 port)
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     return probe.waitForConnected(5000);
+}
+
+QString shellName(Shell shell)
+{
+    switch (shell) {
+    case Shell::bash: return QStringLiteral("bash");
+    case Shell::dash: return QStringLiteral("dash");
+    case Shell::busybox: return QStringLiteral("busybox");
+    }
+    return {};
+}
+
+namespace {
+
+constexpr char promptText[] = "tdw-ready$ ";
+
+}  // namespace
+
+ShellTab::ShellTab(Shell shell, SessionTunnelBridging::Factory bridges)
+{
+    TerminalProfile profile;
+    profile.environment.insert(QStringLiteral("PS1"), QString::fromLatin1(promptText));
+    if (shell == Shell::bash) {
+        profile.shell = ProfileShellKind::bash;
+    } else {
+        profile.shell = ProfileShellKind::custom;
+        // busybox picks its applet from the name it is run by: a link named "sh".
+        if (shell == Shell::busybox)
+            QFile::link(QStandardPaths::findExecutable(QStringLiteral("busybox")), m_links.filePath(QStringLiteral("sh")));
+        profile.customShellPath = shell == Shell::dash ? QStandardPaths::findExecutable(QStringLiteral("dash"))
+                                                       : m_links.filePath(QStringLiteral("sh"));
+    }
+    m_shell = shell;
+    tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::localShell(std::nullopt, profile), QSize(900, 600),
+                                      std::move(bridges));
+}
+
+bool ShellTab::waitForPrompt()
+{
+    if (m_shell == Shell::bash)
+        return tab->waitForPrompt();
+    // dash and busybox sh keep their own prompt for root: the test sets one it can find.
+    if (!waitFor([this] { return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId(); }))
+        return false;
+    tab->type(QStringLiteral("PS1='%1'").arg(QString::fromLatin1(promptText)));
+    tab->press(Qt::Key_Return);
+    return waitFor([this] {
+        return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId()
+               && tab->view()->visibleText().trimmed().endsWith(QString::fromLatin1(promptText).trimmed());
+    });
+}
+
+bool ShellTab::runAndSee(const QString &line, const QString &expected)
+{
+    tab->type(line);
+    tab->press(Qt::Key_Return);
+    return waitFor([&] { return tab->view()->visibleText().contains(expected) && !tab->session->typingRefusal(QString()); });
+}
+
+bool waitForPhase(HostedTab &tab, SessionTunnelPhase phase)
+{
+    return waitFor([&] {
+        const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
+        return status && status->phase == phase;
+    });
+}
+
+QString describe(HostedTab &tab)
+{
+    const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
+    return QStringLiteral("status: %1 %2; screen:\n%3")
+        .arg(status ? rawValue(status->phase) : QStringLiteral("none"), status ? status->errorMessage.value_or(QString()) : QString(),
+             tab.controller()->visibleScreenText());
+}
+
+QString downloadThrough(quint16 localPort, const QString &file, const QString &into)
+{
+    const ProgramRun curl = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--max-time"),
+                                                              QStringLiteral("170"), QStringLiteral("-o"), into,
+                                                              QStringLiteral("http://127.0.0.1:%1/%2").arg(localPort).arg(file)});
+    EXPECT_EQ(curl.exitCode, 0) << curl.errors.toStdString();
+    return fileSha256(into);
+}
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, quint16 localPort)
+{
+    // Far more than the tunnel may hold, and far more than the system's socket buffers.
+    constexpr qint64 largeSize = qint64(96) << 20;
+    // What may grow while the client dawdles: the bounds of the tunnel and of the terminal's
+    // reader, with room for the allocator; and what may be counted beyond what the client
+    // has: the connection's bound and the system's socket buffers.
+    constexpr qint64 growthLimit = qint64(16) << 20;
+    constexpr qint64 countedAheadLimit = qint64(8) << 20;
+    target.addFile(QStringLiteral("large.bin"), largeSize, 21);
+    const QString medium = target.addFile(QStringLiteral("medium.bin"), 6 << 20, 22);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(localPort);
+    QTemporaryDir work;
+    const QString slowOutput = work.filePath(QStringLiteral("large"));
+    const qint64 before = residentBytes();
+
+    QProcess slow;
+    slow.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--limit-rate"), QStringLiteral("100k"),
+                                       QStringLiteral("-o"), slowOutput, url + QStringLiteral("large.bin")});
+    ASSERT_TRUE(slow.waitForStarted());
+    qint64 highest = before;
+    qint64 countedAhead = 0;
+    // While curl takes its first MiB (some ten seconds at its rate), the remote end could have
+    // sent the whole file many times over.
+    const bool tookSome = QTest::qWaitFor([&] {
+        highest = std::max(highest, residentBytes());
+        const qint64 received = QFileInfo(slowOutput).size();
+        if (const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus())
+            countedAhead = std::max(countedAhead, status->downloadedBytes - received);
+        return received >= (1 << 20) || slow.state() == QProcess::NotRunning;
+    }, 120000);
+    EXPECT_TRUE(tookSome && slow.state() == QProcess::Running) << slow.readAllStandardError().toStdString();
+    EXPECT_LT(highest - before, growthLimit) << "memory grew from " << before << " to " << highest << " bytes";
+    EXPECT_LT(countedAhead, countedAheadLimit) << "counted as delivered beyond what curl had";
+    slow.kill();
+    slow.waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return tab.session->sessionTunnelStatus()->clients.isEmpty(); })) << describe(tab).toStdString();
+
+    // The tunnel goes on, and a client that reads at its own pace gets every byte.
+    const ProgramRun paced = runAsync(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--limit-rate"),
+                                                              QStringLiteral("2M"), QStringLiteral("-o"), work.filePath(QStringLiteral("medium")),
+                                                              url + QStringLiteral("medium.bin")});
+    EXPECT_EQ(paced.exitCode, 0) << paced.errors.toStdString();
+    EXPECT_EQ(fileSha256(work.filePath(QStringLiteral("medium"))), medium);
+    EXPECT_EQ(tab.session->sessionTunnelStatus()->phase, SessionTunnelPhase::running);
 }

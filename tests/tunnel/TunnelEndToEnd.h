@@ -10,6 +10,37 @@
 
 #include <memory>
 
+enum class Shell { bash, dash, busybox };
+enum class Helper { build, script };
+
+QString shellName(Shell shell);
+
+// A tab running the shell, with a prompt the test can find on the screen.
+class ShellTab
+{
+public:
+    ShellTab(Shell shell, SessionTunnelBridging::Factory bridges);
+
+    bool waitForPrompt();
+    // Types a line and waits until the text shows and the shell is back at its prompt, where
+    // the tab takes typing again (the text can show before the shell reports the command's end).
+    bool runAndSee(const QString &line, const QString &expected);
+
+    std::unique_ptr<HostedTab> tab;
+
+private:
+    QTemporaryDir m_links;
+    Shell m_shell = Shell::bash;
+};
+
+bool waitForPhase(HostedTab &tab, SessionTunnelPhase phase);
+// The tunnel's status and the screen, for failure messages.
+QString describe(HostedTab &tab);
+// Downloads the file through the tunnel and returns its SHA-256 (empty when curl failed).
+QString downloadThrough(quint16 localPort, const QString &file, const QString &into);
+// Resident memory of this process (the application with its tabs and tunnels), in bytes.
+qint64 residentBytes();
+
 // The target behind a tunnel: python3's http.server for a folder of files, taking uploads too
 // (tests/tunnel/target-server.py), on a loopback port of this machine, which is also the
 // "remote" machine of the tests.
@@ -52,3 +83,9 @@ QString fileSha256(const QString &path);
 // Processes whose command line names the token (a helper, its loader, the fallback script).
 QList<qint64> processesNaming(const QString &token);
 bool isLoopbackPortListening(quint16 port);
+
+// Checks a running tunnel of the tab (to the target, on the local port) against a client that
+// reads far slower than the remote end sends: while curl --limit-rate takes a little of a
+// large file, the application's memory stays within a bound and the tunnel counts what was
+// delivered, not what waits; after that client goes, a rate-limited download arrives whole.
+void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, quint16 localPort);

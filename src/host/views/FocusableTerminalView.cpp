@@ -77,7 +77,9 @@ void FocusableTerminalView::send(const QByteArray &bytes)
     // sees a command's start report before the Ctrl-C that interrupts it), however far the
     // output thread has got. The engine catches up too, so the input's checks read the screen
     // that output made and the answers to queries before it go out first.
-    pseudoTerminal().deliverWaitingOutput();
+    // Output its owner holds back stays where it is (the owner refuses input meanwhile).
+    if (!isOutputHeldByOwner())
+        pseudoTerminal().deliverWaitingOutput();
     finishOutput();
     // The hook may ask the user, and the tab may close while the question is open: the hook
     // runs from a copy, and nothing here is touched once the view is gone.

@@ -95,17 +95,29 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
         return;
     }
     feedInBackground(bytes);
-    if (backgroundOutputBytes() > maxBackgroundOutput)
-        m_pty.setOutputHeld(true);
+    if (backgroundOutputBytes() > maxBackgroundOutput) {
+        m_outputHeldForBackground = true;
+        holdOutput();
+    }
 }
 
 void LocalProcessTerminalView::backgroundOutputFed()
 {
-    if (backgroundOutputBytes() < resumeBackgroundOutput)
-        m_pty.setOutputHeld(false);
+    if (backgroundOutputBytes() < resumeBackgroundOutput) {
+        m_outputHeldForBackground = false;
+        holdOutput();
+    }
     if (m_endAfterOutput && !outputWaiting())
         processTerminated(*std::exchange(m_endAfterOutput, std::nullopt));
 }
+
+void LocalProcessTerminalView::setOutputHeldByOwner(bool held)
+{
+    m_outputHeldByOwner = held;
+    holdOutput();
+}
+
+void LocalProcessTerminalView::holdOutput() { m_pty.setOutputHeld(m_outputHeldForBackground || m_outputHeldByOwner); }
 
 void LocalProcessTerminalView::processTerminated(const ProcessExitStatus &status)
 {

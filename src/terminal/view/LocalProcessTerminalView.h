@@ -63,6 +63,10 @@ public:
     // Output of the process: parsed at once when small and nothing waits, else on the view's
     // output thread; in order either way.
     virtual void receive(const QByteArray &bytes);
+    // While the owner holds it (whoever it hands the output to has too much of it waiting), no
+    // more output is taken from the pseudo-terminal, which holds the child back.
+    void setOutputHeldByOwner(bool held);
+    bool isOutputHeldByOwner() const { return m_outputHeldByOwner; }
 
 protected:
     // Tells the delegate, then the process once the size has settled.
@@ -74,11 +78,15 @@ protected:
     void backgroundOutputFed() override;
 
 private:
+    void holdOutput();
+
     PseudoTerminal m_pty;
     QTimer m_resizeSettle;
     QElapsedTimer m_lastReceived;
     qint64 m_burstBytes = 0;
     bool m_startTried = false;
+    bool m_outputHeldForBackground = false;
+    bool m_outputHeldByOwner = false;
     QByteArray m_inputBeforeStart;
     // The process ended while its last output still waited for the output thread.
     std::optional<ProcessExitStatus> m_endAfterOutput;

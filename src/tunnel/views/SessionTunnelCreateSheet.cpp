@@ -77,11 +77,12 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(TerminalSession *tab, const Q
 {
     setObjectName(QStringLiteral("SessionTunnelCreateSheet"));
     setWindowTitle(L10n::string(QStringLiteral("session_tunnel.create.title")));
+    // The width stays fixed whatever the content would like (a layout that sizes the sheet
+    // to its content would not); the height follows the content (fitHeight).
     setFixedWidth(sheetWidth);
     auto *sheet = new QVBoxLayout(this);
     sheet->setContentsMargins(22, 22, 22, 22);
     sheet->setSpacing(18);
-    sheet->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *title = new QLabel(L10n::string(QStringLiteral("session_tunnel.create.title")));
     title->setFont(TextStyles::font(TextStyle::title2, QFont::DemiBold));
@@ -234,6 +235,14 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(TerminalSession *tab, const Q
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(startButton, &QPushButton::clicked, this, &SessionTunnelCreateSheet::start);
     m_targetHost->setFocus();
+    fitHeight();
+}
+
+void SessionTunnelCreateSheet::fitHeight()
+{
+    // At the fixed width, so wrapped texts (the notice, an error) show whole.
+    QLayout *sheet = layout();
+    setFixedHeight(sheet->hasHeightForWidth() ? sheet->heightForWidth(sheetWidth) : sheet->sizeHint().height());
 }
 
 QLineEdit *SessionTunnelCreateSheet::portField(const QString &objectName, qint64 *value)
@@ -293,4 +302,5 @@ void SessionTunnelCreateSheet::setErrorMessage(const QString &message)
     m_errorMessage = message;
     m_error->setText(message);
     m_errorRow->setVisible(!message.isEmpty());
+    fitHeight();
 }

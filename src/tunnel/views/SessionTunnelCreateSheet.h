@@ -44,6 +44,7 @@ public:
 private:
     QLineEdit *portField(const QString &objectName, qint64 *value);
     void setErrorMessage(const QString &message);
+    void fitHeight();
     void refreshSessionDescription();
 
     QPointer<TerminalSession> m_tab;

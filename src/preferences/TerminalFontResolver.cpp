@@ -27,7 +27,16 @@ std::optional<QString> installedFamily(const QString &name, const QStringList &i
 
 QStringList availableFontFamilies()
 {
-    QStringList families = QFontDatabase::families();
+    // Qt names a family that several foundries make once per foundry ("Nimbus Mono PS [urw]",
+    // "Nimbus Mono PS [UKWN]"); fontconfig chooses among them by itself, so each family is
+    // offered once, by its own name.
+    QStringList families;
+    for (const QString &family : QFontDatabase::families()) {
+        const qsizetype foundry = family.endsWith(QLatin1Char(']')) ? family.lastIndexOf(QLatin1String(" [")) : -1;
+        const QString name = foundry > 0 ? family.left(foundry) : family;
+        if (!families.contains(name))
+            families.append(name);
+    }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(families.begin(), families.end(), collator);
@@ -41,6 +50,10 @@ bool isInstalled(const QString &family)
 
 bool isMonospaced(const QString &family)
 {
+    // Terminal text is first of all Latin letters: a font without them (colour emoji, symbols)
+    // is no text font, however evenly its glyphs are spaced.
+    if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
+        return false;
     if (QFontDatabase::isFixedPitch(family))
         return true;
     // Some monospaced fonts do not say so (fontconfig reads no spacing from them): their

@@ -9,7 +9,8 @@ namespace TerminalFontResolver {
 
 inline constexpr int maximumFallbackFontFamilies = 8;
 
-// The installed font families, sorted case-insensitively for the user's language.
+// The installed font families, each once whatever foundries make it, sorted
+// case-insensitively for the user's language.
 QStringList availableFontFamilies();
 
 // Trimmed, empty entries and case-insensitive repeats dropped (the first spelling wins), at
@@ -18,8 +19,8 @@ QStringList normalizedFamilies(const QStringList &families);
 
 // Whether an installed family has this name (letter case ignored, as fontconfig matches).
 bool isInstalled(const QString &family);
-// Whether the installed family draws every letter in one width (as the font says, or as its
-// letters measure).
+// Whether the installed family is a text font (it writes Latin) that draws every letter in one
+// width (as the font says, or as its letters measure).
 bool isMonospaced(const QString &family);
 // The family the terminal really draws with for this primary family: its installed spelling,
 // or the system's monospaced font that stands in for a family that is not installed.

@@ -67,6 +67,32 @@ TEST_F(SettingsChoosersTest, APrimaryFontThatIsNotInstalledShowsTheFamilyDrawnIn
     EXPECT_FALSE(font->menuFamilies().contains("SF Mono")) << "an installed choice needs no extra entry";
 }
 
+// One family from several foundries (the URW fonts come as OpenType and as Type 1) is one entry;
+// a colour emoji font, evenly spaced as it is, is no monospaced text font.
+TEST_F(SettingsChoosersTest, TheFontMenuListsEachFamilyOnceAndOnlyTextFontsAsMonospaced)
+{
+    const QComboBox *menu = picker()->menu();
+    QStringList shown;
+    qsizetype separator = -1;
+    for (int index = 0; index < menu->count(); ++index) {
+        if (menu->itemData(index).isNull())
+            separator = shown.size();
+        else
+            shown << menu->itemText(index);
+    }
+    ASSERT_GT(separator, 0);
+    EXPECT_EQ(shown.count("Nimbus Mono PS"), 1) << shown.join(", ").toStdString();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << "a family shown twice";
+    for (const QString &name : shown)
+        EXPECT_FALSE(name.endsWith(QLatin1Char(']'))) << name.toStdString() << ": a foundry in the name";
+    EXPECT_LT(shown.indexOf("Nimbus Mono PS"), separator) << "a monospaced text font";
+    ASSERT_TRUE(shown.contains("Noto Color Emoji"));
+    EXPECT_GT(shown.indexOf("Noto Color Emoji"), separator) << "listed among the monospaced fonts";
+    const QList<FallbackFontListEditor::Row> rows = fallbacks()->rows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(families(rows[0].menu).count("Nimbus Sans"), 1) << "the fallback rows offer each family once too";
+}
+
 TEST_F(SettingsChoosersTest, FallbackRowsAddMoveAndRemoveWithinEight)
 {
     FallbackFontListEditor *editor = fallbacks();

@@ -84,8 +84,8 @@ SidebarView::SidebarView(TerminalWorkspace &workspace, SSHConnectionStore &sshSt
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A click on a row, or the press that opens its menu, would give the list the keys the
-    // selected terminal is waiting for.
+    // A click on a row or a section's button, or the press that opens a row's menu, would give
+    // the list (the nearest widget that takes focus) the keys the selected terminal is waiting for.
     scroll->setFocusPolicy(Qt::NoFocus);
     // The sidebar paints its gradient; the list lies on it.
     QPalette clear = scroll->palette();

@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QByteArrayView>
 #include <QElapsedTimer>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -285,6 +286,7 @@ private:
     void requestFrame();
     void requestEchoFrame();
     qint64 refreshIntervalMs() const;
+    QRect cursorArea(int column, int row) const;
     void deliverFrame();
     void invalidateAll() { m_fullRepaint = true; requestFrame(); }
     void updateGridSize();
@@ -343,7 +345,9 @@ private:
     bool m_fullRepaint = true;
     std::vector<bool> m_dirtyRows;
     int m_lastCursorRow = -1;
-    QRect m_lastCursorArea;  // the cursor cells the last frame painted
+    // Where a cursor was painted and no later paint has covered it: the screen may still show
+    // it there, so the next frame paints those cells again.
+    QRegion m_paintedCursorArea;
 
     int m_scrollOffset = 0;
     bool m_updatingScrollBar = false;

@@ -63,6 +63,14 @@ void TerminalView::requestEchoFrame()
     m_frameTimer.start(int(refreshIntervalMs()));
 }
 
+// The cursor's cell and one either side, which hold a wide character under the cursor.
+QRect TerminalView::cursorArea(int column, int row) const
+{
+    const int cw = m_renderer.metrics().width;
+    const int ch = m_renderer.metrics().height;
+    return QRect((column - 1) * cw, row * ch, 3 * cw, ch);
+}
+
 qint64 TerminalView::refreshIntervalMs() const
 {
     const QScreen *display = screen();
@@ -95,7 +103,6 @@ void TerminalView::deliverFrame()
     const int cursorRow = cursor.row + m_scrollOffset;
     if (m_fullRepaint || damage.all || (m_scrollOffset > 0 && damage.any())) {
         viewport()->update();
-        m_lastCursorArea = QRect();
     } else {
         QRegion region;
         for (std::size_t r = 0; r < damage.rows.size(); ++r)
@@ -107,13 +114,10 @@ void TerminalView::deliverFrame()
                 if (blinking[r])
                     region += QRect(0, int(r) * ch, viewport()->width(), ch);
         }
-        // Only the cells around the cursor, old and new: its blink or a move of it changes
-        // nothing else. One cell either side holds a wide character under the cursor.
-        const int cw = m_renderer.metrics().width;
-        const QRect cursorArea((cursor.column - 1) * cw, cursorRow * ch, 3 * cw, ch);
-        region += m_lastCursorArea;
-        region += cursorArea;
-        m_lastCursorArea = cursorArea;
+        // Only the cells around the cursor, where it was painted and where it is now: its
+        // blink or a move of it changes nothing else.
+        region += m_paintedCursorArea;
+        region += cursorArea(cursor.column, cursorRow);
         viewport()->update(region);
     }
     if (cursorRow != m_lastCursorRow && hasFocus())
@@ -213,6 +217,13 @@ bool TerminalView::viewportEvent(QEvent *event)
     const int ch = m_renderer.metrics().height;
     const QRect clip = paint->rect();
     m_renderer.paintRows(painter, state, clip.top() / ch, clip.bottom() / ch);
+    // The cursor is painted where the screen has it at paint time, which output on its own
+    // thread may have moved since the frame was asked for; whatever this paint covered shows
+    // no older cursor any more.
+    m_paintedCursorArea -= paint->region();
+    if (state.cursorShown)
+        m_paintedCursorArea +=
+            paint->region().intersected(cursorArea(snapshot.cursor.column, snapshot.cursor.row + snapshot.scrollOffset));
 
     if (!m_preedit.isEmpty() && cursorInView) {
         // Composition text at the cursor, underlined, with the input method's own caret.

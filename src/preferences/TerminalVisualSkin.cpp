@@ -4,6 +4,7 @@
 #include "terminal/core/TerminalPalette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -111,6 +112,45 @@ terminal::Rgb rgb(const QColor &color)
 {
     const auto component = [](float value) { return static_cast<std::uint8_t>(std::lround(unit(value) * 255.0)); };
     return {component(color.redF()), component(color.greenF()), component(color.blueF())};
+}
+
+// The contrast ratio of two colours (1 to 21) as the web's accessibility guidelines define it,
+// from their relative luminance.
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor mixed(const QColor &from, const QColor &to, double share)
+{
+    const auto channel = [share](double a, double b) { return float(a + (b - a) * share); };
+    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+                            channel(from.blueF(), to.blueF()));
+}
+
+// The selection the terminal paints. The skin's own (22 % of the caret over the background)
+// differs from the background by only 1.3:1 to 1.6:1, so selected text was hard to find, in
+// light skins nearly invisible. It moves on along background -> caret -> foreground in small
+// steps until, laid at the terminal's default opacity (86 %) over the background, it stands
+// 3:1 from it; 3.3 leaves room for what shows beneath a translucent terminal.
+QColor visibleSelection(TerminalVisualSkin skin)
+{
+    constexpr double defaultTerminalOpacity = 0.86;
+    constexpr double wantedContrast = 3.3;
+    const QColor background = TerminalSkin::terminalBackground(skin);
+    const QColor caret = TerminalSkin::terminalCaret(skin);
+    const QColor foreground = TerminalSkin::terminalForeground(skin);
+    const auto along = [&](double step) { return step <= 1 ? mixed(background, caret, step) : mixed(caret, foreground, step - 1); };
+    double step = 0.22;
+    while (step < 2 && contrastRatio(mixed(background, along(step), defaultTerminalOpacity), background) < wantedContrast)
+        step += 0.01;
+    return along(std::min(step, 2.0));
 }
 
 }  // namespace
@@ -245,7 +285,7 @@ terminal::TerminalPalette terminalPalette(TerminalVisualSkin skin, double backgr
     palette.background = rgb(row(skin).backgroundHex);
     palette.backgroundOpacity = unit(backgroundOpacity);
     palette.cursor = rgb(row(skin).caretHex);
-    palette.selection = rgb(terminalSelectionBackground(skin, 1.0));
+    palette.selection = rgb(visibleSelection(skin));
     palette.selectionOpacity = unit(selectionAlpha);
     return palette;
 }

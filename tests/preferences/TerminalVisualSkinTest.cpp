@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(TerminalVisualSkin, SixteenSkinsLightThenDarkWithExactRawValues)
@@ -115,14 +117,38 @@ TEST(TerminalVisualSkin, BuildsThePaletteTheTerminalViewTakes)
     EXPECT_EQ(palette.cursor, (terminal::Rgb{0xBD, 0x93, 0xF9}));
     EXPECT_DOUBLE_EQ(palette.backgroundOpacity, 0.86);
     EXPECT_DOUBLE_EQ(palette.selectionOpacity, 1.0) << "opacities are limited to 0...1";
-    // 0.78 * 0x28 + 0.22 * 0xBD = 72.9 -> 73
-    EXPECT_EQ(palette.selection.red, 73);
     for (const TerminalVisualSkin skin : allCases<TerminalVisualSkin>()) {
         const auto hex = TerminalSkin::ansiHexPalette(skin);
         const auto engine = TerminalSkin::terminalANSIPalette(skin);
         for (std::size_t index = 0; index < 16; ++index)
             EXPECT_EQ(engine[index], (terminal::Rgb{std::uint8_t(hex[index] >> 16), std::uint8_t(hex[index] >> 8),
                                                     std::uint8_t(hex[index])}));
+    }
+}
+
+// The skins' own selection (22 % of the caret over the background) is too faint to find in
+// every skin: the terminal's palette strengthens it until, laid at the default 86 %, it stands
+// 3:1 from the background, and no further than that needs.
+TEST(TerminalVisualSkin, ThePaletteSelectionStandsApartFromTheBackgroundInEverySkin)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
+    };
+    for (const TerminalVisualSkin skin : allCases<TerminalVisualSkin>()) {
+        const terminal::TerminalPalette palette = TerminalSkin::terminalPalette(skin, 0.86, 0.86);
+        const QColor background(palette.background.red, palette.background.green, palette.background.blue);
+        const QColor selection(palette.selection.red, palette.selection.green, palette.selection.blue);
+        const QColor laid = QColor::fromRgbF(float(background.redF() + (selection.redF() - background.redF()) * 0.86),
+                                             float(background.greenF() + (selection.greenF() - background.greenF()) * 0.86),
+                                             float(background.blueF() + (selection.blueF() - background.blueF()) * 0.86));
+        EXPECT_LT(contrast(TerminalSkin::terminalSelectionBackground(skin, 1), background), 1.7)
+            << rawValue(skin).toStdString() << ": the skin's own selection";
+        EXPECT_GE(contrast(laid, background), 3.0) << rawValue(skin).toStdString();
+        EXPECT_LT(contrast(laid, background), 3.6) << rawValue(skin).toStdString() << ": stronger than it needs";
     }
 }
 

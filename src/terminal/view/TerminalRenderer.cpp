@@ -80,6 +80,20 @@ quint32 TerminalRenderer::glyphFor(int variant, char32_t c)
     return glyph;
 }
 
+QColor TerminalRenderer::selectedTextColor(const QColor &foreground, const QColor &background, const QColor &selection)
+{
+    // The contrast ratio of the web's accessibility guidelines, from relative luminance.
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
+    };
+    const double onSelection = contrast(foreground, selection);
+    return onSelection < 3 && contrast(background, selection) > onSelection ? background : foreground;
+}
+
 TerminalRenderer::Colors TerminalRenderer::resolveColors(const Cell &cell, const Palette &palette, bool brightBold,
                                                          bool reverseVideo)
 {
@@ -88,6 +102,7 @@ TerminalRenderer::Colors TerminalRenderer::resolveColors(const Cell &cell, const
         fgColor = Color::indexed(std::uint8_t(fgColor.index() + 8));
     Colors c;
     const bool fgDefault = fgColor.isDefault();
+    c.defaultForeground = fgDefault && !reverseVideo && !(cell.flags & CellFlag::Inverse);
     c.defaultBackground = cell.background.isDefault();
     c.foreground = toQColor(palette.resolve(fgColor, true));
     c.background = toQColor(palette.resolve(cell.background, false));
@@ -285,11 +300,13 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
     }
 
     // Search matches, then the selection, over the backgrounds.
-    auto fillRange = [&](TextPosition from, TextPosition to, const QColor &color) {
+    auto columnsOf = [&](TextPosition from, TextPosition to) -> std::pair<int, int> {
         if (to.line < line || from.line > line)
-            return;
-        const int first = from.line < line ? 0 : from.column;
-        const int last = to.line > line ? columns - 1 : to.column;
+            return {0, -1};
+        return {from.line < line ? 0 : from.column, to.line > line ? columns - 1 : to.column};
+    };
+    auto fillRange = [&](TextPosition from, TextPosition to, const QColor &color) {
+        const auto [first, last] = columnsOf(from, to);
         if (last >= first)
             painter.fillRect(QRect(first * cw, y, (last - first + 1) * cw, ch), color);
     };
@@ -299,8 +316,13 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
     currentColor.setAlphaF(0.6f);
     for (const SearchMatch &match : state.searchMatches)
         fillRange(match.start, match.end, state.currentMatch == match ? currentColor : matchColor);
-    if (state.selectionRange && !state.selectionRange->isEmpty())
+    if (state.selectionRange && !state.selectionRange->isEmpty()) {
         fillRange(state.selectionRange->start(), state.selectionRange->end(), state.selection);
+        const auto [first, last] = columnsOf(state.selectionRange->start(), state.selectionRange->end());
+        for (int c = std::max(first, 0); c <= std::min(last, columns - 1); ++c)
+            if (colors[std::size_t(c)].defaultForeground)
+                colors[std::size_t(c)].foreground = state.selectionText;
+    }
 
     const int cursorColumn = std::clamp(shot.cursor.column, 0, columns - 1);
     if (blockCursor) {

@@ -29,6 +29,7 @@ struct RenderState {
     std::int64_t topLine = 0;  // absolute line of the first row in view
     QColor background;         // the default background, with the view's opacity
     QColor selection;          // painted over selected cells, with its own opacity
+    QColor selectionText;      // default-coloured text in selected cells
     bool brightBold = true;
     const TerminalSelection *selectionRange = nullptr;
     std::vector<SearchMatch> searchMatches;
@@ -67,9 +68,13 @@ public:
     struct Colors {
         QColor foreground;
         QColor background;
+        bool defaultForeground = true;
         bool defaultBackground = true;
     };
     static Colors resolveColors(const Cell &cell, const Palette &palette, bool brightBold, bool reverseVideo);
+    // Default-coloured text on the selection: the foreground, unless the selection comes so
+    // close to it that the text would not read (under 3:1) and the background reads better.
+    static QColor selectedTextColor(const QColor &foreground, const QColor &background, const QColor &selection);
 
 private:
     struct Variant {

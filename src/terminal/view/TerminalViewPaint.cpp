@@ -198,6 +198,10 @@ bool TerminalView::viewportEvent(QEvent *event)
     state.background = background;
     state.selection = QColor(m_palette.selection.red, m_palette.selection.green, m_palette.selection.blue);
     state.selection.setAlphaF(float(std::clamp(m_palette.selectionOpacity, 0.0, 1.0)));
+    state.selectionText = TerminalRenderer::selectedTextColor(
+        QColor(m_emulator.palette().foreground().red, m_emulator.palette().foreground().green,
+               m_emulator.palette().foreground().blue),
+        QColor(background.rgb()), QColor(state.selection.rgb()));
     state.brightBold = m_brightBold;
     state.selectionRange = &m_selection;
     if (!m_search.text().isEmpty()) {

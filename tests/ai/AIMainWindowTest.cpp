@@ -14,7 +14,13 @@
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/TerminalSkinPalette.h"
 #include "session/TerminalWorkspace.h"
+#include "settings/SettingsNavigation.h"
+#include "settings/SettingsTab.h"
+#include "settings/views/SettingsView.h"
+#include "settings/views/SettingsWindow.h"
+#include "settings/views/SettingsWindowOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +121,64 @@ TEST_F(AIMainWindowTest, ADoubleControlTapSuggestsCommandsAndTheChosenOneWaitsAt
     // The user runs it, from the keyboard, when they choose.
     QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, patience));
+}
+
+// Whether the widget, painted now, shows a pixel within `tolerance` of `color` in each channel.
+bool paints(QWidget *widget, const QColor &color, int tolerance = 10)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) <= tolerance && std::abs(pixel.green() - color.green()) <= tolerance
+                && std::abs(pixel.blue() - color.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+// The suggested commands are written in the skin's own ink: light on a dark skin's panel, and
+// a skin chosen while the panel shows redraws it.
+TEST_F(AIMainWindowTest, SuggestionsAreWrittenInTheSkinsInk)
+{
+    const auto chooseSkin = [this](TerminalVisualSkin skin) {
+        SettingsWindowOpener::open(app->preferences());
+        SettingsView *view = SettingsWindowOpener::window()->view();
+        view->navigation().setSelectedTab(SettingsTab::appearance);
+        QCoreApplication::processEvents();
+        // The appearance page is the skin grid; each tile is named after its skin.
+        QWidget *tile = view->currentPage()->findChild<QWidget *>(rawValue(skin));
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        SettingsWindowOpener::window()->close();
+    };
+    chooseSkin(TerminalVisualSkin::ember);
+    ASSERT_EQ(app->preferences().skin(), TerminalVisualSkin::ember);
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+
+    QJsonArray candidates{QJsonObject{{"command", "du -sh MMMMMMMM"}, {"explanation", "Sizes the folder."}}};
+    server.respond(Response::events(
+        {QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content",
+             QString::fromUtf8(QJsonDocument(QJsonObject{{"candidates", candidates}}).toJson())}}}}}}})
+             .toJson(QJsonDocument::Compact)}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return focused() != nullptr; }, patience));
+    tapControlTwice();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return layer()->composer() && focused() == layer()->composer()->field(); }, patience));
+    QTest::keyClicks(focused(), "how big is it");
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return assistant().phase() == AICommandAssistantPhase::review; }, patience));
+    ASSERT_EQ(layer()->panel()->suggestionRows().size(), 1);
+    QPushButton *row = layer()->panel()->suggestionRows().first();
+    EXPECT_TRUE(paints(row, TerminalSkinPalette::text(TerminalVisualSkin::ember)));
+    EXPECT_FALSE(paints(row, TerminalSkinPalette::text(TerminalVisualSkin::linen))) << "dark text on the dark panel";
+
+    chooseSkin(TerminalVisualSkin::linen);
+    ASSERT_EQ(assistant().phase(), AICommandAssistantPhase::review);
+    ASSERT_EQ(layer()->panel()->suggestionRows().size(), 1);
+    row = layer()->panel()->suggestionRows().first();
+    EXPECT_TRUE(paints(row, TerminalSkinPalette::text(TerminalVisualSkin::linen)));
+    EXPECT_FALSE(paints(row, TerminalSkinPalette::text(TerminalVisualSkin::ember)));
 }
 
 TEST_F(AIMainWindowTest, TheTabMenuOpensItAndEscapeAnywhereEndsIt)

@@ -32,6 +32,7 @@ AICommandAssistantLayer::AICommandAssistantLayer(AICommandAssistantModel &model,
     setObjectName(QStringLiteral("AICommandAssistantLayer"));
     connect(&model, &AICommandAssistantModel::phaseChanged, this, &AICommandAssistantLayer::phaseChanged);
     connect(&model, &AICommandAssistantModel::noticeChanged, this, &AICommandAssistantLayer::noticeChanged);
+    connect(&preferences, &TerminalPreferences::skinChanged, this, &AICommandAssistantLayer::skinChanged);
     phaseChanged();
     noticeChanged();
 }
@@ -81,6 +82,16 @@ void AICommandAssistantLayer::noticeChanged()
     }
     layout();
     raise();
+}
+
+void AICommandAssistantLayer::skinChanged()
+{
+    discard(m_composer);
+    m_composer.clear();
+    discard(m_panel);
+    m_panel.clear();
+    phaseChanged();
+    noticeChanged();
 }
 
 void AICommandAssistantLayer::layout()

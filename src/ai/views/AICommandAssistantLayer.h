@@ -16,7 +16,8 @@ class TerminalWorkspace;
 // (generating, review, failed) or neither, and the notice at the bottom centre whenever the
 // model has one; clicks on the notice reach the terminal below it. Its surfaces are children
 // of the pane, above the terminals and the reconnect banner; the pane calls `layout` when
-// its size changes.
+// its size changes. The surfaces are drawn for one skin: another skin makes them anew (what
+// they show lives in the model).
 class AICommandAssistantLayer : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
 private:
     void phaseChanged();
     void noticeChanged();
+    void skinChanged();
 
     QPointer<AICommandAssistantModel> m_model;
     QPointer<TerminalWorkspace> m_workspace;

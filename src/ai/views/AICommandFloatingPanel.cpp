@@ -264,6 +264,9 @@ void AICommandFloatingPanel::buildReview(QVBoxLayout *content)
         line->addWidget(mark, 0, Qt::AlignTop);
         QLabel *command = textLabel(suggestion.command, TextStyles::monospacedFont(TextStyle::caption),
                                     TerminalSkinPalette::text(skin), 3);
+        // The row's style sheet governs the widgets in it, their palettes too: the ink is given in
+        // a sheet of the label's own.
+        command->setStyleSheet(QStringLiteral("color: %1;").arg(TerminalSkinPalette::text(skin).name()));
         command->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(command, 1, Qt::AlignTop);
         auto *badge = new AICommandRiskBadge(suggestion.riskProfile);

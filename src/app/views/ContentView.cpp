@@ -32,6 +32,8 @@
 #include "tunnel/views/SessionTunnelInspectorView.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
 
@@ -145,6 +147,31 @@ void ContentView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     configureWindow();
     wireServices();
+}
+
+bool ContentView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished)
+        adoptSkin(static_cast<QChildEvent *>(event)->child());
+    return QWidget::event(event);
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_configuredWindow && event->type() == QEvent::ChildPolished)
+        adoptSkin(static_cast<QChildEvent *>(event)->child());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::adoptSkin(QObject *child)
+{
+    auto *dialog = qobject_cast<QDialog *>(child);
+    // Windows do not take their parent's palette unless asked to.
+    if (!dialog || dialog->testAttribute(Qt::WA_WindowPropagation))
+        return;
+    dialog->setAttribute(Qt::WA_WindowPropagation);
+    if (!dialog->testAttribute(Qt::WA_SetPalette))
+        dialog->setPalette(QPalette());
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)
@@ -316,6 +343,7 @@ void ContentView::configureWindow()
     if (window == m_configuredWindow)
         return;
     m_configuredWindow = window;
+    window->installEventFilter(this);
     m_windowConfigurator->configureWindow(window);
     TerminalWorkspaceFocusedKey::publish(window, m_workspace.get());
     window->setMinimumSize(minimumWidth, minimumHeight);

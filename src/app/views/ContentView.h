@@ -72,6 +72,8 @@ public:
     SessionTunnelCreateSheet *sessionTunnelSheet() const;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -79,6 +81,9 @@ private:
     void wireServices();
     void configureWindow();
     void applySkin();
+    // A sheet or alert opened over the window takes the window's skin and follows its changes,
+    // unless it chose its own colours.
+    static void adoptSkin(QObject *child);
     void refreshWindowTitle();
     // Opens the AI command assistant on the selected tab, unless it is open or no tab is selected.
     void openAICommandAssistant();

@@ -296,6 +296,7 @@ void SidebarView::applySkin()
     m_quickPathSection->setSkin(skin);
     m_learnedSection->setSkin(skin);
     m_shortcutSection->setSkin(skin);
+    m_fileTransferSection->setSkin(skin);
     m_profilesSection->setSkin(skin);
     m_sshSection->setSkin(skin);
     refreshRows();

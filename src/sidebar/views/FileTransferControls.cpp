@@ -20,15 +20,17 @@
 
 namespace {
 
-QToolButton *fillButton(const QString &objectName, const QString &titleKey, const QString &helpKey,
-                        const QString &symbol, TerminalVisualSkin skin)
+const QString uploadSymbol = QStringLiteral("tray.and.arrow.up.fill");
+const QString downloadSymbol = QStringLiteral("tray.and.arrow.down.fill");
+const QString cancelSymbol = QStringLiteral("xmark.circle.fill");
+
+QToolButton *fillButton(const QString &objectName, const QString &titleKey, const QString &helpKey)
 {
     auto *button = new QToolButton;
     button->setObjectName(objectName);
     button->setText(L10n::string(titleKey));
     button->setToolTip(L10n::string(helpKey));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    SidebarStyle::styleFillButton(button, skin, symbol);
     return button;
 }
 
@@ -49,13 +51,11 @@ FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, Termina
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     m_uploadButton = fillButton(QStringLiteral("fileTransferUpload"), QStringLiteral("file_transfer.upload"),
-                                QStringLiteral("file_transfer.upload.help"), QStringLiteral("tray.and.arrow.up.fill"),
-                                skin);
+                                QStringLiteral("file_transfer.upload.help"));
     m_downloadButton = fillButton(QStringLiteral("fileTransferDownload"), QStringLiteral("file_transfer.download"),
-                                  QStringLiteral("file_transfer.download.help"),
-                                  QStringLiteral("tray.and.arrow.down.fill"), skin);
+                                  QStringLiteral("file_transfer.download.help"));
     m_cancelButton = fillButton(QStringLiteral("fileTransferCancel"), QStringLiteral("file_transfer.cancel"),
-                                QStringLiteral("file_transfer.cancel.help"), QStringLiteral("xmark.circle.fill"), skin);
+                                QStringLiteral("file_transfer.cancel.help"));
     buttons->addWidget(m_uploadButton);
     buttons->addWidget(m_downloadButton);
     buttons->addWidget(m_cancelButton);
@@ -64,7 +64,6 @@ FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, Termina
 
     m_statusLine = new QLabel;
     m_statusLine->setObjectName(QStringLiteral("fileTransferStatus"));
-    SidebarStyle::styleNote(m_statusLine, skin);
     column->addWidget(m_statusLine);
     m_progressBar = new QProgressBar;
     m_progressBar->setObjectName(QStringLiteral("fileTransferProgress"));
@@ -73,8 +72,8 @@ FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, Termina
     column->addWidget(m_progressBar);
     m_detailLine = new QLabel;
     m_detailLine->setObjectName(QStringLiteral("fileTransferDetail"));
+    // At most two lines (of its note type): the rest is cut off.
     SidebarStyle::styleNote(m_detailLine, skin);
-    // At most two lines: the rest is cut off.
     m_detailLine->setMaximumHeight(2 * m_detailLine->fontMetrics().lineSpacing());
     column->addWidget(m_detailLine);
 
@@ -82,6 +81,17 @@ FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, Termina
     connect(m_downloadButton, &QToolButton::clicked, this, &FileTransferControls::promptDownload);
     connect(m_cancelButton, &QToolButton::clicked, this, &FileTransferControls::cancelTransfer);
     connect(&tab, &TerminalSession::fileTransferStatusChanged, this, &FileTransferControls::refresh);
+    setSkin(skin);
+}
+
+void FileTransferControls::setSkin(TerminalVisualSkin skin)
+{
+    m_skin = skin;
+    SidebarStyle::styleFillButton(m_uploadButton, skin, uploadSymbol);
+    SidebarStyle::styleFillButton(m_downloadButton, skin, downloadSymbol);
+    SidebarStyle::styleFillButton(m_cancelButton, skin, cancelSymbol);
+    SidebarStyle::styleNote(m_statusLine, skin);
+    SidebarStyle::styleNote(m_detailLine, skin);
     refresh();
 }
 

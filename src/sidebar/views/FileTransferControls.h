@@ -40,6 +40,9 @@ public:
     // rounded away from zero), the file alone, else the tool's status line.
     static QString detailText(const TerminalFileTransferProgress &progress);
 
+    // Recolours the controls in place: an open prompt and the transfer's state stay.
+    void setSkin(TerminalVisualSkin skin);
+
     // What the buttons do.
     void promptUpload();
     void promptDownload();

@@ -41,7 +41,6 @@ void FileTransferSection::setSkin(TerminalVisualSkin skin)
 {
     SidebarSection::setSkin(skin);
     SidebarStyle::styleNote(m_noTabNote, skin);
-    // The controls are drawn for one skin: they are made again.
-    delete m_controls.data();
-    followSelection();
+    if (m_controls)
+        m_controls->setSkin(skin);
 }

@@ -4,6 +4,7 @@
 #include "host/TerminalZModemSupport.h"
 #include "host/views/FocusableTerminalView.h"
 #include "preferences/L10n.h"
+#include "preferences/views/VisualEffectBackdrop.h"
 
 #include <QEvent>
 #include <QRegularExpression>
@@ -107,7 +108,7 @@ void TerminalHostController::buildViews()
         view->setAutoFillBackground(true);
         return view;
     };
-    m_glassView = makeChild();
+    m_glassView = new VisualEffectBackdrop(m_container);
     m_tintView = makeChild();
     m_leadingMarginView = makeChild();
     m_trailingMarginView = makeChild();

@@ -19,6 +19,7 @@
 
 class FocusableTerminalView;
 class TerminalZModemSupport;
+class VisualEffectBackdrop;
 struct SafetyDangerousCommandRule;
 class QWidget;
 class TerminalPreferences;
@@ -207,7 +208,7 @@ private:
 
     // The views; the container is deleted with the controller wherever it is placed.
     QPointer<QWidget> m_container;
-    QWidget *m_glassView = nullptr;
+    VisualEffectBackdrop *m_glassView = nullptr;
     QWidget *m_tintView = nullptr;
     QWidget *m_leadingMarginView = nullptr;
     QWidget *m_trailingMarginView = nullptr;

@@ -3,6 +3,7 @@
 
 #include "host/views/FocusableTerminalView.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/VisualEffectBackdrop.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -95,9 +96,10 @@ void TerminalHostController::applyPreferences(TerminalPreferences *preferences)
     m_lastAppliedPreferences = signature;
 
     const TerminalVisualSkin skin = signature.skin;
-    // Glass is a tinted background here; the window decides whether it shows through.
+    // Glass is the material's tint; the window decides whether what lies behind it shows through.
     m_glassView->setVisible(signature.glassEnabled);
-    fill(m_glassView, TerminalSkin::clampedAlpha(TerminalSkin::terminalBackground(skin), signature.glassOpacity));
+    m_glassView->setTint(
+        TerminalSkin::clampedAlpha(VisualEffectBackdrop::materialTint(skin, signature.glassMaterial), signature.glassOpacity));
     fill(m_tintView, TerminalSkin::clampedAlpha(TerminalSkin::terminalCaret(skin), signature.tintOpacity));
     const QColor background = TerminalSkin::clampedAlpha(TerminalSkin::terminalBackground(skin), signature.terminalOpacity);
     fill(m_leadingMarginView, background);

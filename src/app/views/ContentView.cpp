@@ -21,6 +21,7 @@
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
+#include "preferences/views/VisualEffectBackdrop.h"
 #include "session/TerminalNotificationCoordinator.h"
 #include "session/TerminalWorkspace.h"
 #include "session/views/SystemTerminalTabCloseConfirmer.h"
@@ -52,6 +53,9 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard());
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();
 
+    m_glassBackdrop = new VisualEffectBackdrop(this);
+    m_glassBackdrop->setObjectName(QStringLiteral("GlassBackdrop"));
+    m_glassBackdrop->lower();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -87,6 +91,9 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     });
     connect(m_workspace.get(), &TerminalWorkspace::learnedCommandFailed, this, &ContentView::reportLearnedCommandFailure);
     connect(&preferences, &TerminalPreferences::skinChanged, this, &ContentView::applySkin);
+    for (const auto changed : {&TerminalPreferences::skinChanged, &TerminalPreferences::glassEnabledChanged,
+                               &TerminalPreferences::glassMaterialChanged, &TerminalPreferences::glassOpacityChanged})
+        connect(&preferences, changed, this, &ContentView::applyGlass);
     connect(m_workspace.get(), &TerminalWorkspace::selectedIDChanged, this, &ContentView::refreshWindowTitle);
     connect(m_workspace.get(), &TerminalWorkspace::tabsChanged, this, &ContentView::refreshWindowTitle);
     // A tab put back from a detached panel, or a command given in one, comes forward with the
@@ -110,6 +117,7 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
         }
     });
     applySkin();
+    applyGlass();
 }
 
 ContentView::~ContentView()
@@ -177,6 +185,7 @@ void ContentView::adoptSkin(QObject *child)
 void ContentView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_glassBackdrop->setGeometry(rect());
     if (m_commandPalette)
         m_commandPalette->setGeometry(rect());
 }
@@ -368,6 +377,13 @@ void ContentView::applySkin()
     setPalette(palette);
     if (m_configuredWindow)
         m_configuredWindow->setPalette(palette);
+}
+
+void ContentView::applyGlass()
+{
+    m_glassBackdrop->setVisible(m_preferences.glassEnabled());
+    m_glassBackdrop->setTint(TerminalSkin::clampedAlpha(
+        VisualEffectBackdrop::materialTint(m_preferences.skin(), m_preferences.glassMaterial()), m_preferences.glassOpacity()));
 }
 
 void ContentView::refreshWindowTitle()

@@ -23,6 +23,7 @@ class SessionTunnelCreateSheet;
 class SessionTunnelInspectorView;
 class TerminalShortcutBridge;
 class TerminalWorkspace;
+class VisualEffectBackdrop;
 class WindowConfigurator;
 
 // The root of the main window: it owns the window's models (the workspace of tabs, which opens
@@ -84,6 +85,8 @@ private:
     // A sheet or alert opened over the window takes the window's skin and follows its changes,
     // unless it chose its own colours.
     static void adoptSkin(QObject *child);
+    // The window's glass, behind the sidebar, the terminals and the panels.
+    void applyGlass();
     void refreshWindowTitle();
     // Opens the AI command assistant on the selected tab, unless it is open or no tab is selected.
     void openAICommandAssistant();
@@ -102,6 +105,7 @@ private:
     TerminalProfileStore &m_profileStore;
     TerminalNotificationCoordinator &m_notificationCoordinator;
 
+    VisualEffectBackdrop *m_glassBackdrop = nullptr;
     SidebarView *m_sidebar = nullptr;
     TerminalPaneView *m_pane = nullptr;
     WindowConfigurator *m_windowConfigurator = nullptr;

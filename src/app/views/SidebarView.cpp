@@ -321,8 +321,10 @@ void SidebarView::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     const QLinearGradient gradient = TerminalSkin::sidebarGradient(m_preferences->skin());
-    // Laid over the skin's own backdrop: the window below is not see-through.
-    painter.fillRect(rect(), TerminalSkinPalette::backdrop(m_preferences->skin()));
+    // A see-through window shows the glass and the desktop beneath the gradient; an opaque one
+    // lays it over the skin's own backdrop.
+    if (!window()->testAttribute(Qt::WA_TranslucentBackground))
+        painter.fillRect(rect(), TerminalSkinPalette::backdrop(m_preferences->skin()));
     painter.setOpacity(m_preferences->windowOpacity());
     painter.fillRect(rect(), gradient);
 }

@@ -135,8 +135,9 @@ void TerminalPaneView::resizeEvent(QResizeEvent *event)
 
 void TerminalPaneView::paintEvent(QPaintEvent *)
 {
-    if (!m_preferences)
+    // Behind the terminals (seen only before the first one has laid itself out); a see-through
+    // window shows its glass there.
+    if (!m_preferences || window()->testAttribute(Qt::WA_TranslucentBackground))
         return;
-    // Behind the terminals (seen only before the first one has laid itself out).
     QPainter(this).fillRect(rect(), TerminalSkin::terminalBackground(m_preferences->skin()));
 }

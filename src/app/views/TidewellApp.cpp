@@ -6,6 +6,7 @@
 #include "app/views/TerminalCommands.h"
 #include "app/views/UpdatePresenter.h"
 #include "platform/AppIdentity.h"
+#include "platform/DesktopCompositor.h"
 #include "platform/KeyMapping.h"
 #include "platform/UserDefaults.h"
 #include "preferences/L10n.h"
@@ -70,6 +71,11 @@ void TidewellApp::buildMainWindow()
 {
     m_window = new QMainWindow;
     m_window->setObjectName(QStringLiteral("MainWindow"));
+    // The glass shows what lies behind the window only in a window with an alpha channel, which
+    // the window gets when it is made; without a compositor such a window would show black
+    // where it is see-through, so it stays opaque and the glass is drawn opaque.
+    if (DesktopCompositor::isActive())
+        m_window->setAttribute(Qt::WA_TranslucentBackground);
     m_window->setWindowTitle(QString::fromLatin1(AppIdentity::productName));
     // Roomy, but never larger than most of the screen.
     QSize size(1180, 760);

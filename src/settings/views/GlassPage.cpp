@@ -1,5 +1,6 @@
 #include "settings/views/GlassPage.h"
 
+#include "platform/DesktopCompositor.h"
 #include "preferences/L10n.h"
 #include "settings/views/SettingsChoicePicker.h"
 #include "settings/views/SettingsToggle.h"
@@ -19,6 +20,8 @@ GlassPage::GlassPage(TerminalPreferences &preferences, QWidget *parent) : Settin
                                          Property::glassEnabled));
     glass->setFont(TextStyles::font(TextStyle::headline));
     addHelp(QStringLiteral("settings.transparency_help"));
+    m_compositorNote = addHelp(QStringLiteral("settings.glass.no_compositor"));
+    m_compositorNote->setObjectName(QStringLiteral("glassCompositorNote"));
     add(new SliderRow(L10n::string(QStringLiteral("settings.window_opacity")), preferences, Property::windowOpacity, 0.2,
                       1.0, percent(), 100));
     add(new SliderRow(L10n::string(QStringLiteral("settings.terminal_opacity")), preferences, Property::terminalOpacity,
@@ -43,13 +46,22 @@ GlassPage::GlassPage(TerminalPreferences &preferences, QWidget *parent) : Settin
                       percent(), 100));
     add(new SliderRow(L10n::string(QStringLiteral("settings.glow")), preferences, Property::glow, 0.0, 0.6, percent(), 100));
 
-    connect(&preferences, &TerminalPreferences::glassEnabledChanged, this, &GlassPage::followGlassSwitch);
-    followGlassSwitch();
+    connect(&preferences, &TerminalPreferences::glassEnabledChanged, this, &GlassPage::refreshEnabledControls);
+    refreshEnabledControls();
 }
 
-void GlassPage::followGlassSwitch()
+void GlassPage::showEvent(QShowEvent *event)
+{
+    SettingsPage::showEvent(event);
+    // A compositor may have started or stopped since the page was last shown.
+    refreshEnabledControls();
+}
+
+void GlassPage::refreshEnabledControls()
 {
     const bool enabled = preferences().glassEnabled();
+    const bool compositor = DesktopCompositor::isActive();
+    m_compositorNote->setVisible(!compositor);
     m_material->setEnabled(enabled);
-    m_glassOpacity->setEnabled(enabled);
+    m_glassOpacity->setEnabled(enabled && compositor);
 }

@@ -6,7 +6,8 @@ class SettingsChoicePicker;
 class SliderRow;
 
 // The glass page: the glass switch, window and terminal opacity, the glass material and
-// opacity (only while glass is on), tint and glow.
+// opacity (only while glass is on), tint and glow. Without a compositor the window cannot be
+// see-through and its glass is opaque: the glass opacity is disabled and a note says why.
 class GlassPage : public SettingsPage
 {
     Q_OBJECT
@@ -14,9 +15,13 @@ class GlassPage : public SettingsPage
 public:
     explicit GlassPage(TerminalPreferences &preferences, QWidget *parent = nullptr);
 
-private:
-    void followGlassSwitch();
+protected:
+    void showEvent(QShowEvent *event) override;
 
+private:
+    void refreshEnabledControls();
+
+    SettingsLabel *m_compositorNote;
     QWidget *m_material;
     SliderRow *m_glassOpacity;
 };

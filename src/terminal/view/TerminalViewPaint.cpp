@@ -185,9 +185,9 @@ bool TerminalView::viewportEvent(QEvent *event)
     QColor background(m_emulator.palette().background().red, m_emulator.palette().background().green,
                       m_emulator.palette().background().blue);
     background.setAlphaF(float(std::clamp(m_palette.backgroundOpacity, 0.0, 1.0)));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Over what lies beneath the view (the glass and the tint), which Qt paints first: a
+    // translucent background lets them show, and an opaque window keeps no hole.
     painter.fillRect(paint->rect(), background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     const ScreenSnapshot snapshot = m_emulator.screen().snapshot(m_scrollOffset);
     const ScreenLines lines(m_emulator.screen());

@@ -11,11 +11,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private Xvfb on a display picked at random from the hundred that begin at $1; returns once
-# the server answers (after five seconds at the most).
+# A private Xvfb on a display picked at random from the hundred that begin at $1, with a screen
+# of $2 (default 1600x1000x24); returns once the server answers (after five seconds at the most).
 start_xvfb() {
     export DISPLAY=:$(($1 + RANDOM % 100))
-    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 "${2:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 }

@@ -11,7 +11,8 @@
 # several as NAME=PATH words (TIDEWELL_BIN="before=/tmp/old after=build/bin/tidewell").
 #
 # For each Tidewell build the CPU time of its GUI thread (the main thread) during the cat is
-# reported too: unlike the wall time it hardly depends on what else the machine runs.
+# reported too: unlike the wall time it hardly depends on what else the machine runs. So is
+# that of its output thread and of its pty reader, which show where the rest of the work goes.
 # So is each build's speed as a share of the bare pseudo-terminal's in the same round, whose
 # median moves far less from run to run than either speed alone.
 #
@@ -83,14 +84,25 @@ tidewell_round() {
     xdotool windowactivate --sync "${windows[$1]}" 2>/dev/null || xdotool windowfocus --sync "${windows[$1]}"
     sleep 0.5
     local pid=${app_pids[$1]} before
-    before=$(gui_ticks "$pid")
+    before=$(thread_ticks "$pid")
     xdotool type "$work/run.sh $2 $3; clear"
     xdotool key Return
     wait_for "$3"
     sleep 1
-    echo $(($(gui_ticks "$pid") - before)) >"$work/cpu-${3##*/}"
+    join <(echo "$before") <(thread_ticks "$pid") | awk '{ print $1, $3 - $2 }' >"$work/cpu-${3##*/}"
 }
-gui_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat"; }
+# CPU ticks of the GUI thread ("gui"), the output threads ("output") and the pty readers
+# ("reader"), a line each.
+thread_ticks() {
+    for t in /proc/"$1"/task/*; do
+        case $(cat "$t/comm" 2>/dev/null) in
+        "terminal output") kind=output ;;
+        "pty reader") kind=reader ;;
+        *) [ "${t##*/}" = "$1" ] && kind=gui || continue ;;
+        esac
+        echo "$kind $(awk '{ print $14 + $15 }' "$t/stat")"
+    done | awk '{ t[$1] += $2 } END { print "gui", t["gui"] + 0; print "output", t["output"] + 0; print "reader", t["reader"] + 0 }' | sort
+}
 alacritty_round() {
     timeout 900 alacritty -o 'window.dimensions.columns=120' -o 'window.dimensions.lines=40' \
         -e "$work/run.sh" "$1" "$2" >/dev/null 2>&1 || true
@@ -130,8 +142,10 @@ for mb in "${sizes[@]}"; do
             "$(awk '{ printf "%.2f ", $2 - $1 }' "$work/$t-$mb".*)"
     done
     for name in "${!windows[@]}"; do
-        printf '  %s GUI thread CPU: %s s (median)\n' "$name" \
-            "$(cat "$work/cpu-$name-$mb".* | sort -n | awk -v hz="$(getconf CLK_TCK)" '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / hz }')"
+        for kind in gui output reader; do
+            printf '  %s %s thread CPU: %s s (median)\n' "$name" "$kind" \
+                "$(awk -v k="$kind" '$1 == k { print $2 }' "$work/cpu-$name-$mb".* | sort -n | awk -v hz="$(getconf CLK_TCK)" '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / hz }')"
+        done
         printf '  %s is %.2fx alacritty\n' "$name" \
             "$(awk -v a="$(seconds "$work"/alacritty-"$mb".*)" -v b="$(seconds "$work/$name-$mb".*)" 'BEGIN { print a / b }')"
         # The bare pty's own speed swings from round to round with the machine; the app against

@@ -245,6 +245,13 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     ASSERT_TRUE(waitFor([&] { return !panelOf(tab)->closeConfirmation(); }));
     EXPECT_TRUE(manager().isDetached(tab->id()));
     EXPECT_TRUE(processExists(shell));
+    // Return alone keeps them too.
+    clickAt(panel->content()->closeButton());
+    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
+    QTest::keyClick(panelOf(tab)->closeConfirmation(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !panelOf(tab)->closeConfirmation(); }));
+    EXPECT_TRUE(manager().isDetached(tab->id()));
+    EXPECT_TRUE(processExists(shell));
 
     // The window manager's close key asks too; the first button ends panel and shell, and the
     // ticked box is kept for every later close.

@@ -106,6 +106,12 @@ TEST_F(LearnedCommandSectionTest, AClickRunsReadOnlyCommandsAtOnceAndAsksForTheR
         EXPECT_EQ(answerer.seen[0].text, "Run this learned command?");
     }
     EXPECT_EQ(workspace().tabs().size(), tabs) << "Cancel runs nothing";
+    {
+        ModalKeyAnswerer answerer(Qt::Key_Return);
+        rowOf("touch section-marker")->button()->click();
+        ASSERT_EQ(answerer.seen.size(), 1);
+    }
+    EXPECT_EQ(workspace().tabs().size(), tabs) << "Return alone runs nothing";
 
     rowOf("ls")->button()->click();
     ASSERT_EQ(workspace().tabs().size(), tabs + 1) << "read-only: no question";

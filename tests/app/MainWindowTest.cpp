@@ -65,7 +65,16 @@ TEST_F(MainWindowTest, TabsOpenSwitchAndCloseWithTheirShellsKeptAlive)
     EXPECT_TRUE(hasBlock(first, "echo one", 0));
     EXPECT_EQ(app->contentView()->sidebar()->expandedRows().size(), 2);
 
-    // Closing a tab whose shell runs asks first; the shell ends with the tab.
+    // Closing a tab whose shell runs asks first; Return alone keeps it, and the shell ends
+    // with the tab.
+    {
+        ModalKeyAnswerer answerer(Qt::Key_Return);
+        press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(answerer.seen.size(), 1);
+    }
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    EXPECT_TRUE(processExists(firstPid));
+    refocus();
     {
         ModalAnswerer answerer({"Close Tab"});
         press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
@@ -327,6 +336,12 @@ TEST_F(MainWindowTest, QuittingAsksOnlyWhileACommandRunsAndNeverBlocksASystemQui
         EXPECT_FALSE(app->requestQuit());
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen[0].text, "Quit Tidewell?");
+    }
+    {
+        // Return alone does not quit.
+        ModalKeyAnswerer answerer(Qt::Key_Return);
+        EXPECT_FALSE(app->requestQuit());
+        EXPECT_EQ(answerer.seen.size(), 1);
     }
     EXPECT_TRUE(window()->isVisible());
     const qint64 pid = shellPid(tab);

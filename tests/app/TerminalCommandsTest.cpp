@@ -198,6 +198,12 @@ TEST_F(TerminalCommandsTest, SaveAndRestoreReportInAlertsAndRestoreAsksFirst)
         EXPECT_EQ(workspace->tabs(), openTabs) << "a cancelled restore leaves every tab";
     }
     {
+        ModalKeyAnswerer answerer(Qt::Key_Return);
+        commands->restoreWorkspaceAction()->trigger();
+        EXPECT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(workspace->tabs(), openTabs) << "Return alone restores nothing";
+    }
+    {
         ModalAnswerer answerer({"Restore", "OK"});
         commands->restoreWorkspaceAction()->trigger();
         ASSERT_EQ(answerer.seen.size(), 2);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -87,6 +88,23 @@ TEST_F(CloseConfirmation, CancelKeepsTheTabAndStoresNothing)
     EXPECT_FALSE(confirmer.confirmClose(hosted.session));
     EXPECT_TRUE(answer.asked);
     EXPECT_FALSE(defaults.contains(SystemTerminalTabCloseConfirmer::skipKey));
+}
+
+TEST_F(CloseConfirmation, ReturnAloneKeepsTheTab)
+{
+    QTimer press;
+    press.setInterval(10);
+    bool asked = false;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); alert && alert->isVisible()) {
+            press.stop();
+            asked = true;
+            QTest::keyClick(alert, Qt::Key_Return);
+        }
+    });
+    press.start();
+    EXPECT_FALSE(confirmer.confirmClose(hosted.session));
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(CloseConfirmation, DoNotAskAgainIsRemembered)

@@ -388,6 +388,14 @@ TEST_F(SSHProfilesSectionTest, DeletingAsksAndRemovesTheProfileAndItsConfigurati
     EXPECT_EQ(fixture.sshProfiles.profiles().size(), 2);
     EXPECT_TRUE(QFileInfo::exists(configFile));
     {
+        // Return alone answers Cancel.
+        ModalKeyAnswerer answers(Qt::Key_Return);
+        menuItem(waitForRow("doomed"), "ssh.delete")->trigger();
+        ASSERT_EQ(answers.seen.size(), 1);
+    }
+    EXPECT_EQ(fixture.sshProfiles.profiles().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(configFile));
+    {
         ModalAnswerer answers({tr("ssh.delete")});
         menuItem(waitForRow("doomed"), "ssh.delete")->trigger();
     }

@@ -222,6 +222,13 @@ TEST_F(TerminalProfilesSectionTest, DeletingAsksFirstAndKeepsTheProfileWhenCance
     }
     EXPECT_EQ(fixture.profiles.profiles().size(), 2);
     {
+        // Return alone answers Cancel.
+        ModalKeyAnswerer answers(Qt::Key_Return);
+        menuItem(section->rows().last(), "profile.delete")->trigger();
+        ASSERT_EQ(answers.seen.size(), 1);
+    }
+    EXPECT_EQ(fixture.profiles.profiles().size(), 2);
+    {
         ModalAnswerer answers({tr("profile.delete")});
         menuItem(section->rows().last(), "profile.delete")->trigger();
         ASSERT_EQ(answers.seen.size(), 1);

@@ -223,6 +223,13 @@ TEST_F(TerminalShortcutSectionTest, DeletingAsksFirst)
     }
     EXPECT_EQ(titles(), QStringList{"keep me"});
     {
+        // Return alone answers Cancel.
+        ModalKeyAnswerer answerer(Qt::Key_Return);
+        menuItem(row(QStringLiteral("keep me")), "shortcut.delete")->trigger();
+        ASSERT_EQ(answerer.seen.size(), 1);
+    }
+    EXPECT_EQ(titles(), QStringList{"keep me"});
+    {
         ModalAnswerer answerer({tr("shortcut.delete")});
         menuItem(row(QStringLiteral("keep me")), "shortcut.delete")->trigger();
     }

@@ -174,8 +174,8 @@ void DetachedTerminalPanelController::requestClose()
     OutsideText::showPlain(*alert);
     QPushButton *confirm =
         alert->addButton(L10n::string(QStringLiteral("detached_panel.close_confirm.confirm")), QMessageBox::AcceptRole);
-    alert->addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
-    alert->setDefaultButton(confirm);
+    // Closing ends what runs there: Return alone must not.
+    alert->setDefaultButton(alert->addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole));
     auto *doNotAsk = new QCheckBox(L10n::string(QStringLiteral("tab.close_running.do_not_ask_again")), alert);
     alert->setCheckBox(doNotAsk);
     alert->setWindowModality(Qt::WindowModal);

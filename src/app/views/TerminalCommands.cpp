@@ -221,8 +221,9 @@ void TerminalCommands::restoreWorkspace()
     confirm.setInformativeText(L10n::string(QStringLiteral("workspace.restore_confirm.message")));
     QPushButton *proceed =
         confirm.addButton(L10n::string(QStringLiteral("workspace.restore_confirm.action")), QMessageBox::AcceptRole);
-    confirm.addButton(L10n::string(QStringLiteral("workspace.restore_confirm.cancel")), QMessageBox::RejectRole);
-    confirm.setDefaultButton(proceed);
+    // Every open tab closes: Return alone must not do that.
+    confirm.setDefaultButton(
+        confirm.addButton(L10n::string(QStringLiteral("workspace.restore_confirm.cancel")), QMessageBox::RejectRole));
     confirm.exec();
     if (confirm.clickedButton() != proceed || !workspace)
         return;

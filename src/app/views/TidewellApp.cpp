@@ -137,8 +137,8 @@ bool TidewellApp::requestQuit()
         confirm.setInformativeText(L10n::format(QStringLiteral("quit.confirm.message"), running));
         QPushButton *proceed =
             confirm.addButton(L10n::string(QStringLiteral("quit.confirm.action")), QMessageBox::AcceptRole);
-        confirm.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
-        confirm.setDefaultButton(proceed);
+        // Quitting ends the running commands: Return alone must not.
+        confirm.setDefaultButton(confirm.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole));
         confirm.exec();
         if (confirm.clickedButton() != proceed)
             return false;

@@ -31,8 +31,8 @@ bool SystemTerminalTabCloseConfirmer::confirmClose(TerminalSession &session)
     // show it as text, never as markup.
     OutsideText::showPlain(alert);
     QPushButton *close = alert.addButton(L10n::string(QStringLiteral("tab.close_running.action")), QMessageBox::AcceptRole);
-    alert.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
-    alert.setDefaultButton(close);
+    // Closing ends what runs there: Return alone must not.
+    alert.setDefaultButton(alert.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole));
     auto *doNotAsk = new QCheckBox(L10n::string(QStringLiteral("tab.close_running.do_not_ask_again")), &alert);
     alert.setCheckBox(doNotAsk);
     alert.exec();

@@ -268,7 +268,8 @@ SSHProfileRow *SSHProfilesSection::rowFor(const QUuid &id) const
 void SSHProfilesSection::confirmImport()
 {
     const bool confirmed = SidebarConfirmation::ask(window(), L10n::string(QStringLiteral("ssh.import.confirm.title")),
-                                                    L10n::string(QStringLiteral("ssh.import.confirm.message")), L10n::string(QStringLiteral("ssh.import")));
+                                                    L10n::string(QStringLiteral("ssh.import.confirm.message")), L10n::string(QStringLiteral("ssh.import")),
+                                                    SidebarConfirmation::Consequence::harmless);
     if (confirmed)
         m_actions->importDefaultConfig();
 }
@@ -277,7 +278,8 @@ void SSHProfilesSection::confirmDelete(const SSHConnectionProfile &profile)
 {
     const bool confirmed =
         SidebarConfirmation::ask(window(), L10n::format("ssh.delete.confirm.title", profile.displayName()),
-                                 L10n::string(QStringLiteral("ssh.delete.confirm.message")), L10n::string(QStringLiteral("ssh.delete")));
+                                 L10n::string(QStringLiteral("ssh.delete.confirm.message")), L10n::string(QStringLiteral("ssh.delete")),
+                                 SidebarConfirmation::Consequence::destructive);
     if (confirmed)
         m_actions->deleteProfile(profile);
 }

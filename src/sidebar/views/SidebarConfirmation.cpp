@@ -9,7 +9,8 @@
 
 namespace SidebarConfirmation {
 
-bool ask(QWidget *parent, const QString &title, const QString &message, const QString &proceedTitle)
+bool ask(QWidget *parent, const QString &title, const QString &message, const QString &proceedTitle,
+         Consequence consequence)
 {
     // The question is the alert's text, in full; a title bar would cut it short.
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(AppIdentity::productName), title, QMessageBox::NoButton,
@@ -18,7 +19,7 @@ bool ask(QWidget *parent, const QString &title, const QString &message, const QS
     OutsideText::showPlain(box);
     QPushButton *proceed = box.addButton(proceedTitle, QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole);
-    box.setDefaultButton(proceed);
+    box.setDefaultButton(consequence == Consequence::destructive ? cancel : proceed);
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == proceed;

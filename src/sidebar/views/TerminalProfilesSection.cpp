@@ -92,7 +92,8 @@ void TerminalProfilesSection::confirmDelete(const TerminalProfile &profile)
         return;
     const bool confirmed = SidebarConfirmation::ask(
         window(), L10n::format("profile.delete.confirm.title", profile.displayName()),
-        L10n::string(QStringLiteral("profile.delete.confirm.message")), L10n::string(QStringLiteral("profile.delete")));
+        L10n::string(QStringLiteral("profile.delete.confirm.message")), L10n::string(QStringLiteral("profile.delete")),
+        SidebarConfirmation::Consequence::destructive);
     if (confirmed && m_store)
         m_store->deleteProfile(profile.id);
 }

@@ -214,7 +214,8 @@ void TerminalShortcutSection::confirmDelete(const TerminalShortcut &shortcut)
 {
     const bool confirmed = SidebarConfirmation::ask(window(), L10n::string(QStringLiteral("shortcut.delete_confirm.title")),
                                                     L10n::format(QStringLiteral("shortcut.delete_confirm.message"), shortcut.title),
-                                                    L10n::string(QStringLiteral("shortcut.delete")));
+                                                    L10n::string(QStringLiteral("shortcut.delete")),
+                                                    SidebarConfirmation::Consequence::destructive);
     if (confirmed && m_workspace)
         m_workspace->deleteShortcut(shortcut.id);
 }

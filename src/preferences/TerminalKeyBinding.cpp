@@ -118,6 +118,16 @@ bool TerminalKeyBinding::isReserved() const
                        [this](const TerminalKeyBinding &binding) { return hasSameKeys(binding); });
 }
 
+bool TerminalKeyBinding::isTerminalKey() const
+{
+    // Ctrl with Shift is the application's own chord here; Ctrl alone is the terminal's.
+    if (KeyMapping::canonicalModifiers(modifiers) != control || !key.startsWith(charPrefix) || key.size() != charPrefix.size() + 1)
+        return false;
+    const QChar c = key.back();
+    static const QString controlCodeKeys = QStringLiteral("@[\\]^_ 2345678/-?\t\r\x1b\x7f");
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || controlCodeKeys.contains(c);
+}
+
 bool TerminalKeyBinding::hasSameKeys(const TerminalKeyBinding &other) const
 {
     return key == other.key && KeyMapping::modifiersMatch(modifiers, other.modifiers);

@@ -47,6 +47,10 @@ struct TerminalKeyBinding {
     // Whether the recorder refuses the binding: the keys of quit, hide, copy, paste, settings,
     // the tab numbers (Alt+1...9 here, Cmd+1...9 where command is its own key) and the like.
     bool isReserved() const;
+    // Whether programs in a tab read these keys, so no app action may take them: Ctrl alone
+    // with a letter or another key it turns into a control code ([ \ ] Space, 2 to 8, - / ...),
+    // and Ctrl with Tab, Return, Escape or Backspace.
+    bool isTerminalKey() const;
     // Whether both are pressed with the same keys: the same key word and the same modifier keys
     // held. Several texts name one chord here ("command+char:p" and "shift+command+char:p" are
     // both Ctrl+Shift+P), so bindings are compared this way, never by their texts.

@@ -108,7 +108,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedCombinations,
                                            RefusedCase{"shift and a letter", Qt::Key_A, Qt::ShiftModifier},
                                            RefusedCase{"reserved quit", Qt::Key_Q, ctrlShift},
                                            RefusedCase{"reserved tab number", Qt::Key_3, ctrlShift},
-                                           RefusedCase{"a function key", Qt::Key_F5, Qt::ControlModifier}));
+                                           RefusedCase{"a function key", Qt::Key_F5, Qt::ControlModifier},
+                                           // Keys programs in the terminal read.
+                                           RefusedCase{"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+                                           RefusedCase{"Ctrl+[", Qt::Key_BracketLeft, Qt::ControlModifier},
+                                           RefusedCase{"Ctrl+\\", Qt::Key_Backslash, Qt::ControlModifier},
+                                           RefusedCase{"Ctrl+]", Qt::Key_BracketRight, Qt::ControlModifier},
+                                           RefusedCase{"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier},
+                                           RefusedCase{"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+                                           RefusedCase{"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier}));
 
 TEST_F(RecorderTest, HomeAloneAndZeroAreRecorded)
 {

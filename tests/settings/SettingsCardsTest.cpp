@@ -6,6 +6,7 @@
 #include "settings/views/LineNavigationCard.h"
 #include "settings/views/PrimaryShortcutsCard.h"
 #include "settings/views/SettingsChoicePicker.h"
+#include "settings/views/SettingsLabel.h"
 #include "settings/views/ShortcutRecorderRow.h"
 
 #include <QComboBox>
@@ -76,6 +77,36 @@ TEST_F(SettingsCardsTest, KeysTheApplicationKeepsAreRefused)
     EXPECT_TRUE(row->recorder()->button()->isRecordingShortcut()) << "refused keys leave it waiting";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(preferences().appShortcutBinding(Action::newTab), "command+char:t");
+}
+
+// Keys programs in a tab read stay theirs: the recorder refuses them, its row says why, and
+// the binding does not change.
+TEST_F(SettingsCardsTest, TerminalKeysAreRefusedAndTheRowSaysWhy)
+{
+    ShortcutRecorderRow *row = m_primary->row(Action::newTab);
+    EXPECT_FALSE(row->refusalLabel()->isVisible());
+    QTest::mouseClick(row->recorder()->button(), Qt::LeftButton);
+    const struct {
+        Qt::Key key;
+        const char *shown;
+    } keys[] = {{Qt::Key_C, "Ctrl+C"},           {Qt::Key_BracketLeft, "Ctrl+["}, {Qt::Key_Backslash, "Ctrl+\\"},
+                {Qt::Key_BracketRight, "Ctrl+]"}, {Qt::Key_Space, "Ctrl+Space"},  {Qt::Key_Tab, "Ctrl+Tab"},
+                {Qt::Key_Return, "Ctrl+Return"}};
+    for (const auto &press : keys) {
+        QTest::keyClick(QApplication::focusWidget(), press.key, Qt::ControlModifier);
+        EXPECT_TRUE(row->refusalLabel()->isVisible()) << press.shown;
+        EXPECT_EQ(row->refusalLabel()->text(), L10n::format("settings.shortcuts.refused.terminal_key", press.shown));
+    }
+    // A key the system keeps says so in its own words.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, ctrlShift);
+    EXPECT_EQ(row->refusalLabel()->text(), L10n::format("settings.shortcuts.refused.reserved", "Ctrl+Shift+Q"));
+    EXPECT_TRUE(row->recorder()->button()->isRecordingShortcut()) << "refused keys leave it waiting";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(row->refusalLabel()->isVisible());
+    EXPECT_EQ(preferences().appShortcutBinding(Action::newTab), "command+char:t");
+    // Ctrl with Shift stays the application's.
+    record(row, Qt::Key_Y, ctrlShift);
+    EXPECT_EQ(preferences().appShortcutBinding(Action::newTab), "command+char:y");
 }
 
 TEST_F(SettingsCardsTest, ClearingAnActionKeepsItUnassignedAfterARestart)

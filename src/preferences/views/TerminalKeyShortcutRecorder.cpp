@@ -14,7 +14,10 @@ TerminalKeyShortcutRecorder::TerminalKeyShortcutRecorder(QWidget *parent)
     configure();
 }
 
-bool TerminalKeyShortcutRecorder::defaultValidator(const TerminalKeyBinding &binding) { return !binding.isReserved(); }
+bool TerminalKeyShortcutRecorder::defaultValidator(const TerminalKeyBinding &binding)
+{
+    return !binding.isReserved() && !binding.isTerminalKey();
+}
 
 void TerminalKeyShortcutRecorder::setStorageValue(const QString &text)
 {

@@ -15,7 +15,8 @@ class TerminalKeyShortcutRecorder : public QWidget
 public:
     explicit TerminalKeyShortcutRecorder(QWidget *parent = nullptr);
 
-    // Refuses the bindings the system or the application keeps for itself.
+    // Refuses the bindings the system or the application keeps for itself, and the keys
+    // programs in the terminal read.
     static bool defaultValidator(const TerminalKeyBinding &binding);
 
     QString storageValue() const { return m_storageValue; }

@@ -96,7 +96,7 @@ void TerminalKeyShortcutRecorderButton::handleKeyPress(const QKeyEvent &event)
     }
     const std::optional<TerminalKeyBinding> candidate = TerminalKeyBinding::fromEvent(event);
     if (!candidate || !m_validator(*candidate)) {
-        refuse();
+        refuse(candidate);
         return;
     }
     m_binding = candidate;
@@ -105,10 +105,20 @@ void TerminalKeyShortcutRecorderButton::handleKeyPress(const QKeyEvent &event)
     endRecording();
 }
 
-void TerminalKeyShortcutRecorderButton::refuse()
+QString TerminalKeyShortcutRecorderButton::refusalReason(const std::optional<TerminalKeyBinding> &candidate)
+{
+    if (!candidate)
+        return L10n::string(QStringLiteral("settings.shortcuts.refused.not_a_shortcut"));
+    if (candidate->isTerminalKey())
+        return L10n::format(QStringLiteral("settings.shortcuts.refused.terminal_key"), candidate->displayString());
+    return L10n::format(QStringLiteral("settings.shortcuts.refused.reserved"), candidate->displayString());
+}
+
+void TerminalKeyShortcutRecorderButton::refuse(const std::optional<TerminalKeyBinding> &candidate)
 {
     QApplication::beep();
-    emit refused();
+    m_refusalText = refusalReason(candidate);
+    emit refused(m_refusalText);
 }
 
 void TerminalKeyShortcutRecorderButton::focusOutEvent(QFocusEvent *event)
@@ -121,8 +131,10 @@ void TerminalKeyShortcutRecorderButton::focusOutEvent(QFocusEvent *event)
 void TerminalKeyShortcutRecorderButton::endRecording()
 {
     m_recording = false;
+    m_refusalText.clear();
     qApp->removeEventFilter(this);
     refreshTitle();
+    emit recordingEnded();
 }
 
 void TerminalKeyShortcutRecorderButton::refreshTitle()

@@ -11,8 +11,8 @@
 // the user types. While it records it sees every key press of the application first and
 // swallows it, so a combination that is already a shortcut elsewhere is recorded instead of
 // triggering it. Backspace or Delete clears the binding; Escape or moving the focus away
-// gives up; a combination that cannot be a binding, or that the validator refuses, beeps and
-// keeps the button waiting.
+// gives up; a combination that cannot be a binding, or that the validator refuses, beeps, says
+// why and keeps the button waiting.
 class TerminalKeyShortcutRecorderButton : public QPushButton
 {
     Q_OBJECT
@@ -31,9 +31,15 @@ public:
     bool isRecordingShortcut() const { return m_recording; }
     void beginRecording();
 
+    // Why the last combination was refused, while the button still records; empty otherwise.
+    QString refusalText() const { return m_refusalText; }
+    // Words for a refused combination: what it is kept for, or that it cannot be a shortcut.
+    static QString refusalReason(const std::optional<TerminalKeyBinding> &candidate);
+
 signals:
     // A combination was refused with a beep; the button keeps recording.
-    void refused();
+    void refused(const QString &reason);
+    void recordingEnded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,7 +47,7 @@ protected:
 
 private:
     void handleKeyPress(const QKeyEvent &event);
-    void refuse();
+    void refuse(const std::optional<TerminalKeyBinding> &candidate);
     void endRecording();
     void refreshTitle();
 
@@ -49,4 +55,5 @@ private:
     std::function<void(const std::optional<TerminalKeyBinding> &)> m_onChange;
     std::function<bool(const TerminalKeyBinding &)> m_validator;
     bool m_recording = false;
+    QString m_refusalText;
 };

@@ -5,6 +5,7 @@
 #include "settings/views/SettingsLabel.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 ShortcutRecorderRow::ShortcutRecorderRow(const QString &title, TerminalPreferences &preferences,
                                          std::function<QString()> read, std::function<void(const QString &)> write,
@@ -12,16 +13,29 @@ ShortcutRecorderRow::ShortcutRecorderRow(const QString &title, TerminalPreferenc
     : QWidget(parent)
     , m_read(std::move(read))
     , m_recorder(new TerminalKeyShortcutRecorder)
+    , m_refusal(new SettingsLabel(QString(), TextStyle::caption2, preferences, SettingsLabel::Tone::warning))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->addWidget(new SettingsLabel(title, TextStyle::subheadline, preferences));
     row->addStretch(1);
     m_recorder->setFixedSize(150, 26);
     m_recorder->setAccessibleName(title);
     row->addWidget(m_recorder);
+    column->addLayout(row);
+    m_refusal->setTextFormat(Qt::PlainText);
+    m_refusal->hide();
+    column->addWidget(m_refusal);
     connect(m_recorder, &TerminalKeyShortcutRecorder::storageValueEdited, this,
             [write = std::move(write)](const QString &text) { write(text); });
+    TerminalKeyShortcutRecorderButton *button = m_recorder->button();
+    connect(button, &TerminalKeyShortcutRecorderButton::refused, this, [this](const QString &reason) {
+        m_refusal->setText(reason);
+        m_refusal->show();
+    });
+    connect(button, &TerminalKeyShortcutRecorderButton::recordingEnded, m_refusal, &QWidget::hide);
     for (const auto changed : {&TerminalPreferences::appShortcutOverridesChanged,
                                &TerminalPreferences::lineStartShortcutChanged, &TerminalPreferences::lineEndShortcutChanged})
         connect(&preferences, changed, this, &ShortcutRecorderRow::refresh);

@@ -5,12 +5,15 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 namespace SafetyInputAnalyzer {
 
 namespace {
 
 constexpr qsizetype previewLimit = 4000;
+// Backspace looks this far back for the last character; a longer one is read from the start.
+constexpr qsizetype characterSearchBytes = 256;
 
 std::optional<QString> strictUtf8(QByteArrayView bytes)
 {
@@ -28,19 +31,56 @@ QStringList splitLines(const QString &text)
     return text.split(lineBreak);
 }
 
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+// The line editor deletes a whole user-perceived character on one Backspace (é, a flag, a
+// letter with its accents), so the buffer drops the same. Bytes that are no UTF-8 go one by one.
+void removeLastCharacter(QByteArray &buffer)
+{
+    qsizetype start = std::max<qsizetype>(0, buffer.size() - characterSearchBytes);
+    while (start > 0 && isContinuationByte(buffer.at(start)))
+        --start;
+    for (;;) {
+        const std::optional<QString> text = strictUtf8(QByteArrayView(buffer).sliced(start));
+        if (!text) {
+            buffer.chop(1);
+            return;
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, *text);
+        finder.toEnd();
+        const qsizetype boundary = std::max<qsizetype>(0, finder.toPreviousBoundary());
+        if (boundary > 0 || start == 0) {
+            buffer.truncate(start + QStringView(*text).left(boundary).toUtf8().size());
+            return;
+        }
+        start = 0;
+    }
+}
+
 }  // namespace
+
+QByteArray withoutPasteMarkers(const QByteArray &bytes)
+{
+    if (!bytes.contains('\x1b'))
+        return bytes;
+    QByteArray stripped = bytes;
+    stripped.replace("\x1b[200~", "");
+    stripped.replace("\x1b[201~", "");
+    return stripped;
+}
 
 QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &bytes, bool echoEnabled, qsizetype limit)
 {
     if (!echoEnabled || limit <= 0)
         return {};
     QByteArray buffer = pending;
-    for (const char c : bytes) {
+    for (const char c : withoutPasteMarkers(bytes)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == 0x03 || byte == 0x0a || byte == 0x0d) {
             buffer.clear();
         } else if (byte == 0x08 || byte == 0x7f) {
-            buffer.chop(1);
+            if (!buffer.isEmpty())
+                removeLastCharacter(buffer);
         } else if (byte == 0x09 || byte >= 0x20) {
             buffer.append(c);
             if (buffer.size() > limit)
@@ -50,8 +90,9 @@ QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &b
     return buffer;
 }
 
-std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &bytes)
+std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &sent)
 {
+    const QByteArray bytes = withoutPasteMarkers(sent);
     qsizetype end = -1;
     for (qsizetype i = 0; i < bytes.size(); ++i)
         if (bytes.at(i) == '\r' || bytes.at(i) == '\n') {

@@ -13,12 +13,16 @@
 // pastes with their texts.
 namespace SafetyInputAnalyzer {
 
+// The bytes without the markers a terminal puts around pasted text for the shell; they are
+// no part of what was pasted.
+QByteArray withoutPasteMarkers(const QByteArray &bytes);
 // The line-in-progress buffer after `bytes` were sent: Return, line feed and Ctrl-C empty it,
-// Backspace and Delete remove its last byte, Tab and printable bytes are added (the newest
-// `limit` kept), other control bytes are ignored. Empty while the terminal does not echo.
+// Backspace and Delete remove its last character (a whole grapheme cluster, as the line
+// editor does), Tab and printable bytes are added (the newest `limit` kept), paste markers
+// and other control bytes are ignored. Empty while the terminal does not echo.
 QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &bytes, bool echoEnabled, qsizetype limit);
-// The line a send submits: the pending bytes and the sent bytes up to the first CR or LF,
-// trimmed; none when the send holds no line end or the line is not UTF-8.
+// The line a send submits: the pending bytes and the sent bytes (without paste markers) up
+// to the first CR or LF, trimmed; none when the send holds no line end or the line is not UTF-8.
 std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &bytes);
 // The first built-in rule that matches, else the first of the user's rules.
 std::optional<SafetyDangerousCommandRule> matchingDangerousRule(const QString &line, const QString &customRulesText);

@@ -166,8 +166,8 @@ private:
     bool confirmRiskyInput(const QByteArray &bytes, bool echoEnabled);
     bool confirmMultilinePaste(const QString &text);
     bool confirmDangerousCommand(const QString &line, const SafetyDangerousCommandRule &rule);
-    // Where questions make sense: a local shell at its prompt, or an ssh tab, not a
-    // full-screen program.
+    // Where questions make sense: an ssh tab, or a shell (the tab's own, a nested one, one
+    // behind su, sudo or ssh) editing its command line; never a full-screen program.
     bool isSafetyQuestionPlace() const;
     // The line a Return in `bytes` submits: read from the screen where it can be, else typed.
     std::optional<QString> submittedSafetyLine(const QByteArray &bytes) const;

@@ -2,9 +2,11 @@
 // reach the process.
 #include "host/TerminalHostController.h"
 
+#include "host/ForegroundCommandLine.h"
 #include "host/SafetyInputAnalyzer.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/SafetyConfirmationDialog.h"
+#include "platform/ProcessInfo.h"
 #include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "ssh/SSHSafetyConfirmationPolicy.h"
@@ -41,9 +43,26 @@ bool TerminalHostController::isSafetyQuestionPlace() const
     // A full-screen program reads keys, not command lines.
     if (m_terminalView->emulator().screen().isAlternateScreen())
         return false;
-    // Through ssh the remote shell cannot be seen: every line counts. Locally only the
-    // shell's own line editor runs commands.
-    return (m_session && m_session->launchConfiguration().isSsh()) || isShellAtPrompt();
+    // Through ssh the remote shell cannot be seen: every line counts.
+    if ((m_session && m_session->launchConfiguration().isSsh()) || isShellAtPrompt())
+        return true;
+    // Another shell, or a login into one, may have the terminal now (a nested bash, su,
+    // sudo -i, an ssh typed at the prompt): its command line counts as much as the tab's own.
+    const terminal::PseudoTerminal &pty = m_terminalView->pseudoTerminal();
+    const qint64 foreground = pty.foregroundProcessGroup();
+    const auto modes = pty.terminalModes();
+    if (foreground <= 0 || !modes)
+        return false;
+    ForegroundCommandLine::Program program{ProcessInfo::name(foreground), ProcessInfo::arguments(foreground), {}};
+    if (ForegroundCommandLine::switchesUser(program.name)) {
+        for (const qint64 process : ProcessInfo::descendants(foreground, ForegroundCommandLine::relayDepth)) {
+            if (ForegroundCommandLine::isShellName(ProcessInfo::name(process))) {
+                program.relayedForeground = ProcessInfo::name(ProcessInfo::terminalForegroundGroup(process));
+                break;
+            }
+        }
+    }
+    return ForegroundCommandLine::readsCommandLine(program, modes->canonical, modes->echo);
 }
 
 bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool echoEnabled)
@@ -59,13 +78,11 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
         return true;
 
     QPointer<TerminalHostController> self(this);
+    // The markers that frame a paste for the shell are no part of it: neither lines of it nor
+    // text of the command it submits.
+    const QByteArray sent = SafetyInputAnalyzer::withoutPasteMarkers(bytes);
     if (pasteCheck) {
-        std::optional<QString> text = strictUtf8(bytes);
-        // The markers that frame a paste for the shell are not lines of it.
-        if (text) {
-            text->remove(QStringLiteral("\x1b[200~"));
-            text->remove(QStringLiteral("\x1b[201~"));
-        }
+        const std::optional<QString> text = strictUtf8(sent);
         if (text && SafetyInputAnalyzer::isMultilinePaste(*text)) {
             if (!confirmMultilinePaste(*text))
                 return false;
@@ -76,7 +93,7 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     }
     if (!commandCheck)
         return true;
-    const std::optional<QString> line = submittedSafetyLine(bytes);
+    const std::optional<QString> line = submittedSafetyLine(sent);
     if (!line)
         return true;
     const std::optional<SafetyDangerousCommandRule> rule =
@@ -165,18 +182,21 @@ std::optional<QString> TerminalHostController::screenLineBeingEdited() const
 
 void TerminalHostController::noteSafetyInput(const QByteArray &bytes, bool echoEnabled)
 {
-    const bool lineWasEmpty = m_pendingSafetyInputBytes.isEmpty();
-    if (lineWasEmpty) {
+    if (!m_safetyLineStart) {
         // Typing starts a line here: the screen holds it from this cell on.
         const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
         m_safetyLineStart = std::pair<quint64, int>(screen.linesScrolledOff() + quint64(screen.cursor().row),
                                                     screen.cursor().column);
         m_pendingSafetyInputEdited = false;
     }
-    m_pendingSafetyInputEdited = m_pendingSafetyInputEdited || editsLineOutOfSight(bytes);
+    m_pendingSafetyInputEdited = m_pendingSafetyInputEdited
+                                 || editsLineOutOfSight(SafetyInputAnalyzer::withoutPasteMarkers(bytes));
     m_pendingSafetyInputBytes = SafetyInputAnalyzer::accumulatePendingInput(m_pendingSafetyInputBytes, bytes, echoEnabled,
                                                                             maxPendingSafetyInputBytes);
-    if (m_pendingSafetyInputBytes.isEmpty())
+    // Erased back to its start, the line is still edited where it began: the screen may not
+    // show the erasing yet, so the cursor is no guide to where the next text goes.
+    const bool erasing = echoEnabled && !bytes.isEmpty() && (bytes.back() == '\x7f' || bytes.back() == '\x08');
+    if (m_pendingSafetyInputBytes.isEmpty() && !erasing)
         m_safetyLineStart.reset();
 }
 

@@ -25,7 +25,11 @@ TEST(SafetyInputAnalyzer, TheLineBufferFollowsTypedBytes)
         {"git", "\x1b[A", true, "git[A"},              // only the ESC of a key sequence is dropped
         {"a", "\tb\x01\x1f", true, "a\tb"},            // Tab kept, other controls ignored
         {"secret", "more", false, ""},                 // echo off: nothing is kept
-        {"", "\xc3\xa9\x7f", true, "\xc3"},            // bytes, not characters
+        {"", "\xc3\xa9\x7f", true, ""},                 // a whole character, as the line editor deletes it
+        {"ab", "e\xcc\x81\x08", true, "ab"},             // with its combining accent
+        {"x", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\x7f", true, "x"},  // a flag of two code points
+        {"\xff\xfe", "\x7f", true, "\xff"},             // bytes that are no UTF-8 go one by one
+        {"ls", "\x1b[200~ -l\x1b[201~", true, "ls -l"},  // paste markers are not typed text
     };
     for (const Case &c : cases)
         EXPECT_EQ(accumulatePendingInput(c.pending, c.bytes, c.echo, 8192), QByteArray(c.expected))
@@ -42,6 +46,11 @@ TEST(SafetyInputAnalyzer, TheSubmittedLineEndsAtTheFirstLineEnd)
     EXPECT_EQ(submittedLine("", "\r"), QString());
     EXPECT_EQ(submittedLine("git reset --hard", "x"), std::nullopt);
     EXPECT_EQ(submittedLine("\xff", "\r"), std::nullopt);
+    EXPECT_EQ(submittedLine("", "\x1b[200~rm -rf /x\r\x1b[201~"), QStringLiteral("rm -rf /x"));
+    EXPECT_EQ(withoutPasteMarkers("\x1b[200~a\nb\x1b[201~"), QByteArray("a\nb"));
+    // Long text before the last character does not change what Backspace removes.
+    const QByteArray typed(5000, 'a');
+    EXPECT_EQ(accumulatePendingInput(typed + "\xc3\xa9", "\x7f", true, 8192), typed);
 }
 
 TEST(SafetyInputAnalyzer, BuiltInRulesMatchTheNormalizedLine)

@@ -1,17 +1,22 @@
 // The input confirmations with real shells: a `git` shell function records whether it ran,
 // so a cancelled question must leave it unrun and an accepted one must run it.
 #include "HostedTab.h"
+#include "TestFiles.h"
 
 #include "LoopbackSSHServer.h"
 #include "host/views/SafetyConfirmationDialog.h"
+#include "platform/ProcessInfo.h"
 #include "preferences/L10n.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,6 +34,7 @@ public:
             if (!dialog || !dialog->isVisible())
                 return;
             messages.append(dialog->findChild<QLabel *>(QStringLiteral("safetyMessage"))->text());
+            previews.append(dialog->findChild<QPlainTextEdit *>(QStringLiteral("safetyPreview"))->toPlainText());
             styles.append(dialog->style());
             const char *button = accept ? "safetyAccept" : "safetyCancel";
             dialog->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
@@ -38,6 +44,7 @@ public:
 
     bool accept = false;
     QStringList messages;
+    QStringList previews;
     QList<SafetyConfirmationDialog::Style> styles;
 
 private:
@@ -156,7 +163,210 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     EXPECT_EQ(answers.messages.size(), 5) << answers.messages.join(QLatin1Char('|')).toStdString();
 }
 
+// The line editor deletes é whole on one Backspace; so does the line the check reads, which
+// stays UTF-8 and is still checked.
+TEST_P(SafetyShellTest, BackspaceRemovesAWholeCharacterAndTheLineIsStillChecked)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+    HostedTab tab(localShell(QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(gitFunction(record)));
+    QuestionAnswerer answers;
+
+    // A key that types é, as a keyboard with it sends it.
+    for (const QTest::KeyAction action : {QTest::Press, QTest::Release})
+        QTest::sendKeyEvent(action, tab.view(), Qt::Key_Eacute, QStringLiteral("é"), Qt::NoModifier);
+    tab.press(Qt::Key_Backspace);
+    tab.type(QStringLiteral("git reset --hard"));
+    tab.press(Qt::Key_Return);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.previews.first(), QStringLiteral("git reset --hard"));
+    EXPECT_TRUE(calls(record).isEmpty());
+}
+
+// A paste is checked and shown as the text that was pasted, without the markers that frame it
+// for the shell: a rule anchored at the start of the line sees the line's start.
+TEST_P(SafetyShellTest, APasteIsCheckedAndShownWithoutItsMarkers)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("deploy-calls"));
+    HostedTab tab(localShell(QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("deploy() { printf '%s\\n' \"$*\" >> '%1'; }").arg(record)));
+    ASSERT_TRUE(tab.view()->emulator().modes().bracketedPaste) << "the shell asks for marked pastes";
+    tab.settings.preferences.setCustomDangerousCommandRules(QStringLiteral("regex:^deploy\\b"));
+    QuestionAnswerer answers;
+
+    QApplication::clipboard()->setText(QStringLiteral("deploy prod\n"));
+    tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages.first().contains(QStringLiteral("regex:^deploy\\b")));
+    EXPECT_EQ(answers.previews.first(), QStringLiteral("deploy prod"));
+
+    QApplication::clipboard()->setText(QStringLiteral("echo one\necho two\n"));
+    tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(answers.previews.last(), QStringLiteral("echo one\necho two\n"));
+    // Both were cancelled: the shell got neither.
+    ASSERT_TRUE(tab.run(QStringLiteral("echo after")));
+    EXPECT_TRUE(calls(record).isEmpty());
+    EXPECT_FALSE(tab.view()->visibleText().contains(QStringLiteral("deploy prod")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, SafetyShellTest, ::testing::Values("bash", "zsh"));
+
+bool runsAsRootWithoutPassword()
+{
+    QProcess su;
+    su.start(QStringLiteral("su"), {QStringLiteral("-s"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("true"),
+                                    QStringLiteral("root")});
+    su.closeWriteChannel();
+    return su.waitForFinished(10000) && su.exitStatus() == QProcess::NormalExit && su.exitCode() == 0;
+}
+
+// A shell started from the tab's shell, or a login into one: the questions ask there too,
+// while it edits its command line, and not inside a program it runs.
+struct NestedCase {
+    const char *label;
+    const char *start;
+    // The program in front while the nested shell reads its command line.
+    const char *foreground;
+    // Defines `git` there to write its arguments to %1, then prints "nested-ready".
+    const char *prepare;
+    bool needsSu = false;
+};
+
+void PrintTo(const NestedCase &row, std::ostream *out) { *out << row.label; }
+
+class SafetyNestedShellTest : public ::testing::TestWithParam<NestedCase>
+{
+};
+
+// The program that reads what is typed: the one in front of the tab's terminal, or for a
+// relay with a terminal of its own (su --pty) the one in front there.
+QString programInFront(const HostedTab &tab)
+{
+    const qint64 front = tab.pty().foregroundProcessGroup();
+    if (ProcessInfo::name(front) != QLatin1String("su"))
+        return ProcessInfo::name(front);
+    for (const qint64 process : ProcessInfo::descendants(front, 3))
+        if (ProcessInfo::name(process) == QLatin1String("bash"))
+            return ProcessInfo::name(ProcessInfo::terminalForegroundGroup(process));
+    return {};
+}
+
+constexpr const char *posixGit = "git() { printf '%s\\n' \"$*\" >> '%1'; }; echo nested-ready";
+
+// Starts the program from the tab's shell, readies `git` there, and checks that a dangerous
+// command and a paste of two lines ask (a cancelled command does not run, a confirmed one does).
+void asksInNestedShell(HostedTab &tab, QuestionAnswerer &answers, const QString &start, const QString &foreground,
+                       const QString &prepare, const QString &record)
+{
+    tab.type(start);
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == foreground; }))
+        << tab.pty().foregroundProcessName().toStdString();
+    tab.type(prepare.arg(record));
+    tab.press(Qt::Key_Return);
+    // The output line, not the echo of the command; a shell without a line editor may have
+    // printed its prompt before it.
+    const auto shows = [&](const QString &text) {
+        const QStringList lines = tab.view()->visibleText().split(QLatin1Char('\n'));
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+            return line.trimmed().endsWith(text) && !line.contains(QLatin1String("echo"));
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("nested-ready")); })) << tab.view()->visibleText().toStdString();
+    ASSERT_TRUE(answers.messages.isEmpty());
+
+    tab.type(QStringLiteral("git reset --hard"));
+    tab.press(Qt::Key_Return);
+    ASSERT_EQ(answers.messages.size(), 1) << tab.view()->visibleText().toStdString();
+    EXPECT_TRUE(answers.messages.first().contains(L10n::string(QStringLiteral("safety.rule.git_reset"))));
+    answers.accept = true;
+    tab.press(Qt::Key_Return);
+    ASSERT_EQ(answers.messages.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return calls(record) == QStringLiteral("reset --hard\n"); })) << calls(record).toStdString();
+    answers.accept = false;
+
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == foreground; }));
+    QApplication::clipboard()->setText(QStringLiteral("git status\ngit log\n"));
+    tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(answers.messages.size(), 3);
+    EXPECT_TRUE(answers.messages.last().contains(L10n::format(QStringLiteral("safety.multiline.message"), 2)));
+}
+
+TEST_P(SafetyNestedShellTest, AsksInTheNestedShellButNotInsideItsPrograms)
+{
+    const NestedCase &row = GetParam();
+    if (row.needsSu && !runsAsRootWithoutPassword())
+        GTEST_SKIP() << "su asks for a password here";
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
+    QuestionAnswerer answers;
+    ASSERT_NO_FATAL_FAILURE(asksInNestedShell(tab, answers, QString::fromLatin1(row.start),
+                                              QString::fromLatin1(row.foreground), QString::fromLatin1(row.prepare),
+                                              record));
+
+    // A program the nested shell runs reads data, not commands.
+    tab.type(QStringLiteral("cat > typed.txt"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return programInFront(tab) == QLatin1String("cat"); }));
+    tab.type(QStringLiteral("git reset --hard"));
+    tab.press(Qt::Key_Return);
+    tab.press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return TestFiles::read(folder.filePath(QStringLiteral("typed.txt"))) == "git reset --hard\n"; }));
+    EXPECT_EQ(answers.messages.size(), 3);
+    EXPECT_EQ(calls(record), QStringLiteral("reset --hard\n"));
+
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String(row.foreground); }));
+    tab.type(QStringLiteral("exit"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(tab.waitForPrompt());
+}
+
+// An ssh typed at the local prompt relays to a remote shell that cannot be seen: its lines
+// count as an ssh tab's do.
+TEST(SafetySSHTypedInALocalTab, AsksInTheRemoteShell)
+{
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    QuestionAnswerer answers;
+    const QString ssh = QStringLiteral("ssh -F /dev/null -tt -p %1 -i %2 -o UserKnownHostsFile=%3 -o GlobalKnownHostsFile=/dev/null"
+                                       " -o StrictHostKeyChecking=yes -o BatchMode=yes %4@127.0.0.1 'exec bash --norc'")
+                            .arg(port)
+                            .arg(servers.clientKey(), servers.knownHosts(), LoopbackSSHServers::userName());
+    ASSERT_NO_FATAL_FAILURE(
+        asksInNestedShell(tab, answers, ssh, QStringLiteral("ssh"), QString::fromLatin1(posixGit), record));
+    tab.press(Qt::Key_U, Qt::ControlModifier);
+    tab.type(QStringLiteral("exit"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(tab.waitForPrompt());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SafetyNestedShellTest,
+    ::testing::Values(NestedCase{"bash", "bash --norc", "bash", posixGit},
+                      NestedCase{"zsh", "zsh -f", "zsh", posixGit},
+                      NestedCase{"fish", "fish --no-config", "fish",
+                                 "function git; printf '%s\\n' \"$argv\" >> '%1'; end; echo nested-ready"},
+                      NestedCase{"dash", "dash", "dash", posixGit},
+                      // The machine's own startup files are left out: they may take their time.
+                      NestedCase{"su", "su -s /bin/bash -c 'exec bash --norc'", "bash", posixGit, true},
+                      // su relays through a terminal of its own: it stays in front, its shell behind it.
+                      NestedCase{"su with its own terminal", "su --pty -s /bin/bash -c 'exec bash --norc'", "su",
+                                 posixGit, true}));
 
 // Input from automation passes the same questions as typing, and says when it was declined.
 TEST(SafetyCheckedInput, AutomationInputIsAskedAboutAndADeclineIsReported)

@@ -3,14 +3,17 @@
 #include "host/TerminalHostController.h"
 #include "host/TerminalStatusText.h"
 #include "host/ZModemLocalTool.h"
+#include "host/ZModemToolFailure.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/ZModemUploadPanel.h"
 #include "preferences/L10n.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
+#include "session/TerminalTypingRefusal.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -22,6 +25,15 @@ const QString uploadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_READY
 const QString uploadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_MISSING__");
 const QString downloadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_READY__");
 const QString downloadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_MISSING__");
+
+// The files of an upload as a person reads them: their names.
+QString fileNames(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &file : files)
+        names.append(QFileInfo(file).fileName());
+    return names.join(QStringLiteral(", "));
+}
 
 }  // namespace
 
@@ -70,6 +82,8 @@ TerminalZModemSupport::TerminalZModemSupport(TerminalHostController &host, Termi
 
 TerminalZModemSupport::~TerminalZModemSupport()
 {
+    // Held output has nowhere to go any more.
+    m_holdingShellOutput = false;
     dropAutomaticUploadSelection();
     // The bridge's thread ends before anything it posted here can be dropped with this object.
     dropActiveTransfer();
@@ -97,6 +111,32 @@ void TerminalZModemSupport::refuse(TerminalFileTransferKind kind, const QString 
     setStatus(TerminalFileTransferStatus::failed(kind, L10n::string(key)));
 }
 
+QString TerminalZModemSupport::notDone(TerminalFileTransferKind kind, const QString &subject, const QString &reason)
+{
+    return L10n::format(kind == TerminalFileTransferKind::upload ? QStringLiteral("file_transfer.error.upload_not_done")
+                                                                 : QStringLiteral("file_transfer.error.download_not_done"),
+                        subject, reason);
+}
+
+void TerminalZModemSupport::fail(TerminalFileTransferKind kind, const QString &subject, const QString &reason)
+{
+    setStatus(TerminalFileTransferStatus::failed(kind, subject.isEmpty() ? reason : notDone(kind, subject, reason)));
+}
+
+std::optional<QString> TerminalZModemSupport::typingRefusal() const
+{
+    // The probe is typed like a command: a program holding the terminal would read it as its
+    // input (into a file, as a password), so the same check as for every text typed for the
+    // user applies, and a password prompt of the terminal's own refuses it too.
+    if (m_session) {
+        if (const std::optional<TerminalTypingRefusal> refusal = m_session->typingRefusal(QString()))
+            return localizedDescription(*refusal);
+    }
+    if (m_host.isAwaitingSecretInput())
+        return L10n::string(QStringLiteral("file_transfer.error.secret_input"));
+    return std::nullopt;
+}
+
 void TerminalZModemSupport::showLines(const QStringList &lines)
 {
     QString text = QStringLiteral("\r\n");
@@ -110,18 +150,20 @@ void TerminalZModemSupport::showLines(const QStringList &lines)
 void TerminalZModemSupport::beginZModemUpload(const QStringList &files)
 {
     const auto kind = TerminalFileTransferKind::upload;
+    const QString subject = fileNames(files);
     if (m_host.hasActiveSessionTunnel())
-        return refuse(kind, QStringLiteral("session_tunnel.error.file_transfer_during_tunnel"));
+        return fail(kind, subject, L10n::string(QStringLiteral("session_tunnel.error.file_transfer_during_tunnel")));
     if (!isProcessAvailable())
-        return refuse(kind, QStringLiteral("file_transfer.error.process_unavailable"));
+        return fail(kind, subject, L10n::string(QStringLiteral("file_transfer.error.process_unavailable")));
     if (files.isEmpty())
         return refuse(kind, QStringLiteral("file_transfer.error.no_file"));
-    if (m_host.isShowingAlternateScreen())
-        return refuse(kind, QStringLiteral("file_transfer.error.full_screen_program"));
+    if (const std::optional<QString> refusal = typingRefusal())
+        return fail(kind, subject, *refusal);
     const std::optional<QString> tool = ZModemLocalTool::executablePath(QStringLiteral("sz"));
     if (!tool)
-        return reportMissingLocalZModemTool(kind, QStringLiteral("sz"));
+        return reportMissingLocalZModemTool(kind, subject, QStringLiteral("sz"));
     resetZModemTransferState();
+    m_subject = subject;
     QPointer<TerminalZModemSupport> self(this);
     startProbe(kind, uploadProbeCommand(), [self, path = *tool, files](const QByteArray &heldBytes) {
         if (self)
@@ -132,26 +174,28 @@ void TerminalZModemSupport::beginZModemUpload(const QStringList &files)
 void TerminalZModemSupport::beginZModemDownload(const QString &remotePath, const QString &destinationFile)
 {
     const auto kind = TerminalFileTransferKind::download;
-    if (m_host.hasActiveSessionTunnel())
-        return refuse(kind, QStringLiteral("session_tunnel.error.file_transfer_during_tunnel"));
-    if (!isProcessAvailable())
-        return refuse(kind, QStringLiteral("file_transfer.error.process_unavailable"));
     const QString path = remotePath.trimmed();
+    if (m_host.hasActiveSessionTunnel())
+        return fail(kind, path, L10n::string(QStringLiteral("session_tunnel.error.file_transfer_during_tunnel")));
+    if (!isProcessAvailable())
+        return fail(kind, path, L10n::string(QStringLiteral("file_transfer.error.process_unavailable")));
     if (path.isEmpty())
         return refuse(kind, QStringLiteral("file_transfer.error.no_remote_path"));
     // The path is typed into the remote shell: a control character in it would act there.
     if (!TerminalSession::isSafeToType(path))
-        return refuse(kind, QStringLiteral("file_transfer.error.remote_path_control"));
-    if (m_host.isShowingAlternateScreen())
-        return refuse(kind, QStringLiteral("file_transfer.error.full_screen_program"));
+        return fail(kind, TerminalStatusText::printable(path),
+                    L10n::string(QStringLiteral("file_transfer.error.remote_path_control")));
+    if (const std::optional<QString> refusal = typingRefusal())
+        return fail(kind, path, *refusal);
     const std::optional<QString> tool = ZModemLocalTool::executablePath(QStringLiteral("rz"));
     if (!tool)
-        return reportMissingLocalZModemTool(kind, QStringLiteral("rz"));
+        return reportMissingLocalZModemTool(kind, path, QStringLiteral("rz"));
     ZModemDownloadPlan::Error error;
     const std::optional<ZModemDownloadPlan> plan = ZModemDownloadPlan::make(path, destinationFile, &error);
     if (!plan)
-        return setStatus(TerminalFileTransferStatus::failed(kind, error.description));
+        return fail(kind, path, error.description);
     resetZModemTransferState();
+    m_subject = path;
     QPointer<TerminalZModemSupport> self(this);
     startProbe(kind, downloadProbeCommand(path), [self, tool = *tool, plan = *plan](const QByteArray &heldBytes) {
         if (self)
@@ -159,9 +203,10 @@ void TerminalZModemSupport::beginZModemDownload(const QString &remotePath, const
     });
 }
 
-void TerminalZModemSupport::reportMissingLocalZModemTool(TerminalFileTransferKind kind, const QString &tool)
+void TerminalZModemSupport::reportMissingLocalZModemTool(TerminalFileTransferKind kind, const QString &subject,
+                                                         const QString &tool)
 {
-    const QString reason = L10n::format(QStringLiteral("file_transfer.error.local_tool_missing"), tool);
+    const QString reason = notDone(kind, subject, L10n::format(QStringLiteral("file_transfer.error.local_tool_missing"), tool));
     setStatus(TerminalFileTransferStatus::failed(kind, reason));
     showLines({reason, L10n::string(QStringLiteral("file_transfer.local_install"))});
 }
@@ -186,7 +231,7 @@ void TerminalZModemSupport::handleZModemProbeTimeout(const QUuid &id)
         return;
     const TerminalFileTransferKind kind = m_pendingZModemProbe->kind();
     m_pendingZModemProbe.reset();
-    refuse(kind, QStringLiteral("file_transfer.error.remote_probe_timeout"));
+    fail(kind, m_subject, L10n::string(QStringLiteral("file_transfer.error.remote_probe_timeout")));
 }
 
 void TerminalZModemSupport::handleProbeVerdict(const PendingZModemProbe::Result &result)
@@ -197,8 +242,9 @@ void TerminalZModemSupport::handleProbeVerdict(const PendingZModemProbe::Result 
         return;
     }
     const bool upload = probe->kind() == TerminalFileTransferKind::upload;
-    const QString reason = L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"),
-                                        upload ? QStringLiteral("rz") : QStringLiteral("sz"));
+    const QString reason = notDone(probe->kind(), m_subject,
+                                   L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"),
+                                                upload ? QStringLiteral("rz") : QStringLiteral("sz")));
     setStatus(TerminalFileTransferStatus::failed(probe->kind(), reason));
     showLines({reason, L10n::string(QStringLiteral("file_transfer.remote_install"))});
 }
@@ -246,30 +292,41 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
         tool, arguments, plan ? std::optional(plan->temporaryDirectory()) : std::nullopt, idleTimeoutSeconds,
         std::move(callbacks), &error);
     if (!bridge) {
-        setStatus(TerminalFileTransferStatus::failed(
-            kind, L10n::format(QStringLiteral("file_transfer.error.launch_failed"), tool, error)));
+        fail(kind, m_subject, L10n::format(QStringLiteral("file_transfer.error.launch_failed"), tool, error));
         return;
     }
     m_activeZModemTransfer = std::move(bridge);
     m_activeZModemTransferToken = token;
     m_activeDownloadPlan = plan;
     m_progressMailbox = mailbox;
+    m_sessionEnd.emplace(kind);
     setStatus(TerminalFileTransferStatus::transferring(kind, std::nullopt));
     if (!heldBytes.isEmpty())
         m_activeZModemTransfer->writeRemoteBytes(heldBytes);
 }
 
-void TerminalZModemSupport::forwardZModemOutput(const QUuid &token, const QByteArray &bytes)
+void TerminalZModemSupport::forwardZModemOutput(const QUuid &token, const QByteArray &output)
 {
     // Once a transfer was cancelled, stalled or replaced, only its abort sequence goes on: the
     // far side stops reading at the abort, so anything after it (or still on its way here)
     // would land in the remote shell's command line as typed input.
     const bool current = m_activeZModemTransferToken == token && m_activeZModemTransfer
                          && m_activeZModemTransfer->endReason() == ZModemBridgeEndReason::none;
-    if (!current && bytes != ZModemBridgeProcess::abortSequence()) {
+    if (!current && output != ZModemBridgeProcess::abortSequence()) {
         if (m_activeZModemTransferToken == token && m_activeZModemTransfer)
-            m_activeZModemTransfer->acknowledgeOutput(bytes.size());
+            m_activeZModemTransfer->acknowledgeOutput(output.size());
         return;
+    }
+    QByteArray bytes = output;
+    // The same holds for what the tool says after the session's last word.
+    if (current && m_sessionEnd) {
+        const qsizetype session = m_sessionEnd->localSessionBytes(bytes);
+        if (session < bytes.size()) {
+            m_activeZModemTransfer->acknowledgeOutput(bytes.size() - session);
+            bytes.truncate(session);
+        }
+        if (bytes.isEmpty())
+            return;
     }
     // Straight to the process: the input gate holds every byte back while a transfer runs.
     if (isProcessAvailable()) {
@@ -311,20 +368,25 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
                                                  const std::optional<ZModemDownloadPlan> &plan)
 {
     const std::optional<QUuid> token = std::exchange(m_activeZModemTransferToken, std::nullopt);
-    m_activeZModemTransfer.reset();
+    const std::unique_ptr<ZModemBridgeProcess> bridge = std::move(m_activeZModemTransfer);
     m_activeDownloadPlan.reset();
     m_progressMailbox.reset();
+    // What the remote side said that could not be told apart yet is the shell's now.
+    if (m_sessionEnd) {
+        m_holdingShellOutput = true;
+        holdShellOutput(m_sessionEnd->takePendingRemote());
+        m_sessionEnd.reset();
+    }
     std::optional<QString> failure;
     if (reason == ZModemBridgeEndReason::userCancelled)
         failure = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
     else if (reason == ZModemBridgeEndReason::timedOut)
-        failure = L10n::format(QStringLiteral("file_transfer.error.stalled"), int(idleTimeoutSeconds));
+        failure = notDone(kind, m_subject, L10n::format(QStringLiteral("file_transfer.error.stalled"), int(idleTimeoutSeconds)));
     if (failure) {
         setStatus(TerminalFileTransferStatus::failed(kind, *failure));
         showLines({*failure});
     } else if (exitStatus != 0) {
-        setStatus(TerminalFileTransferStatus::failed(
-            kind, L10n::format(QStringLiteral("file_transfer.error.local_exit"), exitStatus)));
+        fail(kind, m_subject, ZModemToolFailure::reason(bridge->toolMessages(), exitStatus));
     } else if (plan) {
         // A large file may have to be copied to another file system: that happens off this
         // thread, and the transfer completes when the file is in place.
@@ -337,29 +399,31 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
     }
     if (plan)
         plan->removeTemporaryDirectory();
+    releaseHeldShellOutput();
 }
 
 void TerminalZModemSupport::finishDownload(const QUuid &token, const ZModemDownloadPlan &plan)
 {
     QPointer<TerminalZModemSupport> self(this);
-    QThreadPool::globalInstance()->start([self, token, plan] {
+    QThreadPool::globalInstance()->start([self, token, plan, subject = m_subject] {
         ZModemDownloadPlan::Error error;
         const bool moved = plan.moveIntoDestination(&error);
         plan.removeTemporaryDirectory();
         // `self` is only handed on here; it is read on the main thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, token, moved, error] {
+            [self, token, moved, error, subject] {
                 if (!self || self->m_finishingDownloadToken != token)
                     return;
                 self->m_finishingDownloadToken.reset();
                 const auto kind = TerminalFileTransferKind::download;
-                if (!moved) {
-                    self->setStatus(TerminalFileTransferStatus::failed(kind, error.description));
-                    return;
+                if (moved) {
+                    self->setStatus(TerminalFileTransferStatus::completed(kind));
+                    self->showLines({L10n::string(QStringLiteral("file_transfer.download.completed"))});
+                } else {
+                    self->fail(kind, subject, error.description);
                 }
-                self->setStatus(TerminalFileTransferStatus::completed(kind));
-                self->showLines({L10n::string(QStringLiteral("file_transfer.download.completed"))});
+                self->releaseHeldShellOutput();
             },
             Qt::QueuedConnection);
     });
@@ -383,6 +447,8 @@ void TerminalZModemSupport::cancelFileTransfer()
 
 void TerminalZModemSupport::resetZModemTransferState()
 {
+    releaseHeldShellOutput();
+    m_sessionEnd.reset();
     m_pendingZModemProbe.reset();
     dropAutomaticUploadSelection();
     m_activeZModemTransferToken.reset();
@@ -404,11 +470,14 @@ void TerminalZModemSupport::processEnded()
     else if (m_isAwaitingAutomaticUploadSelection)
         // The panel closes: the remote side it would have answered is gone.
         kind = TerminalFileTransferKind::upload;
-    if (!m_pendingZModemProbe && !m_activeZModemTransfer && !m_isAwaitingAutomaticUploadSelection)
+    if (!m_pendingZModemProbe && !m_activeZModemTransfer && !m_isAwaitingAutomaticUploadSelection) {
+        releaseHeldShellOutput();
         return;
+    }
+    const QString subject = m_subject;
     resetZModemTransferState();
     if (kind)
-        refuse(*kind, QStringLiteral("file_transfer.error.process_unavailable"));
+        fail(*kind, subject, L10n::string(QStringLiteral("file_transfer.error.process_unavailable")));
 }
 
 // ---- The input and output gates ----
@@ -435,8 +504,22 @@ std::optional<bool> TerminalZModemSupport::filterInput(const QByteArray &bytes)
 
 bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
 {
+    if (m_holdingShellOutput) {
+        holdShellOutput(bytes);
+        return true;
+    }
+    // The shell's, shown at once since more of it came than could be held.
+    if (m_sessionEnd && m_sessionEnd->hasRemoteEnded())
+        return false;
     if (m_activeZModemTransfer) {
-        m_activeZModemTransfer->writeRemoteBytes(bytes);
+        const ZModemSessionEnd::Split split = m_sessionEnd->takeRemote(bytes);
+        m_activeZModemTransfer->writeRemoteBytes(split.session);
+        if (m_sessionEnd->hasRemoteEnded()) {
+            // The remote tool is gone: the local one has all it will get, and the rest is the shell's.
+            m_activeZModemTransfer->finishRemoteInput();
+            m_holdingShellOutput = true;
+            holdShellOutput(split.shell);
+        }
         return true;
     }
     if (m_isAwaitingAutomaticUploadSelection) {
@@ -459,12 +542,28 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
     return false;
 }
 
+void TerminalZModemSupport::holdShellOutput(QByteArrayView bytes)
+{
+    m_heldShellOutput.append(bytes);
+    if (m_heldShellOutput.size() > maxHeldShellOutputBytes)
+        releaseHeldShellOutput();
+}
+
+void TerminalZModemSupport::releaseHeldShellOutput()
+{
+    m_holdingShellOutput = false;
+    // Shown the ordinary way, so the session reads the shell's reports in it too.
+    if (const QByteArray held = std::exchange(m_heldShellOutput, QByteArray()); !held.isEmpty())
+        view()->receive(held);
+}
+
 // ---- The upload a remote `rz` asked for ----
 
 void TerminalZModemSupport::beginAutomaticZModemUpload(const QByteArray &heldBytes)
 {
     m_isAwaitingAutomaticUploadSelection = true;
     m_automaticUploadRemoteBytes = heldBytes;
+    m_subject.clear();
     const quint64 selection = ++m_automaticUploadSelection;
     setStatus(TerminalFileTransferStatus::checking(TerminalFileTransferKind::upload));
     QTimer::singleShot(0, this, [this, selection] { presentAutomaticUploadPanel(selection); });
@@ -497,6 +596,7 @@ void TerminalZModemSupport::presentAutomaticUploadPanel(quint64 selection)
         }
         const QByteArray heldBytes = m_automaticUploadRemoteBytes;
         dropAutomaticUploadSelection();
+        m_subject = fileNames(files);
         startZModemUploadTransfer(tool, files, heldBytes);
     });
     panel->open();

@@ -4,6 +4,7 @@
 #include "host/PendingZModemProbe.h"
 #include "host/ZModemBridgeProcess.h"
 #include "host/ZModemDownloadPlan.h"
+#include "host/ZModemSessionEnd.h"
 #include "session/TerminalFileTransferStatus.h"
 
 #include <QByteArray>
@@ -30,6 +31,11 @@ class TerminalSession;
 // file-transfer status. Main thread only; the tool's I/O runs on the bridge's thread.
 //
 // At most one of a pending probe, an awaited upload selection and a running transfer exists.
+//
+// The end of a transfer gives the terminal back to the shell cleanly: once the remote tool has
+// said its last word, nothing more of the local tool reaches the remote side (a repeat of its
+// closing header would land in the shell as typed text), and what the remote side writes from
+// then on (the shell's prompt) is held until the outcome is written, then shown after it.
 class TerminalZModemSupport : public QObject
 {
     Q_OBJECT
@@ -41,6 +47,9 @@ public:
     // past this only the newest bytes are kept (a waiting `rz` only repeats its short header,
     // and the local `sz` starts the exchange afresh anyway).
     static constexpr qsizetype maxAutomaticUploadRemoteBytes = 65536;
+    // The shell's output held for the outcome line; a shell that writes more than this meanwhile
+    // is shown at once (the outcome then follows it).
+    static constexpr qsizetype maxHeldShellOutputBytes = 65536;
 
     static QString uploadProbeCommand();
     static QString downloadProbeCommand(const QString &remotePath);
@@ -76,11 +85,16 @@ private:
 
     void setStatus(const TerminalFileTransferStatus &status);
     void refuse(TerminalFileTransferKind kind, const QString &key);
+    // Fails the transfer of the named file or files, saying why in words.
+    void fail(TerminalFileTransferKind kind, const QString &subject, const QString &reason);
+    static QString notDone(TerminalFileTransferKind kind, const QString &subject, const QString &reason);
+    // Why nothing may be typed into the tab now (a program holds it, a password is asked for).
+    std::optional<QString> typingRefusal() const;
     void showLines(const QStringList &lines);
     FocusableTerminalView *view() const;
     bool isProcessAvailable() const;
 
-    void reportMissingLocalZModemTool(TerminalFileTransferKind kind, const QString &tool);
+    void reportMissingLocalZModemTool(TerminalFileTransferKind kind, const QString &subject, const QString &tool);
     void startProbe(TerminalFileTransferKind kind, const QString &command,
                     std::function<void(const QByteArray &)> startLocalTransfer);
     void handleZModemProbeTimeout(const QUuid &id);
@@ -104,16 +118,24 @@ private:
     void dropAutomaticUploadSelection();
     // Ends the running tool without a report and removes its staging folder.
     void dropActiveTransfer();
+    // The shell's output after the remote tool ended: kept until the outcome is written.
+    void holdShellOutput(QByteArrayView bytes);
+    void releaseHeldShellOutput();
 
     TerminalHostController &m_host;
     QPointer<TerminalSession> m_session;
 
+    // The file or files of the current transfer step, as the user named them.
+    QString m_subject;
     std::unique_ptr<PendingZModemProbe> m_pendingZModemProbe;
     std::unique_ptr<ZModemBridgeProcess> m_activeZModemTransfer;
     std::optional<QUuid> m_activeZModemTransferToken;
     // The staging folder of the running download, removed however the transfer ends.
     std::optional<ZModemDownloadPlan> m_activeDownloadPlan;
     std::shared_ptr<ProgressMailbox> m_progressMailbox;
+    std::optional<ZModemSessionEnd> m_sessionEnd;
+    bool m_holdingShellOutput = false;
+    QByteArray m_heldShellOutput;
     // A download whose file is being moved into place (off this thread); its token.
     std::optional<QUuid> m_finishingDownloadToken;
 

@@ -194,6 +194,22 @@ void ZModemBridgeProcess::writeRemoteBytes(const QByteArray &bytes)
     wake();
 }
 
+void ZModemBridgeProcess::finishRemoteInput()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_acceptingRemoteBytes = false;
+        m_closeInputWhenDrained = true;
+    }
+    wake();
+}
+
+QStringList ZModemBridgeProcess::toolMessages() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_toolMessages;
+}
+
 void ZModemBridgeProcess::cancel(ZModemBridgeEndReason reason)
 {
     {
@@ -305,6 +321,11 @@ void ZModemBridgeProcess::run()
         }
         if (inputEntry && inputEntry->revents)
             writeInput();
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_closeInputWhenDrained && m_pendingInput.empty())
+                closeFd(m_stdinFd);
+        }
         if (outputEntry && outputEntry->revents && !readOutput(unpaced))
             closeFd(m_stdoutFd);
         if (errorEntry && errorEntry->revents && !readErrors())
@@ -461,9 +482,15 @@ void ZModemBridgeProcess::finish(int waitStatus)
         m_pendingInput.clear();
         closeFd(m_stdinFd);
     }
-    // What the tool wrote before it ended comes before the end report.
+    // What the tool wrote before it ended comes before the end report, and so do its last words.
     if (m_stdoutFd >= 0)
         readOutput(true);
+    if (m_stderrFd >= 0)
+        readErrors();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_toolMessages = m_progressParser.messageLines();
+    }
     ZModemBridgeEndReason reason;
     {
         const std::lock_guard lock(m_mutex);

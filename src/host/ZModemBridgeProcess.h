@@ -61,6 +61,9 @@ public:
     // Queues bytes from the remote side for the tool, in order; never blocks. Dropped once
     // the transfer was cancelled or the tool's input failed.
     void writeRemoteBytes(const QByteArray &bytes);
+    // The remote side has said its last word: the bytes queued so far reach the tool, then its
+    // input ends, so it cannot wait for more.
+    void finishRemoteInput();
     // Ends the transfer from outside: the first reason given stays, the abort sequence goes
     // out through onOutput every time, and the tool is asked to end.
     void cancel(ZModemBridgeEndReason reason);
@@ -68,6 +71,9 @@ public:
     // The consumer took this many output bytes.
     void acknowledgeOutput(qint64 bytes);
     qint64 processId() const { return m_pid; }
+    // What the tool said on its standard error (its last lines, cleaned of terminal controls),
+    // complete once it has ended (before the end report).
+    QStringList toolMessages() const;
 
 private:
     ZModemBridgeProcess(double idleTimeoutSeconds, Callbacks callbacks);
@@ -103,6 +109,8 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_didFinish = false;
     bool m_acceptingRemoteBytes = true;
+    bool m_closeInputWhenDrained = false;
+    QStringList m_toolMessages;
     bool m_reaped = false;
     bool m_stopping = false;
     std::optional<std::chrono::steady_clock::time_point> m_terminateRequestedAt;

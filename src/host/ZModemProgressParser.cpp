@@ -7,6 +7,21 @@
 
 namespace {
 
+const QRegularExpression &lineBreaks()
+{
+    static const QRegularExpression expression(QStringLiteral("[\\r\\n]"));
+    return expression;
+}
+
+QString cleanedLine(QString line)
+{
+    static const QRegularExpression controlSequences(QStringLiteral("\\x1b\\[[0-9;?]*[ -/]*[@-~]"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    line.remove(controlSequences);
+    line.replace(blanks, QStringLiteral(" "));
+    return line.trimmed();
+}
+
 std::optional<QString> nameAfter(const QString &line, QLatin1StringView word)
 {
     if (!line.contains(word, Qt::CaseInsensitive))
@@ -22,6 +37,16 @@ std::optional<QString> nameAfter(const QString &line, QLatin1StringView word)
 }
 
 }  // namespace
+
+QStringList ZModemProgressParser::messageLines() const
+{
+    QStringList lines;
+    for (const QString &piece : m_bufferedText.split(lineBreaks())) {
+        if (QString line = cleanedLine(piece); !line.isEmpty())
+            lines.append(std::move(line));
+    }
+    return lines;
+}
 
 std::optional<QString> ZModemProgressParser::announcedFileName(const QString &statusLine)
 {
@@ -40,18 +65,12 @@ std::optional<TerminalFileTransferProgress> ZModemProgressParser::consume(const 
     if (m_bufferedText.size() > maxBufferedTextLength)
         m_bufferedText.remove(0, m_bufferedText.size() - maxBufferedTextLength);
 
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
-    static const QRegularExpression controlSequences(QStringLiteral("\\x1b\\[[0-9;?]*[ -/]*[@-~]"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     // The status line is the last piece that is not empty once cleaned, so the pieces are
     // cleaned from the end until one is found.
     std::optional<QString> statusLine;
-    const QStringList pieces = m_bufferedText.split(lineBreaks);
+    const QStringList pieces = m_bufferedText.split(lineBreaks());
     for (auto piece = pieces.crbegin(); piece != pieces.crend() && !statusLine; ++piece) {
-        QString cleaned = *piece;
-        cleaned.remove(controlSequences);
-        cleaned.replace(blanks, QStringLiteral(" "));
-        cleaned = cleaned.trimmed();
+        QString cleaned = cleanedLine(*piece);
         if (!cleaned.isEmpty())
             statusLine = cleaned;
     }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,8 @@ public:
 
     // The last path component after "Sending:" (else "Receiving:") in a status line.
     static std::optional<QString> announcedFileName(const QString &statusLine);
+    // The lines of the text kept, cleaned as status lines are, without empty ones.
+    QStringList messageLines() const;
 
 private:
     QString m_bufferedText;

@@ -4,10 +4,12 @@
 #include "LoopbackSSHServer.h"
 #include "TestFiles.h"
 
+#include "host/TerminalStatusText.h"
 #include "host/TerminalZModemSupport.h"
 #include "host/ZModemBridgeProcess.h"
 #include "host/ZModemDownloadPlan.h"
 #include "preferences/L10n.h"
+#include "session/TerminalTypingRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,15 @@ bool hasTools()
 }
 
 std::optional<TerminalFileTransferStatus> status(const HostedTab &tab) { return tab.session->fileTransferStatus(); }
+
+// The failure of a named transfer as the user reads it.
+TerminalFileTransferStatus notDone(TerminalFileTransferKind kind, const QString &subject, const QString &reason)
+{
+    return TerminalFileTransferStatus::failed(
+        kind, L10n::format(kind == TerminalFileTransferKind::upload ? QStringLiteral("file_transfer.error.upload_not_done")
+                                                                    : QStringLiteral("file_transfer.error.download_not_done"),
+                           subject, reason));
+}
 
 bool hasPhase(const HostedTab &tab, Phase phase)
 {
@@ -210,18 +221,22 @@ TEST_F(ZModemTab, AMissingRemoteToolFailsWithTheInstallHint)
     TestFiles::write(localPath(QStringLiteral("a.txt")), "a");
     tab->controller()->beginZModemUpload({localPath(QStringLiteral("a.txt"))});
     ASSERT_TRUE(waitForEnd(*tab));
-    EXPECT_EQ(*status(*tab),
-              TerminalFileTransferStatus::failed(
-                  Kind::upload, L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "rz")));
+    EXPECT_EQ(*status(*tab), notDone(Kind::upload, QStringLiteral("a.txt"),
+                                     L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "rz")));
     tab->controller()->beginZModemDownload(QStringLiteral("a.txt"), localPath(QStringLiteral("b.txt")));
     ASSERT_TRUE(waitForEnd(*tab));
-    EXPECT_EQ(status(*tab)->reason, L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "sz"));
+    EXPECT_EQ(*status(*tab), notDone(Kind::download, QStringLiteral("a.txt"),
+                                     L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "sz")));
     // Both reasons were written into the terminal, each with the install hint after it.
     EXPECT_TRUE(waitFor([&] {
         const QString screen = tab->controller()->visibleScreenText();
-        return screen.contains(L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "rz"))
-               && screen.contains(L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "sz"))
-               // The hint may wrap: its beginning stands on one line.
+        // Reasons and hints may wrap: their beginnings stand on one line.
+        return screen.contains(notDone(Kind::upload, QStringLiteral("a.txt"),
+                                       L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "rz"))
+                                   .reason->left(40))
+               && screen.contains(notDone(Kind::download, QStringLiteral("a.txt"),
+                                          L10n::format(QStringLiteral("file_transfer.error.remote_tool_missing"), "sz"))
+                                      .reason->left(40))
                && screen.count(L10n::string(QStringLiteral("file_transfer.remote_install")).left(20)) == 2;
     })) << describe(*tab).toStdString();
     // The probe's echo and marker lines stayed hidden.
@@ -229,17 +244,17 @@ TEST_F(ZModemTab, AMissingRemoteToolFailsWithTheInstallHint)
     EXPECT_FALSE(QFile::exists(localPath(QStringLiteral("b.txt"))));
 }
 
-// The program at the prompt echoes the probe as typed (the markers follow "\n" there, never a
-// line break): only a printed marker decides, so the probe waits and then times out.
+// The shell echoes the probe as typed (the markers follow "\n" there, never a line break) and
+// then hangs in it (its `command` only sleeps here): only a printed marker decides, so the
+// probe waits and then times out.
 TEST_F(ZModemTab, AnEchoedProbeIsNoVerdictAndTheProbeTimesOut)
 {
-    tab->type(QStringLiteral("cat"));
-    tab->press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessName() == QLatin1String("cat"); }));
+    ASSERT_TRUE(tab->run(QStringLiteral("command() { sleep 60; }")));
     tab->controller()->beginZModemDownload(QStringLiteral("x"), localPath(QStringLiteral("x")));
     ASSERT_TRUE(hasPhase(*tab, Phase::checkingRemote));
     ASSERT_TRUE(waitForEnd(*tab, TerminalZModemSupport::probeTimeoutMilliseconds + 30000));
-    EXPECT_EQ(status(*tab)->reason, L10n::string(QStringLiteral("file_transfer.error.remote_probe_timeout")));
+    EXPECT_EQ(*status(*tab), notDone(Kind::download, QStringLiteral("x"),
+                                     L10n::string(QStringLiteral("file_transfer.error.remote_probe_timeout"))));
     EXPECT_FALSE(tab->controller()->zmodem()->isProbePending());
     tab->press(Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(tab->waitForPrompt());
@@ -247,15 +262,35 @@ TEST_F(ZModemTab, AnEchoedProbeIsNoVerdictAndTheProbeTimesOut)
 
 TEST_F(ZModemTab, CtrlCWhileProbingCancelsAndReachesTheShell)
 {
-    tab->type(QStringLiteral("cat"));
-    tab->press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessName() == QLatin1String("cat"); }));
+    ASSERT_TRUE(tab->run(QStringLiteral("command() { sleep 60; }")));
     tab->controller()->beginZModemDownload(QStringLiteral("x"), localPath(QStringLiteral("x")));
+    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessName() == QLatin1String("sleep"); }));
     tab->press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
                                  Kind::download, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
-    // The Ctrl-C ended cat.
+    // The Ctrl-C ended the probe's command.
     ASSERT_TRUE(tab->waitForPrompt());
+}
+
+// A program that holds the terminal would read the probe as its own input: the transfer is
+// refused, naming the file and why, and the program gets only what the user types.
+TEST_F(ZModemTab, AProgramHoldingTheTerminalGetsNoProbe)
+{
+    tab->type(QStringLiteral("cat > sink.txt"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessName() == QLatin1String("cat"); }));
+    tab->controller()->beginZModemDownload(QStringLiteral("data.bin"), localPath(QStringLiteral("x")));
+    EXPECT_EQ(*status(*tab), notDone(Kind::download, QStringLiteral("data.bin"),
+                                     localizedDescription(TerminalTypingRefusal::commandRunning)));
+    tab->controller()->beginZModemUpload({localPath(QStringLiteral("one.txt")), localPath(QStringLiteral("two.txt"))});
+    EXPECT_EQ(*status(*tab), notDone(Kind::upload, QStringLiteral("one.txt, two.txt"),
+                                     localizedDescription(TerminalTypingRefusal::commandRunning)));
+    EXPECT_FALSE(tab->controller()->zmodem()->isProbePending());
+    tab->type(QStringLiteral("by hand"));
+    tab->press(Qt::Key_Return);
+    tab->press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(tab->waitForPrompt());
+    EXPECT_EQ(TestFiles::read(remotePath(QStringLiteral("sink.txt"))), "by hand\n");
 }
 
 // A large download, cancelled by the user while it runs, and one typed Ctrl-C: nothing typed
@@ -340,8 +375,8 @@ TEST_F(ZModemTab, TheShellsEndFailsAProbeAndClosesAnOpenPanel)
     EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
     // With the process gone, new transfers are refused.
     tab->controller()->beginZModemUpload({localPath(QStringLiteral("any"))});
-    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
-                                 Kind::upload, L10n::string(QStringLiteral("file_transfer.error.process_unavailable"))));
+    EXPECT_EQ(*status(*tab), notDone(Kind::upload, QStringLiteral("any"),
+                                     L10n::string(QStringLiteral("file_transfer.error.process_unavailable"))));
 }
 
 TEST_F(ZModemTab, RefusalsTypeNothing)
@@ -349,23 +384,24 @@ TEST_F(ZModemTab, RefusalsTypeNothing)
     const qsizetype blocksBefore = tab->session->commandBlocks().size();
     const struct {
         std::function<void()> begin;
-        Kind kind;
-        QString reason;
+        TerminalFileTransferStatus status;
     } cases[] = {
-        {[&] { tab->controller()->beginZModemUpload({}); }, Kind::upload,
-         L10n::string(QStringLiteral("file_transfer.error.no_file"))},
+        {[&] { tab->controller()->beginZModemUpload({}); },
+         TerminalFileTransferStatus::failed(Kind::upload, L10n::string(QStringLiteral("file_transfer.error.no_file")))},
         {[&] { tab->controller()->beginZModemDownload(QStringLiteral(" \n\t"), localPath(QStringLiteral("x"))); },
-         Kind::download, L10n::string(QStringLiteral("file_transfer.error.no_remote_path"))},
+         TerminalFileTransferStatus::failed(Kind::download, L10n::string(QStringLiteral("file_transfer.error.no_remote_path")))},
         {[&] { tab->controller()->beginZModemDownload(QStringLiteral("/"), localPath(QStringLiteral("x"))); },
-         Kind::download, L10n::string(QStringLiteral("file_transfer.error.remote_basename"))},
+         notDone(Kind::download, QStringLiteral("/"), L10n::string(QStringLiteral("file_transfer.error.remote_basename")))},
         {[&] { tab->controller()->beginZModemDownload(QStringLiteral("/home/user/.."), localPath(QStringLiteral("x"))); },
-         Kind::download, L10n::string(QStringLiteral("file_transfer.error.remote_basename"))},
+         notDone(Kind::download, QStringLiteral("/home/user/.."),
+                 L10n::string(QStringLiteral("file_transfer.error.remote_basename")))},
         {[&] { tab->controller()->beginZModemDownload(QStringLiteral("a\x1b[2Jb"), localPath(QStringLiteral("x"))); },
-         Kind::download, L10n::string(QStringLiteral("file_transfer.error.remote_path_control"))},
+         notDone(Kind::download, TerminalStatusText::printable(QStringLiteral("a\x1b[2Jb")),
+                 L10n::string(QStringLiteral("file_transfer.error.remote_path_control")))},
     };
     for (const auto &refusal : cases) {
         refusal.begin();
-        EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(refusal.kind, refusal.reason));
+        EXPECT_EQ(*status(*tab), refusal.status);
         EXPECT_FALSE(tab->controller()->zmodem()->isProbePending());
     }
     // Nothing was typed: the next command the shell reads is the next one typed.
@@ -439,9 +475,8 @@ TEST(ZModemTunnel, ATunnelIsRefusedWhileATransferIsUnderWay)
                       return std::unique_ptr<SessionTunnelBridging>();
                   });
     ASSERT_TRUE(tab.waitForPrompt());
-    tab.type(QStringLiteral("cat"));
-    tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("cat"); }));
+    // The probe's command hangs: its `command` only sleeps.
+    ASSERT_TRUE(tab.run(QStringLiteral("command() { sleep 60; }")));
     tab.controller()->beginZModemDownload(QStringLiteral("x"), QDir::temp().filePath(QStringLiteral("never")));
     ASSERT_TRUE(hasPhase(tab, Phase::checkingRemote));
     const SessionTunnelConfiguration configuration{QStringLiteral("db"), QStringLiteral("db.internal"), 5432, 15432};

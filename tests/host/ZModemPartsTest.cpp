@@ -7,6 +7,8 @@
 #include "host/ZModemDownloadPlan.h"
 #include "host/ZModemLocalTool.h"
 #include "host/ZModemProgressParser.h"
+#include "host/ZModemSessionEnd.h"
+#include "host/ZModemToolFailure.h"
 #include "preferences/L10n.h"
 
 #include "ScopedEnvironmentVariable.h"
@@ -125,6 +127,100 @@ TEST(ZModemProgressParser, ReadsTheNewestStatusLine)
               QStringLiteral("a:b.txt"));
     // Not UTF-8: read as Latin-1.
     EXPECT_EQ(ZModemProgressParser().consume("Sending: caf\xe9\n")->fileName, QStringLiteral("caf\u00e9"));
+}
+
+// A ZFIN hex header as lrzsz writes it, with its line end.
+const QByteArray finish = QByteArray("**\x18" "B0800000000022d\r\x8a");
+
+// Feeds the remote chunks one by one: what went to the local tool and what to the shell.
+std::pair<QByteArray, QByteArray> splitRemote(ZModemSessionEnd &end, const QList<QByteArray> &chunks)
+{
+    QByteArray session;
+    QByteArray shell;
+    for (const QByteArray &chunk : chunks) {
+        const ZModemSessionEnd::Split split = end.takeRemote(chunk);
+        session += split.session;
+        shell += split.shell;
+    }
+    return {session, shell};
+}
+
+TEST(ZModemSessionEnd, ADownloadsRemoteSideEndsAfterItsFinishAndClosingWords)
+{
+    const struct {
+        const char *label;
+        QList<QByteArray> chunks;
+        QByteArray session;
+        QByteArray shell;
+        bool ends;
+    } cases[] = {
+        {"over and out, then the prompt", {"data" + finish + "OOtw> "}, "data" + finish + "OO", "tw> ", true},
+        {"cut everywhere", {"da", "ta**\x18" "B08000", "00000022d\r", "\x8aO", "Otw", "> "},
+         "data" + finish + "OO", "tw> ", true},
+        // The "OO" lost on the way: the shell's first byte ends the session all the same.
+        {"no over and out", {"\r" + finish + finish, "\x1b[?2004htw> "}, "\r" + finish + finish, "\x1b[?2004htw> ", true},
+        {"a prompt starting with O", {finish + "OK> "}, finish, "OK> ", true},
+        // "OO" in file data, or a header whose check sum is wrong, is no end.
+        {"no valid finish", {"OO**\x18" "B0800000000ffff\r\x8aOO"}, "OO**\x18" "B0800000000ffff\r\x8aOO", "", false},
+        // Undecided at the chunk's end: kept back.
+        {"a header still coming", {finish + "**\x18" "B08"}, finish, "", false},
+    };
+    for (const auto &row : cases) {
+        ZModemSessionEnd end(TerminalFileTransferKind::download);
+        const auto [session, shell] = splitRemote(end, row.chunks);
+        EXPECT_EQ(session, row.session) << row.label;
+        EXPECT_EQ(shell, row.shell) << row.label;
+        EXPECT_EQ(end.hasRemoteEnded(), row.ends) << row.label;
+    }
+    ZModemSessionEnd end(TerminalFileTransferKind::download);
+    splitRemote(end, {finish + "O"});
+    EXPECT_EQ(end.takePendingRemote(), "O");
+}
+
+TEST(ZModemSessionEnd, ADownloadsLocalAnswerGoesOnceWithItsLineEnd)
+{
+    ZModemSessionEnd end(TerminalFileTransferKind::download);
+    const QByteArray readyToReceive = "**\x18" "B0100000023be50\r\x8a\x11";
+    EXPECT_EQ(end.localSessionBytes(readyToReceive), readyToReceive.size());
+    EXPECT_EQ(end.localSessionBytes(finish.left(9)), 9);
+    EXPECT_EQ(end.localSessionBytes(finish.mid(9) + finish), finish.size() - 9);
+    EXPECT_TRUE(end.hasLocalEnded());
+    EXPECT_EQ(end.localSessionBytes(finish), 0);
+}
+
+TEST(ZModemSessionEnd, AnUploadEndsOnceTheLocalOverAndOutIsOut)
+{
+    ZModemSessionEnd end(TerminalFileTransferKind::upload);
+    EXPECT_EQ(end.localSessionBytes("file data OO" + finish + "O"), 12 + finish.size() + 1);
+    EXPECT_EQ(end.takeRemote(finish).session, finish);
+    EXPECT_FALSE(end.hasRemoteEnded());
+    EXPECT_EQ(end.localSessionBytes("Olate"), 1);
+    EXPECT_TRUE(end.hasLocalEnded());
+    EXPECT_EQ(end.localSessionBytes("late"), 0);
+    // A repeat of the remote answer still goes to the tool; the prompt after it is the shell's.
+    const ZModemSessionEnd::Split split = end.takeRemote(finish + "tw> ");
+    EXPECT_EQ(split.session, finish);
+    EXPECT_EQ(split.shell, "tw> ");
+    EXPECT_TRUE(end.hasRemoteEnded());
+    EXPECT_EQ(end.takeRemote("more").shell, "more");
+}
+
+TEST(ZModemToolFailure, SaysWhatWentWrongInWords)
+{
+    const struct {
+        QStringList messages;
+        qint32 status;
+        QString reason;
+    } cases[] = {
+        {{"Receiving: ../data/x", "rz: Security Violation", "rz: caught signal -1; exiting"}, 127,
+         L10n::string(QStringLiteral("file_transfer.error.unsafe_remote_name"))},
+        {{"Sending: a.bin", "Bytes Sent: 1024/ 4096", "sz: cannot open a.bin: Permission denied"}, 1,
+         L10n::format(QStringLiteral("file_transfer.error.tool_said"), "cannot open a.bin: Permission denied", 1)},
+        {{"Receiving: x", "Bytes received: 10/ 20"}, 128, L10n::format(QStringLiteral("file_transfer.error.local_exit"), 128)},
+        {{}, 2, L10n::format(QStringLiteral("file_transfer.error.local_exit"), 2)},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(ZModemToolFailure::reason(row.messages, row.status), row.reason) << row.messages.join('|').toStdString();
 }
 
 TEST(ZModemDownloadPlan, TakesTheLastComponentOfTheRemotePath)

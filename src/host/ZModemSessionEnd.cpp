@@ -1,0 +1,194 @@
+#include "host/ZModemSessionEnd.h"
+
+#include <array>
+
+namespace {
+
+// ZPAD ZPAD ZDLE 'B', then the frame type, four header bytes and the CRC-16, each as two hex digits.
+constexpr QByteArrayView hexHeaderStart("**\x18"
+                                        "B");
+constexpr qsizetype hexDigits = 14;
+constexpr qsizetype hexHeaderLength = hexHeaderStart.size() + hexDigits;
+// Bytes that may stand before a hex header's end and still not make it complete.
+constexpr qsizetype headerLookback = hexHeaderLength - 1;
+constexpr quint8 finishFrameType = 8;
+constexpr QByteArrayView overAndOut("OO");
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// CRC-16 with the polynomial 0x1021 and no initial value, as ZMODEM hex headers carry it.
+quint16 headerCrc(const quint8 *bytes, int count)
+{
+    quint16 crc = 0;
+    for (int i = 0; i < count; ++i) {
+        crc ^= quint16(bytes[i]) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+// The frame type of a complete hex header starting at `data`, when its check sum holds.
+std::optional<quint8> headerType(QByteArrayView data)
+{
+    if (data.size() < hexHeaderLength || !data.startsWith(hexHeaderStart))
+        return std::nullopt;
+    std::array<quint8, hexDigits / 2> bytes{};
+    for (qsizetype i = 0; i < hexDigits; i += 2) {
+        const int high = hexValue(data.at(hexHeaderStart.size() + i));
+        const int low = hexValue(data.at(hexHeaderStart.size() + i + 1));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[std::size_t(i / 2)] = quint8(high << 4 | low);
+    }
+    if (headerCrc(bytes.data(), 5) != quint16(bytes[5] << 8 | bytes[6]))
+        return std::nullopt;
+    return bytes[0];
+}
+
+// Whether `data` (shorter than a header) may still become one.
+bool mayBecomeHeader(QByteArrayView data)
+{
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const bool fits = i < hexHeaderStart.size() ? data.at(i) == hexHeaderStart.at(i) : hexValue(data.at(i)) >= 0;
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// A header's line end (CR and LF, or LF with its high bit) and the XON some headers add.
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n' || c == '\x11' || static_cast<unsigned char>(c) == 0x8a;
+}
+
+}  // namespace
+
+ZModemSessionEnd::ZModemSessionEnd(TerminalFileTransferKind kind)
+    : m_kind(kind)
+{
+}
+
+std::optional<qsizetype> ZModemSessionEnd::findFinishHeader(QByteArrayView data, qsizetype from)
+{
+    for (qsizetype start = data.indexOf(hexHeaderStart, from); start >= 0;
+         start = data.indexOf(hexHeaderStart, start + 1)) {
+        if (start + hexHeaderLength > data.size())
+            return std::nullopt;
+        if (headerType(data.sliced(start)) == finishFrameType)
+            return start + hexHeaderLength;
+    }
+    return std::nullopt;
+}
+
+ZModemSessionEnd::Closing ZModemSessionEnd::closingWords(QByteArrayView data) const
+{
+    qsizetype i = 0;
+    while (i < data.size()) {
+        const QByteArrayView rest = data.sliced(i);
+        if (rest.at(0) == '*') {
+            if (rest.size() < hexHeaderLength)
+                return {i, !mayBecomeHeader(rest)};
+            if (!headerType(rest))
+                return {i, true};
+            i += hexHeaderLength;
+        } else if (isLineEnd(rest.at(0))) {
+            ++i;
+        } else if (m_kind == TerminalFileTransferKind::download && rest.at(0) == 'O') {
+            if (rest.size() < overAndOut.size())
+                return {i, false};
+            return rest.startsWith(overAndOut) ? Closing{i + overAndOut.size(), true} : Closing{i, true};
+        } else {
+            return {i, true};
+        }
+    }
+    return {i, false};
+}
+
+ZModemSessionEnd::Split ZModemSessionEnd::splitClosing(QByteArrayView data)
+{
+    const Closing closing = closingWords(data);
+    Split split;
+    split.session = data.first(closing.length).toByteArray();
+    if (closing.ended) {
+        m_remoteEnded = true;
+        split.shell = data.sliced(closing.length).toByteArray();
+    } else {
+        m_pendingRemote = data.sliced(closing.length).toByteArray();
+    }
+    return split;
+}
+
+ZModemSessionEnd::Split ZModemSessionEnd::takeRemote(QByteArrayView chunk)
+{
+    if (m_remoteEnded)
+        return {{}, chunk.toByteArray()};
+    if (m_kind == TerminalFileTransferKind::upload) {
+        // Until the local "OO" is out, the remote side is in the session.
+        if (!m_localEnded)
+            return {chunk.toByteArray(), {}};
+        return splitClosing(takePendingRemote() + chunk.toByteArray());
+    }
+    if (m_remoteFinishSeen)
+        return splitClosing(takePendingRemote() + chunk.toByteArray());
+    const QByteArray data = m_remoteLookback + chunk.toByteArray();
+    const std::optional<qsizetype> end = findFinishHeader(data);
+    if (!end) {
+        m_remoteLookback = data.right(headerLookback);
+        return {chunk.toByteArray(), {}};
+    }
+    m_remoteFinishSeen = true;
+    m_remoteLookback.clear();
+    const qsizetype inChunk = *end - (data.size() - chunk.size());
+    Split split = splitClosing(chunk.sliced(inChunk));
+    split.session.prepend(chunk.first(inChunk).toByteArray());
+    return split;
+}
+
+qsizetype ZModemSessionEnd::localSessionBytes(QByteArrayView chunk)
+{
+    if (m_localEnded)
+        return 0;
+    qsizetype index = 0;
+    if (!m_localFinishSeen) {
+        const QByteArray data = m_localLookback + chunk.toByteArray();
+        const std::optional<qsizetype> end = findFinishHeader(data);
+        if (!end) {
+            m_localLookback = data.right(headerLookback);
+            return chunk.size();
+        }
+        m_localFinishSeen = true;
+        m_localLookback.clear();
+        index = *end - (data.size() - chunk.size());
+    }
+    if (m_kind == TerminalFileTransferKind::upload) {
+        // The sender's last word is its "OO" after the receiver's answer.
+        const QByteArray data = m_localLookback + chunk.sliced(index).toByteArray();
+        const qsizetype found = data.indexOf(overAndOut);
+        if (found < 0) {
+            m_localLookback = data.right(1);
+            return chunk.size();
+        }
+        m_localEnded = true;
+        return index + found + overAndOut.size() - (data.size() - (chunk.size() - index));
+    }
+    // The receiver's answer goes with its line end; nothing after it.
+    while (index < chunk.size() && m_localLineEndBytes < 2 && isLineEnd(chunk.at(index)) && chunk.at(index) != '\x11') {
+        ++index;
+        ++m_localLineEndBytes;
+    }
+    if (index == chunk.size() && m_localLineEndBytes < 2)
+        return chunk.size();
+    m_localEnded = true;
+    return index;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "session/TerminalFileTransferKind.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// Follows the two byte streams of a running transfer to the close of its ZMODEM session, so
+// the tab's shell gets the terminal back cleanly. The sender closes the session with a ZFIN
+// header, the receiver answers with one, and the sender says "OO" (over and out) and ends:
+// - download (the remote side sends): once the remote ZFIN has come, what follows from the
+//   remote side is only its repeats, line ends and the "OO", until the first byte of anything
+//   else: the shell's output, the remote tool having ended. (The "OO" itself may never come:
+//   the remote tool flushes its terminal as it ends and may take it along.) The local receiver
+//   has said all it has to once its ZFIN answer is out: it would repeat it while it waits for
+//   the "OO", and the shell would read the repeats as typed text.
+// - upload (the local side sends): the local "OO" is the session's last word; what the remote
+//   side says after it, past any repeat of its ZFIN answer, is the shell's.
+// Only a hex header whose check sum holds counts, so file data never ends a session by chance.
+class ZModemSessionEnd
+{
+public:
+    // A chunk from the remote side, split: the leading part for the local tool, the rest the
+    // shell's. Bytes that cannot be told yet (a header or an "OO" cut by the chunk's end) are
+    // kept back and come with a later chunk.
+    struct Split {
+        QByteArray session;
+        QByteArray shell;
+    };
+
+    explicit ZModemSessionEnd(TerminalFileTransferKind kind);
+
+    Split takeRemote(QByteArrayView chunk);
+    // Of a chunk the local tool wrote, how many leading bytes may still go to the remote side.
+    // Call it for the bytes that really go out, in order.
+    qsizetype localSessionBytes(QByteArrayView chunk);
+    // The remote bytes kept back undecided; they are the shell's once the transfer is over.
+    QByteArray takePendingRemote() { return std::exchange(m_pendingRemote, QByteArray()); }
+
+    bool hasRemoteEnded() const { return m_remoteEnded; }
+    bool hasLocalEnded() const { return m_localEnded; }
+
+    // Where the first ZFIN hex header in `data` that starts at or after `from` ends (the index
+    // after its check sum); none when there is none, or when one may still be completing at
+    // the end of the data.
+    static std::optional<qsizetype> findFinishHeader(QByteArrayView data, qsizetype from = 0);
+
+private:
+    // The remote side's closing words after its session: how far they go in `data`, and
+    // whether something else follows (or the data ends undecided).
+    struct Closing {
+        qsizetype length = 0;
+        bool ended = false;
+    };
+    Closing closingWords(QByteArrayView data) const;
+    // The remote bytes after the session's close began: its closing words go to the tool, the
+    // rest to the shell.
+    Split splitClosing(QByteArrayView data);
+
+    TerminalFileTransferKind m_kind;
+    // Already passed on, kept to find a header cut by a chunk's end.
+    QByteArray m_remoteLookback;
+    QByteArray m_localLookback;
+    QByteArray m_pendingRemote;
+    bool m_remoteFinishSeen = false;
+    bool m_localFinishSeen = false;
+    int m_localLineEndBytes = 0;
+    bool m_remoteEnded = false;
+    bool m_localEnded = false;
+};

@@ -193,10 +193,10 @@ protected:
         return at >= 0 && screen.indexOf(prompt.trimmed(), at) > at;
     }
 
-    // Ten rounds of a download and an upload, each followed by a typed command.
-    void transferTenTimes(TerminalSession *tab)
+    // Rounds of a download and an upload, each followed by a typed command.
+    void transferInRounds(TerminalSession *tab, int rounds)
     {
-        for (int round = 1; round <= 10; ++round) {
+        for (int round = 1; round <= rounds; ++round) {
             SCOPED_TRACE(round);
             // Sizes from a few bytes to some hundred kilobytes, so the end of a session meets
             // many kinds of chunk boundary.
@@ -253,10 +253,11 @@ TEST_F(FileTransferLiveTest, TenDownloadsAndUploadsInALocalTabLeaveTheShellClean
     TerminalSession *tab = workspace().tabs().value(0);
     ASSERT_TRUE(waitFor([&] { return atPrompt(tab); }));
     ASSERT_TRUE(prepareShell(tab));
-    transferTenTimes(tab);
+    transferInRounds(tab, 10);
 }
 
-TEST_F(FileTransferLiveTest, TenDownloadsAndUploadsThroughSSHLeaveTheRemoteShellClean)
+// Each transfer through ssh takes some seconds to start: fewer rounds keep the test in its time.
+TEST_F(FileTransferLiveTest, DownloadsAndUploadsThroughSSHLeaveTheRemoteShellClean)
 {
     if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
         GTEST_SKIP() << "sshd is not installed";
@@ -269,7 +270,7 @@ TEST_F(FileTransferLiveTest, TenDownloadsAndUploadsThroughSSHLeaveTheRemoteShell
     ASSERT_TRUE(waitFor([&] { return tab->currentDirectory().has_value() && hostOf(tab) && !hostOf(tab)->isTypingStartupText(); }))
         << screenOf(tab).toStdString();
     ASSERT_TRUE(prepareShell(tab));
-    transferTenTimes(tab);
+    transferInRounds(tab, 4);
 }
 
 // A program reading the terminal gets nothing typed into it: the download is refused, naming

@@ -119,7 +119,7 @@ TEST_F(CommandInspectorViewTest, TheSearchKeyTheMenuAndTheSidebarButtonOpenAndCl
     EXPECT_FALSE(content()->rightPanel());
     ASSERT_TRUE(chooseFromMenu("Tab", "Search Commands"));
     ASSERT_NE(inspector(), nullptr) << "Tab > Search Commands";
-    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_TRUE(waitFor([this] { return inspector()->isVisible(); }));
     EXPECT_TRUE(waitFor([this] { return inspector()->searchField()->hasFocus(); }));
     ASSERT_TRUE(chooseFromMenu("Tab", "Search Commands"));
     EXPECT_EQ(inspector(), nullptr) << "the entry toggles, as the key does";

@@ -126,6 +126,9 @@ protected:
             const QRect place = menu->actionGeometry(action);
             if (action->text() != entryTitle || !action->isVisible() || !action->isEnabled() || place.isEmpty())
                 continue;
+            // A menu takes no click where the pointer has not moved since it opened, as
+            // a user's pointer always has: move onto the entry first.
+            QTest::mouseMove(menu, place.center());
             QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
             return waitFor([menu] { return !menu->isVisible(); });
         }

@@ -104,8 +104,9 @@ TEST(StringTable, HoldsOnlyNonEmptyTextsUnderDottedKeys)
             const QString one = forms.value("one").toString();
             const QString other = forms.value("other").toString();
             EXPECT_FALSE(one.isEmpty() || other.isEmpty()) << it.key().toStdString();
-            EXPECT_EQ(conversions(one), conversions(other)) << it.key().toStdString();
-            EXPECT_TRUE(std::any_of(conversions(other).cbegin(), conversions(other).cend(),
+            const QStringList otherConversions = conversions(other);
+            EXPECT_EQ(conversions(one), otherConversions) << it.key().toStdString();
+            EXPECT_TRUE(std::any_of(otherConversions.cbegin(), otherConversions.cend(),
                                     [](const QString &c) { return c.back() == 'd' || c.back() == 'i' || c.back() == 'u'; }))
                 << it.key().toStdString() << " has no count";
             continue;

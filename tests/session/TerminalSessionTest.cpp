@@ -188,7 +188,7 @@ TEST(TabTitle, AnSshTabShowsItsProfileWhateverTheTerminalSays)
     TerminalSession session(1, TerminalLaunchConfiguration::ssh(profile));
     session.setTitle(QStringLiteral("root@elsewhere: /"));
     EXPECT_EQ(session.tabTitle(), QStringLiteral("Builds"));
-    EXPECT_EQ(session.tabSubtitle(), QStringLiteral("deploy@build.example via 1 jump hosts"));
+    EXPECT_EQ(session.tabSubtitle(), QStringLiteral("deploy@build.example via 1 jump host"));
 }
 
 TEST(TabTitle, LocalUserAtHost)

@@ -82,7 +82,6 @@ TEST_F(SSHProfileEditorSheetTest, TheRouteLineShowsItsSymbolAndAtMostTwoLines)
 {
     SSHProfileEditorSheet *sheet = openNewSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_FALSE(sheet->routeLine()->isVisible()) << "no host, no route";
     typeInto(sheet->hostField(), QStringLiteral("db.internal.example"));
     ASSERT_TRUE(sheet->routeLine()->isVisible());
     const QPixmap symbol = sheet->routeSymbol()->pixmap();

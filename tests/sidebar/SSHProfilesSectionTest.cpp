@@ -188,8 +188,9 @@ TEST_F(SSHProfilesSectionTest, RemovingTheChosenTagFromItsLastProfileShowsEveryP
         {"no tag remains", {}, {}},
     };
     for (const auto &c : cases) {
-        for (const SSHConnectionProfile &stored : fixture.sshProfiles.profiles())
-            fixture.sshProfiles.deleteProfile(stored.id);
+        const QList<SSHConnectionProfile> stored = fixture.sshProfiles.profiles();
+        for (const SSHConnectionProfile &previous : stored)
+            fixture.sshProfiles.deleteProfile(previous.id);
         fixture.sshProfiles.upsert(profile("web", {}, {"web"}));
         fixture.sshProfiles.upsert(profile("other", {}, c.otherTags));
         fixture.sshProfiles.upsert(profile("plain"));

@@ -89,7 +89,7 @@ TEST_F(TerminalProfilesSectionTest, AProfileMadeThroughTheSheetIsStoredAndOpensA
     const QString keepsPrompt = sheet->promptPicker()->itemText(sheet->promptPicker()->findData(int(PromptStyle::system)));
     QStringList promptHelp;
     for (const QLabel *label : sheet->findChildren<QLabel *>())
-        if (label->text().contains(QStringLiteral("shell's own prompt")))
+        if (label->text().contains(QStringLiteral("keeps the shell's own prompt")))
             promptHelp.append(label->text());
     ASSERT_EQ(promptHelp.size(), 1);
     EXPECT_TRUE(promptHelp.first().contains(keepsPrompt)) << promptHelp.first().toStdString() << " / " << keepsPrompt.toStdString();

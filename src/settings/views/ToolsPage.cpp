@@ -113,14 +113,15 @@ ToolsPage::ToolsPage(TerminalPreferences &preferences, QWidget *parent)
 void ToolsPage::showEvent(QShowEvent *event)
 {
     SettingsPage::showEvent(event);
+    window()->installEventFilter(this);
     refreshInstall();
 }
 
-void ToolsPage::changeEvent(QEvent *event)
+bool ToolsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    SettingsPage::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+    if (watched == window() && event->type() == QEvent::WindowActivate && isVisible())
         refreshInstall();
+    return SettingsPage::eventFilter(watched, event);
 }
 
 void ToolsPage::addSubheading(const QString &key, int spaceAbove)

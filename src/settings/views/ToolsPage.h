@@ -27,7 +27,7 @@ protected:
     // The client can be installed or removed outside the app: the page reads its state each
     // time it comes into view and each time its window comes forward.
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void pairClient();

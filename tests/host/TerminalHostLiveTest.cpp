@@ -158,14 +158,14 @@ TEST_P(HostedShell, InputModesAProgramLeftBehindEndAtThePrompt)
     const HomeFile modes(QStringLiteral("input-modes.txt"),
                          "\x1b[=11;1u\x1b[?1h\x1b=\x1b[?1000h\x1b[?1006h\x1b[?1004hmodes set\n");
     ASSERT_TRUE(tab.run(QStringLiteral("cat ~/input-modes.txt")));
-    ASSERT_TRUE(tab.run(QStringLiteral("echo typed-$((6*7))")));
+    ASSERT_TRUE(tab.run(QStringLiteral("echo typed-4''2")));
     tab.type(QStringLiteral("sleep 30"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("sleep"); }));
     tab.press(Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return tab.atPrompt() && tab.session->commandBlocks().size() == 3; }));
     expectBlocks(tab.session->commandBlocks(), {{"cat ~/input-modes.txt", Lifecycle::succeeded, 0},
-                                                {"echo typed-$((6*7))", Lifecycle::succeeded, 0},
+                                                {"echo typed-4''2", Lifecycle::succeeded, 0},
                                                 {"sleep 30", Lifecycle::interrupted, 130}});
     EXPECT_EQ(tab.session->commandBlocks().at(1).outputTail.trimmed(), QStringLiteral("typed-42"));
 

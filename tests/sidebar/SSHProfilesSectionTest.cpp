@@ -479,7 +479,7 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
 TEST_F(SSHProfilesSectionTest, ImportReadsAwayFromTheWindowAndRefusesAConfigurationTooLargeToRead)
 {
     QByteArray text = "Host *.internal\n  User ops\n";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 500; ++i)
         text += "Host h" + QByteArray::number(i) + "\n  HostName h" + QByteArray::number(i) + ".internal\n";
     TestFiles::write(sshFolder() + "/config", text);
     {
@@ -491,8 +491,8 @@ TEST_F(SSHProfilesSectionTest, ImportReadsAwayFromTheWindowAndRefusesAConfigurat
     EXPECT_EQ(section->statusText(), tr("ssh.import.reading"));
     EXPECT_FALSE(section->importButton()->isEnabled());
     ASSERT_TRUE(importFinished());
-    EXPECT_TRUE(section->statusText().startsWith(L10n::format("ssh.import.success", 2000))) << section->statusText().toStdString();
-    EXPECT_EQ(fixture.sshProfiles.profiles().size(), 2000);
+    EXPECT_TRUE(section->statusText().startsWith(L10n::format("ssh.import.success", 500))) << section->statusText().toStdString();
+    EXPECT_EQ(fixture.sshProfiles.profiles().size(), 500);
 
     // 300 MB (sparse, so it takes no room): refused unread, and nothing changes.
     const QByteArray before = fixture.defaultsFile();

@@ -206,9 +206,10 @@ void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, qu
     constexpr qint64 largeSize = qint64(96) << 20;
     // What may grow while the client dawdles: the bounds of the tunnel and of the terminal's
     // reader, with room for the allocator; and what may be counted beyond what the client
-    // has: the connection's bound and the system's socket buffers.
+    // has: the connection's bound and the system's socket buffers (on loopback the kernel
+    // grows those to several MiB each way), far below the file the old code counted whole.
     constexpr qint64 growthLimit = qint64(16) << 20;
-    constexpr qint64 countedAheadLimit = qint64(8) << 20;
+    constexpr qint64 countedAheadLimit = qint64(16) << 20;
     target.addFile(QStringLiteral("large.bin"), largeSize, 21);
     const QString medium = target.addFile(QStringLiteral("medium.bin"), 6 << 20, 22);
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(localPort);

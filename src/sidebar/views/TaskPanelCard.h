@@ -17,7 +17,6 @@ public:
     TaskPanelCard(TerminalVisualSkin skin, int margin, int spacing, QWidget *parent = nullptr);
 
     QVBoxLayout *column() const { return m_column; }
-    TerminalVisualSkin skin() const { return m_skin; }
     void setSkin(TerminalVisualSkin skin);
 
 protected:

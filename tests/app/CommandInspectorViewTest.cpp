@@ -118,11 +118,11 @@ TEST_F(CommandInspectorViewTest, TheSearchKeyTheMenuAndTheSidebarButtonOpenAndCl
     EXPECT_EQ(inspector(), nullptr);
     EXPECT_FALSE(content()->rightPanel());
     ASSERT_TRUE(chooseFromMenu("Tab", "Search Commands"));
-    ASSERT_NE(inspector(), nullptr) << "Tab > Search Commands";
+    ASSERT_TRUE(waitFor([this] { return inspector() != nullptr; })) << "Tab > Search Commands";
     EXPECT_TRUE(waitFor([this] { return inspector()->isVisible(); }));
     EXPECT_TRUE(waitFor([this] { return inspector()->searchField()->hasFocus(); }));
     ASSERT_TRUE(chooseFromMenu("Tab", "Search Commands"));
-    EXPECT_EQ(inspector(), nullptr) << "the entry toggles, as the key does";
+    EXPECT_TRUE(waitFor([this] { return inspector() == nullptr; })) << "the entry toggles, as the key does";
 }
 
 TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)

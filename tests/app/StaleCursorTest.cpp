@@ -66,8 +66,12 @@ TEST_P(StaleCursorTest, AReturnLeavesNoCursorBehind)
     GetParam().before(*this);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([this] { return atPrompt(tab()); }));
-    const QRect left = cursorCell();
-    ASSERT_TRUE(waitFor([&] { return showsCursor(left); })) << "the cursor shows at the prompt, with the keys";
+    // The prompt's report can come before the shell has moved the cursor to its end.
+    QRect left;
+    ASSERT_TRUE(waitFor([&] {
+        left = cursorCell();
+        return showsCursor(left);
+    })) << "the cursor shows at the prompt, with the keys";
 
     press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return cursorCell() != left && atPrompt(tab()) && showsCursor(cursorCell()); }));

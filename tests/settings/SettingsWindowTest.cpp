@@ -7,17 +7,22 @@
 #include "settings/SettingsWindowSession.h"
 #include "settings/views/ProfilesPage.h"
 #include "settings/views/SettingsSidebar.h"
+#include "settings/views/SettingsTabRow.h"
 #include "settings/views/SettingsView.h"
 #include "settings/views/SettingsWindow.h"
 #include "settings/views/SettingsWindowOpener.h"
 #include "settings/views/ShortcutRecorderRow.h"
+#include "settings/views/SliderRow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -142,6 +147,29 @@ TEST_F(SettingsWindowTest, EscapeOverTheProfileSheetClosesOnlyTheSheet)
     EXPECT_TRUE(QTest::qWaitFor([page] { return page->editorSheet() == nullptr; }));
     settle();
     EXPECT_TRUE(window->isVisible());
+}
+
+// Glow is stored but paints nothing: its slider stays as it is, and a line right under it says
+// that moving it changes nothing on screen.
+TEST_F(SettingsWindowTest, TheGlassPageSaysThatGlowChangesNothingOnScreen)
+{
+    SettingsWindow *window = open();
+    const QList<SettingsTabRow *> rows = window->view()->sidebar()->rows();
+    const auto glass = std::find_if(rows.begin(), rows.end(), [](SettingsTabRow *row) { return row->tab() == SettingsTab::glass; });
+    ASSERT_NE(glass, rows.end());
+    QTest::mouseClick(*glass, Qt::LeftButton);
+    ASSERT_EQ(window->view()->navigation().selectedTab(), SettingsTab::glass);
+    QWidget *page = window->view()->currentPage();
+    auto *glow = page->findChild<SliderRow *>(TerminalPreferences::key(TerminalPreferences::Property::glow));
+    ASSERT_NE(glow, nullptr);
+    EXPECT_TRUE(glow->isEnabled()) << "the slider still edits the stored value";
+
+    auto *note = page->findChild<QLabel *>(QStringLiteral("glassGlowNote"));
+    ASSERT_NE(note, nullptr) << "nothing tells the user that glow has no effect";
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Glow is kept with your settings but does not change how the window looks.");
+    const int below = note->mapTo(page, QPoint()).y() - glow->mapTo(page, QPoint(0, glow->height())).y();
+    EXPECT_TRUE(below >= 0 && below <= 20) << "the note stands " << below << " points under the glow slider";
 }
 
 TEST_F(SettingsWindowTest, TheWindowGoesWithTheSettingsItWasMadeFor)

@@ -45,6 +45,9 @@ GlassPage::GlassPage(TerminalPreferences &preferences, QWidget *parent) : Settin
     add(new SliderRow(L10n::string(QStringLiteral("settings.tint_opacity")), preferences, Property::tintOpacity, 0.0, 0.45,
                       percent(), 100));
     add(new SliderRow(L10n::string(QStringLiteral("settings.glow")), preferences, Property::glow, 0.0, 0.6, percent(), 100));
+    // Glow is kept with the settings, but no look has been defined for it: rather than a slider
+    // that silently changes nothing, the page says so under it.
+    addHelp(QStringLiteral("settings.glow.no_effect"))->setObjectName(QStringLiteral("glassGlowNote"));
 
     connect(&preferences, &TerminalPreferences::glassEnabledChanged, this, &GlassPage::refreshEnabledControls);
     refreshEnabledControls();

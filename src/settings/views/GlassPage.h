@@ -7,7 +7,8 @@ class SliderRow;
 
 // The glass page: the glass switch, window and terminal opacity, the glass material and
 // opacity (only while glass is on), tint and glow. Without a compositor the window cannot be
-// see-through and its glass is opaque: the glass opacity is disabled and a note says why.
+// see-through and its glass is opaque: the glass opacity is disabled and a note says why. Glow
+// is stored but paints nothing, and a note under its slider says so.
 class GlassPage : public SettingsPage
 {
     Q_OBJECT

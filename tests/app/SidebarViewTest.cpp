@@ -7,23 +7,35 @@
 #include "app/views/SidebarView.h"
 #include "app/views/TabRowView.h"
 #include "app/views/TabStatusDot.h"
+#include "intelligence/TerminalQuickPathStore.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
+#include "session/TerminalFileTransferStatus.h"
 #include "session/TerminalWorkspace.h"
+#include "sidebar/views/FileTransferControls.h"
+#include "sidebar/views/FileTransferSection.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalProfilesSection.h"
+#include "sidebar/views/TerminalQuickPathSection.h"
 #include "ssh/SSHConnectionStore.h"
 #include "ssh/views/EnvironmentBadge.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QRegion>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -294,6 +306,83 @@ TEST_F(SidebarViewTest, TheProfileSectionsKeepTheirStateAcrossTheRail)
     preferences.setSkin(TerminalVisualSkin::midnight);
     for (SidebarSection *section : sections)
         EXPECT_EQ(section->skin(), TerminalVisualSkin::midnight);
+}
+
+// At the sidebar's narrowest, with recent folders deep in long names and an upload of a file in
+// one of them under way, the transfer controls, Cancel among them, lie wholly inside the sidebar's
+// visible area at their full size and are painted there, not cut off at its right edge.
+TEST_F(SidebarViewTest, TheTransferControlsStayInsideTheSidebarWithALongPath)
+{
+    QTemporaryDir stores;
+    TerminalQuickPathStore::setDirectoryOverride(stores.path());
+    const auto restoreStore = qScopeGuard([] { TerminalQuickPathStore::setDirectoryOverride(std::nullopt); });
+    preferences.setSidebarExpandedWidth(220);
+    QString deep = folder.filePath(QStringLiteral("customer-archive-2026-with-every-nightly-build"));
+    QStringList recent;
+    for (const QString &name : {QStringLiteral("release-bundles-with-debug-symbols-and-sources"),
+                                QStringLiteral("artifacts-kept-for-the-long-term-support-branch"),
+                                QStringLiteral("a-folder-name-nobody-would-ever-want-to-type-again")}) {
+        deep += QLatin1Char('/') + name;
+        ASSERT_TRUE(QDir().mkpath(deep));
+        ASSERT_TRUE(workspace->touchQuickPath(deep));
+        recent.append(deep);
+    }
+    TerminalQuickPathSection *paths = sidebar->quickPathSection();
+    if (!paths->isExpanded())
+        QTest::mouseClick(paths->header(), Qt::LeftButton);
+    FileTransferSection *section = sidebar->fileTransferSection();
+    QTest::mouseClick(section->header(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return paths->isExpanded() && !paths->isAnimating() && section->isExpanded() && !section->isAnimating();
+    }));
+    ASSERT_TRUE(paths->showsRecentHeading());
+
+    TerminalSession *tab = workspace->selectedSession();
+    ASSERT_TRUE(tab);
+    tab->setFileTransferStatus(TerminalFileTransferStatus::transferring(
+        TerminalFileTransferKind::upload,
+        TerminalFileTransferProgress(0.42, recent.last() + QStringLiteral("/release-bundle-2026-12-16.tar.gz"), {})));
+    FileTransferControls *controls = section->controls();
+    ASSERT_TRUE(controls);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls->cancelButton()->isVisible(); }));
+
+    // Scrolled down to the controls, as a user would, once the list has settled.
+    auto *scroll = sidebar->findChild<QScrollArea *>();
+    const QWidget *visible = scroll->viewport();
+    const auto area = [visible](const QWidget *widget) { return QRect(widget->mapTo(visible, QPoint()), widget->size()); };
+    // Shown whole: inside the visible area, cut by no parent, and a button as wide as its title
+    // and icon need (squeezed, its title would end in an ellipsis).
+    const auto whole = [&](const QWidget *widget) {
+        return widget->isVisible() && visible->rect().contains(area(widget))
+               && widget->visibleRegion() == QRegion(widget->rect())
+               && (!qobject_cast<const QToolButton *>(widget) || widget->width() >= widget->sizeHint().width());
+    };
+    const QWidget *shown[] = {controls->uploadButton(), controls->downloadButton(), controls->cancelButton(),
+                              controls->statusLine(), controls->detailLine()};
+    // What the sidebar paints at both ends of Cancel, and at the start of Upload (the same fill).
+    QToolButton *cancel = controls->cancelButton();
+    const auto paintedAt = [&](const QImage &painted, const QWidget *button, int x) {
+        const QPoint point = button->mapTo(sidebar, QPoint(x, button->height() / 2)) * painted.devicePixelRatio();
+        return painted.rect().contains(point) ? painted.pixelColor(point) : QColor();
+    };
+    QColor fill, cancelStart, cancelEnd;
+    const bool settled = QTest::qWaitFor([&] {
+        scroll->ensureWidgetVisible(controls, 0, 0);
+        const QImage painted = sidebar->grab().toImage();
+        fill = paintedAt(painted, controls->uploadButton(), 2);
+        cancelStart = paintedAt(painted, cancel, 2);
+        cancelEnd = paintedAt(painted, cancel, cancel->width() - 3);
+        return std::all_of(std::begin(shown), std::end(shown), whole) && cancelStart == fill && cancelEnd == fill;
+    });
+    for (const QWidget *widget : shown)
+        EXPECT_TRUE(whole(widget)) << widget->objectName().toStdString() << " lies at x " << area(widget).left()
+                                   << " to " << area(widget).right() << ", y " << area(widget).top() << " to "
+                                   << area(widget).bottom() << " of a visible area " << visible->width() << " by "
+                                   << visible->height() << ", shown " << widget->visibleRegion().boundingRect().width()
+                                   << " by " << widget->visibleRegion().boundingRect().height() << ", needs "
+                                   << widget->sizeHint().width() << " wide";
+    EXPECT_TRUE(settled) << "the button fill " << fill.name().toStdString() << ", painted at Cancel's start "
+                         << cancelStart.name().toStdString() << " and end " << cancelEnd.name().toStdString();
 }
 
 }  // namespace

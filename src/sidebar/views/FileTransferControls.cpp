@@ -3,14 +3,15 @@
 #include "host/views/ZModemUploadPanel.h"
 #include "preferences/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
+#include "preferences/views/TextStyle.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/SidebarAlertTone.h"
 #include "sidebar/views/FileTransferRemotePathAlert.h"
 #include "sidebar/views/SidebarStyle.h"
+#include "sidebar/views/WrappingHStack.h"
 
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
@@ -48,8 +49,10 @@ FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, Termina
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    // The row wraps: at the sidebar's narrowest the three buttons do not fit side by side, and a
+    // row that kept them together would widen the whole sidebar list and cut Cancel off at its edge.
+    auto *buttonRow = new QWidget;
+    auto *buttons = new WrappingHStack(6, 6, buttonRow);
     m_uploadButton = fillButton(QStringLiteral("fileTransferUpload"), QStringLiteral("file_transfer.upload"),
                                 QStringLiteral("file_transfer.upload.help"));
     m_downloadButton = fillButton(QStringLiteral("fileTransferDownload"), QStringLiteral("file_transfer.download"),
@@ -59,22 +62,23 @@ FileTransferControls::FileTransferControls(TerminalWorkspace &workspace, Termina
     buttons->addWidget(m_uploadButton);
     buttons->addWidget(m_downloadButton);
     buttons->addWidget(m_cancelButton);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 
     m_statusLine = new QLabel;
     m_statusLine->setObjectName(QStringLiteral("fileTransferStatus"));
+    // A failure's reason may name a long path: it wraps at the sidebar's width instead of widening it.
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_statusLine);
     m_progressBar = new QProgressBar;
     m_progressBar->setObjectName(QStringLiteral("fileTransferProgress"));
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(6);
     column->addWidget(m_progressBar);
-    m_detailLine = new QLabel;
+    // At most two lines, a file deep in long folders broken where it must and cut with an
+    // ellipsis, so it never widens the sidebar.
+    m_detailLine = new ClampedLabel(2);
     m_detailLine->setObjectName(QStringLiteral("fileTransferDetail"));
-    // At most two lines (of its note type): the rest is cut off.
-    SidebarStyle::styleNote(m_detailLine, skin);
-    m_detailLine->setMaximumHeight(2 * m_detailLine->fontMetrics().lineSpacing());
+    m_detailLine->setFont(TextStyles::font(TextStyle::caption2));
     column->addWidget(m_detailLine);
 
     connect(m_uploadButton, &QToolButton::clicked, this, &FileTransferControls::promptUpload);
@@ -91,7 +95,7 @@ void FileTransferControls::setSkin(TerminalVisualSkin skin)
     SidebarStyle::styleFillButton(m_downloadButton, skin, downloadSymbol);
     SidebarStyle::styleFillButton(m_cancelButton, skin, cancelSymbol);
     SidebarStyle::styleNote(m_statusLine, skin);
-    SidebarStyle::styleNote(m_detailLine, skin);
+    SidebarStyle::setTextColor(m_detailLine, TerminalSkinPalette::secondaryText(skin));
     refresh();
 }
 
@@ -132,7 +136,7 @@ void FileTransferControls::refresh()
         m_progressBar->setRange(0, 0);
     }
     const QString detail = progress ? detailText(*progress) : QString();
-    m_detailLine->setText(detail);
+    m_detailLine->setFullText(detail);
     m_detailLine->setVisible(!detail.isEmpty());
 }
 

@@ -2,11 +2,12 @@
 
 #include "preferences/TerminalVisualSkin.h"
 #include "session/TerminalFileTransferProgress.h"
+#include "sidebar/views/ClampedLabel.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -32,7 +33,7 @@ public:
     QToolButton *cancelButton() const { return m_cancelButton; }
     QLabel *statusLine() const { return m_statusLine; }
     QProgressBar *progressBar() const { return m_progressBar; }
-    QLabel *detailLine() const { return m_detailLine; }
+    ClampedLabel *detailLine() const { return m_detailLine; }
     // The prompt waiting for the user's answer; null while none is open.
     QDialog *openPrompt() const { return m_prompt; }
 
@@ -61,6 +62,6 @@ private:
     QToolButton *m_cancelButton = nullptr;
     QLabel *m_statusLine = nullptr;
     QProgressBar *m_progressBar = nullptr;
-    QLabel *m_detailLine = nullptr;
+    ClampedLabel *m_detailLine = nullptr;
     QPointer<QDialog> m_prompt;
 };

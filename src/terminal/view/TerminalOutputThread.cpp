@@ -1,5 +1,6 @@
 #include "view/TerminalOutputThread.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -138,7 +139,14 @@ void TerminalOutputThread::run()
         bool workRequested = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty() || m_workRequested; });
+            const auto hasWork = [this] { return m_stop || !m_queue.empty() || m_workRequested; };
+            if (m_fedSinceTrim >= trimAfterBytes && !m_wake.wait_for(lock, trimAfterQuiet, hasWork)) {
+                m_fedSinceTrim = 0;
+                lock.unlock();
+                malloc_trim(0);
+                continue;
+            }
+            m_wake.wait(lock, hasWork);
             if (!m_workRequested && m_queuedBytes < sliceBytes && !feedsPromptly())
                 m_wake.wait_for(lock, gatherTime,
                                 [this] { return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly(); });
@@ -164,6 +172,7 @@ void TerminalOutputThread::run()
             if (slice.isEmpty())
                 continue;
             const std::size_t taken = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+            m_fedSinceTrim += qsizetype(taken);
             if (taken < std::size_t(slice.size())) {
                 const std::lock_guard lock(m_mutex);
                 putBackLocked(slice.mid(qsizetype(taken)));

@@ -36,6 +36,11 @@ public:
     // in pieces of a few kilobytes, and feeding each as it comes would wake the thread, and
     // the owner after it, thousands of times a second. Not while the user types (below).
     static constexpr std::chrono::microseconds gatherTime{1500};
+    // A flood leaves its freed chunks with the allocator, in the arenas of this thread and
+    // the pty reader, where they stay as resident free memory. Once this much was fed and the
+    // output then stopped for a while, the thread hands the free memory back to the system.
+    static constexpr qsizetype trimAfterBytes = 4 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds trimAfterQuiet{500};
 
     // `feed` is called with the engine lock held, on whichever thread feeds; `work` on this
     // thread without it, when a feed stopped short.
@@ -82,6 +87,8 @@ private:
     bool m_workRequested = false;
     // Until when (steady clock, nanoseconds) pushes are fed without gathering.
     std::atomic<std::int64_t> m_promptUntil = 0;
+    // Bytes this thread fed since it last gave free memory back. Only the thread reads it.
+    qsizetype m_fedSinceTrim = 0;
     std::thread m_thread;
 };
 

@@ -6,10 +6,10 @@
 // running command costs the GUI thread far less.
 
 #include "intelligence/CommandBlockDiagnostics.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalCommandQuery.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
 #include "session/TerminalSession.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // a text it calls sensitive unchanged.
 #include "FuzzEnvironment.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <cstdint>
 

@@ -6,10 +6,10 @@
 // its value), then the output; its first line also serves as the step's command.
 #include "FuzzEnvironment.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 #include "ssh/SSHRouteDiagnosticReport.h"
 #include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QStringList>
 

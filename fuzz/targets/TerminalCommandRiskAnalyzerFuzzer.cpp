@@ -1,7 +1,7 @@
 // The risk rating of any command line a user or a program may type.
 #include "FuzzEnvironment.h"
 
-#include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "records/TerminalCommandRiskAnalyzer.h"
 
 #include <cstdint>
 

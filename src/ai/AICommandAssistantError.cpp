@@ -1,6 +1,6 @@
 #include "ai/AICommandAssistantError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString localizedDescription(AICommandAssistantError error)
 {

@@ -4,7 +4,7 @@
 #include "ai/AICommandResponseParser.h"
 #include "ai/AIExplainClient.h"
 #include "ai/AIExplainRequest.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"

@@ -1,6 +1,6 @@
 #include "ai/AICommandContext.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalSession.h"
 
 AICommandContext AICommandContext::fromSession(const TerminalSession &session)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/TerminalExecutionTargetKind.h"
+#include "records/TerminalExecutionTargetKind.h"
 #include "ssh/TerminalEnvironmentKind.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ai/AICommandResponseParser.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

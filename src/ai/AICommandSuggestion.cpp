@@ -1,6 +1,6 @@
 #include "ai/AICommandSuggestion.h"
 
-#include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "records/TerminalCommandRiskAnalyzer.h"
 
 AICommandSuggestion AICommandSuggestion::make(const QString &command, const QString &explanation)
 {

@@ -1,10 +1,10 @@
 #include "ai/AIExplainClient.h"
 
 #include "ai/AIExplainRequest.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "platform/HttpSession.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "ai/AIExplainError.h"
 
 #include "ai/AIRedaction.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 AIExplainError AIExplainError::requestFailed(int status, const QString &message)
 {

@@ -4,7 +4,7 @@
 #include "ai/AIModelDiscoveryRequest.h"
 #include "ai/HalvonStatusPoll.h"
 #include "platform/HttpSession.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "ai/AIRedaction.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/AICommandActivation.h"
+#include "preferences/AICommandActivation.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #include "app/AIExplainContext.h"
 
 #include "intelligence/CommandBlockDiagnostics.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <algorithm>
 

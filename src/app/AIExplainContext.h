@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/RawValue.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include <QList>
 #include <QString>

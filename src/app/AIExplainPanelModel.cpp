@@ -2,7 +2,7 @@
 
 #include "ai/AIExplainClient.h"
 #include "ai/AIExplainRequest.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 AIExplainPanelModel::AIExplainPanelModel(QObject *parent)
     : QObject(parent)

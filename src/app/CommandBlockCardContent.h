@@ -1,7 +1,7 @@
 #pragma once
 
-#include "intelligence/TerminalOutputInsightKind.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
+#include "records/TerminalOutputInsightKind.h"
 
 #include <QList>
 

@@ -3,10 +3,10 @@
 #include "app/CommandInspectorModel.h"
 
 #include "intelligence/RunbookMarkdownExporter.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalSession.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QTimer>
 

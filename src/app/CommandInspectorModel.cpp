@@ -1,11 +1,11 @@
 #include "app/CommandInspectorModel.h"
 
 #include "intelligence/RunbookMarkdownExporter.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalCommandQuery.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QTimer>
 

@@ -7,7 +7,7 @@
 #include "intelligence/RunbookExportOptions.h"
 #include "intelligence/RunbookReplayVariables.h"
 #include "intelligence/TextFolding.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "intelligence/LearnedCommandCategory.h"
 #include "intelligence/TextFolding.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
 

@@ -1,11 +1,11 @@
 #include "app/UpdateController.h"
 
 #include "app/HalvonUpdateConfiguration.h"
+#include "platform/L10n.h"
 #include "platform/Log.h"
 #include "platform/SoftwareVersion.h"
 #include "platform/UserDefaults.h"
 #include "preferences/AppVersion.h"
-#include "preferences/L10n.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -5,7 +5,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/IsoDate.h"
 #include "platform/Log.h"
-#include "shortcuts/TidewellKeychain.h"
+#include "platform/TidewellKeychain.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "automation/TerminalToolPaths.h"
 #include "automation/TerminalToolState.h"
 #include "platform/AppIdentity.h"
+#include "platform/L10n.h"
 #include "platform/Log.h"
 #include "preferences/AppVersion.h"
-#include "preferences/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
 

@@ -4,7 +4,7 @@
 #include "automation/NameLookup.h"
 #include "automation/TerminalToolInput.h"
 #include "automation/TidewellScriptingPolicy.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
 

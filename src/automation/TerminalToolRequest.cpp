@@ -1,6 +1,6 @@
 #include "automation/TerminalToolRequest.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "automation/TerminalToolRequestFolder.h"
 
 #include "automation/TerminalToolPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QFile>
 #include <QSet>

@@ -5,10 +5,10 @@
 #include "automation/TidewellScriptTab.h"
 #include "automation/TidewellScriptingPolicy.h"
 #include "automation/TidewellScriptingRegistry.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

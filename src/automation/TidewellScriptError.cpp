@@ -1,7 +1,7 @@
 #include "automation/TidewellScriptError.h"
 
 #include "platform/AppIdentity.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "automation/TidewellScriptError.h"
 #include "automation/TidewellScriptingRegistry.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QDateTime>
 

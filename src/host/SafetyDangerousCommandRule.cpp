@@ -1,7 +1,7 @@
 #include "host/SafetyDangerousCommandRule.h"
 
-#include "intelligence/TerminalCommandRiskAnalyzer.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "records/TerminalCommandRiskAnalyzer.h"
 
 #include <QStringList>
 

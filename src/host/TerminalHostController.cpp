@@ -3,7 +3,7 @@
 
 #include "host/TerminalZModemSupport.h"
 #include "host/views/FocusableTerminalView.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/VisualEffectBackdrop.h"
 
 #include <QEvent>

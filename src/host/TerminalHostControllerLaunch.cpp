@@ -2,15 +2,15 @@
 #include "host/TerminalHostController.h"
 
 #include "host/LocalShellLaunchDescriptor.h"
-#include "host/TerminalGraphicsPolicy.h"
 #include "host/TerminalLaunchEnvironment.h"
 #include "host/TerminalStatusText.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "preferences/TerminalGraphicsPolicy.h"
 #include "preferences/TerminalPreferences.h"
+#include "records/TerminalWorkingDirectory.h"
 #include "session/TerminalShellIntegrationParser.h"
-#include "session/TerminalWorkingDirectory.h"
 #include "ssh/RemoteShellIntegration.h"
 #include "ssh/SSHConfigMaterializer.h"
 

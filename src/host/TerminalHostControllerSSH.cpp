@@ -2,7 +2,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/views/FocusableTerminalView.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConnectionIssueRepairGuide.h"
 #include "ssh/SSHReconnectPolicy.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"

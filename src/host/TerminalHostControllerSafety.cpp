@@ -6,8 +6,8 @@
 #include "host/SafetyInputAnalyzer.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/SafetyConfirmationDialog.h"
+#include "platform/L10n.h"
 #include "platform/ProcessInfo.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "ssh/SSHSafetyConfirmationPolicy.h"
 

@@ -3,7 +3,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/views/FocusableTerminalView.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QCoreApplication>
 

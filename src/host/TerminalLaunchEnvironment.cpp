@@ -1,8 +1,8 @@
 #include "host/TerminalLaunchEnvironment.h"
 
-#include "host/TerminalGraphicsPolicy.h"
 #include "host/TerminalShellIntegrationFiles.h"
 #include "preferences/AppVersion.h"
+#include "preferences/TerminalGraphicsPolicy.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "host/TerminalSelectionContext.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalShellArgumentEscaper.h"
 
 #include <QDir>

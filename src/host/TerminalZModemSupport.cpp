@@ -6,7 +6,7 @@
 #include "host/ZModemToolFailure.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/ZModemUploadPanel.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
 #include "session/TerminalTypingRefusal.h"

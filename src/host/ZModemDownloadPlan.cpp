@@ -1,7 +1,7 @@
 #include "host/ZModemDownloadPlan.h"
 
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "intelligence/ConnectionFailureText.h"
 #include "intelligence/FailureDiagnosticRecord.h"
 #include "intelligence/PerceivedCharacters.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QRegularExpression>
 

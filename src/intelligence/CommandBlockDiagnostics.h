@@ -3,9 +3,9 @@
 #include "intelligence/CommandDiagnosticAction.h"
 #include "intelligence/CommandDiagnosticVocabulary.h"
 #include "intelligence/RepeatedFailureDiagnostic.h"
-#include "intelligence/TerminalCommandRiskLevel.h"
-#include "intelligence/TerminalCommandRiskReason.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
+#include "records/TerminalCommandRiskLevel.h"
+#include "records/TerminalCommandRiskReason.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "intelligence/FailureDiagnosticRecord.h"
 
 #include "intelligence/CommandBlockDiagnostics.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 std::optional<FailureDiagnosticRecord> FailureDiagnosticRecord::fromCommandBlock(const TerminalCommandBlock &block,
                                                                                bool redact)

@@ -1,6 +1,6 @@
 #include "intelligence/LearnedCommandCategory.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "intelligence/LearnedCommandClassifier.h"
 #include "intelligence/LearnedCommandRecord.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
-#include "intelligence/TerminalCommandRiskAnalyzer.h"
 #include "platform/LineBreaks.h"
+#include "records/TerminalCommandRiskAnalyzer.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QList>
 #include <QRegularExpression>

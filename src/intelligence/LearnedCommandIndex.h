@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intelligence/LearnedCommandRecord.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "platform/IsoDate.h"
 #include "platform/JsonRecordReader.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QCryptographicHash>
 

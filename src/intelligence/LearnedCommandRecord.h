@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intelligence/LearnedCommandCategory.h"
-#include "session/TerminalExecutionContext.h"
+#include "records/TerminalExecutionContext.h"
 
 #include <QDateTime>
 #include <QJsonObject>

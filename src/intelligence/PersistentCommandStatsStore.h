@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intelligence/PersistentCommandStatsSnapshot.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include <QList>
 #include <QObject>

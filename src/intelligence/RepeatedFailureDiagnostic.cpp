@@ -2,7 +2,7 @@
 
 #include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/FailureDiagnosticRecord.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <algorithm>
 

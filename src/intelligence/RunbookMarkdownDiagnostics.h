@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intelligence/CommandBlockDiagnostics.h"
-#include "intelligence/RunbookMarkdownText.h"
+#include "text/RunbookMarkdownText.h"
 
 // The failure-diagnostics part of the runbook header: the diagnosis, its repeated failure,
 // the next inspection and the suggested action, as field lines. Texts are written as the

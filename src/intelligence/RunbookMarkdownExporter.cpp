@@ -2,11 +2,11 @@
 
 #include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/RunbookMarkdownDiagnostics.h"
-#include "intelligence/RunbookMarkdownText.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "intelligence/RunbookTab.h"
 #include "platform/AtomicFile.h"
-#include "session/TerminalSession.h"
 #include "ssh/TerminalEnvironmentKind.h"
+#include "text/RunbookMarkdownText.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,7 @@ using namespace RunbookMarkdownText;
 
 QString maskedWhen(bool redact, const QString &text) { return redact ? RunbookSensitiveRedactor::redact(text) : text; }
 
-void appendHeader(Lines &l, const TerminalSession &tab, const QList<TerminalCommandBlock> &blocks,
+void appendHeader(Lines &l, const RunbookTab &tab, const QList<TerminalCommandBlock> &blocks,
                   const RunbookExportOptions &options, const QDateTime &now)
 {
     l.field(L10n::key("runbook.tab"), escaped(tab.tabTitle()));
@@ -136,7 +136,7 @@ void appendBlock(Lines &l, qsizetype number, const TerminalCommandBlock &block, 
 
 }  // namespace
 
-QString markdown(const TerminalSession &tab, const QList<TerminalCommandBlock> &blocks, const RunbookExportOptions &options,
+QString markdown(const RunbookTab &tab, const QList<TerminalCommandBlock> &blocks, const RunbookExportOptions &options,
                  const QDateTime &now)
 {
     if (blocks.isEmpty())
@@ -170,7 +170,7 @@ QString statusText(const TerminalCommandBlock &block)
     return L10n::format(L10n::key("command_inspector.status.exit"), *block.exitCode);
 }
 
-QString suggestedFileName(const TerminalSession &tab, const QDateTime &now)
+QString suggestedFileName(const RunbookTab &tab, const QDateTime &now)
 {
     static const QRegularExpression outside(QStringLiteral("[^a-z0-9._-]+"));
     QString slug = tab.tabTitle().toLower().replace(outside, QStringLiteral("-"));

@@ -3,13 +3,13 @@
 #include "intelligence/RunbookExportOptions.h"
 #include "intelligence/RunbookReplayVariableOverrides.h"
 #include "intelligence/RunbookReplayVariables.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-class TerminalSession;
+class RunbookTab;
 
 // Turns the command blocks of one tab into a Markdown runbook (header, failure diagnostics,
 // note, replay script, one section per command) and into a bash replay script; secrets are
@@ -18,12 +18,12 @@ class TerminalSession;
 namespace RunbookMarkdownExporter {
 
 // The runbook of `blocks` (in document order); the empty text when there are none.
-QString markdown(const TerminalSession &tab, const QList<TerminalCommandBlock> &blocks,
+QString markdown(const RunbookTab &tab, const QList<TerminalCommandBlock> &blocks,
                  const RunbookExportOptions &options, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 // "tidewell-<tab title slug>-yyyyMMdd-HHmmss.md" in local time ("tidewell-runbook-..." when the
 // title gives no slug).
-QString suggestedFileName(const TerminalSession &tab, const QDateTime &now = QDateTime::currentDateTime());
+QString suggestedFileName(const RunbookTab &tab, const QDateTime &now = QDateTime::currentDateTime());
 
 // The localized status of a block: running, done, ok or "exit N".
 QString statusText(const TerminalCommandBlock &block);

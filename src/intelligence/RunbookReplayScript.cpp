@@ -2,7 +2,7 @@
 
 #include "intelligence/RunbookMarkdownExporter.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QDir>
 #include <QStringList>

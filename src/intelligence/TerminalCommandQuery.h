@@ -1,9 +1,9 @@
 #pragma once
 
-#include "intelligence/TerminalCommandRiskLevel.h"
-#include "session/TerminalCommandBlock.h"
-#include "session/TerminalCommandBoundaryConfidence.h"
-#include "session/TerminalCommandLifecycleState.h"
+#include "records/TerminalCommandBlock.h"
+#include "records/TerminalCommandBoundaryConfidence.h"
+#include "records/TerminalCommandLifecycleState.h"
+#include "records/TerminalCommandRiskLevel.h"
 
 #include <QSet>
 #include <QString>

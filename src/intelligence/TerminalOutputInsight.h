@@ -1,6 +1,6 @@
 #pragma once
 
-#include "intelligence/TerminalOutputInsightKind.h"
+#include "records/TerminalOutputInsightKind.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

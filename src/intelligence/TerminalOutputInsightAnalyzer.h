@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intelligence/TerminalOutputInsight.h"
-#include "intelligence/TerminalOutputSummary.h"
+#include "records/TerminalOutputSummary.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "platform/IsoDate.h"
 #include "platform/JsonRecordReader.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 
 #include <QDir>
 #include <QStringList>

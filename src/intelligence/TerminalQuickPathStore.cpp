@@ -5,7 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "preferences/AIProviderKind.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "preferences/AppIconChoice.h"
 
+#include "platform/L10n.h"
 #include "preferences/AppIconManager.h"
-#include "preferences/L10n.h"
 
 #include <QFile>
 

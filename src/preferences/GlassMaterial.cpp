@@ -1,6 +1,6 @@
 #include "preferences/GlassMaterial.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(GlassMaterial material)
 {

@@ -1,6 +1,6 @@
 #include "preferences/TerminalAppShortcutAction.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 
 #include <QKeyEvent>

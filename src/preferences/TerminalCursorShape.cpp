@@ -1,6 +1,6 @@
 #include "preferences/TerminalCursorShape.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(TerminalCursorShape shape)
 {

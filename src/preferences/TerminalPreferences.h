@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ai/AICommandActivation.h"
-#include "host/TerminalGraphicsPolicy.h"
+#include "preferences/AICommandActivation.h"
 #include "preferences/AIProviderKind.h"
 #include "preferences/AppIconChoice.h"
 #include "preferences/GlassMaterial.h"
 #include "preferences/TerminalAppShortcutAction.h"
 #include "preferences/TerminalCursorShape.h"
+#include "preferences/TerminalGraphicsPolicy.h"
 #include "preferences/TerminalLineNavigationAction.h"
 #include "preferences/TerminalVisualSkin.h"
 

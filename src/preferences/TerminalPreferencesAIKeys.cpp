@@ -2,7 +2,7 @@
 #include "preferences/TerminalPreferences.h"
 
 #include "platform/AppIdentity.h"
-#include "shortcuts/TidewellKeychain.h"
+#include "platform/TidewellKeychain.h"
 
 QString TerminalPreferences::aiProviderDisplayName() const
 {

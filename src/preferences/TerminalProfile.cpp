@@ -1,8 +1,8 @@
 #include "preferences/TerminalProfile.h"
 
 #include "platform/JsonRecordReader.h"
+#include "platform/L10n.h"
 #include "platform/PlainCoder.h"
-#include "preferences/L10n.h"
 #include "preferences/ProfileText.h"
 
 #include <QJsonArray>

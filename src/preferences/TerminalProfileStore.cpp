@@ -1,7 +1,7 @@
 #include "preferences/TerminalProfileStore.h"
 
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 
 #include <QCollator>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "preferences/TerminalVisualSkin.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "terminal/core/TerminalPalette.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "session/TerminalFileTransferStatus.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 TerminalFileTransferStatus TerminalFileTransferStatus::checking(TerminalFileTransferKind kind)
 {

@@ -1,7 +1,7 @@
 #include "session/TerminalNotificationCoordinator.h"
 
 #include "platform/DesktopNotifications.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalNotificationPayloadBuilder.h"
 #include "session/TerminalNotificationPolicy.h"

@@ -1,7 +1,7 @@
 #include "session/TerminalNotificationPayloadBuilder.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

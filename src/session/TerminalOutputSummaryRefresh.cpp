@@ -1,7 +1,7 @@
 #include "session/TerminalOutputSummaryRefresh.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QCoreApplication>
 #include <QPointer>

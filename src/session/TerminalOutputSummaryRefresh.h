@@ -1,6 +1,6 @@
 #pragma once
 
-#include "intelligence/TerminalOutputSummary.h"
+#include "records/TerminalOutputSummary.h"
 
 #include <QObject>
 #include <QString>

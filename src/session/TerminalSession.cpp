@@ -1,6 +1,6 @@
 #include "session/TerminalSession.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalAttentionReporting.h"
 #include "shortcuts/TerminalShortcutRecorder.h"
 
@@ -8,7 +8,7 @@
 
 TerminalSession::TerminalSession(int sequence, TerminalLaunchConfiguration launchConfiguration, HostFactory hostFactory,
                                  QObject *parent)
-    : QObject(parent)
+    : SessionTunnelTab(parent)
     , m_id(QUuid::createUuid())
     , m_sequence(sequence)
     , m_createdAt(QDateTime::currentDateTimeUtc())

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "session/TerminalCommandBlock.h"
-#include "session/TerminalExecutionContext.h"
+#include "intelligence/RunbookTab.h"
+#include "records/TerminalCommandBlock.h"
+#include "records/TerminalExecutionContext.h"
+#include "records/TerminalLaunchConfiguration.h"
 #include "session/TerminalFileTransferStatus.h"
 #include "session/TerminalHostControlling.h"
-#include "session/TerminalLaunchConfiguration.h"
 #include "session/TerminalOutputSummaryRefresh.h"
 #include "session/TerminalOutputTail.h"
 #include "session/TerminalSessionOutputStream.h"
@@ -13,6 +14,7 @@
 #include "shortcuts/TerminalShortcut.h"
 #include "tunnel/SessionTunnelStartFailure.h"
 #include "tunnel/SessionTunnelStatus.h"
+#include "tunnel/SessionTunnelTab.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -44,7 +46,7 @@ struct TerminalAttentionEventKind;
 // parses the output, applied here in order with `applyOutput`; `trackInput` with every chunk of input that passed the input
 // gates, `updateOutput` from its throttled snapshots, and `finishActiveCommandBlock` with
 // `processExit` when the child ends.
-class TerminalSession : public QObject
+class TerminalSession : public SessionTunnelTab, public RunbookTab
 {
     Q_OBJECT
 
@@ -89,7 +91,7 @@ public:
     const QList<TerminalCommandBlock> &commandBlocks() const { return m_commandBlocks; }
     QString historySearchSnapshot() const { return m_historySearchSnapshot; }
     bool hasUnreadAttention() const { return m_hasUnreadAttention; }
-    const TerminalExecutionContext &executionContext() const { return m_executionContext; }
+    const TerminalExecutionContext &executionContext() const override { return m_executionContext; }
     // The tab's current or last ZMODEM transfer; absent until its first step. Written only by
     // the host; every write notifies, so each progress report redraws its observers.
     const std::optional<TerminalFileTransferStatus> &fileTransferStatus() const { return m_fileTransferStatus; }
@@ -110,8 +112,8 @@ public:
 
     // The tab's session tunnel as its host last reported it: none without one, or after a
     // normal end; a failed status with its message after an error end.
-    std::optional<SessionTunnelStatus> sessionTunnelStatus() const { return m_sessionTunnelStatus; }
-    void setSessionTunnelStatus(const std::optional<SessionTunnelStatus> &status);
+    std::optional<SessionTunnelStatus> sessionTunnelStatus() const override { return m_sessionTunnelStatus; }
+    void setSessionTunnelStatus(const std::optional<SessionTunnelStatus> &status) override;
     // The tab runs (or is about to), no tunnel holds its terminal and no file transfer is under way.
     bool canStartSessionTunnel() const;
     // Starts a tunnel on the tab: the process is asked to start when it has not, the
@@ -120,9 +122,9 @@ public:
     // host's refusal).
     std::optional<SessionTunnelStartFailure> startSessionTunnel(const SessionTunnelConfiguration &configuration);
     // Asks the running tunnel, if any, to stop.
-    void stopSessionTunnel();
+    void stopSessionTunnel() override;
 
-    TerminalEnvironmentKind environmentKind() const { return m_launchConfiguration.environmentKind(); }
+    TerminalEnvironmentKind environmentKind() const override { return m_launchConfiguration.environmentKind(); }
     SSHSafetyConfirmationPolicy sshSafetyPolicy() const { return m_launchConfiguration.safetyPolicy(); }
 
     // Attention. The reporter is held weakly; it must implement TerminalAttentionReporting.
@@ -220,8 +222,8 @@ public:
     std::optional<TerminalTypingRefusal> typingRefusal(const QString &text) const;
 
     // Titles.
-    QString tabTitle() const;
-    std::optional<QString> tabSubtitle() const;
+    QString tabTitle() const override;
+    std::optional<QString> tabSubtitle() const override;
     QString stateText() const;
     QString directoryDisplayName() const;
     QString defaultTitle() const;
@@ -231,15 +233,12 @@ public:
     static bool isLocalUserAtHost(const QString &text);
 
 signals:
-    void titleChanged();
     void currentDirectoryChanged();
     void shellNameChanged();
     void stateChanged();
     void commandBlocksChanged();
     void historySearchSnapshotChanged();
     void hasUnreadAttentionChanged();
-    void executionContextChanged();
-    void sessionTunnelStatusChanged();
     void fileTransferStatusChanged();
     void shortcutRecordingChanged();
     void isPlayingShortcutChanged();

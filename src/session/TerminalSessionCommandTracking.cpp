@@ -1,8 +1,8 @@
 // Command tracking of TerminalSession: typed lines and shell reports become command blocks.
 
 #include "platform/StrictUtf8.h"
+#include "records/TerminalPathText.h"
 #include "session/TerminalAttentionReporting.h"
-#include "session/TerminalPathText.h"
 #include "session/TerminalSession.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Context actions of TerminalSession: a command that waits for its remembered context.
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
 

@@ -1,6 +1,6 @@
 // Shortcut recording and playback of TerminalSession.
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalSession.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutRecorder.h"

@@ -1,8 +1,8 @@
 // Tab titles of TerminalSession.
 
-#include "preferences/L10n.h"
-#include "session/TerminalLocalMachine.h"
-#include "session/TerminalPathText.h"
+#include "platform/L10n.h"
+#include "records/TerminalLocalMachine.h"
+#include "records/TerminalPathText.h"
 #include "session/TerminalSession.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/TerminalShellReportedContext.h"
+#include "records/TerminalShellReportedContext.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "session/TerminalToolCommandBlockSnapshot.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "platform/JsonObjectWriter.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 namespace {
 

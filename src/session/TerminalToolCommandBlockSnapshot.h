@@ -1,9 +1,9 @@
 #pragma once
 
-#include "intelligence/TerminalCommandRiskLevel.h"
-#include "intelligence/TerminalCommandRiskReason.h"
-#include "intelligence/TerminalOutputSummary.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
+#include "records/TerminalCommandRiskLevel.h"
+#include "records/TerminalCommandRiskReason.h"
+#include "records/TerminalOutputSummary.h"
 
 #include <QDateTime>
 #include <QJsonObject>

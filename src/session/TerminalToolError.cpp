@@ -1,6 +1,6 @@
 #include "session/TerminalToolError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString TerminalToolError::localizedDescription() const
 {

@@ -1,7 +1,7 @@
 #include "session/TerminalToolSessionTunnelSnapshot.h"
 
 #include "platform/JsonObjectWriter.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString TerminalToolSessionTunnelSnapshot::displayName(const SessionTunnelConfiguration &configuration)
 {

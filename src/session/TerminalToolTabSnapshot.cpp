@@ -1,11 +1,11 @@
 #include "session/TerminalToolTabSnapshot.h"
 
 #include "intelligence/PerceivedCharacters.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "intelligence/TerminalToolCommandDiagnosticsSnapshot.h"
 #include "platform/JsonObjectWriter.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalToolCommandBlockSnapshot.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 namespace {
 

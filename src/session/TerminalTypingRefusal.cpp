@@ -1,6 +1,6 @@
 #include "session/TerminalTypingRefusal.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString localizedDescription(TerminalTypingRefusal refusal)
 {

@@ -7,7 +7,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalProfileStore.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 #include "tunnel/SessionTunnelPresetStore.h"
 
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 
 #include "intelligence/TerminalQuickPathStore.h"
 #include "platform/DebouncedSave.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 
 void TerminalWorkspace::trackTabDirectory(TerminalSession *session)
 {

@@ -1,7 +1,7 @@
 // Shortcuts of TerminalWorkspace: the list, recording, playing, editing and its file.
 
 #include "intelligence/StoreFile.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutStore.h"

@@ -1,6 +1,6 @@
 #include "session/TerminalWorkspaceSnapshotError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString TerminalWorkspaceSnapshotError::localizedDescription() const
 {

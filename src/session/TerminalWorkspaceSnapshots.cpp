@@ -3,7 +3,7 @@
 
 #include "preferences/AppVersion.h"
 #include "preferences/TerminalProfileStore.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 #include "session/TerminalWorkspaceSnapshotStore.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/AppPaths.h"
 #include "preferences/TerminalProfileStore.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 
 TerminalSession *TerminalWorkspace::makeSession(const TerminalLaunchConfiguration &configuration)
 {

@@ -1,6 +1,6 @@
 #include "settings/SettingsTab.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(SettingsTab tab)
 {

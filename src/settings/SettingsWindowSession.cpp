@@ -1,6 +1,6 @@
 #include "settings/SettingsWindowSession.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 SettingsWindowSession::SettingsWindowSession(QObject *parent) : QObject(parent) {}

@@ -2,8 +2,8 @@
 
 #include "platform/IsoDate.h"
 #include "platform/JsonRecordReader.h"
+#include "platform/L10n.h"
 #include "platform/PlainCoder.h"
-#include "preferences/L10n.h"
 
 #include <QJsonArray>
 #include <QTextBoundaryFinder>

@@ -3,10 +3,10 @@
 #include "intelligence/StoreFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutStore.h"
 #include "shortcuts/TerminalShortcutVaultCipher.h"
 #include "shortcuts/TerminalShortcutVaultKey.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/TerminalExecutionContext.h"
+#include "records/TerminalExecutionContext.h"
 #include "shortcuts/TerminalShortcut.h"
 
 #include <QByteArray>

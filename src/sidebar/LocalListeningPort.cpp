@@ -1,6 +1,6 @@
 #include "sidebar/LocalListeningPort.h"
 
-#include "session/TerminalPathText.h"
+#include "records/TerminalPathText.h"
 
 #include <QRegularExpression>
 

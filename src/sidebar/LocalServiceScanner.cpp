@@ -1,9 +1,9 @@
 #include "sidebar/LocalServiceScanner.h"
 
 #include "platform/AppIdentity.h"
+#include "platform/L10n.h"
 #include "platform/SerialQueue.h"
 #include "platform/StrictUtf8.h"
-#include "preferences/L10n.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

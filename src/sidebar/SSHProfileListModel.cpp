@@ -1,6 +1,6 @@
 #include "sidebar/SSHProfileListModel.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include <QCollator>

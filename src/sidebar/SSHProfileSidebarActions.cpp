@@ -1,8 +1,8 @@
 #include "sidebar/SSHProfileSidebarActions.h"
 
 #include "platform/AppIdentity.h"
+#include "platform/L10n.h"
 #include "platform/SerialQueue.h"
-#include "preferences/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/OpenSSHConfigImporter.h"

@@ -1,7 +1,7 @@
 #include "sidebar/SessionCommandStats.h"
 
 #include "intelligence/CommandBlockDiagnostics.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 SessionCommandStats SessionCommandStats::fromCommandBlocks(const QList<TerminalCommandBlock> &blocks, qint64 portCount)
 {

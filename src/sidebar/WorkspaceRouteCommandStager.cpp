@@ -1,6 +1,6 @@
 #include "sidebar/WorkspaceRouteCommandStager.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalWorkspace.h"
 

@@ -1,6 +1,6 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include "platform/AppPaths.h"
+#include "platform/L10n.h"
 #include "platform/LineBreaks.h"
 #include "platform/StoredFileContents.h"
-#include "preferences/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ssh/SSHConfigError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString SSHConfigError::localizedDescription() const
 {

@@ -1,6 +1,6 @@
 #include "ssh/SSHConfigImportError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString SSHConfigImportError::localizedDescription() const
 {

@@ -1,6 +1,6 @@
 #include "ssh/SSHConfigImportSummary.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString SSHConfigImportSummary::localizedDescription() const
 {

@@ -1,6 +1,6 @@
 #include "ssh/SSHConfigPreviewModel.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 namespace {

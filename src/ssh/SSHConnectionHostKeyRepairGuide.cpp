@@ -1,6 +1,6 @@
 #include "ssh/SSHConnectionHostKeyRepairGuide.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString SSHConnectionHostKeyRepairGuide::localizedMessage() const
 {

@@ -1,7 +1,7 @@
 // The texts, search and forward lists derived from a profile.
 #include "ssh/SSHConnectionProfile.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 #include <QLocale>

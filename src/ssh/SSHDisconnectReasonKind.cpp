@@ -1,6 +1,6 @@
 #include "ssh/SSHDisconnectReasonKind.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(SSHDisconnectReasonKind kind)
 {

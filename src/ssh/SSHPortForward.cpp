@@ -1,8 +1,8 @@
 #include "ssh/SSHPortForward.h"
 
 #include "platform/JsonRecordReader.h"
+#include "platform/L10n.h"
 #include "platform/PlainCoder.h"
-#include "preferences/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 #include <QRegularExpression>

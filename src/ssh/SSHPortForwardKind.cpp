@@ -1,6 +1,6 @@
 #include "ssh/SSHPortForwardKind.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(SSHPortForwardKind kind)
 {

@@ -1,6 +1,6 @@
 #include "ssh/SSHProfileHealthSummary.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 namespace {
 

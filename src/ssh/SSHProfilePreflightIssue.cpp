@@ -1,6 +1,6 @@
 #include "ssh/SSHProfilePreflightIssue.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(SSHProfilePreflightIssueKind kind)
 {

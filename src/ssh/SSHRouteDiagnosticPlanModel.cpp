@@ -1,6 +1,6 @@
 #include "ssh/SSHRouteDiagnosticPlanModel.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHRouteCommandStager.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"

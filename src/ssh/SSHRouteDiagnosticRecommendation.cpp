@@ -1,6 +1,6 @@
 #include "ssh/SSHRouteDiagnosticRecommendation.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 SSHRouteDiagnosticRecommendation::SSHRouteDiagnosticRecommendation(SSHRouteDiagnosticRecommendationKind kind,
                                                                    SSHRouteDiagnosticResultStatus status,

@@ -1,11 +1,11 @@
 #include "ssh/SSHRouteDiagnosticReport.h"
 
-#include "intelligence/RunbookMarkdownText.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
 #include "platform/IsoDate.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHRouteDiagnosticAdvisor.h"
 #include "ssh/SSHRouteDiagnosticRecommendationDetail.h"
+#include "text/RunbookMarkdownText.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ssh/SSHRouteDiagnosticResultStatus.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString rawValue(SSHRouteDiagnosticResultStatus status)
 {

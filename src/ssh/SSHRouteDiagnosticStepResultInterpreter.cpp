@@ -1,6 +1,6 @@
 #include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConnectionIssueClassifier.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 

@@ -1,6 +1,6 @@
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/ShellQuoting.h"
 

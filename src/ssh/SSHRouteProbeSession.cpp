@@ -1,10 +1,10 @@
 #include "ssh/SSHRouteProbeSession.h"
 
-#include "intelligence/RunbookSensitiveRedactor.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHRouteDiagnosticAdvisor.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 #include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 SSHRouteProbeSession::SSHRouteProbeSession(QList<SSHRouteDiagnosticPlanStep> steps, QObject *parent)
     : QObject(parent)

@@ -2,8 +2,8 @@
 // "data" frames and written from the remote end's.
 #include "tunnel/SessionTunnelBridgeCore.h"
 
+#include "platform/L10n.h"
 #include "platform/Log.h"
-#include "preferences/L10n.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -2,9 +2,9 @@
 // SessionTunnelBridgeChannels.cpp.
 #include "tunnel/SessionTunnelBridgeCore.h"
 
+#include "platform/L10n.h"
 #include "platform/Log.h"
 #include "platform/StrictUtf8.h"
-#include "preferences/L10n.h"
 #include "tunnel/SessionTunnelRemoteHelper.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "tunnel/SessionTunnelConfiguration.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "tunnel/SessionTunnelConfigurationError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString localizedDescription(SessionTunnelConfigurationError error)
 {

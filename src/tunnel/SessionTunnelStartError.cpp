@@ -1,6 +1,6 @@
 #include "tunnel/SessionTunnelStartError.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 QString localizedDescription(SessionTunnelStartError error)
 {

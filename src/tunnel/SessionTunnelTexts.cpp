@@ -1,7 +1,7 @@
 #include "tunnel/SessionTunnelTexts.h"
 
-#include "preferences/L10n.h"
-#include "session/TerminalExecutionContext.h"
+#include "platform/L10n.h"
+#include "records/TerminalExecutionContext.h"
 
 #include <QLocale>
 

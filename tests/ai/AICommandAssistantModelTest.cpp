@@ -2,7 +2,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "ai/AICommandAssistantModel.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <QJsonArray>

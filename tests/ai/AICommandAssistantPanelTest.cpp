@@ -7,7 +7,7 @@
 #include "ai/views/AICommandFloatingPanel.h"
 #include "ai/views/AICommandNoticeView.h"
 #include "ai/views/AICommandRiskBadge.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <QApplication>

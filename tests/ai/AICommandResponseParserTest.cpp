@@ -1,6 +1,6 @@
 #include "ai/AICommandContext.h"
 #include "ai/AICommandResponseParser.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ai/AICommandResponseParser.h"
 #include "ai/AIExplainRequest.h"
 #include "platform/HttpSession.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

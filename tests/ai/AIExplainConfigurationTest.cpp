@@ -3,8 +3,8 @@
 #include "TestKeyring.h"
 
 #include "platform/Keychain.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <gtest/gtest.h>

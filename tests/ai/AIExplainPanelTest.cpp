@@ -4,8 +4,8 @@
 #include "app/AIExplainPanelModel.h"
 #include "app/views/AIExplainPanel.h"
 #include "intelligence/CommandBlockDiagnostics.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <gtest/gtest.h>

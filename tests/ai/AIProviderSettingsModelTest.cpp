@@ -4,11 +4,11 @@
 
 #include "ai/AIProviderSettingsModel.h"
 #include "platform/Keychain.h"
+#include "platform/L10n.h"
+#include "platform/TidewellKeychain.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/SettingsWindowSession.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include <gtest/gtest.h>
 

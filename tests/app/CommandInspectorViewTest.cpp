@@ -4,6 +4,7 @@
 #include "app/CommandBlockListModel.h"
 #include "app/CommandInspectorModel.h"
 #include "app/views/AIExplainPanel.h"
+#include "platform/L10n.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "app/views/CommandBlockCard.h"
 #include "app/views/CommandBlockCardDelegate.h"
@@ -18,7 +19,6 @@
 #include "app/views/TerminalCommands.h"
 #include "app/views/ToggleChip.h"
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalVisualSkin.h"
 

@@ -9,8 +9,8 @@
 #include "automation/TerminalToolBridge.h"
 #include "automation/TerminalToolPaths.h"
 #include "automation/TidewellCLIInstaller.h"
+#include "platform/L10n.h"
 #include "preferences/AppVersion.h"
-#include "preferences/L10n.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolPaths.h"
-#include "shortcuts/TidewellKeychain.h"
+#include "platform/TidewellKeychain.h"
 
 #include <gtest/gtest.h>
 

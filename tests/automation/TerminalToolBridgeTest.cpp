@@ -5,9 +5,9 @@
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolBridge.h"
 #include "automation/TerminalToolPaths.h"
+#include "platform/L10n.h"
+#include "platform/TidewellKeychain.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
-#include "shortcuts/TidewellKeychain.h"
 #include "tunnel/SessionTunnelPresetStore.h"
 #include "tunnel/SessionTunnelStartFailure.h"
 

@@ -1,5 +1,5 @@
 #include "automation/TerminalToolRequest.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

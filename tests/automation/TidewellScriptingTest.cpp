@@ -9,7 +9,7 @@
 #include "automation/TidewellScriptTab.h"
 #include "automation/TidewellScriptingPolicy.h"
 #include "automation/TidewellScriptingRegistry.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "shortcuts/TerminalShortcutStore.h"
 
 #include <QDBusArgument>

@@ -10,9 +10,9 @@
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolPaths.h"
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include <gtest/gtest.h>
 

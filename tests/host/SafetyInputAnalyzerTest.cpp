@@ -1,6 +1,6 @@
 // The pure checks behind the input confirmations.
 #include "host/SafetyInputAnalyzer.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

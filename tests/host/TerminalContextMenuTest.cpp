@@ -2,7 +2,7 @@
 // the clipboard, and the drag selection's scrolling past the view's edge.
 #include "HostedTab.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

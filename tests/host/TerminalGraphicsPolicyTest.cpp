@@ -1,4 +1,4 @@
-#include "host/TerminalGraphicsPolicy.h"
+#include "preferences/TerminalGraphicsPolicy.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "LoopbackSSHServer.h"
 #include "TestPorts.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHDisconnectReasonKind.h"
 

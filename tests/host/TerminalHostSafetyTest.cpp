@@ -5,8 +5,8 @@
 
 #include "LoopbackSSHServer.h"
 #include "host/views/SafetyConfirmationDialog.h"
+#include "platform/L10n.h"
 #include "platform/ProcessInfo.h"
-#include "preferences/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tab as automation sees it, taken from the real host controller over real bash.
 #include "HostedTab.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

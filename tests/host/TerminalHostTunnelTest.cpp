@@ -2,7 +2,7 @@
 // tunnel holds the terminal while it runs, and only its own callbacks act.
 #include "HostedTab.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

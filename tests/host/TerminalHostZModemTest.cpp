@@ -8,7 +8,7 @@
 #include "host/TerminalZModemSupport.h"
 #include "host/ZModemBridgeProcess.h"
 #include "host/ZModemDownloadPlan.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalTypingRefusal.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "host/ZModemProgressParser.h"
 #include "host/ZModemSessionEnd.h"
 #include "host/ZModemToolFailure.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include <QDateTime>
 #include <QString>

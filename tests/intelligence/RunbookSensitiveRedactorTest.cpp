@@ -1,4 +1,4 @@
-#include "intelligence/RunbookSensitiveRedactor.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include "IntelligenceTestPrinters.h"
 

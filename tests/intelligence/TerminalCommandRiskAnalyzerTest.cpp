@@ -1,4 +1,4 @@
-#include "intelligence/TerminalCommandRiskAnalyzer.h"
+#include "records/TerminalCommandRiskAnalyzer.h"
 
 #include "IntelligenceTestPrinters.h"
 

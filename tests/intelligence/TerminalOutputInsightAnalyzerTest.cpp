@@ -1,5 +1,5 @@
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "IntelligenceTestPrinters.h"
 

@@ -1,7 +1,7 @@
 #include "platform/Keychain.h"
+#include "platform/TidewellKeychain.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include "TestKeyring.h"
 

@@ -1,4 +1,4 @@
-#include "ai/AICommandActivation.h"
+#include "preferences/AICommandActivation.h"
 #include "preferences/TerminalAppShortcutAction.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalLineNavigationAction.h"

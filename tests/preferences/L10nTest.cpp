@@ -1,5 +1,5 @@
+#include "platform/L10n.h"
 #include "preferences/AppVersion.h"
-#include "preferences/L10n.h"
 
 #include "TestEnvironment.h"
 

@@ -1,6 +1,6 @@
+#include "platform/L10n.h"
 #include "platform/PlainCoder.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalProfileStore.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalProfile.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalVisualSkin.h"
 #include "terminal/core/TerminalPalette.h"
 

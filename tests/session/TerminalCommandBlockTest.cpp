@@ -1,5 +1,5 @@
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
-#include "session/TerminalCommandBlock.h"
+#include "records/TerminalCommandBlock.h"
 
 #include "SessionTestPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "session/TerminalExecutionContext.h"
+#include "records/TerminalExecutionContext.h"
 
 #include "SessionTestPrinters.h"
 
@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QSysInfo>
 
-#include "session/TerminalLocalMachine.h"
+#include "records/TerminalLocalMachine.h"
 
 #include <unistd.h>
 

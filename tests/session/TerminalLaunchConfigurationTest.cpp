@@ -1,4 +1,4 @@
-#include "session/TerminalLaunchConfiguration.h"
+#include "records/TerminalLaunchConfiguration.h"
 
 #include "SessionTestPrinters.h"
 

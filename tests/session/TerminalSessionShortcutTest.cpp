@@ -1,7 +1,7 @@
+#include "platform/TidewellKeychain.h"
 #include "session/TerminalSession.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include "SessionTestDoubles.h"
 #include "SessionTestStreams.h"

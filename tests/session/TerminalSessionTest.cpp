@@ -3,7 +3,7 @@
 #include "SessionTestDoubles.h"
 #include "SessionTestPrinters.h"
 
-#include "session/TerminalLocalMachine.h"
+#include "records/TerminalLocalMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 
 #include "SessionTestPrinters.h"
 #include "TestEnvironment.h"

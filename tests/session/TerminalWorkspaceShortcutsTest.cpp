@@ -2,7 +2,7 @@
 #include "shortcuts/TerminalShortcutStore.h"
 #include "shortcuts/TerminalShortcutVaultKey.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "TestFiles.h"
 #include "WorkspaceTestSupport.h"

@@ -1,7 +1,7 @@
 // The keyboard shortcut cards with real key presses on their recorders.
 #include "SettingsViewFixture.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
 #include "settings/views/LineNavigationCard.h"
 #include "settings/views/PrimaryShortcutsCard.h"

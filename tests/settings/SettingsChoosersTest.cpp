@@ -2,8 +2,8 @@
 
 #include "TestFiles.h"
 
+#include "platform/L10n.h"
 #include "preferences/AppIconManager.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalFontResolver.h"
 #include "settings/views/AppIconChoiceView.h"
 #include "settings/views/FallbackFontListEditor.h"

@@ -2,8 +2,8 @@
 #include "TestKeyring.h"
 
 #include "platform/Keychain.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/SettingsWindowSession.h"
 #include "settings/views/SettingsWindow.h"

@@ -4,7 +4,7 @@
 #include "intelligence/LearnedCommandStore.h"
 #include "intelligence/TerminalQuickPathStore.h"
 #include "platform/AppNotifications.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"
 #include "session/TerminalNotificationCoordinator.h"
 #include "settings/views/NotificationsPage.h"

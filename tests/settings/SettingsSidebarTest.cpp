@@ -1,6 +1,6 @@
 #include "SettingsViewFixture.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "settings/views/GlassPage.h"
 #include "settings/views/SettingsSidebar.h"

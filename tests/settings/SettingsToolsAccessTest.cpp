@@ -6,14 +6,14 @@
 #include "automation/TerminalToolAccess.h"
 #include "automation/TerminalToolPaths.h"
 #include "automation/TidewellCLIInstaller.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "platform/TidewellKeychain.h"
 #include "settings/views/SettingsCodeBlock.h"
 #include "settings/views/SettingsCodeRow.h"
 #include "settings/views/SettingsSidebar.h"
 #include "settings/views/SettingsTabRow.h"
 #include "settings/views/SymbolLabel.h"
 #include "settings/views/ToolsPage.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include <QClipboard>
 #include <QDir>

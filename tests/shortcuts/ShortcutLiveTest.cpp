@@ -1,8 +1,8 @@
 // Recording and playback with the real host: bash on a pseudo-terminal in an offscreen
 // window, typed into with real key events.
 
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include "HostedTab.h"
 #include "ShortcutTestSupport.h"

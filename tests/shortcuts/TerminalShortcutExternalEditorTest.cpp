@@ -1,6 +1,6 @@
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutExternalEditor.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include "ScopedEnvironmentVariable.h"
 #include "ShortcutTestSupport.h"

@@ -1,9 +1,9 @@
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 #include "shortcuts/views/TerminalShortcutJSONEditorSheet.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "ShortcutTestSupport.h"
 

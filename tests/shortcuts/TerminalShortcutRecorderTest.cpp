@@ -1,6 +1,6 @@
 #include "shortcuts/TerminalShortcutRecorder.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

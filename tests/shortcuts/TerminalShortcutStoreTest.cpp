@@ -1,6 +1,6 @@
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include "ShortcutTestSupport.h"
 #include "TestEnvironment.h"

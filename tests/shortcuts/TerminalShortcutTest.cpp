@@ -1,7 +1,7 @@
 #include "shortcuts/TerminalShortcut.h"
 #include "shortcuts/TerminalShortcutProtectedInput.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The vault where no Secret Service runs (this suite has no session bus): the key lives in
 // its file beside the vault.
 
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutVaultKey.h"
-#include "shortcuts/TidewellKeychain.h"
 
 #include "ShortcutTestSupport.h"
 #include "TestFiles.h"

@@ -1,4 +1,4 @@
-#include "shortcuts/TidewellKeychain.h"
+#include "platform/TidewellKeychain.h"
 
 #include "platform/Keychain.h"
 

@@ -3,8 +3,8 @@
 // events, hand their answers to the workspace.
 #include "SessionTestDoubles.h"
 
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalProfileStore.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/FileTransferControls.h"

@@ -2,7 +2,7 @@
 #include "SidebarTestPrinters.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/SegmentedControl.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"

@@ -1,5 +1,5 @@
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "ssh/SSHConnectionStore.h"
 

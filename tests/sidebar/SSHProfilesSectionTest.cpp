@@ -3,7 +3,7 @@
 #include "SidebarTestPrinters.h"
 
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"

@@ -1,5 +1,5 @@
 #include "intelligence/CommandBlockDiagnostics.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "sidebar/SessionCommandStats.h"
 
 #include "SidebarTestPrinters.h"

@@ -7,7 +7,7 @@
 
 #include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/PersistentCommandStatsStore.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalTypingRefusal.h"
 #include "sidebar/LocalServiceScanner.h"

@@ -2,7 +2,7 @@
 #include "SectionTestWindow.h"
 #include "SidebarTestPrinters.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/ElidedLabel.h"
 #include "preferences/views/SegmentedControl.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"

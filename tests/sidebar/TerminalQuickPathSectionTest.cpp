@@ -2,7 +2,7 @@
 #include "SidebarTestPrinters.h"
 
 #include "intelligence/TerminalQuickPathStore.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "sidebar/views/SidebarAlertStrip.h"
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/TerminalQuickPathRow.h"

@@ -2,9 +2,9 @@
 #include "SectionTestWindow.h"
 #include "SidebarTestPrinters.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "platform/TidewellKeychain.h"
 #include "shortcuts/TerminalShortcutStore.h"
-#include "shortcuts/TidewellKeychain.h"
 #include "shortcuts/views/TerminalShortcutJSONEditorSheet.h"
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/TerminalShortcutRenameSheet.h"

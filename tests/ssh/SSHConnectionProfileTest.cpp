@@ -1,5 +1,5 @@
+#include "platform/L10n.h"
 #include "platform/PlainCoder.h"
-#include "preferences/L10n.h"
 #include "ssh/SSHConnectionProfile.h"
 #include "ssh/ShellQuoting.h"
 

@@ -3,7 +3,7 @@
 #include "BridgeHarness.h"
 #include "TestPorts.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "tunnel/SessionTunnelRemoteHelper.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tunnel/SessionTunnelConfiguration.h"
 #include "tunnel/SessionTunnelStatus.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "LoopbackSSHServer.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // create sheet, offscreen.
 #include "SessionTestDoubles.h"
 
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "tunnel/SessionTunnelTexts.h"
 #include "tunnel/views/SessionTunnelCreateSheet.h"

@@ -4,7 +4,7 @@
 #include "ai/AICommandComposerKeyResolver.h"
 #include "ai/views/AICommandComposerKeyMonitor.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"

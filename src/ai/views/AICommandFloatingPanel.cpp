@@ -4,7 +4,7 @@
 #include "ai/views/AIActivityIndicator.h"
 #include "ai/views/AICommandRiskBadge.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

@@ -1,6 +1,6 @@
 #include "ai/views/AICommandRiskBadge.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "intelligence/TerminalCommandRiskProfile.h"
+#include "records/TerminalCommandRiskProfile.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 #include "ai/views/AIProviderChoiceView.h"
 #include "ai/views/AIRoundedSurface.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

@@ -3,7 +3,7 @@
 #include "ai/views/AIActivityIndicator.h"
 #include "app/AIExplainPanelModel.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

@@ -1,7 +1,7 @@
 #include "app/views/AboutWindowOpener.h"
 
 #include "app/views/AboutView.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/WindowCentering.h"
 

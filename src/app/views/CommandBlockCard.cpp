@@ -1,11 +1,11 @@
 #include "app/views/CommandBlockCard.h"
 
 #include "ai/views/AIActivityIndicator.h"
+#include "platform/L10n.h"
 #include "preferences/views/OutsideText.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "intelligence/RunbookMarkdownExporter.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
 #include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

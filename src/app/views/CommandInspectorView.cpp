@@ -11,7 +11,7 @@
 #include "app/views/RunbookReplayVariablesBox.h"
 #include "app/views/ToggleChip.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/SegmentedControl.h"
 #include "preferences/views/TerminalSkinPalette.h"

@@ -6,7 +6,7 @@
 #include "app/views/LearnedCommandConfirmation.h"
 #include "platform/AppNotifications.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/OutsideText.h"

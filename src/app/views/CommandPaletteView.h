@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandPaletteItem.h"
-#include "app/CommandPaletteKeyboardAction.h"
+#include "host/CommandPaletteKeyboardAction.h"
 
 #include <QPointer>
 #include <QWidget>

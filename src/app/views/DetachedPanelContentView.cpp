@@ -7,7 +7,7 @@
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalHostView.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "session/TerminalSession.h"

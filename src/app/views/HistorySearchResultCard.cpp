@@ -2,7 +2,7 @@
 
 #include "app/views/HistorySnippetView.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

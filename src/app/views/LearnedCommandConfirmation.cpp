@@ -1,8 +1,8 @@
 #include "app/views/LearnedCommandConfirmation.h"
 
 #include "intelligence/LearnedCommandRecord.h"
-#include "intelligence/TerminalCommandRiskAnalyzer.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
+#include "records/TerminalCommandRiskAnalyzer.h"
 #include "sidebar/views/SidebarConfirmation.h"
 
 namespace LearnedCommandConfirmation {

@@ -2,7 +2,7 @@
 
 #include "app/views/LearnedCommandConfirmation.h"
 #include "app/views/LearnedCommandRow.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/SidebarAlertStrip.h"
 #include "sidebar/views/SidebarStyle.h"

@@ -1,7 +1,7 @@
 #include "app/views/ProfileNewTabMenu.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalProfileStore.h"
 #include "session/TerminalWorkspace.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/CommandInspectorModel.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/SidebarStyle.h"

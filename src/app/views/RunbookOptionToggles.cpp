@@ -2,7 +2,7 @@
 
 #include "app/CommandInspectorModel.h"
 #include "app/views/ToggleChip.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QGridLayout>
 

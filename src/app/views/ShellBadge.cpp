@@ -1,6 +1,6 @@
 #include "app/views/ShellBadge.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 

@@ -1,6 +1,6 @@
 #include "app/views/SidebarResizeHandle.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 
 #include <QMouseEvent>

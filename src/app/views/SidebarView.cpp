@@ -8,7 +8,7 @@
 #include "app/views/SidebarResizeHandle.h"
 #include "app/views/TabRowView.h"
 #include "platform/AppNotifications.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

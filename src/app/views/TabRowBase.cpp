@@ -3,7 +3,7 @@
 #include "app/views/TabStatusDot.h"
 #include "platform/Icons.h"
 #include "platform/KeyMapping.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "session/TerminalSession.h"
 
@@ -19,9 +19,12 @@ TabRowBase::TabRowBase(TerminalSession &tab, TerminalVisualSkin skin, int corner
     , m_cornerRadius(cornerRadius)
 {
     setAttribute(Qt::WA_Hover);
-    for (const auto signal : {&TerminalSession::titleChanged, &TerminalSession::currentDirectoryChanged,
-                              &TerminalSession::shellNameChanged, &TerminalSession::stateChanged,
-                              &TerminalSession::hasUnreadAttentionChanged, &TerminalSession::executionContextChanged})
+    // Some of these signals are declared by the session's tunnel interface, so the list names its type.
+    using Signal = void (TerminalSession::*)();
+    for (const Signal signal : std::initializer_list<Signal>{
+             &TerminalSession::titleChanged, &TerminalSession::currentDirectoryChanged, &TerminalSession::shellNameChanged,
+             &TerminalSession::stateChanged, &TerminalSession::hasUnreadAttentionChanged,
+             &TerminalSession::executionContextChanged})
         connect(&tab, signal, this, &TabRowBase::refresh);
 }
 

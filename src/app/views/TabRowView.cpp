@@ -1,10 +1,10 @@
 #include "app/views/TabRowView.h"
 
+#include "platform/L10n.h"
 #include "preferences/views/ElidedLabel.h"
 #include "app/views/ShellBadge.h"
 #include "app/views/TabStatusDot.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalSession.h"

@@ -1,6 +1,6 @@
 #include "app/views/TabStatusDot.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QPainter>
 

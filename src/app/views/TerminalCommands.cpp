@@ -8,7 +8,7 @@
 #include "platform/InputEventClock.h"
 #include "platform/KeyMapping.h"
 #include "platform/AppNotifications.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/OutsideText.h"

@@ -3,7 +3,7 @@
 #include "app/UpdateController.h"
 #include "app/views/UpdateOfferDialog.h"
 #include "platform/AppIdentity.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/OutsideText.h"
 
 

@@ -1,7 +1,7 @@
 #include "host/views/FocusableTerminalView.h"
 
-#include "preferences/L10n.h"
 #include "host/TerminalSelectionAutoscroll.h"
+#include "platform/L10n.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

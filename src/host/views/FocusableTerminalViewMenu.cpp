@@ -2,10 +2,10 @@
 #include "host/views/FocusableTerminalView.h"
 
 #include "host/TerminalSelectionContext.h"
-#include "intelligence/RunbookSensitiveRedactor.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QApplication>
 #include <QClipboard>

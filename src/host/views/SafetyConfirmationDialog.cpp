@@ -1,7 +1,7 @@
 #include "host/views/SafetyConfirmationDialog.h"
 
 #include "host/views/SafetyPreviewTextView.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,8 +3,8 @@
 #include "platform/AppNotifications.h"
 #include "platform/InputEventClock.h"
 #include "platform/KeyMapping.h"
+#include "platform/L10n.h"
 #include "platform/Log.h"
-#include "preferences/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
 

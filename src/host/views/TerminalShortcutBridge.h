@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/DoubleModifierTapDetector.h"
-#include "app/CommandPaletteKeyboardAction.h"
+#include "host/CommandPaletteKeyboardAction.h"
 #include "preferences/TerminalAppShortcutAction.h"
 #include "preferences/TerminalLineNavigationAction.h"
 

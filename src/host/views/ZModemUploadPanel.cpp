@@ -1,6 +1,6 @@
 #include "host/views/ZModemUploadPanel.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QFileDialog>
 

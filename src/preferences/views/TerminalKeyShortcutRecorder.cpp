@@ -1,6 +1,6 @@
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QVBoxLayout>
 

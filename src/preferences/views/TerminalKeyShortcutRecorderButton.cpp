@@ -1,7 +1,7 @@
 #include "preferences/views/TerminalKeyShortcutRecorderButton.h"
 
 #include "platform/KeyMapping.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QApplication>
 #include <QFontDatabase>

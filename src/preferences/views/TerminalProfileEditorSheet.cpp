@@ -1,6 +1,6 @@
 #include "preferences/views/TerminalProfileEditorSheet.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/SegmentedControl.h"
 #include "preferences/views/SheetLayout.h"
 #include "preferences/views/TextStyle.h"

@@ -1,7 +1,7 @@
 #include "session/views/SystemTerminalTabCloseConfirmer.h"
 
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "preferences/views/OutsideText.h"
 #include "session/TerminalSession.h"
 

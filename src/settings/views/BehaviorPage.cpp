@@ -1,6 +1,6 @@
 #include "settings/views/BehaviorPage.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/views/CustomDangerousRulesEditor.h"
 #include "settings/views/LineNavigationCard.h"

@@ -1,6 +1,6 @@
 #include "settings/views/CustomDangerousRulesEditor.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "settings/views/SettingsLabel.h"

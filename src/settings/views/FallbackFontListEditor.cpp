@@ -1,7 +1,7 @@
 #include "settings/views/FallbackFontListEditor.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalFontResolver.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/FontFamilyChoices.h"

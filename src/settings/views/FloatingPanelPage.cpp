@@ -1,6 +1,6 @@
 #include "settings/views/FloatingPanelPage.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "settings/views/SliderRow.h"
 
 FloatingPanelPage::FloatingPanelPage(TerminalPreferences &preferences, QWidget *parent)

@@ -1,6 +1,6 @@
 #include "settings/views/FontFamilyPicker.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalFontResolver.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/FontFamilyChoices.h"

@@ -1,7 +1,7 @@
 #include "settings/views/GlassPage.h"
 
 #include "platform/DesktopCompositor.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "settings/views/SettingsChoicePicker.h"
 #include "settings/views/SettingsToggle.h"
 #include "settings/views/SliderRow.h"

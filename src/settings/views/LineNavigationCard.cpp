@@ -1,6 +1,6 @@
 #include "settings/views/LineNavigationCard.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalKeyBinding.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/views/SettingsLabel.h"

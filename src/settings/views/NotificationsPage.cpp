@@ -1,7 +1,7 @@
 #include "settings/views/NotificationsPage.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalNotificationCoordinator.h"
 #include "settings/views/SettingsToggle.h"

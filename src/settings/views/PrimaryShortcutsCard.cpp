@@ -1,6 +1,6 @@
 #include "settings/views/PrimaryShortcutsCard.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/views/SettingsChoicePicker.h"
 #include "settings/views/SettingsDivider.h"

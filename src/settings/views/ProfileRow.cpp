@@ -1,7 +1,7 @@
 #include "settings/views/ProfileRow.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
 #include "settings/views/SettingsLabel.h"

@@ -1,7 +1,7 @@
 #include "settings/views/ProfilesPage.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"

@@ -1,7 +1,7 @@
 #include "settings/views/RecommendationBlacklistManagerView.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/OutsideText.h"
 #include "settings/RecommendationBlacklist.h"

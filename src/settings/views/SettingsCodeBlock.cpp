@@ -1,7 +1,7 @@
 #include "settings/views/SettingsCodeBlock.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TextStyle.h"
 #include "settings/views/SettingsCodeBox.h"

@@ -1,6 +1,6 @@
 #include "settings/views/SettingsPage.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "settings/views/SettingsDivider.h"
 
 SettingsPage::SettingsPage(TerminalPreferences &preferences, int spacing, QWidget *parent)

@@ -1,7 +1,7 @@
 #include "settings/views/SettingsSidebar.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TerminalSkinPalette.h"

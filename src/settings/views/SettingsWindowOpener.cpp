@@ -1,6 +1,6 @@
 #include "settings/views/SettingsWindowOpener.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/views/WindowCentering.h"

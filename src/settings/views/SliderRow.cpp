@@ -1,6 +1,6 @@
 #include "settings/views/SliderRow.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "settings/views/SettingsLabel.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "automation/TerminalToolAccess.h"
 #include "automation/TidewellCLIInstaller.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/views/SettingsCard.h"
 #include "settings/views/SettingsCodeBlock.h"

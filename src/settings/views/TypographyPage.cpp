@@ -1,6 +1,6 @@
 #include "settings/views/TypographyPage.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "settings/views/FallbackFontListEditor.h"
 #include "settings/views/FontFamilyPicker.h"
 #include "settings/views/SliderRow.h"

@@ -1,7 +1,7 @@
 #include "shortcuts/views/TerminalShortcutJSONEditorSheet.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TextStyle.h"
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutStore.h"

@@ -1,7 +1,7 @@
 #include "sidebar/views/FileTransferControls.h"
 
 #include "host/views/ZModemUploadPanel.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalSession.h"

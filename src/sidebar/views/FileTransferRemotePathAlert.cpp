@@ -1,6 +1,6 @@
 #include "sidebar/views/FileTransferRemotePathAlert.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QDialogButtonBox>

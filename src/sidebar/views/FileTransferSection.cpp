@@ -1,6 +1,6 @@
 #include "sidebar/views/FileTransferSection.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/FileTransferControls.h"
 #include "sidebar/views/SidebarStyle.h"

@@ -1,12 +1,12 @@
 #include "sidebar/views/ListeningPortRow.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/ElidedLabel.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
-#include "session/TerminalPathText.h"
+#include "records/TerminalPathText.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SidebarStyle.h"
 

@@ -3,7 +3,7 @@
 #include "platform/Icons.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
-#include "session/TerminalPathText.h"
+#include "records/TerminalPathText.h"
 #include "session/TerminalSession.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SidebarStyle.h"

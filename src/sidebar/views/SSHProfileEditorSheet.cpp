@@ -1,6 +1,6 @@
 #include "sidebar/views/SSHProfileEditorSheet.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/SegmentedControl.h"
 #include "preferences/views/SheetLayout.h"
 #include "preferences/views/TextStyle.h"

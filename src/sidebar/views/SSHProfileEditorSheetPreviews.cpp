@@ -2,7 +2,7 @@
 #include "sidebar/views/SSHProfileEditorSheet.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SSHProfileEditorPanel.h"

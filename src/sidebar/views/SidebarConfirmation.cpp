@@ -1,7 +1,7 @@
 #include "sidebar/views/SidebarConfirmation.h"
 
 #include "platform/AppIdentity.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/OutsideText.h"
 
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 // The task panel's actions: a port's address opened or copied, and diagnostic commands typed
 // into the selected tab for the user to run.
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/TaskPortPanelView.h"
 

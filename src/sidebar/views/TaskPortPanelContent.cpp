@@ -4,7 +4,7 @@
 #include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/PersistentCommandStatsStore.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"

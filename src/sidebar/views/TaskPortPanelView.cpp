@@ -2,7 +2,7 @@
 
 #include "intelligence/PersistentCommandStatsStore.h"
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"

@@ -1,6 +1,6 @@
 #include "sidebar/views/TerminalProfilesSection.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"

@@ -1,10 +1,10 @@
 #include "sidebar/views/TerminalQuickPathSection.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
-#include "session/TerminalWorkingDirectory.h"
+#include "records/TerminalWorkingDirectory.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/SidebarAlertStrip.h"
 #include "sidebar/views/SidebarStyle.h"

@@ -1,7 +1,7 @@
 #include "sidebar/views/TerminalShortcutSection.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "session/TerminalWorkspace.h"
 #include "shortcuts/TerminalShortcutStore.h"

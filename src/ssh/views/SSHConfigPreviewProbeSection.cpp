@@ -1,7 +1,7 @@
 #include "ssh/views/SSHConfigPreviewProbeSection.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/TextStyle.h"
 #include "ssh/SSHConfigPreviewModel.h"
 #include "ssh/views/PlainTextPasteboard.h"

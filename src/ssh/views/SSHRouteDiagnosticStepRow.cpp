@@ -1,6 +1,6 @@
 #include "ssh/views/SSHRouteDiagnosticStepRow.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/ElidedLabel.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"

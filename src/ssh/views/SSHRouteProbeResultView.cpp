@@ -1,7 +1,7 @@
 #include "ssh/views/SSHRouteProbeResultView.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/ElidedLabel.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"

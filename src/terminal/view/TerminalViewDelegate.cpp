@@ -2,7 +2,7 @@
 
 #include "view/TerminalView.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include <QApplication>
 #include <QClipboard>

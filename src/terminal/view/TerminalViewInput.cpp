@@ -1,8 +1,8 @@
 // Keys, mouse, wheel, focus, input methods and the context menu of TerminalView.
 #include "view/TerminalView.h"
 
-#include "preferences/L10n.h"
 #include "emulator/KittyKeyboard.h"
+#include "platform/L10n.h"
 #include "view/KeyTranslation.h"
 #include "view/KeyboardLayout.h"
 #include "view/ScreenLines.h"

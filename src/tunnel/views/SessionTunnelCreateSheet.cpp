@@ -1,10 +1,10 @@
 #include "tunnel/views/SessionTunnelCreateSheet.h"
 
 #include "platform/Icons.h"
+#include "platform/L10n.h"
 #include "platform/PlainCoder.h"
-#include "preferences/L10n.h"
 #include "preferences/views/TextStyle.h"
-#include "session/TerminalSession.h"
+#include "tunnel/SessionTunnelTab.h"
 #include "tunnel/SessionTunnelTexts.h"
 
 #include <QFrame>
@@ -69,7 +69,7 @@ QLabel *colon()
 
 }  // namespace
 
-SessionTunnelCreateSheet::SessionTunnelCreateSheet(TerminalSession *tab, const QList<SessionTunnelPreset> &presets,
+SessionTunnelCreateSheet::SessionTunnelCreateSheet(SessionTunnelTab *tab, const QList<SessionTunnelPreset> &presets,
                                                    StartAction onStart, QWidget *parent)
     : QDialog(parent)
     , m_tab(tab)
@@ -103,8 +103,8 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(TerminalSession *tab, const Q
     sessionLayout->addWidget(symbolLabel(QStringLiteral("terminal"), palette().color(QPalette::WindowText), m_session));
     sheet->addWidget(column(6, {caption(QStringLiteral("session_tunnel.current_session")), sessionBox}));
     if (tab) {
-        connect(tab, &TerminalSession::titleChanged, this, &SessionTunnelCreateSheet::refreshSessionDescription);
-        connect(tab, &TerminalSession::executionContextChanged, this, &SessionTunnelCreateSheet::refreshSessionDescription);
+        connect(tab, &SessionTunnelTab::titleChanged, this, &SessionTunnelCreateSheet::refreshSessionDescription);
+        connect(tab, &SessionTunnelTab::executionContextChanged, this, &SessionTunnelCreateSheet::refreshSessionDescription);
     }
     refreshSessionDescription();
 

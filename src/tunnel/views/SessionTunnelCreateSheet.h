@@ -13,7 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TerminalSession;
+class SessionTunnelTab;
 
 // The sheet in which the user sets up a tunnel on a tab: the remote target, the local port and
 // a name, with the recently used presets as one-click fillers and a notice about the loopback
@@ -29,7 +29,7 @@ public:
 
     static constexpr int sheetWidth = 580;
 
-    SessionTunnelCreateSheet(TerminalSession *tab, const QList<SessionTunnelPreset> &presets, StartAction onStart,
+    SessionTunnelCreateSheet(SessionTunnelTab *tab, const QList<SessionTunnelPreset> &presets, StartAction onStart,
                              QWidget *parent = nullptr);
 
     // The form as it stands.
@@ -47,7 +47,7 @@ private:
     void fitHeight();
     void refreshSessionDescription();
 
-    QPointer<TerminalSession> m_tab;
+    QPointer<SessionTunnelTab> m_tab;
     StartAction m_onStart;
     qint64 m_targetPort = 3306;
     qint64 m_localPort = 13306;

@@ -1,11 +1,11 @@
 #include "tunnel/views/SessionTunnelInspectorView.h"
 
 #include "platform/Icons.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
-#include "session/TerminalSession.h"
+#include "tunnel/SessionTunnelTab.h"
 #include "tunnel/SessionTunnelTexts.h"
 
 #include <QApplication>
@@ -86,7 +86,7 @@ PhaseLook look(SessionTunnelPhase phase)
 
 }  // namespace
 
-SessionTunnelInspectorView::SessionTunnelInspectorView(TerminalSession *tab, TerminalPreferences &preferences,
+SessionTunnelInspectorView::SessionTunnelInspectorView(SessionTunnelTab *tab, TerminalPreferences &preferences,
                                                        std::function<void()> onDismiss, QWidget *parent)
     : QWidget(parent)
     , m_tab(tab)
@@ -121,7 +121,7 @@ SessionTunnelInspectorView::SessionTunnelInspectorView(TerminalSession *tab, Ter
     m_uptimeTicker.setInterval(1000);
     connect(&m_uptimeTicker, &QTimer::timeout, this, &SessionTunnelInspectorView::refreshUptime);
     if (tab)
-        connect(tab, &TerminalSession::sessionTunnelStatusChanged, this, &SessionTunnelInspectorView::statusChanged);
+        connect(tab, &SessionTunnelTab::sessionTunnelStatusChanged, this, &SessionTunnelInspectorView::statusChanged);
     connect(&preferences, &TerminalPreferences::skinChanged, this, &SessionTunnelInspectorView::rebuild);
     m_hadStatus = tab && tab->sessionTunnelStatus().has_value();
     rebuild();

@@ -11,7 +11,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class TerminalPreferences;
-class TerminalSession;
+class SessionTunnelTab;
 
 // The right-edge panel of the main window for the selected tab's tunnel: its phase, name,
 // route, uptime, traffic, connections and last error, with Stop while the tunnel holds the
@@ -24,10 +24,10 @@ class SessionTunnelInspectorView : public QWidget
 public:
     static constexpr int panelWidth = 324;
 
-    SessionTunnelInspectorView(TerminalSession *tab, TerminalPreferences &preferences, std::function<void()> onDismiss,
+    SessionTunnelInspectorView(SessionTunnelTab *tab, TerminalPreferences &preferences, std::function<void()> onDismiss,
                                QWidget *parent = nullptr);
 
-    TerminalSession *tab() const { return m_tab; }
+    SessionTunnelTab *tab() const { return m_tab; }
     // What the panel shows now, for its users and tests.
     QString uptimeText() const;
     QPushButton *stopButton() const { return m_stop; }
@@ -47,7 +47,7 @@ private:
     QWidget *statisticsSection();
     QWidget *connectionsSection();
 
-    QPointer<TerminalSession> m_tab;
+    QPointer<SessionTunnelTab> m_tab;
     QPointer<TerminalPreferences> m_preferences;
     std::function<void()> m_onDismiss;
     bool m_hadStatus = false;

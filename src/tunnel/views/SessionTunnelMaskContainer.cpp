@@ -1,6 +1,6 @@
 #include "tunnel/views/SessionTunnelMaskContainer.h"
 
-#include "session/TerminalSession.h"
+#include "tunnel/SessionTunnelTab.h"
 #include "tunnel/views/SessionTunnelMaskView.h"
 
 #include <QGraphicsOpacityEffect>
@@ -29,7 +29,7 @@ SessionTunnelMaskContainer::SessionTunnelMaskContainer(TerminalVisualSkin skin, 
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SessionTunnelMaskContainer::setTab(TerminalSession *tab)
+void SessionTunnelMaskContainer::setTab(SessionTunnelTab *tab)
 {
     if (tab == m_tab)
         return;
@@ -37,7 +37,7 @@ void SessionTunnelMaskContainer::setTab(TerminalSession *tab)
     m_tab = tab;
     if (tab)
         m_statusConnection =
-            connect(tab, &TerminalSession::sessionTunnelStatusChanged, this, &SessionTunnelMaskContainer::refresh);
+            connect(tab, &SessionTunnelTab::sessionTunnelStatusChanged, this, &SessionTunnelMaskContainer::refresh);
     refresh();
 }
 

@@ -8,7 +8,7 @@
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class SessionTunnelMaskView;
-class TerminalSession;
+class SessionTunnelTab;
 
 // Lies over the selected tab's terminal and shows the tunnel mask while the tab's tunnel holds
 // the terminal (starting, running or stopping), fading it in and out; otherwise it is empty
@@ -20,7 +20,7 @@ class SessionTunnelMaskContainer : public QWidget
 public:
     explicit SessionTunnelMaskContainer(TerminalVisualSkin skin, QWidget *parent = nullptr);
 
-    void setTab(TerminalSession *tab);
+    void setTab(SessionTunnelTab *tab);
     void setSkin(TerminalVisualSkin skin);
     // The mask while it is meant to show (also during its fade in).
     SessionTunnelMaskView *mask() const { return m_showing ? m_mask : nullptr; }
@@ -31,7 +31,7 @@ protected:
 private:
     void refresh();
 
-    QPointer<TerminalSession> m_tab;
+    QPointer<SessionTunnelTab> m_tab;
     QMetaObject::Connection m_statusConnection;
     TerminalVisualSkin m_skin;
     SessionTunnelMaskView *m_mask = nullptr;

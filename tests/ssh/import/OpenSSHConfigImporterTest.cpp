@@ -1,7 +1,7 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "../SSHTestPrinters.h"
 #include "TestFiles.h"

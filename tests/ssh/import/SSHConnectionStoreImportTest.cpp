@@ -1,6 +1,6 @@
 #include "platform/AppPaths.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
-#include "preferences/L10n.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include "TestFiles.h"

@@ -4,7 +4,7 @@
 #include "ssh/SSHDisconnectReasonClassifier.h"
 #include "ssh/SSHReconnectPolicy.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "TestEnvironment.h"
 

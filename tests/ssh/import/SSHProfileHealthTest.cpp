@@ -2,7 +2,7 @@
 #include "ssh/SSHProfileSecurityAnalyzer.h"
 
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "../SSHTestPrinters.h"
 

@@ -1,7 +1,7 @@
 #include "ssh/SSHRouteDiagnosticAdvisor.h"
 #include "ssh/SSHRouteDiagnosticRecommendationDetail.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "RouteTestPrinters.h"
 

@@ -1,7 +1,7 @@
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "RouteFixtures.h"
 #include "RouteTestPrinters.h"

@@ -2,7 +2,7 @@
 #include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "RouteFixtures.h"
 #include "RouteTestPrinters.h"

@@ -1,6 +1,6 @@
 #include "ssh/SSHRouteDiagnosticReport.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "RouteTestPrinters.h"
 

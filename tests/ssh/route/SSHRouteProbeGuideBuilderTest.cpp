@@ -1,7 +1,7 @@
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "RouteTestPrinters.h"
 #include "ScopedEnvironmentVariable.h"

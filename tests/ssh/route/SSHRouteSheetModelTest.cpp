@@ -5,7 +5,7 @@
 #include "ssh/SSHRouteDiagnosticPlanModel.h"
 
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 
 #include "LoopbackSSHServer.h"
 #include "RouteTestPrinters.h"

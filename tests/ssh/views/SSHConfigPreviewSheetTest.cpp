@@ -1,7 +1,7 @@
 #include "SheetTestSupport.h"
 
 #include "platform/AppPaths.h"
-#include "preferences/L10n.h"
+#include "platform/L10n.h"
 #include "preferences/views/ElidedLabel.h"
 #include "ssh/views/SSHConfigPreviewCommandRow.h"
 #include "ssh/views/SSHConfigPreviewProbeSection.h"

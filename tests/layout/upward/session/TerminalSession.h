@@ -1,0 +1,3 @@
+#pragma once
+
+#include "preferences/TerminalPreferences.h"

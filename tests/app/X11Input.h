@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -25,14 +26,32 @@ inline void pointerTo(const QPoint &global)
     xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
 }
 
-// A click of `button` (1 left, 3 right) in the middle of the widget, `count` times in a row.
-inline void clickAt(const QWidget *widget, int button = 1, int count = 1)
+// The pointer rests on the middle of the widget, as a person's does before a click: the
+// application has seen it come there. A widget just shown (a page made on its first visit, a
+// window the manager is still placing) is laid out and placed a moment later; a click sent
+// before would land where it is not.
+inline bool pointerOnto(QWidget *widget)
 {
-    pointerTo(widget->mapToGlobal(widget->rect().center()));
+    return QTest::qWaitFor(
+        [widget] {
+            if (!widget->isVisible() || !widget->visibleRegion().contains(widget->rect().center()))
+                return false;
+            const QPoint target = widget->mapToGlobal(widget->rect().center());
+            if (QCursor::pos() != target)
+                pointerTo(target);
+            return widget->underMouse();
+        },
+        60000);
+}
+
+// A click of `button` (1 left, 3 right) in the middle of the widget, `count` times in a row.
+inline void clickAt(QWidget *widget, int button = 1, int count = 1)
+{
+    ASSERT_TRUE(pointerOnto(widget)) << "the pointer never rested on a " << widget->metaObject()->className();
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count), QString::number(button)});
 }
 
-inline void doubleClickAt(const QWidget *widget) { clickAt(widget, 1, 2); }
+inline void doubleClickAt(QWidget *widget) { clickAt(widget, 1, 2); }
 
 // Keys by xdotool's names ("Escape", "ctrl+shift+p").
 inline void pressKey(const QString &key) { xdotool({QStringLiteral("key"), key}); }

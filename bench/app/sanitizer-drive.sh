@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# The whole application built with AddressSanitizer and UndefinedBehaviorSanitizer, driven as a
+# person drives it: real keys and clicks (xdotool) on a private X display with a window manager
+# (tests/support/with-x11-session). One tab runs a command and a server listens on a loopback
+# port, so the panels have rows. With each panel, sheet and window open in turn (nothing, the
+# command inspector, Tasks and Ports, the command palette, the session tunnel sheet, the
+# profile and SSH profile sheets, the About window, a detached tab) the skin, the font size and
+# a setting are changed in the settings window, the thing is closed again and a line is typed
+# into the shell, which must run it. Then a tab is detached and put back, tabs are closed while
+# the inspector and Tasks and Ports show them, and the application is quit with each panel
+# open, one start each. It ends by printing every sanitizer report (none = clean), the steps
+# that did not take effect, and the crashes.
+#   bench/app/sanitizer-drive.sh [TIDEWELL_BIN]
+# TIDEWELL_BIN is the sanitizer build's app, by default build-asan/bin/tidewell, made with
+#   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+#     -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer" \
+#     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+#   cmake --build build-asan --target tidewell
+# The places clicked are those of a fresh home on the 1280x800 screen the session gives; a
+# step whose effect does not show is reported, so a moved control is noticed.
+# Environment: DRIVE_LEAKS=1 also reports leaks at each exit.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+app=$(realpath "${1:-$root/build-asan/bin/tidewell}")
+[ -x "$app" ] || { echo "sanitizer-drive: no app at $app" >&2; exit 2; }
+if [ -z "${SANITIZER_DRIVE_DISPLAY:-}" ]; then
+    SANITIZER_DRIVE_DISPLAY=1 exec "$root/tests/support/with-x11-session" "$0" "$app"
+fi
+
+. "$root/bench/app/app-session.sh"
+reports=$work/reports
+mkdir -p "$reports"
+leaks=${DRIVE_LEAKS:-0}
+export ASAN_OPTIONS="halt_on_error=0:detect_leaks=$leaks:log_path=$reports/asan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=0:log_path=$reports/ubsan"
+export QT_QPA_PLATFORM=xcb
+misses=()
+crashes=()
+
+say() { printf '== %s\n' "$*"; }
+missed() { misses+=("$*"); printf '   did not take effect: %s\n' "$*"; }
+# Polls a condition for up to $1 seconds.
+until_true() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+alive() { kill -0 "$app_pid" 2>/dev/null; }
+crashed_yet() {
+    alive && return 1
+    wait "$app_pid"
+    crashes+=("during '$1': the app ended with status $?")
+    printf '   the app ended during %s\n' "$1"
+    return 0
+}
+skin_is() { grep -q "\"$1\"" "$XDG_CONFIG_HOME/Tidewell/defaults.json" 2>/dev/null; }
+key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
+# A click at x,y of a window, once the pointer rests there, as a person's does.
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.3
+    xdotool click "${4:-1}"
+    sleep 0.5
+}
+main_click() { click_in "$window" "$@"; }
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+wait_window() { until_true 20 test -n "$(visible_window "$1")"; }
+wait_window_gone() { until_true 20 test -z "$(visible_window "$1")"; }
+focus_main() { xdotool windowactivate --sync "$window" 2>/dev/null; sleep 0.3; }
+
+# The selected tab's shell runs what is typed: no keystroke is lost.
+typed=0
+type_check() {
+    typed=$((typed + 1))
+    xdotool type --delay 20 "echo typed-$typed >> $work/typed"
+    xdotool key Return
+    until_true 15 grep -qx "typed-$typed" "$work/typed" || missed "keys typed after $1 reached the shell"
+}
+
+# The menu bar's menu at x (File 20, Tab 55, Help 93), its entry number $2 chosen by keys.
+menu_entry() {
+    main_click "$1" 9
+    for _ in $(seq "$2"); do xdotool key Down; done
+    key Return
+}
+
+# The settings window, opened with Ctrl+, from the main window, which then comes forward again
+# (a sheet holds the main window and its keys, so the settings are opened before it).
+open_settings() {
+    focus_main
+    xdotool key --clearmodifiers ctrl+comma
+    wait_window Settings || missed "Ctrl+, opened the settings window ($1)"
+    sleep 1
+    focus_main
+}
+# Clicks on the settings window's pages: the skin tile at x,y, the font size one step up with
+# the keys, the tab list hidden and shown again; then Escape.
+change_settings() {
+    local tile_x=$1 tile_y=$2 skin=$3 settings
+    settings=$(visible_window Settings)
+    [ -n "$settings" ] || return
+    xdotool windowactivate --sync "$settings" 2>/dev/null
+    sleep 0.5
+    click_in "$settings" 124 141
+    click_in "$settings" "$tile_x" "$tile_y"
+    until_true 10 skin_is "$skin" || missed "the skin $skin chosen ($4)"
+    click_in "$settings" 124 203
+    click_in "$settings" 603 292
+    xdotool key Right Right
+    sleep 0.5
+    click_in "$settings" 124 320
+    click_in "$settings" 596 111
+    click_in "$settings" 596 111
+    xdotool key Escape
+    wait_window_gone Settings || missed "Escape closed the settings window ($4)"
+}
+
+# The things that can be open while the settings change: how each opens and closes. The
+# sidebar's sections sit below the tab rows, 39 points lower for each tab after the first.
+below_tabs=0
+open_thing() {
+    case $1 in
+    nothing) ;;
+    inspector) key ctrl+shift+f ;;
+    tasks) main_click 141 82 ;;
+    palette) key ctrl+shift+p ;;
+    tunnel) menu_entry 55 7 ;;
+    profile-sheet)
+        main_click 109 $((458 + below_tabs))
+        sleep 1
+        main_click 63 $((524 + below_tabs))
+        ;;
+    ssh-sheet)
+        main_click 109 $((495 + below_tabs))
+        sleep 1
+        main_click 46 $((561 + below_tabs))
+        ;;
+    about) menu_entry 93 2 ;;
+    detached)
+        main_click 109 132 3
+        sleep 0.5
+        key Down Return
+        ;;
+    esac
+    sleep 1.5
+}
+# A window of the app other than the main one (a sheet, a panel), given the keys as a click on
+# it would.
+activate_other() {
+    local other
+    other=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v "^$window\$" | tail -1)
+    [ -n "$other" ] && xdotool windowactivate --sync "$other" 2>/dev/null
+    sleep 0.3
+}
+close_thing() {
+    focus_main
+    case $1 in
+    nothing) ;;
+    inspector) key ctrl+shift+f ;;
+    tasks) main_click 141 82 ;;
+    palette) key Escape ;;
+    tunnel | profile-sheet | ssh-sheet)
+        activate_other
+        key Escape
+        ;;
+    about) xdotool windowactivate --sync "$(visible_window 'About Tidewell')" 2>/dev/null && key Escape ;;
+    detached)
+        local panel
+        panel=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v "^$window\$" | head -1)
+        [ -n "$panel" ] && click_in "$panel" 506 21
+        ;;
+    esac
+    sleep 1
+    focus_main
+}
+# The skin tiles taken in turn: name, then x,y in the settings window.
+skins=("midnight 342 421" "linen 342 291" "ember 690 421" "mist 516 161" "carbon 516 551" "sky 516 291"
+    "abyss 690 551" "sand 863 291" "seaSalt 342 161")
+things=(nothing inspector tasks palette tunnel profile-sheet ssh-sheet about detached)
+
+python3 -m http.server --bind 127.0.0.1 0 >/dev/null 2>&1 &
+pids+=($!)
+
+start_app
+# A second tab runs a command for the whole drive; the first stays at its prompt.
+key ctrl+shift+t
+sleep 2
+xdotool type --delay 20 "sleep 3600"
+xdotool key Return
+sleep 1
+key alt+1
+below_tabs=39
+
+say "panels, sheets and windows, each with the settings changed while it is open"
+index=0
+for thing in "${things[@]}"; do
+    say "$thing"
+    read -r skin x y <<<"${skins[$((index % ${#skins[@]}))]}"
+    index=$((index + 1))
+    open_settings "$thing"
+    open_thing "$thing"
+    crashed_yet "opening $thing" && break
+    change_settings "$x" "$y" "$skin" "$thing open"
+    crashed_yet "the settings changed with $thing open" && break
+    close_thing "$thing"
+    crashed_yet "closing $thing" && break
+    type_check "$thing was closed"
+done
+
+if alive; then
+    say "a tab detached and put back, tabs closed while the panels show them"
+    open_thing detached
+    close_thing detached
+    type_check "a tab was put back"
+    key ctrl+shift+f
+    main_click 141 82
+    key ctrl+shift+t
+    sleep 2
+    key ctrl+shift+w
+    sleep 1
+    # The tab that ran `sleep` is closed from its row's menu once the command is interrupted.
+    key alt+2
+    key ctrl+c
+    sleep 1
+    main_click 109 171 3
+    sleep 0.5
+    key Down Down Return
+    sleep 1
+    crashed_yet "closing tabs with the inspector and Tasks and Ports open" || type_check "tabs were closed"
+    key ctrl+shift+q
+    until_true 30 bash -c "! kill -0 $app_pid 2>/dev/null" || missed "Ctrl+Shift+Q quit the app"
+    wait "$app_pid"
+    status=$?
+    [ "$status" -eq 0 ] || crashes+=("quitting: status $status")
+fi
+
+say "quitting with each open"
+below_tabs=0
+for thing in "${things[@]}"; do
+    [ "$thing" = nothing ] && continue
+    say "quit with $thing open"
+    rm -rf "$work/home"
+    start_app
+    open_thing "$thing"
+    crashed_yet "opening $thing" && continue
+    focus_main
+    key ctrl+shift+q
+    if ! until_true 30 bash -c "! kill -0 $app_pid 2>/dev/null"; then
+        missed "Ctrl+Shift+Q quit the app with $thing open"
+        kill "$app_pid"
+    fi
+    wait "$app_pid"
+    status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 143 ] || crashes+=("quitting with $thing open: status $status")
+done
+
+count=0
+for report in "$reports"/*; do
+    [ -f "$report" ] || continue
+    count=$((count + 1))
+    echo "==== sanitizer report $(basename "$report")"
+    cat "$report"
+done
+echo "==== steps that did not take effect: ${#misses[@]}"
+for miss in "${misses[@]}"; do echo "  $miss"; done
+echo "==== crashes: ${#crashes[@]}"
+for crash in "${crashes[@]}"; do echo "  $crash"; done
+if [ "$count" -eq 0 ] && [ "${#crashes[@]}" -eq 0 ]; then
+    echo "sanitizer reports: none (clean)"
+else
+    echo "sanitizer reports: $count"
+fi
+[ "$count" -eq 0 ] && [ "${#crashes[@]}" -eq 0 ] && [ "${#misses[@]}" -eq 0 ]

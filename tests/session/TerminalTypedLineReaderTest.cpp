@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 namespace {
 
 using Step = TerminalTypedLineReader::Step;

@@ -159,11 +159,11 @@ TEST_F(DetachedTerminalPanelTest, ATabGoesIntoAPinnedPanelAndBackWithTheSameShel
     hover(panel);
     IconButton *pin = panel->content()->pinButton();
     EXPECT_EQ(pin->objectName(), "pin.fill");
-    clickAt(pin);
+    clickAtNow(pin);
     EXPECT_TRUE(waitFor([panel] { return !netWmState(panel).contains("_NET_WM_STATE_ABOVE"); }));
     EXPECT_EQ(pin->objectName(), "pin.slash");
     EXPECT_EQ(pin->toolTip(), "Not on top: click to keep the panel above other windows");
-    clickAt(pin);
+    clickAtNow(pin);
     EXPECT_TRUE(waitFor([panel] { return netWmState(panel).contains("_NET_WM_STATE_ABOVE"); }));
     EXPECT_EQ(pin->objectName(), "pin.fill");
     EXPECT_TRUE(panel->isVisible()) << "pinning must not hide the window";
@@ -181,7 +181,7 @@ TEST_F(DetachedTerminalPanelTest, ATabGoesIntoAPinnedPanelAndBackWithTheSameShel
 
     // Back into the main window: at the end of the list, selected, same shell and scrollback.
     hover(panel);
-    clickAt(panel->content()->reattachButton());
+    clickAtNow(panel->content()->reattachButton());
     ASSERT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));
     ASSERT_EQ(workspace().tabs().size(), 2);
     EXPECT_EQ(workspace().tabs().last(), tab);
@@ -233,7 +233,7 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
 
     // The close button asks; Cancel keeps the panel and the shell.
     hover(panel);
-    clickAt(panel->content()->closeButton());
+    clickAtNow(panel->content()->closeButton());
     ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
     QMessageBox *question = panelOf(tab)->closeConfirmation();
     EXPECT_EQ(question->text(), "Close this panel?");
@@ -246,7 +246,7 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     EXPECT_TRUE(manager().isDetached(tab->id()));
     EXPECT_TRUE(processExists(shell));
     // Return alone keeps them too.
-    clickAt(panel->content()->closeButton());
+    clickAtNow(panel->content()->closeButton());
     ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
     QTest::keyClick(panelOf(tab)->closeConfirmation(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !panelOf(tab)->closeConfirmation(); }));

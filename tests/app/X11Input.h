@@ -53,6 +53,14 @@ inline void clickAt(QWidget *widget, int button = 1, int count = 1)
 
 inline void doubleClickAt(QWidget *widget) { clickAt(widget, 1, 2); }
 
+// A click in the middle of the widget as soon as the pointer is sent there, without waiting
+// for the application to see it arrive.
+inline void clickAtNow(const QWidget *widget, int button = 1)
+{
+    pointerTo(widget->mapToGlobal(widget->rect().center()));
+    xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
 // Keys by xdotool's names ("Escape", "ctrl+shift+p").
 inline void pressKey(const QString &key) { xdotool({QStringLiteral("key"), key}); }
 

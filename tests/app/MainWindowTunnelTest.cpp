@@ -43,8 +43,9 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
 
     const qsizetype presetsBefore = workspace().sessionTunnelPresets().size();
     ASSERT_TRUE(chooseFromMenu("Tab", "Session Tunnel…"));
+    // The menu entry posts its request; the sheet opens once the window has taken it.
+    ASSERT_TRUE(waitFor([&] { return app->contentView()->sessionTunnelSheet() != nullptr; }));
     SessionTunnelCreateSheet *sheet = app->contentView()->sessionTunnelSheet();
-    ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->presetButtons().size(), presetsBefore);
     fill(sheet, "sessionTunnelTargetHost", QStringLiteral("127.0.0.1"));
     fill(sheet, "sessionTunnelTargetPort", QString::number(target.serverPort()));

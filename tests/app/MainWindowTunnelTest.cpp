@@ -101,7 +101,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
 
     // The next sheet offers the configuration just used.
     ASSERT_TRUE(chooseFromMenu("Tab", "Session Tunnel…"));
-    ASSERT_TRUE(app->contentView()->sessionTunnelSheet());
+    ASSERT_TRUE(waitFor([&] { return app->contentView()->sessionTunnelSheet() != nullptr; }));
     EXPECT_EQ(app->contentView()->sessionTunnelSheet()->presetButtons().size(), presetsBefore + 1);
     app->contentView()->sessionTunnelSheet()->reject();
 }

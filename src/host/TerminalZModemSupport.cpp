@@ -89,6 +89,11 @@ TerminalZModemSupport::~TerminalZModemSupport()
     dropActiveTransfer();
 }
 
+QFileDialog *TerminalZModemSupport::automaticUploadPanel() const
+{
+    return m_automaticUploadPanel;
+}
+
 void TerminalZModemSupport::dropActiveTransfer()
 {
     m_activeZModemTransfer.reset();

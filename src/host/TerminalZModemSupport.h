@@ -78,7 +78,7 @@ public:
     bool isTransferActive() const { return m_activeZModemTransfer != nullptr; }
     bool isAwaitingAutomaticUploadSelection() const { return m_isAwaitingAutomaticUploadSelection; }
     // The open file panel of an upload the remote side asked for; null while none is shown.
-    QFileDialog *automaticUploadPanel() const { return m_automaticUploadPanel; }
+    QFileDialog *automaticUploadPanel() const;
 
 private:
     struct ProgressMailbox;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace TerminalWorkspaceFocusedKey {
 namespace {

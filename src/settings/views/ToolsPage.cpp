@@ -12,6 +12,7 @@
 #include "settings/views/SymbolLabel.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -19,7 +19,7 @@ TEST(DesktopIntegration, InstallsTheProgramWithAnEntryAndIconThatNameEachOther)
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral(TIDEWELL_CMAKE_COMMAND),
-                  {"--install", QStringLiteral(TIDEWELL_BINARY_DIR), "--prefix", prefix.path()});
+                  {"--install", TestEnvironment::buildFolder(), "--prefix", prefix.path()});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 

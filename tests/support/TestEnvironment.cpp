@@ -44,7 +44,9 @@ QString sourcePath(const QString &relative)
 
 QString binaryPath(const QString &name)
 {
-    return QStringLiteral(TIDEWELL_BINARY_DIR) + QStringLiteral("/bin/") + name;
+    return buildFolder() + QStringLiteral("/bin/") + name;
 }
+
+QString buildFolder() { return QStringLiteral(TIDEWELL_BINARY_DIR); }
 
 }  // namespace TestEnvironment

@@ -14,5 +14,7 @@ bool hasTestSession();
 QString sourcePath(const QString &relative);
 // The build's folder of executables (bin/).
 QString binaryPath(const QString &name);
+// The build folder itself.
+QString buildFolder();
 
 }  // namespace TestEnvironment

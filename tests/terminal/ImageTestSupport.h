@@ -2,6 +2,7 @@
 // Shared by the picture tests: the files under tests/terminal/images, base64, and a small
 // screen of 10 x 10 pixel cells that records replies and finds the pictures in its cells.
 #include "TerminalTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ inline std::string base64(std::string_view bytes)
 // The bytes of a file under tests/terminal/images.
 inline std::string fixture(const char *name)
 {
-    std::ifstream in(std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/images" / name, std::ios::binary);
+    std::ifstream in(TestEnvironment::sourcePath(QStringLiteral("tests/terminal/images/") + QString::fromUtf8(name)).toStdString(),
+                     std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();

@@ -1,6 +1,7 @@
 // Real programs recorded in a tmux pane (bash, vim, less, htop, top; see recordings/record.sh)
 // replay to the text tmux showed for the same bytes, fed whole and cut at every offset.
 #include "TerminalTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace terminal;
 
 namespace {
 
-const std::filesystem::path recordings = std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/terminal/recordings";
+const std::filesystem::path recordings = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/recordings")).toStdString();
 
 std::string readFile(const std::filesystem::path &path)
 {

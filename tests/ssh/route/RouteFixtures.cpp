@@ -1,5 +1,7 @@
 #include "RouteFixtures.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,7 +11,7 @@
 namespace RouteFixtures {
 namespace {
 
-QString folder() { return QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/ssh/route/fixtures/"); }
+QString folder() { return TestEnvironment::sourcePath(QStringLiteral("tests/ssh/route/fixtures/")); }
 
 QByteArray read(const QString &name)
 {

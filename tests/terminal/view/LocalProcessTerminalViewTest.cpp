@@ -1,6 +1,7 @@
 // The process-backed view with a real bash: output shows, the size reaches the shell once it
 // settles, and the end of the process is reported with its status.
 #include "ShellViewFixture.h"
+#include "TestEnvironment.h"
 
 #include "view/KeyboardLayout.h"
 #include "view/LocalProcessTerminalView.h"
@@ -83,7 +84,7 @@ TEST(LocalProcessTerminalView, AProgramThatCannotStartSaysWhy)
 TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsTheDocumentedKeys)
 {
     ShellFixture f(false);
-    const QString fixture = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-keys.py");
+    const QString fixture = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/kitty-keys.py"));
     // Disambiguate, event types, all keys as escapes.
     ASSERT_TRUE(f.view.startProcess(QStringLiteral("/usr/bin/env"), {QStringLiteral("python3"), fixture, QStringLiteral("11")},
                                     QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("env")));
@@ -112,7 +113,7 @@ TEST(LocalProcessTerminalView, KittyGraphicsFromAShellScriptShowWhereTheyBelong)
     ShellFixture f;
     ASSERT_TRUE(f.started);
     ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
-    f.type(QStringLiteral("bash " TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-graphics.sh\r"));
+    f.type(QStringLiteral("bash ") + TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/kitty-graphics.sh")) + QStringLiteral("\r"));
     ASSERT_TRUE(f.shows(QStringLiteral("done-kitty")));
     const QSize cell = f.view.cellSize();
     auto colourAt = [&](int column, int row, int x, int y) {
@@ -148,7 +149,7 @@ TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsModifierKeysAndAlternate
 {
     ShellFixture f(false);
     f.view.setKeyboardLayout(KeyboardLayout::fromNames("ru"));
-    const QString fixture = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-keys.py");
+    const QString fixture = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/kitty-keys.py"));
     // Disambiguate, event types, alternate keys, all keys as escapes.
     ASSERT_TRUE(f.view.startProcess(QStringLiteral("/usr/bin/env"), {QStringLiteral("python3"), fixture, QStringLiteral("15")},
                                     QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("env")));
@@ -172,7 +173,7 @@ TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsModifierKeysAndAlternate
 TEST(LocalProcessTerminalView, LeavingTheAlternateScreenBringsBackTheMainScreensKittyFlags)
 {
     ShellFixture f(false);
-    const QString fixture = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/view/fixtures/kitty-keys.py");
+    const QString fixture = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/kitty-keys.py"));
     // The shell's side pushes disambiguation; the program asks for more on the alternate screen
     // and leaves it without popping.
     const QString script = QStringLiteral("printf '\\033[>1u'; exec python3 '%1' 11 alternate").arg(fixture);

@@ -3,6 +3,7 @@
 // shown with cat opens no file the picture names; and picture work flooding one tab leaves
 // another tab's typing and painting to go on.
 #include "ShellViewFixture.h"
+#include "TestEnvironment.h"
 
 #include "screen/Cell.h"
 
@@ -24,7 +25,7 @@ using namespace terminal;
 
 namespace {
 
-const QString quadrants = QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/terminal/images/quadrants.png");
+const QString quadrants = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/images/quadrants.png"));
 
 // The first picture on the view's screen: where its placement's top left cell is and where
 // the picture is drawn in it, in the view's pixels.

@@ -201,6 +201,13 @@ std::optional<QStringList> TerminalShortcutExternalEditor::commandLine(const QSt
 void TerminalShortcutExternalEditor::open(const QString &filePath, const std::optional<TerminalShortcutExternalEditor> &editor,
                                           QObject *context, const std::function<void(bool)> &completion)
 {
+    // Nothing can open a file that is not there; xdg-open would say so only after looking for
+    // the desktop, which on a busy machine can outlast the wait that takes a running
+    // application for success.
+    if (!QFileInfo::exists(filePath)) {
+        finishLater(context, completion, false);
+        return;
+    }
     if (editor) {
         const std::optional<QStringList> command = editor->commandLine(filePath);
         const bool opened = command && !command->isEmpty() && isOnPath(command->first())

@@ -481,6 +481,9 @@ TEST(ZModemTunnel, ATunnelIsRefusedWhileATransferIsUnderWay)
     ASSERT_TRUE(hasPhase(tab, Phase::checkingRemote));
     const SessionTunnelConfiguration configuration{QStringLiteral("db"), QStringLiteral("db.internal"), 5432, 15432};
     EXPECT_EQ(tab.controller()->startSessionTunnel(configuration), SessionTunnelStartError::fileTransferActive);
+    // Ctrl-C once the probe's command holds the terminal: bash takes an interrupt that comes
+    // while it is still starting the command as its own, and the command then runs its course.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("sleep"); }, 60000));
     tab.press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(status(tab)->phase, Phase::failed);
     ASSERT_TRUE(tab.waitForPrompt());

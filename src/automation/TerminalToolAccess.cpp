@@ -5,6 +5,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/IsoDate.h"
 #include "platform/Log.h"
+#include "platform/SystemError.h"
 #include "platform/TidewellKeychain.h"
 
 #include <QDateTime>
@@ -52,8 +53,6 @@ void logAuditFailure(const QString &description)
 {
     Log::line(QStringLiteral("Orvex tool access audit failed: ") + description);
 }
-
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 // Appends one audit line to the log in the tool folder, which must exist.
 void appendAuditLine(const QString &clientID, const QString &action, bool authorized)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char requestExtension[] = ".json";
+using TerminalToolPaths::requestExtension;
 
 QString baseName(const QString &fileName) { return fileName.chopped(int(sizeof requestExtension) - 1); }
 

@@ -14,6 +14,9 @@
 // even by a link swapped in between a check and a use.
 namespace TerminalToolPaths {
 
+// How the file of a request in the "requests" folder ends.
+inline constexpr char requestExtension[] = ".json";
+
 QString rootPath();
 QString statePath();
 QString requestsPath();

@@ -2,6 +2,7 @@
 
 #include "automation/TerminalToolPaths.h"
 #include "platform/L10n.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QSet>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr char requestExtension[] = ".json";
+using TerminalToolPaths::requestExtension;
 
 // Closes a descriptor when it goes out of scope.
 struct Descriptor {
@@ -27,8 +28,6 @@ struct Descriptor {
             ::close(fd);
     }
 };
-
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 QDateTime modifiedAt(const struct stat &info)
 {

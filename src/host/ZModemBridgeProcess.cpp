@@ -1,11 +1,12 @@
 #include "host/ZModemBridgeProcess.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr qsizetype readBlockSize = 65536;
 // Without a pidfd (kernels before 5.3) the end is looked for this often.
 constexpr int exitPollMilliseconds = 100;
-
-QString systemError(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
 
 bool setNonBlocking(int fd) { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
 

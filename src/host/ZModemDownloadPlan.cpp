@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/L10n.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -21,8 +21,6 @@ bool fail(ZModemDownloadPlan::Error *error, int code, const QString &description
         *error = {code, description};
     return false;
 }
-
-QString systemError(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
 
 // Copies the file over the destination through a file written beside it (QSaveFile), for a
 // destination on another file system than the staging folder.

@@ -104,6 +104,8 @@ QString string(const QString &key)
     return found->other;
 }
 
+QString text(const char *key) { return string(QString::fromLatin1(key)); }
+
 // A text with a count has two forms in the table, {"one": "%d match", "other": "%d matches"}:
 // the form for one when the first whole-number argument is 1, else (and for `string`) the other.
 QString format(const QString &key, const QVariantList &arguments)

@@ -12,6 +12,9 @@ namespace L10n {
 
 QString string(const QString &key);
 
+// The text of a key written as a literal where it is used: text("sidebar.ssh.title").
+QString text(const char *key);
+
 // Looks the key up and uses the text as a printf-style template: %@ and %s take texts,
 // %d %i %ld %lld %u %lu take integers, %f %.Nf %g take reals, %% is a percent sign, and
 // %1$@ style positions are honoured. Numbers never use the user's locale (2.5 stays 2.5).

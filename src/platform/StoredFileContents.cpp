@@ -1,18 +1,17 @@
 #include "platform/StoredFileContents.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 QString tooLarge(qint64 maximumBytes)
 {

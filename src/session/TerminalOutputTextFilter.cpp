@@ -1,13 +1,15 @@
 #include "session/TerminalOutputTextFilter.h"
 
+#include "platform/ControlCharacter.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr char escape = 0x1b;
-constexpr char bell = 0x07;
+using ControlCharacter::escape;
+using ControlCharacter::bell;
 // CAN and SUB abandon any sequence in progress.
 bool cancels(char c) { return c == 0x18 || c == 0x1a; }
 // Text, UTF-8 bytes and the controls that edit a line stay; other controls go.

@@ -1,5 +1,6 @@
 #include "session/TerminalShellIntegrationParser.h"
 
+#include "platform/ControlCharacter.h"
 #include "platform/StrictUtf8.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 
 namespace {
 
-constexpr char escape = '\x1b';
-constexpr char bell = '\x07';
+using ControlCharacter::escape;
+using ControlCharacter::bell;
 constexpr QByteArrayView introducer("\x1b]777;Tidewell;");
 
 std::optional<QString> hexDecoded(QByteArrayView text)

@@ -3,15 +3,6 @@
 #include "platform/JsonObjectWriter.h"
 #include "text/RunbookSensitiveRedactor.h"
 
-namespace {
-
-std::optional<QString> masked(const std::optional<QString> &text)
-{
-    return text ? std::optional(RunbookSensitiveRedactor::redact(*text)) : std::nullopt;
-}
-
-}  // namespace
-
 TerminalToolCommandBlockSnapshot TerminalToolCommandBlockSnapshot::from(const TerminalCommandBlock &block)
 {
     const TerminalCommandRiskProfile risk = block.riskAssessment();
@@ -39,13 +30,13 @@ TerminalToolCommandBlockSnapshot TerminalToolCommandBlockSnapshot::masked() cons
 {
     TerminalToolCommandBlockSnapshot copy = *this;
     copy.command = RunbookSensitiveRedactor::redact(command);
-    copy.workingDirectory = ::masked(workingDirectory);
+    copy.workingDirectory = RunbookSensitiveRedactor::redact(workingDirectory);
     copy.outputTail = RunbookSensitiveRedactor::redact(outputTail);
     if (copy.outputSummary) {
         TerminalOutputSummary &summary = *copy.outputSummary;
         for (std::optional<QString> *line : {&summary.errorLine, &summary.warningLine, &summary.url, &summary.filePath,
                                              &summary.commitHash, &summary.stackTraceLine})
-            *line = ::masked(*line);
+            *line = RunbookSensitiveRedactor::redact(*line);
     }
     return copy;
 }

@@ -7,15 +7,6 @@
 #include "session/TerminalToolCommandBlockSnapshot.h"
 #include "text/RunbookSensitiveRedactor.h"
 
-namespace {
-
-std::optional<QString> masked(const std::optional<QString> &text)
-{
-    return text ? std::optional(RunbookSensitiveRedactor::redact(*text)) : std::nullopt;
-}
-
-}  // namespace
-
 TerminalToolTabSnapshot TerminalToolTabSnapshot::make(const TerminalSession *session, qint64 index, bool selected,
                                                       const Terminal &terminal, qsizetype historyLimit)
 {
@@ -56,8 +47,8 @@ QJsonObject TerminalToolTabSnapshot::toJson() const
     json.add("id", id);
     json.add("index", index);
     json.add("title", RunbookSensitiveRedactor::redact(title));
-    json.add("subtitle", masked(subtitle));
-    json.add("currentDirectory", masked(currentDirectory));
+    json.add("subtitle", RunbookSensitiveRedactor::redact(subtitle));
+    json.add("currentDirectory", RunbookSensitiveRedactor::redact(currentDirectory));
     json.add("shellName", shellName);
     if (sessionTunnelStatus)
         json.add("sessionTunnelStatus", sessionTunnelStatus->toJson());

@@ -1,8 +1,10 @@
 #include "session/TerminalTypedLineReader.h"
 
+#include "platform/ControlCharacter.h"
+
 namespace {
 
-constexpr char escape = 0x1b;
+using ControlCharacter::escape;
 constexpr char interrupt = 0x03;
 constexpr char killLine = 0x15;
 constexpr qsizetype maxSequenceBytes = 32;

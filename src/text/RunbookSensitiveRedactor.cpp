@@ -334,6 +334,11 @@ QString redact(const QString &text)
     return current;
 }
 
+std::optional<QString> redact(const std::optional<QString> &text)
+{
+    return text ? std::optional(redact(*text)) : std::nullopt;
+}
+
 bool containsSensitiveData(const QString &text)
 {
     if (text.isEmpty())

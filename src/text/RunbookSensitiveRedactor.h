@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Masks secrets in free terminal text (commands, output, notes, paths) wherever it leaves the
 // application: private keys (also cut off before or after their armour lines), then ordered
 // pattern rules (authorization headers, key-value pairs and NAME_TOKEN= style assignments,
@@ -13,6 +15,8 @@ namespace RunbookSensitiveRedactor {
 
 // The text with every rule applied once, in order; each rule sees the previous one's result.
 QString redact(const QString &text);
+// An absent text stays absent.
+std::optional<QString> redact(const std::optional<QString> &text);
 // Whether `redact` would change the text.
 bool containsSensitiveData(const QString &text);
 

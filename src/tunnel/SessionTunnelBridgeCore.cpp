@@ -17,7 +17,7 @@ namespace {
 constexpr int publishIntervalMs = 100;
 constexpr qsizetype missingMarkerWindow = 512;
 
-QString text(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 // An error end with the note that the remote terminal may still be in raw mode.
 QString withRawNote(const std::optional<QString> &errorMessage)

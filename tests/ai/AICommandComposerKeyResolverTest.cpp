@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace AICommandComposerKeyResolverTestCases {
 
 using Action = AICommandComposerKeyAction;
 
@@ -43,4 +43,4 @@ TEST(AICommandComposerKeyResolver, ReturnSendsShiftReturnBreaksTheLine)
         EXPECT_EQ(AICommandComposerKeyResolver::resolve(c.key, c.flags), c.action) << c.key << " " << std::hex << c.flags;
 }
 
-}  // namespace
+}  // namespace AICommandComposerKeyResolverTestCases

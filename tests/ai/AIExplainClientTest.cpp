@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace AIExplainClientTestCases {
 
 using Response = ProviderTestServer::Response;
 
@@ -419,4 +419,4 @@ TEST(AIExplainClientConfiguration, ErrorsDescribeThemselves)
     EXPECT_TRUE(transport.text.contains("https://api.example.com/v1/models"));
 }
 
-}  // namespace
+}  // namespace AIExplainClientTestCases

@@ -6,7 +6,7 @@
 
 #include <QList>
 
-namespace {
+namespace DoubleModifierTapDetectorTestCases {
 
 constexpr quint64 control = KeyMapping::controlFlag;
 constexpr quint64 shift = KeyMapping::shiftFlag;
@@ -79,4 +79,4 @@ INSTANTIATE_TEST_SUITE_P(
         TapCase{"disabled", A::disabled, {{0, control}, {0.1, 0}, {0.2, control}}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace DoubleModifierTapDetectorTestCases

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
-namespace {
+namespace HalvonBrowserLoginConnectorTestCases {
 
 using namespace HalvonBrowserLoginConnector;
 using State = LoginStatus::State;
@@ -148,4 +148,4 @@ TEST(HalvonStatusPoll, AsksWithTheTokenInTheHeaderOnly)
     EXPECT_EQ(error->description(), "Halvon request failed with HTTP 401.");
 }
 
-}  // namespace
+}  // namespace HalvonBrowserLoginConnectorTestCases

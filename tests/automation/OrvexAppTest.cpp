@@ -21,7 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace {
+namespace OrvexAppTestCases {
 
 constexpr int patienceMs = 60000;
 
@@ -208,4 +208,4 @@ TEST_F(OrvexAppTest, TheOfficialMcpClientDrivesRealBashTabs)
     EXPECT_TRUE(report.value("missing").toObject().value("isError").toBool());
 }
 
-}  // namespace
+}  // namespace OrvexAppTestCases

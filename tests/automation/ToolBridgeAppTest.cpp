@@ -29,7 +29,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-namespace {
+namespace ToolBridgeAppTestCases {
 
 constexpr int patienceMs = 60000;
 
@@ -285,4 +285,4 @@ print("\n".join(problems))
     EXPECT_FALSE(auditText.contains("echo"));
 }
 
-}  // namespace
+}  // namespace ToolBridgeAppTestCases

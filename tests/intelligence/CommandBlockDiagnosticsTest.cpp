@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace CommandBlockDiagnosticsTestCases {
 
 using Diagnostics = CommandBlockDiagnostics;
 using Factor = CommandDiagnosticPriorityFactor;
@@ -117,4 +117,4 @@ TEST(CommandBlockDiagnostics, ScoreIsCappedAt100)
               QStringLiteral("Inspect the repeated failure output before rerunning: fatal: address already in use"));
 }
 
-}  // namespace
+}  // namespace CommandBlockDiagnosticsTestCases

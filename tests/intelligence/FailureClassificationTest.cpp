@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace FailureClassificationTestCases {
 
 using Diagnostics = CommandBlockDiagnostics;
 using Category = CommandDiagnosticCategory;
@@ -238,4 +238,4 @@ TEST(CleanedTexts, TrimDropAndMask)
     EXPECT_EQ(Diagnostics::cleanedOptionalText(QStringLiteral(" /srv/token=abc "), false), QStringLiteral("/srv/token=abc"));
 }
 
-}  // namespace
+}  // namespace FailureClassificationTestCases

@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace TerminalQuickPathStoreTestCases {
 
 using Record = TerminalQuickPathRecord;
 namespace Store = TerminalQuickPathStore;
@@ -164,4 +164,4 @@ TEST_F(QuickPathStoreAcrossProcesses, FoldersVisitedJustBeforeQuitAreInTheFile)
     EXPECT_EQ(loaded.last().path, home + QStringLiteral("/beta"));
 }
 
-}  // namespace
+}  // namespace TerminalQuickPathStoreTestCases

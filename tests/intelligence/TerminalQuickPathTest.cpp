@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
+namespace TerminalQuickPathTestCases {
 
 using Record = TerminalQuickPathRecord;
 namespace Store = TerminalQuickPathStore;
@@ -142,4 +142,4 @@ TEST(QuickPathTitle, ShortNamesWithTheParentForWellKnownFolders)
         EXPECT_EQ((Record{path, noon, 1}.displayName()), title) << path.toStdString();
 }
 
-}  // namespace
+}  // namespace TerminalQuickPathTestCases

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace KeyBindingTestCases {
 
 constexpr quint64 control = TerminalKeyBinding::control;
 constexpr quint64 option = TerminalKeyBinding::option;
@@ -150,4 +150,4 @@ TEST(AICommandActivation, RawValuesTitlesAndWatchedModifiers)
     EXPECT_EQ(triggerModifier(AICommandActivation::disabled), 0u);
 }
 
-}  // namespace
+}  // namespace KeyBindingTestCases

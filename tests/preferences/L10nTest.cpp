@@ -148,7 +148,7 @@ TEST(StringTable, HasATextForEveryKeyTheCodeUses)
 {
     const QJsonObject table = stringTable();
     const QRegularExpression use(
-        QStringLiteral(R"re(L10n::(?:string|format|key)\(\s*(?:QStringLiteral\(\s*)?"([^"]+)")re"));
+        QStringLiteral(R"re(L10n::(?:string|text|format|key)\(\s*(?:QStringLiteral\(\s*)?"([^"]+)")re"));
     QStringList missing;
     QDirIterator files(TestEnvironment::sourcePath("src"), {"*.cpp", "*.h"}, QDir::Files,
                        QDirIterator::Subdirectories);

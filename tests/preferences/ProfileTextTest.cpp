@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ProfileTextTestCases {
 
 using Environment = QMap<QString, QString>;
 
@@ -84,4 +84,4 @@ TEST(StartupText, SplitsAtEveryKindOfLineBreakAndKeepsPiecesUnchanged)
     EXPECT_EQ(profile.normalized().startupCommands, (QStringList{"ls", "date"}));
 }
 
-}  // namespace
+}  // namespace ProfileTextTestCases

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace TerminalExecutionContextTestCases {
 
 const QUuid profileID = QUuid::fromString(QStringLiteral("6f1c2b3a-0d4e-4f5a-9b8c-7d6e5f4a3b2c"));
 const QDateTime capturedAt = QDateTime::fromString(QStringLiteral("2026-03-01T09:30:00.250Z"), Qt::ISODateWithMs);
@@ -195,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace TerminalExecutionContextTestCases
 
-namespace {
+namespace TerminalExecutionContextTestCases {
 
 SSHConnectionProfile buildBox()
 {
@@ -341,4 +341,4 @@ std::vector<TargetCase> targetTable()
 INSTANTIATE_TEST_SUITE_P(Targets, ExecutionContextLaunchTarget, ::testing::ValuesIn(targetTable()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace TerminalExecutionContextTestCases

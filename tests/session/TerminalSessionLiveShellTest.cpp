@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace TerminalSessionLiveShellTestCases {
 
 QString startupFile(const QString &name)
 {
@@ -193,4 +193,4 @@ TEST(LiveShellTitle, ATitleNamingThisComputerShowsTheDirectory)
 INSTANTIATE_TEST_SUITE_P(Shells, LiveShellSession, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto &info) { return std::string(info.param); });
 
-}  // namespace
+}  // namespace TerminalSessionLiveShellTestCases

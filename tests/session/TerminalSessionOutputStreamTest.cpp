@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace TerminalSessionOutputStreamTestCases {
 
 using Piece = TerminalSessionOutputStream::Piece;
 
@@ -196,4 +196,4 @@ TEST(OutputStream, AFloodReadInSlicesKeepsTheTailAndCountsEveryCharacter)
     EXPECT_EQ(tail.last(TerminalOutputTail::keptCharacters), expected.last(TerminalOutputTail::keptCharacters));
 }
 
-}  // namespace
+}  // namespace TerminalSessionOutputStreamTestCases

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 
-namespace {
+namespace TerminalSessionTestCases {
 
 SSHConnectionProfile buildBox()
 {
@@ -204,4 +204,4 @@ TEST(TabTitle, LocalUserAtHost)
     EXPECT_EQ(TerminalSession::userAtHost(QStringLiteral("mail me@")), std::nullopt);
 }
 
-}  // namespace
+}  // namespace TerminalSessionTestCases

@@ -6,7 +6,7 @@
 
 #include <QRandomGenerator>
 
-namespace {
+namespace TerminalShellIntegrationParserTestCases {
 
 using Event = TerminalShellIntegrationEvent;
 
@@ -189,4 +189,4 @@ TEST(ShellIntegrationParser, AnOverlongUnterminatedReportIsAbandoned)
     EXPECT_EQ(pieces.feed("\a" + report("end=1")), QList<Event>{Event::commandFinished(1)});
 }
 
-}  // namespace
+}  // namespace TerminalShellIntegrationParserTestCases

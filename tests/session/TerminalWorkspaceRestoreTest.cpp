@@ -8,7 +8,7 @@
 
 #include <QFile>
 
-namespace {
+namespace TerminalWorkspaceRestoreTestCases {
 
 using Error = TerminalWorkspaceSnapshotError;
 
@@ -161,4 +161,4 @@ TEST_F(WorkspaceTest, SavingNeedsATab)
     EXPECT_FALSE(QFile::exists(TerminalWorkspaceSnapshotStore::fileURL()));
 }
 
-}  // namespace
+}  // namespace TerminalWorkspaceRestoreTestCases

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-namespace {
+namespace SettingsCardsTestCases {
 
 using Action = TerminalAppShortcutAction;
 const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
@@ -152,4 +152,4 @@ TEST_F(SettingsCardsTest, StoredLineBindingsOnTheSameKeysAreFlaggedUntilOneIsRec
     EXPECT_EQ(preferences().lineEndShortcut(), "end");
 }
 
-}  // namespace
+}  // namespace SettingsCardsTestCases

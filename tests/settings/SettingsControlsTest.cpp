@@ -26,7 +26,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace SettingsControlsTestCases {
 
 using Property = TerminalPreferences::Property;
 
@@ -63,7 +63,7 @@ std::function<void(QWidget *)> click(Property property)
 std::function<void(QWidget *)> step(Property property, Qt::Key key = Qt::Key_Right)
 {
     return [property, key](QWidget *page) {
-        QWidget *row = find<QWidget>(page, ::key(property));
+        QWidget *row = find<QWidget>(page, SettingsControlsTestCases::key(property));
         QWidget *control = row->findChild<QSlider *>() ? static_cast<QWidget *>(row->findChild<QSlider *>()) : row;
         control->setFocus();
         QTest::keyClick(control, key);
@@ -204,4 +204,4 @@ TEST(SettingsControlsTable, CoversEverySettingTheWindowShows)
     }
 }
 
-}  // namespace
+}  // namespace SettingsControlsTestCases

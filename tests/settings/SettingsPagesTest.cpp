@@ -26,7 +26,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-namespace {
+namespace SettingsPagesTestCases {
 
 using Property = TerminalPreferences::Property;
 
@@ -239,4 +239,4 @@ TEST_F(SettingsPagesTest, HiddenRecommendationsAreReadWhenShownAndRemovedByTheir
     EXPECT_EQ(manager->shownPaths(), QStringList{"/srv/hidden"}) << "coming on screen reads the stores again";
 }
 
-}  // namespace
+}  // namespace SettingsPagesTestCases

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace TerminalShortcutVaultKeyringTestCases {
 
 const QString account = QStringLiteral("terminal-shortcut/0A0B0C0D-2222-4E5F-8A9B-ABCDEFABCDEF/6F1C1B0E-1111-4A3B-9C2D-0123456789AB");
 
@@ -96,4 +96,4 @@ TEST_F(VaultKeyringTest, AKeyFileOfARunWithoutKeyringMovesIntoIt)
     EXPECT_FALSE(QFile::exists(TerminalShortcutVaultKey::keyFilePath()));
 }
 
-}  // namespace
+}  // namespace TerminalShortcutVaultKeyringTestCases

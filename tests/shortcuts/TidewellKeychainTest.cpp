@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace TidewellKeychainTestCases {
 
 const QString account = QStringLiteral("ai-provider/openAI/api-key");
 
@@ -146,4 +146,4 @@ TEST_F(TidewellKeychainTest, TheInMemoryStoreStandsInForTheKeyring)
     EXPECT_EQ(TidewellKeychain::read(account, m_service), "in-keyring");
 }
 
-}  // namespace
+}  // namespace TidewellKeychainTestCases

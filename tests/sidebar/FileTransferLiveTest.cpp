@@ -34,13 +34,13 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace FileTransferLiveTestCases {
 
 constexpr int patience = 120000;
 
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 QByteArray fileHash(const QString &path)
 {
@@ -207,7 +207,7 @@ protected:
             ASSERT_TRUE(chooseDownload(name, saved));
             ASSERT_TRUE(endsWith(tab, TerminalFileTransferStatus::completed(TerminalFileTransferKind::download)));
             EXPECT_EQ(fileHash(saved), hash);
-            ASSERT_TRUE(waitFor([&] { return promptFollows(tab, tr("file_transfer.download.completed")); }))
+            ASSERT_TRUE(waitFor([&] { return promptFollows(tab, text("file_transfer.download.completed")); }))
                 << screenOf(tab).toStdString();
             ASSERT_TRUE(echoes(tab, QStringLiteral("ok-down-%1").arg(round)));
 
@@ -216,7 +216,7 @@ protected:
             ASSERT_TRUE(chooseUpload(upload));
             ASSERT_TRUE(endsWith(tab, TerminalFileTransferStatus::completed(TerminalFileTransferKind::upload)));
             EXPECT_EQ(fileHash(QDir(remote.path()).filePath(QStringLiteral("up-%1.bin").arg(round))), uploadHash);
-            ASSERT_TRUE(waitFor([&] { return promptFollows(tab, tr("file_transfer.upload.completed")); }))
+            ASSERT_TRUE(waitFor([&] { return promptFollows(tab, text("file_transfer.upload.completed")); }))
                 << screenOf(tab).toStdString();
             ASSERT_TRUE(echoes(tab, QStringLiteral("ok-up-%1").arg(round)));
         }
@@ -334,7 +334,7 @@ TEST_F(FileTransferLiveTest, ARefusedRemoteNameIsNamedAndExplained)
             tab, TerminalFileTransferStatus::failed(
                      TerminalFileTransferKind::download,
                      L10n::format(QStringLiteral("file_transfer.error.download_not_done"), remotePath,
-                                  tr("file_transfer.error.unsafe_remote_name")))));
+                                  text("file_transfer.error.unsafe_remote_name")))));
         EXPECT_FALSE(QFile::exists(destination));
         ASSERT_TRUE(waitFor([&] { return atPrompt(tab); }));
         ASSERT_TRUE(echoes(tab, QStringLiteral("ok-refused")));
@@ -344,4 +344,4 @@ TEST_F(FileTransferLiveTest, ARefusedRemoteNameIsNamedAndExplained)
               (QStringList{QStringLiteral("data"), QStringLiteral("inner")}));
 }
 
-}  // namespace
+}  // namespace FileTransferLiveTestCases

@@ -26,7 +26,7 @@
 
 #include <map>
 
-namespace {
+namespace FileTransferSectionTestCases {
 
 constexpr int patience = 15000;
 
@@ -34,7 +34,7 @@ using Kind = TerminalFileTransferKind;
 using Status = TerminalFileTransferStatus;
 using Progress = TerminalFileTransferProgress;
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 class FileTransferSectionTest : public ::testing::Test
 {
@@ -108,7 +108,7 @@ TEST_F(FileTransferSectionTest, WithoutATabOnlySaysSo)
     while (!workspace.tabs().isEmpty())
         ASSERT_TRUE(workspace.closeTab(workspace.tabs().first(), true));
     EXPECT_TRUE(section->noTabNote()->isVisible());
-    EXPECT_EQ(section->noTabNote()->text(), tr("file_transfer.no_tab"));
+    EXPECT_EQ(section->noTabNote()->text(), text("file_transfer.no_tab"));
     EXPECT_EQ(controls(), nullptr);
     openTab();
     ASSERT_NE(controls(), nullptr);
@@ -128,7 +128,7 @@ TEST_F(FileTransferSectionTest, FollowsTheSelectedTabsStatus)
     EXPECT_FALSE(controls()->uploadButton()->isEnabled());
     EXPECT_FALSE(controls()->downloadButton()->isEnabled());
     EXPECT_TRUE(controls()->cancelButton()->isVisible());
-    EXPECT_EQ(controls()->statusLine()->text(), tr("file_transfer.download.checking"));
+    EXPECT_EQ(controls()->statusLine()->text(), text("file_transfer.download.checking"));
     // No figure yet: a busy bar and no detail.
     EXPECT_TRUE(controls()->progressBar()->isVisible());
     EXPECT_EQ(controls()->progressBar()->maximum(), 0);
@@ -136,7 +136,7 @@ TEST_F(FileTransferSectionTest, FollowsTheSelectedTabsStatus)
 
     first->setFileTransferStatus(
         Status::transferring(Kind::download, Progress(0.456, QStringLiteral("big file.bin"), QStringLiteral("x"))));
-    EXPECT_EQ(controls()->statusLine()->text(), tr("file_transfer.download.running"));
+    EXPECT_EQ(controls()->statusLine()->text(), text("file_transfer.download.running"));
     EXPECT_GT(controls()->progressBar()->maximum(), 0);
     EXPECT_EQ(controls()->progressBar()->value(), controls()->progressBar()->maximum() * 456 / 1000);
     EXPECT_EQ(controls()->detailLine()->text(),
@@ -194,7 +194,7 @@ TEST_F(FileTransferSectionTest, TheUploadPanelHandsEveryChosenFileOn)
     QTest::mouseClick(controls()->uploadButton(), Qt::LeftButton);
     QFileDialog *panel = waitForPrompt<QFileDialog>();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->windowTitle(), tr("file_transfer.upload.panel_title"));
+    EXPECT_EQ(panel->windowTitle(), text("file_transfer.upload.panel_title"));
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
     QTest::keyClick(panel, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controls()->openPrompt(); }, patience));
@@ -218,10 +218,10 @@ TEST_F(FileTransferSectionTest, TheDownloadAsksWhereThenWhat)
     QTest::mouseClick(controls()->downloadButton(), Qt::LeftButton);
     QFileDialog *panel = waitForPrompt<QFileDialog>();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->windowTitle(), tr("file_transfer.download.save_title"));
+    EXPECT_EQ(panel->windowTitle(), text("file_transfer.download.save_title"));
     EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
-              tr("file_transfer.download.default_filename"));
+              text("file_transfer.download.default_filename"));
     QTest::keyClick(panel, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controls()->openPrompt(); }, patience));
 
@@ -241,7 +241,7 @@ TEST_F(FileTransferSectionTest, TheDownloadAsksWhereThenWhat)
         answerFilePanel(panel, destination);
         auto *alert = waitForPrompt<FileTransferRemotePathAlert>();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->pathField()->placeholderText(), tr("file_transfer.download.placeholder"));
+        EXPECT_EQ(alert->pathField()->placeholderText(), text("file_transfer.download.placeholder"));
         EXPECT_EQ(alert->pathField()->size(), QSize(360, 24));
         alert->pathField()->setFocus();
         QTest::keyClicks(alert->pathField(), answer.typed);
@@ -268,4 +268,4 @@ TEST_F(FileTransferSectionTest, AnEndedTabStartsNothing)
     EXPECT_EQ(hosts[tab]->transferCancels, 1);
 }
 
-}  // namespace
+}  // namespace FileTransferSectionTestCases

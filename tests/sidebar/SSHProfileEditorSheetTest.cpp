@@ -26,7 +26,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 class SSHProfileEditorSheetTest : public ::testing::Test
 {
@@ -102,7 +102,7 @@ TEST_F(SSHProfileEditorSheetTest, TheRouteLineShowsItsSymbolAndAtMostTwoLines)
     EXPECT_LE(sheet->routeLabel()->height(), 2 * line + 1) << "two lines at most";
     EXPECT_TRUE(sheet->routeLabel()->text().endsWith(QChar(0x2026))) << sheet->routeLabel()->text().toStdString();
     EXPECT_TRUE(sheet->routeText().endsWith(QStringLiteral("db.internal.example"))) << "the whole route is kept";
-    EXPECT_EQ(sheet->routeLine()->toolTip(), tr("ssh.route.help"));
+    EXPECT_EQ(sheet->routeLine()->toolTip(), text("ssh.route.help"));
 }
 
 TEST_F(SSHProfileEditorSheetTest, AProfileTypedIntoTheFormIsStoredWithItsConfigurationFile)
@@ -149,8 +149,8 @@ TEST_F(SSHProfileEditorSheetTest, AProfileTypedIntoTheFormIsStoredWithItsConfigu
     const QList<QStringList> rows = sheet->forwardPreviewRows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0][0], localizedName(SSHPortForwardKind::local));
-    EXPECT_EQ(rows[1][2], tr("ssh.port_forward.preview.socks"));
-    EXPECT_EQ(rows[2][3], tr("ssh.port_forward.preview.no_local_entry"));
+    EXPECT_EQ(rows[1][2], text("ssh.port_forward.preview.socks"));
+    EXPECT_EQ(rows[2][3], text("ssh.port_forward.preview.no_local_entry"));
 
     // Findings show but never block Save.
     typeInto(sheet->identityEditor(), QStringLiteral("~/.ssh/not-there"));
@@ -240,7 +240,7 @@ TEST_F(SSHProfileEditorSheetTest, CancelAndEscapeChangeNothingOnDisk)
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->rowFor(fixture.sshProfiles.profiles().first().id) != nullptr; }));
     QMenu *menu = section->rowFor(fixture.sshProfiles.profiles().first().id)->menu();
     for (QAction *action : menu->actions())
-        if (action->text() == tr("ssh.edit"))
+        if (action->text() == text("ssh.edit"))
             action->trigger();
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->editorSheet() != nullptr; }, SectionTestWindow::patience));
     sheet = section->editorSheet();

@@ -36,7 +36,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 SSHConnectionProfile profile(const QString &name, const QString &group = {}, const QStringList &tags = {})
 {
@@ -76,7 +76,7 @@ protected:
     // Waits for an import the button started to report what it did.
     bool importFinished() const
     {
-        return QTest::qWaitFor([this] { return section->importButton()->isEnabled() && section->statusText() != tr("ssh.import.reading"); },
+        return QTest::qWaitFor([this] { return section->importButton()->isEnabled() && section->statusText() != text("ssh.import.reading"); },
                                SectionTestWindow::patience * 4);
     }
 
@@ -104,7 +104,7 @@ protected:
         return nullptr;
     }
 
-    static QAction *menuItem(SSHProfileRow *row, const char *key) { return menuItem(row->menu(), tr(key)); }
+    static QAction *menuItem(SSHProfileRow *row, const char *key) { return menuItem(row->menu(), text(key)); }
 
     // Rows are rebuilt after each change; wait until the one wanted is there.
     SSHProfileRow *waitForRow(const QString &name)
@@ -158,7 +158,7 @@ TEST_F(SSHProfilesSectionTest, TagChipsFilterAndOnlyAllClearsTheFilter)
             titles.append(chip->text() + (chip->isSelected() ? "*" : ""));
         return titles;
     };
-    EXPECT_EQ(chipTitles(), (QStringList{tr("ssh.tags.all") + "*", "#db", "#Web"}));
+    EXPECT_EQ(chipTitles(), (QStringList{text("ssh.tags.all") + "*", "#db", "#Web"}));
     const auto click = [this](int index) {
         QTest::mouseClick(section->tagChips().at(index), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -184,7 +184,7 @@ TEST_F(SSHProfilesSectionTest, RemovingTheChosenTagFromItsLastProfileShowsEveryP
         QStringList otherTags;
         QStringList chipsAfter;
     } cases[] = {
-        {"another tag remains", {"db"}, {tr("ssh.tags.all") + "*", "#db"}},
+        {"another tag remains", {"db"}, {text("ssh.tags.all") + "*", "#db"}},
         {"no tag remains", {}, {}},
     };
     for (const auto &c : cases) {
@@ -292,7 +292,7 @@ TEST_F(SSHProfilesSectionTest, TheRowMenuFavouritesAndClearsRecentUse)
     fixture.sshProfiles.upsert(used);
     SSHProfileRow *current = row("used");
     ASSERT_TRUE(menuItem(current, "ssh.favorite.add"));
-    EXPECT_EQ(menuItem(current, "ssh.favorite.add")->toolTip(), tr("ssh.favorite.add.help"));
+    EXPECT_EQ(menuItem(current, "ssh.favorite.add")->toolTip(), text("ssh.favorite.add.help"));
     menuItem(current, "ssh.favorite.add")->trigger();
     EXPECT_TRUE(fixture.sshProfiles.profiles().first().isFavorite);
     current = waitForRow("used");
@@ -381,7 +381,7 @@ TEST_F(SSHProfilesSectionTest, DeletingAsksAndRemovesTheProfileAndItsConfigurati
     const QString configFile = SSHConfigMaterializer::configFilePath(doomed);
     ASSERT_TRUE(QFileInfo::exists(configFile));
     {
-        ModalAnswerer answers({tr("action.cancel")});
+        ModalAnswerer answers({text("action.cancel")});
         menuItem(row("doomed"), "ssh.delete")->trigger();
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen.first().text, L10n::format("ssh.delete.confirm.title", "doomed"));
@@ -397,7 +397,7 @@ TEST_F(SSHProfilesSectionTest, DeletingAsksAndRemovesTheProfileAndItsConfigurati
     EXPECT_EQ(fixture.sshProfiles.profiles().size(), 2);
     EXPECT_TRUE(QFileInfo::exists(configFile));
     {
-        ModalAnswerer answers({tr("ssh.delete")});
+        ModalAnswerer answers({text("ssh.delete")});
         menuItem(waitForRow("doomed"), "ssh.delete")->trigger();
     }
     ASSERT_EQ(fixture.sshProfiles.profiles().size(), 1);
@@ -409,16 +409,16 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
 {
     // No configuration at all.
     {
-        ModalAnswerer answers({tr("ssh.import")});
+        ModalAnswerer answers({text("ssh.import")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
         ASSERT_EQ(answers.seen.size(), 1);
         // The question is the alert's text in full; the title bar, which cuts long titles
         // short, names the application.
-        EXPECT_EQ(answers.seen.first().text, tr("ssh.import.confirm.title"));
+        EXPECT_EQ(answers.seen.first().text, text("ssh.import.confirm.title"));
         EXPECT_EQ(answers.seen.first().windowTitle, "Tidewell");
     }
     ASSERT_TRUE(importFinished());
-    EXPECT_EQ(section->statusText(), L10n::format("ssh.import.failed", tr("ssh.import.error.missing_config")));
+    EXPECT_EQ(section->statusText(), L10n::format("ssh.import.failed", text("ssh.import.error.missing_config")));
 
     SSHConnectionProfile saved = profile("web");
     saved.isFavorite = true;
@@ -437,13 +437,13 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
     // Cancelled: nothing changes.
     const QByteArray before = fixture.defaultsFile();
     {
-        ModalAnswerer answers({tr("action.cancel")});
+        ModalAnswerer answers({text("action.cancel")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
     }
     EXPECT_EQ(fixture.defaultsFile(), before);
 
     {
-        ModalAnswerer answers({tr("ssh.import")});
+        ModalAnswerer answers({text("ssh.import")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
     }
     ASSERT_TRUE(importFinished());
@@ -478,17 +478,17 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
 
 TEST_F(SSHProfilesSectionTest, ImportReadsAwayFromTheWindowAndRefusesAConfigurationTooLargeToRead)
 {
-    QByteArray text = "Host *.internal\n  User ops\n";
+    QByteArray config = "Host *.internal\n  User ops\n";
     for (int i = 0; i < 500; ++i)
-        text += "Host h" + QByteArray::number(i) + "\n  HostName h" + QByteArray::number(i) + ".internal\n";
-    TestFiles::write(sshFolder() + "/config", text);
+        config += "Host h" + QByteArray::number(i) + "\n  HostName h" + QByteArray::number(i) + ".internal\n";
+    TestFiles::write(sshFolder() + "/config", config);
     {
-        ModalAnswerer answers({tr("ssh.import")});
+        ModalAnswerer answers({text("ssh.import")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
     }
     // The click came back before the file was read: the window answers meanwhile, and a
     // second import cannot start.
-    EXPECT_EQ(section->statusText(), tr("ssh.import.reading"));
+    EXPECT_EQ(section->statusText(), text("ssh.import.reading"));
     EXPECT_FALSE(section->importButton()->isEnabled());
     ASSERT_TRUE(importFinished());
     EXPECT_TRUE(section->statusText().startsWith(L10n::format("ssh.import.success", 500))) << section->statusText().toStdString();
@@ -502,7 +502,7 @@ TEST_F(SSHProfilesSectionTest, ImportReadsAwayFromTheWindowAndRefusesAConfigurat
         ASSERT_TRUE(file.resize(300LL * 1024 * 1024));
     }
     {
-        ModalAnswerer answers({tr("ssh.import")});
+        ModalAnswerer answers({text("ssh.import")});
         QTest::mouseClick(section->importButton(), Qt::LeftButton);
     }
     ASSERT_TRUE(importFinished());
@@ -523,11 +523,11 @@ TEST_F(SSHProfilesSectionTest, TheRowMenuOpensTheConfigurationPreviewAndTheRoute
     QStringList order;
     for (QAction *action : current->menu()->actions())
         order.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    const qsizetype copyCommand = order.indexOf(tr("ssh.copy_command"));
-    EXPECT_EQ(order.value(copyCommand + 1), tr("ssh.config_preview.open"));
-    EXPECT_EQ(order.mid(order.size() - 3), QStringList({tr("ssh.diagnostic_plan.open"), "-", tr("ssh.delete")}));
-    EXPECT_EQ(menuItem(current, "ssh.config_preview.open")->toolTip(), tr("ssh.config_preview.open.help"));
-    EXPECT_EQ(menuItem(current, "ssh.diagnostic_plan.open")->toolTip(), tr("ssh.diagnostic_plan.open.help"));
+    const qsizetype copyCommand = order.indexOf(text("ssh.copy_command"));
+    EXPECT_EQ(order.value(copyCommand + 1), text("ssh.config_preview.open"));
+    EXPECT_EQ(order.mid(order.size() - 3), QStringList({text("ssh.diagnostic_plan.open"), "-", text("ssh.delete")}));
+    EXPECT_EQ(menuItem(current, "ssh.config_preview.open")->toolTip(), text("ssh.config_preview.open.help"));
+    EXPECT_EQ(menuItem(current, "ssh.diagnostic_plan.open")->toolTip(), text("ssh.diagnostic_plan.open.help"));
 
     menuItem(current, "ssh.config_preview.open")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->configPreviewSheet() && section->configPreviewSheet()->isVisible(); },

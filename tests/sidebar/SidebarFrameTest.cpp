@@ -21,7 +21,7 @@
 
 #include <limits>
 
-namespace {
+namespace SidebarFrameTestCases {
 
 constexpr int patience = 15000;
 
@@ -246,4 +246,4 @@ TEST(SSHProfileBadges, CountFindingsAndForwardsAndTakeNoRoomWithoutThem)
     EXPECT_EQ(SSHProfilePortForwardBadge::make(0, QString()), nullptr);
 }
 
-}  // namespace
+}  // namespace SidebarFrameTestCases

@@ -57,13 +57,13 @@
 
 #include <memory>
 
-namespace {
+namespace SidebarLiveTestCases {
 
 constexpr int patience = 60000;
 
 bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 QByteArray httpGet(quint16 port)
 {
@@ -237,7 +237,7 @@ TEST_F(SidebarLiveTest, AProfileMadeInTheFormConnectsThroughAJumpHostWithItsForw
     // Edited through the form: the next tab of the profile starts in /tmp.
     QMenu *menu = sshRow(QStringLiteral("through-the-hop"))->menu();
     for (QAction *action : menu->actions())
-        if (action->text() == tr("ssh.edit"))
+        if (action->text() == text("ssh.edit"))
             action->trigger();
     sheet = waitForSSHSheet();
     ASSERT_TRUE(sheet);
@@ -272,7 +272,7 @@ TEST_F(SidebarLiveTest, AnImportedOpenSSHConfigurationTreeConnects)
                          .arg(LoopbackSSHServers::userName(), servers.clientKey())
                          .toUtf8());
     {
-        ModalAnswerer answers({tr("ssh.import")});
+        ModalAnswerer answers({text("ssh.import")});
         QTest::mouseClick(ssh->importButton(), Qt::LeftButton);
         ASSERT_EQ(answers.seen.size(), 1);
     }
@@ -346,7 +346,7 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     ASSERT_TRUE(row);
     QAction *diagnose = row->menu()->findChild<QAction *>(QStringLiteral("routeDiagnostics"));
     ASSERT_TRUE(diagnose);
-    EXPECT_EQ(diagnose->text(), tr("ssh.diagnostic_plan.open"));
+    EXPECT_EQ(diagnose->text(), text("ssh.diagnostic_plan.open"));
     diagnose->trigger();
     ASSERT_TRUE(waitFor([this] { return ssh->diagnosticPlanSheet() && ssh->diagnosticPlanSheet()->isVisible(); }));
     SSHRouteDiagnosticPlanSheet *plan = ssh->diagnosticPlanSheet();
@@ -367,7 +367,7 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     SSHRouteDiagnosticStepRow *lookup = plan->rows().at(0);
     ASSERT_TRUE(lookup->stageButton()->isEnabled());
     QTest::mouseClick(lookup->stageButton(), Qt::LeftButton);
-    EXPECT_EQ(plan->messageLabel()->text(), tr("ssh.diagnostic_plan.staged"));
+    EXPECT_EQ(plan->messageLabel()->text(), text("ssh.diagnostic_plan.staged"));
     const QString command = plan->model().steps().at(0).command;
     ASSERT_TRUE(waitFor([&] { return screenOf(local).contains(command); })) << screenOf(local).toStdString();
     EXPECT_FALSE(screenOf(local).contains(QStringLiteral("STREAM")));
@@ -379,7 +379,7 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     TerminalSession *remote = workspace().openTab(probed);
     ASSERT_TRUE(remote);
     EXPECT_TRUE(waitFor([&] { return !lookup->stageButton()->isEnabled(); }));
-    EXPECT_EQ(lookup->stageButton()->toolTip(), tr("ssh.diagnostic_plan.stage.requires_local"));
+    EXPECT_EQ(lookup->stageButton()->toolTip(), text("ssh.diagnostic_plan.stage.requires_local"));
     workspace().select(local);
     EXPECT_TRUE(waitFor([&] { return lookup->stageButton()->isEnabled(); }));
     QTest::mouseClick(plan->closeButton(), Qt::LeftButton);
@@ -403,11 +403,11 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     QTest::mouseClick(sheet->probeSection()->runAllButton(), Qt::LeftButton);
     const SSHRouteProbeSession &previewProbes = sheet->model().probes();
     ASSERT_TRUE(waitFor([&] { return previewProbes.results().size() == 4 && !previewProbes.isRunning(); }));
-    EXPECT_EQ(previewProbes.result(1)->summary, tr("ssh.route_result.tcp.refused"));
+    EXPECT_EQ(previewProbes.result(1)->summary, text("ssh.route_result.tcp.refused"));
     EXPECT_EQ(previewProbes.result(3)->status, SSHRouteDiagnosticResultStatus::failed);
     SSHConfigPreviewRecommendationCard *card = sheet->probeSection()->recommendationCard();
     EXPECT_TRUE(card->isVisible());
-    EXPECT_EQ(card->titleLabel()->text(), tr("ssh.diagnostic_recommendation.tcpFailure.title"));
+    EXPECT_EQ(card->titleLabel()->text(), text("ssh.diagnostic_recommendation.tcpFailure.title"));
     // The output of a run is there to read behind its toggle.
     SSHRouteProbeResultView *verbose = sheet->probeSection()->rows().at(3)->resultView();
     ASSERT_TRUE(verbose->outputToggle()->isVisible());
@@ -421,4 +421,4 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     EXPECT_TRUE(workspace().closeTab(remote, true));
 }
 
-}  // namespace
+}  // namespace SidebarLiveTestCases

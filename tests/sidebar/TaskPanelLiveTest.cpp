@@ -43,7 +43,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-namespace {
+namespace TaskPanelLiveTestCases {
 
 constexpr int patience = 60000;
 
@@ -318,4 +318,4 @@ TEST_F(TaskPanelLiveTest, MarkupInAFolderNameShowsAsText)
     QTest::keyClick(hostOf(tab)->terminalView(), Qt::Key_C, Qt::ControlModifier);
 }
 
-}  // namespace
+}  // namespace TaskPanelLiveTestCases

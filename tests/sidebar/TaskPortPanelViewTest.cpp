@@ -27,7 +27,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 // Three sockets of two processes and their folders, as lsof prints them.
 const QString listing = QStringLiteral(
@@ -101,7 +101,7 @@ TEST_F(TaskPortPanelViewTest, PortsAreListedWithServicesProcessesAndFoldersAndTh
     EXPECT_EQ(panel->width(), TaskPortPanelView::panelWidth);
     EXPECT_EQ(portTexts(), (QStringList{":5432|postgres|postgres|PID 901|postgresql", ":8000|http-alt|python3|PID 4242|site",
                                         ":8000|http-alt|python3|PID 4242|site",
-                                        ":47999||" + tr("task_panel.unknown_process") + "|PID 77|mystery"}));
+                                        ":47999||" + text("task_panel.unknown_process") + "|PID 77|mystery"}));
     EXPECT_EQ(panel->portRows().at(2)->port().endpoint, "[::1]:8000");
     EXPECT_EQ(panel->portRows().at(1)->findChild<QLabel *>(QStringLiteral("portFolder"))->toolTip(), "/home/ana/site");
     EXPECT_EQ(panel->sectionCounts().last(), "4");
@@ -130,7 +130,7 @@ TEST_F(TaskPortPanelViewTest, TheFilterKeepsPortsWhoseTextsHoldEveryWord)
     search->selectAll();
     QTest::keyClicks(search, QStringLiteral("nothing-like-this"));
     EXPECT_TRUE(panel->portRows().isEmpty());
-    EXPECT_EQ(panel->portsNote(), tr("task_panel.no_matching_ports"));
+    EXPECT_EQ(panel->portsNote(), text("task_panel.no_matching_ports"));
     EXPECT_EQ(panel->sectionCounts().last(), "0");
 
     search->selectAll();
@@ -149,7 +149,7 @@ TEST_F(TaskPortPanelViewTest, RefreshScansAgainAndIsOffWhileAScanRuns)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture->window));
     ASSERT_TRUE(panel->scanner().isScanning());
     EXPECT_FALSE(panel->refreshButton()->isEnabled());
-    EXPECT_EQ(panel->statusLines(), QStringList{tr("task_panel.scanning")});
+    EXPECT_EQ(panel->statusLines(), QStringList{text("task_panel.scanning")});
     // Nothing is known yet: neither note shows.
     EXPECT_TRUE(panel->portRows().isEmpty());
     EXPECT_TRUE(panel->portsNote().isEmpty());
@@ -224,7 +224,7 @@ TEST_F(TaskPortPanelViewTest, ALongListIsBuiltInTurnsAndARescanKeepsTheRowsOfPor
     QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForScan());
     EXPECT_TRUE(panel->portRows().isEmpty());
-    EXPECT_EQ(panel->portsNote(), tr("task_panel.no_ports"));
+    EXPECT_EQ(panel->portsNote(), text("task_panel.no_ports"));
 }
 
 TEST_F(TaskPortPanelViewTest, NoListenerAndAFailingLsofAreTold)
@@ -232,7 +232,7 @@ TEST_F(TaskPortPanelViewTest, NoListenerAndAFailingLsofAreTold)
     const FakeLsof quiet(QStringLiteral("exit 1"));
     ASSERT_TRUE(show(quiet));
     EXPECT_TRUE(panel->portRows().isEmpty());
-    EXPECT_EQ(panel->portsNote(), tr("task_panel.no_ports"));
+    EXPECT_EQ(panel->portsNote(), text("task_panel.no_ports"));
     EXPECT_EQ(panel->sectionCounts().last(), "0");
     delete panel;
 
@@ -247,7 +247,7 @@ TEST_F(TaskPortPanelViewTest, NoListenerAndAFailingLsofAreTold)
     fixture->layout->addWidget(panel);
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel->isVisible(); }, SectionTestWindow::patience));
     ASSERT_TRUE(waitForScan());
-    EXPECT_EQ(panel->statusLines(), QStringList{tr("task_panel.error_lsof_unavailable")});
+    EXPECT_EQ(panel->statusLines(), QStringList{text("task_panel.error_lsof_unavailable")});
 }
 
 TEST_F(TaskPortPanelViewTest, OpenAndCopyAPortAndSayWhatWasDone)
@@ -257,7 +257,7 @@ TEST_F(TaskPortPanelViewTest, OpenAndCopyAPortAndSayWhatWasDone)
     WebReceiver browser;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
     ListeningPortRow *web = panel->portRows().at(1);
-    EXPECT_EQ(web->openButton()->toolTip(), tr("task_panel.open_localhost"));
+    EXPECT_EQ(web->openButton()->toolTip(), text("task_panel.open_localhost"));
     QTest::mouseClick(web->openButton(), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8000"))});
@@ -266,8 +266,8 @@ TEST_F(TaskPortPanelViewTest, OpenAndCopyAPortAndSayWhatWasDone)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(panel->portRows().at(2)->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "[::1]:8000");
-    EXPECT_EQ(panel->message(), tr("task_panel.copied_endpoint"));
-    EXPECT_TRUE(panel->statusLines().contains(tr("task_panel.copied_endpoint")));
+    EXPECT_EQ(panel->message(), text("task_panel.copied_endpoint"));
+    EXPECT_TRUE(panel->statusLines().contains(text("task_panel.copied_endpoint")));
 }
 
 TEST_F(TaskPortPanelViewTest, RunningCommandsOfEveryTabAndTheSessionStatistics)
@@ -296,40 +296,40 @@ TEST_F(TaskPortPanelViewTest, RunningCommandsOfEveryTabAndTheSessionStatistics)
     EXPECT_EQ(panel->sectionCounts(), (QStringList{"11", "10", "1", "1", "4"}));
 
     EXPECT_EQ(panel->sessionStatsTexts(),
-              (QStringList{tr("stats.commands") + ": 11", tr("stats.failures") + ": 0", tr("stats.running") + ": 1",
-                           tr("stats.ports") + ": 4",
+              (QStringList{text("stats.commands") + ": 11", text("stats.failures") + ": 0", text("stats.running") + ": 1",
+                           text("stats.ports") + ": 4",
                            L10n::format(QStringLiteral("stats.longest_duration"),
                                         formatDurationMilliseconds(*SessionCommandStats::fromCommandBlocks(tab(0)->commandBlocks(), 0)
                                                                         .longestDurationMilliseconds)),
-                           tr("stats.achievement.ten_commands"), tr("stats.achievement.clean_run"),
-                           tr("stats.achievement.service_online")}));
+                           text("stats.achievement.ten_commands"), text("stats.achievement.clean_run"),
+                           text("stats.achievement.service_online")}));
     // Coming into view recorded today's finished commands.
-    EXPECT_EQ(panel->todayStatsTexts().mid(0, 2), (QStringList{tr("stats.commands") + ": 10", tr("stats.failures") + ": 0"}));
+    EXPECT_EQ(panel->todayStatsTexts().mid(0, 2), (QStringList{text("stats.commands") + ": 10", text("stats.failures") + ": 0"}));
 
     // The command ends: its row goes, a failure shows, and the next tick counts it today.
     tab(1)->finishActiveCommandBlock(2, TerminalCommandCompletionSource::shellIntegration);
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel->runningRows().isEmpty(); }, SectionTestWindow::patience));
-    EXPECT_EQ(panel->runningNote(), tr("task_panel.no_running_commands"));
-    EXPECT_FALSE(panel->sessionStatsTexts().contains(tr("stats.achievement.clean_run")));
-    EXPECT_TRUE(panel->sessionStatsTexts().contains(tr("stats.failures") + ": 1"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel->todayStatsTexts().value(0) == tr("stats.commands") + ": 11"; },
+    EXPECT_EQ(panel->runningNote(), text("task_panel.no_running_commands"));
+    EXPECT_FALSE(panel->sessionStatsTexts().contains(text("stats.achievement.clean_run")));
+    EXPECT_TRUE(panel->sessionStatsTexts().contains(text("stats.failures") + ": 1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel->todayStatsTexts().value(0) == text("stats.commands") + ": 11"; },
                                 SectionTestWindow::patience));
-    EXPECT_EQ(panel->todayStatsTexts().value(1), tr("stats.failures") + ": 1");
+    EXPECT_EQ(panel->todayStatsTexts().value(1), text("stats.failures") + ": 1");
 }
 
 TEST_F(TaskPortPanelViewTest, WithoutCommandsOrPortsTheCardsSayTheyAreEmpty)
 {
     const FakeLsof quiet(QStringLiteral("exit 1"));
     ASSERT_TRUE(show(quiet));
-    EXPECT_EQ(panel->sessionStatsTexts(), QStringList{tr("stats.empty")});
-    EXPECT_EQ(panel->todayStatsTexts(), QStringList{tr("stats.today_empty")});
-    EXPECT_EQ(panel->runningNote(), tr("task_panel.no_running_commands"));
+    EXPECT_EQ(panel->sessionStatsTexts(), QStringList{text("stats.empty")});
+    EXPECT_EQ(panel->todayStatsTexts(), QStringList{text("stats.today_empty")});
+    EXPECT_EQ(panel->runningNote(), text("task_panel.no_running_commands"));
     EXPECT_EQ(panel->toolsNote(), L10n::format(QStringLiteral("task_panel.session_tools_target"), tab(0)->tabTitle()));
 
     // Without any tab the tools have no target.
     ASSERT_TRUE(fixture->workspace.closeTab(tab(0), true));
     ASSERT_TRUE(fixture->workspace.tabs().isEmpty());
-    EXPECT_EQ(panel->toolsNote(), tr("task_panel.no_session_tools_target"));
+    EXPECT_EQ(panel->toolsNote(), text("task_panel.no_session_tools_target"));
     EXPECT_EQ(panel->sectionCounts().at(3), "0");
 }
 
@@ -350,7 +350,7 @@ TEST_P(PIDField, OnlyAWholeNumberAboveZeroIsStaged)
     panel->pidField()->setFocus();
     QTest::keyClicks(panel->pidField(), QString::fromUtf8(GetParam().typed));
     QTest::mouseClick(panel->pidButton(TaskPortPanelView::PIDCommandKind::terminate), Qt::LeftButton);
-    EXPECT_EQ(panel->message(), tr(GetParam().message)) << GetParam().typed;
+    EXPECT_EQ(panel->message(), text(GetParam().message)) << GetParam().typed;
     // The field keeps what was typed.
     EXPECT_EQ(panel->pidField()->text(), QString::fromUtf8(GetParam().typed));
 }
@@ -387,10 +387,10 @@ TEST_F(TaskPortPanelViewTest, AKillFromAPortRowNeedsALocalTabAndWaitsForTheShell
     fixture->workspace.openTab(remote);
     ASSERT_TRUE(fixture->workspace.selectedSession()->launchConfiguration().isSsh());
     QTest::mouseClick(panel->portRows().first()->killButton(), Qt::LeftButton);
-    EXPECT_EQ(panel->message(), tr("task_panel.local_kill_requires_local_tab"));
+    EXPECT_EQ(panel->message(), text("task_panel.local_kill_requires_local_tab"));
     // The port scan and process list run on the remote host: they are staged there.
     QTest::mouseClick(panel->processListButton(), Qt::LeftButton);
-    EXPECT_EQ(panel->message(), tr("task_panel.command_staged"));
+    EXPECT_EQ(panel->message(), text("task_panel.command_staged"));
 }
 
 TEST(PanelCommandStaging, TheCommandTextsAreTheDiagnosticsAsTyped)

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 class TerminalProfilesSectionTest : public ::testing::Test
 {
@@ -45,7 +45,7 @@ protected:
     QAction *menuItem(TerminalProfileRow *row, const char *key)
     {
         for (QAction *action : row->menu()->actions())
-            if (action->text() == tr(key))
+            if (action->text() == text(key))
                 return action;
         return nullptr;
     }
@@ -215,7 +215,7 @@ TEST_F(TerminalProfilesSectionTest, DeletingAsksFirstAndKeepsTheProfileWhenCance
     fixture.profiles.upsertProfile(profile);
     ASSERT_TRUE(waitForRows(2));
     {
-        ModalAnswerer answers({tr("action.cancel")});
+        ModalAnswerer answers({text("action.cancel")});
         menuItem(section->rows().last(), "profile.delete")->trigger();
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen.first().text, L10n::format("profile.delete.confirm.title", "Doomed"));
@@ -229,7 +229,7 @@ TEST_F(TerminalProfilesSectionTest, DeletingAsksFirstAndKeepsTheProfileWhenCance
     }
     EXPECT_EQ(fixture.profiles.profiles().size(), 2);
     {
-        ModalAnswerer answers({tr("profile.delete")});
+        ModalAnswerer answers({text("profile.delete")});
         menuItem(section->rows().last(), "profile.delete")->trigger();
         ASSERT_EQ(answers.seen.size(), 1);
     }

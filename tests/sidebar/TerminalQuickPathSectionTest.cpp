@@ -22,7 +22,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 // Receives what QDesktopServices would hand to the file manager.
 class FolderReceiver : public QObject
@@ -85,7 +85,7 @@ protected:
     static QAction *menuItem(TerminalQuickPathRow *row, const char *key)
     {
         for (QAction *action : row->menu()->actions())
-            if (action->text() == tr(key))
+            if (action->text() == text(key))
                 return action;
         return nullptr;
     }
@@ -122,7 +122,7 @@ TEST_F(TerminalQuickPathSectionTest, WithoutRecordsOnlyTheAddRowAndTheNoteShow)
 {
     EXPECT_TRUE(section->isExpanded());
     EXPECT_TRUE(section->addButton()->isVisible());
-    EXPECT_EQ(section->addButton()->toolTip(), tr("quick_path.add.help"));
+    EXPECT_EQ(section->addButton()->toolTip(), text("quick_path.add.help"));
     EXPECT_TRUE(section->showsEmptyNote());
     EXPECT_FALSE(section->showsRecentHeading());
     EXPECT_FALSE(section->showsFrequentHeading());
@@ -152,7 +152,7 @@ TEST_F(TerminalQuickPathSectionTest, RecentThenFrequentAndShowMoreUpToTen)
 
     QTest::mouseClick(section->showMoreButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->frequentRows().size() == 10; }, SectionTestWindow::patience));
-    EXPECT_EQ(section->showMoreButton()->text(), tr("quick_path.show_less"));
+    EXPECT_EQ(section->showMoreButton()->text(), text("quick_path.show_less"));
     QTest::mouseClick(section->showMoreButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->frequentRows().size() == 3; }, SectionTestWindow::patience));
 }
@@ -261,7 +261,7 @@ TEST_F(TerminalQuickPathSectionTest, AddingThroughTheFolderDialogRecordsAVisit)
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        EXPECT_EQ(dialog->windowTitle(), tr("quick_path.add.panel_title"));
+        EXPECT_EQ(dialog->windowTitle(), text("quick_path.add.panel_title"));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         // Pick the folder in its parent, then press the dialog's confirm button.
         dialog->setDirectory(QFileInfo(chosen).path());
@@ -272,7 +272,7 @@ TEST_F(TerminalQuickPathSectionTest, AddingThroughTheFolderDialogRecordsAVisit)
             dialog->reject();
             return;
         }
-        EXPECT_EQ(confirm->text(), tr("quick_path.add"));
+        EXPECT_EQ(confirm->text(), text("quick_path.add"));
         answered = true;
         QTest::mouseClick(confirm, Qt::LeftButton);
     });
@@ -299,7 +299,7 @@ TEST_F(TerminalQuickPathSectionTest, AddingAPathThatIsNoFolderWarns)
     const QString file = directories.filePath(QStringLiteral("notes.txt"));
     QFile(file).open(QIODevice::WriteOnly);
     section->addDirectory(file);
-    EXPECT_EQ(alertText(), tr("quick_path.add.failed"));
+    EXPECT_EQ(alertText(), text("quick_path.add.failed"));
     EXPECT_EQ(alertTone(), SidebarAlertTone::warning);
     EXPECT_TRUE(fixture->workspace.quickPathRecords().isEmpty());
 }

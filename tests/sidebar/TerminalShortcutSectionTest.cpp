@@ -26,7 +26,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 TerminalShortcut shortcut(const QString &title, qint64 duration, int steps = 1, bool protectedStep = false)
 {
@@ -92,7 +92,7 @@ protected:
     static QAction *menuItem(TerminalShortcutRow *row, const char *key)
     {
         for (QAction *action : row->menu()->actions())
-            if (action->text() == tr(key))
+            if (action->text() == text(key))
                 return action;
         return nullptr;
     }
@@ -108,8 +108,8 @@ TEST_F(TerminalShortcutSectionTest, StartsCollapsedAndShowsTheToolbarAndTheEmpty
     EXPECT_TRUE(startsCollapsed);
     EXPECT_TRUE(section->showsEmptyNote());
     EXPECT_TRUE(section->rows().isEmpty());
-    EXPECT_EQ(section->recordButton()->toolTip(), tr("shortcut.start_recording"));
-    EXPECT_EQ(section->editButton()->toolTip(), tr("shortcut.edit_json.help"));
+    EXPECT_EQ(section->recordButton()->toolTip(), text("shortcut.start_recording"));
+    EXPECT_EQ(section->editButton()->toolTip(), text("shortcut.edit_json.help"));
     EXPECT_FALSE(section->messageLine()->isVisible());
 }
 
@@ -132,7 +132,7 @@ TEST_F(TerminalShortcutSectionTest, RowsShowTitlesLocksAndStepsWithWholeSeconds)
         EXPECT_EQ(found->toolTip(), L10n::format(QStringLiteral("shortcut.tooltip"), qint64(c.steps + (c.locked ? 1 : 0)), c.seconds))
             << c.title;
         EXPECT_EQ(found->showsLock(), c.locked) << c.title;
-        EXPECT_EQ(found->playButton()->toolTip(), tr("shortcut.play"));
+        EXPECT_EQ(found->playButton()->toolTip(), text("shortcut.play"));
     }
     EXPECT_FALSE(section->showsEmptyNote());
     // Newest first, as the workspace keeps them.
@@ -145,7 +145,7 @@ TEST_F(TerminalShortcutSectionTest, TheRecordButtonFlipsAndPlayIsOffWhileRecordi
     ASSERT_TRUE(row(QStringLiteral("saved")));
     QTest::mouseClick(section->recordButton(), Qt::LeftButton);
     ASSERT_TRUE(fixture->workspace.isRecordingShortcut());
-    EXPECT_EQ(section->recordButton()->toolTip(), tr("shortcut.stop_recording"));
+    EXPECT_EQ(section->recordButton()->toolTip(), text("shortcut.stop_recording"));
     EXPECT_FALSE(row(QStringLiteral("saved"))->playButton()->isEnabled());
     EXPECT_FALSE(menuItem(row(QStringLiteral("saved")), "shortcut.play")->isEnabled());
     EXPECT_TRUE(menuItem(row(QStringLiteral("saved")), "shortcut.rename")->isEnabled());
@@ -153,7 +153,7 @@ TEST_F(TerminalShortcutSectionTest, TheRecordButtonFlipsAndPlayIsOffWhileRecordi
 
     QTest::mouseClick(section->recordButton(), Qt::LeftButton);
     EXPECT_FALSE(fixture->workspace.isRecordingShortcut());
-    EXPECT_EQ(section->recordButton()->toolTip(), tr("shortcut.start_recording"));
+    EXPECT_EQ(section->recordButton()->toolTip(), text("shortcut.start_recording"));
     // Nothing was typed: no shortcut is added.
     EXPECT_EQ(titles(), QStringList{"saved"});
     EXPECT_TRUE(row(QStringLiteral("saved"))->playButton()->isEnabled());
@@ -214,10 +214,10 @@ TEST_F(TerminalShortcutSectionTest, DeletingAsksFirst)
 {
     fixture->workspace.addShortcut(shortcut(QStringLiteral("keep me"), 100));
     {
-        ModalAnswerer answerer({tr("action.cancel")});
+        ModalAnswerer answerer({text("action.cancel")});
         menuItem(row(QStringLiteral("keep me")), "shortcut.delete")->trigger();
         ASSERT_EQ(answerer.seen.size(), 1);
-        EXPECT_EQ(answerer.seen.first().text, tr("shortcut.delete_confirm.title"));
+        EXPECT_EQ(answerer.seen.first().text, text("shortcut.delete_confirm.title"));
         EXPECT_EQ(answerer.seen.first().informativeText,
                   L10n::format(QStringLiteral("shortcut.delete_confirm.message"), QStringLiteral("keep me")));
     }
@@ -230,7 +230,7 @@ TEST_F(TerminalShortcutSectionTest, DeletingAsksFirst)
     }
     EXPECT_EQ(titles(), QStringList{"keep me"});
     {
-        ModalAnswerer answerer({tr("shortcut.delete")});
+        ModalAnswerer answerer({text("shortcut.delete")});
         menuItem(row(QStringLiteral("keep me")), "shortcut.delete")->trigger();
     }
     EXPECT_TRUE(titles().isEmpty());
@@ -316,9 +316,9 @@ TEST_F(ShortcutFileOpeningTest, TheDefaultApplicationGetsTheFileWrittenFirst)
     fixture->workspace.addShortcut(shortcut(QStringLiteral("written"), 100));
     QMenu *menu = section->makeOpenWithMenu(section);
     ASSERT_EQ(menu->actions().size(), 1) << "no editor is installed";
-    EXPECT_EQ(menu->actions().first()->text(), tr("shortcut.open_external.default"));
+    EXPECT_EQ(menu->actions().first()->text(), text("shortcut.open_external.default"));
     menu->actions().first()->trigger();
-    const QString application = tr("shortcut.open_external.default_app");
+    const QString application = text("shortcut.open_external.default_app");
     EXPECT_EQ(section->shortcutMessage(), L10n::format(QStringLiteral("shortcut.open_external.opening"), application));
     ASSERT_TRUE(waitForMessage(L10n::format(QStringLiteral("shortcut.open_external.opened"), application)))
         << section->shortcutMessage().toStdString();
@@ -343,7 +343,7 @@ TEST_F(ShortcutFileOpeningTest, AnInstalledEditorIsOfferedAndOneRemovedMeanwhile
     QStringList items;
     for (QAction *action : menu->actions())
         items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(items, (QStringList{tr("shortcut.open_external.default"), "-",
+    EXPECT_EQ(items, (QStringList{text("shortcut.open_external.default"), "-",
                                   L10n::format(QStringLiteral("shortcut.open_external.with"), QStringLiteral("Fake Editor")),
                                   L10n::format(QStringLiteral("shortcut.open_external.with"), QStringLiteral("Gone Editor"))}));
 

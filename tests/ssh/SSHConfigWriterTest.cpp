@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace SSHConfigWriterTestCases {
 
 namespace M = SSHConfigMaterializer;
 
@@ -280,4 +280,4 @@ TEST(SSHConfigWriter, SmallTextRules)
               "/usr/bin/ssh -tt -F '/Users/a b/x.conf' 'it'\\''s' ''");
 }
 
-}  // namespace
+}  // namespace SSHConfigWriterTestCases

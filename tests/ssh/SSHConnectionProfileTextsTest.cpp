@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace {
+namespace SSHConnectionProfileTextsTestCases {
 
 SSHJumpHost hop(const QString &name, const QString &host, const QString &user = {})
 {
@@ -86,7 +86,7 @@ TEST_P(SSHConnectionProfileCapabilities, UserOptionsWinOverSwitches)
               (QStringList{L10n::string("ssh.capability.summary")} + GetParam().lines).join('\n'));
 }
 
-QString text(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 // Looked up when the table is built, after the string table is available.
 QString keepAliveOn() { return L10n::format("ssh.capability.keep_alive.enabled", 30, 6); }
@@ -188,4 +188,4 @@ TEST(SSHConnectionProfileSearch, RecentAndStarFollowTheBookkeeping)
     EXPECT_TRUE(profile.matches(L10n::string("ssh.group.recent")));
 }
 
-}  // namespace
+}  // namespace SSHConnectionProfileTextsTestCases

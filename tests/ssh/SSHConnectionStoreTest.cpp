@@ -14,7 +14,7 @@
 #include <limits>
 #include <memory>
 
-namespace {
+namespace SSHConnectionStoreTestCases {
 
 const QString key = QStringLiteral("ssh.connectionProfiles.v1");
 
@@ -263,4 +263,4 @@ TEST_F(SSHConnectionStoreTest, FavouritesAndDeletes)
     EXPECT_EQ(names(), QStringList{"b"});
 }
 
-}  // namespace
+}  // namespace SSHConnectionStoreTestCases

@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace SSHMaterializerTestCases {
 
 namespace M = SSHConfigMaterializer;
 
@@ -405,4 +405,4 @@ INSTANTIATE_TEST_SUITE_P(
                             {"controlpath", "<none>"}}),
                    {options({{"serveraliveinterval", "45"}, {"compression", "no"}})}}));
 
-}  // namespace
+}  // namespace SSHMaterializerTestCases

@@ -7,7 +7,7 @@
 
 #include <QJsonObject>
 
-namespace {
+namespace SSHPortForwardTestCases {
 
 SSHPortForward forward(SSHPortForwardKind kind, const QString &bindHost, qint64 bindPort,
                        const QString &destinationHost = {}, qint64 destinationPort = 0)
@@ -196,4 +196,4 @@ TEST_P(SSHPortForwardJson, EverySixKeysIsRequired)
 INSTANTIATE_TEST_SUITE_P(Keys, SSHPortForwardJson,
                          ::testing::Values("id", "kind", "bindHost", "bindPort", "destinationHost", "destinationPort"));
 
-}  // namespace
+}  // namespace SSHPortForwardTestCases

@@ -8,7 +8,7 @@
 
 using namespace terminal;
 
-namespace {
+namespace EmulatorFloodTestCases {
 
 std::string link(const std::string &id, const std::string &target, const std::string &text)
 {
@@ -112,4 +112,4 @@ TEST(EmulatorFlood, AFullResetKeepsTheLinksOfTheHistory)
     EXPECT_EQ(targetAt(emulator.screen(), 0, 0), "https://new.test/");
 }
 
-}  // namespace
+}  // namespace EmulatorFloodTestCases

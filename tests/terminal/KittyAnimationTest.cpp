@@ -8,7 +8,7 @@
 using namespace terminal;
 using namespace terminaltest;
 
-namespace {
+namespace KittyAnimationTestCases {
 
 std::string pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
@@ -256,4 +256,4 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase {"stopped again", apc("a=a,i=1,s=3") + apc("a=a,i=1,s=1"), {{0, 1}, {1000, 1}}}),
     terminaltest::CaseName());
 
-}  // namespace
+}  // namespace KittyAnimationTestCases

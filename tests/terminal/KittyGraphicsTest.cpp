@@ -11,7 +11,7 @@
 using namespace terminal;
 using namespace terminaltest;
 
-namespace {
+namespace KittyGraphicsTestCases {
 
 using KittyScreen = PictureScreen;
 
@@ -278,9 +278,9 @@ TEST(ImageDecodingBounds, APngChunkLongerThanItsDataIsRefusedBeforeItIsRead)
     EXPECT_EQ(ImageDecoding::fromEncoded(whole + std::string("\xff\xff\xff\xff", 4), 1 << 20, png).image.width, 2);
 }
 
-}  // namespace
+}  // namespace KittyGraphicsTestCases
 
-namespace {
+namespace KittyGraphicsTestCases {
 
 struct LayerCase {
     const char *name;
@@ -338,4 +338,4 @@ TEST(KittyLayerBounds, PicturesPiledUnderOneRowStayBounded)
     EXPECT_LE(emulator.images().placementCount(), ImageStore::maxPlacements);
 }
 
-}  // namespace
+}  // namespace KittyGraphicsTestCases

@@ -8,7 +8,7 @@
 
 using namespace terminal;
 
-namespace {
+namespace ReflowTestCases {
 
 struct Step {
     Size size;
@@ -461,9 +461,9 @@ TEST(Damage, ReportsChangedRowsOnce)
     EXPECT_TRUE(emulator.screen().takeDamage().all);
 }
 
-}  // namespace
+}  // namespace ReflowTestCases
 
-namespace {
+namespace ReflowTestCases {
 
 // Rows rebuilt by a resize (from the history and from rewrapping) still keep wide
 // characters whole when half of one is overwritten.
@@ -481,4 +481,4 @@ TEST(Reflow, RebuiltRowsKeepWideCharactersWhole)
     EXPECT_FALSE(screen.cell(2, 3).isWideSpacer());
 }
 
-}  // namespace
+}  // namespace ReflowTestCases

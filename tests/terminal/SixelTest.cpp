@@ -9,7 +9,7 @@
 using namespace terminal;
 using namespace terminaltest;
 
-namespace {
+namespace SixelTestCases {
 
 constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, black = 0xFF000000;
 
@@ -317,4 +317,4 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase {"sixel modes", "\x1B[?80$p\x1B[?8452h\x1B[?8452$p", "\x1B[?80;2$y\x1B[?8452;1$y"}),
     CaseName());
 
-}  // namespace
+}  // namespace SixelTestCases

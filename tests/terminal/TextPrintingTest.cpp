@@ -10,7 +10,7 @@
 
 using namespace terminal;
 
-namespace {
+namespace TextPrintingTestCases {
 
 // Everything printing decides: each screen cell whole (character, colours, flags, joined
 // marks, link, underline colour), soft wraps, the cursor and its pending wrap, and the
@@ -199,4 +199,4 @@ TEST_P(AsciiPrinting, FollowsWhatTheScreenKeeps)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AsciiPrinting, ::testing::ValuesIn(asciiCases()), terminaltest::CaseName());
 
-}  // namespace
+}  // namespace TextPrintingTestCases

@@ -11,7 +11,7 @@
 
 using namespace terminal;
 
-namespace {
+namespace VtParserTestCases {
 
 std::string utf8(std::u32string_view text)
 {
@@ -487,4 +487,4 @@ TEST(VtParser, StringJustUnderTheCapIsDispatched)
     EXPECT_EQ(handler.calls[0].size(), payload.size() + 4 + 4);
 }
 
-}  // namespace
+}  // namespace VtParserTestCases

@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace TunnelHelperCommandLineTestCases {
 
 struct RejectedArguments {
     const char *name;
@@ -116,4 +116,4 @@ TEST(TunnelHelperExitStatus, ClosedOutputFailsTheReadyFrameWithStatusOne)
     EXPECT_TRUE(shell.readAllStandardError().startsWith("emit ready frame: "));
 }
 
-}  // namespace
+}  // namespace TunnelHelperCommandLineTestCases

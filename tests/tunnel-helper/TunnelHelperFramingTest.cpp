@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace TunnelHelperFramingTestCases {
 
 const QByteArray kToken = HelperProcess::kToken;
 const QByteArray kPing = HelperProcess::frame("ping");
@@ -203,4 +203,4 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NestedTooDeeply", kHead + ",\"x\":" + QByteArray(20000, '[') + QByteArray(20000, ']') + "}"}),
     [](const ::testing::TestParamInfo<MalformedCase> &info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace TunnelHelperFramingTestCases

@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace {
+namespace SessionTunnelFrameCodecTestCases {
 
 using namespace SessionTunnelFrameCodec;
 
@@ -125,4 +125,4 @@ TEST(SessionTunnelFrameCodecTest, DropsAnOverlongLineUpToItsEndAndGoesOn)
     EXPECT_EQ(types(late.decode(QByteArray(20, 'y') + "\n" + line("ping"))), (QList<QString>{"<overlong>", "ping"}));
 }
 
-}  // namespace
+}  // namespace SessionTunnelFrameCodecTestCases

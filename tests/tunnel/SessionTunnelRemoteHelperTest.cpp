@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
+namespace SessionTunnelRemoteHelperTestCases {
 
 using namespace SessionTunnelRemoteHelper;
 
@@ -180,4 +180,4 @@ TEST(SessionTunnelRemoteHelperTest, TheTypedLoadersFitBusyboxsLineEditor)
     EXPECT_LT(platformProbeBytes(token).size(), 1024);
 }
 
-}  // namespace
+}  // namespace SessionTunnelRemoteHelperTestCases

@@ -12,7 +12,7 @@
 namespace {
 
 namespace Metrics = CommandPaletteScrollPolicy;
-constexpr int padding = Metrics::listPadding / 2;
+constexpr int listInset = Metrics::listPadding / 2;
 constexpr int stride = Metrics::rowHeight + Metrics::rowSpacing;
 
 // The palette's sizes are given for a 13-point body text; they follow the desktop's font.
@@ -69,14 +69,14 @@ int CommandPaletteList::topVisibleRow() const { return (verticalScrollBar()->val
 
 QRect CommandPaletteList::rowRect(int index) const
 {
-    return QRect(padding, padding + index * stride - verticalScrollBar()->value(), viewport()->width() - 2 * padding,
+    return QRect(listInset, listInset + index * stride - verticalScrollBar()->value(), viewport()->width() - 2 * listInset,
                  Metrics::rowHeight);
 }
 
 int CommandPaletteList::rowAt(const QPoint &point) const
 {
-    const int y = point.y() + verticalScrollBar()->value() - padding;
-    if (y < 0 || point.x() < padding || point.x() >= viewport()->width() - padding)
+    const int y = point.y() + verticalScrollBar()->value() - listInset;
+    if (y < 0 || point.x() < listInset || point.x() >= viewport()->width() - listInset)
         return -1;
     const int index = y / stride;
     if (index >= m_items.size() || y % stride >= Metrics::rowHeight)
@@ -86,7 +86,7 @@ int CommandPaletteList::rowAt(const QPoint &point) const
 
 void CommandPaletteList::updateScrollRange()
 {
-    const int content = int(m_items.size()) * stride - Metrics::rowSpacing + 2 * padding;
+    const int content = int(m_items.size()) * stride - Metrics::rowSpacing + 2 * listInset;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
 }
@@ -101,7 +101,7 @@ void CommandPaletteList::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    const int first = std::max(0, (event->rect().top() + verticalScrollBar()->value() - padding) / stride);
+    const int first = std::max(0, (event->rect().top() + verticalScrollBar()->value() - listInset) / stride);
     for (int index = first; index < m_items.size(); ++index) {
         const QRect rect = rowRect(index);
         if (rect.top() > event->rect().bottom())

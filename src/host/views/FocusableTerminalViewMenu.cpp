@@ -18,7 +18,7 @@
 
 namespace {
 
-QString text(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 QMenu *addSubmenu(QMenu *menu, const char *key)
 {

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString text(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 QLabel *gridLabel(const char *key)
 {

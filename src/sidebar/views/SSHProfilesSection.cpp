@@ -29,7 +29,7 @@
 
 namespace {
 
-QString text(const char *key) { return L10n::string(QString::fromLatin1(key)); }
+using L10n::text;
 
 QToolButton *symbolButton(const char *help)
 {

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 QPushButton *button(const QString &title, const char *symbol)
 {

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 QPushButton *button(const char *key, const char *symbol)
 {

@@ -17,4 +17,7 @@ struct Size {
     friend bool operator==(const Size &, const Size &) = default;
 };
 
+// How many cells of `by` pixels it takes to cover `value` pixels (a picture's rows or columns).
+constexpr int ceilDiv(int value, int by) { return (value + by - 1) / by; }
+
 }  // namespace terminal

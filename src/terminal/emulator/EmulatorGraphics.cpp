@@ -1,6 +1,8 @@
 // Pictures: Sixel strings, and what programs ask about the graphics the terminal draws.
 #include "emulator/TerminalEmulator.h"
 
+#include "core/Geometry.h"
+
 #include <algorithm>
 
 namespace terminal {
@@ -9,8 +11,6 @@ namespace {
 
 // A Sixel picture is decoded within this many bytes of pixels (and the cache limit).
 constexpr std::size_t maxSixelBytes = 64u * 1024 * 1024;
-
-int ceilDiv(int value, int by) { return (value + by - 1) / by; }
 
 }  // namespace
 

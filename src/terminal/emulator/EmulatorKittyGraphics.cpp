@@ -2,6 +2,7 @@
 // PNG, zlib-compressed or not), placement, deletion and queries, with the protocol's replies.
 #include "emulator/TerminalEmulator.h"
 
+#include "core/Geometry.h"
 #include "graphics/ImageDecoding.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace {
 
 // A transmission may hold this many bytes of pixels (and no more than the cache limit).
 constexpr std::size_t maxKittyBytes = 64u * 1024 * 1024;
-
-int ceilDiv(int value, int by) { return (value + by - 1) / by; }
 
 // A virtual placement's box spans at most this many cells a side (the placeholder marks
 // name fewer rows and columns than that).

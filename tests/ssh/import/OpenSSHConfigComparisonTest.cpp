@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace OpenSSHConfigComparisonTestCases {
 
 using namespace OpenSSHConfigImporter;
 
@@ -252,4 +252,4 @@ TEST(ImportComparedWithSsh, AnIncludeCycleIsCutWhereSshRefusesTheConfiguration)
     }
 }
 
-}  // namespace
+}  // namespace OpenSSHConfigComparisonTestCases

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <pwd.h>
 
-namespace {
+namespace OpenSSHConfigImporterTestCases {
 
 using namespace OpenSSHConfigImporter;
 
@@ -323,8 +323,6 @@ TEST_F(ImportedFiles, UnreadableFilesFailTheWholeImport)
     EXPECT_TRUE(error.localizedDescription().contains(error.path));
 }
 
-}  // namespace
-
 TEST_F(ImportedFiles, AConfigurationBeyondTheBoundsIsRefusedWithWhatItPassed)
 {
     struct Case {
@@ -404,3 +402,5 @@ TEST_F(ImportedFiles, AConfigurationBeyondTheBoundsIsRefusedWithWhatItPassed)
     EXPECT_EQ(result->profiles.at(300).user, "ops");
     EXPECT_EQ(result->profiles.at(300).keepAliveIntervalSeconds, 30);
 }
+
+}  // namespace OpenSSHConfigImporterTestCases

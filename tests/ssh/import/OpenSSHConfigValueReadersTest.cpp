@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace OpenSSHConfigValueReadersTestCases {
 
 using namespace OpenSSHConfigImporter;
 
@@ -174,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(Table, PercentTokens,
                                            TokenCase{"end%", "end%"},
                                            TokenCase{" keep blanks ", " keep blanks "}));
 
-}  // namespace
+}  // namespace OpenSSHConfigValueReadersTestCases

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace {
+namespace SSHFailureClassificationTestCases {
 
 using Issue = SSHConnectionIssueKind;
 using Reason = SSHDisconnectReasonKind;
@@ -310,4 +310,4 @@ TEST(CapturedSSHOutput, FreshCapturesFromALoopbackServerAreClassified)
     expectRepairCommandRemovesTheStaleKey(folder.path());
 }
 
-}  // namespace
+}  // namespace SSHFailureClassificationTestCases

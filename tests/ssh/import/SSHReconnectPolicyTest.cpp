@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace {
+namespace SSHReconnectPolicyTestCases {
 
 using Decision = SSHAutomaticReconnectDecision;
 using Issue = SSHConnectionIssueKind;
@@ -96,4 +96,4 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"attempts above the bound", true, 99, 1, noIssue, 255, 20, network, exhausted},
         PolicyCase{"last allowed of the bound", true, 99, 1, noIssue, 255, 19, network, after(20)}));
 
-}  // namespace
+}  // namespace SSHReconnectPolicyTestCases

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace SSHRouteDiagnosticAdvisorTestCases {
 
 namespace Adv = SSHRouteDiagnosticAdvisor;
 using Status = SSHRouteDiagnosticResultStatus;
@@ -122,4 +122,4 @@ TEST(SSHRouteDiagnosticAdvisor, TheDetailPointsAtTheStepWithItsCommandAndEvidenc
     EXPECT_FALSE(beyond.evidence);
 }
 
-}  // namespace
+}  // namespace SSHRouteDiagnosticAdvisorTestCases

@@ -10,7 +10,7 @@
 
 #include <QSet>
 
-namespace {
+namespace SSHRouteDiagnosticAnalyzerTestCases {
 
 namespace A = SSHRouteDiagnosticAnalyzer;
 using Kind = SSHRouteDiagnosticStepKind;
@@ -209,4 +209,4 @@ TEST(SSHRouteDiagnosticAnalyzer, CaptureGroupsLeaveOutGroupsThatTookNoPart)
     EXPECT_EQ(A::comparableHost(" [Example.ORG.] "), "example.org");
 }
 
-}  // namespace
+}  // namespace SSHRouteDiagnosticAnalyzerTestCases

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace SSHRouteDiagnosticInterpreterTestCases {
 
 namespace I = SSHRouteDiagnosticStepResultInterpreter;
 using Status = SSHRouteDiagnosticResultStatus;
@@ -25,7 +25,7 @@ SSHRouteDiagnosticPlanStep step(Probe kind, const QString &host = {}, std::optio
     return result;
 }
 
-QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 struct Case {
     const char *name;
@@ -301,4 +301,4 @@ TEST(SSHRouteResultSummary, CountsOnlyResultsOfThePlansStepsAndTakesTheWorstStat
     EXPECT_EQ(SSHRouteDiagnosticResultSummary(0, {{0, passed}}).parsedSteps, 0);
 }
 
-}  // namespace
+}  // namespace SSHRouteDiagnosticInterpreterTestCases

@@ -8,12 +8,12 @@
 
 #include <QRegularExpression>
 
-namespace {
+namespace SSHRouteDiagnosticReportTestCases {
 
 using Status = SSHRouteDiagnosticResultStatus;
 using Probe = SSHRouteDiagnosticProbeKind;
 
-QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 QString field(const char *label, const QString &value) { return "- **" + text(label) + ":** " + value; }
 
 QList<SSHRouteDiagnosticPlanStep> plan()
@@ -149,4 +149,4 @@ TEST(SSHRouteDiagnosticReport, TheTimestampIsUTCWithMilliseconds)
         << stampText.toStdString();
 }
 
-}  // namespace
+}  // namespace SSHRouteDiagnosticReportTestCases

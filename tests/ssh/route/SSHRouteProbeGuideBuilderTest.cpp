@@ -10,7 +10,7 @@
 
 #include <QTemporaryDir>
 
-namespace {
+namespace SSHRouteProbeGuideBuilderTestCases {
 
 namespace B = SSHRouteProbeGuideBuilder;
 using Probe = SSHRouteDiagnosticProbeKind;
@@ -219,4 +219,4 @@ TEST(SSHRouteProbePreview, ThePreviewProbesTheFirstHopAndAddressesTheTargetThrou
     }
 }
 
-}  // namespace
+}  // namespace SSHRouteProbeGuideBuilderTestCases

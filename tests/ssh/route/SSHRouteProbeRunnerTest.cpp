@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace SSHRouteProbeRunnerTestCases {
 
 constexpr int patienceMs = 60000;
 
@@ -99,4 +99,4 @@ TEST(SSHRouteProbeRunner, ACancelledOrReplacedRunIsNeverReported)
     EXPECT_FALSE(runner.isRunning());
 }
 
-}  // namespace
+}  // namespace SSHRouteProbeRunnerTestCases

@@ -23,12 +23,12 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace SSHRouteSheetModelTestCases {
 
 using Status = SSHRouteDiagnosticResultStatus;
 constexpr int patienceMs = 90000;
 
-QString text(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 SSHConnectionProfile profileFor(const QString &host, quint16 port)
 {
@@ -354,4 +354,4 @@ TEST_F(SSHRouteLiveProbeTest, SecretsInARunsOutputAreMaskedBeforeTheyAreKept)
     EXPECT_FALSE(report->contains("route-probe-secret-42"));
 }
 
-}  // namespace
+}  // namespace SSHRouteSheetModelTestCases

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 SSHConnectionProfile twoJumps()
 {
@@ -73,7 +73,7 @@ TEST_F(SSHConfigPreviewSheetTest, ShowsTheConfigurationAndItsFiguresWithoutWriti
 
     QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
     EXPECT_EQ(clipboardText(), preview.config);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.copied"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.copied"));
     EXPECT_FALSE(QFile::exists(preview.configPath)) << "copying the text writes no file";
 }
 
@@ -83,12 +83,12 @@ TEST_F(SSHConfigPreviewSheetTest, CopyingCommandsWritesTheFileAndCountsWhatWasCo
     ASSERT_EQ(probes()->rows().size(), 4);
     QTest::mouseClick(probes()->copyCommandsButton(), Qt::LeftButton);
     EXPECT_EQ(clipboardText().split('\n').size(), 4);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.commands_copied"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.commands_copied"));
     EXPECT_TRUE(QFile::exists(sheet->model().preview().configPath));
 
     QTest::mouseClick(probes()->rows().at(1)->copyButton(), Qt::LeftButton);
     EXPECT_EQ(clipboardText(), sheet->model().commands().at(1).command);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.command_copied"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.command_copied"));
 }
 
 TEST_F(SSHConfigPreviewSheetTest, ResultsBringTheSummaryAndTheRecommendationCard)
@@ -101,11 +101,11 @@ TEST_F(SSHConfigPreviewSheetTest, ResultsBringTheSummaryAndTheRecommendationCard
 
     setClipboardText("nc: connect to edge.example port 22 (tcp) failed: Connection refused");
     QTest::mouseClick(probes()->rows().at(1)->parseButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.parse_clipboard.parsed"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.parse_clipboard.parsed"));
     EXPECT_TRUE(probes()->summaryLine()->isVisible());
     SSHConfigPreviewRecommendationCard *card = probes()->recommendationCard();
     ASSERT_TRUE(card->isVisible());
-    EXPECT_EQ(card->titleLabel()->text(), tr("ssh.diagnostic_recommendation.tcpFailure.title"));
+    EXPECT_EQ(card->titleLabel()->text(), text("ssh.diagnostic_recommendation.tcpFailure.title"));
     EXPECT_EQ(card->stepLabel()->text(), L10n::format(QStringLiteral("ssh.config_preview.recommendation.step"), 2,
                                                       sheet->model().commands().at(1).title));
     EXPECT_TRUE(card->copyButton()->isVisible());
@@ -115,20 +115,20 @@ TEST_F(SSHConfigPreviewSheetTest, ResultsBringTheSummaryAndTheRecommendationCard
     // The card's buttons act on the step it names.
     QTest::mouseClick(card->copyButton(), Qt::LeftButton);
     EXPECT_EQ(clipboardText(), sheet->model().commands().at(1).command);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.command_copied"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.command_copied"));
     setClipboardText("Connection to edge.example 22 port [tcp/ssh] succeeded!");
     QTest::mouseClick(card->parseButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->model().probes().result(1)->status, SSHRouteDiagnosticResultStatus::passed);
     // Every result so far passed: continue with the first command without one.
-    EXPECT_EQ(card->titleLabel()->text(), tr("ssh.diagnostic_recommendation.continueChecks.title"));
+    EXPECT_EQ(card->titleLabel()->text(), text("ssh.diagnostic_recommendation.continueChecks.title"));
     EXPECT_EQ(card->stepLabel()->text(), L10n::format(QStringLiteral("ssh.config_preview.recommendation.step"), 1,
                                                       sheet->model().commands().at(0).title));
 
     QTest::mouseClick(probes()->copyResultsButton(), Qt::LeftButton);
     EXPECT_TRUE(clipboardText().contains("### 2. " + sheet->model().commands().at(1).title));
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.results_copied"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.results_copied"));
     QTest::mouseClick(probes()->clearResultsButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.config_preview.results_cleared"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.config_preview.results_cleared"));
     EXPECT_FALSE(probes()->summaryLine()->isVisible());
     EXPECT_FALSE(card->isVisible());
     EXPECT_FALSE(probes()->rows().at(1)->resultView()->isVisible());

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString tr(const char *key) { return L10n::string(QLatin1String(key)); }
+using L10n::text;
 
 SSHConnectionProfile profile(const QString &host = "db1.example")
 {
@@ -82,7 +82,7 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, AProfileWithoutAHostShowsOnlyTheEmptyNot
     ASSERT_TRUE(open(profile("  ")));
     ASSERT_TRUE(sheet->emptyNote());
     EXPECT_TRUE(sheet->emptyNote()->isVisible());
-    EXPECT_EQ(sheet->emptyNote()->text(), tr("ssh.diagnostic_plan.empty"));
+    EXPECT_EQ(sheet->emptyNote()->text(), text("ssh.diagnostic_plan.empty"));
     EXPECT_TRUE(sheet->rows().isEmpty());
     EXPECT_FALSE(sheet->copyAllButton());
     EXPECT_FALSE(sheet->routeLine());
@@ -97,14 +97,14 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, CopyAllPutsOneCommandPerLineOnTheClipboa
     ASSERT_EQ(lines.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lines.at(i), sheet->model().steps().at(i).command);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.copied_all"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.copied_all"));
     EXPECT_TRUE(sheet->messageLabel()->isVisible());
     // The probes name the configuration file; copying wrote it.
     EXPECT_TRUE(QFile::exists(SSHConfigMaterializer::configFilePath(sheet->model().profile().normalized())));
 
     QTest::mouseClick(sheet->rows().at(2)->copyButton(), Qt::LeftButton);
     EXPECT_EQ(clipboardText(), sheet->model().steps().at(2).command);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.copied_step"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.copied_step"));
 }
 
 TEST_F(SSHRouteDiagnosticPlanSheetTest, PastedOutputBecomesTheRowsResultAndTheSummaryFollows)
@@ -113,12 +113,12 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, PastedOutputBecomesTheRowsResultAndTheSu
     SSHRouteDiagnosticStepRow *first = sheet->rows().at(0);
     setClipboardText(" \n\t\n");
     QTest::mouseClick(first->parseButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.parse_clipboard.empty"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.parse_clipboard.empty"));
     EXPECT_FALSE(first->resultView()->isVisible());
 
     setClipboardText("\n** server can't find db1.example: NXDOMAIN\n\n");
     QTest::mouseClick(first->parseButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.parse_clipboard.parsed"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.parse_clipboard.parsed"));
     ASSERT_TRUE(first->resultView()->isVisible());
     EXPECT_EQ(first->resultView()->statusLabel()->text(), localizedName(SSHRouteDiagnosticResultStatus::failed));
     EXPECT_EQ(first->resultView()->evidenceLabel()->fullText(), "** server can't find db1.example: NXDOMAIN");
@@ -140,12 +140,12 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, PastedOutputBecomesTheRowsResultAndTheSu
     EXPECT_TRUE(sheet->copyResultsButton()->isEnabled());
 
     QTest::mouseClick(sheet->copyResultsButton(), Qt::LeftButton);
-    EXPECT_TRUE(clipboardText().startsWith("# " + tr("ssh.diagnostic_report.title")));
+    EXPECT_TRUE(clipboardText().startsWith("# " + text("ssh.diagnostic_report.title")));
     EXPECT_TRUE(clipboardText().contains("### 4. "));
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.results_copied"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.results_copied"));
 
     QTest::mouseClick(sheet->clearResultsButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.results_cleared"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.results_cleared"));
     EXPECT_FALSE(sheet->summaryLine()->isVisible());
     EXPECT_FALSE(first->resultView()->isVisible());
     EXPECT_FALSE(sheet->copyResultsButton()->isEnabled());
@@ -158,17 +158,17 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, StagingFollowsTheSelectedTabAndSendsTheC
     ASSERT_TRUE(open(profile()));
     for (SSHRouteDiagnosticStepRow *row : sheet->rows()) {
         EXPECT_FALSE(row->stageButton()->isEnabled());
-        EXPECT_EQ(row->stageButton()->toolTip(), tr("ssh.diagnostic_plan.stage.requires_local"));
+        EXPECT_EQ(row->stageButton()->toolTip(), text("ssh.diagnostic_plan.stage.requires_local"));
     }
     stager.setAvailable(true);
     SSHRouteDiagnosticStepRow *row = sheet->rows().at(1);
     EXPECT_TRUE(row->stageButton()->isEnabled());
-    EXPECT_EQ(row->stageButton()->toolTip(), tr("ssh.diagnostic_plan.stage.help"));
+    EXPECT_EQ(row->stageButton()->toolTip(), text("ssh.diagnostic_plan.stage.help"));
     QTest::mouseClick(row->stageButton(), Qt::LeftButton);
     ASSERT_EQ(stager.staged.size(), 1);
     EXPECT_EQ(stager.staged.first(), sheet->model().steps().at(1).command);
     EXPECT_FALSE(stager.staged.first().contains('\n') || stager.staged.first().contains('\r'));
-    EXPECT_EQ(sheet->messageLabel()->text(), tr("ssh.diagnostic_plan.staged"));
+    EXPECT_EQ(sheet->messageLabel()->text(), text("ssh.diagnostic_plan.staged"));
     EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
 }
 

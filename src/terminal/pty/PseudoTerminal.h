@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pty/OutputBypass.h"
 #include "pty/ProcessExitStatus.h"
 #include "pty/ProcessLaunch.h"
 
@@ -10,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace terminal {
 
@@ -25,6 +27,10 @@ class PseudoTerminalWriter;
 // came before; dataReceived and finished are still emitted on this object's thread, in order.
 // Input is written on another thread (PseudoTerminalWriter), as fast as the child reads it;
 // bytesWritten tells this object's thread what reached the terminal.
+//
+// A receiver that works on output on a thread of its own can have it without this thread in
+// between: while the output bypass is on, what is read goes straight to it, and only what it
+// refuses (with all that follows) comes as dataReceived; the end is still told here.
 class PseudoTerminal : public QObject {
     Q_OBJECT
 
@@ -90,6 +96,18 @@ public:
     // hands on everything.
     void setOutputHeld(bool held);
 
+    // The receiver of the output bypass; set before start.
+    void setOutputBypass(OutputBypass bypass) { m_bypass = std::move(bypass); }
+    // Off takes effect at once: what is read from then on comes as dataReceived. On takes
+    // effect from the event loop, once everything read before has been handed on as
+    // dataReceived, so the bypass never overtakes it; after the bypass refused a chunk, it
+    // takes over again once that chunk has been handed on, unless a receiver of it turned the
+    // bypass off.
+    void setOutputBypassed(bool on);
+    bool isOutputBypassed() const { return m_bypassWanted; }
+    // The bypass answered takenFull and has room again.
+    void resumeOutputBypass();
+
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
     bool setWindowSize(const WindowSize &size);
@@ -116,6 +134,7 @@ signals:
 
 private:
     void deliverOutput();
+    void startBypassIfWanted();
     // Emits what take() handed over; false when this object was ended or the terminal closed
     // meanwhile.
     bool emitChunks(const std::deque<QByteArray> &chunks);
@@ -135,6 +154,8 @@ private:
     bool m_childExited = false;
     bool m_delivering = false;
     bool m_outputHeld = false;
+    bool m_bypassWanted = false;
+    OutputBypass m_bypass;
     ProcessExitStatus m_exitStatus;
     WindowSize m_windowSize;
     std::unique_ptr<ChildProcess> m_child;

@@ -225,6 +225,9 @@ protected:
     // and parsed there and painted with a later frame. Output fed here with feed() or
     // feedOutput() never overtakes it.
     void feedInBackground(const QByteArray &bytes);
+    // The output thread, made here if there is none yet. Another thread may push output to it
+    // (behind what this thread handed over before), as feedInBackground() does.
+    TerminalOutputThread &outputThread();
     // Bytes handed to the output thread and not yet parsed.
     qsizetype backgroundOutputBytes() const { return m_outputThread ? m_outputThread->queuedBytes() : 0; }
     // Output the output thread still has to parse, or picture work it still has to do.

@@ -116,6 +116,10 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
         [this] { QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection); }, m_bypass);
     if (m_bypassWanted)
         m_reader->startBypass();
+    {
+        const std::lock_guard lock(m_readerHandle->mutex);
+        m_readerHandle->reader = m_reader.get();
+    }
     m_writer = std::make_unique<PseudoTerminalWriter>(m_master, [this] {
         QMetaObject::invokeMethod(this, &PseudoTerminal::reportWritten, Qt::QueuedConnection);
     });
@@ -225,10 +229,13 @@ void PseudoTerminal::startBypassIfWanted()
         m_reader->startBypass();
 }
 
-void PseudoTerminal::resumeOutputBypass()
+std::function<void()> PseudoTerminal::outputBypassResumer() const
 {
-    if (m_reader)
-        m_reader->resumeBypass();
+    return [handle = m_readerHandle] {
+        const std::lock_guard lock(handle->mutex);
+        if (handle->reader)
+            handle->reader->resumeBypass();
+    };
 }
 
 void PseudoTerminal::deliverWaitingOutput()
@@ -289,6 +296,10 @@ qint64 PseudoTerminal::closeTerminal()
 {
     // Both threads end before the descriptor is closed, so neither touches it (or a descriptor
     // that reuses its number) afterwards; input still waiting has no reader any more.
+    {
+        const std::lock_guard lock(m_readerHandle->mutex);
+        m_readerHandle->reader = nullptr;
+    }
     m_reader.reset();
     qint64 unreported = 0;
     if (m_writer) {

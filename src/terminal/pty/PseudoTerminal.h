@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -105,8 +107,9 @@ public:
     // bypass off.
     void setOutputBypassed(bool on);
     bool isOutputBypassed() const { return m_bypassWanted; }
-    // The bypass answered takenFull and has room again.
-    void resumeOutputBypass();
+    // Tells the reading thread that the bypass, which answered takenFull, has room again. The
+    // function may be called on any thread, also once the terminal is closed or gone.
+    std::function<void()> outputBypassResumer() const;
 
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
@@ -156,6 +159,12 @@ private:
     bool m_outputHeld = false;
     bool m_bypassWanted = false;
     OutputBypass m_bypass;
+    // The reader, for resumers on other threads; cleared (under its lock) before the reader ends.
+    struct ReaderHandle {
+        std::mutex mutex;
+        PseudoTerminalReader *reader = nullptr;
+    };
+    const std::shared_ptr<ReaderHandle> m_readerHandle = std::make_shared<ReaderHandle>();
     ProcessExitStatus m_exitStatus;
     WindowSize m_windowSize;
     std::unique_ptr<ChildProcess> m_child;

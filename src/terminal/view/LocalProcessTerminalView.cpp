@@ -22,6 +22,11 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
         thread.push(bytes);
         return thread.queuedBytes() > maxBackgroundOutput ? OutputBypassResult::takenFull : OutputBypassResult::taken;
     });
+    // Reading goes on once the output thread has worked off enough, without this thread.
+    setOutputThreadTaken([resume = m_pty.outputBypassResumer()](qsizetype queued) {
+        if (queued < resumeBackgroundOutput)
+            resume();
+    });
     connect(&m_pty, &PseudoTerminal::finished, this, [this](const ProcessExitStatus &status) {
         // Output still waiting for the output thread belongs before the end: the end is told
         // once the thread has parsed it (pictures in it are not decoded here).
@@ -129,7 +134,6 @@ void LocalProcessTerminalView::backgroundOutputFed()
     if (backgroundOutputBytes() < resumeBackgroundOutput) {
         m_outputHeldForBackground = false;
         holdOutput();
-        m_pty.resumeOutputBypass();
     }
     if (m_endAfterOutput && !outputWaiting())
         processTerminated(*std::exchange(m_endAfterOutput, std::nullopt));

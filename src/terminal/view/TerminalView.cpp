@@ -357,7 +357,7 @@ TerminalOutputThread &TerminalView::outputThread()
                 }
                 return taken;
             },
-            [this] { doPictureWork(); }, [this] { postOutputHandOn(); });
+            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadTaken);
         if (const qint64 left = typingTimeLeftMs())
             m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }

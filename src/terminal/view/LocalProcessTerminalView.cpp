@@ -134,6 +134,8 @@ void LocalProcessTerminalView::backgroundOutputFed()
     if (backgroundOutputBytes() < resumeBackgroundOutput) {
         m_outputHeldForBackground = false;
         holdOutput();
+        // Caught up here (finishOutput), the output thread had nothing left to tell the reader.
+        m_pty.outputBypassResumer()();
     }
     if (m_endAfterOutput && !outputWaiting())
         processTerminated(*std::exchange(m_endAfterOutput, std::nullopt));

@@ -1,5 +1,9 @@
 #include "host/AutomaticZModemUploadDetector.h"
 
+#include <QByteArrayView>
+
+#include <utility>
+
 namespace {
 
 // "**", ZDLE, "B01": a hex header of frame type ZRINIT.
@@ -7,24 +11,51 @@ constexpr char headerWithEscape[] = {'*', '*', '\x18', 'B', '0', '1'};
 // The same without the ZDLE byte (some links drop it), followed by six zero digits.
 constexpr char headerWithoutEscape[] = {'*', '*', 'B', '0', '1', '0', '0', '0', '0', '0', '0'};
 
+// Where the header starts in the buffer, -1 when it is not there.
+qsizetype headerAt(const QByteArray &buffer)
+{
+    for (const QByteArrayView pattern : {QByteArrayView(headerWithEscape, sizeof headerWithEscape),
+                                         QByteArrayView(headerWithoutEscape, sizeof headerWithoutEscape)}) {
+        if (const qsizetype at = buffer.indexOf(pattern); at >= 0)
+            return at;
+    }
+    return -1;
+}
+
 }  // namespace
+
+QByteArray AutomaticZModemUploadDetector::bufferWith(const QByteArray &chunk) const
+{
+    // Every chunk of a tab's ordinary output passes here: only its last bytes are copied.
+    if (chunk.size() >= maxBufferSize)
+        return chunk.last(maxBufferSize);
+    QByteArray buffer = m_buffer + chunk;
+    if (buffer.size() > maxBufferSize)
+        buffer.remove(0, buffer.size() - maxBufferSize);
+    return buffer;
+}
 
 std::optional<QByteArray> AutomaticZModemUploadDetector::consume(const QByteArray &chunk)
 {
-    // Every chunk of a tab's ordinary output passes here: only its last bytes are copied.
-    if (chunk.size() >= maxBufferSize) {
-        m_buffer = chunk.last(maxBufferSize);
-    } else {
-        m_buffer.append(chunk);
-        if (m_buffer.size() > maxBufferSize)
-            m_buffer.remove(0, m_buffer.size() - maxBufferSize);
-    }
-    for (const QByteArrayView pattern : {QByteArrayView(headerWithEscape, sizeof headerWithEscape),
-                                         QByteArrayView(headerWithoutEscape, sizeof headerWithoutEscape)}) {
-        if (const qsizetype at = m_buffer.indexOf(pattern); at >= 0)
-            return m_buffer.mid(at);
-    }
+    const std::lock_guard lock(m_mutex);
+    m_buffer = bufferWith(chunk);
+    if (const qsizetype at = headerAt(m_buffer); at >= 0)
+        return m_buffer.mid(at);
     return std::nullopt;
 }
 
-void AutomaticZModemUploadDetector::reset() { m_buffer.truncate(0); }
+bool AutomaticZModemUploadDetector::passOver(const QByteArray &chunk)
+{
+    const std::lock_guard lock(m_mutex);
+    QByteArray buffer = bufferWith(chunk);
+    if (headerAt(buffer) >= 0)
+        return false;
+    m_buffer = std::move(buffer);
+    return true;
+}
+
+void AutomaticZModemUploadDetector::reset()
+{
+    const std::lock_guard lock(m_mutex);
+    m_buffer.truncate(0);
+}

@@ -2,11 +2,15 @@
 
 #include <QByteArray>
 
+#include <mutex>
 #include <optional>
 
 // Watches a tab's output for the header with which a remote `rz` says it is ready to receive
 // (the start of a ZRINIT hex header, with or without its ZDLE byte). Keeps the last 256 bytes,
-// so a header split across chunks is found once its last byte has arrived. Main thread only.
+// so a header split across chunks is found once its last byte has arrived. The output comes
+// from whichever thread carries it at the time (the main thread, or the pseudo-terminal's
+// reading thread while output passes by the main thread), one at a time and in stream order;
+// a lock of its own keeps the buffer whole as it changes hands.
 class AutomaticZModemUploadDetector
 {
 public:
@@ -15,8 +19,16 @@ public:
     // The buffered bytes from the header's first asterisk on, when a header is there. A hit
     // keeps the buffer: the owner resets the detector when it takes the upload up or drops it.
     std::optional<QByteArray> consume(const QByteArray &chunk);
+    // Takes a chunk in, as consume() does, only when no header is there with it: false (and
+    // nothing taken) when consume() would find one, which must then be given the chunk.
+    bool passOver(const QByteArray &chunk);
     void reset();
 
 private:
+    // The buffer with the chunk behind it, cut to its last maxBufferSize bytes. Called with
+    // m_mutex held.
+    QByteArray bufferWith(const QByteArray &chunk) const;
+
+    std::mutex m_mutex;
     QByteArray m_buffer;
 };

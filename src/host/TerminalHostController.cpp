@@ -7,6 +7,7 @@
 #include "preferences/views/VisualEffectBackdrop.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -155,6 +156,8 @@ void TerminalHostController::installHooks()
         return !self || self->sendHook(bytes, echoEnabled);
     };
     view->onReceivedProcessData = [self](const QByteArray &bytes) { return self && self->receiveHook(bytes); };
+    // Output that passes by this thread is still looked at for a remote `rz` asking for files.
+    view->setOutputPassingCheck(m_zmodem->passingOutputCheck());
     // The session reads the shell's reports where they stand in the stream, so each command
     // gets exactly the output between its start and its end: beside the engine, on the thread
     // that parses the output, and applied here in order.
@@ -347,6 +350,15 @@ bool TerminalHostController::isPasswordPromptLine(const QString &line)
     return prompt.match(line).hasMatch();
 }
 
+bool TerminalHostController::outputNeedsHost() const
+{
+    // SSH tabs are read for the typer and the connection diagnostics.
+    return m_activeSessionTunnel || !m_didRunStartupPromptRedraw || !m_startupLines.isEmpty()
+           || (m_session && m_session->launchConfiguration().sshProfile()) || !m_zmodem || m_zmodem->needsEveryChunk();
+}
+
+void TerminalHostController::routeOutput() { m_terminalView->setOutputPassing(!outputNeedsHost()); }
+
 bool TerminalHostController::receiveHook(const QByteArray &bytes)
 {
     // A tunnel's frames are its own: not shown, and not read by anything else.
@@ -356,6 +368,7 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
         // until it asks again, so the remote end is held back rather than memory growing.
         if (!m_activeSessionTunnel->wantsOutput())
             m_terminalView->setOutputHeldByOwner(true);
+        routeOutput();
         return true;
     }
     if (m_sshTyper && m_sshTyper->isActive())
@@ -366,7 +379,13 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
         m_lastOutputAt = now();
     collectSSHDiagnostics(bytes);
     // What ZMODEM takes is not shown, and the session's reader (beside the engine) never sees it.
-    return m_zmodem->takeOutput(bytes);
+    // (It may ask the user, and the tab may close meanwhile.)
+    const QPointer<TerminalHostController> self(this);
+    const bool taken = m_zmodem->takeOutput(bytes);
+    // Once nothing here needs the output any more, what follows passes by.
+    if (self)
+        routeOutput();
+    return taken;
 }
 
 void TerminalHostController::processTerminated(std::optional<int> status)

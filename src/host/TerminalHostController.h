@@ -96,6 +96,10 @@ public:
     void beginZModemDownload(const QString &remotePath, const QString &destinationFile) override;
     void cancelFileTransfer() override;
     TerminalZModemSupport *zmodem() const { return m_zmodem.get(); }
+    // Lets the output pass by this thread (from the pseudo-terminal's reading thread straight
+    // to the view's output thread) while nothing here needs each chunk, and stops it at once
+    // when something does: called before a step that must see the output it causes starts.
+    void routeOutput();
 
     // The widget a window shows for the tab; it stays the controller's, whoever holds it.
     QWidget *container() const { return m_container; }
@@ -159,6 +163,8 @@ private:
 
     bool sendHook(const QByteArray &bytes, bool echoEnabled);
     bool receiveHook(const QByteArray &bytes);
+    // Whether receiveHook must see every chunk of output.
+    bool outputNeedsHost() const;
     void outputCommitted();
     void processTerminated(std::optional<int> status);
 

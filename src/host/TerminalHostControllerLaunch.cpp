@@ -158,6 +158,8 @@ void TerminalHostController::removeShellNonceFile()
 void TerminalHostController::typeStartupLines(const QStringList &lines)
 {
     m_startupLines = lines;
+    // Each line waits for the output to go quiet.
+    routeOutput();
     if (m_startupLines.isEmpty()) {
         m_session->markStartupCommandsFinished();
         return;

@@ -86,6 +86,8 @@ void TerminalHostController::armStartupCover()
 {
     const qint64 at = now();
     m_didRunStartupPromptRedraw = false;
+    // The cover watches for the shell's output to settle.
+    routeOutput();
     m_startupRedrawCount = 0;
     m_startupLastOutput = at;
     m_startupFirstContent = 0;
@@ -195,6 +197,7 @@ bool TerminalHostController::isShowingAlternateScreen() const
 void TerminalHostController::finishStartupCover()
 {
     m_didRunStartupPromptRedraw = true;
+    routeOutput();
     m_coverPollTimer.stop();
     fadeOutStartupCover();
 }

@@ -53,6 +53,8 @@ std::optional<SessionTunnelStartError> TerminalHostController::startSessionTunne
         return SessionTunnelStartError::processUnavailable;
     m_activeSessionTunnelID = identity;
     m_activeSessionTunnel = std::move(bridge);
+    // Its frames come in the output from the start on.
+    routeOutput();
     if (m_session)
         m_session->setSessionTunnelStatus(SessionTunnelStatus::starting(configuration));
     m_activeSessionTunnel->start();

@@ -225,6 +225,8 @@ void TerminalZModemSupport::startProbe(TerminalFileTransferKind kind, const QStr
         std::move(startLocalTransfer));
     const QUuid id = m_pendingZModemProbe->id();
     setStatus(TerminalFileTransferStatus::checking(kind));
+    // The answer must reach the probe, not pass by to the screen.
+    m_host.routeOutput();
     // Typed like input: the probe gate lets it through without recording it as the user's.
     view()->send(command.toUtf8());
     QTimer::singleShot(probeTimeoutMilliseconds, this, [this, id] { handleZModemProbeTimeout(id); });
@@ -540,11 +542,22 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
     }
     if (m_host.hasActiveSessionTunnel())
         return false;
-    if (const std::optional<QByteArray> held = m_automaticZModemUploadDetector.consume(bytes)) {
+    if (const std::optional<QByteArray> held = m_automaticZModemUploadDetector->consume(bytes)) {
         beginAutomaticZModemUpload(*held);
         return true;
     }
     return false;
+}
+
+bool TerminalZModemSupport::needsEveryChunk() const
+{
+    return m_holdingShellOutput || m_sessionEnd || m_activeZModemTransfer || m_isAwaitingAutomaticUploadSelection
+           || m_pendingZModemProbe;
+}
+
+std::function<bool(const QByteArray &)> TerminalZModemSupport::passingOutputCheck() const
+{
+    return [detector = m_automaticZModemUploadDetector](const QByteArray &bytes) { return detector->passOver(bytes); };
 }
 
 void TerminalZModemSupport::holdShellOutput(QByteArrayView bytes)
@@ -620,7 +633,7 @@ void TerminalZModemSupport::dropAutomaticUploadSelection()
 {
     m_isAwaitingAutomaticUploadSelection = false;
     m_automaticUploadRemoteBytes.truncate(0);
-    m_automaticZModemUploadDetector.reset();
+    m_automaticZModemUploadDetector->reset();
     if (QFileDialog *panel = std::exchange(m_automaticUploadPanel, nullptr))
         panel->reject();
 }

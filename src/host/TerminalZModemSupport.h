@@ -71,6 +71,12 @@ public:
     std::optional<bool> filterInput(const QByteArray &bytes);
     // The output path: true when a transfer step took the chunk (it is not shown).
     bool takeOutput(const QByteArray &bytes);
+    // Whether takeOutput must see every chunk (a probe, selection or transfer is under way).
+    bool needsEveryChunk() const;
+    // For output that passes by this thread while needsEveryChunk() is false, called on the
+    // pseudo-terminal's reading thread: true when the chunk holds no request of a remote `rz`,
+    // false when takeOutput must be given it. Safe to call after this object is gone.
+    std::function<bool(const QByteArray &)> passingOutputCheck() const;
     // The tab's process ended.
     void processEnded();
 
@@ -139,7 +145,9 @@ private:
     // A download whose file is being moved into place (off this thread); its token.
     std::optional<QUuid> m_finishingDownloadToken;
 
-    AutomaticZModemUploadDetector m_automaticZModemUploadDetector;
+    // Shared with the passing check, which the reading thread may call until it stops.
+    std::shared_ptr<AutomaticZModemUploadDetector> m_automaticZModemUploadDetector =
+        std::make_shared<AutomaticZModemUploadDetector>();
     bool m_isAwaitingAutomaticUploadSelection = false;
     QByteArray m_automaticUploadRemoteBytes;
     // Counts selections, so a panel answered after its selection ended starts nothing.

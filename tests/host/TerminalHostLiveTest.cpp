@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -13,7 +14,9 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -145,6 +148,37 @@ TEST_P(HostedShell, AFloodingCommandGetsExactlyItsOutput)
     EXPECT_EQ(blocks.at(1).outputTail.trimmed(), QStringLiteral("after-the-flood"));
     // The output snapshots trailed the flood while it ran; the last one has all of it.
     EXPECT_TRUE(waitFor([&] { return tab.session->historySearchSnapshot().contains(QStringLiteral("after-the-flood")); }));
+}
+
+// The window's thread may be busy for a while (a long layout, a slow paint): a flood goes on
+// meanwhile, read and parsed beside it, rather than the program being held back until the
+// window comes back. Afterwards all of it is on the screen and in its block.
+TEST(HostedTab, AFloodGoesOnWhileTheWindowIsBusy)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(waitFor([&] { return !tab.controller()->isStartupCoverShown(); }));
+    // Far more than the terminal and its reader hold while nothing takes the output on.
+    QByteArray text;
+    const int lines = 400000;
+    for (int i = 1; i <= lines; ++i)
+        text += "line " + QByteArray::number(i) + '\n';
+    const HomeFile flood(QStringLiteral("flood.txt"), text);
+    const HomeFile done(QStringLiteral("flood-done"), {});
+    QFile::remove(done.path());
+    tab.type(QStringLiteral("cat ~/flood.txt; touch ~/flood-done"));
+    tab.press(Qt::Key_Return);
+    // Busy: this thread handles no events until the shell has written it all.
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!QFile::exists(done.path()) && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(QFile::exists(done.path())) << "cat was held back while the window was busy";
+    ASSERT_TRUE(waitFor([&] { return tab.completed == 1 && tab.atPrompt(); }));
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_TRUE(blocks.at(0).outputTail.trimmed().endsWith(QStringLiteral("line 399999\nline 400000")))
+        << blocks.at(0).outputTail.right(200).toStdString();
+    EXPECT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("line 400000")); }));
 }
 
 // A program that switches on the keyboard protocol, mouse reporting and the other input

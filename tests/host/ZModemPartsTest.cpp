@@ -92,6 +92,19 @@ TEST(AutomaticZModemUploadDetector, FindsEitherHeaderFromItsFirstAsterisk)
     EXPECT_FALSE(detector.consume("**\x18" "B08**B0100"));
 }
 
+// Output that passes by the main thread is taken in as consume() takes it, up to the chunk that
+// completes a header, which is left whole to consume(): the header is found there all the same.
+TEST(AutomaticZModemUploadDetector, LeavesTheChunkThatCompletesAHeaderToConsume)
+{
+    AutomaticZModemUploadDetector detector;
+    EXPECT_TRUE(detector.passOver(QByteArray(1000, 'x')));
+    EXPECT_TRUE(detector.passOver("ordinary text\r\nabc**\x18"));
+    EXPECT_TRUE(detector.passOver("B0"));
+    EXPECT_FALSE(detector.passOver("1"));
+    EXPECT_FALSE(detector.passOver("1"));
+    EXPECT_EQ(detector.consume("1"), QByteArray("**\x18" "B01"));
+}
+
 TEST(ZModemProgressParser, ReadsTheNewestStatusLine)
 {
     ZModemProgressParser parser;

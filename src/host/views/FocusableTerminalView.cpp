@@ -100,6 +100,14 @@ void FocusableTerminalView::receive(const QByteArray &bytes)
         onProcessOutputCommitted();
 }
 
+void FocusableTerminalView::backgroundOutputFed()
+{
+    // Told first: the base may tell of the process's end, after which the view may be gone.
+    if (onProcessOutputCommitted)
+        onProcessOutputCommitted();
+    terminal::LocalProcessTerminalView::backgroundOutputFed();
+}
+
 void FocusableTerminalView::terminalSizeChanged(int columns, int rows)
 {
     terminal::LocalProcessTerminalView::terminalSizeChanged(columns, rows);

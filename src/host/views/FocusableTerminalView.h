@@ -27,6 +27,10 @@ struct TerminalSelectionAutoscroll;
 // command's tail) and the engine: both at once here when the chunk is small and nothing
 // waits, else on the view's output thread, with what the reader read applied here in order;
 // (3) `onProcessOutputCommitted` then tells the controller, which takes its snapshots.
+// While none of those consumers needs each chunk, the controller lets output pass by this
+// thread (setOutputPassing): it goes from the reading thread straight to the output thread,
+// `onReceivedProcessData` sees only what the passing check turns away and what follows it,
+// and `onProcessOutputCommitted` is told as the output thread's work is handed on here.
 // Input reaches `onSendToProcess` only after every consumer, the reader and the engine
 // included, has seen the output written before it (deliverWaitingOutput, finishOutput). The
 // owner (the tab's host controller) fills the hooks in once; a hook that is not set lets
@@ -53,7 +57,7 @@ public:
     std::function<bool(const QByteArray &, bool)> onSendToProcess;
     // True when the chunk was consumed and must not be shown.
     std::function<bool(const QByteArray &)> onReceivedProcessData;
-    // A chunk of output went to the screen.
+    // Output went to the screen.
     std::function<void()> onProcessOutputCommitted;
     // The process ended after all its output was shown; its shell-style status.
     std::function<void(std::optional<int>)> onProcessTerminated;
@@ -88,6 +92,7 @@ public:
 protected:
     void terminalSizeChanged(int columns, int rows) override;
     void processTerminated(const terminal::ProcessExitStatus &status) override;
+    void backgroundOutputFed() override;
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

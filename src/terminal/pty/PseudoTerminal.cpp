@@ -111,9 +111,15 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
     m_exitStatus = {};
     m_errorString.clear();
     connect(m_child.get(), &ChildProcess::exited, this, &PseudoTerminal::childExited);
-    m_reader = std::make_unique<PseudoTerminalReader>(m_master, maxReadPerTurn, [this] {
-        QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
-    });
+    m_reader = std::make_unique<PseudoTerminalReader>(
+        m_master, maxReadPerTurn,
+        [this] { QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection); }, m_bypass);
+    if (m_bypassWanted)
+        m_reader->startBypass();
+    {
+        const std::lock_guard lock(m_readerHandle->mutex);
+        m_readerHandle->reader = m_reader.get();
+    }
     m_writer = std::make_unique<PseudoTerminalWriter>(m_master, [this] {
         QMetaObject::invokeMethod(this, &PseudoTerminal::reportWritten, Qt::QueuedConnection);
     });
@@ -161,6 +167,8 @@ bool PseudoTerminal::emitChunks(const std::deque<QByteArray> &chunks)
         }
     }
     m_delivering = false;
+    // Everything taken so far has been handed on: the bypass may take over behind it.
+    startBypassIfWanted();
     return true;
 }
 
@@ -199,6 +207,35 @@ void PseudoTerminal::setOutputHeld(bool held)
     m_outputHeld = held;
     if (!held && m_reader)
         QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection);
+}
+
+void PseudoTerminal::setOutputBypassed(bool on)
+{
+    if (on == m_bypassWanted)
+        return;
+    m_bypassWanted = on;
+    if (!m_reader)
+        return;
+    if (!on)
+        m_reader->stopBypass();
+    else
+        // From the event loop: a receiver may be turning it on with a chunk still in its hands.
+        QMetaObject::invokeMethod(this, &PseudoTerminal::startBypassIfWanted, Qt::QueuedConnection);
+}
+
+void PseudoTerminal::startBypassIfWanted()
+{
+    if (m_reader && m_bypassWanted && !m_delivering)
+        m_reader->startBypass();
+}
+
+std::function<void()> PseudoTerminal::outputBypassResumer() const
+{
+    return [handle = m_readerHandle] {
+        const std::lock_guard lock(handle->mutex);
+        if (handle->reader)
+            handle->reader->resumeBypass();
+    };
 }
 
 void PseudoTerminal::deliverWaitingOutput()
@@ -259,6 +296,10 @@ qint64 PseudoTerminal::closeTerminal()
 {
     // Both threads end before the descriptor is closed, so neither touches it (or a descriptor
     // that reuses its number) afterwards; input still waiting has no reader any more.
+    {
+        const std::lock_guard lock(m_readerHandle->mutex);
+        m_readerHandle->reader = nullptr;
+    }
     m_reader.reset();
     qint64 unreported = 0;
     if (m_writer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pty/OutputBypass.h"
 #include "pty/ProcessExitStatus.h"
 #include "pty/ProcessLaunch.h"
 
@@ -8,8 +9,11 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace terminal {
 
@@ -25,6 +29,10 @@ class PseudoTerminalWriter;
 // came before; dataReceived and finished are still emitted on this object's thread, in order.
 // Input is written on another thread (PseudoTerminalWriter), as fast as the child reads it;
 // bytesWritten tells this object's thread what reached the terminal.
+//
+// A receiver that works on output on a thread of its own can have it without this thread in
+// between: while the output bypass is on, what is read goes straight to it, and only what it
+// refuses (with all that follows) comes as dataReceived; the end is still told here.
 class PseudoTerminal : public QObject {
     Q_OBJECT
 
@@ -90,6 +98,19 @@ public:
     // hands on everything.
     void setOutputHeld(bool held);
 
+    // The receiver of the output bypass; set before start.
+    void setOutputBypass(OutputBypass bypass) { m_bypass = std::move(bypass); }
+    // Off takes effect at once: what is read from then on comes as dataReceived. On takes
+    // effect from the event loop, once everything read before has been handed on as
+    // dataReceived, so the bypass never overtakes it; after the bypass refused a chunk, it
+    // takes over again once that chunk has been handed on, unless a receiver of it turned the
+    // bypass off.
+    void setOutputBypassed(bool on);
+    bool isOutputBypassed() const { return m_bypassWanted; }
+    // Tells the reading thread that the bypass, which answered takenFull, has room again. The
+    // function may be called on any thread, also once the terminal is closed or gone.
+    std::function<void()> outputBypassResumer() const;
+
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
     bool setWindowSize(const WindowSize &size);
@@ -116,6 +137,7 @@ signals:
 
 private:
     void deliverOutput();
+    void startBypassIfWanted();
     // Emits what take() handed over; false when this object was ended or the terminal closed
     // meanwhile.
     bool emitChunks(const std::deque<QByteArray> &chunks);
@@ -135,6 +157,14 @@ private:
     bool m_childExited = false;
     bool m_delivering = false;
     bool m_outputHeld = false;
+    bool m_bypassWanted = false;
+    OutputBypass m_bypass;
+    // The reader, for resumers on other threads; cleared (under its lock) before the reader ends.
+    struct ReaderHandle {
+        std::mutex mutex;
+        PseudoTerminalReader *reader = nullptr;
+    };
+    const std::shared_ptr<ReaderHandle> m_readerHandle = std::make_shared<ReaderHandle>();
     ProcessExitStatus m_exitStatus;
     WindowSize m_windowSize;
     std::unique_ptr<ChildProcess> m_child;

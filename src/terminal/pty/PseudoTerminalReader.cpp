@@ -19,10 +19,11 @@ constexpr std::size_t maxChunks = 1024;
 
 }  // namespace
 
-PseudoTerminalReader::PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake)
+PseudoTerminalReader::PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake, OutputBypass bypass)
     : m_fd(fd)
     , m_limit(limit)
     , m_wake(std::move(wake))
+    , m_bypass(std::move(bypass))
     , m_interrupt(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     m_thread = std::thread([this] { run(); });
@@ -74,6 +75,56 @@ void PseudoTerminalReader::requestDrain()
     interrupt();
 }
 
+bool PseudoTerminalReader::startBypass()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_chunks.empty() || !m_bypass)
+        return false;
+    m_bypassing = true;
+    return true;
+}
+
+void PseudoTerminalReader::stopBypass()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bypassing = false;
+        m_bypassFull = false;
+    }
+    m_roomFreed.notify_one();
+}
+
+void PseudoTerminalReader::resumeBypass()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_bypassFull)
+            return;
+        m_bypassFull = false;
+    }
+    m_roomFreed.notify_one();
+}
+
+bool PseudoTerminalReader::bypassLocked(const QByteArray &chunk)
+{
+    switch (m_bypass(chunk)) {
+    case OutputBypassResult::taken:
+        return true;
+    case OutputBypassResult::takenFull:
+        m_bypassFull = true;
+        return true;
+    case OutputBypassResult::refused:
+        break;
+    }
+    m_bypassing = false;
+    return false;
+}
+
+bool PseudoTerminalReader::fullLocked() const
+{
+    return m_waitingBytes >= m_limit || m_chunks.size() >= maxChunks || (m_bypassing && m_bypassFull);
+}
+
 void PseudoTerminalReader::interrupt()
 {
     const std::uint64_t one = 1;
@@ -95,6 +146,14 @@ void PseudoTerminalReader::notify(std::unique_lock<std::mutex> &lock)
 bool PseudoTerminalReader::queueRead(const char *buffer, ssize_t count, int error)
 {
     if (count > 0) {
+        if (m_bypassing && m_chunks.empty()) {
+            QByteArray chunk(buffer, count);
+            if (!bypassLocked(chunk)) {
+                m_chunks.push_back(std::move(chunk));
+                m_waitingBytes += count;
+            }
+            return true;
+        }
         if (!m_chunks.empty() && m_chunks.back().size() + count <= readChunk)
             m_chunks.back().append(buffer, count);
         else
@@ -111,7 +170,7 @@ bool PseudoTerminalReader::queueRead(const char *buffer, ssize_t count, int erro
 bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
 {
     char buffer[readChunk];
-    while (!m_stop && !m_closed && m_waitingBytes < m_limit && m_chunks.size() < maxChunks) {
+    while (!m_stop && !m_closed && !fullLocked()) {
         lock.unlock();
         std::unique_lock reading(m_readMutex);
         const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
@@ -119,7 +178,8 @@ bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
         lock.lock();
         const bool got = queueRead(buffer, count, error);
         reading.unlock();
-        if (got || m_closed)
+        // What went to the bypass is none of the owner's business.
+        if ((got && !m_chunks.empty()) || m_closed)
             notify(lock);
         else if (error != EINTR)
             return true;
@@ -152,8 +212,8 @@ void PseudoTerminalReader::run()
 
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_closed) {
-        if (m_waitingBytes >= m_limit || m_chunks.size() >= maxChunks) {
-            m_roomFreed.wait(lock, [this] { return m_stop || (m_waitingBytes < m_limit && m_chunks.size() < maxChunks); });
+        if (fullLocked()) {
+            m_roomFreed.wait(lock, [this] { return m_stop || !fullLocked(); });
             continue;
         }
         // A drain asked for before this read is done once the read finds nothing more.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pty/OutputBypass.h"
+
 #include <QByteArray>
 
 #include <sys/types.h>
@@ -18,6 +20,11 @@ namespace terminal {
 // the thread stops reading until take() makes room, which holds the child back just as a
 // full terminal does. The owner is told through `wake` (called on the reading thread) when
 // something new waits, and takes it on its own thread; the bytes keep their order.
+//
+// While a bypass is on, what is read goes to it instead, on whichever thread read it, and the
+// owner is not woken for it: a receiver on another thread (the view's output thread) gets the
+// output without the owner's thread in between. The bypass only takes over once nothing waits
+// for the owner, so the two never overtake each other.
 class PseudoTerminalReader {
 public:
     // What take() hands over: chunks in stream order, and the reader's state after them.
@@ -32,7 +39,7 @@ public:
         bool more = false;
     };
 
-    PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake);
+    PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake, OutputBypass bypass = {});
     // Stops the thread and waits for it; the descriptor stays open (it is the owner's).
     ~PseudoTerminalReader();
     PseudoTerminalReader(const PseudoTerminalReader &) = delete;
@@ -47,6 +54,13 @@ public:
     // Asks for everything the terminal holds now to be read; take() reports `drained` once it
     // has been (an owner asks when the child has ended, whose last output may still wait).
     void requestDrain();
+    // Hands what is read from now on to the bypass; false (and nothing changes) while bytes
+    // still wait to be taken, which the owner takes first.
+    bool startBypass();
+    // What is read from now on waits for the owner again.
+    void stopBypass();
+    // The bypass answered takenFull and has room again: reading goes on.
+    void resumeBypass();
 
 private:
     void run();
@@ -56,12 +70,18 @@ private:
     // Adds what a read got behind the chunks waiting, or marks the terminal closed; false
     // when the read found nothing (EAGAIN) or was closed. Called with m_mutex held.
     bool queueRead(const char *buffer, ssize_t count, int error);
+    // Offers a chunk to the bypass; false when it refused it (the bypass is then off). Called
+    // with m_mutex held.
+    bool bypassLocked(const QByteArray &chunk);
+    // No more may be read until something changes. Called with m_mutex held.
+    bool fullLocked() const;
     void notify(std::unique_lock<std::mutex> &lock);
     void interrupt();
 
     const int m_fd;
     const qsizetype m_limit;
     const std::function<void()> m_wake;
+    const OutputBypass m_bypass;
     int m_interrupt = -1;  // an eventfd that breaks the thread's poll()
 
     // Held across each read of the terminal and the queuing of its bytes (taken before
@@ -76,6 +96,8 @@ private:
     bool m_drainRequested = false;
     bool m_drained = false;
     bool m_woken = false;  // the owner was told and has not taken since
+    bool m_bypassing = false;
+    bool m_bypassFull = false;
     std::thread m_thread;
 };
 

@@ -1,5 +1,10 @@
 #include "view/LocalProcessTerminalView.h"
 
+#include "pty/OutputBypass.h"
+#include "view/TerminalOutputThread.h"
+
+#include <QByteArray>
+
 #include <utility>
 
 namespace terminal {
@@ -8,6 +13,20 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
     : TerminalView(parent)
 {
     connect(&m_pty, &PseudoTerminal::dataReceived, this, [this](const QByteArray &bytes) { receive(bytes); });
+    // Runs on the reading thread. The output thread exists before passing is first turned on,
+    // and outlives the pseudo-terminal (whose reader stops first).
+    m_pty.setOutputBypass([this](const QByteArray &bytes) {
+        if (m_passingCheck && !m_passingCheck(bytes))
+            return OutputBypassResult::refused;
+        TerminalOutputThread &thread = *m_passingTarget;
+        thread.push(bytes);
+        return thread.queuedBytes() > maxBackgroundOutput ? OutputBypassResult::takenFull : OutputBypassResult::taken;
+    });
+    // Reading goes on once the output thread has worked off enough, without this thread.
+    setOutputThreadTaken([resume = m_pty.outputBypassResumer()](qsizetype queued) {
+        if (queued < resumeBackgroundOutput)
+            resume();
+    });
     connect(&m_pty, &PseudoTerminal::finished, this, [this](const ProcessExitStatus &status) {
         // Output still waiting for the output thread belongs before the end: the end is told
         // once the thread has parsed it (pictures in it are not decoded here).
@@ -24,8 +43,10 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
 
 LocalProcessTerminalView::~LocalProcessTerminalView()
 {
-    // The delegate must not hear of an end that happens while the view is torn down.
+    // The delegate must not hear of an end that happens while the view is torn down, and the
+    // reading thread must not hand output to a check or thread that is going away.
     disconnect(&m_pty, nullptr, this, nullptr);
+    m_pty.setOutputBypassed(false);
 }
 
 bool LocalProcessTerminalView::startProcess(const QString &executable, const QStringList &arguments,
@@ -101,11 +122,20 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
     }
 }
 
+void LocalProcessTerminalView::setOutputPassing(bool on)
+{
+    if (on && !m_passingTarget)
+        m_passingTarget = &outputThread();
+    m_pty.setOutputBypassed(on);
+}
+
 void LocalProcessTerminalView::backgroundOutputFed()
 {
     if (backgroundOutputBytes() < resumeBackgroundOutput) {
         m_outputHeldForBackground = false;
         holdOutput();
+        // Caught up here (finishOutput), the output thread had nothing left to tell the reader.
+        m_pty.outputBypassResumer()();
     }
     if (m_endAfterOutput && !outputWaiting())
         processTerminated(*std::exchange(m_endAfterOutput, std::nullopt));

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "pty/PseudoTerminal.h"
+#include "view/TerminalOutputThread.h"
 #include "view/TerminalView.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace terminal {
 
@@ -18,6 +22,11 @@ namespace terminal {
 // bulk output, pictures (decoded away from this thread) and whatever comes behind output
 // still waiting go to the view's output thread, and while too much waits there the
 // pseudo-terminal is held, which holds the child back as a full terminal does.
+//
+// While output passes by (setOutputPassing), the pseudo-terminal's reading thread hands it
+// straight to the output thread, and receive() sees only what the passing check turns away
+// and what follows it. Once that has been through receive(), output passes by again, unless
+// passing was turned off meanwhile.
 class LocalProcessTerminalView : public TerminalView {
     Q_OBJECT
 
@@ -67,6 +76,12 @@ public:
     // more output is taken from the pseudo-terminal, which holds the child back.
     void setOutputHeldByOwner(bool held);
     bool isOutputHeldByOwner() const { return m_outputHeldByOwner; }
+    // Called on the pseudo-terminal's reading thread with each chunk that would pass by, in
+    // stream order: false turns it (and what follows) to receive(). Set before passing is
+    // first turned on.
+    void setOutputPassingCheck(std::function<bool(const QByteArray &)> check) { m_passingCheck = std::move(check); }
+    // Whether output passes by receive() (see the class comment); off until turned on.
+    void setOutputPassing(bool on);
 
 protected:
     // Tells the delegate, then the process once the size has settled.
@@ -88,6 +103,9 @@ private:
     bool m_outputHeldForBackground = false;
     bool m_outputHeldByOwner = false;
     QByteArray m_inputBeforeStart;
+    std::function<bool(const QByteArray &)> m_passingCheck;
+    // Where passing output goes; set on this thread before passing is first turned on.
+    TerminalOutputThread *m_passingTarget = nullptr;
     // The process ended while its last output still waited for the output thread.
     std::optional<ProcessExitStatus> m_endAfterOutput;
 };

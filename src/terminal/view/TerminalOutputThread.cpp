@@ -10,11 +10,12 @@
 namespace terminal {
 
 TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
-                                           std::function<void()> fed)
+                                           std::function<void()> fed, std::function<void(qsizetype)> taken)
     : m_engineLock(engineLock)
     , m_feed(std::move(feed))
     , m_work(std::move(work))
     , m_fed(std::move(fed))
+    , m_taken(std::move(taken))
 {
     // Signals are the main thread's business (the child's SIGCHLD above all): the thread
     // starts with every one blocked.
@@ -160,6 +161,7 @@ void TerminalOutputThread::run()
             continue;
         }
         bool stoppedShort = false;
+        qsizetype stillQueued = 0;
         {
             // The slice is taken under the engine lock: a finish() that gets the lock first
             // takes it instead, and one that comes later finds it fed.
@@ -168,6 +170,7 @@ void TerminalOutputThread::run()
             {
                 const std::lock_guard lock(m_mutex);
                 slice = takeLocked(sliceBytes);
+                stillQueued = m_queuedBytes;
             }
             if (slice.isEmpty())
                 continue;
@@ -180,6 +183,8 @@ void TerminalOutputThread::run()
             }
         }
         m_fed();
+        if (m_taken)
+            m_taken(stillQueued);
         if (stoppedShort) {
             m_work();
             m_fed();

@@ -43,9 +43,11 @@ public:
     static constexpr std::chrono::milliseconds trimAfterQuiet{500};
 
     // `feed` is called with the engine lock held, on whichever thread feeds; `work` on this
-    // thread without it, when a feed stopped short.
+    // thread without it, when a feed stopped short; `taken` on this thread, without either lock,
+    // after each slice it fed, with the bytes still queued (a producer on another thread learns
+    // there is room without the owner's thread in between).
     TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
-                         std::function<void()> fed);
+                         std::function<void()> fed, std::function<void(qsizetype)> taken = {});
     // Stops the thread and waits for it; what was never fed is dropped.
     ~TerminalOutputThread();
     TerminalOutputThread(const TerminalOutputThread &) = delete;
@@ -77,6 +79,7 @@ private:
     const Feed m_feed;
     const std::function<void()> m_work;
     const std::function<void()> m_fed;
+    const std::function<void(qsizetype)> m_taken;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

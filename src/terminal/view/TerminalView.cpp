@@ -342,7 +342,9 @@ std::size_t TerminalView::feedEngine(std::string_view bytes, bool untilPictureWo
     return taken;
 }
 
-void TerminalView::feedInBackground(const QByteArray &bytes)
+void TerminalView::feedInBackground(const QByteArray &bytes) { outputThread().push(bytes); }
+
+TerminalOutputThread &TerminalView::outputThread()
 {
     if (!m_outputThread) {
         m_outputThread = std::make_unique<TerminalOutputThread>(
@@ -355,11 +357,11 @@ void TerminalView::feedInBackground(const QByteArray &bytes)
                 }
                 return taken;
             },
-            [this] { doPictureWork(); }, [this] { postOutputHandOn(); });
+            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadTaken);
         if (const qint64 left = typingTimeLeftMs())
             m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }
-    m_outputThread->push(bytes);
+    return *m_outputThread;
 }
 
 void TerminalView::doPictureWork()

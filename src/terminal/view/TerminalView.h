@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -225,6 +226,12 @@ protected:
     // and parsed there and painted with a later frame. Output fed here with feed() or
     // feedOutput() never overtakes it.
     void feedInBackground(const QByteArray &bytes);
+    // The output thread, made here if there is none yet. Another thread may push output to it
+    // (behind what this thread handed over before), as feedInBackground() does.
+    TerminalOutputThread &outputThread();
+    // Called on the output thread after each slice it fed, with the bytes still waiting there;
+    // set before the output thread is made.
+    void setOutputThreadTaken(std::function<void(qsizetype)> taken) { m_outputThreadTaken = std::move(taken); }
     // Bytes handed to the output thread and not yet parsed.
     qsizetype backgroundOutputBytes() const { return m_outputThread ? m_outputThread->queuedBytes() : 0; }
     // Output the output thread still has to parse, or picture work it still has to do.
@@ -396,6 +403,7 @@ private:
     QList<QByteArray> m_textAfterOutput;
     mutable bool m_engineHeld = false;
     std::atomic<bool> m_stopping = false;
+    std::function<void(qsizetype)> m_outputThreadTaken;
     // Created with the first output for it; stopped before anything it feeds goes away.
     std::unique_ptr<TerminalOutputThread> m_outputThread;
     mutable std::atomic<bool> m_handOnPosted = false;

@@ -36,4 +36,6 @@ start_app() {
     sleep 3
     # Keys go through XTEST to the focused window: events sent to a window are ignored by Qt.
     xdotool windowfocus --sync "$window"
+    # Keys sent before the window has the focus go elsewhere: they wait until it has it.
+    for _ in $(seq 200); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break; sleep 0.1; done
 }

@@ -93,7 +93,8 @@ menu_entry() {
 open_settings() {
     focus_main
     xdotool key --clearmodifiers ctrl+comma
-    wait_window Settings || missed "Ctrl+, opened the settings window ($1)"
+    # A sanitized app builds the window slowly the first time.
+    until_true 60 test -n "$(visible_window Settings)" || missed "Ctrl+, opened the settings window ($1)"
     sleep 1
     focus_main
 }
@@ -115,6 +116,10 @@ change_settings() {
     click_in "$settings" 124 320
     click_in "$settings" 596 111
     click_in "$settings" 596 111
+    # A detached tab's panel stays above other windows, over the right of the settings window,
+    # and takes the clicks that land there: the settings window comes forward for its Escape.
+    xdotool windowactivate --sync "$settings" 2>/dev/null
+    sleep 0.3
     xdotool key Escape
     wait_window_gone Settings || missed "Escape closed the settings window ($4)"
 }

@@ -4,6 +4,8 @@
 // on a private X display with a window manager; the pointer and the keys come from xdotool,
 // and what counts is the command the shell ran.
 #include "MainWindowFixture.h"
+#include "SettingsClicks.h"
+#include "SidebarSheets.h"
 #include "X11Input.h"
 
 #include "app/views/CommandInspectorView.h"
@@ -13,18 +15,19 @@
 #include "app/views/SidebarView.h"
 #include "app/views/TabRowView.h"
 #include "preferences/TerminalProfileStore.h"
+#include "preferences/TerminalVisualSkin.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"
 #include "sidebar/views/TaskPortPanelView.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
 #include "sidebar/views/SSHProfilesSection.h"
-#include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalProfilesSection.h"
+#include "settings/views/SettingsWindow.h"
+#include "settings/views/SettingsWindowOpener.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -109,48 +112,6 @@ protected:
         ASSERT_TRUE(popupGone());
     }
 
-    // Scrolled into view in the sidebar, as the user scrolls to it.
-    static void showInSidebar(QWidget *widget)
-    {
-        for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(parent)) {
-                ASSERT_TRUE(waitFor([&] {
-                    area->ensureWidgetVisible(widget);
-                    return widget->visibleRegion().contains(widget->rect().center());
-                }));
-                return;
-            }
-        }
-    }
-
-    // The editor sheet the add button of a sidebar section opens (the section expanded
-    // first), once it has the keys.
-    template <typename Section>
-    auto *openSheet(Section *section)
-    {
-        if (!section->isExpanded()) {
-            showInSidebar(section->header());
-            clickAt(section->header());
-            EXPECT_TRUE(waitFor([&] { return section->isExpanded() && !section->isAnimating(); }));
-        }
-        showInSidebar(section->addButton());
-        clickAt(section->addButton());
-        decltype(section->editorSheet()) sheet = nullptr;
-        const bool active = waitFor([&] {
-            sheet = section->editorSheet();
-            return sheet && sheet->isActiveWindow();
-        });
-        EXPECT_TRUE(active) << "the sheet " << (sheet ? (sheet->isVisible() ? "shows" : "is hidden") : "is missing")
-                            << "; the active window is "
-                            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
-        return active ? sheet : nullptr;
-    }
-    template <typename Section>
-    static bool sheetGone(Section *section)
-    {
-        return waitFor([section] { return !section->editorSheet() && !QApplication::activeModalWidget(); });
-    }
-
     // What the user types next lands in the selected tab's shell, which runs it.
     void expectTypingReachesTheShell(const QString &what)
     {
@@ -231,32 +192,32 @@ TEST_F(FocusReturnTest, MenusSheetsAndPanels)
          }},
         {"the profile sheet cancelled",
          [&] {
-             TerminalProfileEditorSheet *sheet = openSheet(sidebar()->profilesSection());
+             TerminalProfileEditorSheet *sheet = openSectionSheet(sidebar()->profilesSection());
              ASSERT_NE(sheet, nullptr);
              clickAt(sheet->cancelButton());
-             ASSERT_TRUE(sheetGone(sidebar()->profilesSection()));
+             ASSERT_TRUE(sectionSheetGone(sidebar()->profilesSection()));
          }},
         {"the profile sheet closed with Escape",
          [&] {
-             ASSERT_NE(openSheet(sidebar()->profilesSection()), nullptr);
+             ASSERT_NE(openSectionSheet(sidebar()->profilesSection()), nullptr);
              pressKey(QStringLiteral("Escape"));
-             ASSERT_TRUE(sheetGone(sidebar()->profilesSection()));
+             ASSERT_TRUE(sectionSheetGone(sidebar()->profilesSection()));
          }},
         {"the SSH profile sheet closed with Escape",
          [&] {
-             ASSERT_NE(openSheet(sidebar()->sshSection()), nullptr);
+             ASSERT_NE(openSectionSheet(sidebar()->sshSection()), nullptr);
              pressKey(QStringLiteral("Escape"));
-             ASSERT_TRUE(sheetGone(sidebar()->sshSection()));
+             ASSERT_TRUE(sectionSheetGone(sidebar()->sshSection()));
          }},
         {"the profile sheet saved",
          [&] {
-             TerminalProfileEditorSheet *sheet = openSheet(sidebar()->profilesSection());
+             TerminalProfileEditorSheet *sheet = openSectionSheet(sidebar()->profilesSection());
              ASSERT_NE(sheet, nullptr);
              clickAt(sheet->nameField());
              xdotool({QStringLiteral("type"), QStringLiteral("Focus Check")});
              ASSERT_TRUE(waitFor([&] { return sheet->saveButton()->isEnabled(); }));
              clickAt(sheet->saveButton());
-             ASSERT_TRUE(sheetGone(sidebar()->profilesSection()));
+             ASSERT_TRUE(sectionSheetGone(sidebar()->profilesSection()));
          }},
         {"a tab opened from an entry of the new-tab profile menu",
          [&] {
@@ -291,6 +252,66 @@ TEST_F(FocusReturnTest, MenusSheetsAndPanels)
         step.act();
         if (HasFatalFailure())
             return;
+        expectTypingReachesTheShell(QString::fromLatin1(step.what));
+    }
+}
+
+// The settings used while a sheet holds the main window: once the settings window and then the
+// sheet are closed, the keys go to the shell again, whether the settings were open before the
+// sheet and brought forward over it (as Alt+Tab or a click on them does) or opened from the
+// sheet with Ctrl+,.
+TEST_F(FocusReturnTest, SheetsClosedAfterTheSettingsWereUsedOverThem)
+{
+    const auto bringForward = [](QWidget *window) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window->winId())});
+    };
+    const std::function<QWidget *()> profileSheet = [this] { return openSectionSheet(sidebar()->profilesSection()); };
+    const std::function<QWidget *()> sshSheet = [this] { return openSectionSheet(sidebar()->sshSection()); };
+    const std::function<bool()> profileSheetGone = [this] { return sectionSheetGone(sidebar()->profilesSection()); };
+    const std::function<bool()> sshSheetGone = [this] { return sectionSheetGone(sidebar()->sshSection()); };
+    const struct {
+        const char *what;
+        const std::function<QWidget *()> &open;
+        const std::function<bool()> &gone;
+        bool settingsFirst;
+        TerminalVisualSkin skin;
+    } cases[] = {
+        {"the profile sheet, the settings opened before it", profileSheet, profileSheetGone, true,
+         TerminalVisualSkin::midnight},
+        {"the SSH profile sheet, the settings opened before it", sshSheet, sshSheetGone, true, TerminalVisualSkin::linen},
+        {"the profile sheet, the settings opened from it", profileSheet, profileSheetGone, false,
+         TerminalVisualSkin::midnight},
+        {"the SSH profile sheet, the settings opened from it", sshSheet, sshSheetGone, false, TerminalVisualSkin::linen},
+    };
+    for (const auto &step : cases) {
+        SCOPED_TRACE(step.what);
+        if (step.settingsFirst) {
+            pressKey(QStringLiteral("ctrl+comma"));
+            ASSERT_TRUE(waitFor(settingsShown));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(SettingsWindowOpener::window()));
+            bringForward(window());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        }
+        QWidget *sheet = step.open();
+        ASSERT_NE(sheet, nullptr);
+        if (step.settingsFirst) {
+            bringForward(SettingsWindowOpener::window());
+        } else {
+            pressKey(QStringLiteral("ctrl+comma"));
+            ASSERT_TRUE(waitFor(settingsShown)) << "Ctrl+, showed no settings window over the sheet";
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(SettingsWindowOpener::window()));
+        chooseSkinInSettings(app->preferences(), step.skin);
+        if (HasFatalFailure())
+            return;
+        pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([] { return !settingsShown(); }));
+        // The sheet is in front again and takes Escape.
+        ASSERT_TRUE(waitFor([sheet] { return sheet->isActiveWindow(); }))
+            << "the active window is "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(step.gone());
         expectTypingReachesTheShell(QString::fromLatin1(step.what));
     }
 }

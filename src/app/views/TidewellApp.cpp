@@ -14,12 +14,15 @@
 #include "session/TerminalWorkspace.h"
 #include "settings/views/SettingsWindowOpener.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWidget>
 
 using namespace std::chrono_literals;
 
@@ -104,6 +107,8 @@ void TidewellApp::buildMainWindow()
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &TidewellApp::requestQuit);
+    m_settingsAction = settings;
+    m_quitAction = quit;
     DetachedTerminalPanelManager::shared().setApplicationActions(QList<QAction *>{settings, quit}
                                                                  + m_commands->allActions());
 
@@ -151,5 +156,23 @@ bool TidewellApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::Quit)
         m_delegate.shouldTerminate();
+    else if (event->type() == QEvent::Show && watched->isWidgetType())
+        offerApplicationKeys(static_cast<QWidget *>(watched));
     return QObject::eventFilter(watched, event);
+}
+
+void TidewellApp::offerApplicationKeys(QWidget *window)
+{
+    // A sheet holds the window it is over, and with it the menu bar, whose Settings and Quit
+    // keys then go unheard. Every other window of the application carries the two keys too, so
+    // they work from anywhere in it. A question that holds the whole application (Quit's own)
+    // keeps them off, so Quit never asks twice.
+    if (!window->isWindow() || window == m_window || window->windowModality() == Qt::ApplicationModal
+        || window->testAttribute(Qt::WA_DontShowOnScreen))
+        return;
+    if (const Qt::WindowType type = window->windowType(); type == Qt::Popup || type == Qt::ToolTip)
+        return;
+    for (QAction *action : {m_settingsAction.data(), m_quitAction.data()})
+        if (action && !window->actions().contains(action))
+            window->addAction(action);
 }

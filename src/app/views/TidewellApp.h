@@ -3,6 +3,7 @@
 #include "app/UpdateController.h"
 #include "app/views/AppDelegate.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,8 @@ class UserDefaults;
 // main window (whose content is ContentView), and installs the menus: File (New Tab, Quit), the
 // tab menu, and Help (Check for Updates…, About). Quitting goes through the delegate, so the
 // window does not ask about its tabs on the way out; a Quit chosen by the user while a command
-// still runs in some tab asks once first.
+// still runs in some tab asks once first. Settings and Quit keep their keys in every window of
+// the application, a sheet over the main window included.
 class TidewellApp : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,7 @@ protected:
 
 private:
     void buildMainWindow();
+    void offerApplicationKeys(QWidget *window);
 
     UserDefaults &m_defaults;
     AppDelegate m_delegate;
@@ -57,4 +60,6 @@ private:
     ContentView *m_content = nullptr;
     TerminalCommands *m_commands = nullptr;
     UpdatePresenter *m_updatePresenter = nullptr;
+    QPointer<QAction> m_settingsAction;
+    QPointer<QAction> m_quitAction;
 };

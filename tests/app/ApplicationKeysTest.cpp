@@ -82,15 +82,16 @@ protected:
     // The pointer rests on the entry and the menu shows it highlighted. A menu takes no click
     // where the pointer has not moved since it opened, and one just shown is placed a moment
     // later: the pointer moves on to the entry until the menu sees it there.
-    static bool pointerOntoEntry(QMenu *menu, QAction *action)
+    static bool pointerOntoEntry(const QPointer<QMenu> &menu, QAction *action)
     {
         int moves = 0;
+        const auto gone = [&] { return !menu || !menu->isVisible(); };
         return waitFor([&] {
-            if (menu->activeAction() == action)
+            if (gone() || menu->activeAction() == action)
                 return true;
             pointerTo(menu->mapToGlobal(menu->actionGeometry(action).center() + QPoint(++moves % 2, 0)));
             return false;
-        });
+        }) && !gone();
     }
 
     // The selected tab goes into a panel of its own through its row's menu; the panel once it
@@ -99,20 +100,28 @@ protected:
     {
         TerminalSession *tab = workspace().selectedSession();
         detached.append(tab);
-        for (TabRowView *row : sidebar()->expandedRows())
-            if (row->tab() == tab)
-                clickAt(row, 3);
-        QMenu *menu = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            return menu && menu->isVisible();
-        }));
-        for (QAction *action : menu ? menu->actions() : QList<QAction *>{}) {
-            if (action->text() == QStringLiteral("Detach Tab")) {
-                EXPECT_TRUE(pointerOntoEntry(menu, action));
+        // On a loaded machine the row menu can close before the pointer reaches its entry; it is
+        // then opened again. A click on the highlighted entry that does nothing still fails.
+        bool chosen = false;
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+            for (TabRowView *row : sidebar()->expandedRows())
+                if (row->tab() == tab)
+                    clickAt(row, 3);
+            QPointer<QMenu> menu;
+            EXPECT_TRUE(waitFor([&] {
+                menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            }));
+            QAction *detach = nullptr;
+            for (QAction *action : menu ? menu->actions() : QList<QAction *>{})
+                if (action->text() == QStringLiteral("Detach Tab"))
+                    detach = action;
+            if (detach && pointerOntoEntry(menu, detach)) {
                 xdotool({QStringLiteral("click"), QStringLiteral("1")});
+                chosen = true;
             }
         }
+        EXPECT_TRUE(chosen) << "the row menu closed before its Detach Tab entry could be chosen";
         DetachedTerminalPanelController *panel = nullptr;
         EXPECT_TRUE(waitFor([&] { return (panel = DetachedTerminalPanelManager::shared().controller(tab->id())); }));
         if (!panel || !QTest::qWaitForWindowActive(panel->window()))

@@ -219,6 +219,7 @@ QByteArray TerminalSession::prepareLaunch()
     // Called while no output is being read (before the launch, after the previous one ended).
     m_outputStream->restart(m_nonce);
     m_typedLine.clear();
+    m_endReportSeen = false;
     // What the previous process reported says nothing about the new one.
     m_latestReportedContext.reset();
     refreshExecutionContext();

@@ -283,6 +283,8 @@ private:
     void submitTypedLine(const QByteArray &line, bool reliable);
     void beginCommandBlock(const QString &command, bool fromShellIntegration);
     std::optional<qsizetype> activeCommandBlockIndex() const;
+    // The running block was opened by typed keys and no start report has named it yet.
+    bool activeBlockWasOnlyTyped() const;
     void consumeOutput(const TerminalSessionOutputStream::Piece &piece);
     void applyReport(const TerminalShellIntegrationEvent &report);
     // Publishes the running block's output: its summary follows from a pool thread, except for
@@ -362,6 +364,9 @@ private:
     qsizetype m_recordedLineStart = 0;
     // A line was submitted and the shell has not reported a prompt since.
     bool m_lineSubmittedSincePrompt = false;
+    // The launched shell has sent an end report: before the first one, its startup files run
+    // and the first prompt's report ends no command.
+    bool m_endReportSeen = false;
     QHash<quint64, std::pair<qsizetype, qsizetype>> m_recordedLinesAwaitingEcho;
     std::unique_ptr<ShortcutPlayback> m_playback;
 };

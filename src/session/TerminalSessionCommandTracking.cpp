@@ -119,6 +119,10 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
     case TerminalShellIntegrationEvent::Kind::commandFinished:
         m_lineSubmittedSincePrompt = false;
         m_interruptAwaitingReports.reset();
+        if (!std::exchange(m_endReportSeen, true) && activeBlockWasOnlyTyped())
+            // The status of the startup files, sent before the shell read the line typed
+            // while they ran: that line's own start and end reports follow.
+            break;
         finishActiveCommandBlock(report.exitStatus, TerminalCommandCompletionSource::shellIntegration);
         break;
     case TerminalShellIntegrationEvent::Kind::shellDetected:
@@ -276,6 +280,12 @@ void TerminalSession::finishActiveCommandBlock(std::optional<qint32> exitCode, T
     reportAttention(TerminalAttentionEventKind::commandFinished(completed));
     if (m_commandCompletionHandler)
         m_commandCompletionHandler(*this, completed);
+}
+
+bool TerminalSession::activeBlockWasOnlyTyped() const
+{
+    const std::optional<qsizetype> index = activeCommandBlockIndex();
+    return index && m_commandBlocks.at(*index).commandStartSource == TerminalCommandStartSource::userInput;
 }
 
 std::optional<qsizetype> TerminalSession::activeCommandBlockIndex() const

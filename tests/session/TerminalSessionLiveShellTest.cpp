@@ -50,7 +50,7 @@ public:
                               "TIDEWELL_NONCE=" + QString::fromLatin1(session.prepareLaunch())};
         if (shell == QLatin1String("zsh")) {
             QDir(home).mkdir(QStringLiteral("zdotdir"));
-            write(home + "/zdotdir/.zshrc", startupFile("integration.zsh"));
+            write(home + "/zdotdir/.zshrc", startupFile("integration.zsh") + extraStartup);
             launch.environment << "ZDOTDIR=" + home + "/zdotdir";
             launch.arguments = {"-l"};
         } else if (shell == QLatin1String("bash")) {
@@ -58,7 +58,7 @@ public:
                   startupFile("integration.bash") + startupFile("integration-start.bash") + extraStartup);
             launch.arguments = {"--rcfile", home + "/tidewell.bashrc", "-i"};
         } else {
-            write(home + "/tidewell.fish", startupFile("integration.fish"));
+            write(home + "/tidewell.fish", startupFile("integration.fish") + extraStartup);
             launch.arguments = {"-l", "-C", "source " + home + "/tidewell.fish"};
         }
         QObject::connect(&m_terminal, &terminal::PseudoTerminal::dataReceived, &session,
@@ -172,6 +172,40 @@ TEST_P(LiveShellSession, TracksFailuresSuccessesAndAnInterrupt)
     }
     EXPECT_TRUE(blocks.first().outputTail.contains(QLatin1String("No such file or directory")));
     EXPECT_EQ(live.session.shellName(), shell);
+}
+
+// A line typed while the shell still reads its startup files (slow ones, as with many plugins)
+// runs at the first prompt: it is one command with its own status, never closed by the report
+// the first prompt sends before the shell has read the line.
+TEST_P(LiveShellSession, ALineTypedBeforeTheFirstPromptIsOneCommand)
+{
+    const QString shell = QString::fromLatin1(GetParam());
+    if (QStandardPaths::findExecutable(shell).isEmpty())
+        GTEST_SKIP() << "no " << GetParam() << " here";
+    QTemporaryDir gate;
+    const QString go = gate.filePath(QStringLiteral("go"));
+    const QString wait = shell == QLatin1String("fish")
+                             ? QStringLiteral("\nwhile not test -e '%1'; sleep 0.05; end\n").arg(go)
+                             : QStringLiteral("\nwhile [ ! -e '%1' ]; do sleep 0.05; done\n").arg(go);
+    LiveShell live(shell, wait);
+    ASSERT_TRUE(live.started);
+    // The startup files have reported once and now wait: the line goes ahead of the prompt.
+    ASSERT_TRUE(live.waitFor([&] { return live.prompts() > 0; }));
+    live.type("ls /nonexistent\r");
+    write(go, {});
+    ASSERT_TRUE(live.waitFor([&] {
+        const QList<TerminalCommandBlock> &blocks = live.session.commandBlocks();
+        return !blocks.isEmpty() && blocks.last().exitCode == 2;
+    })) << live.session.commandBlocks().size() << " blocks";
+    ASSERT_TRUE(live.runCommand("true"));
+
+    const QList<TerminalCommandBlock> &blocks = live.session.commandBlocks();
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks.at(0).command, QStringLiteral("ls /nonexistent"));
+    EXPECT_EQ(blocks.at(0).lifecycleState(), TerminalCommandLifecycleState::failed);
+    EXPECT_TRUE(blocks.at(0).outputTail.contains(QLatin1String("No such file or directory")));
+    EXPECT_EQ(blocks.at(1).command, QStringLiteral("true"));
+    EXPECT_EQ(blocks.at(1).exitCode, 0);
 }
 
 // A prompt that puts user, host and directory in the window title, as distributions' bash

@@ -56,7 +56,7 @@ protected:
     TerminalSession *secondTab()
     {
         TerminalSession *tab = workspace().newTab();
-        return waitFor([tab] { return atPrompt(tab); }) ? tab : nullptr;
+        return waitFor([tab] { return settledAtPrompt(tab); }) ? tab : nullptr;
     }
 
     static QMenu *openPopup()

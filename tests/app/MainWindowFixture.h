@@ -58,6 +58,10 @@ inline bool hasBlock(TerminalSession *tab, const QString &command, std::optional
 
 // The whole application as `make run` starts it, in this test's temporary home, with update
 // checks off; the main window is on the offscreen screen.
+// At its prompt with the shell's first report read: the tab's row in the sidebar has its final
+// lines, so nothing below it moves under the pointer any more.
+inline bool settledAtPrompt(TerminalSession *tab) { return atPrompt(tab) && tab->contextReportCount() > 0; }
+
 class MainWindowFixture : public ::testing::Test
 {
 protected:
@@ -67,7 +71,7 @@ protected:
         app = std::make_unique<TidewellApp>(defaults, QString());
         app->showMainWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-        ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().value(0)); }));
+        ASSERT_TRUE(waitFor([this] { return settledAtPrompt(workspace().tabs().value(0)); }));
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "sidebar/views/SidebarSectionHeader.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -18,6 +19,7 @@ inline void showInSidebar(QWidget *widget)
     for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(parent)) {
             ASSERT_TRUE(waitFor([&] {
+                settleLayouts();
                 area->ensureWidgetVisible(widget);
                 return widget->visibleRegion().contains(widget->rect().center());
             }));
@@ -45,7 +47,10 @@ auto *openSectionSheet(Section *section)
     });
     EXPECT_TRUE(active) << "the sheet " << (sheet ? (sheet->isVisible() ? "shows" : "is hidden") : "is missing")
                         << "; the active window is "
-                        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+                        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                        << "; the pointer is on a "
+                        << (QApplication::widgetAt(QCursor::pos()) ? QApplication::widgetAt(QCursor::pos())->metaObject()->className()
+                                                                   : "place outside the app");
     return active ? sheet : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QProcess>
 #include <QStringList>
@@ -26,6 +27,16 @@ inline void pointerTo(const QPoint &global)
     xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
 }
 
+// Layout changes still on their way, applied now: one change (a section that finished sliding
+// open, a scroll bar that comes with it) posts the next one up the widget tree, one step for
+// each turn of the event loop, and a widget placed by a half-done layout moves away a moment
+// later.
+inline void settleLayouts()
+{
+    for (int step = 0; step < 16; ++step)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 // The pointer rests on the middle of the widget, as a person's does before a click: the
 // application has seen it come there. A widget just shown (a page made on its first visit, a
 // window the manager is still placing) is laid out and placed a moment later; a click sent
@@ -34,6 +45,7 @@ inline bool pointerOnto(QWidget *widget)
 {
     return QTest::qWaitFor(
         [widget] {
+            settleLayouts();
             if (!widget->isVisible() || !widget->visibleRegion().contains(widget->rect().center()))
                 return false;
             const QPoint target = widget->mapToGlobal(widget->rect().center());

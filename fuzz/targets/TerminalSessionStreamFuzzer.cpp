@@ -9,6 +9,8 @@
 
 #include "session/TerminalSession.h"
 
+#include <QThreadPool>
+
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -49,5 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     session.updateOutput(QStringLiteral("history"));
     session.finishActiveCommandBlock(0, TerminalCommandCompletionSource::processExit);
+    // The output summaries are made on pool threads: they end with their input, not while the
+    // process is already tearing down what they use.
+    QThreadPool::globalInstance()->waitForDone();
     return 0;
 }

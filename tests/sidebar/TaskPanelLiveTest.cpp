@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
@@ -296,16 +298,29 @@ TEST_F(TaskPanelLiveTest, MarkupInAFolderNameShowsAsText)
     ASSERT_TRUE(waitFor([panel] { return panel->runningRows().size() == 1; }));
     ASSERT_TRUE(portRow(panel, port)) << panel->statusLines().join(QLatin1Char('\n')).toStdString();
 
+    const QStringList names{"runningTabTitle", "runningFolder", "portFolder", "toolsTarget"};
+    const auto labelsWithTheTag = [&] {
+        QList<QLabel *> labels;
+        for (QLabel *label : app->mainWindow()->findChildren<QLabel *>())
+            if (label->isVisibleTo(app->mainWindow()) && label->text().contains(QStringLiteral("<h1>")))
+                labels.append(label);
+        return labels;
+    };
+    // The rows fill in their folders as the panel's next reads come in.
+    (void)waitFor([&] {
+        QStringList shown;
+        for (QLabel *label : labelsWithTheTag())
+            shown.append(label->objectName());
+        return std::all_of(names.begin(), names.end(), [&](const QString &name) { return shown.contains(name); });
+    });
     QStringList checked;
-    for (QLabel *label : app->mainWindow()->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(app->mainWindow()) || !label->text().contains(QStringLiteral("<h1>")))
-            continue;
+    for (QLabel *label : labelsWithTheTag()) {
         checked.append(label->objectName());
         EXPECT_TRUE(shownText(label->text(), label->textFormat()).contains(tag))
             << label->objectName().toStdString() << ": " << label->text().toStdString();
     }
-    for (const char *name : {"runningTabTitle", "runningFolder", "portFolder", "toolsTarget"})
-        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(", ").toStdString();
+    for (const QString &name : names)
+        EXPECT_TRUE(checked.contains(name)) << name.toStdString() << " in " << checked.join(", ").toStdString();
     int toolTips = 0;
     for (QWidget *widget : app->mainWindow()->findChildren<QWidget *>()) {
         if (!widget->toolTip().contains(QStringLiteral("HUGE")))

@@ -80,7 +80,7 @@ TEST(PseudoTerminal, ChildSeesTheSizeItWasStartedWith)
 {
     const QString script = QStringLiteral(
         "stty size; tput cols; tput lines; "
-        "python3 -c 'import fcntl, struct, termios; "
+        "/usr/bin/python3 -c 'import fcntl, struct, termios; "
         "print(*struct.unpack(\"4H\", fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8)))[2:])'");
     const PseudoTerminal::WindowSize sizes[] = {{80, 24, 0, 0}, {132, 50, 1188, 900}, {20, 3, 160, 51}};
     for (const PseudoTerminal::WindowSize &size : sizes) {

@@ -4,15 +4,14 @@
 // is not lost. Everything runs on a private X display with a window manager; the keys and
 // clicks come from xdotool.
 #include "MainWindowFixture.h"
+#include "RowMenus.h"
 #include "SettingsClicks.h"
 #include "SidebarSheets.h"
 #include "X11Input.h"
 
-#include "app/views/DetachedTerminalPanelController.h"
 #include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/DetachedTerminalPanelWindow.h"
 #include "app/views/SidebarView.h"
-#include "app/views/TabRowView.h"
 #include "app/views/TidewellApp.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalVisualSkin.h"
@@ -23,7 +22,6 @@
 #include "tunnel/views/SessionTunnelCreateSheet.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -79,54 +77,14 @@ protected:
         return app->contentView()->sessionTunnelSheet();
     }
 
-    // The pointer rests on the entry and the menu shows it highlighted. A menu takes no click
-    // where the pointer has not moved since it opened, and one just shown is placed a moment
-    // later: the pointer moves on to the entry until the menu sees it there.
-    static bool pointerOntoEntry(const QPointer<QMenu> &menu, QAction *action)
-    {
-        int moves = 0;
-        const auto gone = [&] { return !menu || !menu->isVisible(); };
-        return waitFor([&] {
-            if (gone() || menu->activeAction() == action)
-                return true;
-            pointerTo(menu->mapToGlobal(menu->actionGeometry(action).center() + QPoint(++moves % 2, 0)));
-            return false;
-        }) && !gone();
-    }
-
     // The selected tab goes into a panel of its own through its row's menu; the panel once it
     // has the keys.
     DetachedTerminalPanelWindow *detachSelected()
     {
         TerminalSession *tab = workspace().selectedSession();
         detached.append(tab);
-        // On a loaded machine the row menu can close before the pointer reaches its entry; it is
-        // then opened again. A click on the highlighted entry that does nothing still fails.
-        bool chosen = false;
-        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
-            for (TabRowView *row : sidebar()->expandedRows())
-                if (row->tab() == tab)
-                    clickAt(row, 3);
-            QPointer<QMenu> menu;
-            EXPECT_TRUE(waitFor([&] {
-                menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                return menu && menu->isVisible();
-            }));
-            QAction *detach = nullptr;
-            for (QAction *action : menu ? menu->actions() : QList<QAction *>{})
-                if (action->text() == QStringLiteral("Detach Tab"))
-                    detach = action;
-            if (detach && pointerOntoEntry(menu, detach)) {
-                xdotool({QStringLiteral("click"), QStringLiteral("1")});
-                chosen = true;
-            }
-        }
-        EXPECT_TRUE(chosen) << "the row menu closed before its Detach Tab entry could be chosen";
-        DetachedTerminalPanelController *panel = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (panel = DetachedTerminalPanelManager::shared().controller(tab->id())); }));
-        if (!panel || !QTest::qWaitForWindowActive(panel->window()))
-            return nullptr;
-        return panel->window();
+        DetachedTerminalPanelWindow *panel = detachThroughRowMenu(sidebar(), tab);
+        return panel && QTest::qWaitForWindowActive(panel) ? panel : nullptr;
     }
 
     QList<QPointer<TerminalSession>> detached;

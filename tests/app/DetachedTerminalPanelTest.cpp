@@ -3,6 +3,7 @@
 // pointer and the keys come from xdotool, window states are read back with xprop, so what
 // is checked is what the window manager and the shell actually got.
 #include "MainWindowFixture.h"
+#include "RowMenus.h"
 #include "X11Input.h"
 
 #include "app/DetachedPanelChromeState.h"
@@ -15,7 +16,6 @@
 #include "app/views/CommandPaletteView.h"
 #include "app/views/IconButton.h"
 #include "app/views/SidebarView.h"
-#include "app/views/TabRowView.h"
 #include "app/views/TerminalPaneView.h"
 #include "host/views/TerminalHostView.h"
 #include "preferences/TerminalPreferences.h"
@@ -88,16 +88,7 @@ protected:
     void detachFromRow(TerminalSession *tab)
     {
         detached.append(tab);
-        for (TabRowView *row : app->contentView()->sidebar()->expandedRows()) {
-            if (row->tab() != tab)
-                continue;
-            std::unique_ptr<QMenu> menu(row->makeContextMenu());
-            for (QAction *action : menu->actions())
-                if (action->text() == QStringLiteral("Detach Tab"))
-                    action->trigger();
-        }
-        ASSERT_NE(windowOf(tab), nullptr) << "the row's menu has no working detach item";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windowOf(tab)));
+        ASSERT_NE(detachThroughRowMenu(app->contentView()->sidebar(), tab), nullptr);
     }
 
     // The panel gets the keyboard (the window manager focuses it); keys typed by xdotool.

@@ -4,11 +4,11 @@
 // so the panels have rows to show.
 #include "LocalListeners.h"
 #include "MainWindowFixture.h"
+#include "RowMenus.h"
 #include "X11Input.h"
 
 #include "app/views/CommandInspectorView.h"
 #include "app/views/CommandPaletteView.h"
-#include "app/views/DetachedTerminalPanelController.h"
 #include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/DetachedTerminalPanelWindow.h"
 #include "app/views/IconButton.h"
@@ -29,7 +29,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -64,7 +63,7 @@ protected:
         ASSERT_TRUE(waitFor([this] { return workspace().tabs().size() == 2 && atPrompt(workspace().tabs().last()); }));
         typeLine(QStringLiteral("sleep 600"));
         ASSERT_TRUE(waitFor([this] { return app->tabsWithRunningCommands() == 1; }));
-        clickAt(rowOf(workspace().tabs().first()));
+        clickAt(rowOf(sidebar(), workspace().tabs().first()));
         ASSERT_TRUE(waitFor([this] { return selected() == workspace().tabs().first(); }));
     }
 
@@ -79,35 +78,6 @@ protected:
 
     SidebarView *sidebar() const { return app->contentView()->sidebar(); }
     TerminalSession *selected() const { return workspace().selectedSession(); }
-    TabRowView *rowOf(const TerminalSession *tab) const
-    {
-        for (TabRowView *row : sidebar()->expandedRows())
-            if (row->tab() == tab)
-                return row;
-        return nullptr;
-    }
-
-    static QMenu *openPopup()
-    {
-        QMenu *menu = nullptr;
-        (void)waitFor([&] {
-            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            return menu && menu->isVisible();
-        });
-        return menu;
-    }
-    static void choose(QMenu *menu, const QString &text)
-    {
-        ASSERT_NE(menu, nullptr);
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text) {
-                pointerTo(menu->mapToGlobal(menu->actionGeometry(action).center()));
-                xdotool({QStringLiteral("click"), QStringLiteral("1")});
-                return;
-            }
-        }
-        FAIL() << "no entry " << text.toStdString();
-    }
     // The window raised and given the keys by the window manager, as Alt+Tab does.
     static void bringForward(QWidget *window)
     {
@@ -174,10 +144,7 @@ protected:
     {
         TerminalSession *tab = selected();
         detached.append(tab);
-        clickAt(rowOf(tab), 3);
-        choose(openPopup(), QStringLiteral("Detach Tab"));
-        ASSERT_TRUE(waitFor([tab] { return DetachedTerminalPanelManager::shared().controller(tab->id()); }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(DetachedTerminalPanelManager::shared().controller(tab->id())->window()));
+        ASSERT_NE(detachThroughRowMenu(sidebar(), tab), nullptr);
     }
     void changeSkinTo(TerminalVisualSkin skin)
     {

@@ -230,7 +230,10 @@ void TerminalHostController::prewarm(TerminalPreferences *preferences)
     if (m_didStart || m_prewarmHolder)
         return;
     m_wasPrewarmed = true;
-    m_prewarmHolder = std::make_unique<QWidget>();
+    // A tool window: Qt closes every open menu when an ordinary window is shown, and the holder
+    // is shown while the user works (a second after a tab opens), so a menu they had just
+    // opened would vanish under their click.
+    m_prewarmHolder = std::make_unique<QWidget>(nullptr, Qt::Tool);
     m_prewarmHolder->setAttribute(Qt::WA_DontShowOnScreen);
     // A hidden helper: closing the last real window still quits.
     m_prewarmHolder->setAttribute(Qt::WA_QuitOnClose, false);

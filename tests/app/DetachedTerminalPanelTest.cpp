@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
@@ -367,4 +368,35 @@ TEST_F(DetachedTerminalPanelTest, TheQuitKeyInAPanelQuitsWithoutAskingAboutThePa
         << "the panel held the application up";
     EXPECT_FALSE(manager().hasPanels());
     EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
+}
+
+// The next tab is made ready out of sight a second after a tab opens. A row menu opened in
+// that second stays open while it is made, and its entry still works when clicked.
+TEST_F(DetachedTerminalPanelTest, ARowMenuOpenedRightAfterANewTabStaysOpenWhileTheNextTabIsPrepared)
+{
+    SidebarView *sidebar = app->contentView()->sidebar();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    // The menu must be open before the next tab is made. When the machine is too slow for
+    // that, it is closed and tried again with another new tab.
+    TerminalSession *tab = nullptr;
+    QPointer<QMenu> menu;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+        const qsizetype before = workspace().tabs().size();
+        clickAt(sidebar->newTabButton());
+        ASSERT_TRUE(waitFor([&] { return workspace().tabs().size() == before + 1; }));
+        tab = workspace().tabs().last();
+        menu = openRowMenu(sidebar, tab);
+        ASSERT_NE(menu, nullptr);
+        if (workspace().preparedTab()) {
+            pressKey(QStringLiteral("Escape"));
+            ASSERT_TRUE(waitFor([&] { return !menu || !menu->isVisible(); }));
+            menu = nullptr;
+        }
+    }
+    ASSERT_NE(menu, nullptr) << "the row menu never opened before the next tab was prepared";
+    ASSERT_TRUE(waitFor([this] { return workspace().preparedTab() != nullptr; }));
+    ASSERT_TRUE(menu && menu->isVisible()) << "preparing the next tab closed the open menu";
+    detached.append(tab);
+    ASSERT_TRUE(chooseEntry(menu, QStringLiteral("Detach Tab")));
+    EXPECT_TRUE(waitFor([&] { return windowOf(tab) && windowOf(tab)->isVisible(); })) << "the click on Detach Tab detached nothing";
 }

@@ -194,7 +194,10 @@ TEST_P(SafetyShellTest, APasteIsCheckedAndShownWithoutItsMarkers)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("deploy() { printf '%s\\n' \"$*\" >> '%1'; }").arg(record)));
-    ASSERT_TRUE(tab.view()->emulator().modes().bracketedPaste) << "the shell asks for marked pastes";
+    // The line editor asks for marked pastes as it starts reading the line, just after the
+    // terminal turned raw for it.
+    ASSERT_TRUE(waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; }))
+        << "the shell asks for marked pastes";
     tab.settings.preferences.setCustomDangerousCommandRules(QStringLiteral("regex:^deploy\\b"));
     QuestionAnswerer answers;
 

@@ -56,12 +56,12 @@ inline bool hasBlock(TerminalSession *tab, const QString &command, std::optional
     return false;
 }
 
-// The whole application as `make run` starts it, in this test's temporary home, with update
-// checks off; the main window is on the offscreen screen.
 // At its prompt with the shell's first report read: the tab's row in the sidebar has its final
 // lines, so nothing below it moves under the pointer any more.
 inline bool settledAtPrompt(TerminalSession *tab) { return atPrompt(tab) && tab->contextReportCount() > 0; }
 
+// The whole application as `make run` starts it, in this test's temporary home, with update
+// checks off; the main window is on the offscreen screen.
 class MainWindowFixture : public ::testing::Test
 {
 protected:

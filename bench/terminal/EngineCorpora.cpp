@@ -1,6 +1,8 @@
 #include "EngineCorpora.h"
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 namespace EngineCorpora {
 
@@ -174,6 +176,27 @@ std::string colouredLines(int count, int width)
             }
         }
         out += "\x1B[m\r\n";
+    }
+    return out;
+}
+
+std::string paletteRuns(int count, int width)
+{
+    static constexpr char characters[] = "abcdefghijklmnopqrstuvwxyz0123456789 ";
+    std::mt19937 random(5);
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        for (int used = 0; used < width;) {
+            const int run = std::min(1 + int(random() % 8), width - used);
+            out += "\x1B[38;5;" + std::to_string(random() % 256);
+            if (random() % 5 == 0)
+                out += ";48;5;" + std::to_string(random() % 256);
+            out += 'm';
+            for (int c = 0; c < run; ++c)
+                out += characters[random() % (sizeof characters - 1)];
+            used += run;
+        }
+        out += "\x1B[0m\r\n";
     }
     return out;
 }

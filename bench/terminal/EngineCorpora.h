@@ -24,5 +24,9 @@ std::vector<Corpus> all(double megabytes);
 std::string plainLines(int count, int width);
 // The same, with a colour change on every word.
 std::string colouredLines(int count, int width);
+// Lines of `width` random characters in runs of one to eight, each run a new 256-colour
+// foreground and one run in five also a 256-colour background (as the whole-app memory
+// benchmark prints them).
+std::string paletteRuns(int count, int width);
 
 }  // namespace EngineCorpora

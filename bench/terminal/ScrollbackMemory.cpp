@@ -37,5 +37,6 @@ int main()
     std::printf("Scrollback of %d x %d (goal: under 40 MB)\n", lines, width);
     measure("plain text, full width", EngineCorpora::plainLines(lines + 50, width));
     measure("a colour change on every word", EngineCorpora::colouredLines(lines + 50, width));
+    measure("256-colour runs of 1-8 characters", EngineCorpora::paletteRuns(lines + 50, width));
     return 0;
 }

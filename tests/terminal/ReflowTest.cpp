@@ -293,7 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         PackedRowCase {"a supplementary ideograph in the last cells", 5, "abc\U00020000"},
         PackedRowCase {"a marked emoji in the last cells", 5, "abc\U0001F44D\U0001F3FD"},
         PackedRowCase {"a pictograph widened in a run", 8, "a\u00A9\uFE0Fb\u2764\uFE0Fc"},
-        PackedRowCase {"a picture beside text", 12, "ab\x1BPq#0;2;100;0;0#0!40~\x1B\\cd"}),
+        PackedRowCase {"a picture beside text", 12, "ab\x1BPq#0;2;100;0;0#0!40~\x1B\\cd"},
+        PackedRowCase {"palette colours set, kept and reset among other renditions", 14,
+                       "\x1B[38;5;1ma\x1B[48;5;200mb\x1B[38;5;17;49mc\x1B[39md\x1B[38;5;3;48;5;4me\x1B[0mf"
+                       "\x1B[31;1mg\x1B[22;38;2;1;2;3mh\x1B[38;5;0mi\x1B[48;5;0m \x1B[49;38;5;255m\u4E2Dj\x1B[m k"}),
     terminaltest::CaseName());
 
 // A cell keeps a few marks in place and more on the heap; every count, up to the cluster
@@ -332,6 +335,45 @@ TEST(Scrollback, MarksOfEveryCountStayWithTheirCell)
         EXPECT_EQ(back.extra(1)->combining, expected);
         EXPECT_EQ(back.cells[1].ch, U'a');
     }
+}
+
+// Output coloured from the 256-colour palette (listings, compilers, prompts, logs) changes
+// colour every few characters: each change must cost little in the history, and every cell
+// must come back with its colours.
+TEST(Scrollback, PaletteColouredLinesStayCompact)
+{
+    constexpr int width = 200, lines = 2000, run = 4;
+    auto foreground = [](int line, int column) { return (line * 7 + column / run * 13) % 256; };
+    auto background = [](int line, int column) { return column / run % 5 == 0 ? (line + column / run) % 256 : -1; };
+    TerminalEmulator emulator({width, 4}, lines);
+    for (int line = 0; line < lines + 3; ++line) {
+        std::string text;
+        for (int column = 0; column < width; column += run) {
+            text += "\x1B[38;5;" + std::to_string(foreground(line, column));
+            text += background(line, column) < 0 ? ";49" : ";48;5;" + std::to_string(background(line, column));
+            text += "m" + std::string(run, char('a' + (line + column) % 26));
+        }
+        emulator.feed(text + "\x1B[m\r\n");
+    }
+    const TerminalScreen &screen = emulator.screen();
+    ASSERT_EQ(screen.scrollbackSize(), lines);
+    for (const int index : {0, 1, lines / 2, lines - 1}) {
+        const Row row = screen.scrollback().line(index);
+        const int line = index;
+        ASSERT_EQ(row.columns(), width);
+        for (int column = 0; column < width; ++column) {
+            SCOPED_TRACE(testing::Message() << "line " << line << ", column " << column);
+            const Cell &cell = row.cells[std::size_t(column)];
+            EXPECT_EQ(cell.ch, char32_t('a' + (line + column / run * run) % 26));
+            EXPECT_EQ(cell.foreground, Color::indexed(std::uint8_t(foreground(line, column))));
+            const int back = background(line, column);
+            EXPECT_EQ(cell.background, back < 0 ? Color {} : Color::indexed(std::uint8_t(back)));
+        }
+    }
+    // 200 characters and 50 colour changes a line, a fifth of them with a background and a
+    // fifth putting the background back: within about 2.5 bytes a change, beside the ring of
+    // references to the lines and the room left in the blocks.
+    EXPECT_LT(screen.scrollback().memoryUsage(), std::size_t(lines) * (width + 3 + 50 * 5 / 2 + 16) + 3u * 64u * 1024u);
 }
 
 TEST(Scrollback, KeepsTheNewestLinesUpToItsLimit)

@@ -1,5 +1,8 @@
 #include "screen/CompactLine.h"
 
+#include "core/CellAttributes.h"
+#include "core/Color.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -16,6 +19,12 @@ constexpr std::uint8_t opBlanks = 0x04;
 constexpr std::uint8_t opSpacer = 0x05;  // a lone spacer cell (its wide half was cut off)
 constexpr std::uint8_t opImage = 0x06;   // after opExtra: the record's image fragment
 constexpr std::uint8_t styleForeground = 1, styleBackground = 2, styleFlags = 4;
+// A change of palette colours alone, the commonest change of rendition in coloured output, in
+// one opcode: opPalette + 3 * foreground + background, where each says whether that colour is
+// kept (0), goes back to the default (1) or takes the palette index that follows (2). A new
+// foreground costs two bytes, not the four of a full style change.
+constexpr std::uint8_t opPalette = 0x10;
+constexpr std::uint8_t paletteKept = 0, paletteDefault = 1, paletteIndexed = 2;
 constexpr std::size_t headerSize = 3;  // flags, cell count (16 bits)
 // Header flags beside the wrap flag (1): the row had side records when it was packed.
 constexpr std::uint8_t sideRecordsFlag = 2;
@@ -105,6 +114,47 @@ char32_t getUtf8(const std::uint8_t *&p, const std::uint8_t *end)
     return c;
 }
 
+
+// How a colour change from `before` to `after` fits opPalette; -1 when it does not (a direct
+// colour).
+int paletteChange(Color after, Color before)
+{
+    if (after == before)
+        return paletteKept;
+    if (after.isDefault())
+        return paletteDefault;
+    return after.kind() == Color::Kind::Indexed ? paletteIndexed : -1;
+}
+
+// Writes the change of rendition from (`fg`, `bg`, `flags`) to the cell's (`rendition` being
+// its flags without the layout bits) at `w` and returns the end.
+std::uint8_t *putStyle(std::uint8_t *w, const Cell &cell, std::uint16_t rendition, Color fg, Color bg,
+                       std::uint16_t flags)
+{
+    const int foreground = paletteChange(cell.foreground, fg);
+    const int background = paletteChange(cell.background, bg);
+    if (rendition == flags && foreground >= 0 && background >= 0) {
+        *w++ = std::uint8_t(opPalette + 3 * foreground + background);
+        if (foreground == paletteIndexed)
+            *w++ = cell.foreground.index();
+        if (background == paletteIndexed)
+            *w++ = cell.background.index();
+        return w;
+    }
+    const std::uint8_t mask = (cell.foreground != fg ? styleForeground : 0)
+        | (cell.background != bg ? styleBackground : 0) | (rendition != flags ? styleFlags : 0);
+    *w++ = opStyle;
+    *w++ = mask;
+    if (mask & styleForeground)
+        putColor(w, cell.foreground);
+    if (mask & styleBackground)
+        putColor(w, cell.background);
+    if (mask & styleFlags) {
+        *w++ = std::uint8_t(rendition);
+        *w++ = std::uint8_t(rendition >> 8);
+    }
+    return w;
+}
 
 // Writes a cell's side record at `w` and returns the end. Out of line, and taking no reference
 // to the packing loop's write position, so that the loop keeps it in a register: few cells
@@ -242,18 +292,7 @@ std::size_t encodeInto(const Row &row, std::uint8_t *out)
         const Cell &cell = row.cells[std::size_t(c)];
         const std::uint16_t rendition = cell.flags & ~CellFlag::LayoutMask;
         if (cell.foreground != fg || cell.background != bg || rendition != flags) {
-            const std::uint8_t mask = (cell.foreground != fg ? styleForeground : 0)
-                | (cell.background != bg ? styleBackground : 0) | (rendition != flags ? styleFlags : 0);
-            *w++ = (opStyle);
-            *w++ = (mask);
-            if (mask & styleForeground)
-                putColor(w, cell.foreground);
-            if (mask & styleBackground)
-                putColor(w, cell.background);
-            if (mask & styleFlags) {
-                *w++ = (std::uint8_t(rendition));
-                *w++ = (std::uint8_t(rendition >> 8));
-            }
+            w = putStyle(w, cell, rendition, fg, bg, flags);
             fg = cell.foreground;
             bg = cell.background;
             flags = rendition;
@@ -346,6 +385,13 @@ Row decode(std::span<const std::uint8_t> bytes)
                 style.flags = std::uint16_t(p[0] | (p[1] << 8));
                 p += 2;
             }
+        } else if (op >= opPalette && op < opPalette + 9) {
+            ++p;
+            const int foreground = (op - opPalette) / 3, background = (op - opPalette) % 3;
+            if (foreground != paletteKept)
+                style.foreground = foreground == paletteIndexed && p < end ? Color::indexed(*p++) : Color {};
+            if (background != paletteKept)
+                style.background = background == paletteIndexed && p < end ? Color::indexed(*p++) : Color {};
         } else if (op == opExtra) {
             ++p;
             pending = CellExtra {};

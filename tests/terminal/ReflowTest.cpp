@@ -467,6 +467,27 @@ TEST(Scrollback, AlternateScreenAndDeletedLinesStayOut)
     EXPECT_EQ(emulator.screen().scrollbackSize(), 0);
 }
 
+// The alternate screen takes the size the terminal has when a program first switches to it,
+// and follows later resizes while the main screen shows.
+TEST(AlternateScreen, TakesTheTerminalsSizeWhenFirstUsed)
+{
+    TerminalEmulator emulator({8, 2}, 500);
+    emulator.feed("main");
+    emulator.resize({12, 3});
+    emulator.feed("\x1B[?1049h\x1B[3;12HZ");
+    const TerminalScreen &screen = emulator.screen();
+    EXPECT_EQ(screen.visibleText(), "\n\n           Z");
+    emulator.feed("\x1B[?1049l");
+    emulator.resize({6, 2});
+    EXPECT_EQ(screen.rowText(0), "main");
+    emulator.feed("\x1B[?47h");
+    EXPECT_EQ(screen.visibleText(), "\n");  // the row that held Z was cut away
+    emulator.feed("\x1B[2;6HY");
+    EXPECT_EQ(screen.rowText(1), "     Y");
+    emulator.feed("\x1B[?47l");
+    EXPECT_EQ(screen.rowText(0), "main");
+}
+
 TEST(TextExport, JoinsSoftWrappedRowsAndTrimsBlanks)
 {
     TerminalEmulator emulator({5, 3}, 500);

@@ -22,7 +22,8 @@ TerminalScreen::TerminalScreen(Size size, int scrollbackLimit)
     , m_scrollback(scrollbackLimit)
 {
     m_primary.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
-    m_alternate.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
+    // The alternate screen gets its rows when a program first switches to it: most tabs never
+    // do, and a screenful of cells is a good part of what an idle tab holds.
     m_dirty.assign(std::size_t(m_size.rows), 1);
     resetTabStops(0);
     resetMargins();
@@ -182,6 +183,8 @@ int TerminalScreen::rewrapHistory(const Scrollback &old, int end, int columns)
 
 void TerminalScreen::resizeAlternate(Size size)
 {
+    if (m_alternate.rows.empty())
+        return;
     std::vector<Row> rows;
     rows.reserve(std::size_t(size.rows));
     for (int r = 0; r < size.rows; ++r) {
@@ -205,6 +208,10 @@ void TerminalScreen::resizeAlternate(Size size)
 
 void TerminalScreen::enterAlternateScreen(bool clear)
 {
+    if (m_alternate.rows.empty()) {
+        m_alternate.rows.assign(std::size_t(m_size.rows), Row(m_size.columns));
+        m_alternate.base = 0;
+    }
     if (clear) {
         const Cell blank = blankCell();
         for (Row &row : m_alternate.rows)

@@ -344,7 +344,7 @@ private:
 
     Size m_size;
     Buffer m_primary;
-    Buffer m_alternate;
+    Buffer m_alternate;  // no rows until a program first switches to it
     bool m_alternateActive = false;
     Scrollback m_scrollback;
     std::uint64_t m_linesScrolledOff = 0;

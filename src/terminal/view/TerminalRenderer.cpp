@@ -141,6 +141,15 @@ bool TerminalRenderer::paintedBlinkingText() const
     return std::find(m_blinkingRows.begin(), m_blinkingRows.end(), true) != m_blinkingRows.end();
 }
 
+bool TerminalRenderer::showsPictures(const ScreenSnapshot &snapshot)
+{
+    return std::any_of(snapshot.rows.begin(), snapshot.rows.end(), [](const Row &row) {
+        return !row.underlay.empty() || std::any_of(row.cells.begin(), row.cells.end(), [](const Cell &cell) {
+                   return (cell.flags & CellFlag::Image) || cell.ch == ImagePlaceholder::character;
+               });
+    });
+}
+
 void TerminalRenderer::paintImages(QPainter &painter, const Row &row, int y, ImageStore &images)
 {
     const int columns = row.columns();

@@ -59,6 +59,9 @@ public:
     // Paints rows [firstRow, lastRow] of the snapshot. The caller has filled the area with
     // the default background first.
     void paintRows(QPainter &painter, const RenderState &state, int firstRow, int lastRow);
+    // Whether painting the snapshot reads the picture store: a row holds picture cells,
+    // placeholder characters or pictures under its text.
+    static bool showsPictures(const ScreenSnapshot &snapshot);
     // Whether the rows on show hold SGR blink text, as their last paints found (the view then
     // runs the blink timer and repaints those rows at each phase).
     bool paintedBlinkingText() const;

@@ -1,7 +1,10 @@
 // Frames of TerminalView: when they are painted, what they paint, and the blink phases.
 #include "view/TerminalView.h"
 
+#include "emulator/Palette.h"
+#include "screen/ScreenSnapshot.h"
 #include "view/ScreenLines.h"
+#include "view/TerminalRenderer.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -179,35 +182,42 @@ bool TerminalView::viewportEvent(QEvent *event)
     if (event->type() != QEvent::Paint)
         return QAbstractScrollArea::viewportEvent(event);
     auto *paint = static_cast<QPaintEvent *>(event);
-    // The output thread waits while the screen is painted.
-    const EngineLock lock = lockEngine();
+    // note: paint-from-copy. What the frame shows is copied under the engine lock and painted
+    // without it, so the output thread parses on meanwhile; what it changes after the copy
+    // keeps its damage for the next frame. Pictures are painted from the engine's own store,
+    // which painting marks shown: a frame that shows any keeps the lock to the end.
+    EngineLock lock = lockEngine();
+    const Palette palette = m_emulator.palette();
+    const ScreenSnapshot snapshot = m_emulator.screen().snapshot(m_scrollOffset);
+    RenderState state;
+    state.snapshot = &snapshot;
+    state.palette = &palette;
+    state.topLine = topLine();
+    if (!m_search.text().isEmpty()) {
+        state.searchMatches = m_search.matchesBetween(ScreenLines(m_emulator.screen()), state.topLine,
+                                                      state.topLine + snapshot.size.rows - 1);
+        state.currentMatch = m_search.current();
+    }
+    if (TerminalRenderer::showsPictures(snapshot))
+        state.images = &m_emulator.images();
+    else
+        lock.unlock();
+
     QPainter painter(viewport());
-    QColor background(m_emulator.palette().background().red, m_emulator.palette().background().green,
-                      m_emulator.palette().background().blue);
+    QColor background(palette.background().red, palette.background().green, palette.background().blue);
     background.setAlphaF(float(std::clamp(m_palette.backgroundOpacity, 0.0, 1.0)));
     // Over what lies beneath the view (the glass and the tint), which Qt paints first: a
     // translucent background lets them show, and an opaque window keeps no hole.
     painter.fillRect(paint->rect(), background);
 
-    const ScreenSnapshot snapshot = m_emulator.screen().snapshot(m_scrollOffset);
-    const ScreenLines lines(m_emulator.screen());
-    RenderState state;
-    state.snapshot = &snapshot;
-    state.palette = &m_emulator.palette();
-    state.topLine = topLine();
     state.background = background;
     state.selection = QColor(m_palette.selection.red, m_palette.selection.green, m_palette.selection.blue);
     state.selection.setAlphaF(float(std::clamp(m_palette.selectionOpacity, 0.0, 1.0)));
     state.selectionText = TerminalRenderer::selectedTextColor(
-        QColor(m_emulator.palette().foreground().red, m_emulator.palette().foreground().green,
-               m_emulator.palette().foreground().blue),
+        QColor(palette.foreground().red, palette.foreground().green, palette.foreground().blue),
         QColor(background.rgb()), QColor(state.selection.rgb()));
     state.brightBold = m_brightBold;
     state.selectionRange = &m_selection;
-    if (!m_search.text().isEmpty()) {
-        state.searchMatches = m_search.matchesBetween(lines, state.topLine, state.topLine + snapshot.size.rows - 1);
-        state.currentMatch = m_search.current();
-    }
     state.hoveredLink = m_hoveredLink;
     const bool focused = hasFocus();
     state.focused = focused;
@@ -216,7 +226,6 @@ bool TerminalView::viewportEvent(QEvent *event)
     state.cursorShown = snapshot.cursorVisible && cursorInView && m_preedit.isEmpty()
         && (m_blinkOn || !focused || !isBlinking(state.cursorStyle));
     state.textBlinkVisible = m_blinkOn;
-    state.images = &m_emulator.images();
 
     const int ch = m_renderer.metrics().height;
     const QRect clip = paint->rect();
@@ -231,12 +240,12 @@ bool TerminalView::viewportEvent(QEvent *event)
 
     if (!m_preedit.isEmpty() && cursorInView) {
         // Composition text at the cursor, underlined, with the input method's own caret.
-        const QRect cursor = cursorRect().translated(-viewport()->pos());
+        const int cw = m_renderer.metrics().width;
+        const QRect cursor(snapshot.cursor.column * cw, (snapshot.cursor.row + snapshot.scrollOffset) * ch, cw, ch);
         painter.setFont(m_renderer.font());
         const int width = painter.fontMetrics().horizontalAdvance(m_preedit);
         const QRect area(cursor.left(), cursor.top(), width, ch);
-        QColor fg(m_emulator.palette().foreground().red, m_emulator.palette().foreground().green,
-                  m_emulator.palette().foreground().blue);
+        const QColor fg(palette.foreground().red, palette.foreground().green, palette.foreground().blue);
         painter.fillRect(area, QColor(background.rgb()));
         painter.setPen(fg);
         painter.drawText(QPointF(area.left(), area.top() + m_renderer.metrics().baseline), m_preedit);
@@ -244,9 +253,8 @@ bool TerminalView::viewportEvent(QEvent *event)
                                m_renderer.metrics().lineWidth),
                          fg);
         const int caretX = area.left() + painter.fontMetrics().horizontalAdvance(m_preedit.left(m_preeditCursor));
-        painter.fillRect(QRect(caretX, area.top(), 2, ch), QColor(m_emulator.palette().cursor().red,
-                                                                  m_emulator.palette().cursor().green,
-                                                                  m_emulator.palette().cursor().blue));
+        painter.fillRect(QRect(caretX, area.top(), 2, ch),
+                         QColor(palette.cursor().red, palette.cursor().green, palette.cursor().blue));
     }
     painter.end();
     if (m_renderer.paintedBlinkingText() && !m_blinkTimer.isActive())

@@ -1,12 +1,17 @@
 // The process-backed view with a real bash: output shows, the size reaches the shell once it
-// settles, and the end of the process is reported with its status.
+// settles, the end of the process is reported with its status, and a flood painted as it comes
+// leaves the window showing the whole screen.
 #include "ShellViewFixture.h"
 #include "TestEnvironment.h"
 
 #include "view/KeyboardLayout.h"
 #include "view/LocalProcessTerminalView.h"
 
+#include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +195,57 @@ TEST(LocalProcessTerminalView, LeavingTheAlternateScreenBringsBackTheMainScreens
     EXPECT_EQ(f.view.emulator().modes().keyboardFlags, 1);
     // Back on the main screen the shell's flag still holds: Escape is an escape code.
     EXPECT_EQ(f.view.emulator().encodeKey({Key::Escape, "", 0}), "\x1b[27u");
+}
+
+// Frames are painted while the output thread goes on parsing: once the flood is over, what the
+// window shows must equal a fresh paint of the screen, with no row a frame missed or showed half
+// old.
+TEST(LocalProcessTerminalView, AFloodPaintedAsItComesEndsShowingTheWholeScreen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("flood.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 40000; ++i)
+            file.write(QStringLiteral("line %1 \x1b[3%2mcoloured %3\x1b[0m end\n")
+                           .arg(i)
+                           .arg(1 + i % 6)
+                           .arg(i * 7919 % 100000)
+                           .toUtf8());
+    }
+    ShellFixture f;
+    ASSERT_TRUE(f.started) << f.view.processError().toStdString();
+    f.view.setCursorStyle(CursorStyle::SteadyBlock);  // no blink phase between the two pictures
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    // As in a tab: the reading thread hands the output straight to the output thread.
+    f.view.setOutputPassing(true);
+    int frames = 0;
+    QObject::connect(&f.view, &TerminalView::framePainted, [&frames] { ++frames; });
+    f.type(QStringLiteral("cat '%1'; echo flood-$((6*7))").arg(path));
+    // Read as the output thread has it, so that this thread parses none of the flood itself.
+    const auto parsed = [&f](const QString &text) {
+        bool found = false;
+        f.view.readEngineAsItStands([&](const TerminalEmulator &emulator) {
+            found = QString::fromStdString(emulator.screen().visibleText()).contains(text);
+        });
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return parsed(QStringLiteral("flood-42")) && parsed(QStringLiteral("ready$")); }, 60000));
+    const int framesDuringFlood = frames;
+    const QRect area = f.view.viewport()->geometry();
+    const auto shown = [&f, area] {
+        return f.view.screen()->grabWindow(f.view.winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&f, area] {
+        QImage image(area.size(), QImage::Format_RGB32);
+        f.view.viewport()->render(&image);
+        return image;
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown() == fresh(); }, 10000));
+    EXPECT_TRUE(QString::fromStdString(f.view.emulator().screen().visibleText()).contains(QStringLiteral("line 39999")));
+    EXPECT_GT(framesDuringFlood, 2);
 }
 
 }  // namespace

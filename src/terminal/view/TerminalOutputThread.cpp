@@ -53,6 +53,7 @@ void TerminalOutputThread::push(const QByteArray &bytes)
                || feedsPromptly();
         m_queue.push_back(bytes);
         m_queuedBytes += bytes.size();
+        m_promptBytesLeft -= bytes.size();
     }
     if (wake)
         m_wake.notify_one();
@@ -124,12 +125,15 @@ bool TerminalOutputThread::finish()
 void TerminalOutputThread::feedPromptlyFor(std::chrono::milliseconds time)
 {
     const auto until = std::chrono::steady_clock::now() + time;
+    m_promptBytesLeft = sliceBytes;
     m_promptUntil = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
     // A gathering under way ends with the next push.
 }
 
 bool TerminalOutputThread::feedsPromptly() const
 {
+    if (m_promptBytesLeft <= 0)
+        return false;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() < m_promptUntil;
 }

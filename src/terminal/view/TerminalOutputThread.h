@@ -64,7 +64,10 @@ public:
     // where the feed stops for work); false when nothing waited.
     bool finish();
     // For this long, what is pushed is fed as it comes, without gathering: the user typed,
-    // and the echo is somewhere in the next output.
+    // and the echo is somewhere in the next output. Not past the next slice's worth of bytes:
+    // more than that is a flood (the command the key started), where a whole slice is at
+    // hand within the gathering time anyway, and feeding each piece as it comes would wake
+    // this thread and the owner for every read.
     void feedPromptlyFor(std::chrono::milliseconds time);
 
 private:
@@ -88,8 +91,10 @@ private:
     qsizetype m_queuedBytes = 0;
     bool m_stop = false;
     bool m_workRequested = false;
-    // Until when (steady clock, nanoseconds) pushes are fed without gathering.
+    // Until when (steady clock, nanoseconds) pushes are fed without gathering, and how many
+    // more bytes may come before gathering starts again all the same.
     std::atomic<std::int64_t> m_promptUntil = 0;
+    std::atomic<qsizetype> m_promptBytesLeft = 0;
     // Bytes this thread fed since it last gave free memory back. Only the thread reads it.
     qsizetype m_fedSinceTrim = 0;
     std::thread m_thread;

@@ -182,10 +182,10 @@ bool TerminalView::viewportEvent(QEvent *event)
     if (event->type() != QEvent::Paint)
         return QAbstractScrollArea::viewportEvent(event);
     auto *paint = static_cast<QPaintEvent *>(event);
-    // note: paint-from-copy. What the frame shows is copied under the engine lock and painted
-    // without it, so the output thread parses on meanwhile; what it changes after the copy
-    // keeps its damage for the next frame. Pictures are painted from the engine's own store,
-    // which painting marks shown: a frame that shows any keeps the lock to the end.
+    // What the frame shows is copied under the engine lock and painted without it, so the
+    // output thread parses on meanwhile; what it changes after the copy keeps its damage for
+    // the next frame. Pictures are painted from the engine's own store, which painting marks
+    // shown: a frame that shows any keeps the lock to the end.
     EngineLock lock = lockEngine();
     const Palette palette = m_emulator.palette();
     const ScreenSnapshot snapshot = m_emulator.screen().snapshot(m_scrollOffset);

@@ -6,6 +6,14 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # What has not obeyed TERM after five seconds is killed, so the script always ends.
+    for _ in $(seq 50); do
+        local left=0
+        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+        [ "$left" -eq 0 ] && break
+        sleep 0.1
+    done
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -22,7 +30,8 @@ start_xvfb() {
 
 # Starts "$app" with a fresh home, runtime folder and XDG folders under $work, bash with a plain
 # prompt (so nothing but the app itself ticks) and its output in $work/app.log; sets app_pid and
-# window, and gives the window the focus once it has settled.
+# window (empty when no window showed within a minute), and gives the window the focus once it
+# has settled.
 start_app() {
     mkdir -p "$work/home" "$work/run"
     chmod 700 "$work/run"
@@ -32,7 +41,13 @@ start_app() {
     "$app" >"$work/app.log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
-    window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+    window=""
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || return 1
     sleep 3
     # Keys go through XTEST to the focused window: events sent to a window are ignored by Qt.
     xdotool windowfocus --sync "$window"

@@ -9,7 +9,8 @@
 # into the shell, which must run it. Then a tab is detached and put back, tabs are closed while
 # the inspector and Tasks and Ports show them, and the application is quit with each panel
 # open, one start each. It ends by printing every sanitizer report (none = clean), the steps
-# that did not take effect, and the crashes.
+# that did not take effect, and the crashes. Every wait has a limit: a quit that does not happen
+# is a missed step, after which the app is ended (TERM, then KILL), so the drive always ends.
 #   bench/app/sanitizer-drive.sh [TIDEWELL_BIN]
 # TIDEWELL_BIN is the sanitizer build's app, by default build-asan/bin/tidewell, made with
 #   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -50,6 +51,7 @@ until_true() {
     return 1
 }
 alive() { kill -0 "$app_pid" 2>/dev/null; }
+gone() { ! alive; }
 crashed_yet() {
     alive && return 1
     wait "$app_pid"
@@ -71,6 +73,81 @@ visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | hea
 wait_window() { until_true 20 test -n "$(visible_window "$1")"; }
 wait_window_gone() { until_true 20 test -z "$(visible_window "$1")"; }
 focus_main() { xdotool windowactivate --sync "$window" 2>/dev/null; sleep 0.3; }
+# The names of the app's visible windows other than the main one, for a report.
+other_windows() {
+    local other names=()
+    for other in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [ "$other" = "$window" ] || names+=("'$(xdotool getwindowname "$other" 2>/dev/null)'")
+    done
+    echo "${names[*]:-none}"
+}
+# A window that should have shown: a miss names the windows that showed instead (a menu entry
+# that moved opens something else), and Escape closes them so that none holds the app.
+expect_window() {
+    wait_window "$1" && return 0
+    missed "$2 showed the window '$1' (open instead: $(other_windows))"
+    dismiss_others
+    return 1
+}
+dismiss_others() {
+    local other
+    for other in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [ "$other" = "$window" ] && continue
+        xdotool windowactivate --sync "$other" 2>/dev/null && key Escape
+    done
+}
+# A detached tab's panel: the app's window besides the main and the settings windows.
+panel_window() {
+    local other
+    for other in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [ "$other" = "$window" ] || [ "$(xdotool getwindowname "$other" 2>/dev/null)" = Settings ] || {
+            echo "$other"
+            return
+        }
+    done
+}
+expect_panel() {
+    until_true 20 test -n "$(panel_window)" && return 0
+    missed "the row menu's first entry (Detach Tab) showed a panel (open instead: $(other_windows))"
+    dismiss_others
+    return 1
+}
+
+# Ends an app that did not quit when asked: TERM, then KILL when TERM is not obeyed within five
+# seconds, each reported; what the app left open is named first.
+end_app() {
+    alive || return 0
+    printf '   ending the app with TERM (%s; open: %s)\n' "$1" "$(other_windows)"
+    kill -TERM "$app_pid" 2>/dev/null
+    until_true 5 gone && return 0
+    missed "the app ended on TERM ($1)"
+    printf '   TERM not obeyed within 5 s: ending the app with KILL (%s)\n' "$1"
+    kill -KILL "$app_pid" 2>/dev/null
+    until_true 5 gone
+}
+# Ctrl+Shift+Q from the main window: the app must end by itself with status 0 within 30 s.
+# When it does not, the quit is a missed step and the app is ended.
+quit_app() {
+    local status
+    focus_main
+    key ctrl+shift+q
+    if ! until_true 30 gone; then
+        missed "Ctrl+Shift+Q quit the app $1 (open: $(other_windows))"
+        end_app "$1"
+        gone && wait "$app_pid"
+        return
+    fi
+    wait "$app_pid"
+    status=$?
+    [ "$status" -eq 0 ] || crashes+=("quitting $1: status $status")
+}
+# Starts the app; false (a crash) when no window came within a minute, after ending it.
+started() {
+    start_app && return 0
+    crashes+=("starting $1: no window within a minute")
+    end_app "starting $1"
+    return 1
+}
 
 # The selected tab's shell runs what is typed: no keystroke is lost.
 typed=0
@@ -81,9 +158,32 @@ type_check() {
     until_true 15 grep -qx "typed-$typed" "$work/typed" || missed "keys typed after $1 reached the shell"
 }
 
+# The app's visible windows, its open menus and questions among them.
+app_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort; }
+# The first window of the app that is not in the list $1 (from app_windows), once it shows;
+# false when none came within 20 seconds.
+new_window() {
+    local other
+    for _ in $(seq 200); do
+        other=$(comm -13 <(echo "$1") <(app_windows) | head -1)
+        [ -n "$other" ] && echo "$other" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# A menu opened with a click at x,y of the main window (button $3, 1 by default); false, and a
+# miss, when no menu shows, so that no key meant for the menu reaches the terminal.
+open_menu_at() {
+    local before
+    before=$(app_windows)
+    main_click "$1" "$2" "${3:-1}"
+    new_window "$before" >/dev/null && return 0
+    missed "a click at $1,$2 opened a menu"
+    return 1
+}
 # The menu bar's menu at x (File 20, Tab 55, Help 93), its entry number $2 chosen by keys.
 menu_entry() {
-    main_click "$1" 9
+    open_menu_at "$1" 9 || return
     for _ in $(seq "$2"); do xdotool key Down; done
     key Return
 }
@@ -125,41 +225,54 @@ change_settings() {
 }
 
 # The things that can be open while the settings change: how each opens and closes. The
-# sidebar's sections sit below the tab rows, 39 points lower for each tab after the first.
+# sidebar's sections sit below the tab rows, 39 points lower for each tab after the first. The
+# tab at its prompt is the one detached; put back, it comes last in the list (its row's y is
+# prompt_row).
 below_tabs=0
+prompt_row=132
 open_thing() {
     case $1 in
     nothing) ;;
     inspector) key ctrl+shift+f ;;
     tasks) main_click 141 82 ;;
     palette) key ctrl+shift+p ;;
-    tunnel) menu_entry 55 7 ;;
-    profile-sheet)
-        main_click 109 $((458 + below_tabs))
-        sleep 1
-        main_click 63 $((524 + below_tabs))
+    tunnel)
+        menu_entry 55 7
+        expect_window "New Session Tunnel" "the Tab menu's entry 7"
         ;;
-    ssh-sheet)
-        main_click 109 $((495 + below_tabs))
+    profile-sheet | ssh-sheet)
+        # The section opens with a click on its header; its add button is the first line.
+        local header=$(($(section_header "$1") + below_tabs))
+        main_click 109 "$header"
         sleep 1
-        main_click 46 $((561 + below_tabs))
+        main_click 63 $((header + 27))
+        expect_window "$(sheet_title "$1")" "the add button of the section under the header at $header"
         ;;
-    about) menu_entry 93 2 ;;
+    about)
+        menu_entry 93 2
+        expect_window "About Tidewell" "the Help menu's entry 2"
+        ;;
     detached)
-        main_click 109 132 3
-        sleep 0.5
-        key Down Return
+        open_menu_at 109 "$prompt_row" 3 && key Down Return
+        expect_panel
         ;;
     esac
     sleep 1.5
 }
-# A window of the app other than the main one (a sheet, a panel), given the keys as a click on
-# it would.
-activate_other() {
-    local other
-    other=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v "^$window\$" | tail -1)
-    [ -n "$other" ] && xdotool windowactivate --sync "$other" 2>/dev/null
-    sleep 0.3
+# The sheets' window titles, and where the headers of the sections that open the last two sit
+# while every section is closed (the drive closes each again).
+sheet_title() {
+    case $1 in
+    tunnel) echo "New Session Tunnel" ;;
+    profile-sheet) echo "Local Profile" ;;
+    ssh-sheet) echo "SSH Profile" ;;
+    esac
+}
+section_header() {
+    case $1 in
+    profile-sheet) echo 458 ;;
+    ssh-sheet) echo 495 ;;
+    esac
 }
 close_thing() {
     focus_main
@@ -169,14 +282,26 @@ close_thing() {
     tasks) main_click 141 82 ;;
     palette) key Escape ;;
     tunnel | profile-sheet | ssh-sheet)
-        activate_other
-        key Escape
+        local sheet
+        sheet=$(visible_window "$(sheet_title "$1")")
+        if [ -n "$sheet" ]; then
+            # The sheet gets the keys as a click on it would give them.
+            xdotool windowactivate --sync "$sheet" 2>/dev/null
+            key Escape
+            wait_window_gone "$(sheet_title "$1")" || missed "Escape closed the sheet $(sheet_title "$1")"
+        fi
+        if [ "$1" != tunnel ]; then
+            focus_main
+            main_click 109 $(($(section_header "$1") + below_tabs))
+        fi
         ;;
     about) xdotool windowactivate --sync "$(visible_window 'About Tidewell')" 2>/dev/null && key Escape ;;
     detached)
         local panel
-        panel=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v "^$window\$" | head -1)
+        panel=$(panel_window)
         [ -n "$panel" ] && click_in "$panel" 506 21
+        until_true 20 test -z "$(panel_window)" || missed "the panel's button put the tab back"
+        prompt_row=$((132 + below_tabs))
         ;;
     esac
     sleep 1
@@ -190,19 +315,32 @@ things=(nothing inspector tasks palette tunnel profile-sheet ssh-sheet about det
 python3 -m http.server --bind 127.0.0.1 0 >/dev/null 2>&1 &
 pids+=($!)
 
-start_app
-# A second tab runs a command for the whole drive; the first stays at its prompt.
-key ctrl+shift+t
-sleep 2
-xdotool type --delay 20 "sleep 3600"
-xdotool key Return
-sleep 1
-key alt+1
+# The second tab's shell: the parent of its `sleep 3600`, a child of the app.
+second_shell=0
+find_second_shell() {
+    local sleeper parent
+    for sleeper in $(pgrep -x sleep); do
+        parent=$(ps -o ppid= -p "$sleeper" | tr -d ' ')
+        [ "$(ps -o ppid= -p "$parent" 2>/dev/null | tr -d ' ')" = "$app_pid" ] && second_shell=$parent && return 0
+    done
+    return 1
+}
+
+if started "the drive"; then
+    # A second tab runs a command for the whole drive; the first stays at its prompt.
+    key ctrl+shift+t
+    sleep 2
+    xdotool type --delay 20 "sleep 3600"
+    xdotool key Return
+    until_true 10 find_second_shell || missed "the second tab ran sleep 3600"
+    key alt+1
+fi
 below_tabs=39
 
 say "panels, sheets and windows, each with the settings changed while it is open"
 index=0
 for thing in "${things[@]}"; do
+    alive || break
     say "$thing"
     read -r skin x y <<<"${skins[$((index % ${#skins[@]}))]}"
     index=$((index + 1))
@@ -227,40 +365,42 @@ if alive; then
     sleep 2
     key ctrl+shift+w
     sleep 1
-    # The tab that ran `sleep` is closed from its row's menu once the command is interrupted.
-    key alt+2
+    # The tab that ran `sleep`, first since the other was put back, is closed from its row's
+    # menu once the command is interrupted.
+    key alt+1
     key ctrl+c
     sleep 1
-    main_click 109 171 3
-    sleep 0.5
-    key Down Down Return
-    sleep 1
+    if open_menu_at 109 132 3; then
+        shown=$(app_windows)
+        key Down Down Return
+        # The tab's shell still runs, so the tab asks first; its Close Tab button sits left of
+        # the default, Cancel.
+        if question=$(new_window "$shown"); then
+            xdotool windowactivate --sync "$question" 2>/dev/null
+            key Left space
+        fi
+    fi
+    # Its shell ends with it; anything else the keys chose (the menu's other entry, another
+    # question) is named and closed.
+    if ! until_true 10 bash -c "! kill -0 $second_shell 2>/dev/null"; then
+        missed "the row menu's second entry (Close Tab) closed the tab (open: $(other_windows))"
+        dismiss_others
+    fi
     crashed_yet "closing tabs with the inspector and Tasks and Ports open" || type_check "tabs were closed"
-    key ctrl+shift+q
-    until_true 30 bash -c "! kill -0 $app_pid 2>/dev/null" || missed "Ctrl+Shift+Q quit the app"
-    wait "$app_pid"
-    status=$?
-    [ "$status" -eq 0 ] || crashes+=("quitting: status $status")
+    alive && quit_app "after the drive"
 fi
 
 say "quitting with each open"
 below_tabs=0
+prompt_row=132
 for thing in "${things[@]}"; do
     [ "$thing" = nothing ] && continue
     say "quit with $thing open"
     rm -rf "$work/home"
-    start_app
+    started "to quit with $thing open" || continue
     open_thing "$thing"
     crashed_yet "opening $thing" && continue
-    focus_main
-    key ctrl+shift+q
-    if ! until_true 30 bash -c "! kill -0 $app_pid 2>/dev/null"; then
-        missed "Ctrl+Shift+Q quit the app with $thing open"
-        kill "$app_pid"
-    fi
-    wait "$app_pid"
-    status=$?
-    [ "$status" -eq 0 ] || [ "$status" -eq 143 ] || crashes+=("quitting with $thing open: status $status")
+    quit_app "with $thing open"
 done
 
 count=0

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LiveTab.h"
+#include "MenuClicks.h"
 #include "ModalAnswerer.h"
 #include "WholeAppTeardown.h"
 
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -96,11 +100,16 @@ protected:
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
+    // On the private X display the pointer and keys are a person's (MenuClicks.h); offscreen,
+    // where there is no pointer, the menus get QTest's events.
+    static bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
     // The menu bar's menu with this title, opened with a click on its title; null when it is
     // missing or does not open.
     QMenu *openMenu(const QString &title)
     {
         QMenuBar *bar = window()->menuBar();
+        if (onX11())
+            return openBarMenu(bar, title);
         for (QAction *action : bar->actions()) {
             if (action->text() != title || !action->menu())
                 continue;
@@ -123,9 +132,11 @@ protected:
     // shown there or cannot be chosen.
     bool chooseFromMenu(const QString &menuTitle, const QString &entryTitle)
     {
-        QMenu *menu = openMenu(menuTitle);
+        const QPointer<QMenu> menu = openMenu(menuTitle);
         if (!menu)
             return false;
+        if (onX11())
+            return chooseEntry(menu, entryTitle) && waitFor([menu] { return !menu || !menu->isVisible(); });
         for (QAction *action : menu->actions()) {
             const QRect place = menu->actionGeometry(action);
             if (action->text() != entryTitle || !action->isVisible() || !action->isEnabled() || place.isEmpty())

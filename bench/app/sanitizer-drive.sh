@@ -181,6 +181,20 @@ open_menu_at() {
     missed "a click at $1,$2 opened a menu"
     return 1
 }
+# A tab whose shell runs (every live tab) asks "Close this tab?" before it closes; the answer is
+# its Close Tab button, left of the default, Cancel. $1: the app's windows before the close was
+# asked for, $2: how it was asked for.
+answer_close_question() {
+    local question
+    if ! question=$(new_window "$1"); then
+        missed "$2 asked whether to close the tab"
+        return 1
+    fi
+    xdotool windowactivate --sync "$question" 2>/dev/null
+    key Left space
+    until_true 10 bash -c "! xdotool search --onlyvisible --pid $app_pid 2>/dev/null | grep -qx $question" ||
+        missed "Close Tab answered the question after $2 (open: $(other_windows))"
+}
 # The menu bar's menu at x (File 20, Tab 55, Help 93), its entry number $2 chosen by keys.
 menu_entry() {
     open_menu_at "$1" 9 || return
@@ -193,8 +207,14 @@ menu_entry() {
 open_settings() {
     focus_main
     xdotool key --clearmodifiers ctrl+comma
-    # A sanitized app builds the window slowly the first time.
-    until_true 60 test -n "$(visible_window Settings)" || missed "Ctrl+, opened the settings window ($1)"
+    # A sanitized app on a loaded machine builds the window slowly the first time: it gets three
+    # minutes, and a slow one is named, so that a slow window is told from a lost key.
+    local asked=$SECONDS
+    if until_true 180 test -n "$(visible_window Settings)"; then
+        [ $((SECONDS - asked)) -le 20 ] || printf '   the settings window took %d s to show (%s)\n' $((SECONDS - asked)) "$1"
+    else
+        missed "Ctrl+, opened the settings window ($1; open: $(other_windows))"
+    fi
     sleep 1
     focus_main
 }
@@ -363,8 +383,9 @@ if alive; then
     main_click 141 82
     key ctrl+shift+t
     sleep 2
+    shown=$(app_windows)
     key ctrl+shift+w
-    sleep 1
+    answer_close_question "$shown" "Ctrl+Shift+W"
     # The tab that ran `sleep`, first since the other was put back, is closed from its row's
     # menu once the command is interrupted.
     key alt+1
@@ -373,12 +394,7 @@ if alive; then
     if open_menu_at 109 132 3; then
         shown=$(app_windows)
         key Down Down Return
-        # The tab's shell still runs, so the tab asks first; its Close Tab button sits left of
-        # the default, Cancel.
-        if question=$(new_window "$shown"); then
-            xdotool windowactivate --sync "$question" 2>/dev/null
-            key Left space
-        fi
+        answer_close_question "$shown" "the row menu's second entry (Close Tab)"
     fi
     # Its shell ends with it; anything else the keys chose (the menu's other entry, another
     # question) is named and closed.

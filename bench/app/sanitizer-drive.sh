@@ -40,7 +40,8 @@ crashes=()
 
 say() { printf '== %s\n' "$*"; }
 missed() { misses+=("$*"); printf '   did not take effect: %s\n' "$*"; }
-# Polls a condition for up to $1 seconds.
+# Polls a condition for up to $1 seconds. The condition is a command run anew each time: a
+# "$(...)" among its words would be read once, before the first poll.
 until_true() {
     local seconds=$1
     shift
@@ -70,8 +71,10 @@ click_in() {
 }
 main_click() { click_in "$window" "$@"; }
 visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-wait_window() { until_true 20 test -n "$(visible_window "$1")"; }
-wait_window_gone() { until_true 20 test -z "$(visible_window "$1")"; }
+window_shown() { [ -n "$(visible_window "$1")" ]; }
+window_gone() { ! window_shown "$1"; }
+wait_window() { until_true 20 window_shown "$1"; }
+wait_window_gone() { until_true 20 window_gone "$1"; }
 focus_main() { xdotool windowactivate --sync "$window" 2>/dev/null; sleep 0.3; }
 # The names of the app's visible windows other than the main one, for a report.
 other_windows() {
@@ -106,8 +109,10 @@ panel_window() {
         }
     done
 }
+panel_shown() { [ -n "$(panel_window)" ]; }
+panel_gone() { ! panel_shown; }
 expect_panel() {
-    until_true 20 test -n "$(panel_window)" && return 0
+    until_true 20 panel_shown && return 0
     missed "the row menu's first entry (Detach Tab) showed a panel (open instead: $(other_windows))"
     dismiss_others
     return 1
@@ -210,7 +215,7 @@ open_settings() {
     # A sanitized app on a loaded machine builds the window slowly the first time: it gets three
     # minutes, and a slow one is named, so that a slow window is told from a lost key.
     local asked=$SECONDS
-    if until_true 180 test -n "$(visible_window Settings)"; then
+    if until_true 180 window_shown Settings; then
         [ $((SECONDS - asked)) -le 20 ] || printf '   the settings window took %d s to show (%s)\n' $((SECONDS - asked)) "$1"
     else
         missed "Ctrl+, opened the settings window ($1; open: $(other_windows))"
@@ -320,7 +325,7 @@ close_thing() {
         local panel
         panel=$(panel_window)
         [ -n "$panel" ] && click_in "$panel" 506 21
-        until_true 20 test -z "$(panel_window)" || missed "the panel's button put the tab back"
+        until_true 20 panel_gone || missed "the panel's button put the tab back"
         prompt_row=$((132 + below_tabs))
         ;;
     esac

@@ -88,8 +88,6 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
     const TerminalVisualSkin skin = preferences.skin();
     m_statusCard = new TaskPanelCard(skin, 8, 5);
     m_statusCard->setObjectName(QStringLiteral("taskPanelStatus"));
-    auto *scanning = new QHBoxLayout;
-    scanning->setSpacing(6);
     m_scanningLine = new QLabel(L10n::string(QStringLiteral("task_panel.scanning")));
     m_updatedLine = new QLabel;
     m_errorLine = new QLabel;

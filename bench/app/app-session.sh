@@ -43,7 +43,8 @@ start_app() {
     pids+=("$app_pid")
     window=""
     for _ in $(seq 600); do
-        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+        # No window yet is an answer too, also for the scripts that stop at a failed command.
+        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1) || true
         [ -n "$window" ] && break
         sleep 0.1
     done

@@ -1,11 +1,12 @@
 #include "host/PendingZModemProbe.h"
 
-PendingZModemProbe::PendingZModemProbe(TerminalFileTransferKind kind, const QString &readyMarker,
-                                       const QString &missingMarker,
+PendingZModemProbe::PendingZModemProbe(TerminalFileTransferKind kind, const QByteArray &command,
+                                       const QString &readyMarker, const QString &missingMarker,
                                        std::function<void(const QByteArray &)> startLocalTransfer)
     : m_id(QUuid::createUuid())
     , m_kind(kind)
     , m_startLocalTransfer(std::move(startLocalTransfer))
+    , m_command(command)
     , m_readyMarker(readyMarker.toUtf8())
     , m_missingMarker(missingMarker.toUtf8())
 {

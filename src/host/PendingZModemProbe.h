@@ -26,11 +26,15 @@ public:
         bool operator==(const Result &) const = default;
     };
 
-    PendingZModemProbe(TerminalFileTransferKind kind, const QString &readyMarker, const QString &missingMarker,
-                       std::function<void(const QByteArray &)> startLocalTransfer);
+    PendingZModemProbe(TerminalFileTransferKind kind, const QByteArray &command, const QString &readyMarker,
+                       const QString &missingMarker, std::function<void(const QByteArray &)> startLocalTransfer);
 
     QUuid id() const { return m_id; }
     TerminalFileTransferKind kind() const { return m_kind; }
+    // The command, once: the host types it when the shell's output before it is whole on the
+    // screen (a report or a title cut off by the probe would swallow what follows it).
+    QByteArray takeCommand() { return std::exchange(m_command, QByteArray()); }
+    bool isTyped() const { return m_command.isEmpty(); }
     // What the host runs on a ready verdict, with the bytes that followed the marker.
     void startLocalTransfer(const QByteArray &heldBytes) const { m_startLocalTransfer(heldBytes); }
 
@@ -45,6 +49,7 @@ private:
     const QUuid m_id;
     const TerminalFileTransferKind m_kind;
     const std::function<void(const QByteArray &)> m_startLocalTransfer;
+    QByteArray m_command;
     const QByteArray m_readyMarker;
     const QByteArray m_missingMarker;
     QByteArray m_buffer;

@@ -221,15 +221,27 @@ void TerminalZModemSupport::startProbe(TerminalFileTransferKind kind, const QStr
 {
     const bool upload = kind == TerminalFileTransferKind::upload;
     m_pendingZModemProbe = std::make_unique<PendingZModemProbe>(
-        kind, upload ? uploadReadyMarker : downloadReadyMarker, upload ? uploadMissingMarker : downloadMissingMarker,
-        std::move(startLocalTransfer));
+        kind, command.toUtf8(), upload ? uploadReadyMarker : downloadReadyMarker,
+        upload ? uploadMissingMarker : downloadMissingMarker, std::move(startLocalTransfer));
     const QUuid id = m_pendingZModemProbe->id();
     setStatus(TerminalFileTransferStatus::checking(kind));
     // The answer must reach the probe, not pass by to the screen.
     m_host.routeOutput();
-    // Typed like input: the probe gate lets it through without recording it as the user's.
-    view()->send(command.toUtf8());
+    typeProbe(id);
     QTimer::singleShot(probeTimeoutMilliseconds, this, [this, id] { handleZModemProbeTimeout(id); });
+}
+
+void TerminalZModemSupport::typeProbe(const QUuid &id)
+{
+    // Everything after the probe is typed is the probe's. The shell may still be writing what
+    // came before (the end of a command's reports, its prompt, a title): cut inside such a
+    // sequence, the rest would be lost and the screen would take all that follows as part of
+    // it. So the probe waits until the output stands between two sequences.
+    if (!m_pendingZModemProbe || m_pendingZModemProbe->id() != id || m_pendingZModemProbe->isTyped()
+        || view()->isInsideSequence())
+        return;
+    // Typed like input: the probe gate lets it through without recording it as the user's.
+    view()->send(m_pendingZModemProbe->takeCommand());
 }
 
 void TerminalZModemSupport::handleZModemProbeTimeout(const QUuid &id)
@@ -327,11 +339,10 @@ void TerminalZModemSupport::forwardZModemOutput(const QUuid &token, const QByteA
     QByteArray bytes = output;
     // The same holds for what the tool says after the session's last word.
     if (current && m_sessionEnd) {
-        const qsizetype session = m_sessionEnd->localSessionBytes(bytes);
-        if (session < bytes.size()) {
-            m_activeZModemTransfer->acknowledgeOutput(bytes.size() - session);
-            bytes.truncate(session);
-        }
+        const QByteArray session = m_sessionEnd->localSessionOutput(bytes);
+        if (session.size() < bytes.size())
+            m_activeZModemTransfer->acknowledgeOutput(bytes.size() - session.size());
+        bytes = session;
         if (bytes.isEmpty())
             return;
     }
@@ -536,6 +547,11 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
         return true;
     }
     if (m_pendingZModemProbe) {
+        if (!m_pendingZModemProbe->isTyped()) {
+            // Shown, and looked at again once it is.
+            QTimer::singleShot(0, this, [this, id = m_pendingZModemProbe->id()] { typeProbe(id); });
+            return false;
+        }
         if (const std::optional<PendingZModemProbe::Result> result = m_pendingZModemProbe->consume(bytes))
             handleProbeVerdict(*result);
         return true;

@@ -103,6 +103,7 @@ private:
     void reportMissingLocalZModemTool(TerminalFileTransferKind kind, const QString &subject, const QString &tool);
     void startProbe(TerminalFileTransferKind kind, const QString &command,
                     std::function<void(const QByteArray &)> startLocalTransfer);
+    void typeProbe(const QUuid &id);
     void handleZModemProbeTimeout(const QUuid &id);
     void handleProbeVerdict(const PendingZModemProbe::Result &result);
     void startZModemUploadTransfer(const QString &tool, const QStringList &files, const QByteArray &heldBytes);

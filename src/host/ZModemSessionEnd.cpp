@@ -155,40 +155,50 @@ ZModemSessionEnd::Split ZModemSessionEnd::takeRemote(QByteArrayView chunk)
     return split;
 }
 
-qsizetype ZModemSessionEnd::localSessionBytes(QByteArrayView chunk)
+QByteArray ZModemSessionEnd::localSessionOutput(QByteArrayView chunk)
 {
     if (m_localEnded)
-        return 0;
+        return {};
     qsizetype index = 0;
     if (!m_localFinishSeen) {
         const QByteArray data = m_localLookback + chunk.toByteArray();
         const std::optional<qsizetype> end = findFinishHeader(data);
         if (!end) {
             m_localLookback = data.right(headerLookback);
-            return chunk.size();
+            return chunk.toByteArray();
         }
         m_localFinishSeen = true;
         m_localLookback.clear();
         index = *end - (data.size() - chunk.size());
     }
+    index = passLineEnd(chunk, index);
     if (m_kind == TerminalFileTransferKind::upload) {
-        // The sender's last word is its "OO" after the receiver's answer.
-        const QByteArray data = m_localLookback + chunk.sliced(index).toByteArray();
-        const qsizetype found = data.indexOf(overAndOut);
-        if (found < 0) {
-            m_localLookback = data.right(1);
-            return chunk.size();
+        // After its first ZFIN, only the sender's "OO" (its last word) goes on.
+        QByteArray out = chunk.first(index).toByteArray();
+        const QByteArrayView rest = chunk.sliced(index);
+        if ((m_localHalfOver && rest.startsWith('O')) || rest.contains(overAndOut)) {
+            out += overAndOut;
+            m_localEnded = true;
+        } else {
+            m_localHalfOver = rest.endsWith('O') || (m_localHalfOver && rest.isEmpty());
         }
-        m_localEnded = true;
-        return index + found + overAndOut.size() - (data.size() - (chunk.size() - index));
+        return out;
     }
     // The receiver's answer goes with its line end; nothing after it.
+    if (m_localLineEndBytes < 2)
+        return chunk.toByteArray();
+    m_localEnded = true;
+    return chunk.first(index).toByteArray();
+}
+
+qsizetype ZModemSessionEnd::passLineEnd(QByteArrayView chunk, qsizetype index)
+{
     while (index < chunk.size() && m_localLineEndBytes < 2 && isLineEnd(chunk.at(index)) && chunk.at(index) != '\x11') {
         ++index;
         ++m_localLineEndBytes;
     }
-    if (index == chunk.size() && m_localLineEndBytes < 2)
-        return chunk.size();
-    m_localEnded = true;
+    // Anything else after the header closes its line end.
+    if (index < chunk.size())
+        m_localLineEndBytes = 2;
     return index;
 }

@@ -17,7 +17,11 @@
 //   has said all it has to once its ZFIN answer is out: it would repeat it while it waits for
 //   the "OO", and the shell would read the repeats as typed text.
 // - upload (the local side sends): the local "OO" is the session's last word; what the remote
-//   side says after it, past any repeat of its ZFIN answer, is the shell's.
+//   side says after it, past any repeat of its ZFIN answer, is the shell's. The sender repeats
+//   its ZFIN for every header that reaches it before the answer, and only the first goes on:
+//   the remote receiver empties its input as it answers, takes a repeat that comes after that
+//   for garbage where it waits for the "OO", and then waits seconds for the "OO" again while
+//   it holds the terminal (and eats what the user types).
 // Only a hex header whose check sum holds counts, so file data never ends a session by chance.
 class ZModemSessionEnd
 {
@@ -33,9 +37,9 @@ public:
     explicit ZModemSessionEnd(TerminalFileTransferKind kind);
 
     Split takeRemote(QByteArrayView chunk);
-    // Of a chunk the local tool wrote, how many leading bytes may still go to the remote side.
-    // Call it for the bytes that really go out, in order.
-    qsizetype localSessionBytes(QByteArrayView chunk);
+    // Of a chunk the local tool wrote, what still goes to the remote side. Call it for the
+    // bytes that really go out, in order.
+    QByteArray localSessionOutput(QByteArrayView chunk);
     // The remote bytes kept back undecided; they are the shell's once the transfer is over.
     QByteArray takePendingRemote() { return std::exchange(m_pendingRemote, QByteArray()); }
 
@@ -58,6 +62,9 @@ private:
     // The remote bytes after the session's close began: its closing words go to the tool, the
     // rest to the shell.
     Split splitClosing(QByteArrayView data);
+    // Past the line end of the local ZFIN that goes with it, from `index` in the chunk (the
+    // line end may be cut by the chunk's end).
+    qsizetype passLineEnd(QByteArrayView chunk, qsizetype index);
 
     TerminalFileTransferKind m_kind;
     // Already passed on, kept to find a header cut by a chunk's end.
@@ -67,6 +74,8 @@ private:
     bool m_remoteFinishSeen = false;
     bool m_localFinishSeen = false;
     int m_localLineEndBytes = 0;
+    // An upload's last chunk ended with the first "O" of the sender's "OO".
+    bool m_localHalfOver = false;
     bool m_remoteEnded = false;
     bool m_localEnded = false;
 };

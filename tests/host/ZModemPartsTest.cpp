@@ -32,7 +32,7 @@ namespace {
 const QString ready = QStringLiteral("__READY__");
 const QString missing = QStringLiteral("__MISSING__");
 
-PendingZModemProbe probe() { return PendingZModemProbe(TerminalFileTransferKind::upload, ready, missing, {}); }
+PendingZModemProbe probe() { return PendingZModemProbe(TerminalFileTransferKind::upload, "probe\n", ready, missing, {}); }
 
 using Result = PendingZModemProbe::Result;
 
@@ -194,22 +194,50 @@ TEST(ZModemSessionEnd, ADownloadsLocalAnswerGoesOnceWithItsLineEnd)
 {
     ZModemSessionEnd end(TerminalFileTransferKind::download);
     const QByteArray readyToReceive = "**\x18" "B0100000023be50\r\x8a\x11";
-    EXPECT_EQ(end.localSessionBytes(readyToReceive), readyToReceive.size());
-    EXPECT_EQ(end.localSessionBytes(finish.left(9)), 9);
-    EXPECT_EQ(end.localSessionBytes(finish.mid(9) + finish), finish.size() - 9);
+    EXPECT_EQ(end.localSessionOutput(readyToReceive), readyToReceive);
+    EXPECT_EQ(end.localSessionOutput(finish.left(9)), finish.left(9));
+    EXPECT_EQ(end.localSessionOutput(finish.mid(9) + finish), finish.mid(9));
     EXPECT_TRUE(end.hasLocalEnded());
-    EXPECT_EQ(end.localSessionBytes(finish), 0);
+    EXPECT_EQ(end.localSessionOutput(finish), "");
+}
+
+// The sender answers every header that reaches it before the receiver's ZFIN with another
+// ZFIN. A receiver that has emptied its input to answer takes a repeat for garbage and waits
+// seconds more for the "OO", holding the terminal: the repeats stay here, however they come.
+TEST(ZModemSessionEnd, AnUploadsSenderSaysItsFinishOnceAndThenOverAndOut)
+{
+    const QByteArray data = "file data OO";
+    const struct {
+        const char *label;
+        QList<QByteArray> chunks;
+    } cases[] = {
+        {"all at once", {data + finish + finish + finish + "OO"}},
+        {"a repeat at a time", {data + finish, finish, finish, "OO"}},
+        {"cut inside the headers", {data + finish.left(5), finish.mid(5) + finish.left(7), finish.mid(7) + "O", "O"}},
+        {"the over and out cut", {data + finish + finish + "O", "O"}},
+        {"no repeat", {data + finish, "OO"}},
+    };
+    for (const auto &row : cases) {
+        ZModemSessionEnd end(TerminalFileTransferKind::upload);
+        QByteArray out;
+        for (const QByteArray &chunk : row.chunks)
+            out += end.localSessionOutput(chunk);
+        EXPECT_EQ(out, data + finish + "OO") << row.label;
+        EXPECT_TRUE(end.hasLocalEnded()) << row.label;
+        EXPECT_EQ(end.localSessionOutput(finish + "late"), "") << row.label;
+    }
 }
 
 TEST(ZModemSessionEnd, AnUploadEndsOnceTheLocalOverAndOutIsOut)
 {
     ZModemSessionEnd end(TerminalFileTransferKind::upload);
-    EXPECT_EQ(end.localSessionBytes("file data OO" + finish + "O"), 12 + finish.size() + 1);
+    EXPECT_EQ(end.localSessionOutput("file data OO" + finish + "O"), "file data OO" + finish);
+    EXPECT_FALSE(end.hasLocalEnded());
     EXPECT_EQ(end.takeRemote(finish).session, finish);
     EXPECT_FALSE(end.hasRemoteEnded());
-    EXPECT_EQ(end.localSessionBytes("Olate"), 1);
+    EXPECT_EQ(end.localSessionOutput("Olate"), "OO");
     EXPECT_TRUE(end.hasLocalEnded());
-    EXPECT_EQ(end.localSessionBytes("late"), 0);
+    EXPECT_EQ(end.localSessionOutput("late"), "");
     // A repeat of the remote answer still goes to the tool; the prompt after it is the shell's.
     const ZModemSessionEnd::Split split = end.takeRemote(finish + "tw> ");
     EXPECT_EQ(split.session, finish);

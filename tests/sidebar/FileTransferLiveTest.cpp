@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 namespace FileTransferLiveTestCases {
 
 constexpr int patience = 120000;
@@ -271,6 +273,40 @@ TEST_F(FileTransferLiveTest, DownloadsAndUploadsThroughSSHLeaveTheRemoteShellCle
         << screenOf(tab).toStdString();
     ASSERT_TRUE(prepareShell(tab));
     transferInRounds(tab, 4);
+}
+
+// The shell may still be writing when a transfer is chosen: here its prompt hook has sent the
+// first half of a title and waits before the rest. The rest reaches the screen whole, not the
+// transfer's probe: the title is the one the shell set, and the screen goes on showing text.
+TEST_F(FileTransferLiveTest, OutputTheShellIsStillWritingReachesTheScreenWhole)
+{
+    TerminalSession *tab = workspace().tabs().value(0);
+    ASSERT_TRUE(waitFor([&] { return atPrompt(tab); }));
+    ASSERT_TRUE(prepareShell(tab));
+    const QDir folder(remote.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("gate"))).constData(), 0600), 0);
+    // Armed by a file, for one prompt: "held" shows the first half has been written.
+    const QString hook = QStringLiteral("PROMPT_COMMAND=\"$PROMPT_COMMAND;[ -e arm ] && { rm arm; printf 'he\\154d\\e]2;half'; "
+                                        "read -r _ < gate; printf -- '-title\\a'; }\"");
+    typeInTab(tab, hook);
+    ASSERT_TRUE(waitFor([&] { return hasEnded(tab, hook) && atPrompt(tab); })) << screenOf(tab).toStdString();
+    const QByteArray hash = writeRandomFile(folder.filePath(QStringLiteral("data.bin")), 5000, 7);
+    TestFiles::write(folder.filePath(QStringLiteral("arm")), "");
+    typeInTab(tab, QStringLiteral("true"));
+    ASSERT_TRUE(waitFor([&] { return screenOf(tab).contains(QLatin1String("held")); })) << screenOf(tab).toStdString();
+
+    const QString saved = QDir(local.path()).filePath(QStringLiteral("saved.bin"));
+    ASSERT_TRUE(chooseDownload(QStringLiteral("data.bin"), saved));
+    QFile gate(folder.filePath(QStringLiteral("gate")));
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.write("go\n");
+    gate.close();
+    ASSERT_TRUE(endsWith(tab, TerminalFileTransferStatus::completed(TerminalFileTransferKind::download)));
+    EXPECT_EQ(fileHash(saved), hash);
+    ASSERT_TRUE(waitFor([&] { return promptFollows(tab, text("file_transfer.download.completed")); }))
+        << screenOf(tab).toStdString();
+    EXPECT_EQ(tab->title(), QStringLiteral("half-title"));
+    ASSERT_TRUE(echoes(tab, QStringLiteral("ok-after-title")));
 }
 
 // A program reading the terminal gets nothing typed into it: the download is refused, naming

@@ -41,6 +41,8 @@ public:
     // Program output; any split of the stream gives the same result. Pictures in it are
     // decoded here and now.
     void feed(std::string_view bytes);
+    // The output so far stops inside a sequence, a string or a character (see VtParser).
+    bool isInsideSequence() const { return m_parser.isInsideSequence(); }
 
     // ---- Picture work ----
     // Decoding a picture, or editing a large animation frame, can take far longer than a

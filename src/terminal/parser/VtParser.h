@@ -27,6 +27,9 @@ public:
     void pause() { m_paused = true; }
     // Back to the ground state, dropping any half-read sequence or character.
     void reset();
+    // Whether the output so far stops inside a control sequence, a string or a character:
+    // the bytes that finish it are still to come.
+    bool isInsideSequence() const { return m_state != State::Ground || m_utf8Remaining > 0 || m_holdsByte; }
 
 private:
     enum class State : std::uint8_t {

@@ -801,6 +801,13 @@ QString TerminalView::visibleText() const
     return QString::fromStdString(m_emulator.screen().visibleText());
 }
 
+bool TerminalView::isInsideSequence() const
+{
+    catchUpEngine();
+    const EngineLock lock = lockEngine();
+    return m_emulator.isInsideSequence();
+}
+
 QString TerminalView::bufferText() const
 {
     catchUpEngine();

@@ -152,6 +152,8 @@ public:
     // ---- Text ----
     // The visible rows, trailing blanks trimmed, joined with "\n".
     QString visibleText() const;
+    // The output so far, all of it parsed, stops inside a sequence, a string or a character.
+    bool isInsideSequence() const;
     // The history and the screen of the buffer on show, soft wraps joined.
     QString bufferText() const;
     // Input-method text being composed (shown at the cursor, not yet sent).

@@ -155,17 +155,17 @@ ZModemSessionEnd::Split ZModemSessionEnd::takeRemote(QByteArrayView chunk)
     return split;
 }
 
-QByteArray ZModemSessionEnd::localSessionOutput(QByteArrayView chunk)
+QByteArray ZModemSessionEnd::localSessionOutput(const QByteArray &chunk)
 {
     if (m_localEnded)
         return {};
     qsizetype index = 0;
     if (!m_localFinishSeen) {
-        const QByteArray data = m_localLookback + chunk.toByteArray();
+        const QByteArray data = m_localLookback + chunk;
         const std::optional<qsizetype> end = findFinishHeader(data);
         if (!end) {
             m_localLookback = data.right(headerLookback);
-            return chunk.toByteArray();
+            return chunk;
         }
         m_localFinishSeen = true;
         m_localLookback.clear();
@@ -174,8 +174,8 @@ QByteArray ZModemSessionEnd::localSessionOutput(QByteArrayView chunk)
     index = passLineEnd(chunk, index);
     if (m_kind == TerminalFileTransferKind::upload) {
         // After its first ZFIN, only the sender's "OO" (its last word) goes on.
-        QByteArray out = chunk.first(index).toByteArray();
-        const QByteArrayView rest = chunk.sliced(index);
+        QByteArray out = chunk.first(index);
+        const QByteArrayView rest = QByteArrayView(chunk).sliced(index);
         if ((m_localHalfOver && rest.startsWith('O')) || rest.contains(overAndOut)) {
             out += overAndOut;
             m_localEnded = true;
@@ -186,9 +186,9 @@ QByteArray ZModemSessionEnd::localSessionOutput(QByteArrayView chunk)
     }
     // The receiver's answer goes with its line end; nothing after it.
     if (m_localLineEndBytes < 2)
-        return chunk.toByteArray();
+        return chunk;
     m_localEnded = true;
-    return chunk.first(index).toByteArray();
+    return chunk.first(index);
 }
 
 qsizetype ZModemSessionEnd::passLineEnd(QByteArrayView chunk, qsizetype index)

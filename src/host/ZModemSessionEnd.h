@@ -37,9 +37,9 @@ public:
     explicit ZModemSessionEnd(TerminalFileTransferKind kind);
 
     Split takeRemote(QByteArrayView chunk);
-    // Of a chunk the local tool wrote, what still goes to the remote side. Call it for the
-    // bytes that really go out, in order.
-    QByteArray localSessionOutput(QByteArrayView chunk);
+    // Of a chunk the local tool wrote, what still goes to the remote side (the chunk itself,
+    // not a copy, while all of it does). Call it for the bytes that really go out, in order.
+    QByteArray localSessionOutput(const QByteArray &chunk);
     // The remote bytes kept back undecided; they are the shell's once the transfer is over.
     QByteArray takePendingRemote() { return std::exchange(m_pendingRemote, QByteArray()); }
 

@@ -15,7 +15,18 @@
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
+
 inline constexpr int menuPatience = 60000;
+
+// The last visible entry among `actions` with this text that `usable` accepts; null when none.
+inline QAction *entryNamed(const QList<QAction *> &actions, const QString &text, bool (*usable)(const QAction *))
+{
+    const auto found = std::find_if(actions.crbegin(), actions.crend(), [&](const QAction *action) {
+        return action->text() == text && action->isVisible() && usable(action);
+    });
+    return found == actions.crend() ? nullptr : *found;
+}
 
 // The pointer rests on the entry and the menu shows it highlighted, as before a person's
 // click. A menu takes no click where the pointer has not moved since it opened, so the
@@ -44,10 +55,7 @@ inline bool chooseEntry(const QPointer<QMenu> &menu, const QString &text)
         ADD_FAILURE() << "no menu to choose " << text.toStdString() << " from";
         return false;
     }
-    QAction *entry = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == text && action->isVisible() && action->isEnabled())
-            entry = action;
+    QAction *entry = entryNamed(menu->actions(), text, [](const QAction *action) { return action->isEnabled(); });
     if (!entry) {
         ADD_FAILURE() << "the menu has no entry " << text.toStdString();
         return false;
@@ -65,10 +73,7 @@ inline bool chooseEntry(const QPointer<QMenu> &menu, const QString &text)
 // or it does not open.
 inline QPointer<QMenu> openBarMenu(QMenuBar *bar, const QString &title)
 {
-    QAction *entry = nullptr;
-    for (QAction *action : bar->actions())
-        if (action->text() == title && action->menu() && action->isVisible())
-            entry = action;
+    QAction *entry = entryNamed(bar->actions(), title, [](const QAction *action) { return action->menu() != nullptr; });
     if (!entry) {
         ADD_FAILURE() << "the menu bar has no menu " << title.toStdString();
         return nullptr;

@@ -259,6 +259,16 @@ QString programInFront(const HostedTab &tab)
     return {};
 }
 
+// The nested shell in front reads its command line, as when a person sees its prompt: a shell
+// with a line editor takes the terminal out of line mode for it, and is back in line mode
+// between its commands (where nothing typed is asked about yet).
+bool readsItsCommandLine(const HostedTab &tab, const QString &foreground)
+{
+    const auto modes = tab.pty().terminalModes();
+    return tab.pty().foregroundProcessName() == foreground && modes
+           && (foreground == QLatin1String("dash") || !modes->canonical);
+}
+
 constexpr const char *posixGit = "git() { printf '%s\\n' \"$*\" >> '%1'; }; echo nested-ready";
 
 // Starts the program from the tab's shell, readies `git` there, and checks that a dangerous
@@ -280,7 +290,8 @@ void asksInNestedShell(HostedTab &tab, QuestionAnswerer &answers, const QString 
             return line.trimmed().endsWith(text) && !line.contains(QLatin1String("echo"));
         });
     };
-    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("nested-ready")); })) << tab.view()->visibleText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("nested-ready")) && readsItsCommandLine(tab, foreground); }))
+        << tab.view()->visibleText().toStdString();
     ASSERT_TRUE(answers.messages.isEmpty());
 
     tab.type(QStringLiteral("git reset --hard"));
@@ -293,7 +304,7 @@ void asksInNestedShell(HostedTab &tab, QuestionAnswerer &answers, const QString 
     ASSERT_TRUE(waitFor([&] { return calls(record) == QStringLiteral("reset --hard\n"); })) << calls(record).toStdString();
     answers.accept = false;
 
-    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == foreground; }));
+    ASSERT_TRUE(waitFor([&] { return readsItsCommandLine(tab, foreground); }));
     QApplication::clipboard()->setText(QStringLiteral("git status\ngit log\n"));
     tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(answers.messages.size(), 3);

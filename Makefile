@@ -22,7 +22,9 @@ configure: $(BUILD_DIR)/build.ninja
 build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The app and the tunnel helper builds it uploads; the tests and benchmarks wait for `make test`.
+run: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tidewell tidewell-tunnel-artifacts
 	$(BUILD_DIR)/bin/tidewell
 
 test: build

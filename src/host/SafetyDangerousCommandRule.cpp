@@ -15,11 +15,13 @@ bool containsAny(const QString &text, const QStringList &needles)
     return false;
 }
 
-// A rule that matches when the normalized line satisfies `test`.
+// A rule that matches when the normalized line satisfies `test`, as written or read through
+// the wrappers and global options in front of its commands ("git -C repo reset --hard").
 SafetyDangerousCommandRule builtIn(const char *key, std::function<bool(const QString &)> test)
 {
     return {QString::fromLatin1(key), std::nullopt, [test = std::move(test)](const QString &line) {
-                return test(TerminalCommandRiskAnalyzer::normalizedCommand(line));
+                const QString normalized = TerminalCommandRiskAnalyzer::normalizedCommand(line);
+                return test(normalized) || test(TerminalCommandRiskAnalyzer::plainCommands(normalized));
             }};
 }
 
@@ -47,7 +49,9 @@ const QList<SafetyDangerousCommandRule> &SafetyDangerousCommandRule::builtInRule
                 [](const QString &line) { return line.contains(QStringLiteral("terraform destroy")); }),
         builtIn("safety.rule.disk_destroy",
                 [](const QString &line) {
-                    return containsAny(line, {QStringLiteral("mkfs."), QStringLiteral("diskutil erase")})
+                    // The Linux tools that erase disks stand beside the macOS one.
+                    return containsAny(line, {QStringLiteral("mkfs."), QStringLiteral("mkfs -t"), QStringLiteral("diskutil erase"),
+                                              QStringLiteral("wipefs"), QStringLiteral("shred "), QStringLiteral("blkdiscard")})
                            || (line.contains(QStringLiteral("dd if=")) && line.contains(QStringLiteral(" of=/dev/")));
                 }),
         builtIn("safety.rule.docker_prune",

@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace TerminalCommandRiskAnalyzer {
 namespace {
@@ -102,6 +104,113 @@ bool isReadOnlyLine(const QString &text)
     return !containsAny(text, {" -delete", " -exec ", "sed -i", " > ", " >> "});
 }
 
+// Programs that run the rest of their words as a command, with the options of theirs that
+// take the next word as a value (the line is lower-cased: sudo's -u and -U are one) and how
+// many plain words they take before the command (timeout's duration).
+struct Wrapper {
+    const char *name;
+    Words valueOptions;
+    int leadingArguments = 0;
+    // Kept in the plain form: the rules name it ("sudo rm -rf").
+    bool keepsName = false;
+};
+
+const Wrapper wrappers[] = {
+    {"sudo", {"-u", "-g", "-h", "-p", "-c", "-r", "-t", "-d"}, 0, true},
+    {"doas", {"-u", "-c"}, 0, true},
+    {"env", {"-u", "-c", "-s"}},
+    {"command", {}},
+    {"builtin", {}},
+    {"exec", {"-a"}},
+    {"nice", {"-n"}},
+    {"nohup", {}},
+    {"time", {"-f", "-o"}},
+    {"timeout", {"-s", "-k"}, 1},
+    {"watch", {"-n", "-d"}},
+    {"xargs", {"-n", "-l", "-p", "-i", "-d", "-e", "-s", "-a"}},
+};
+
+// Tools whose global options stand between their name and the words the rules read
+// ("git -C repo reset --hard"), with the options that take the next word as a value.
+struct Tool {
+    const char *name;
+    Words valueOptions;
+};
+
+const Tool tools[] = {
+    {"git", {"-c", "--git-dir", "--work-tree", "--namespace", "--config-env", "--super-prefix"}},
+    {"kubectl", {"-n", "--namespace", "--context", "--kubeconfig", "--cluster", "--user", "-s", "--server", "--token",
+                 "--as", "--as-group", "--request-timeout"}},
+    {"docker", {"-h", "--host", "-c", "--context", "--config", "-l", "--log-level"}},
+    {"terraform", {}},
+};
+
+bool isOneOf(const QString &word, Words entries)
+{
+    for (const char *entry : entries) {
+        if (word == QLatin1String(entry))
+            return true;
+    }
+    return false;
+}
+
+bool isAssignment(const QString &word)
+{
+    static const QRegularExpression assignment(QStringLiteral("^[a-z_][a-z0-9_]*="));
+    return assignment.match(word).hasMatch();
+}
+
+// Skips the options at `index` (and the values of those in `valueOptions`), up to the first
+// plain word or "--".
+qsizetype skipOptions(const QStringList &words, qsizetype index, Words valueOptions)
+{
+    while (index < words.size() && words.at(index).startsWith(QLatin1Char('-'))) {
+        const QString &word = words.at(index);
+        ++index;
+        if (word == QLatin1String("--"))
+            break;
+        if (isOneOf(word, valueOptions))
+            ++index;
+    }
+    return index;
+}
+
+// note: see-through. One command as the rules read it: the wrappers in front of it and their
+// options, leading assignments, and a tool's global options are left out, so that
+// "nice -n 5 env A=1 git -C repo reset --hard" reads "git reset --hard".
+QString plainCommand(const QString &segment)
+{
+    const QStringList words = segment.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList plain;
+    qsizetype index = 0;
+    while (index < words.size()) {
+        const QString &word = words.at(index);
+        if (isAssignment(word)) {
+            ++index;
+            continue;
+        }
+        const auto wrapper = std::find_if(std::begin(wrappers), std::end(wrappers),
+                                          [&](const Wrapper &w) { return word == QLatin1String(w.name); });
+        if (wrapper == std::end(wrappers))
+            break;
+        if (wrapper->keepsName)
+            plain.append(word);
+        index = skipOptions(words, index + 1, wrapper->valueOptions) + wrapper->leadingArguments;
+    }
+    if (index >= words.size())
+        return plain.join(QLatin1Char(' '));
+    const QString &program = words.at(index);
+    plain.append(program);
+    ++index;
+    const auto tool = std::find_if(std::begin(tools), std::end(tools),
+                                   [&](const Tool &t) { return program == QLatin1String(t.name); });
+    if (tool != std::end(tools))
+        index = skipOptions(words, index, tool->valueOptions);
+    for (; index < words.size(); ++index)
+        plain.append(words.at(index));
+    return plain.join(QLatin1Char(' '));
+}
+
 class Rating
 {
 public:
@@ -124,55 +233,88 @@ private:
     QList<Reason> m_reasons;
 };
 
-void addDestructiveMarkers(const QString &n, Rating &rating)
+// The line as written and its plain commands: a rule holds when it holds for either.
+struct Readings {
+    QString written;
+    QString plain;
+
+    template <typename Test>
+    bool either(Test test) const
+    {
+        return test(written) || test(plain);
+    }
+    bool containsAny(Words patterns) const
+    {
+        return either([&](const QString &text) { return TerminalCommandRiskAnalyzer::containsAny(text, patterns); });
+    }
+    bool beginsWithAny(Words entries) const
+    {
+        return either([&](const QString &text) { return TerminalCommandRiskAnalyzer::beginsWithAny(text, entries); });
+    }
+};
+
+void addDestructiveMarkers(const Readings &line, Rating &rating)
 {
-    if (containsAny(n, {" && ", " || ", ";"}))
+    const QString &n = line.written;
+    if (TerminalCommandRiskAnalyzer::containsAny(n, {" && ", " || ", ";"}))
         rating.add(Reason::multiCommandSequence);
-    if (n.contains(QLatin1Char('|')) && n.contains(QLatin1String(" sh")) && containsAny(n, {"curl ", "wget "}))
+    if (n.contains(QLatin1Char('|')) && n.contains(QLatin1String(" sh"))
+        && TerminalCommandRiskAnalyzer::containsAny(n, {"curl ", "wget "}))
         rating.add(Reason::pipedRemoteScript);
-    if (containsAny(n, {"rm -rf /", "rm -fr /", "sudo rm -rf", "sudo rm -fr"}))
+    if (line.containsAny({"rm -rf /", "rm -fr /", "sudo rm -rf", "sudo rm -fr"}))
         rating.add(Reason::fileDeletion);
-    if (containsAny(n, {"drop database", "drop schema", "truncate table"}))
+    if (line.containsAny({"drop database", "drop schema", "truncate table"}))
         rating.add(Reason::databaseDestructiveOperation);
-    if (containsAny(n, {"kubectl delete", "kubectl drain", "kubectl scale"}))
+    if (line.containsAny({"kubectl delete", "kubectl drain", "kubectl scale"}))
         rating.add(Reason::kubernetesMutation);
-    if (n.contains(QLatin1String("terraform destroy")))
+    if (line.containsAny({"terraform destroy"}))
         rating.add(Reason::infrastructureDestructiveOperation);
     // The Linux tools that erase disks or devices stand beside the macOS one.
-    if (containsAny(n, {"mkfs.", "mkfs -t", "diskutil erase", "wipefs", "shred ", "blkdiscard"})
+    if (line.containsAny({"mkfs.", "mkfs -t", "diskutil erase", "wipefs", "shred ", "blkdiscard"})
         || (n.contains(QLatin1String("dd if=")) && n.contains(QLatin1String(" of=/dev/"))))
         rating.add(Reason::diskDestructiveOperation);
-    if (n.contains(QLatin1String("docker system prune")) && n.contains(QLatin1String("-a")))
+    if (line.either([](const QString &text) {
+            return text.contains(QLatin1String("docker system prune")) && text.contains(QLatin1String("-a"));
+        }))
         rating.add(Reason::dockerDestructiveCleanup);
-    if (n.contains(QLatin1String("git reset --hard")))
+    if (line.containsAny({"git reset --hard"}))
         rating.add(Reason::gitDestructiveReset);
 }
 
-void addChangingCommands(const QString &n, Rating &rating)
+void addChangingCommands(const Readings &line, Rating &rating)
 {
-    if (beginsWithAny(n, {"sudo", "doas"}))
+    if (line.beginsWithAny({"sudo", "doas"}))
         rating.add(Reason::privilegeEscalation);
-    if (containsAny(n, {" > ", " >> ", " 2> ", "sed -i"}) || beginsWithAny(n, {"cp", "mv", "mkdir", "touch", "chmod", "chown", "ln"}))
+    if (line.containsAny({" > ", " >> ", " 2> ", "sed -i"}) || line.beginsWithAny({"cp", "mv", "mkdir", "touch", "chmod", "chown", "ln"}))
         rating.add(Reason::fileMutation);
-    if (beginsWithAny(n, {"rm", "rmdir"}))
+    if (line.beginsWithAny({"rm", "rmdir"}))
         rating.add(Reason::fileDeletion);
-    if (containsAny(n, {"git commit", "git merge", "git rebase", "git push", "git pull", "git checkout", "git switch",
-                        "git reset"}))
+    if (line.containsAny({"git commit", "git merge", "git rebase", "git push", "git pull", "git checkout", "git switch",
+                          "git reset"}))
         rating.add(Reason::gitStateChange);
-    if (n.contains(QLatin1String(" install "))
-        || beginsWithAny(n, {"brew install", "apt install", "apt-get install", "dnf install", "yum install", "pacman -s",
-                             "apk add", "npm install", "npm i", "yarn add", "pnpm add", "pip install", "gem install",
-                             "cargo install", "go install"}))
+    if (line.containsAny({" install "})
+        || line.beginsWithAny({"brew install", "apt install", "apt-get install", "dnf install", "yum install", "pacman -s",
+                               "apk add", "npm install", "npm i", "yarn add", "pnpm add", "pip install", "gem install",
+                               "cargo install", "go install"}))
         rating.add(Reason::packageInstall);
-    if (beginsWithAny(n, {"docker run", "docker build", "docker compose up", "docker stop", "docker rm"}))
+    if (line.beginsWithAny({"docker run", "docker build", "docker compose up", "docker stop", "docker rm"}))
         rating.add(Reason::serviceOrContainerChange);
-    if (beginsWithAny(n, {"kubectl apply", "kubectl patch", "kubectl rollout", "kubectl exec"}))
+    if (line.beginsWithAny({"kubectl apply", "kubectl patch", "kubectl rollout", "kubectl exec"}))
         rating.add(Reason::kubernetesMutation);
-    if (beginsWithAny(n, {"terraform apply", "terraform plan -out"}))
+    if (line.beginsWithAny({"terraform apply", "terraform plan -out"}))
         rating.add(Reason::infrastructureDestructiveOperation);
 }
 
 }  // namespace
+
+QString plainCommands(const QString &normalized)
+{
+    QStringList commands;
+    for (const QString &segment : segments(normalized))
+        commands.append(plainCommand(segment));
+    commands.removeAll(QString());
+    return commands.join(QStringLiteral(" ; "));
+}
 
 QString normalizedCommand(const QString &command)
 {
@@ -195,13 +337,15 @@ TerminalCommandRiskProfile analyze(const QString &command)
         return rating.result(Level::unknown);
     }
 
-    addDestructiveMarkers(n, rating);
+    // The line as written, and its commands without wrappers and global options.
+    const Readings line{n, plainCommands(n)};
+    addDestructiveMarkers(line, rating);
     if (rating.hasAny({Reason::fileDeletion, Reason::gitDestructiveReset, Reason::databaseDestructiveOperation,
                        Reason::kubernetesMutation, Reason::infrastructureDestructiveOperation,
                        Reason::diskDestructiveOperation, Reason::dockerDestructiveCleanup, Reason::pipedRemoteScript}))
         return rating.result(Level::dangerous);
 
-    addChangingCommands(n, rating);
+    addChangingCommands(line, rating);
     if (rating.hasAny({Reason::privilegeEscalation, Reason::fileMutation, Reason::fileDeletion, Reason::gitStateChange,
                        Reason::packageInstall, Reason::serviceOrContainerChange, Reason::kubernetesMutation,
                        Reason::infrastructureDestructiveOperation}))

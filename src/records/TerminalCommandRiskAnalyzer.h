@@ -11,6 +11,12 @@ namespace TerminalCommandRiskAnalyzer {
 
 // Lower-cased, every run of white space one blank, trimmed: the form every rule reads.
 QString normalizedCommand(const QString &command);
+// The commands of a normalized line as the rules read them, joined by " ; ": wrappers in front
+// of a command (env, nice, nohup, time, command, timeout, watch, xargs; sudo and doas keep
+// their name) with their options and assignments, and the global options of git, kubectl,
+// docker and terraform, are left out: "sudo -u ops git -C repo reset --hard" reads
+// "sudo git reset --hard".
+QString plainCommands(const QString &normalized);
 // The rating of a command line; total (an empty text is unknown with unknownEffects).
 TerminalCommandRiskProfile analyze(const QString &command);
 

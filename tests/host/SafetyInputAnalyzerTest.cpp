@@ -74,6 +74,22 @@ TEST(SafetyInputAnalyzer, BuiltInRulesMatchTheNormalizedLine)
         {"docker system prune", nullptr},
         {"git reset --hard HEAD~1", "safety.rule.git_reset"},
         {"git reset --soft HEAD~1", nullptr},
+        {"wipefs -a /dev/sdb", "safety.rule.disk_destroy"},
+        // Through wrappers and global options.
+        {"git -C . reset --hard", "safety.rule.git_reset"},
+        {"git -c core.pager=cat reset --hard", "safety.rule.git_reset"},
+        {"env GIT_DIR=.git git reset --hard", "safety.rule.git_reset"},
+        {"command git reset --hard", "safety.rule.git_reset"},
+        {"nice -n 10 git reset --hard", "safety.rule.git_reset"},
+        {"nohup git reset --hard", "safety.rule.git_reset"},
+        {"time git reset --hard", "safety.rule.git_reset"},
+        {"sudo -u deploy git -C /srv/app reset --hard", "safety.rule.git_reset"},
+        {"sudo -u deploy rm -rf build", "safety.rule.recursive_delete"},
+        {"kubectl --context prod -n web delete pod x", "safety.rule.kubernetes_delete"},
+        {"terraform -chdir=infra destroy", "safety.rule.terraform_destroy"},
+        {"docker --host tcp://h:2375 system prune -a", "safety.rule.docker_prune"},
+        {"echo git -C . reset --hard", nullptr},
+        {"git -C . reset --soft", nullptr},
     };
     for (const Case &c : cases) {
         const std::optional<SafetyDangerousCommandRule> rule = matchingDangerousRule(QString::fromUtf8(c.line), {});

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         RiskCase{"ls \\\n  -la", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"cat install.sh | sh", Level::unknown, {R::unknownEffects}},
         RiskCase{"grep -l x * | xargs rm", Level::unknown, {R::unknownEffects}},
-        RiskCase{"env rm -r build", Level::unknown, {R::unknownEffects}},
+        // A wrapper runs the command after it: its deletion is a deletion.
+        RiskCase{"env rm -r build", Level::mutating, {R::fileDeletion}},
         RiskCase{"env | grep path", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"ls -la 2>&1 | head", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"cat\t log.txt\f", Level::readOnly, {R::readOnlyInspection}},
@@ -99,6 +100,24 @@ INSTANTIATE_TEST_SUITE_P(
         RiskCase{"ls missing 2>/dev/null", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"grep -r x . >/dev/null 2>&1", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"nohup ls", Level::unknown, {R::unknownEffects}},
+        // Wrappers, assignments and a tool's global options in front of the words that count.
+        RiskCase{"git -C . reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"git -c core.pager=cat --no-pager reset --hard HEAD", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"git --git-dir .git --work-tree=. reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"env GIT_DIR=.git git reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"GIT_DIR=.git command git reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"nice -n 5 kubectl --context prod -n web delete pod x", Level::dangerous, {R::kubernetesMutation}},
+        RiskCase{"nohup terraform -chdir=infra destroy", Level::dangerous, {R::infrastructureDestructiveOperation}},
+        RiskCase{"time -p docker -H tcp://build:2375 system prune --all", Level::dangerous, {R::dockerDestructiveCleanup}},
+        RiskCase{"timeout -s KILL 30 git reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"sudo -u deploy rm -rf build", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"ls | xargs -n 1 git -C . reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"nice rm notes.txt", Level::mutating, {R::fileDeletion}},
+        RiskCase{"sudo -u deploy git -C /srv/app pull", Level::mutating, {R::privilegeEscalation, R::gitStateChange}},
+        // Near misses: the words are someone's text, or the subcommand is another.
+        RiskCase{"echo git -C . reset --hard", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"git -C . reset --soft HEAD~1", Level::mutating, {R::gitStateChange}},
+        RiskCase{"kubectl -n web get pods", Level::unknown, {R::unknownEffects}},
         RiskCase{"watch ls", Level::unknown, {R::unknownEffects}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 

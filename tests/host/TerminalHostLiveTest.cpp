@@ -210,6 +210,30 @@ TEST_P(HostedShell, InputModesAProgramLeftBehindEndAtThePrompt)
     EXPECT_TRUE(waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; })) << "the shell's own";
 }
 
+// A program that leaves newline mode and the Backspace mode on (a file shown with cat) does not
+// change what Return and Backspace send once the shell reports its prompt: a command reading
+// the raw keys gets CR and DEL, as a password prompt or `read` expects.
+TEST_P(HostedShell, ReturnAndBackspaceSendTheirOwnBytesAgainAtThePrompt)
+{
+    HostedTab tab(localShell(shell()));
+    ASSERT_TRUE(tab.waitForPrompt());
+    const HomeFile modes(QStringLiteral("key-modes.txt"), "\x1b[20h\x1b[?67hkey modes set\n");
+    ASSERT_TRUE(tab.run(QStringLiteral("cat ~/key-modes.txt")));
+    tab.type(QStringLiteral("stty raw -echo; head -c 3 | od -An -c; stty sane"));
+    tab.press(Qt::Key_Return);
+    // The command has the terminal raw: the shell is no longer in front.
+    ASSERT_TRUE(waitFor([&] {
+        const auto modes = tab.pty().terminalModes();
+        return modes && !modes->canonical && tab.pty().foregroundProcessGroup() != tab.pty().processId();
+    }));
+    tab.type(QStringLiteral("a"));
+    tab.press(Qt::Key_Return);
+    tab.press(Qt::Key_Backspace);
+    ASSERT_TRUE(waitFor([&] { return tab.atPrompt() && tab.view()->visibleText().contains(QStringLiteral(" a  \\r")); }))
+        << tab.view()->visibleText().toStdString();
+    EXPECT_TRUE(tab.view()->visibleText().contains(QStringLiteral(" a  \\r 177"))) << tab.view()->visibleText().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, HostedShell, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto &info) { return std::string(info.param); });
 

@@ -169,6 +169,11 @@ void TerminalEmulator::resetInputModes()
 {
     m_modes.applicationCursorKeys = false;
     m_modes.applicationKeypad = false;
+    // What Return, Backspace and Alt send: a program that left these on would have the shell's
+    // line, a password prompt or `read` get CR LF, a BS it does not erase with, or ESC-prefixes.
+    m_screen.setLineFeedMode(false);
+    m_modes.backarrowSendsBackspace = false;
+    m_modes.metaSendsEscape = false;
     m_modes.mouseTracking = MouseTracking::None;
     m_modes.mouseEncoding = MouseEncoding::Default;
     m_modes.bracketedPaste = false;

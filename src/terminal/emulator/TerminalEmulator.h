@@ -95,7 +95,8 @@ public:
     // The start of the OSC payload by which the shell reports its prompt (the shell's own
     // nonce in it keeps programs from forging it). Where one is parsed, the input modes a
     // program may have set and left behind (keyboard protocol flags, keypad and cursor-key
-    // modes, mouse reporting, bracketed paste, focus events) go back to their defaults, at
+    // modes, newline mode, what Backspace and Alt send, mouse reporting, bracketed paste,
+    // focus events) go back to their defaults, at
     // that point of the stream: the terminal is the shell's again, and what the shell sets
     // for its own line editing after the report stays. Empty: no report is recognised.
     void setPromptReport(std::string payloadStart) { m_promptReport = std::move(payloadStart); }

@@ -308,7 +308,10 @@ void TidewellScriptApplication::CloseTab(const QDBusVariant &tab, const QVariant
                                                                                 : value.toString();
         return fail(Code::tabNotFound, description.isEmpty() ? QStringLiteral("missing") : description);
     }
-    const bool force = boolOption(options, QStringLiteral("skipConfirmation")).value_or(false);
+    // Any program on the bus may ask: only one the user let type into tabs may also end their
+    // running work unasked; for the others the close asks as the user's own does.
+    const bool force =
+        boolOption(options, QStringLiteral("skipConfirmation")).value_or(false) && scriptInputAllowed();
     if (!workspace->closeTab(session, force))
         fail(Code::closeCancelled);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -28,8 +29,7 @@ protected:
     {
         ASSERT_TRUE(TestEnvironment::hasTestSession()) << "no private session bus";
         ASSERT_FALSE(m_xvfb.display().isEmpty()) << "Xvfb did not start";
-        // The user let scripts type into tabs.
-        TestFiles::write(AppPaths::defaultsFile(), R"({"applescript.inputEnabled": true})");
+        TestFiles::write(AppPaths::defaultsFile(), m_defaults);
         startApp(m_app, m_xvfb.display());
         ASSERT_TRUE(m_app.waitForStarted());
     }
@@ -78,8 +78,38 @@ protected:
         EXPECT_TRUE(outcome.error.contains(error.errorName() + ": " + error.text())) << outcome.error.toStdString();
     }
 
+    // The user let scripts type into tabs.
+    QByteArray m_defaults = R"({"applescript.inputEnabled": true})";
     XvfbDisplay m_xvfb;
     QProcess m_app;
+};
+
+// As the app starts for a user who never let scripts type into tabs.
+class ScriptingWithoutInputAppTest : public ScriptingAppTest
+{
+protected:
+    ScriptingWithoutInputAppTest() { m_defaults = "{}"; }
+
+    // The app's windows the X server shows.
+    QStringList shownWindows() const
+    {
+        QProcess search;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_xvfb.display());
+        search.setProcessEnvironment(environment);
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_app.processId())});
+        search.waitForFinished(10000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    void pressKey(const QString &key) const
+    {
+        QProcess press;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_xvfb.display());
+        press.setProcessEnvironment(environment);
+        press.start("xdotool", {"key", key});
+        press.waitForFinished(10000);
+    }
 };
 
 TEST_F(ScriptingAppTest, GdbusDrivesRealBashTabsAndGetsEveryErrorByNumber)
@@ -165,6 +195,43 @@ TEST_F(ScriptingAppTest, TerminalTextOverTheBusIsMasked)
     ASSERT_EQ(done.exitCode, 0) << done.error.toStdString();
     EXPECT_TRUE(done.output.contains("'commandOutput': <'api_key=[REDACTED]'>")) << done.output.toStdString();
     EXPECT_FALSE(done.output.contains(secret)) << done.output.toStdString();
+}
+
+// Any program on the bus may ask to close a tab; before the user let scripts type, the close
+// asks as the user's own does, whatever the caller's options say, and a "no" keeps the tab and
+// what runs in it.
+TEST_F(ScriptingWithoutInputAppTest, CloseTabAsksBeforeEndingRunningWork)
+{
+    // The tab's shell runs a long command from its startup file.
+    TestFiles::write(QDir::homePath() + "/.bashrc", "sleep 7041.5\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabPaths().size() == 1; }, 60000));
+    const auto sleeping = [] {
+        QProcess find;
+        find.start("pgrep", {"-f", "^sleep 7041.5$"});
+        find.waitForFinished(10000);
+        return find.exitCode() == 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(sleeping, 60000));
+    QStringList before;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(before = shownWindows()).isEmpty(); }, 60000));
+
+    QProcess close;
+    close.start("gdbus", {"call", "--session", "--timeout", "120", "--dest", "app.tidewell.Tidewell", "--object-path",
+                          "/app/tidewell/Tidewell", "--method", "app.tidewell.Tidewell.CloseTab", "<1>",
+                          "{'skipConfirmation': <true>}"});
+    ASSERT_TRUE(close.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows().size() > before.size() || close.state() != QProcess::Running; },
+                                60000));
+    ASSERT_EQ(close.state(), QProcess::Running) << "closed without asking: " << close.readAllStandardOutput().toStdString()
+                                                << close.readAllStandardError().toStdString();
+    EXPECT_TRUE(sleeping());
+    // Escape answers the question with Cancel.
+    pressKey("Escape");
+    ASSERT_TRUE(close.waitForFinished(60000));
+    const TidewellScriptError cancelled = TidewellScriptError::make(Code::closeCancelled);
+    EXPECT_TRUE(QString::fromUtf8(close.readAllStandardError()).contains(cancelled.errorName()));
+    EXPECT_EQ(tabPaths().size(), 1);
+    EXPECT_TRUE(sleeping());
 }
 
 }  // namespace

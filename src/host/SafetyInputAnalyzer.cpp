@@ -154,6 +154,11 @@ std::optional<SafetyDangerousCommandRule> customRule(const QString &line)
 
 bool isMultilinePaste(const QString &text) { return text.size() >= 2 && nonEmptyLineCount(text) > 1; }
 
+bool runsOnArrival(const QByteArray &sentBytes)
+{
+    return !sentBytes.contains("\x1b[200~") && (sentBytes.contains('\r') || sentBytes.contains('\n'));
+}
+
 qsizetype nonEmptyLineCount(const QString &text)
 {
     qsizetype count = 0;
@@ -179,5 +184,13 @@ QString multilineMessage(const QString &text)
 }
 
 QString multilineActionTitle() { return L10n::string(QStringLiteral("safety.action.send")); }
+
+QString runsOnArrivalTitle() { return L10n::string(QStringLiteral("safety.runs_on_arrival.title")); }
+
+QString runsOnArrivalMessage(const QString &text)
+{
+    return L10n::format(QStringLiteral("safety.multiline.message"), nonEmptyLineCount(text)) + QStringLiteral("\n\n")
+           + L10n::string(QStringLiteral("safety.runs_on_arrival.reason"));
+}
 
 }  // namespace SafetyInputAnalyzer

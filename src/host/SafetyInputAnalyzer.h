@@ -32,11 +32,18 @@ QList<SafetyDangerousCommandRule> customRules(const QString &text);
 std::optional<SafetyDangerousCommandRule> customRule(const QString &line);
 
 bool isMultilinePaste(const QString &text);
+// Whether a paste's bytes, as sent, run a line the moment they arrive: they hold a line break
+// and are not framed as a paste (the program did not ask for bracketed paste), so its line
+// editor takes the break as Return.
+bool runsOnArrival(const QByteArray &sentBytes);
 qsizetype nonEmptyLineCount(const QString &text);
 // At most 4000 characters, then a line with "...".
 QString previewText(const QString &text);
 QString multilineTitle();
 QString multilineMessage(const QString &text);
 QString multilineActionTitle();
+// The question for a paste of one line that runs as it arrives.
+QString runsOnArrivalTitle();
+QString runsOnArrivalMessage(const QString &text);
 
 }  // namespace SafetyInputAnalyzer

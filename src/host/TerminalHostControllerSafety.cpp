@@ -74,24 +74,32 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     const SSHSafetyConfirmationPolicy policy = m_session ? m_session->sshSafetyPolicy() : SSHSafetyConfirmationPolicy::inherit;
     const bool pasteCheck = production || effectiveSetting(policy, m_preferences->confirmMultilinePaste());
     const bool commandCheck = production || effectiveSetting(policy, m_preferences->confirmDangerousCommands());
-    if ((!pasteCheck && !commandCheck) || !isSafetyQuestionPlace())
+    if (!pasteCheck && !commandCheck)
         return true;
 
     QPointer<TerminalHostController> self(this);
     // The markers that frame a paste for the shell are no part of it: neither lines of it nor
     // text of the command it submits.
     const QByteArray sent = SafetyInputAnalyzer::withoutPasteMarkers(bytes);
-    if (pasteCheck) {
-        const std::optional<QString> text = strictUtf8(sent);
-        if (text && SafetyInputAnalyzer::isMultilinePaste(*text)) {
-            if (!confirmMultilinePaste(*text))
-                return false;
-            // The tab may have closed while the question was open.
-            if (!self || !m_preferences)
-                return false;
-        }
+    const std::optional<QString> pasted =
+        pasteCheck && m_terminalView->isSendingPaste() ? strictUtf8(sent) : std::nullopt;
+    // An unframed paste with a line break runs as it arrives, in a shell or in any program
+    // that reads lines (a REPL, a database client): the clipboard may hold what a program
+    // put there (OSC 52), so it asks first wherever it lands, but in a full-screen program.
+    const bool runsOnArrival = pasted && SafetyInputAnalyzer::nonEmptyLineCount(*pasted) > 0
+                               && SafetyInputAnalyzer::runsOnArrival(bytes)
+                               && !m_terminalView->emulator().screen().isAlternateScreen();
+    const bool questionPlace = isSafetyQuestionPlace();
+    if (!runsOnArrival && !questionPlace)
+        return true;
+    if (pasted && (runsOnArrival || SafetyInputAnalyzer::isMultilinePaste(*pasted))) {
+        if (!confirmMultilinePaste(*pasted))
+            return false;
+        // The tab may have closed while the question was open.
+        if (!self || !m_preferences)
+            return false;
     }
-    if (!commandCheck)
+    if (!commandCheck || !questionPlace)
         return true;
     const std::optional<QString> line = submittedSafetyLine(sent);
     if (!line)
@@ -202,10 +210,12 @@ void TerminalHostController::noteSafetyInput(const QByteArray &bytes, bool echoE
 
 bool TerminalHostController::confirmMultilinePaste(const QString &text)
 {
-    return SafetyConfirmationDialog::ask(SafetyConfirmationDialog::Style::warning, SafetyInputAnalyzer::multilineTitle(),
-                                         SafetyInputAnalyzer::multilineMessage(text),
-                                         SafetyInputAnalyzer::previewText(text),
-                                         SafetyInputAnalyzer::multilineActionTitle(), m_terminalView->window());
+    const bool multiline = SafetyInputAnalyzer::isMultilinePaste(text);
+    return SafetyConfirmationDialog::ask(
+        SafetyConfirmationDialog::Style::warning,
+        multiline ? SafetyInputAnalyzer::multilineTitle() : SafetyInputAnalyzer::runsOnArrivalTitle(),
+        multiline ? SafetyInputAnalyzer::multilineMessage(text) : SafetyInputAnalyzer::runsOnArrivalMessage(text),
+        SafetyInputAnalyzer::previewText(text), SafetyInputAnalyzer::multilineActionTitle(), m_terminalView->window());
 }
 
 bool TerminalHostController::confirmDangerousCommand(const QString &line, const SafetyDangerousCommandRule &rule)

@@ -132,6 +132,9 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     // asked for that), the lines wait for Return; otherwise their own line breaks submit them.
     // A second Return would reach the shell after the lines and keep it busy at the next paste.
     const auto pasteAndRun = [&](const QString &text, const QString &recorded) {
+        // The line editor asks for marked pastes as it starts reading the line.
+        if (!waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; }))
+            return ::testing::AssertionFailure() << "the shell never asked for marked pastes";
         const int prompted = tab.prompts();
         const bool held = tab.view()->emulator().modes().bracketedPaste;
         tab.view()->pasteText(text);
@@ -161,6 +164,45 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return calls(record).contains(QStringLiteral("reset --hard HEAD~1\n")); }));
     EXPECT_EQ(answers.messages.size(), 5) << answers.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// Wrappers and a tool's global options in front of a dangerous command hide nothing: each
+// form asks, and cancelled, none reaches the shell.
+TEST_P(SafetyShellTest, DangerousCommandsBehindWrappersAndGlobalOptionsAsk)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("git-calls"));
+    HostedTab tab(localShell(QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(gitFunction(record)));
+    QuestionAnswerer answers;
+
+    const QStringList forms{QStringLiteral("git -C . reset --hard"),
+                            QStringLiteral("git -c core.pager=cat reset --hard"),
+                            QStringLiteral("env GIT_DIR=.git git reset --hard"),
+                            QStringLiteral("command git reset --hard"),
+                            QStringLiteral("nice -n 5 git reset --hard"),
+                            QStringLiteral("nohup git reset --hard"),
+                            QStringLiteral("time git reset --hard"),
+                            QStringLiteral("sudo -u root git -C . reset --hard")};
+    for (const QString &form : forms) {
+        const qsizetype asked = answers.messages.size();
+        tab.type(form);
+        // Once the line shows, as a person sees it before pressing Return.
+        ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(form); }));
+        tab.press(Qt::Key_Return);
+        ASSERT_EQ(answers.messages.size(), asked + 1) << form.toStdString();
+        EXPECT_TRUE(answers.messages.last().contains(L10n::string(QStringLiteral("safety.rule.git_reset"))));
+        EXPECT_EQ(answers.previews.last().toStdString(), form.toStdString());
+        // The cancelled line is still typed: take it back for the next one.
+        tab.press(Qt::Key_U, Qt::ControlModifier);
+    }
+    tab.type(QStringLiteral("echo checked-$((6*7))"));
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("echo checked-")); }));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("checked-42")); }))
+        << tab.view()->visibleText().toStdString() << answers.previews.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(calls(record).isEmpty()) << calls(record).toStdString();
 }
 
 // The line editor deletes é whole on one Backspace; so does the line the check reads, which
@@ -218,6 +260,69 @@ TEST_P(SafetyShellTest, APasteIsCheckedAndShownWithoutItsMarkers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, SafetyShellTest, ::testing::Values("bash", "zsh"));
+
+// A paste of one line with its line break, where the program did not ask for marked pastes,
+// runs the moment it arrives (the clipboard may hold what a program wrote there): it asks
+// first, in a shell without a line editor and in a program that reads lines. Where the line
+// editor marks pastes, the line waits for Return and nothing asks.
+TEST(SafetyPaste, ALineThatRunsOnArrivalAsksFirst)
+{
+    QTemporaryDir folder;
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
+    QuestionAnswerer answers;
+    const QString ran = folder.filePath(QStringLiteral("pasted-ran"));
+    const QString reason = L10n::string(QStringLiteral("safety.runs_on_arrival.reason"));
+    const auto pasteWithKeys = [&](const QString &text) {
+        QApplication::clipboard()->setText(text);
+        tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    // bash marks pastes: the line waits for Return.
+    ASSERT_TRUE(waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; }));
+    pasteWithKeys(QStringLiteral("echo held; touch pasted-ran\n"));
+    EXPECT_TRUE(answers.messages.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("touch pasted-ran")); }));
+    tab.press(Qt::Key_U, Qt::ControlModifier);
+
+    // dash does not: cancelled, nothing runs; sent, it runs at once.
+    tab.type(QStringLiteral("dash"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const auto modes = tab.pty().terminalModes();
+        return tab.pty().foregroundProcessName() == QLatin1String("dash") && modes && modes->canonical && modes->echo;
+    }));
+    pasteWithKeys(QStringLiteral("echo x; touch pasted-ran\n"));
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages.first().contains(reason)) << answers.messages.first().toStdString();
+    EXPECT_EQ(answers.previews.first(), QStringLiteral("echo x; touch pasted-ran\n"));
+    tab.type(QStringLiteral("echo typed-$((6*7))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("typed-42")); }));
+    EXPECT_FALSE(QFile::exists(ran));
+    answers.accept = true;
+    pasteWithKeys(QStringLiteral("echo x; touch pasted-ran\n"));
+    ASSERT_EQ(answers.messages.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ran); }));
+    answers.accept = false;
+    tab.type(QStringLiteral("exit"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(tab.waitForPrompt());
+
+    // A program reading lines takes them as they come, too.
+    tab.type(QStringLiteral("cat > sink.txt"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.pty().foregroundProcessName() == QLatin1String("cat"); }));
+    pasteWithKeys(QStringLiteral("echo x; id\n"));
+    ASSERT_EQ(answers.messages.size(), 3);
+    EXPECT_TRUE(answers.messages.last().contains(reason));
+    tab.type(QStringLiteral("typed"));
+    tab.press(Qt::Key_Return);
+    tab.press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(tab.waitForPrompt());
+    EXPECT_EQ(TestFiles::read(folder.filePath(QStringLiteral("sink.txt"))), "typed\n");
+}
 
 bool runsAsRootWithoutPassword()
 {

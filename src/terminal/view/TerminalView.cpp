@@ -5,6 +5,7 @@
 #include "view/TerminalAccessible.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -580,6 +581,7 @@ void TerminalView::pasteText(const QString &text)
         const EngineLock lock = lockEngine();
         bytes = m_emulator.encodePaste(text.toStdString());
     }
+    const QScopedValueRollback<bool> pasting(m_sendingPaste, true);
     sendUserInput(QByteArray::fromStdString(bytes));
 }
 

@@ -110,6 +110,8 @@ public:
     void pasteText(const QString &text);
     // The X11 primary selection, as a middle click pastes it.
     void pastePrimarySelection();
+    // Whether the bytes being sent are a paste (true only while pasteText sends them).
+    bool isSendingPaste() const { return m_sendingPaste; }
 
     // ---- Geometry and scrolling ----
     int columns() const
@@ -340,6 +342,7 @@ private:
     QTimer m_frameTimer;
     QElapsedTimer m_lastFrame;
     QElapsedTimer m_lastInput;  // the user's last key, paste or input-method text
+    bool m_sendingPaste = false;
     // For this long after the user typed, frames keep every refresh even in a flood and the
     // output thread feeds what it gets at once, so the echo of a key shows with the next
     // refresh.

@@ -77,7 +77,9 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
                        "exit \"$c\"; }")
             .arg(token),
         QStringLiteral("trap e EXIT HUP INT TERM"),
-        QStringLiteral("stty raw -echo||exit 73"),
+        // Raw, but the interrupt key still interrupts: base64 and frames never hold it, and it
+        // is how the application ends a loader that takes its payload (a slow upload stopped).
+        QStringLiteral("stty raw -echo isig||exit 73"),
         QStringLiteral("printf '\\n%s\\n' ")
             + shellQuoted(QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"loader_ready\"}").arg(token)),
         QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),

@@ -31,7 +31,8 @@ QByteArray terminalInputBytes(const QString &text);
 QString platformProbeCommand(const QString &token);
 QByteArray platformProbeBytes(const QString &token);
 
-// Saves the terminal's mode, switches it to raw, prints "loader_ready", reads a line that must
+// Saves the terminal's mode, switches it to raw (keeping the interrupt key, which ends the
+// loader at any step with its clean-up), prints "loader_ready", reads a line that must
 // be `payloadLength` (else it ends with status 0), reads `payloadLength` bytes of base64 (of a
 // gzip stream when `compressed`), writes the build to a private file, runs it with the target
 // and the token when its SHA-256 is `sha256` (lower-case hex), then restores the mode, removes

@@ -71,10 +71,12 @@ void SessionTunnelBridge::terminate(const std::optional<QString> &errorMessage)
 
 void SessionTunnelBridge::terminalAccepted(qint64 bytes)
 {
-    if (!m_core->takeTerminalBacklog(bytes))
-        return;
+    const SessionTunnelBridgeCore::TerminalTook took = m_core->takeTerminalBacklog(bytes);
     SessionTunnelBridgeCore *core = m_core;
-    QMetaObject::invokeMethod(core, [core] { core->resumeLocalReads(); }, Qt::QueuedConnection);
+    if (took.resumeReads)
+        QMetaObject::invokeMethod(core, [core] { core->resumeLocalReads(); }, Qt::QueuedConnection);
+    if (took.drained)
+        QMetaObject::invokeMethod(core, [core] { core->terminalDrained(); }, Qt::QueuedConnection);
 }
 
 bool SessionTunnelBridge::wantsOutput() const { return !m_core->isOutputPaused(); }

@@ -16,6 +16,12 @@ namespace {
 
 constexpr int publishIntervalMs = 100;
 constexpr qsizetype missingMarkerWindow = 512;
+// How much of the build's payload may wait for the terminal at a time. Small enough that the
+// interrupt behind it gets through a slow link soon, large enough that a fast one stays busy
+// while the next window is handed over.
+constexpr qsizetype uploadWindow = 16 * 1024;
+// Typed at the build's loader while it takes its payload: its terminal keeps the interrupt key.
+constexpr char interruptKey = '\x03';
 
 using L10n::text;
 
@@ -84,13 +90,37 @@ void SessionTunnelBridgeCore::sendFrame(const QString &type, std::optional<quint
     sendToRemote(SessionTunnelFrameCodec::encode(frame));
 }
 
-bool SessionTunnelBridgeCore::takeTerminalBacklog(qint64 bytes)
+SessionTunnelBridgeCore::TerminalTook SessionTunnelBridgeCore::takeTerminalBacklog(qint64 bytes)
 {
     const bool wasPaused = localReadsPaused();
     qint64 current = m_terminalBacklog.load();
     while (!m_terminalBacklog.compare_exchange_weak(current, std::max<qint64>(0, current - bytes))) {
     }
-    return wasPaused && !localReadsPaused();
+    TerminalTook took;
+    took.resumeReads = wasPaused && !localReadsPaused();
+    took.drained = m_terminalBacklog.load() == 0 && m_drainWanted.exchange(false);
+    return took;
+}
+
+void SessionTunnelBridgeCore::wakeWhenDrained()
+{
+    m_drainWanted = true;
+    // The terminal may have taken everything before the wish was made; the call is queued, so
+    // whoever asked finishes first.
+    if (m_terminalBacklog.load() == 0 && m_drainWanted.exchange(false))
+        QMetaObject::invokeMethod(this, &SessionTunnelBridgeCore::terminalDrained, Qt::QueuedConnection);
+}
+
+void SessionTunnelBridgeCore::terminalDrained()
+{
+    if (m_didFinish)
+        return;
+    if (!m_upload.isEmpty()) {
+        continueUpload();
+    } else if (m_awaitingConfirmation && !m_graceTimer.isActive()) {
+        m_startTimeout.stop();
+        m_graceTimer.start(m_options.stopGrace);
+    }
 }
 
 void SessionTunnelBridgeCore::publish(bool now)
@@ -143,14 +173,18 @@ void SessionTunnelBridgeCore::sendProbe()
 
 void SessionTunnelBridgeCore::startTimedOut()
 {
-    const bool bootstrapping = m_status.phase == SessionTunnelPhase::starting || (m_ending && !m_remoteReady);
-    if (m_didFinish || !bootstrapping)
+    if (m_didFinish)
         return;
-    const std::optional<QString> error =
-        m_ending ? m_endError : std::optional<QString>(text("session_tunnel.error.start_timeout"));
-    // The bootstrap never got as far as a remote end that reads frames: nothing can be asked
-    // of it, and a loader may hold the remote terminal in raw mode.
-    finish(m_remoteMayRun ? std::optional<QString>(withRawNote(error)) : error);
+    if (m_ending) {
+        // The loader never came to read the terminal, or the terminal never took our last
+        // word: nothing more can be asked of the remote end.
+        finish(withRawNote(m_endError));
+        return;
+    }
+    // A start that outlasts the limit ends as a stop does: a loader on its way is told to end,
+    // so that it leaves the terminal to the shell.
+    if (m_status.phase == SessionTunnelPhase::starting)
+        endOrderly(text("session_tunnel.error.start_timeout"));
 }
 
 bool SessionTunnelBridgeCore::watchForMissingPython(const QByteArray &bytes)
@@ -276,19 +310,42 @@ void SessionTunnelBridgeCore::loaderReady()
     if (m_ending) {
         // Stopped before the payload went out: the loader, which reads the raw terminal now,
         // is told to end instead, and it restores the terminal and says so.
+        m_toldRemoteToEnd = true;
         sendToRemote(SessionTunnelRemoteHelper::loaderStopBytes());
-        m_graceTimer.start(m_options.stopGrace);
+        awaitConfirmation();
         return;
     }
+    if (m_remoteHelperMode == RemoteHelperMode::staticBinary) {
+        m_upload = payload;
+        m_uploadOffset = 0;
+        continueUpload();
+        return;
+    }
+    // The script is small: it goes out whole, so that "shutdown" can always follow it.
     sendToRemote(payload);
+}
+
+void SessionTunnelBridgeCore::continueUpload()
+{
+    if (m_didFinish || m_ending || m_upload.isEmpty())
+        return;
+    const QByteArray window = m_upload.mid(m_uploadOffset, uploadWindow);
+    m_uploadOffset += window.size();
+    if (m_uploadOffset == m_upload.size()) {
+        m_upload.clear();
+        m_uploadOffset = 0;
+    }
+    sendToRemote(window);
+    if (!m_upload.isEmpty())
+        wakeWhenDrained();
 }
 
 void SessionTunnelBridgeCore::helperReady()
 {
     m_remoteReady = true;
     if (m_ending) {
-        // Stopped while the helper was on its way: it goes again at once.
-        sendShutdown();
+        // Ended while the helper was on its way: it was told already, or hears it now.
+        tellRemoteToEnd();
         return;
     }
     m_startTimeout.stop();
@@ -335,16 +392,13 @@ void SessionTunnelBridgeCore::stop()
 
 void SessionTunnelBridgeCore::endOrderly(const std::optional<QString> &errorMessage)
 {
-    if (m_didFinish)
+    // An end already under way is not asked for again: a second word could reach the shell
+    // after the remote end has gone and be run there as a command.
+    if (m_didFinish || m_ending)
         return;
     if (!m_remoteMayRun) {
         // Nothing of ours runs on the remote side (no loader typed yet): nothing to wait for.
-        finish(m_ending ? m_endError : errorMessage);
-        return;
-    }
-    if (m_ending) {
-        // Asked again: the remote end is asked again.
-        sendShutdown();
+        finish(errorMessage);
         return;
     }
     m_ending = true;
@@ -354,21 +408,45 @@ void SessionTunnelBridgeCore::endOrderly(const std::optional<QString> &errorMess
     publish(true);
     closeListener();
     closeAllClients(true);
-    sendShutdown();
-    // A remote end still on its way is waited for up to the start time-out (it is asked to
-    // end once it says "ready"); one that reads frames gets the short grace.
-    if (m_remoteReady)
-        m_graceTimer.start(m_options.stopGrace);
+    tellRemoteToEnd();
 }
 
-void SessionTunnelBridgeCore::sendShutdown()
+void SessionTunnelBridgeCore::tellRemoteToEnd()
 {
-    // Before "ready" every byte would be read as the helper's payload, not as a frame.
-    if (!m_remoteReady)
+    if (m_toldRemoteToEnd)
         return;
-    sendFrame(QStringLiteral("shutdown"));
-    if (!m_graceTimer.isActive())
-        m_graceTimer.start(m_options.stopGrace);
+    if (m_remoteReady) {
+        sendFrame(QStringLiteral("shutdown"));
+    } else if (!m_didSendHelperPayload) {
+        // The loader has yet to say that it reads the terminal: it is told on "loader_ready",
+        // if that comes within the start limit. A loader that comes later ends on the first
+        // line typed, which is not the length of a payload.
+        if (!m_startTimeout.isActive())
+            finish(withRawNote(m_endError));
+        return;
+    } else if (m_remoteHelperMode == RemoteHelperMode::staticBinary) {
+        // The loader takes its payload, or checks or starts the build: the rest of the payload
+        // stays here, and the interrupt ends whichever step runs; the loader restores the
+        // terminal, removes the build and says "shell_ready". The terminal drops whatever of
+        // the payload it still held.
+        m_upload.clear();
+        m_uploadOffset = 0;
+        sendToRemote(QByteArray(1, interruptKey));
+    } else {
+        // The script went out whole: "shutdown" behind it is the first frame the script reads.
+        sendFrame(QStringLiteral("shutdown"));
+    }
+    m_toldRemoteToEnd = true;
+    awaitConfirmation();
+}
+
+void SessionTunnelBridgeCore::awaitConfirmation()
+{
+    m_awaitingConfirmation = true;
+    m_graceTimer.stop();
+    // A terminal that does not take our word within the start limit never will.
+    m_startTimeout.start(m_options.startTimeout);
+    wakeWhenDrained();
 }
 
 void SessionTunnelBridgeCore::graceExpired()

@@ -25,13 +25,21 @@ class QTcpSocket;
 // only through that thread's queue, except for the backlog count. Results reach the main
 // thread through the callbacks, in order, unless the owner has let go.
 //
-// Ending (faults of the Part's plain end): while the remote end may still run and hold the
-// remote terminal in raw mode, a stop or an error end closes the listener and the connections,
-// sends "shutdown" and keeps the tunnel (and so the mask over the terminal) until the remote end
-// confirms ("stopped" from the script, "shell_ready" from the build's loader) or the grace
-// passes; then the end says that the remote terminal may still be raw. A stop before the
-// payload was sent waits for the loader to read the terminal and tells it to end instead of
-// sending the payload; a stop after it waits for "ready" and then sends "shutdown".
+// Ending: while the remote end may still run and hold the remote terminal in raw mode, a stop
+// or the start time-out closes the listener and the connections, tells the remote end to end
+// and keeps the tunnel (and so the mask over the terminal) until the remote end confirms
+// ("stopped" from the script, "shell_ready" from the build's loader) or the grace passes; then
+// the end says that the remote terminal may still be raw. What the remote end is told depends
+// on how far it got: a loader that has not yet said "loader_ready" is told, once it does, to
+// end instead of taking the payload; the build's loader that is taking its payload gets no
+// more of it and is interrupted (it keeps the terminal's interrupt key while raw); the script,
+// whose payload goes out whole, gets "shutdown" right behind it, which it reads as its first
+// frame; a remote end that reads frames gets "shutdown". It is told once: keys typed after the
+// end follow that word, so they reach the shell, not a loader, once the remote end has ended.
+//
+// The build's payload goes out a window at a time as the terminal takes it, so that an end
+// never has to wait for the rest of a slow upload, and the grace counts from the moment the
+// terminal has taken the last word: on a slow link the remote end is not blamed for our queue.
 class SessionTunnelBridgeCore : public QObject
 {
     Q_OBJECT
@@ -53,10 +61,17 @@ public:
     // Closes the listener and every connection at once; the end is not reported.
     void tearDown();
 
-    // From the owner's thread: the terminal took `bytes` of ours. True when local reads were
-    // paused and may go on now.
-    bool takeTerminalBacklog(qint64 bytes);
+    // What the queue should do now that the terminal took some of our bytes.
+    struct TerminalTook {
+        // Local reads were paused and may go on now: resumeLocalReads().
+        bool resumeReads = false;
+        // Everything we typed has been taken and the queue waits for that: terminalDrained().
+        bool drained = false;
+    };
+    // From the owner's thread: the terminal took `bytes` of ours.
+    TerminalTook takeTerminalBacklog(qint64 bytes);
     void resumeLocalReads();
+    void terminalDrained();
     // From the owner's thread: output of the tab handed over, which the queue has yet to read.
     void noteOutputHandedOver(qint64 bytes);
     // Whether the owner should stop reading the tab's output (safe from any thread).
@@ -82,12 +97,19 @@ private:
     // The loader reads the terminal now: the payload goes out, or, when stopped meanwhile,
     // the word that ends the loader.
     void loaderReady();
+    // The next window of the build's payload, as far as the terminal has taken the last one.
+    void continueUpload();
+    // Tells the remote end to end, in the way it can hear at the step it has reached, once.
+    void tellRemoteToEnd();
+    // The grace for the remote end's confirmation starts once the terminal took our last byte.
+    void awaitConfirmation();
+    // Asks for terminalDrained() once the terminal has taken every byte typed so far.
+    void wakeWhenDrained();
     void helperReady();
     void helperEnded(const std::optional<QString> &errorMessage);
     void shellReady(const SessionTunnelProtocolMessage &frame);
     void endOrderly(const std::optional<QString> &errorMessage);
     void graceExpired();
-    void sendShutdown();
     bool watchForMissingPython(const QByteArray &bytes);
     void sendFrame(const QString &type, std::optional<quint32> channel = {}, std::optional<QString> data = {});
     void sendToRemote(const QByteArray &bytes);
@@ -136,6 +158,9 @@ private:
     bool m_didSelectRemoteHelper = false;
     std::optional<RemoteHelperMode> m_remoteHelperMode;
     std::optional<QByteArray> m_pendingHelperPayload;
+    // The build's payload while it goes out, and how much of it was typed.
+    QByteArray m_upload;
+    qsizetype m_uploadOffset = 0;
     // A loader was typed and the remote end has not said it ended: the remote terminal may be
     // in raw mode, and only a "shutdown" (or the loader's own end) brings it back.
     bool m_remoteMayRun = false;
@@ -144,9 +169,15 @@ private:
     // An orderly end is under way, with its error text (none for a stop).
     bool m_ending = false;
     std::optional<QString> m_endError;
+    // The remote end was told to end (nothing more is typed for it) and its word awaited.
+    bool m_toldRemoteToEnd = false;
+    bool m_awaitingConfirmation = false;
 
     // Bytes of ours the terminal has not taken yet; written here, lowered from the owner's thread.
     std::atomic<qint64> m_terminalBacklog{0};
+    // Set here when the queue waits for the terminal to take everything; taken by whichever
+    // side sees the backlog empty first.
+    std::atomic<bool> m_drainWanted{false};
     // Output of the tab handed over by the owner and not yet read here; raised on the owner's
     // thread, lowered here.
     std::atomic<qint64> m_outputBacklog{0};

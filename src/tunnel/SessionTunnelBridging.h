@@ -45,7 +45,9 @@ public:
     // Ends at once with the error text (none for a normal end).
     virtual void terminate(const std::optional<QString> &errorMessage) = 0;
     // The terminal took this many bytes of input since the last report: the bridge's own bytes
-    // leave its backlog this way (it pauses reading its local connections while much waits).
+    // leave its backlog this way (it pauses reading its local connections while much waits,
+    // types its helper a window at a time, and counts the wait for the remote end's last word
+    // from the moment the terminal took it).
     virtual void terminalAccepted(qint64 bytes) {}
     // False while more of the tab's output waits in the tunnel (not yet read, or not yet taken
     // by slow local connections) than it may hold: the owner stops reading the terminal until

@@ -9,7 +9,13 @@ BridgeHarness::BridgeHarness(const SessionTunnelConfiguration &configuration, Se
     // Called on the bridge's thread: collected on this one, in order.
     callbacks.sendToRemote = [this](const QByteArray &bytes) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, bytes] { typed += bytes; }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [this, bytes] {
+                typed += bytes;
+                if (terminalTakesEverything && m_bridge)
+                    m_bridge->terminalAccepted(bytes.size());
+            },
+            Qt::QueuedConnection);
     };
     callbacks.onStatus = [this](const SessionTunnelStatus &status) { statuses.append(status); };
     callbacks.onFinished = [this](const std::optional<QString> &error) {

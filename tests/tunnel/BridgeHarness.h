@@ -17,9 +17,9 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 6000
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-// A bridge whose remote end is played by the test: what it types is collected, frames are fed
-// to it as if the remote end printed them, and its statuses and end are recorded, all on the
-// test's (main) thread.
+// A bridge whose remote end is played by the test: what it types is collected (and taken by the
+// terminal at once, unless the test says otherwise), frames are fed to it as if the remote end
+// printed them, and its statuses and end are recorded, all on the test's (main) thread.
 class BridgeHarness
 {
 public:
@@ -55,6 +55,9 @@ public:
     void bootToRunning();
 
     QByteArray typed;
+    // Whether the terminal takes what is typed as soon as it is typed (as a terminal with a
+    // reader does); when not, the test reports what it takes.
+    bool terminalTakesEverything = true;
     QList<SessionTunnelStatus> statuses;
     std::optional<std::optional<QString>> finished;
     int finishCount = 0;

@@ -231,6 +231,7 @@ TEST_F(SessionTunnelBridgeTest, ADamagedPayloadOrLineEndsConnectionsWithNoticeIn
 TEST_F(SessionTunnelBridgeTest, LocalReadsPauseWhileMuchWaitsForTheTerminal)
 {
     auto harness = running();
+    harness->terminalTakesEverything = false;
     auto client = connectLocal(port);
     const QByteArray upload(6 << 20, 'u');
     client->write(upload);
@@ -292,7 +293,7 @@ TEST_F(SessionTunnelBridgeTest, AStopBeforeThePayloadTellsTheLoaderToEndInstead)
     }
 }
 
-TEST_F(SessionTunnelBridgeTest, AStopWhileThePayloadGoesOutShutsTheHelperDownOnceItIsReady)
+TEST_F(SessionTunnelBridgeTest, AStopAfterTheScriptWentOutSendsShutdownRightBehindItOnce)
 {
     auto harness = started(options());
     harness->remoteFrame("platform", {}, "unknown|unknown");
@@ -300,14 +301,83 @@ TEST_F(SessionTunnelBridgeTest, AStopWhileThePayloadGoesOutShutsTheHelperDownOnc
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes()); }));
     harness->bridge().stop();
     ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
-    EXPECT_EQ(harness->countTypedFrames("shutdown"), 0);
-    harness->remoteFrame("ready");
+    // The script reads it as its first frame, whenever it comes to read.
     ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    EXPECT_TRUE(harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes() + BridgeHarness::frame("shutdown")));
+    // Its "ready" asks for nothing more: a second word could reach the shell after the script.
+    harness->remoteFrame("ready");
+    harness->bridge().stop();
+    QTest::qWait(100);
+    EXPECT_EQ(harness->countTypedFrames("shutdown"), 1);
     EXPECT_EQ(harness->status().phase, SessionTunnelPhase::stopping);
     harness->remoteFrame("stopped");
     ASSERT_TRUE(harness->waitForEnd());
     EXPECT_EQ(*harness->finished, std::nullopt);
 }
+
+struct UploadEndCase {
+    const char *name;
+    bool timeOut;  // else a stop
+    friend void PrintTo(const UploadEndCase &value, std::ostream *out) { *out << value.name; }
+};
+
+class SessionTunnelUploadEndTest : public SessionTunnelBridgeTest, public ::testing::WithParamInterface<UploadEndCase> {};
+
+// A build far larger than what may wait for the terminal, over a terminal that takes nothing
+// until the test says so (a slow link): an end while it goes out types no more of it, and the
+// loader is interrupted instead, which then restores the terminal and says "shell_ready".
+TEST_P(SessionTunnelUploadEndTest, TypesNoMoreOfTheBuildAndInterruptsItsLoader)
+{
+    const SessionTunnelBundledHelper::Artifact large{QByteArray(600 * 1024, 'b'), true, QString(64, u'c')};
+    const QByteArray upload = SessionTunnelRemoteHelper::staticUploadBytes(SessionTunnelRemoteHelper::staticPayloadBytes(large.data));
+    SessionTunnelBridge::Options slow = options(large);
+    if (GetParam().timeOut)
+        slow.startTimeout = 5s;
+    auto harness = started(slow);
+    harness->terminalTakesEverything = false;
+    harness->remoteFrame("platform", {}, "Linux|x86_64");
+    harness->remoteFrame("loader_ready");
+    const auto typedOfUpload = [&] {
+        const qsizetype start = harness->typed.indexOf(upload.left(16));
+        return start < 0 ? QByteArray() : harness->typed.mid(start);
+    };
+    ASSERT_TRUE(waitFor([&] { return !typedOfUpload().isEmpty(); }));
+    // The terminal takes a little at a time, and the next part follows each time.
+    for (int taken = 0; taken < 3; ++taken) {
+        const qsizetype before = typedOfUpload().size();
+        harness->bridge().terminalAccepted(harness->typed.size());
+        ASSERT_TRUE(waitFor([&] { return typedOfUpload().size() > before; }));
+    }
+    EXPECT_LT(typedOfUpload().size(), 128 * 1024);
+    EXPECT_TRUE(upload.startsWith(typedOfUpload()));
+
+    if (!GetParam().timeOut)
+        harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith('\x03'); }));
+    const QByteArray typedAtEnd = harness->typed;
+    EXPECT_TRUE(upload.startsWith(typedAtEnd.chopped(1).mid(typedAtEnd.indexOf(upload.left(16)))));
+    // Until the terminal has taken the interrupt, the remote end cannot have heard it: the
+    // grace has not begun.
+    QTest::qWait(4 * 500);
+    EXPECT_FALSE(harness->finished);
+    // The build came up before the interrupt got there: it is told nothing more.
+    harness->remoteFrame("ready");
+    harness->bridge().terminalAccepted(harness->typed.size());
+    QTest::qWait(100);
+    EXPECT_EQ(harness->typed, typedAtEnd);
+    harness->remote("\r\n" + BridgeHarness::frame("shell_ready", {}, "130").chopped(1) + "\r\n");
+    ASSERT_TRUE(harness->waitForEnd());
+    if (GetParam().timeOut)
+        EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+    else
+        EXPECT_EQ(*harness->finished, std::nullopt);
+    EXPECT_EQ(harness->typed, typedAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionTunnelUploadEndTest,
+                         ::testing::Values(UploadEndCase{"Stop", false}, UploadEndCase{"StartTimeOut", true}),
+                         [](const ::testing::TestParamInfo<UploadEndCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SessionTunnelBridgeTest, AStaticHelperEndsOnTheLoadersShellReady)
 {

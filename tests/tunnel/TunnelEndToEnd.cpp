@@ -46,10 +46,10 @@ SessionTunnelBridging::Factory TunnelFactory::make()
     return [this](const SessionTunnelConfiguration &configuration, const QString &token,
                   SessionTunnelBridging::Callbacks callbacks) -> std::unique_ptr<SessionTunnelBridging> {
         tokens.append(token);
-        SessionTunnelBridge::Options options;
+        SessionTunnelBridge::Options bridgeOptions = options;
         if (!withHelperBuilds)
-            options.bundledHelperArtifact = [](SessionTunnelHelperPlatform) { return std::nullopt; };
-        return std::make_unique<SessionTunnelBridge>(configuration, token, std::move(callbacks), std::move(options));
+            bridgeOptions.bundledHelperArtifact = [](SessionTunnelHelperPlatform) { return std::nullopt; };
+        return std::make_unique<SessionTunnelBridge>(configuration, token, std::move(callbacks), std::move(bridgeOptions));
     };
 }
 
@@ -122,21 +122,35 @@ constexpr char promptText[] = "tdw-ready$ ";
 
 }  // namespace
 
-ShellTab::ShellTab(Shell shell, SessionTunnelBridging::Factory bridges)
+ShellTab::ShellTab(Shell shell, SessionTunnelBridging::Factory bridges, int linkBytesPerSecond)
 {
     TerminalProfile profile;
     profile.environment.insert(QStringLiteral("PS1"), QString::fromLatin1(promptText));
-    if (shell == Shell::bash) {
+    if (shell == Shell::bash && linkBytesPerSecond == 0) {
         profile.shell = ProfileShellKind::bash;
     } else {
         profile.shell = ProfileShellKind::custom;
         // busybox picks its applet from the name it is run by: a link named "sh".
         if (shell == Shell::busybox)
             QFile::link(QStandardPaths::findExecutable(QStringLiteral("busybox")), m_links.filePath(QStringLiteral("sh")));
-        profile.customShellPath = shell == Shell::dash ? QStandardPaths::findExecutable(QStringLiteral("dash"))
-                                                       : m_links.filePath(QStringLiteral("sh"));
+        profile.customShellPath = shell == Shell::busybox ? m_links.filePath(QStringLiteral("sh"))
+                                                          : QStandardPaths::findExecutable(shellName(shell));
     }
-    m_shell = shell;
+    if (linkBytesPerSecond > 0) {
+        // The tab runs the relay, which runs the shell behind it.
+        QFile wrapper(m_links.filePath(QStringLiteral("paced-") + shellName(shell)));
+        if (!wrapper.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << wrapper.fileName().toStdString();
+        wrapper.write(QStringLiteral("#!/bin/sh\nexec python3 '%1' %2 '%3'\n")
+                          .arg(QStringLiteral(TUNNEL_TEST_DIR "/paced-relay.py"), QString::number(linkBytesPerSecond),
+                               profile.customShellPath)
+                          .toUtf8());
+        wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        profile.customShellPath = wrapper.fileName();
+    }
+    // Behind the relay no shell reports its prompt to the tab: it is found on the screen, as
+    // dash's and busybox's are.
+    m_shell = linkBytesPerSecond > 0 ? Shell::dash : shell;
     tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::localShell(std::nullopt, profile), QSize(900, 600),
                                       std::move(bridges));
 }

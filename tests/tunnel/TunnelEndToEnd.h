@@ -15,11 +15,13 @@ enum class Helper { build, script };
 
 QString shellName(Shell shell);
 
-// A tab running the shell, with a prompt the test can find on the screen.
+// A tab running the shell, with a prompt the test can find on the screen. With a link rate, the
+// shell sits behind a slow link (tests/tunnel/paced-relay.py) that takes what the tab types at
+// that many bytes a second, as a slow ssh connection does.
 class ShellTab
 {
 public:
-    ShellTab(Shell shell, SessionTunnelBridging::Factory bridges);
+    ShellTab(Shell shell, SessionTunnelBridging::Factory bridges, int linkBytesPerSecond = 0);
 
     bool waitForPrompt();
     // Types a line and waits until the text shows and the shell is back at its prompt, where
@@ -63,10 +65,12 @@ private:
 };
 
 // Bridges as the application makes them, optionally without the helper builds (the fallback
-// script is used then), keeping every token they were given.
+// script is used then) and with other limits, keeping every token they were given.
 struct TunnelFactory {
     explicit TunnelFactory(bool withHelperBuilds = true) : withHelperBuilds(withHelperBuilds) {}
     bool withHelperBuilds;
+    // The start limit and the stop's grace; the builds are looked up as the application does.
+    SessionTunnelBridge::Options options;
     QStringList tokens;
     SessionTunnelBridging::Factory make();
 };

@@ -293,13 +293,25 @@ TEST_F(SessionTunnelBridgeTest, AStopBeforeThePayloadTellsTheLoaderToEndInstead)
     }
 }
 
-TEST_F(SessionTunnelBridgeTest, AStopAfterTheScriptWentOutSendsShutdownRightBehindItOnce)
+struct UploadEndCase {
+    const char *name;
+    bool timeOut;  // else a stop
+    friend void PrintTo(const UploadEndCase &value, std::ostream *out) { *out << value.name; }
+};
+
+class SessionTunnelUploadEndTest : public SessionTunnelBridgeTest, public ::testing::WithParamInterface<UploadEndCase> {};
+
+TEST_P(SessionTunnelUploadEndTest, SendsShutdownRightBehindTheScriptOnce)
 {
-    auto harness = started(options());
+    SessionTunnelBridge::Options ending = options();
+    if (GetParam().timeOut)
+        ending.startTimeout = 2s;
+    auto harness = started(ending);
     harness->remoteFrame("platform", {}, "unknown|unknown");
     harness->remoteFrame("loader_ready");
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes()); }));
-    harness->bridge().stop();
+    if (!GetParam().timeOut)
+        harness->bridge().stop();
     ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
     // The script reads it as its first frame, whenever it comes to read.
     ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
@@ -312,16 +324,11 @@ TEST_F(SessionTunnelBridgeTest, AStopAfterTheScriptWentOutSendsShutdownRightBehi
     EXPECT_EQ(harness->status().phase, SessionTunnelPhase::stopping);
     harness->remoteFrame("stopped");
     ASSERT_TRUE(harness->waitForEnd());
-    EXPECT_EQ(*harness->finished, std::nullopt);
+    if (GetParam().timeOut)
+        EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+    else
+        EXPECT_EQ(*harness->finished, std::nullopt);
 }
-
-struct UploadEndCase {
-    const char *name;
-    bool timeOut;  // else a stop
-    friend void PrintTo(const UploadEndCase &value, std::ostream *out) { *out << value.name; }
-};
-
-class SessionTunnelUploadEndTest : public SessionTunnelBridgeTest, public ::testing::WithParamInterface<UploadEndCase> {};
 
 // A build far larger than what may wait for the terminal, over a terminal that takes nothing
 // until the test says so (a slow link): an end while it goes out types no more of it, and the

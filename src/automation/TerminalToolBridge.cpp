@@ -11,6 +11,7 @@
 #include "ssh/SSHConnectionStore.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -54,9 +55,10 @@ bool TerminalToolBridge::isProtectedAction(const QString &action)
 
 bool TerminalToolBridge::isPlainResponseName(const QString &id)
 {
-    if (id.isEmpty() || id == u"." || id == u".." || id.contains(QLatin1Char('/')) || id.contains(QChar(0)))
-        return false;
-    return id.toUtf8().size() <= maxResponseNameBytes;
+    // A name that becomes a file name, and may be listed or shown as one: nothing that could
+    // leave the folder, and no control or invisible characters.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return id != u"." && id != u".." && id.size() <= maxResponseNameBytes && plain.match(id).hasMatch();
 }
 
 void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore *sshStore)
@@ -69,7 +71,8 @@ void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore 
     QString link;
     if (!TerminalToolPaths::prepareDirectories(&error, &link)) {
         Log::line(QStringLiteral("Orvex tool bridge failed to prepare directories: ") + error);
-        noteRefusedLink(link);
+        if (!link.isEmpty())
+            noteRefusedFolder(error, link);
     } else if (m_workspace) {
         m_stateWriteThrottle.record(TerminalToolStateWriteThrottle::signature(*m_workspace), now());
         writeState();
@@ -106,11 +109,14 @@ int TerminalToolBridge::processRequests()
 {
     if (!m_requests)
         return 0;
-    // Requests behind a link would be read from, and answers written into, wherever it points:
-    // nothing is taken while one stands in the tool folder.
-    const QString link = TerminalToolPaths::linkInFolders();
-    noteRefusedLink(link);
-    if (!link.isEmpty())
+    // The folders are looked at again before each look, as they may have changed since: a
+    // loosened mode is made private again; requests behind a link would be read from, and
+    // answers written into, wherever it points, and a folder of another user's is theirs to
+    // fill: nothing is taken while either stands in the tool folder.
+    QString link;
+    const QString refusal = TerminalToolPaths::refusalInFolders(&link);
+    noteRefusedFolder(refusal, link);
+    if (!refusal.isEmpty())
         return 0;
     const QStringList names = m_requests->pendingNames(maxRequestsPerPoll);
     for (const QString &name : names)
@@ -230,27 +236,37 @@ TerminalToolResponse TerminalToolBridge::accepted(const TerminalToolRequest &req
 void TerminalToolBridge::writeResponse(const TerminalToolResponse &response, const RequestFile &file)
 {
     // The id names the file only when it is a plain name; otherwise the request file's name,
-    // so an answer never lands outside the responses folder.
-    const QString name = (isPlainResponseName(response.id) ? response.id : file.baseName) + QLatin1String(requestExtension);
+    // so an answer never lands outside the responses folder. When that is no plain name either,
+    // there is no name to answer under that its client could have meant.
+    const QString base = isPlainResponseName(response.id) ? response.id : file.baseName;
+    if (!isPlainResponseName(base)) {
+        Log::line(QStringLiteral("Orvex tool bridge did not answer a request file without a plain name"));
+        emit requestAnswered(response.id);
+        return;
+    }
+    const QString name = base + QLatin1String(requestExtension);
     const QDateTime abandonedAt = QDateTime::currentDateTimeUtc().addMSecs(
         qint64(std::min(file.timeoutSeconds, double(maxClientTimeoutSeconds)) * 1000.0) + responseGraceMilliseconds);
     QString error;
     QString link;
     if (!m_responses->write(name, response.encoded(), abandonedAt, &error, &link)) {
         Log::line(QStringLiteral("Orvex tool bridge failed to write response: ") + error);
-        noteRefusedLink(link);
+        if (!link.isEmpty())
+            noteRefusedFolder(error, link);
     }
     emit requestAnswered(response.id);
 }
 
-void TerminalToolBridge::noteRefusedLink(const QString &link)
+void TerminalToolBridge::noteRefusedFolder(const QString &refusal, const QString &link)
 {
-    // Audited once when found, not at every look while it stays.
-    if (link == m_refusedLink)
+    // Noted once when found, not at every look while it stays.
+    if (refusal == m_refusedFolder)
         return;
-    m_refusedLink = link;
+    m_refusedFolder = refusal;
     if (!link.isEmpty())
         TerminalToolAccess::recordRefusedLink(link);
+    else if (!refusal.isEmpty())
+        Log::line(QStringLiteral("Orvex tool bridge refused a folder: ") + refusal);
 }
 
 void TerminalToolBridge::writeState()

@@ -78,8 +78,8 @@ public:
 
     // Whether the action needs a paired client (and is audited).
     static bool isProtectedAction(const QString &action);
-    // An id usable as a file name in the responses folder: not empty, not "." or "..", no
-    // "/" and no NUL, at most maxResponseNameBytes in UTF-8.
+    // An id usable as a file name in the responses folder: ASCII letters, digits, ".", "_" and
+    // "-" only, not "." or "..", at most maxResponseNameBytes.
     static bool isPlainResponseName(const QString &id);
 
 signals:
@@ -117,8 +117,9 @@ private:
     TerminalToolResponse startSessionTunnel(const TerminalToolRequest &request);
     TerminalToolResponse stopSessionTunnel(const TerminalToolRequest &request);
     void writeResponse(const TerminalToolResponse &response, const RequestFile &file);
-    // Audits a symbolic link found in the tool folder once; an empty path says none stands there.
-    void noteRefusedLink(const QString &link);
+    // Notes a folder of the tool folder refused for `refusal` (empty: none is) once while it
+    // stands: a symbolic link at `link` is audited, a folder of another user's logged.
+    void noteRefusedFolder(const QString &refusal, const QString &link);
     // Hands the newest state to the queue; a state still waiting there is replaced by it.
     void queueStateWrite(TerminalToolState state);
     qint64 now() const { return m_clock.elapsed(); }
@@ -135,8 +136,8 @@ private:
     bool m_stateWriteDue = false;
     bool m_polling = false;
     int m_pendingAccessChecks = 0;
-    // The link last audited, while it stands.
-    QString m_refusedLink;
+    // The refusal last noted, while it stands.
+    QString m_refusedFolder;
 
     // The state waiting for the writing queue; the queue takes the newest.
     std::mutex m_stateMutex;

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,31 @@ bool isLink(int at, const QByteArray &name)
     return ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
+// The folder open at `descriptor` must be the user's; a mode loosened since it was made (by
+// the user or a program of theirs, while the application runs) is made private again before
+// anything is read from it or written into it. An empty text when it is fit for use, else why
+// not; `foreign` is set when another user owns it.
+QString checkPrivateFolder(int descriptor, const QString &path, bool *foreign)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return systemError(path, errno);
+    if (info.st_uid != ::geteuid()) {
+        *foreign = true;
+        return QStringLiteral("%1 belongs to another user (uid %2), so the tool folder does not use it")
+            .arg(path)
+            .arg(info.st_uid);
+    }
+    const mode_t mode = info.st_mode & 07777;
+    if (mode == privateFolderMode)
+        return {};
+    if (::fchmod(descriptor, privateFolderMode) != 0)
+        return systemError(path, errno);
+    if (mode & 077)
+        Log::line(QStringLiteral("Orvex tool folder made %1 private again (its mode was %2)").arg(path).arg(mode, 4, 8, QLatin1Char('0')));
+    return {};
+}
+
 }  // namespace
 
 QString rootPath() { return AppPaths::toolFolder(); }
@@ -59,6 +85,7 @@ OpenFolder::OpenFolder(OpenFolder &&other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1))
     , m_error(std::move(other.m_error))
     , m_link(std::move(other.m_link))
+    , m_foreign(other.m_foreign)
 {
 }
 
@@ -70,6 +97,7 @@ OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
         m_descriptor = std::exchange(other.m_descriptor, -1);
         m_error = std::move(other.m_error);
         m_link = std::move(other.m_link);
+        m_foreign = other.m_foreign;
     }
     return *this;
 }
@@ -120,10 +148,9 @@ OpenFolder openFolder(const QString &folder, bool prepare)
         }
         ::close(at);
         at = next;
-        if (prepare && ::fchmod(at, privateFolderMode) != 0) {
-            opened.m_error = systemError(path, errno);
+        opened.m_error = checkPrivateFolder(at, path, &opened.m_foreign);
+        if (!opened.m_error.isEmpty())
             break;
-        }
     }
     if (opened.m_error.isEmpty())
         opened.m_descriptor = at;
@@ -147,12 +174,15 @@ bool prepareDirectories(QString *error, QString *link)
     return true;
 }
 
-QString linkInFolders()
+QString refusalInFolders(QString *link)
 {
     for (const QString &folder : {requestsPath(), responsesPath()}) {
         const OpenFolder opened = openFolder(folder);
-        if (!opened.link().isEmpty())
-            return opened.link();
+        if (opened.isRefused()) {
+            if (link)
+                *link = opened.link();
+            return opened.error();
+        }
     }
     return {};
 }

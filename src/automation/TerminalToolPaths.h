@@ -11,7 +11,9 @@
 // note: tool-folder-links. The tool folder and the folders in it are reached only through
 // descriptors opened without following a symbolic link, one level at a time, so a link
 // standing at any of them is refused and its target is never read, written or changed, not
-// even by a link swapped in between a check and a use.
+// even by a link swapped in between a check and a use. Each of them is checked every time it
+// is opened: one that another user owns is refused, and one whose mode was loosened is made
+// 0700 again before it is used.
 namespace TerminalToolPaths {
 
 // How the file of a request in the "requests" folder ends.
@@ -39,6 +41,9 @@ public:
     QString error() const { return m_error; }
     // The path of the symbolic link found where a folder should be, when that is why.
     QString link() const { return m_link; }
+    // Whether it was refused for what stands there (a link, or a folder of another user's),
+    // rather than for a folder that is missing or cannot be read.
+    bool isRefused() const { return !m_link.isEmpty() || m_foreign; }
 
 private:
     friend OpenFolder openFolder(const QString &folder, bool prepare);
@@ -46,11 +51,13 @@ private:
     int m_descriptor = -1;
     QString m_error;
     QString m_link;
+    bool m_foreign = false;
 };
 
-// Opens `folder`: the tool folder or a folder inside it. With `prepare`, missing folders
-// from the tool folder down are created and each of them gets mode 0700 (the folders above
-// the tool folder are created with the ordinary mode and may be links of the user's own).
+// Opens `folder`: the tool folder or a folder inside it, each of them checked on the way (see
+// the note above). With `prepare`, missing folders from the tool folder down are created 0700
+// (the folders above the tool folder are created with the ordinary mode and may be links of
+// the user's own).
 OpenFolder openFolder(const QString &folder, bool prepare = false);
 
 // Creates the tool folder (with missing parents), "requests" and "responses", each 0700, and
@@ -58,9 +65,10 @@ OpenFolder openFolder(const QString &folder, bool prepare = false);
 // A link standing at any of the three is refused: `link` learns its path.
 bool prepareDirectories(QString *error = nullptr, QString *link = nullptr);
 
-// The path of a symbolic link standing at the tool folder, "requests" or "responses"; empty
-// when there is none (folders that are missing are no links).
-QString linkInFolders();
+// Why the tool folder, "requests" or "responses" is refused now (a symbolic link stands there,
+// or another user owns it), with `link` set to a link's path; empty when none is (a missing
+// folder is not refused). Opening them makes loosened modes private again.
+QString refusalInFolders(QString *link = nullptr);
 
 // Replaces `name` in `folder` (a folder of the tool folder) with `data` in one step: the
 // bytes go to a new file (mode 0600 from its creation) that is then renamed over the name.

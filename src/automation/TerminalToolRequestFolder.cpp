@@ -96,6 +96,10 @@ TerminalToolRequestFolder::Taken TerminalToolRequestFolder::take(const QString &
         taken.error = L10n::format(QStringLiteral("tools.error.request_unreadable"), systemError(errno));
     } else if (!S_ISREG(info.st_mode)) {
         taken.error = L10n::string(QStringLiteral("tools.error.request_not_file"));
+    } else if (info.st_uid != ::geteuid()) {
+        // Only the user's own programs speak for the user: a file another user managed to put
+        // here (through a folder they could write to for a while) is not read.
+        taken.error = L10n::string(QStringLiteral("tools.error.request_not_owned"));
     } else if (info.st_size > maxRequestBytes) {
         taken.error = L10n::format(QStringLiteral("tools.error.request_too_large"), qint64(maxRequestBytes));
     } else {

@@ -10,9 +10,9 @@
 
 // The "requests" folder as the bridge reads it, reached without following a link (see
 // TerminalToolPaths). Files are opened without following links and
-// without blocking, only regular files are read, and only up to a size cap; a file the
-// bridge has taken is removed before anything is done with it, so no request runs twice.
-// Main thread only.
+// without blocking, only regular files the user owns are read, and only up to a size cap; a
+// file the bridge has taken is removed before anything is done with it, so no request runs
+// twice. Main thread only.
 class TerminalToolRequestFolder
 {
 public:

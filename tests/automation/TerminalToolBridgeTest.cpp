@@ -15,10 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +260,134 @@ TEST_F(ToolBridgeTest, HostileRequestFilesAreRefusedUnreadAndNothingRuns)
     EXPECT_EQ(audit.size(), 6);
     for (const QJsonObject &line : audit)
         EXPECT_EQ(line.value("result").toString(), "denied");
+}
+
+// Another user's uid for files the test gives away (the conventional "nobody").
+constexpr uid_t otherUser = 65534;
+
+// Giving a file to another user takes root (or a user namespace that maps a second uid, which
+// an unprivileged user cannot set up with files of its own on this file system).
+bool canGiveFilesAway() { return ::geteuid() == 0; }
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(ToolBridgeTest, ARequestFileOfAnotherUserIsRefusedUnread)
+{
+    if (!canGiveFilesAway())
+        GTEST_SKIP() << "giving a request file to another user takes root; this test runs as uid " << ::geteuid();
+    put("foreign", "input", {{"tab", "1"}, {"text", "echo foreign\r"}});
+    const QByteArray foreign = QFile::encodeName(TerminalToolPaths::requestsPath() + "/foreign.json");
+    ASSERT_EQ(::chown(foreign.constData(), otherUser, otherUser), 0);
+    put("mine", "input", {{"tab", "1"}, {"text", "echo mine\r"}});
+
+    tick();
+    const QJsonObject refused = answer("foreign");
+    EXPECT_FALSE(refused.value("ok").toBool());
+    EXPECT_EQ(refused.value("error").toString(), L10n::string("tools.error.request_not_owned"));
+    EXPECT_FALSE(refused.contains("action")) << "the file was not read";
+    EXPECT_TRUE(answer("mine").value("ok").toBool());
+    EXPECT_EQ(host(0)->sent, (QList<QByteArray>{"echo mine\r"}));
+    EXPECT_TRUE(QDir(TerminalToolPaths::requestsPath()).isEmpty());
+    const QList<QJsonObject> audit = auditLines();
+    ASSERT_EQ(audit.size(), 2);
+    EXPECT_EQ(audit.first().value("result").toString(), "denied");
+}
+
+TEST_F(ToolBridgeTest, FoldersLoosenedMeanwhileAreMadePrivateAgainBeforeTheNextLook)
+{
+    const QString root = TerminalToolPaths::rootPath();
+    const QStringList folders{root, TerminalToolPaths::requestsPath(), TerminalToolPaths::responsesPath()};
+    // Opened up while the application runs (a chmod -R, a careless script), and looked at
+    // again with nothing to do.
+    for (const QString &folder : folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    tick();
+    for (const QString &folder : folders)
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    put("after", "list_session_tunnels", {}, false);
+    tick();
+    EXPECT_TRUE(answer("after").value("ok").toBool());
+    EXPECT_EQ(modeOf(TerminalToolPaths::responsesPath() + "/after.json"), 0600u);
+}
+
+TEST_F(ToolBridgeTest, AToolFolderOfAnotherUserIsNotUsedUntilItIsTheUsersAgain)
+{
+    if (!canGiveFilesAway())
+        GTEST_SKIP() << "giving a folder to another user takes root; this test runs as uid " << ::geteuid();
+    for (const char *member : {"requests", "responses", ""}) {
+        SCOPED_TRACE(member);
+        const QString root = TerminalToolPaths::rootPath();
+        const QByteArray folder = QFile::encodeName(member[0] ? root + "/" + member : root);
+        const QString name = QStringLiteral("held-%1").arg(member[0] ? member : "root");
+        put(name, "input", {{"tab", "1"}, {"text", "echo held\r"}});
+        ASSERT_EQ(::chown(folder.constData(), otherUser, otherUser), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+        tick();
+        tick();
+        // Nothing taken from it or written into it, and its mode is the other user's business.
+        EXPECT_TRUE(QFileInfo::exists(TerminalToolPaths::requestsPath() + "/" + name + ".json"));
+        EXPECT_FALSE(QFileInfo::exists(TerminalToolPaths::responsesPath() + "/" + name + ".json"));
+        EXPECT_TRUE(host(0)->sent.isEmpty());
+        EXPECT_EQ(modeOf(QFile::decodeName(folder)), 0777u);
+
+        // The user's again: the request waiting there is carried out, in a private folder.
+        ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
+        tick();
+        EXPECT_TRUE(answer(name).value("ok").toBool());
+        EXPECT_EQ(host(0)->sent, (QList<QByteArray>{"echo held\r"}));
+        EXPECT_EQ(modeOf(QFile::decodeName(folder)), 0700u);
+        host(0)->sent.clear();
+    }
+}
+
+TEST_F(ToolBridgeTest, IdsOutsideThePlainSetAreRefusedAndNeverNameAFile)
+{
+    struct Case {
+        const char *file;  // the request file's name without ".json"
+        QString id;
+        bool answered;     // under the file's name
+    };
+    const QList<Case> cases{
+        {"title", QStringLiteral("t\x1b]0;owned\x07"), true},
+        {"bell", QStringLiteral("ring\x07"), true},
+        {"newline", QStringLiteral("two\nlines"), true},
+        {"blank", QStringLiteral("a b"), true},
+        {"accented", QStringLiteral("caf\u00e9"), true},
+        {"direction", QStringLiteral("abc\u202etxt"), true},
+        {"empty", QString(), true},
+        {"dots", QStringLiteral(".."), true},
+        {"long", QString(201, u'a'), true},
+        // Neither the id nor the file's name is plain: there is no name to answer under.
+        {"\x1b[31mred", QStringLiteral("\x1b[31mred"), false},
+    };
+    for (const Case &c : cases)
+        put(QString::fromUtf8(c.file) + ".json", {{"id", c.id}, {"action", "input"}, {"tab", "1"}, {"text", "echo x\r"}});
+    put("fine.name_1-2", "input", {{"tab", "1"}, {"text", "echo plain\r"}});
+    tick();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString answerPath = TerminalToolPaths::responsesPath() + "/" + QString::fromUtf8(c.file) + ".json";
+        if (!c.answered) {
+            EXPECT_FALSE(QFileInfo::exists(answerPath));
+            continue;
+        }
+        const QJsonObject response = answer(QString::fromUtf8(c.file));
+        EXPECT_FALSE(response.value("ok").toBool());
+        EXPECT_EQ(response.value("error").toString(), L10n::string("tools.error.request_invalid_id"));
+        // Answered as the file it came in, not with the id's bytes.
+        EXPECT_EQ(response.value("id").toString(), QString::fromUtf8(c.file));
+    }
+    EXPECT_TRUE(answer("fine.name_1-2").value("ok").toBool());
+    EXPECT_EQ(host(0)->sent, (QList<QByteArray>{"echo plain\r"}));
+    // Every file the bridge wrote has a plain name; every request is gone.
+    static const QRegularExpression plain("^[A-Za-z0-9._-]+$");
+    for (const QString &name : QDir(TerminalToolPaths::responsesPath()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(plain.match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(QDir(TerminalToolPaths::requestsPath()).isEmpty());
 }
 
 TEST_F(ToolBridgeTest, ALinkInPlaceOfAToolFolderIsRefusedAuditedAndItsTargetLeftAlone)

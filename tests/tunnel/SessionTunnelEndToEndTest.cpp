@@ -197,9 +197,11 @@ protected:
         ASSERT_NE(sshPort, 0) << servers.problem().toStdString();
     }
 
-    std::unique_ptr<HostedTab> sshTab(SessionTunnelBridging::Factory bridges, const QStringList &startupCommands = {})
+    std::unique_ptr<HostedTab> sshTab(SessionTunnelBridging::Factory bridges, const QStringList &startupCommands = {},
+                                      const QStringList &extraOptions = {})
     {
         SSHConnectionProfile profile = servers.profile(sshPort);
+        profile.extraOptions += extraOptions;
         profile.remoteShellIntegrationEnabled = false;
         profile.startupCommands = startupCommands + QStringList{QStringLiteral("echo tdw-ssh-$((6*7))")};
         auto tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(profile), QSize(900, 600), std::move(bridges));
@@ -337,6 +339,30 @@ TEST_F(SessionTunnelSSHTest, AKilledRemoteShellEndsTheTunnelAndClosingLeavesNoth
     EXPECT_FALSE(isLoopbackPortListening(localPort));
     ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
     ASSERT_TRUE(waitFor([&] { return processesNaming(token).isEmpty(); }));
+}
+
+// The start limit passes while the build crosses a slow link to the remote shell (ssh through
+// a ProxyCommand that carries what ssh sends at a fixed pace). ssh takes the whole build into
+// its own buffers at once, so the interrupt that ends the loader follows the whole build and
+// may find the build already running: either ends, the terminal restored.
+TEST_F(SessionTunnelSSHTest, AStartThatTimesOutWhileTheBuildCrossesASlowLinkHandsTheShellBack)
+{
+    TunnelFactory bridges;
+    bridges.options.startTimeout = std::chrono::seconds(5);
+    // However long the interrupt waits behind the build in ssh, the loader's answer is waited for.
+    bridges.options.stopGrace = std::chrono::seconds(60);
+    auto tab = sshTab(bridges.make(), {},
+                      {QStringLiteral("ProxyCommand python3 %1 65536 --tcp 127.0.0.1 %p").arg(QStringLiteral(TUNNEL_TEST_DIR "/paced-relay.py"))});
+    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), 9, TestPorts::forServer()}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::failed)) << describe(*tab).toStdString();
+    EXPECT_EQ(tab->session->sessionTunnelStatus()->errorMessage, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+    ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); })) << describe(*tab).toStdString();
+    tab->type(QStringLiteral("stty -a | grep -o ' icanon' ; echo after-$((5*5))"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("after-25")); }))
+        << describe(*tab).toStdString();
+    EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral(" icanon")));
 }
 
 }  // namespace

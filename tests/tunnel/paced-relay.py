@@ -1,13 +1,17 @@
-# A slow link between a tab and its shell: run as the tab's shell with a rate in bytes a second
-# and a command, it runs the command on a pseudo-terminal of its own, passes on what the tab
-# types at that rate and what the command writes at once. Its own terminal is raw, as ssh keeps
-# it, so every key (the interrupt too) reaches the command's terminal as a byte; what the tab
-# types beyond the rate waits in the tab's terminal and in the application.
+# A slow link: it passes on what comes in on its standard input at a fixed rate (bytes a
+# second), and what comes back at once, either
+#   paced-relay.py RATE COMMAND...        to a command it runs on a pseudo-terminal of its own
+#                                         (run as a tab's shell: the tab types, the command reads)
+#   paced-relay.py RATE --tcp HOST PORT   to a TCP connection (as ssh's ProxyCommand)
+# Nothing is read ahead of the pace, so what is sent beyond the rate waits in the sender: in the
+# tab's terminal and the application, or in ssh. Run as a shell, its own terminal is raw, as
+# ssh keeps it, so every key (the interrupt too) reaches the command's terminal as a byte.
 import fcntl
 import os
 import pty
 import select
 import signal
+import socket
 import sys
 import termios
 import time
@@ -16,27 +20,32 @@ import tty
 RATE = int(sys.argv[1])
 TICK = 0.05
 
-pid, inner = pty.fork()
-if pid == 0:
-    os.execvp(sys.argv[2], sys.argv[2:])
+if sys.argv[2] == "--tcp":
+    connection = socket.create_connection((sys.argv[3], int(sys.argv[4])))
+    inner = connection.fileno()
+    pid = None
+else:
+    pid, inner = pty.fork()
+    if pid == 0:
+        os.execvp(sys.argv[2], sys.argv[2:])
 
+    def copy_size(*_):
+        fcntl.ioctl(inner, termios.TIOCSWINSZ, fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8))
 
-def copy_size(*_):
-    fcntl.ioctl(inner, termios.TIOCSWINSZ, fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8))
+    copy_size()
+    signal.signal(signal.SIGWINCH, copy_size)
 
-
-copy_size()
-signal.signal(signal.SIGWINCH, copy_size)
-saved = termios.tcgetattr(0)
-# Without a flush: what the tab typed before the relay ran goes on to the shell.
-tty.setraw(0, termios.TCSANOW)
+saved = termios.tcgetattr(0) if os.isatty(0) else None
+if saved:
+    # Without a flush: what the tab typed before the relay ran goes on to the command.
+    tty.setraw(0, termios.TCSANOW)
 allowance = 0.0
 last = time.monotonic()
 pending = b""
 try:
     while True:
         now = time.monotonic()
-        # At most one tick's worth is passed on at a time: nothing is read ahead of the pace.
+        # At most one tick's worth is passed on at a time.
         allowance = min(allowance + (now - last) * RATE, RATE * TICK)
         last = now
         readable = [inner] + ([0] if not pending and allowance >= 1 else [])
@@ -58,6 +67,7 @@ try:
         if pending and inner in writable:
             pending = pending[os.write(inner, pending):]
 finally:
-    termios.tcsetattr(0, termios.TCSADRAIN, saved)
-_, status = os.waitpid(pid, 0)
-sys.exit(os.waitstatus_to_exitcode(status) if hasattr(os, "waitstatus_to_exitcode") else 0)
+    if saved:
+        termios.tcsetattr(0, termios.TCSADRAIN, saved)
+if pid:
+    os.waitpid(pid, 0)

@@ -18,7 +18,7 @@ set(tidewell_floors
   "records: platform preferences ssh"
   "intelligence: platform records ssh text"
   "shortcuts: platform preferences records intelligence"
-  "tunnel: platform preferences records"
+  "tunnel: platform preferences records ssh"
   "session: platform preferences records ssh text intelligence shortcuts tunnel"
   "ai: platform preferences records ssh text session"
   "automation: platform preferences ssh text intelligence shortcuts tunnel session"

@@ -3,6 +3,7 @@
 #include "host/TerminalLaunchEnvironment.h"
 #include "host/TerminalShellIntegrationFiles.h"
 #include "host/TerminalShellPath.h"
+#include "ssh/ShellQuoting.h"
 
 #include <QFileInfo>
 
@@ -43,7 +44,5 @@ LocalShellLaunchDescriptor LocalShellLaunchDescriptor::make(const std::optional<
 
 QString LocalShellLaunchDescriptor::fishSourceCommand(const QString &path)
 {
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QStringLiteral("source '") + quoted + QLatin1Char('\'');
+    return QStringLiteral("source ") + singleQuotedShellWord(path);
 }

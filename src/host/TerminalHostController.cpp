@@ -152,6 +152,9 @@ void TerminalHostController::installHooks()
         if (self && self->m_session)
             self->m_session->setCurrentDirectory(directory);
     };
+    view->promptShellSyntax = [self] {
+        return self && self->m_session ? self->m_session->promptShellSyntax() : ShellSyntax::unknown;
+    };
     view->onSendToProcess = [self](const QByteArray &bytes, bool echoEnabled) {
         return !self || self->sendHook(bytes, echoEnabled);
     };

@@ -40,7 +40,8 @@ bool TerminalSelectionContext::isSourceFileExtension(const QString &extension)
     return extensions.contains(extension);
 }
 
-std::optional<TerminalSelectionContext> TerminalSelectionContext::make(const std::optional<QString> &selectedText)
+std::optional<TerminalSelectionContext> TerminalSelectionContext::make(const std::optional<QString> &selectedText,
+                                                                       ShellSyntax shellSyntax)
 {
     if (!selectedText)
         return std::nullopt;
@@ -48,6 +49,7 @@ std::optional<TerminalSelectionContext> TerminalSelectionContext::make(const std
     if (trimmed.isEmpty())
         return std::nullopt;
     TerminalSelectionContext context;
+    context.shellSyntax = shellSyntax;
     context.rawText = *selectedText;
     context.trimmedText = trimmed;
     bool singleLine = true;
@@ -56,7 +58,10 @@ std::optional<TerminalSelectionContext> TerminalSelectionContext::make(const std
             singleLine = false;
     if (singleLine)
         context.singleLineText = trimmed;
-    context.escapedPathArgument = TerminalShellArgumentEscaper::escapedPath(trimmed);
+    // A selection that names an existing file as it stands is that file, also when it would
+    // read as shell syntax too (a name holding quotes or backslashes).
+    context.escapedPathArgument = QFileInfo::exists(trimmed) ? TerminalShellArgumentEscaper::quotedPath(trimmed)
+                                                             : TerminalShellArgumentEscaper::escapedPath(trimmed, shellSyntax);
     context.normalizedURL = normalizeURL(context.singleLineText);
     context.port = detectPort(context.singleLineText, context.normalizedURL);
     if (context.singleLineText && !context.singleLineText->startsWith(QLatin1Char(':'))
@@ -128,42 +133,20 @@ std::optional<QString> TerminalSelectionContext::prettyPrintedJSON(const QString
     return QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed();
 }
 
-std::optional<QString> TerminalSelectionContext::shellUnquoted(const QString &text)
-{
-    QString result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'')) {
-            const qsizetype close = text.indexOf(QLatin1Char('\''), i + 1);
-            if (close < 0)
-                return std::nullopt;
-            result += text.mid(i + 1, close - i - 1);
-            i = close;
-        } else if (c == QLatin1Char('\\')) {
-            if (i + 1 >= text.size())
-                return std::nullopt;
-            result += text.at(++i);
-        } else if (c == QLatin1Char('$') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\'')) {
-            return std::nullopt;
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
 std::optional<QString> TerminalSelectionContext::expandPath(const QString &text)
 {
+    if (QFileInfo::exists(text))
+        return text;
     if (text.startsWith(QLatin1String("$'")))
         return std::nullopt;
     QString path = text;
     if (text.startsWith(QLatin1Char('\'')) || text.contains(QLatin1Char('\\'))) {
-        const std::optional<QString> unquoted = shellUnquoted(text);
+        const std::optional<QString> unquoted = shellWordValue(text);
         if (!unquoted)
             return std::nullopt;
         path = *unquoted;
     } else if (text.contains(QLatin1Char('\''))) {
-        path = shellUnquoted(text).value_or(text);
+        path = shellWordValue(text).value_or(text);
     }
     if (path.isEmpty())
         return std::nullopt;
@@ -320,7 +303,7 @@ std::optional<QString> TerminalSelectionContext::searchArgument() const
     const QString lowered = singleLineText->toLower();
     if (lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://")))
         return std::nullopt;
-    return TerminalShellArgumentEscaper::escapedPath(singleLineText);
+    return TerminalShellArgumentEscaper::escapedPath(singleLineText, shellSyntax);
 }
 
 QString TerminalSelectionContext::aiPrompt() const

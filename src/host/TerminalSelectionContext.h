@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ssh/ShellQuoting.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -7,8 +9,11 @@
 
 // What a selection in the terminal looks like (a path, a web address, a port, a process id,
 // a git hash, JSON, Base64 or percent-encoded text) and the ready-made forms the context
-// menu copies or types. Pure, except for the facts that ask whether a path exists.
+// menu copies or types, quoted for the tab's shell. Pure, except for the facts that ask
+// whether a path exists.
 struct TerminalSelectionContext {
+    // The shell the typed and copied forms are quoted for.
+    ShellSyntax shellSyntax = ShellSyntax::unknown;
     QString rawText;
     QString trimmedText;  // never empty
     std::optional<QString> singleLineText;
@@ -22,7 +27,8 @@ struct TerminalSelectionContext {
     bool operator==(const TerminalSelectionContext &) const = default;
 
     // None for no text or only blanks and line breaks.
-    static std::optional<TerminalSelectionContext> make(const std::optional<QString> &selectedText);
+    static std::optional<TerminalSelectionContext> make(const std::optional<QString> &selectedText,
+                                                        ShellSyntax shellSyntax);
 
     bool looksLikePath() const;
     bool pathExists() const;
@@ -41,7 +47,6 @@ struct TerminalSelectionContext {
     static bool isSourceFileExtension(const QString &extension);
     // The path a shell word names, quotes and backslashes removed and "~" expanded.
     static std::optional<QString> expandPath(const QString &text);
-    static std::optional<QString> shellUnquoted(const QString &text);
     static bool looksLikeFileName(const QString &text);
     static std::optional<QUrl> normalizeURL(const std::optional<QString> &singleLineText);
     static std::optional<int> detectPort(const std::optional<QString> &singleLineText, const std::optional<QUrl> &url);

@@ -12,6 +12,7 @@
 #include "session/TerminalTypedLineReader.h"
 #include "session/TerminalTypingRefusal.h"
 #include "shortcuts/TerminalShortcut.h"
+#include "ssh/ShellQuoting.h"
 #include "tunnel/SessionTunnelStartFailure.h"
 #include "tunnel/SessionTunnelStatus.h"
 #include "tunnel/SessionTunnelTab.h"
@@ -220,6 +221,10 @@ public:
     // unsafe, a reported command still runs, a program holds the terminal, or the alternate
     // screen shows.
     std::optional<TerminalTypingRefusal> typingRefusal(const QString &text) const;
+    // The syntax of the shell that reads what is typed at this tab's prompt: the local shell
+    // the tab runs; through ssh a POSIX shell once the remote shell has run the reporting
+    // script (which runs in no other shell), else a shell not identified.
+    ShellSyntax promptShellSyntax() const;
 
     // Titles.
     QString tabTitle() const override;

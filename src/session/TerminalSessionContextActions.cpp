@@ -36,6 +36,15 @@ std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QStrin
     return std::nullopt;
 }
 
+ShellSyntax TerminalSession::promptShellSyntax() const
+{
+    // The remote report names the login shell ($SHELL), which need not be the shell that ran
+    // the script: only what every POSIX shell reads is sure there.
+    if (m_launchConfiguration.isSsh())
+        return m_latestReportedContext ? ShellSyntax::posix : ShellSyntax::unknown;
+    return m_shellName ? shellSyntaxOf(*m_shellName) : ShellSyntax::unknown;
+}
+
 bool TerminalSession::canRunCommandInContext(const QString &command, const TerminalExecutionContext &context)
 {
     return isSafeToType(command) && isSafeToType(context.normalizedWorkingDirectory().value_or(QString()))
@@ -152,8 +161,15 @@ void TerminalSession::dropPendingContextAction(ContextActionDrop reason)
 QString TerminalSession::contextCommandLine(const QString &command, const TerminalExecutionContext &context)
 {
     QString inner = command;
-    if (const std::optional<QString> directory = context.normalizedWorkingDirectory())
-        inner = QStringLiteral("cd -- ") + TerminalShellArgumentEscaper::quote(*directory) + QStringLiteral(" && ") + command;
+    if (const std::optional<QString> directory = context.normalizedWorkingDirectory()) {
+        // note: sudo-login-shell. `sudo -i` escapes every character of its command with a
+        // backslash for the target's login shell except letters, digits, "_", "-" and "$",
+        // so that shell expands "$name" (and splits and globs the result) before sh reads the
+        // directory. Closing the quote after each "$" leaves it nothing to expand.
+        QString quoted = TerminalShellArgumentEscaper::quote(*directory);
+        quoted.replace(QLatin1Char('$'), QLatin1String("$''"));
+        inner = QStringLiteral("cd -- ") + quoted + QStringLiteral(" && ") + command;
+    }
     const QString user = context.normalizedUser().value_or(QStringLiteral("root"));
     return QStringLiteral("sudo -iu ") + TerminalShellArgumentEscaper::quote(user) + QStringLiteral(" sh -lc ")
            + TerminalShellArgumentEscaper::quote(inner) + QLatin1Char('\r');

@@ -1,15 +1,16 @@
 #include "session/TerminalShellArgumentEscaper.h"
 
 #include "platform/LineBreaks.h"
-#include "ssh/ShellQuoting.h"
 
 namespace {
 
 bool needsNoQuoting(QChar c) { return !requiresShellQuoting(QString(c)); }
 
 // Whether the text reads as one shell word made of plain characters, quoted segments and
-// backslash escapes, with at least one segment or escape.
-bool isWrittenInShellSyntax(const QString &text)
+// backslash escapes, with at least one segment or escape. $'…' segments count only where
+// `ansiC` says the shell reads them: dash and fish take the quote after "$" for an
+// ordinary one, so a backslash inside would end the quoting there.
+bool isWrittenInShellSyntax(const QString &text, bool ansiC)
 {
     bool sawQuoting = false;
     qsizetype i = 0;
@@ -21,7 +22,7 @@ bool isWrittenInShellSyntax(const QString &text)
                 return false;
             i = close + 1;
             sawQuoting = true;
-        } else if (c == QLatin1Char('$') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\'')) {
+        } else if (ansiC && c == QLatin1Char('$') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\'')) {
             qsizetype j = i + 2;
             while (j < text.size() && text.at(j) != QLatin1Char('\''))
                 j += text.at(j) == QLatin1Char('\\') ? 2 : 1;
@@ -59,37 +60,58 @@ qsizetype tildePrefixLength(const QString &text)
     return i < text.size() ? i + 1 : i;
 }
 
-}  // namespace
-
-namespace TerminalShellArgumentEscaper {
-
-QString quote(const QString &text) { return singleQuotedShellWord(text); }
-
-std::optional<QString> escapedPath(const std::optional<QString> &path)
+// The path trimmed, or nothing for no path, a blank one or one holding a line break.
+std::optional<QString> usablePath(const std::optional<QString> &path)
 {
     if (!path)
         return std::nullopt;
     const QString trimmed = path->trimmed();
     if (trimmed.isEmpty() || LineBreaks::contains(trimmed))
         return std::nullopt;
-    if (isWrittenInShellSyntax(trimmed))
-        return trimmed;
-    // Quoting the tilde would make it a literal folder name; the rest of the path is quoted.
-    const qsizetype home = tildePrefixLength(trimmed);
-    if (home > 0) {
-        const QString rest = trimmed.mid(home);
-        return trimmed.first(home) + (rest.isEmpty() ? QString() : quote(rest));
-    }
-    const QString quoted = quote(trimmed);
-    return trimmed.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + quoted : quoted;
+    return trimmed;
 }
 
-std::optional<QString> spacePrefixedPath(const std::optional<QString> &path)
+// The text quoted but for its first `home` characters (a "~" or "~user/" the shell expands,
+// which quoting would make a literal folder name), with "./" before a leading "-".
+QString quotedAfterHome(const QString &text, qsizetype home)
 {
-    const std::optional<QString> escaped = escapedPath(path);
-    if (!escaped)
+    if (home > 0) {
+        const QString rest = text.mid(home);
+        return text.first(home) + (rest.isEmpty() ? QString() : singleQuotedShellWord(rest));
+    }
+    const QString quoted = singleQuotedShellWord(text);
+    return text.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + quoted : quoted;
+}
+
+}  // namespace
+
+namespace TerminalShellArgumentEscaper {
+
+QString quote(const QString &text) { return singleQuotedShellWord(text); }
+
+std::optional<QString> escapedPath(const std::optional<QString> &path, ShellSyntax syntax)
+{
+    const std::optional<QString> trimmed = usablePath(path);
+    if (!trimmed)
         return std::nullopt;
-    return QLatin1Char(' ') + *escaped;
+    QString text = *trimmed;
+    if (isWrittenInShellSyntax(text, syntax == ShellSyntax::posixAnsiC)) {
+        if (syntax == ShellSyntax::posix || syntax == ShellSyntax::posixAnsiC)
+            return text;
+        // Fish reads quotes and backslashes otherwise (and a shell not identified may be
+        // fish): the word is written anew for the text it stands for.
+        text = shellWordValue(text).value_or(text);
+    }
+    // Only a tilde written plainly is one the shell expands.
+    return quotedAfterHome(text, tildePrefixLength(*trimmed));
+}
+
+std::optional<QString> quotedPath(const std::optional<QString> &path)
+{
+    const std::optional<QString> trimmed = usablePath(path);
+    if (!trimmed)
+        return std::nullopt;
+    return quotedAfterHome(*trimmed, tildePrefixLength(*trimmed));
 }
 
 }  // namespace TerminalShellArgumentEscaper

@@ -1,24 +1,30 @@
 #pragma once
 
+#include "ssh/ShellQuoting.h"
+
 #include <QString>
 
 #include <optional>
 
-// Turns texts into words a POSIX shell reads back unchanged, for commands and paths the
+// Turns texts into words a shell reads back unchanged, for commands and paths the
 // application types into terminals on the user's behalf.
 namespace TerminalShellArgumentEscaper {
 
-// The text as one single-quoted word ("it's" gives 'it'\''s'; the empty text gives '').
+// The text as one single-quoted word that every shell reads alike ("it's" gives 'it'\''s';
+// the empty text gives ''; see singleQuotedShellWord).
 QString quote(const QString &text);
 
-// The path as one shell word, or nothing for no path, a blank one or one holding a line
-// break. A path already written in shell syntax (quoted segments, backslash escapes) is kept
-// as written; any other is quoted. A leading "~" or "~user" stays outside the quotes so the
-// shell still expands it, and a path starting with "-" gets "./" in front so that no command
-// takes it for an option.
-std::optional<QString> escapedPath(const std::optional<QString> &path);
+// The path as one word for a shell of `syntax`, or nothing for no path, a blank one or one
+// holding a line break. A path already written in that shell's syntax (quoted segments,
+// backslash escapes) is kept as written; one written in POSIX syntax for a shell that reads
+// it otherwise (fish, or a shell not identified) is quoted for the text it stands for; any
+// other is quoted. A leading "~" or "~user" stays outside the quotes so the shell still
+// expands it, and a path starting with "-" gets "./" in front so that no command takes it
+// for an option.
+std::optional<QString> escapedPath(const std::optional<QString> &path, ShellSyntax syntax);
 
-// A blank followed by `escapedPath`, for appending to a command line being typed.
-std::optional<QString> spacePrefixedPath(const std::optional<QString> &path);
+// The path as one word, none of it read as shell syntax: quoted as it stands, with the same
+// rules for a leading "~" and "-" and the same refusals as `escapedPath`.
+std::optional<QString> quotedPath(const std::optional<QString> &path);
 
 }  // namespace TerminalShellArgumentEscaper

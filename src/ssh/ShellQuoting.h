@@ -2,14 +2,49 @@
 
 #include <QString>
 
-// Shell words shared by every command line the application shows or types: which words a
-// POSIX shell would read back unchanged, and the single-quoted form of any other word.
+#include <optional>
+
+// Shell words shared by every command line the application shows or types.
+//
+// note: one-quoting. A word is single-quoted in the one form that sh, bash, zsh, dash, ksh
+// and fish all read back unchanged. Fish, unlike the POSIX shells, takes \' and \\ inside
+// single quotes as escapes, so neither a quote nor a backslash of the text ever stands
+// inside the quotes: each is written between quoted runs, as \' and \\, which every one of
+// these shells reads as the character itself. A shell the application mistakes for another
+// therefore still reads the word the application meant.
+
+// The quoting rules of the shell that reads a typed line.
+enum class ShellSyntax {
+    posix,       // sh, dash, ash, ksh: single quotes and backslash escapes
+    posixAnsiC,  // bash, zsh: the same, and $'…' with C escapes
+    fish,        // single quotes with \' and \\ as escapes inside them; no $'…'
+    unknown,     // a shell not identified: only the forms all of the above read alike
+};
+
+// The syntax of a shell named by its program ("bash", "/usr/bin/fish", "-zsh"); unknown for
+// any shell not named above.
+ShellSyntax shellSyntaxOf(const QString &shell);
 
 // True when `text` holds a character outside the shell-safe set: ASCII letters and digits
 // and % + , - . / : = @ _ ~. Every other character (blanks, quotes, $, *, non-ASCII) needs
 // quoting. The empty text gives false; callers that must quote an empty word check for it.
 bool requiresShellQuoting(const QString &text);
 
-// `text` as one single-quoted word; each quote inside becomes '\'' (close, escaped quote,
-// reopen). The empty text gives ''.
+// `text` as one word in the form every shell above reads alike: in single quotes, each
+// quote inside becoming '\'' (close, escaped quote, reopen) and each backslash '\\'. The
+// empty text gives ''.
 QString singleQuotedShellWord(const QString &text);
+
+// The text a word written in POSIX shell syntax stands for: its plain characters, the
+// insides of its single-quoted segments and the characters after its backslashes. Nothing
+// for a word whose quoting this does not read: an unclosed quote, a trailing backslash, or
+// a $'…' segment.
+std::optional<QString> shellWordValue(const QString &word);
+
+// `text` as one single-quoted word for sh alone (inside the script of `sh -c`): each quote
+// inside becoming '\'', backslashes as they are. Never for text typed at a prompt.
+QString posixQuotedShellWord(const QString &text);
+
+// A line of POSIX shell syntax as typed into a shell of `syntax`: as it is where that shell
+// reads POSIX syntax, else as the script of `sh -c`, which every shell above runs alike.
+QString posixScriptLine(const QString &script, ShellSyntax syntax);

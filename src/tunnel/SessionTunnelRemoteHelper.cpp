@@ -1,5 +1,7 @@
 #include "tunnel/SessionTunnelRemoteHelper.h"
 
+#include "ssh/ShellQuoting.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,25 +17,23 @@ QByteArray resource(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A word for the shell: as it is when it holds only characters no shell gives a meaning to
-// (host names, addresses, numbers, hex), else quoted. Busybox's line editor takes at most
+// A word for the loaders' sh: as it is when it holds only characters no shell gives a meaning
+// to (host names, addresses, numbers, hex), else quoted. Busybox's line editor takes at most
 // 1023 bytes a line, and every quote counts twice inside the quoted script.
 QString shellWord(const QString &text)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._:%+=@-]+$"));
-    return plain.match(text).hasMatch() ? text : shellQuoted(text);
+    return plain.match(text).hasMatch() ? text : posixQuotedShellWord(text);
 }
 
-QString shCommand(const QString &script) { return QStringLiteral("/bin/sh -c ") + shellQuoted(script) + u'\n'; }
+// Whatever shell the tab runs (fish included) starts sh with the script, quoted in the form
+// every shell reads alike.
+QString shCommand(const QString &script)
+{
+    return QStringLiteral("/bin/sh -c ") + singleQuotedShellWord(script) + u'\n';
+}
 
 }  // namespace
-
-QString shellQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
 
 QByteArray terminalInputBytes(const QString &text)
 {
@@ -49,7 +49,7 @@ QString platformProbeCommand(const QString &token)
         QStringLiteral("_tdw_os=$(uname -s 2>/dev/null || printf unknown)"),
         QStringLiteral("_tdw_arch=$(uname -m 2>/dev/null || printf unknown)"),
         QStringLiteral("printf '\\n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}\\n' ")
-            + shellQuoted(token) + QStringLiteral(" \"$_tdw_os\" \"$_tdw_arch\""),
+            + posixQuotedShellWord(token) + QStringLiteral(" \"$_tdw_os\" \"$_tdw_arch\""),
     };
     return shCommand(statements.join(u';'));
 }
@@ -81,7 +81,7 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
         // is how the application ends a loader that takes its payload (a slow upload stopped).
         QStringLiteral("stty raw -echo isig||exit 73"),
         QStringLiteral("printf '\\n%s\\n' ")
-            + shellQuoted(QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"loader_ready\"}").arg(token)),
+            + posixQuotedShellWord(QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"loader_ready\"}").arg(token)),
         QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),
         // The payload is announced by its length on a line of its own; any other line (a stop
         // before the payload was sent) ends the loader at once, the terminal restored.
@@ -124,7 +124,7 @@ QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const 
     const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' '
         + shellWord(token) + u' ' + shellWord(sha256);
     const QString script = QStringLiteral("if command -v python3 >/dev/null 2>&1; then exec python3 -c ")
-        + shellQuoted(pythonLoaderStub()) + u' ' + arguments + QStringLiteral("; else printf '\\n%s%s\\n' ")
+        + posixQuotedShellWord(pythonLoaderStub()) + u' ' + arguments + QStringLiteral("; else printf '\\n%s%s\\n' ")
         + shellWord(QString::fromLatin1(missingPythonMarker)) + u' ' + shellWord(token) + QStringLiteral("; fi");
     return shCommand(script);
 }

@@ -22,8 +22,6 @@ inline constexpr char checksumMismatchData[] = "checksum";
 // The fallback payload's base64 text is cut into lines of this many characters.
 inline constexpr qsizetype pythonPayloadLineLength = 2048;
 
-// The text in single quotes, each inner single quote written as '\''.
-QString shellQuoted(const QString &text);
 // The text's UTF-8 bytes, a final line feed turned into a carriage return (a typed Return).
 QByteArray terminalInputBytes(const QString &text);
 

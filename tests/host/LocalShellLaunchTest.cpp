@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -249,10 +250,17 @@ TEST(LocalShellLaunchDescriptor, AProfileShapesTheEnvironmentButNotTheIntegratio
     EXPECT_FALSE(plain.contains("TIDEWELL_PROFILE_CUSTOM_PROMPT"));
 }
 
+// fish reads the sourced word back as the file's path, quotes and backslashes and all.
 TEST(LocalShellLaunchDescriptor, QuotesTheFishStartupFileForFish)
 {
-    EXPECT_EQ(LocalShellLaunchDescriptor::fishSourceCommand(QStringLiteral("/home/o'neil/a\\b/tidewell.fish")),
-              QStringLiteral("source '/home/o\\'neil/a\\\\b/tidewell.fish'"));
+    const QString path = QStringLiteral("/home/o'neil/a\\b/tidewell.fish");
+    const QString command = LocalShellLaunchDescriptor::fishSourceCommand(path);
+    ASSERT_TRUE(command.startsWith(QStringLiteral("source ")));
+    QProcess fish;
+    fish.start(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"),
+                                        QStringLiteral("printf %s ") + command.mid(7)});
+    ASSERT_TRUE(fish.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(fish.readAllStandardOutput()), path);
 }
 
 TEST(TerminalShellIntegrationFiles, UnchangedFilesAreNotRewritten)

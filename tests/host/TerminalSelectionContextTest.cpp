@@ -13,15 +13,15 @@ using Context = TerminalSelectionContext;
 
 Context make(const QString &text)
 {
-    const std::optional<Context> context = Context::make(text);
+    const std::optional<Context> context = Context::make(text, ShellSyntax::posixAnsiC);
     EXPECT_TRUE(context) << text.toStdString();
     return context.value_or(Context{});
 }
 
 TEST(TerminalSelectionContext, BlankSelectionsHaveNoContextAndLineBreaksStayOnlyInTheRawText)
 {
-    EXPECT_FALSE(Context::make(std::nullopt));
-    EXPECT_FALSE(Context::make(QStringLiteral(" \n\t\r\n ")));
+    EXPECT_FALSE(Context::make(std::nullopt, ShellSyntax::posixAnsiC));
+    EXPECT_FALSE(Context::make(QStringLiteral(" \n\t\r\n "), ShellSyntax::posixAnsiC));
     const Context trailing = make(QStringLiteral("README.md\n\n"));
     EXPECT_EQ(trailing.rawText, QStringLiteral("README.md\n\n"));
     EXPECT_EQ(trailing.trimmedText, QStringLiteral("README.md"));

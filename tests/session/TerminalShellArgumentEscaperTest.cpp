@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -15,6 +16,8 @@ TEST(ShellArgumentEscaper, QuoteWrapsAndEscapesSingleQuotes)
     EXPECT_EQ(TerminalShellArgumentEscaper::quote("it's"), QStringLiteral("'it'\\''s'"));
     EXPECT_EQ(TerminalShellArgumentEscaper::quote(""), QStringLiteral("''"));
     EXPECT_EQ(TerminalShellArgumentEscaper::quote(" a b "), QStringLiteral("' a b '"));
+    // A backslash stands outside the quotes, where fish reads it as the POSIX shells do.
+    EXPECT_EQ(TerminalShellArgumentEscaper::quote("a\\b"), QStringLiteral("'a'\\\\'b'"));
 }
 
 struct PathCase {
@@ -29,12 +32,11 @@ class ShellEscapedPath : public ::testing::TestWithParam<PathCase>
 {
 };
 
+// For bash, the shell of most tabs.
 TEST_P(ShellEscapedPath, GivesOneShellWordOrNothing)
 {
     const PathCase &row = GetParam();
-    EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(row.path), row.escaped);
-    const auto spaced = TerminalShellArgumentEscaper::spacePrefixedPath(row.path);
-    EXPECT_EQ(spaced, row.escaped ? std::optional<QString>(" " + *row.escaped) : std::nullopt);
+    EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(row.path, ShellSyntax::posixAnsiC), row.escaped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"QuotedSegmentKept", "'a b'/c", "'a b'/c"},
         PathCase{"AnsiCQuotedSegmentKept", "$'a\\'b'", "$'a\\'b'"},
         PathCase{"UnclosedQuoteIsQuoted", "'a b", "''\\''a b'"},
-        PathCase{"TrailingBackslashIsQuoted", "dir\\", "'dir\\'"},
+        PathCase{"TrailingBackslashIsQuoted", "dir\\", "'dir'\\\\''"},
         PathCase{"DollarIsQuoted", "$HOME/x", "'$HOME/x'"},
         PathCase{"DashNeverAnOption", "-rf", "./'-rf'"},
         PathCase{"TrimmedFirst", "  /tmp  ", "'/tmp'"},
@@ -59,32 +61,92 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NoPath", std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The point of the escaper: the shell must read back the very path the user meant.
+// A path written in POSIX syntax is kept only for a shell that reads it so: fish, and a
+// shell not identified, get the text it stands for quoted anew; $'…' is kept for bash and
+// zsh only.
+TEST(ShellArgumentEscaper, WrittenPathsAreKeptOnlyForShellsThatReadThemSo)
+{
+    const struct {
+        const char *path;
+        const char *posix;
+        const char *other;  // fish and a shell not identified
+    } rows[] = {
+        {"~/My\\ Documents", "~/My\\ Documents", "~/'My Documents'"},
+        {"'a b'/c", "'a b'/c", "'a b/c'"},
+        {"'~'/x", "'~'/x", "'~/x'"},
+        {"\\-rf", "\\-rf", "./'-rf'"},
+        {"'a\\'';touch X;#'", "'a\\'';touch X;#'", "'a'\\\\';touch X;#'"},
+        {"$'a\\'b'", "'$'\\''a'\\\\''\\''b'\\'''", "'$'\\''a'\\\\''\\''b'\\'''"},
+    };
+    for (const auto &row : rows) {
+        const QString path = QString::fromUtf8(row.path);
+        EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::posix), QString::fromUtf8(row.posix)) << row.path;
+        EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::fish), QString::fromUtf8(row.other)) << row.path;
+        EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::unknown), QString::fromUtf8(row.other))
+            << row.path;
+    }
+}
+
+// A path that names a file as it stands is never read as shell syntax.
+TEST(ShellArgumentEscaper, QuotedPathTakesTheTextAsItStands)
+{
+    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("'a b'/c"), QStringLiteral("''\\''a b'\\''/c'"));
+    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("~/My\\ Documents"), QStringLiteral("~/'My'\\\\' Documents'"));
+    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("-rf"), QStringLiteral("./'-rf'"));
+    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("a\nb"), std::nullopt);
+}
+
+// The point of the escaper: the shell must read back the very path the user meant, and no
+// byte of it may end the quoting, in each shell and in the form for a shell not identified.
 TEST(ShellArgumentEscaper, RealShellsReadThePathBack)
 {
     const QString home = QDir::homePath();
-    const QList<std::pair<QString, QString>> paths{
+    struct Row {
+        QString path;
+        QString read;                 // as the path stands for in POSIX syntax
+        std::optional<QString> ansiC;  // what bash and zsh read where that differs
+    };
+    const QList<Row> rows{
         {"~/My Documents", home + "/My Documents"},
         {"~", home},
-        {"/tmp/it's \"quoted\" $(touch pwned) `x` *", "/tmp/it's \"quoted\" $(touch pwned) `x` *"},
+        {"/tmp/it's \"quoted\" $(touch pwned) `touch pwned` *", "/tmp/it's \"quoted\" $(touch pwned) `touch pwned` *"},
+        {"x\\';touch pwned;#", "x\\';touch pwned;#"},
+        {"a\\\\b\\", "a\\\\b\\"},
         {"-rf", "./-rf"},
         {QStringLiteral("/tmp/caf\u00e9 \u2713"), QStringLiteral("/tmp/caf\u00e9 \u2713")},
         {"~/My\\ Documents", home + "/My Documents"},
         {"'a b'/c", "a b/c"},
+        {"'a\\'';touch pwned;#'", "a\\;touch pwned;#"},
+        {"$'a\\'; touch pwned; #'", "$'a\\'; touch pwned; #'", "a'; touch pwned; #"},
     };
-    for (const char *shell : {"sh", "bash", "zsh"}) {
+    const QList<std::pair<const char *, ShellSyntax>> shells{
+        {"sh", ShellSyntax::posix},   {"dash", ShellSyntax::posix}, {"bash", ShellSyntax::posixAnsiC},
+        {"zsh", ShellSyntax::posixAnsiC}, {"fish", ShellSyntax::fish}};
+    QTemporaryDir work;
+    int ran = 0;
+    for (const auto &[shell, syntax] : shells) {
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(shell));
         if (program.isEmpty())
             continue;
-        for (const auto &[path, expected] : paths) {
-            const QString word = *TerminalShellArgumentEscaper::escapedPath(path);
-            QProcess process;
-            process.setWorkingDirectory(home);
-            process.start(program, {"-c", "printf '%s' " + word});
-            ASSERT_TRUE(process.waitForFinished(30000));
-            EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), expected) << shell << ": " << word.toStdString();
+        ++ran;
+        for (const Row &row : rows) {
+            for (const ShellSyntax quotedFor : {syntax, ShellSyntax::unknown}) {
+                const QString word = *TerminalShellArgumentEscaper::escapedPath(row.path, quotedFor);
+                QProcess process;
+                process.setWorkingDirectory(work.path());
+                QStringList arguments{"-c", "printf '%s' " + word};
+                if (QLatin1String(shell) == QLatin1String("fish"))
+                    arguments.prepend("--no-config");
+                process.start(program, arguments);
+                ASSERT_TRUE(process.waitForFinished(30000));
+                const QString expected = quotedFor == ShellSyntax::posixAnsiC ? row.ansiC.value_or(row.read) : row.read;
+                EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), expected)
+                    << shell << ": " << word.toStdString();
+            }
         }
     }
+    EXPECT_EQ(ran, shells.size());
+    EXPECT_TRUE(QDir(work.path()).isEmpty());
     EXPECT_FALSE(QFile::exists(home + "/pwned"));
 }
 

@@ -27,25 +27,25 @@ QByteArray runTyped(const QString &shell, QByteArray typed)
 QStringList shells()
 {
     QStringList found;
-    for (const QString &shell : {QStringLiteral("bash"), QStringLiteral("dash")})
+    for (const QString &shell : {QStringLiteral("bash"), QStringLiteral("dash"), QStringLiteral("fish")})
         if (!QStandardPaths::findExecutable(shell).isEmpty())
             found << shell;
     return found;
 }
 
-TEST(SessionTunnelRemoteHelperTest, QuotesAndTypes)
+TEST(SessionTunnelRemoteHelperTest, TypesALineWithAReturn)
 {
-    EXPECT_EQ(shellQuoted({}), "''");
-    EXPECT_EQ(shellQuoted("it's"), "'it'\\''s'");
     EXPECT_EQ(terminalInputBytes("a\n\n"), QByteArray("a\n\r"));
     EXPECT_EQ(terminalInputBytes("a"), QByteArray("a"));
 }
 
 TEST(SessionTunnelRemoteHelperTest, TheProbeIsTypedAsOneLineAndPrintsThePlatformFrame)
 {
+    // The typed line is the sh script in the form every shell reads alike: its backslashes
+    // stand outside the quotes.
     const QString expected =
         "/bin/sh -c '_tdw_os=$(uname -s 2>/dev/null || printf unknown);_tdw_arch=$(uname -m 2>/dev/null || printf "
-        "unknown);printf '\\''\\n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}\\n'\\'' '\\''"
+        "unknown);printf '\\'''\\\\'n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}'\\\\'n'\\'' '\\''"
         + token + "'\\'' \"$_tdw_os\" \"$_tdw_arch\"'\n";
     EXPECT_EQ(platformProbeCommand(token), expected);
     EXPECT_TRUE(platformProbeBytes(token).endsWith('\r'));

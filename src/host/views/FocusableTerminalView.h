@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ssh/ShellQuoting.h"
 #include "view/LocalProcessTerminalView.h"
 
 #include <QByteArray>
@@ -61,6 +62,9 @@ public:
     std::function<void()> onProcessOutputCommitted;
     // The process ended after all its output was shown; its shell-style status.
     std::function<void(std::optional<int>)> onProcessTerminated;
+    // The syntax of the shell that reads what the menu types; a shell not identified when
+    // not set.
+    std::function<ShellSyntax()> promptShellSyntax;
 
     // Whether typed text would be shown: a process runs and its terminal is not in line mode
     // with echo off (a password prompt).
@@ -75,7 +79,8 @@ public:
     // select all it offers what the selection looks like it is for (a path, a web address,
     // a port, a process, a commit, JSON, encoded text). Items carry their payload as data.
     QMenu *makeContextMenu();
-    // Types the selection as a shell-quoted path after a blank; a beep without a selection.
+    // Types the selection as a path quoted for the tab's shell after a blank; a beep without
+    // a selection.
     void typeShellEscapedSelection();
     // The actions of the menu's items, each given its payload; a wrong or missing one beeps.
     // Typed commands go through send() without a line end, so they wait on the prompt line;
@@ -105,6 +110,7 @@ private:
     enum class MenuAction { copy, type, open, reveal };
 
     void hintReadyForProcessStart(bool takeFocus);
+    ShellSyntax shellSyntax() const;
     void addSmartSection(QMenu *menu, const QString &selectedText);
     QAction *addMenuAction(QMenu *menu, const char *key, MenuAction action, const QVariant &payload);
     void selectionAutoscrollTick();

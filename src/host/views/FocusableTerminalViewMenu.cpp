@@ -65,7 +65,7 @@ QAction *FocusableTerminalView::addMenuAction(QMenu *menu, const char *key, Menu
 
 void FocusableTerminalView::addSmartSection(QMenu *menu, const QString &selectedText)
 {
-    const std::optional<TerminalSelectionContext> found = TerminalSelectionContext::make(selectedText);
+    const std::optional<TerminalSelectionContext> found = TerminalSelectionContext::make(selectedText, shellSyntax());
     if (!found)
         return;
     const TerminalSelectionContext &context = *found;
@@ -144,13 +144,21 @@ void FocusableTerminalView::addSmartSection(QMenu *menu, const QString &selected
 
 void FocusableTerminalView::typeShellEscapedSelection()
 {
-    const std::optional<QString> typed =
-        hasSelection() ? TerminalShellArgumentEscaper::spacePrefixedPath(selectedText()) : std::nullopt;
-    if (!typed) {
+    // The same word the menu's path items use, after a blank, for appending to the line.
+    const std::optional<TerminalSelectionContext> context =
+        hasSelection() ? TerminalSelectionContext::make(selectedText(), shellSyntax()) : std::nullopt;
+    const std::optional<QString> path = context ? context->escapedPathArgument : std::nullopt;
+    // Typed like the menu's commands: a control character would act as a key.
+    if (!path || !TerminalSession::isSafeToType(*path)) {
         QApplication::beep();
         return;
     }
-    send(typed->toUtf8());
+    send(QByteArrayLiteral(" ") + path->toUtf8());
+}
+
+ShellSyntax FocusableTerminalView::shellSyntax() const
+{
+    return promptShellSyntax ? promptShellSyntax() : ShellSyntax::unknown;
 }
 
 void FocusableTerminalView::copyRepresentedText(const QVariant &payload)

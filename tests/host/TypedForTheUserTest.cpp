@@ -1,0 +1,233 @@
+// Hostile folder and file names through every line the application types into a shell for the
+// user, in bash, zsh and fish tabs and in dash reached through ssh, on real pseudo-terminals:
+// no byte of a name runs a command of its own, and each typed line does what it was meant to.
+#include "HostedTab.h"
+#include "LoopbackSSHServer.h"
+
+#include "platform/L10n.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace TypedForTheUserTestCases {
+
+const QString marker = QStringLiteral("PWNED");
+
+// Each would run `touch PWNED` if one of its bytes ended the quoting in one shell or another:
+// fish reads \' and \\ inside single quotes as escapes, a backslash may stand before the
+// closing quote, command substitutions, and sudo's login shell expands "$name".
+const QStringList hostileNames{
+    QStringLiteral("x\\';touch PWNED;#"),
+    QStringLiteral("q'\\'';touch PWNED;'"),
+    QStringLiteral("$(touch PWNED)"),
+    QStringLiteral("`touch PWNED`"),
+    QStringLiteral("b\\"),
+    QStringLiteral("d$IFS;touch PWNED;#\\\\"),
+    QStringLiteral("e\"; touch PWNED; \""),
+};
+
+// A dash session through ssh whose prompt reports where it is, as bash's and zsh's do once
+// the remote integration runs: the prompt calls the integration's own report.
+const char dashPrompt[] =
+    "PS1='$(command -v _tidewell_remote_emit_context >/dev/null && _tidewell_remote_emit_context)$ '\n";
+
+QAction *find(QMenu *menu, const QString &title)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == title)
+            return action;
+        if (action->menu())
+            if (QAction *inner = find(action->menu(), title))
+                return inner;
+    }
+    return nullptr;
+}
+
+class TypedForTheUser : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        shell = QString::fromLatin1(GetParam());
+        ASSERT_FALSE(QStandardPaths::findExecutable(shell).isEmpty()) << GetParam();
+        ASSERT_TRUE(work.isValid());
+        for (const QString &name : hostileNames)
+            ASSERT_TRUE(QDir(work.path()).mkdir(name)) << name.toStdString();
+        ASSERT_FALSE(QFile::exists(QDir::home().filePath(marker)));
+        ASSERT_FALSE(QFile::exists(QStringLiteral("/root/") + marker));
+        if (shell == QLatin1String("dash")) {
+            ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/sbin/sshd")));
+            const QString environment = QDir(work.path()).filePath(QStringLiteral(".dashrc"));
+            QFile file(environment);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(dashPrompt);
+            file.close();
+            const quint16 port = servers.start(QStringLiteral("exec env SHELL=/usr/bin/dash ENV=%1 /usr/bin/dash -i")
+                                                   .arg(environment));
+            ASSERT_NE(port, 0) << servers.problem().toStdString();
+            tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(servers.profile(port)), QSize(1000, 480));
+            ASSERT_TRUE(waitFor([&] { return tab->prompts() > 0 && !tab->controller()->isTypingStartupText(); }))
+                << screen();
+        } else {
+            tab = std::make_unique<HostedTab>(localShell(shell), QSize(1000, 480));
+            ASSERT_TRUE(tab->waitForPrompt()) << screen();
+        }
+        ASSERT_TRUE(typeLine(QStringLiteral("cd ") + work.path()));
+        ASSERT_TRUE(waitFor([&] { return tab->session->currentDirectory() == work.path(); })) << screen();
+    }
+
+    void TearDown() override
+    {
+        // A name that ran a command left the marker in the folder the shell was in: one of the
+        // work folders, or the home of the login shell that sudo started.
+        QDirIterator found(work.path(), {marker}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(found.hasNext()) << found.next().toStdString();
+        EXPECT_FALSE(QFile::exists(QDir::home().filePath(marker)));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/root/") + marker));
+        QFile::remove(QStringLiteral("/root/") + marker);
+    }
+
+    std::string screen() const { return tab ? tab->view()->bufferText().right(3000).toStdString() : std::string(); }
+
+    // Types the line and Return as the user would, and waits for the shell's next prompt
+    // report.
+    bool typeLine(const QString &line)
+    {
+        const int before = tab->prompts();
+        tab->type(line);
+        tab->press(Qt::Key_Return);
+        return waitFor([&] { return tab->prompts() > before; });
+    }
+
+    QString landed() const { return QDir(work.path()).filePath(QStringLiteral("landed")); }
+
+    // The folder `pwd` wrote into the landing file, once it is there; the file is removed.
+    QString takeLanding()
+    {
+        QString text;
+        waitFor([&] {
+            QFile file(landed());
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            text = QString::fromUtf8(file.readAll());
+            return text.endsWith(QLatin1Char('\n'));
+        });
+        QFile::remove(landed());
+        return text.chopped(text.isEmpty() ? 0 : 1);
+    }
+
+    // Shows the text alone on the first row of a cleared screen and selects it with a drag.
+    void select(const QString &text)
+    {
+        const QString shown = QDir(work.path()).filePath(QStringLiteral("shown.txt"));
+        QFile file(shown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8() + '\n');
+        file.close();
+        ASSERT_TRUE(typeLine(QStringLiteral("clear; cat ") + shown)) << screen();
+        ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().startsWith(text + QLatin1Char('\n')); })) << screen();
+        QWidget *viewport = tab->view()->viewport();
+        const QSize cell = tab->view()->cellSize();
+        const QPoint from(cell.width() / 4, cell.height() / 2);
+        const QPoint to(int(text.size()) * cell.width() - 1, cell.height() / 2);
+        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        ASSERT_EQ(tab->view()->selectedText(), text);
+    }
+
+    // Makes the shell's reports name another user, as a shell of that user's would.
+    void reportAnotherUser()
+    {
+        if (shell == QLatin1String("fish"))
+            ASSERT_TRUE(typeLine(QStringLiteral(
+                "set -g _tidewell_context_tail (string replace -r '^,[^,]*' ,616c696365 -- $_tidewell_context_tail)")));
+        else if (shell == QLatin1String("dash"))
+            ASSERT_TRUE(typeLine(QStringLiteral("_tidewell_remote_user=alice")));
+        else
+            ASSERT_TRUE(typeLine(QStringLiteral("_tidewell_context_tail=\",616c696365,${_tidewell_context_tail#,*,}\"")));
+        ASSERT_TRUE(waitFor([&] { return tab->session->executionContext().user == QStringLiteral("alice"); })) << screen();
+    }
+
+    QString shell;
+    QTemporaryDir work;
+    LoopbackSSHServers servers;
+    std::unique_ptr<HostedTab> tab;
+};
+
+// A learned command run "where it was learned": the tab changes into the remembered folder,
+// then runs the command there.
+TEST_P(TypedForTheUser, ALearnedCommandRunsInItsHostileFolder)
+{
+    for (const QString &name : hostileNames) {
+        const QString folder = QDir(work.path()).filePath(name);
+        TerminalExecutionContext context = tab->session->executionContext();
+        context.workingDirectory = folder;
+        ASSERT_TRUE(tab->session->runCommandInContext(QStringLiteral("pwd > ") + landed(), context));
+        EXPECT_EQ(takeLanding(), folder) << screen();
+    }
+}
+
+// A learned command of another user is typed inside one `sudo -iu … sh -lc '…'` line; sudo
+// hands its command to the target's login shell, which expands "$name" on its own.
+TEST_P(TypedForTheUser, AUserSwitchLineRunsInItsHostileFolder)
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty())
+        GTEST_SKIP() << "sudo switches to root without a password only for root";
+    reportAnotherUser();
+    // Each sudo looks the host up, which takes seconds where name service is slow: the names
+    // that end quotes and the one sudo's login shell would expand.
+    for (const QString &name : {hostileNames.at(0), hostileNames.at(5)}) {
+        const QString folder = QDir(work.path()).filePath(name);
+        TerminalExecutionContext context = tab->session->executionContext();
+        context.workingDirectory = folder;
+        context.user = QStringLiteral("root");
+        ASSERT_TRUE(tab->session->runCommandInContext(QStringLiteral("pwd > ") + landed(), context));
+        EXPECT_EQ(takeLanding(), folder) << screen();
+    }
+}
+
+// A path on the screen, selected, typed after a `cd` the user wrote ("Type Shell-Escaped
+// Selection") and typed by the path submenu's "cd" item.
+TEST_P(TypedForTheUser, TheMenusPathActionsTypeTheHostileFolder)
+{
+    const QString typeCd = L10n::string(QStringLiteral("terminal.context.type_cd_path"));
+    for (const QString &name : hostileNames) {
+        const QString folder = QDir(work.path()).filePath(name);
+        select(folder);
+        tab->type(QStringLiteral("cd"));
+        tab->view()->typeShellEscapedSelection();
+        ASSERT_TRUE(typeLine(QString())) << screen();
+        ASSERT_TRUE(typeLine(QStringLiteral("pwd > ") + landed()));
+        EXPECT_EQ(takeLanding(), folder) << screen();
+
+        ASSERT_TRUE(typeLine(QStringLiteral("cd ") + work.path()));
+        select(folder);
+        std::unique_ptr<QMenu> menu(tab->view()->makeContextMenu());
+        QAction *item = find(menu.get(), typeCd);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        item->trigger();
+        ASSERT_TRUE(typeLine(QString())) << screen();
+        ASSERT_TRUE(typeLine(QStringLiteral("pwd > ") + landed()));
+        EXPECT_EQ(takeLanding(), folder) << screen();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TypedForTheUser, ::testing::Values("bash", "zsh", "fish", "dash"),
+                         [](const auto &info) { return std::string(info.param); });
+
+}  // namespace TypedForTheUserTestCases

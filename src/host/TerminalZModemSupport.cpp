@@ -46,17 +46,24 @@ struct TerminalZModemSupport::ProgressMailbox {
     bool posted = false;
 };
 
-QString TerminalZModemSupport::uploadProbeCommand()
+QString TerminalZModemSupport::uploadProbeCommand(ShellSyntax syntax)
 {
-    return QStringLiteral("if command -v rz >/dev/null 2>&1; then printf '\\n") + uploadReadyMarker
-           + QStringLiteral("\\n'; rz -E; else printf '\\n") + uploadMissingMarker + QStringLiteral("\\n'; fi\n");
+    return posixScriptLine(QStringLiteral("if command -v rz >/dev/null 2>&1; then printf '\\n") + uploadReadyMarker
+                               + QStringLiteral("\\n'; rz -E; else printf '\\n") + uploadMissingMarker
+                               + QStringLiteral("\\n'; fi"),
+                           syntax)
+           + QLatin1Char('\n');
 }
 
-QString TerminalZModemSupport::downloadProbeCommand(const QString &remotePath)
+QString TerminalZModemSupport::downloadProbeCommand(const QString &remotePath, ShellSyntax syntax)
 {
-    return QStringLiteral("if command -v sz >/dev/null 2>&1; then printf '\\n") + downloadReadyMarker
-           + QStringLiteral("\\n'; sz -e -- ") + TerminalShellArgumentEscaper::quote(remotePath.trimmed())
-           + QStringLiteral("; else printf '\\n") + downloadMissingMarker + QStringLiteral("\\n'; fi\n");
+    return posixScriptLine(QStringLiteral("if command -v sz >/dev/null 2>&1; then printf '\\n") + downloadReadyMarker
+                               + QStringLiteral("\\n'; sz -e -- ")
+                               + TerminalShellArgumentEscaper::quote(remotePath.trimmed())
+                               + QStringLiteral("; else printf '\\n") + downloadMissingMarker
+                               + QStringLiteral("\\n'; fi"),
+                           syntax)
+           + QLatin1Char('\n');
 }
 
 QStringList TerminalZModemSupport::uploadArguments(const QStringList &files)
@@ -139,7 +146,18 @@ std::optional<QString> TerminalZModemSupport::typingRefusal() const
     }
     if (m_host.isAwaitingSecretInput())
         return L10n::string(QStringLiteral("file_transfer.error.secret_input"));
+    // Through ssh a shell not identified gets the form every shell reads alike; a local shell
+    // the tab names but that form is not written for (a REPL, another language's shell) might
+    // read it as something else.
+    if (m_session && !m_session->launchConfiguration().isSsh() && promptShellSyntax() == ShellSyntax::unknown)
+        return L10n::format(QStringLiteral("file_transfer.error.shell_unsupported"),
+                            m_session->shellName().value_or(QString()));
     return std::nullopt;
+}
+
+ShellSyntax TerminalZModemSupport::promptShellSyntax() const
+{
+    return m_session ? m_session->promptShellSyntax() : ShellSyntax::unknown;
 }
 
 void TerminalZModemSupport::showLines(const QStringList &lines)
@@ -170,7 +188,7 @@ void TerminalZModemSupport::beginZModemUpload(const QStringList &files)
     resetZModemTransferState();
     m_subject = subject;
     QPointer<TerminalZModemSupport> self(this);
-    startProbe(kind, uploadProbeCommand(), [self, path = *tool, files](const QByteArray &heldBytes) {
+    startProbe(kind, uploadProbeCommand(promptShellSyntax()), [self, path = *tool, files](const QByteArray &heldBytes) {
         if (self)
             self->startZModemUploadTransfer(path, files, heldBytes);
     });
@@ -202,7 +220,7 @@ void TerminalZModemSupport::beginZModemDownload(const QString &remotePath, const
     resetZModemTransferState();
     m_subject = path;
     QPointer<TerminalZModemSupport> self(this);
-    startProbe(kind, downloadProbeCommand(path), [self, tool = *tool, plan = *plan](const QByteArray &heldBytes) {
+    startProbe(kind, downloadProbeCommand(path, promptShellSyntax()), [self, tool = *tool, plan = *plan](const QByteArray &heldBytes) {
         if (self)
             self->startZModemDownloadTransfer(tool, plan, heldBytes);
     });

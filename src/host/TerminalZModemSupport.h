@@ -6,6 +6,7 @@
 #include "host/ZModemDownloadPlan.h"
 #include "host/ZModemSessionEnd.h"
 #include "session/TerminalFileTransferStatus.h"
+#include "ssh/ShellQuoting.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -51,8 +52,10 @@ public:
     // is shown at once (the outcome then follows it).
     static constexpr qsizetype maxHeldShellOutputBytes = 65536;
 
-    static QString uploadProbeCommand();
-    static QString downloadProbeCommand(const QString &remotePath);
+    // The probes as typed into a shell of `syntax` (through `sh -c` where it is not a POSIX
+    // shell), each ending in a line feed.
+    static QString uploadProbeCommand(ShellSyntax syntax);
+    static QString downloadProbeCommand(const QString &remotePath, ShellSyntax syntax);
     // Arguments of the local tools.
     static QStringList uploadArguments(const QStringList &files);
     static QStringList downloadArguments();
@@ -94,8 +97,10 @@ private:
     // Fails the transfer of the named file or files, saying why in words.
     void fail(TerminalFileTransferKind kind, const QString &subject, const QString &reason);
     static QString notDone(TerminalFileTransferKind kind, const QString &subject, const QString &reason);
-    // Why nothing may be typed into the tab now (a program holds it, a password is asked for).
+    // Why nothing may be typed into the tab now (a program holds it, a password is asked for,
+    // its local shell reads no shell syntax the probe is written in).
     std::optional<QString> typingRefusal() const;
+    ShellSyntax promptShellSyntax() const;
     void showLines(const QStringList &lines);
     FocusableTerminalView *view() const;
     bool isProcessAvailable() const;

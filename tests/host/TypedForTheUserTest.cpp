@@ -4,6 +4,7 @@
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
 
+#include "host/TerminalZModemSupport.h"
 #include "platform/L10n.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,35 @@ TEST_P(TypedForTheUser, TheMenusPathActionsTypeTheHostileFolder)
         ASSERT_TRUE(typeLine(QString())) << screen();
         ASSERT_TRUE(typeLine(QStringLiteral("pwd > ") + landed()));
         EXPECT_EQ(takeLanding(), folder) << screen();
+    }
+}
+
+// The download probe names the remote file: a file of each hostile name arrives whole.
+TEST_P(TypedForTheUser, TheDownloadProbeFetchesTheHostileFile)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/sz")) || !QFile::exists(QStringLiteral("/usr/bin/rz")))
+        GTEST_SKIP() << "lrzsz is not installed";
+    QTemporaryDir local;
+    int index = 0;
+    for (const QString &name : hostileNames) {
+        const QString file = QDir(work.path()).filePath(name + QStringLiteral(".txt"));
+        QFile remote(file);
+        ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+        remote.write(name.toUtf8());
+        remote.close();
+        const QString destination = QDir(local.path()).filePath(QString::number(++index));
+        const int before = tab->prompts();
+        tab->controller()->beginZModemDownload(file, destination);
+        ASSERT_TRUE(waitFor([&] {
+            const auto status = tab->session->fileTransferStatus();
+            return status && !status->isInProgress() && !tab->controller()->zmodem()->isTransferActive();
+        }));
+        EXPECT_EQ(*tab->session->fileTransferStatus(), TerminalFileTransferStatus::completed(TerminalFileTransferKind::download))
+            << name.toStdString() << "\n" << screen();
+        QFile received(destination);
+        ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(received.readAll(), name.toUtf8());
+        ASSERT_TRUE(waitFor([&] { return tab->prompts() > before; })) << screen();
     }
 }
 

@@ -220,6 +220,7 @@ QByteArray TerminalSession::prepareLaunch()
     m_outputStream->restart(m_nonce);
     m_typedLine.clear();
     m_endReportSeen = false;
+    m_lineSubmittedSincePrompt = false;
     // What the previous process reported says nothing about the new one.
     m_latestReportedContext.reset();
     refreshExecutionContext();

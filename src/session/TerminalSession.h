@@ -218,7 +218,8 @@ public:
     // character, DEL, line or paragraph separator or invisible format character.
     static bool isSafeToType(const QString &text);
     // Why the text must not be typed into this tab now; nothing when it may be: the text is
-    // unsafe, a reported command still runs, a program holds the terminal, or the alternate
+    // unsafe, a reported command still runs (through ssh: a line was submitted since the
+    // remote shell last reported its prompt), a program holds the terminal, or the alternate
     // screen shows.
     std::optional<TerminalTypingRefusal> typingRefusal(const QString &text) const;
     // The syntax of the shell that reads what is typed at this tab's prompt: the local shell

@@ -33,6 +33,11 @@ std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QStrin
         return TerminalTypingRefusal::alternateScreen;
     if (m_controller && m_controller->isRunningForegroundProgram())
         return TerminalTypingRefusal::commandRunning;
+    // Through ssh the local terminal never shows the remote program, and remote bash reports
+    // no command's start. Where the remote shell reports each prompt, a line submitted since
+    // its last report is a command it still runs, or input to a program running there.
+    if (m_launchConfiguration.isSsh() && m_endReportSeen && m_lineSubmittedSincePrompt)
+        return TerminalTypingRefusal::commandRunning;
     return std::nullopt;
 }
 

@@ -1,9 +1,13 @@
 // ZMODEM transfers and the shell that reads their probe, with the real lrzsz: a fish tab takes
-// both transfers, and a tab whose program the probe is not written for says so.
+// both transfers, a tab whose program the probe is not written for says so, and a remote
+// program holding an ssh tab's terminal (which only the remote shell's reports tell) gets no
+// probe typed into it.
 #include "HostedTab.h"
+#include "LoopbackSSHServer.h"
 
 #include "host/TerminalZModemSupport.h"
 #include "platform/L10n.h"
+#include "session/TerminalTypingRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +117,65 @@ TEST(ZModemOtherProgramTab, RefusesAndSaysWhy)
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("\n42\n>>>")); })) << describe(tab);
     EXPECT_FALSE(tab.view()->bufferText().contains(QStringLiteral("command -v")));
+}
+
+// Through ssh the local terminal never shows the remote program; the remote shell's reports
+// (a submitted line and no prompt since) tell that one holds the terminal. The probe is not
+// typed into a `cat > sink` nor into a hidden `read`, with the message local tabs give.
+TEST(ZModemSSHTab, ARemoteProgramHoldingTheTerminalGetsNoProbe)
+{
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.startupCommands = {QStringLiteral("cd ") + remote.path()};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == remote.path(); })) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return !tab.controller()->isTypingStartupText(); }));
+
+    const QString refused = localizedDescription(TerminalTypingRefusal::commandRunning);
+    const auto expectRefused = [&] {
+        tab.controller()->beginZModemDownload(QStringLiteral("data.bin"), QDir(local.path()).filePath(QStringLiteral("x")));
+        EXPECT_EQ(*status(tab), notDone(Kind::download, QStringLiteral("data.bin"), refused)) << describe(tab);
+        tab.controller()->beginZModemUpload({QDir(local.path()).filePath(QStringLiteral("a.txt"))});
+        EXPECT_EQ(*status(tab), notDone(Kind::upload, QStringLiteral("a.txt"), refused)) << describe(tab);
+        EXPECT_FALSE(tab.controller()->zmodem()->isProbePending());
+    };
+
+    const QString sink = QDir(remote.path()).filePath(QStringLiteral("sink.txt"));
+    tab.type(QStringLiteral("cat > sink.txt"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(sink); })) << describe(tab);
+    expectRefused();
+    int prompts = tab.prompts();
+    tab.type(QStringLiteral("by hand"));
+    tab.press(Qt::Key_Return);
+    tab.press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > prompts; })) << describe(tab);
+    EXPECT_EQ(read(sink), "by hand\n");
+
+    const QString token = QDir(remote.path()).filePath(QStringLiteral("token.txt"));
+    tab.type(QStringLiteral("read -r -s -p 'Token? ' t; printf '%s' \"$t\" > token.txt"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("Token? ")); })) << describe(tab);
+    expectRefused();
+    prompts = tab.prompts();
+    tab.type(QStringLiteral("s3cret"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > prompts; })) << describe(tab);
+    EXPECT_EQ(read(token), "s3cret");
+
+    // Back at the prompt the transfers are taken again.
+    write(QDir(remote.path()).filePath(QStringLiteral("data.bin")), "remote data");
+    const QString destination = QDir(local.path()).filePath(QStringLiteral("data.bin"));
+    tab.controller()->beginZModemDownload(QStringLiteral("data.bin"), destination);
+    ASSERT_TRUE(waitForEnd(tab)) << describe(tab);
+    EXPECT_EQ(*status(tab), TerminalFileTransferStatus::completed(Kind::download)) << describe(tab);
+    EXPECT_EQ(read(destination), "remote data");
 }
 
 }  // namespace ZModemShellsTestCases

@@ -141,7 +141,7 @@ TEST(Reflow, LongHistoryRewrapsAsOneBuffer)
         }
         return out;
     };
-    TerminalEmulator emulator({17, 6}, 2000);
+    TerminalEmulator emulator({17, 6}, 4000);
     std::uint32_t seed = 7;
     for (int line = 0; line < 160; ++line) {
         std::string text;

@@ -3,40 +3,50 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
 #include <vector>
 
 namespace terminal::CharacterProperties {
 
-std::uint8_t compute(char32_t c)
+namespace {
+
+// The C library answers widths in the calling thread's locale: a UTF-8 one is made once and
+// taken only while asking, so the program's own locale does not matter.
+locale_t utf8Locale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return locale;
+}
+
+// The width of a code point the ASCII test has passed, with `locale` taken.
+int widthIn(locale_t locale, char32_t c)
+{
+    if (!locale)  // a C library without a UTF-8 locale: Unicode's own widths come closest
+        return std::clamp(utf8proc_charwidth(utf8proc_int32_t(c)), 0, 2);
+    const int width = ::wcwidth(wchar_t(c));
+    return width < 0 ? 1 : width;
+}
+
+// Runs `ask` with the UTF-8 locale taken for this thread.
+template <class Ask>
+auto inUtf8Locale(Ask ask)
+{
+    const locale_t locale = utf8Locale();
+    const locale_t previous = locale ? uselocale(locale) : locale_t(nullptr);
+    auto answer = ask(locale);
+    if (locale)
+        uselocale(previous);
+    return answer;
+}
+
+}  // namespace
+
+int computeWidth(char32_t c)
 {
     if (c < 0x7F)
         return 1;
-    const utf8proc_property_t *property = utf8proc_get_property(utf8proc_int32_t(c));
-    std::uint8_t info = std::uint8_t(std::clamp(int(property->charwidth), 0, 2));
-    switch (property->boundclass) {
-    case UTF8PROC_BOUNDCLASS_OTHER:
-    case UTF8PROC_BOUNDCLASS_CONTROL:
-    case UTF8PROC_BOUNDCLASS_CR:
-    case UTF8PROC_BOUNDCLASS_LF:
-    case UTF8PROC_BOUNDCLASS_LV:
-    case UTF8PROC_BOUNDCLASS_LVT:
-        break;
-    case UTF8PROC_BOUNDCLASS_L:
-        info |= JoinsNext;
-        break;
-    case UTF8PROC_BOUNDCLASS_PREPEND:
-        info |= JoinsNext | Extends;
-        break;
-    case UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC:
-        info |= Pictographic;
-        break;
-    default:
-        info |= Extends;
-        break;
-    }
-    if ((info & WidthMask) == 0 || (info & (Extends | JoinsNext)))
-        info |= Clusters;
-    return info;
+    return inUtf8Locale([c](locale_t locale) { return widthIn(locale, c); });
 }
 
 GraphemeClass computeGraphemeClass(char32_t c)
@@ -78,18 +88,21 @@ GraphemeClass computeGraphemeClass(char32_t c)
 namespace {
 
 struct Tables {
-    std::vector<std::uint8_t> properties;
+    std::vector<std::uint8_t> widths;
     std::vector<GraphemeClass> classes;
 };
 
 const Tables &builtTables()
 {
     static const Tables tables = [] {
-        Tables built {std::vector<std::uint8_t>(tableSize), std::vector<GraphemeClass>(tableSize)};
-        for (char32_t i = 0; i < tableSize; ++i) {
-            built.properties[i] = compute(i);
+        Tables built {std::vector<std::uint8_t>(tableSize, 1), std::vector<GraphemeClass>(tableSize)};
+        inUtf8Locale([&built](locale_t locale) {
+            for (char32_t i = 0x7F; i < tableSize; ++i)
+                built.widths[i] = std::uint8_t(widthIn(locale, i));
+            return true;
+        });
+        for (char32_t i = 0; i < tableSize; ++i)
             built.classes[i] = computeGraphemeClass(i);
-        }
         return built;
     }();
     return tables;
@@ -97,7 +110,7 @@ const Tables &builtTables()
 
 }  // namespace
 
-const std::uint8_t *const table = builtTables().properties.data();
+const std::uint8_t *const widths = builtTables().widths.data();
 const GraphemeClass *const graphemeClasses = builtTables().classes.data();
 
 }  // namespace terminal::CharacterProperties

@@ -1,12 +1,11 @@
-// Printing: the ASCII fast path, the general path with widths, grapheme joining and
-// character sets, and the wrap at the right edge.
+// Printing: the ASCII fast path, the general path with widths, zero-width code points joining
+// the cell before them, character sets, and the wrap at the right edge.
 #include "screen/TerminalScreen.h"
 
 #include "core/Limits.h"
 #include "core/Utf8Run.h"
 
 #include "screen/CharacterProperties.h"
-#include "screen/GraphemeBreak.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,8 +16,6 @@
 namespace terminal {
 
 namespace {
-
-constexpr char32_t variationSelectorEmoji = 0xFE0F;
 
 // Code points handed to the printing loop in the shape of the UTF-8 reader.
 class CodePoints {
@@ -134,22 +131,6 @@ public:
 private:
     std::uint64_t m_words[2];
 };
-
-bool isPictographic(char32_t c)
-{
-    return CharacterProperties::of(c) & CharacterProperties::Pictographic;
-}
-
-// Whether `c` can possibly continue the cluster that `previous` ends. False means a
-// grapheme break for certain, which spares the full rule check for ordinary text.
-bool mayJoin(char32_t previous, std::uint8_t info)
-{
-    if (info & CharacterProperties::Extends)
-        return true;
-    if (info & CharacterProperties::Pictographic)
-        return previous == 0x200D;  // only after a zero-width joiner
-    return CharacterProperties::of(previous) & CharacterProperties::JoinsNext;
-}
 
 }  // namespace
 
@@ -292,10 +273,8 @@ void TerminalScreen::printSlow(std::u32string_view text)
             const int slot = m_singleShift >= 0 ? m_singleShift : m_cursor.gl;
             m_singleShift = -1;
             c = translateCharset(m_cursor.charsets[std::size_t(slot)], c);
-            // Printable ASCII never joins the cluster before it, whatever it becomes.
-            m_graphemeState = 0;
-            const std::uint8_t info = CharacterProperties::of(c);
-            printCharacter(c, info & CharacterProperties::WidthMask, info);
+            // What a set makes of printable ASCII takes its own cell, whatever it becomes.
+            printCharacter(c, std::max(1, CharacterProperties::width(c)));
             continue;
         }
         printOne(c);
@@ -304,130 +283,67 @@ void TerminalScreen::printSlow(std::u32string_view text)
 
 void TerminalScreen::printOne(char32_t c)
 {
-    const std::uint8_t info = CharacterProperties::of(c);
-    const int width = info & CharacterProperties::WidthMask;
-    // Printable ASCII never joins the cluster before it.
-    if (c >= 0x80
-        && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
-            || m_lastJoinsNext)) {
-        if (joinToPreviousCell(c, width, info))
-            return;
-        if (width == 0)
-            return;  // a mark with nothing to attach to
-    }
-    m_graphemeState = 0;
-    printCharacter(c, width, info);
+    const int width = CharacterProperties::width(c);
+    if (width == 0)
+        joinToPreviousCell(c);  // a mark with nothing to attach to is dropped
+    else
+        printCharacter(c, width);
 }
 
-// Prints the leading characters of `text` in one tight loop, joining marks and emoji
-// sequences to the cells the run itself wrote, and returns whether it took any. It stops where
-// something needs the general path: insert mode, a pen with a side record, the right edge,
-// or a character that may join the cell written before the run.
+// Prints the leading characters of `text` in one tight loop, adding zero-width code points to
+// the cells the run itself wrote, and returns whether it took any. It stops where something
+// needs the general path: insert mode, a pen with a side record, the right edge, or a
+// zero-width code point that may join the cell written before the run.
 template <class Characters>
 bool TerminalScreen::printRun(Characters &text)
 {
-    const std::uint8_t *const properties = CharacterProperties::table;
-    if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || !properties)
+    const std::uint8_t *const widths = CharacterProperties::widths;
+    if (m_cursor.pendingWrap || m_insertMode || m_cursor.pen.needsExtra() || !widths)
         return false;
     Row &row = rowAt(m_cursor.row);
     Cell *const cells = row.cells.data();
     const int right = rightEdge();
     const Pen &pen = m_cursor.pen;
     const CellStamp narrow(Cell {0, pen.foreground, pen.background, pen.flags, 0});
-    auto propertiesOf = [properties](char32_t c) {
-        return c < CharacterProperties::tableSize ? properties[c] : CharacterProperties::compute(c);
+    auto widthOf = [widths](char32_t c) {
+        return c < CharacterProperties::tableSize ? widths[c] : CharacterProperties::computeWidth(c);
     };
-    // The cell the run wrote last: a spacer before the cursor means a wide one.
-    auto baseColumn = [cells](int column) { return cells[column - 1].isWideSpacer() ? column - 2 : column - 1; };
-    constexpr char32_t zeroWidthJoiner = 0x200D;
 
     const int first = m_cursor.column;
     // Each character covers its cells whole, so only the two ends of the run can cut a wide
     // character the row held before (see clearWideCharacterAt).
     const bool hadWide = row.hasWide;
     const bool cutsWideBefore = hadWide && first > 0 && cells[first].isWideSpacer();
-    int column = first;
     const auto start = text.position();
-    char32_t previous = 0;  // the character taken last
-    auto joined = start;    // where the text went on after the last character joined to a cluster
-    bool baseJoinsNext = m_lastJoinsNext;  // the last cell written may take a letter that follows
-    // The next character needs a look at the cluster before it.
-    bool careful = baseJoinsNext || (m_lastValid && m_lastCodePoint == zeroWidthJoiner);
+    Cell *at = cells + first;
+    Cell *const edge = cells + right;
+    int base = -1;  // the cell the run wrote last
     char32_t c;
-    std::uint8_t info;
-    for (;;) {
-        if (!careful) {
-            // Characters that start their own cells: the bulk of any text.
-            bool more = false;  // stopped at a character that needs a closer look
-            Cell *at = cells + column;
-            Cell *const edge = cells + right;
-            while (at <= edge && text.next(c)) {
-                info = propertiesOf(c);
-                if (info & CharacterProperties::Clusters) {
-                    more = true;
-                    break;
-                }
-                if ((info & CharacterProperties::WidthMask) == 1) {
-                    narrow.put(at, c);
-                    ++at;
-                } else {
-                    if (at == edge)
-                        break;  // no room for both halves
-                    narrow.putWide(at, c);
-                    row.hasWide = true;
-                    at += 2;
-                }
-                text.take();
-                previous = c;
-            }
-            column = int(at - cells);
-            if (!more)
-                break;
-        } else {
-            if (column > right || !text.next(c))
-                break;
-            info = propertiesOf(c);
-        }
-        // One character that may join a cluster, or a letter that may take the next into its own.
-        const int width = info & CharacterProperties::WidthMask;
-        if (c >= 0x80
-            && (width == 0 || (info & (CharacterProperties::Extends | CharacterProperties::Pictographic))
-                || baseJoinsNext)) {
-            if (text.position() == start)
-                return false;  // whether the cell before the run takes it is for the general path to tell
-            if (joined != text.position())
-                m_graphemeState = 0;  // the cluster so far is one character
-            const std::int32_t state = m_graphemeState;
-            if (continuesCluster(previous, c, width, info)) {
-                const int base = baseColumn(column);
-                if (addToCluster(row, base, c, column == base + 1))
-                    ++column;  // widened by an emoji-presentation selector
-                text.take();
-                joined = text.position();
-                previous = c;
-                careful = baseJoinsNext || c == zeroWidthJoiner;
-                continue;
-            }
-            if (column + width - 1 > right) {
-                m_graphemeState = state;  // the general path asks again
-                break;
-            }
-        }
-        if (column + width - 1 > right)
+    while (text.next(c)) {
+        const int width = widthOf(c);
+        if (width == 0) {
+            if (base < 0)
+                break;  // whether the cell before the run takes it is for the general path to tell
+            addMark(row, base, c);
+        } else if (at > edge) {
             break;
-        if (width == 1) {
-            narrow.put(cells + column, c);
+        } else if (width == 1) {
+            narrow.put(at, c);
+            base = int(at - cells);
+            ++at;
         } else {
-            narrow.putWide(cells + column, c);
+            if (at == edge)
+                break;  // no room for both halves
+            narrow.putWide(at, c);
             row.hasWide = true;
+            base = int(at - cells);
+            at += 2;
         }
-        column += width;
-        baseJoinsNext = careful = info & CharacterProperties::JoinsNext;
         text.take();
-        previous = c;
     }
     if (text.position() == start)
         return false;
+    int column = int(at - cells);
     row.noteWritten(column);
     if (cutsWideBefore) {
         cells[first - 1].ch = 0;
@@ -437,9 +353,6 @@ bool TerminalScreen::printRun(Characters &text)
         cells[column].ch = 0;
         cells[column].flags &= ~CellFlag::LayoutMask;
     }
-    if (joined != text.position())
-        m_graphemeState = 0;
-    const int base = baseColumn(column);
     const bool pendingWrap = column > right && m_cursor.autoWrap;
     column = std::min(column, right);
     m_cursor.column = column;
@@ -451,79 +364,30 @@ bool TerminalScreen::printRun(Characters &text)
     m_lastCursor = {rowIndex, column};
     m_lastPendingWrap = pendingWrap;
     m_lastCharacter = cells[base].ch;
-    m_lastCodePoint = previous;
-    m_lastJoinsNext = baseJoinsNext;
     return true;
 }
 
-// Inline: it sits on every join of an emoji sequence or a mark.
-[[gnu::always_inline]] inline bool TerminalScreen::continuesCluster(char32_t previous, char32_t c, int width,
-                                                                   std::uint8_t info)
-{
-    if (width != 0 && !mayJoin(previous, info)) {
-        m_graphemeState = 0;
-        return false;
-    }
-    return !GraphemeBreak::between(previous, c, m_graphemeState) || width == 0;
-}
-
-bool TerminalScreen::addToCluster(Row &row, int column, char32_t c, bool room)
+void TerminalScreen::addMark(Row &row, int column, char32_t c)
 {
     CellExtra &extra = row.ensureExtra(column);
     if (int(extra.combining.size()) < limits::maxClusterExtra)
         extra.combining.push_back(c);
-    // An emoji-presentation selector widens a narrow pictograph when there is room.
-    Cell &base = row.cells[std::size_t(column)];
-    if (c != variationSelectorEmoji || base.isWide() || !isPictographic(base.ch) || !room)
-        return false;
-    // The new spacer covers the next cell: a wide character that starts there loses its
-    // other half. (Within a run the cell may still hold the spacer of a wide character the
-    // base overwrote; the spacer replaces it.)
-    if (column + 2 < row.columns() && row.cells[std::size_t(column + 1)].isWide()) {
-        Cell &orphan = row.cells[std::size_t(column + 2)];
-        orphan.ch = 0;
-        orphan.flags &= ~CellFlag::LayoutMask;
-    }
-    row.hasWide = true;
-    row.noteWritten(column + 2);
-    base.flags |= CellFlag::Wide;
-    Cell &spacer = row.cells[std::size_t(column + 1)];
-    spacer = base;
-    spacer.ch = 0;
-    spacer.extra = 0;
-    spacer.flags = (base.flags & ~CellFlag::Wide) | CellFlag::WideSpacer;
-    return true;
 }
 
-bool TerminalScreen::joinToPreviousCell(char32_t c, int width, std::uint8_t info)
+void TerminalScreen::joinToPreviousCell(char32_t c)
 {
     const bool following = m_lastValid && m_lastCursor == cursor() && m_lastPendingWrap == m_cursor.pendingWrap
         && m_lastCell.row < m_size.rows && m_lastCell.column < m_size.columns;
-    if (!following) {
-        m_graphemeState = 0;
-        return false;
-    }
-    if (!continuesCluster(m_lastCodePoint, c, width, info))
-        return false;
+    if (!following)
+        return;
     Row &row = rowAt(m_lastCell.row);
-    const int column = m_lastCell.column;
-    if (row.cells[std::size_t(column)].ch == 0)
-        return false;
-    const bool room = !m_cursor.pendingWrap && m_cursor.column == column + 1 && m_cursor.column <= rightEdge();
-    if (addToCluster(row, column, c, room)) {
-        if (m_cursor.column + 1 > rightEdge())
-            m_cursor.pendingWrap = m_cursor.autoWrap;
-        else
-            ++m_cursor.column;
-        m_lastCursor = cursor();
-        m_lastPendingWrap = m_cursor.pendingWrap;
-    }
-    m_lastCodePoint = c;
+    if (row.cells[std::size_t(m_lastCell.column)].ch == 0)
+        return;
+    addMark(row, m_lastCell.column, c);
     markDirty(m_lastCell.row);
-    return true;
 }
 
-void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
+void TerminalScreen::printCharacter(char32_t c, int width)
 {
     if (m_cursor.pendingWrap) {
         if (m_cursor.autoWrap)
@@ -572,8 +436,6 @@ void TerminalScreen::printCharacter(char32_t c, int width, std::uint8_t info)
     m_lastCursor = cursor();
     m_lastPendingWrap = m_cursor.pendingWrap;
     m_lastCharacter = c;
-    m_lastCodePoint = c;
-    m_lastJoinsNext = info & CharacterProperties::JoinsNext;
 }
 
 void TerminalScreen::repeatLastCharacter(int count)
@@ -589,12 +451,11 @@ void TerminalScreen::repeatLastCharacter(int count)
             printAscii(std::string_view(run).substr(0, std::size_t(std::min(left, int(run.size())))));
         return;
     }
-    const std::uint8_t info = CharacterProperties::of(c);
-    const int width = info & CharacterProperties::WidthMask;
+    const int width = CharacterProperties::width(c);
     if (width == 0)
         return;
     for (int i = 0; i < count; ++i)
-        printCharacter(c, width, info);
+        printCharacter(c, width);
 }
 
 }  // namespace terminal

@@ -270,28 +270,21 @@ private:
     void noteAsciiPrinted(int row, int lastColumn, int cursorColumn, bool pendingWrap, char last)
     {
         m_lastCell = {row, lastColumn};
-        m_lastCharacter = m_lastCodePoint = char32_t(static_cast<unsigned char>(last));
-        m_lastJoinsNext = false;
-        m_graphemeState = 0;
+        m_lastCharacter = char32_t(static_cast<unsigned char>(last));
         m_lastValid = true;
         m_lastCursor = {row, cursorColumn};
         m_lastPendingWrap = pendingWrap;
     }
-    void printCharacter(char32_t c, int width, std::uint8_t info);
+    void printCharacter(char32_t c, int width);
     // One character through the general path: joining, widths, wrapping, insert mode.
     void printOne(char32_t c);
     // Prints the leading characters of `text` (code points, or UTF-8 read as it goes) in one
     // tight loop; returns whether it took any.
     template <class Characters>
     bool printRun(Characters &text);
-    bool joinToPreviousCell(char32_t c, int width, std::uint8_t info);
-    // Whether `c` continues the grapheme cluster that `previous` ends (m_graphemeState
-    // carries what came before).
-    bool continuesCluster(char32_t previous, char32_t c, int width, std::uint8_t info);
-    // Adds `c` to the cluster in the cell at `column`. An emoji-presentation selector widens a
-    // narrow pictograph when there is `room` (the cursor right after it, inside the edge);
-    // then it returns true and the caller moves the cursor past the new spacer.
-    bool addToCluster(Row &row, int column, char32_t c, bool room);
+    // A zero-width code point joins the cell printed last while the cursor stays right after it.
+    void joinToPreviousCell(char32_t c);
+    static void addMark(Row &row, int column, char32_t c);
     void wrapLine();
     // Blanks both halves of a wide character that a cut before `column` would split.
     static void splitWideAt(Row &row, int column)
@@ -368,9 +361,6 @@ private:
     Point m_lastCursor;
     bool m_lastPendingWrap = false;
     char32_t m_lastCharacter = 0;
-    char32_t m_lastCodePoint = 0;
-    std::int32_t m_graphemeState = 0;
-    bool m_lastJoinsNext = false;  // the last character may take the next into its cluster
 
     std::vector<std::uint8_t> m_dirty;
     bool m_allDirty = true;

@@ -3,6 +3,7 @@
 #include "view/BoxDrawing.h"
 
 #include "graphics/ImagePlaceholder.h"
+#include "screen/GraphemeBreak.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace terminal {
 
@@ -34,6 +36,38 @@ int variantOf(std::uint16_t flags)
 bool isCursorBlock(CursorStyle style)
 {
     return style == CursorStyle::BlinkingBlock || style == CursorStyle::SteadyBlock;
+}
+
+// Appends the text of the grapheme cluster that starts at `column`: the cell's character and
+// marks, then the cells after it for as long as Unicode's rules keep the cluster going (a
+// flag's second indicator, the emoji after a joiner, a skin tone). Each code point takes the
+// cells programs count for it, so one cluster may cover several cells; returns the column
+// after them.
+int appendCluster(const Row &row, int column, std::u32string &text)
+{
+    std::int32_t state = 0;
+    const auto take = [&](int c) {
+        const Cell &cell = row.cells[std::size_t(c)];
+        text.push_back(cell.ch ? cell.ch : U' ');
+        if (const CellExtra *extra = row.extra(c)) {
+            for (const char32_t mark : std::u32string_view(extra->combining)) {
+                if (GraphemeBreak::between(text.back(), mark, state))
+                    state = 0;  // a mark that starts a cluster of its own still shows in its cell
+                text.push_back(mark);
+            }
+        }
+        return c + (cell.isWide() ? 2 : 1);
+    };
+    int end = take(column);
+    while (end < row.columns()) {
+        const Cell &next = row.cells[std::size_t(end)];
+        if (next.ch == 0 || next.isWideSpacer() || (next.flags & CellFlag::Image) || next.ch == ImagePlaceholder::character)
+            break;
+        if ((next.ch < 0x80 && text.back() < 0x80) || GraphemeBreak::between(text.back(), next.ch, state))
+            break;
+        end = take(end);
+    }
+    return end;
 }
 
 }  // namespace
@@ -343,7 +377,7 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
     }
 
     // Text: one glyph run per font and colour; characters the primary font lacks, clusters
-    // with combining marks and box drawing are drawn one by one.
+    // and box drawing are drawn one by one.
     const int baseline = y + m_metrics.baseline;
     struct Run {
         int variant = -1;
@@ -363,11 +397,11 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
         run.glyphs.clear();
         run.positions.clear();
     };
+    std::u32string text;
     for (int c = 0; c < columns; ++c) {
         const Cell &cell = row.cells[std::size_t(c)];
         const CellExtra *extra = row.extra(c);
-        const bool cluster = extra && !extra->combining.empty();
-        if ((cell.ch == 0 || cell.ch == ' ') && !cluster)
+        if ((cell.ch == 0 || cell.ch == ' ') && !(extra && !extra->combining.empty()))
             continue;  // a blank; one with marks still shows them
         if (cell.ch == ImagePlaceholder::character)
             continue;  // shows a picture (or nothing), never its own glyph
@@ -385,7 +419,9 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             continue;
         }
         const int variant = variantOf(cell.flags);
-        const quint32 glyph = cluster ? 0 : glyphFor(variant, cell.ch);
+        text.clear();
+        const int end = appendCluster(row, c, text);
+        const quint32 glyph = text.size() == 1 ? glyphFor(variant, cell.ch) : 0;
         if (glyph) {
             if (run.variant != variant || run.color != fg.rgba()) {
                 flush();
@@ -397,23 +433,39 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             continue;
         }
         flush();
-        std::u32string text(1, cell.ch ? cell.ch : U' ');
-        if (cluster)
-            text += extra->combining;
         painter.setFont(m_fonts[std::size_t(variant)]);
         painter.setPen(fg);
-        const QString string = QString::fromUcs4(text.data(), qsizetype(text.size()));
-        const int span = cell.isWide() ? 2 : 1;
-        // Centre a fallback glyph in its cells: fallback fonts rarely share the grid's advance.
-        const double advance = painter.fontMetrics().horizontalAdvance(string);
-        const double offset = std::max(0.0, (span * cw - advance) / 2);
-        painter.drawText(QPointF(x + offset, baseline), string);
+        paintCluster(painter, QString::fromUcs4(text.data(), qsizetype(text.size())), QRect(x, y, (end - c) * cw, ch));
+        c = end - 1;
     }
     flush();
 
     paintDecorations(painter, row, rowIndex, state, colors);
     if (cursorHere && !blockCursor)
         paintCursor(painter, state, row.cells[std::size_t(cursorColumn)].isWide());
+}
+
+void TerminalRenderer::paintCluster(QPainter &painter, const QString &text, const QRect &cells)
+{
+    const int baseline = cells.y() + m_metrics.baseline;
+    const double advance = painter.fontMetrics().horizontalAdvance(text);
+    const double room = cells.width();
+    // Centred in its cells: fallback fonts rarely share the grid's advance.
+    if (advance <= room + 0.5) {
+        painter.drawText(QPointF(cells.x() + std::max(0.0, (room - advance) / 2), baseline), text);
+        return;
+    }
+    // Wider than the cells programs count for it (an emoji one cell wide, a joined sequence
+    // drawn as one picture, a broad fallback glyph): shrunk about the middle of its cells, so
+    // it never covers a neighbour.
+    const double scale = room / advance;
+    const double middle = cells.y() + cells.height() / 2.0;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(cells.x(), middle);
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, baseline - middle), text);
+    painter.restore();
 }
 
 void TerminalRenderer::paintDecorations(QPainter &painter, const Row &row, int rowIndex, const RenderState &state,

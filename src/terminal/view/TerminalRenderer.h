@@ -45,8 +45,9 @@ struct RenderState {
 };
 
 // Paints terminal rows with QPainter: backgrounds, highlights, text through glyph runs of the
-// primary font (falling back to Qt's font merging for characters it lacks), procedural
-// box drawing, decorations and the cursor.
+// primary font (falling back to Qt's font merging for characters it lacks, and shaping each
+// grapheme cluster whole across the cells its code points take), procedural box drawing,
+// decorations and the cursor.
 class TerminalRenderer {
 public:
     TerminalRenderer();
@@ -86,6 +87,9 @@ private:
     };
     quint32 glyphFor(int variant, char32_t c);
     void paintRow(QPainter &painter, const RenderState &state, int row);
+    // A grapheme cluster (or a character the primary font lacks) in the font the painter has,
+    // fitted into the cells it takes.
+    void paintCluster(QPainter &painter, const QString &text, const QRect &cells);
     void paintDecorations(QPainter &painter, const Row &row, int rowIndex, const RenderState &state,
                           const std::vector<Colors> &colors);
     void paintCursor(QPainter &painter, const RenderState &state, bool wide);

@@ -317,6 +317,37 @@ TEST(TerminalViewRender, WideCharactersTakeTwoCells)
     EXPECT_EQ(f.view.visibleText().split(QLatin1Char('\n')).first(), QStringLiteral("中x"));
 }
 
+// Emoji take the cells programs count for each code point; what a cluster looks like is drawn
+// across those cells and never over its neighbours.
+TEST(TerminalViewRender, AnEmojiClusterIsDrawnWholeInsideTheCellsItTakes)
+{
+    RenderFixture f;
+    f.feed("\x1b[?25l");
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string parts = "\U0001F468\U0001F469\U0001F467";  // the same emoji, not joined
+    f.feed("X\r\n" + family + "X\r\n" + parts + "X\r\n\U0001F1EF\U0001F1F5X\r\n1\uFE0F\u20E3X\r\n\U0001F44D\U0001F3FDX");
+    const QImage image = grab(f.view);
+    const QImage lone = cellImage(image, f.view, 0, 0, 2);  // an X and a blank after it
+    const QImage blank = cellImage(image, f.view, 30, 0, 6);
+    EXPECT_EQ(f.view.visibleText().split(QLatin1Char('\n')).at(1), QString::fromStdString(family + "X"));
+
+    // The joined family is one picture in its six cells, not its three parts side by side.
+    EXPECT_NE(cellImage(image, f.view, 0, 1, 6), cellImage(image, f.view, 0, 2, 6));
+    EXPECT_NE(cellImage(image, f.view, 0, 1, 6), blank);
+    // A flag shows its red disc, not the two letters of its indicators.
+    const QImage flag = cellImage(image, f.view, 0, 3, 2);
+    bool red = false;
+    for (int y = 0; y < flag.height() && !red; ++y)
+        for (int x = 0; x < flag.width() && !red; ++x) {
+            const QColor pixel = flag.pixelColor(x, y);
+            red = pixel.red() > 180 && pixel.green() < 90 && pixel.blue() < 90;
+        }
+    EXPECT_TRUE(red) << "the flag of Japan";
+    // Nothing of a cluster reaches the cells after it: the X there looks as it does alone.
+    for (const auto &[row, column] : {std::pair {1, 6}, {2, 6}, {3, 2}, {4, 1}, {5, 4}})
+        EXPECT_EQ(cellImage(image, f.view, column, row, 2), lone) << "row " << row;
+}
+
 // The rectangles the viewport is asked to paint, in order.
 class PaintRecorder : public QObject
 {

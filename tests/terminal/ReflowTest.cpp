@@ -57,6 +57,10 @@ std::vector<ResizeChain> chains()
         {"a wide character moves down whole", {6, 2}, "abc\u4E2D" "de",
          {{{4, 3}, {}, {"abc \\", "\u4E2D" "de", ""}, {1, 3}},
           {{6, 3}, {}, {"abc\u4E2D" "d\\", "e", ""}, {1, 1}}}},
+        {"an emoji sequence rewraps emoji by emoji, its joiners with them", {8, 3},
+         "ab\U0001F468\u200D\U0001F469\u200D\U0001F467X",
+         {{{5, 3}, {}, {"ab\U0001F468\u200D \\", "\U0001F469\u200D\U0001F467X", ""}, {1, 4}},
+          {{12, 3}, {}, {"ab\U0001F468\u200D\U0001F469\u200D\U0001F467X", "", ""}, {0, 9}}}},
         {"a pending wrap survives", {5, 2}, "abcde",
          {{{10, 2}, {}, {"abcde", ""}, {0, 5}},
           {{5, 2}, {}, {"abcde", ""}, {0, 4}}}},
@@ -131,7 +135,8 @@ TEST(Reflow, LeavesItsInputAloneAndRoundTrips)
 TEST(Reflow, LongHistoryRewrapsAsOneBuffer)
 {
     const std::vector<std::string> words = {"alpha ", "\x1B[1;31mbold red\x1B[m ", "\u4E2D\u6587", "e\u0301 ",
-                                            "\U0001F44D\U0001F3FD", "\x1B[44mblue\x1B[m", "x", "\u4E2D"};
+                                            "\U0001F44D\U0001F3FD", "\x1B[44mblue\x1B[m", "x", "\u4E2D",
+                                            "\U0001F468\u200D\U0001F469\u200D\U0001F467"};
     auto cells = [](const Row &row) {
         std::string out = describe(row) + "|";
         for (int c = 0; c < row.usedColumns(); ++c) {

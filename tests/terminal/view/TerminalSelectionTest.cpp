@@ -60,6 +60,19 @@ TEST(TerminalViewSelection, CopyJoinsSoftWrappedRowsButKeepsRealLineBreaks)
     EXPECT_EQ(f.view.selectedText(), QStringLiteral("0123456789abcdefghij\nshort"));
 }
 
+// Each emoji of a joined sequence has its own cells, the joiners riding with the emoji before
+// them: a copy over the cells gets the sequence whole, also where it wraps between emoji.
+TEST(TerminalViewSelection, ACopyOverAnEmojiSequenceThatWrapsGetsItWhole)
+{
+    ViewFixture f(7, 4);
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    f.feed("abc" + family.toStdString() + "d");
+    EXPECT_EQ(f.view.visibleText().split(QLatin1Char('\n')).mid(0, 2),
+              (QStringList {QStringLiteral("abc\U0001F468\u200D\U0001F469\u200D"), QStringLiteral("\U0001F467d")}));
+    drag(f.view, cellLeft(f.view, 3, 0), cellLeft(f.view, 3, 1));
+    EXPECT_EQ(f.view.selectedText(), family + QStringLiteral("d"));
+}
+
 TEST(TerminalViewSelection, TripleClickTakesTheWholeWrappedLine)
 {
     ViewFixture f(10, 6);

@@ -12,13 +12,23 @@
 namespace TerminalFontResolver {
 namespace {
 
+// Qt names a family that several foundries make once per foundry ("Nimbus Mono PS [urw]",
+// "Nimbus Mono PS [UKWN]"); fontconfig chooses among them by itself, so the family is known,
+// offered and drawn by its own name.
+QString withoutFoundry(const QString &family)
+{
+    const qsizetype foundry = family.endsWith(QLatin1Char(']')) ? family.lastIndexOf(QLatin1String(" [")) : -1;
+    return foundry > 0 ? family.left(foundry) : family;
+}
+
 // The installed family's own spelling for a name, matched without regard to letter case as
 // the font configuration does.
-std::optional<QString> installedFamily(const QString &name, const QStringList &installed)
+std::optional<QString> installedFamily(const QString &name)
 {
-    for (const QString &family : installed) {
-        if (family.compare(name, Qt::CaseInsensitive) == 0)
-            return family;
+    for (const QString &family : QFontDatabase::families()) {
+        const QString own = withoutFoundry(family);
+        if (own.compare(name, Qt::CaseInsensitive) == 0)
+            return own;
     }
     return std::nullopt;
 }
@@ -27,13 +37,9 @@ std::optional<QString> installedFamily(const QString &name, const QStringList &i
 
 QStringList availableFontFamilies()
 {
-    // Qt names a family that several foundries make once per foundry ("Nimbus Mono PS [urw]",
-    // "Nimbus Mono PS [UKWN]"); fontconfig chooses among them by itself, so each family is
-    // offered once, by its own name.
     QStringList families;
     for (const QString &family : QFontDatabase::families()) {
-        const qsizetype foundry = family.endsWith(QLatin1Char(']')) ? family.lastIndexOf(QLatin1String(" [")) : -1;
-        const QString name = foundry > 0 ? family.left(foundry) : family;
+        const QString name = withoutFoundry(family);
         if (!families.contains(name))
             families.append(name);
     }
@@ -45,7 +51,7 @@ QStringList availableFontFamilies()
 
 bool isInstalled(const QString &family)
 {
-    return installedFamily(family, QFontDatabase::families()).has_value();
+    return installedFamily(family).has_value();
 }
 
 bool isMonospaced(const QString &family)
@@ -71,7 +77,7 @@ bool isMonospaced(const QString &family)
 
 QString drawnFamily(const QString &family)
 {
-    return QFontInfo(font(family, {}, 0)).family();
+    return withoutFoundry(QFontInfo(font(family, {}, 0)).family());
 }
 
 QStringList normalizedFamilies(const QStringList &families)
@@ -92,9 +98,8 @@ QStringList normalizedFamilies(const QStringList &families)
 
 QFont font(const QString &family, const QStringList &fallbackFamilies, double pointSize)
 {
-    const QStringList installed = QFontDatabase::families();
     QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (const std::optional<QString> primary = installedFamily(family, installed)) {
+    if (const std::optional<QString> primary = installedFamily(family)) {
         result = QFont(*primary);
         result.setStyleHint(QFont::Monospace);
     }
@@ -103,7 +108,7 @@ QFont font(const QString &family, const QStringList &fallbackFamilies, double po
 
     QStringList cascade{result.family()};
     for (const QString &fallback : normalizedFamilies(fallbackFamilies)) {
-        if (installedFamily(fallback, installed))
+        if (installedFamily(fallback))
             cascade.append(fallback);
     }
     if (cascade.size() > 1)

@@ -78,3 +78,18 @@ TEST(TerminalFontResolver, TellsWhichFamilyIsReallyDrawn)
         << "the system's monospaced font stands in";
     EXPECT_EQ(QFontInfo(TerminalFontResolver::font("SF Mono", {}, 14)).family(), standIn);
 }
+
+// A family that several foundries make (the URW fonts come as OpenType and as Type 1; Qt names
+// it once per foundry) is installed under its own name: the settings draw it as the primary
+// font, also when read back at the next start, cascade to it as a fallback, and name it.
+TEST(TerminalFontResolver, AFamilyFromSeveralFoundriesIsDrawnByItsName)
+{
+    const QString urwMono = QStringLiteral("Nimbus Mono PS");
+    const QString urwSans = QStringLiteral("Nimbus Sans");
+    ASSERT_TRUE(TerminalFontResolver::availableFontFamilies().contains(urwMono));
+    EXPECT_TRUE(TerminalFontResolver::isInstalled(urwMono));
+    const QFont font = TerminalFontResolver::font(urwMono, {urwSans}, 12);
+    EXPECT_EQ(font.families(), (QStringList{urwMono, urwSans}));
+    EXPECT_TRUE(QFontInfo(font).family().startsWith(urwMono)) << QFontInfo(font).family().toStdString();
+    EXPECT_EQ(TerminalFontResolver::drawnFamily(urwMono), urwMono);
+}

@@ -7,11 +7,14 @@
 #include "app/views/IconButton.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TidewellApp.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
+#include "preferences/TerminalFontResolver.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
 #include "session/TerminalWorkspace.h"
 #include "settings/SettingsNavigation.h"
+#include "settings/views/FontFamilyPicker.h"
 #include "settings/views/PrimaryShortcutsCard.h"
 #include "settings/views/SettingsChoicePicker.h"
 #include "settings/views/SettingsView.h"
@@ -25,6 +28,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
 #include <QMainWindow>
 #include <QSlider>
 #include <QSpinBox>
@@ -123,6 +128,46 @@ TEST_F(SettingsLiveTabTest, ControlsChangeTheOpenTabWithoutRestartingItsShell)
 
     EXPECT_EQ(shellPid(tab), pid) << "the first tab's shell was never restarted";
     EXPECT_EQ(::kill(pid_t(pid), 0), 0);
+}
+
+// Each monospaced family the font menu offers is drawn by the tab once chosen, and the line
+// under the menu names the family drawn: the chosen one, or the one a generic name of the
+// font configuration ("Monospace") stands for.
+TEST_F(SettingsLiveTabTest, EachMonospacedFamilyChosenIsTheFontTheTabDraws)
+{
+    FocusableTerminalView *terminal = terminalOf(workspace().tabs()[0]);
+    SettingsWindowOpener::open(preferences());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(SettingsWindowOpener::window()));
+    auto *picker = page(SettingsTab::typography)->findChild<FontFamilyPicker *>();
+    ASSERT_NE(picker, nullptr);
+    // The family the tab's font really draws, by its own name (Qt adds the foundry of a family
+    // several foundries make).
+    auto drawn = [terminal] {
+        const QString family = QFontInfo(terminal->terminalFont()).family();
+        return family.endsWith(QLatin1Char(']')) ? family.left(family.lastIndexOf(QLatin1String(" ["))) : family;
+    };
+    const QStringList genericNames = {"Monospace", "Sans Serif", "Serif"};
+
+    QStringList chosen;
+    picker->menu()->setFocus();
+    for (;;) {
+        QTest::keyClick(picker->menu(), Qt::Key_Down);
+        const QString family = preferences().fontFamily();
+        if (chosen.contains(family) || !TerminalFontResolver::isMonospaced(family))
+            break;
+        chosen.append(family);
+        // The tab has taken the font the settings give.
+        ASSERT_TRUE(waitFor([&] { return terminal->terminalFont().family() == preferences().terminalFont().family(); }));
+        if (genericNames.contains(family)) {
+            EXPECT_EQ(picker->caption().toStdString(),
+                      L10n::format("settings.primary_font.drawn_with", family, drawn()).toStdString());
+        } else {
+            EXPECT_EQ(drawn().toStdString(), family.toStdString());
+            EXPECT_EQ(picker->caption().toStdString(), family.toStdString());
+        }
+    }
+    EXPECT_TRUE(chosen.contains("Nimbus Mono PS")) << chosen.join(", ").toStdString();
+    EXPECT_TRUE(chosen.contains("DejaVu Sans Mono")) << chosen.join(", ").toStdString();
 }
 
 TEST_F(SettingsLiveTabTest, TheSidebarsGearButtonOpensTheWindow)

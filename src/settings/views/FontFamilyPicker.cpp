@@ -73,9 +73,13 @@ void FontFamilyPicker::refresh()
         m_menu->addItem(title, family);
     }
     m_menu->setCurrentIndex(m_menu->findData(selection));
+    // The caption names the family really drawn: a stand-in for one that is not installed,
+    // the family a name like "Monospace" stands for.
+    const QString drawn = selection.isEmpty() ? selection : TerminalFontResolver::drawnFamily(selection);
     if (missing)
-        m_caption->setText(L10n::format(QStringLiteral("settings.primary_font.drawn_instead"),
-                                        TerminalFontResolver::drawnFamily(selection), selection));
+        m_caption->setText(L10n::format(QStringLiteral("settings.primary_font.drawn_instead"), drawn, selection));
+    else if (drawn.compare(selection, Qt::CaseInsensitive) != 0)
+        m_caption->setText(L10n::format(QStringLiteral("settings.primary_font.drawn_with"), selection, drawn));
     else
         m_caption->setText(selection);
 }

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -305,6 +308,31 @@ TEST(TerminalHostAppearance, TheCursorFollowsShapeAndBlink)
     preferences.setOptionAsMeta(false);
     preferences.setFontSize(20);
     EXPECT_EQ(tab.view()->terminalFont().pointSizeF(), 20);
+}
+
+// The default settings name fonts Linux lacks (SF Mono, falling back to PingFang SC): Chinese,
+// Japanese and Korean text still draws with real glyphs, from the CJK font the font
+// configuration falls back to (scripts/install-deps installs one), never as the empty box of
+// a missing glyph.
+TEST(TerminalHostAppearance, ChineseJapaneseAndKoreanTextDrawsWithTheDefaultFonts)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    const QFont font = tab.view()->terminalFont();
+    for (const QString text : {QStringLiteral("中文汉字漢字"), QStringLiteral("日本語ひらがなカタカナ"), QStringLiteral("한국어한글")}) {
+        for (const QChar character : text) {
+            // Laid out as the view draws a character its primary font lacks: in the view's font,
+            // with the fallbacks the font configuration adds.
+            QTextLayout layout(QString(character), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            ASSERT_EQ(runs.size(), 1);
+            const QRawFont drawnWith = runs.first().rawFont();
+            EXPECT_TRUE(drawnWith.supportsCharacter(character) && !runs.first().glyphIndexes().contains(0u))
+                << QString(character).toStdString() << " drawn with " << drawnWith.familyName().toStdString();
+        }
+    }
 }
 
 TEST(TerminalHostAppearance, TheImageCacheFollowsTheSettingAndSixelIsAnnounced)

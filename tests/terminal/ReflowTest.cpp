@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         PackedRowCase {"four-byte wide characters to the last cell", 6, "ab\u4E2D\U0001F600"},
         PackedRowCase {"a supplementary ideograph in the last cells", 5, "abc\U00020000"},
         PackedRowCase {"a marked emoji in the last cells", 5, "abc\U0001F44D\U0001F3FD"},
-        PackedRowCase {"a pictograph widened in a run", 8, "a\u00A9\uFE0Fb\u2764\uFE0Fc"},
+        PackedRowCase {"a pictograph with its selector in a run", 8, "a\u00A9\uFE0Fb\u2764\uFE0Fc"},
         PackedRowCase {"a picture beside text", 12, "ab\x1BPq#0;2;100;0;0#0!40~\x1B\\cd"},
         PackedRowCase {"palette colours set, kept and reset among other renditions", 14,
                        "\x1B[38;5;1ma\x1B[48;5;200mb\x1B[38;5;17;49mc\x1B[39md\x1B[38;5;3;48;5;4me\x1B[0mf"

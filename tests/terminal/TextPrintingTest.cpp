@@ -62,7 +62,7 @@ const std::string chinese = "\u4E2D\u6587";
 const std::string korean = "\uD55C\uAD6D\uC5B4";
 const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
 const std::string thumbsUp = "\U0001F44D\U0001F3FD";  // with a skin tone
-const std::string heart = "\u2764\uFE0F";             // narrow, widened by its selector
+const std::string heart = "\u2764\uFE0F";             // narrow, also with its selector
 const std::string flag = "\U0001F1EF\U0001F1F5";
 
 std::vector<TextCase> textCases()
@@ -80,7 +80,7 @@ std::vector<TextCase> textCases()
          "abcde\u0301fghi\u00E9\u0301\u0302abc\U0001F468\u200D\U0001F469xyz"},
         {"Hangul jamo and prepended letters", {8, 2},
          "\u1100\u1161\u11A8\u1100\u1161\u0D4E\u4E2D\u0D4Ea\u1100\u1100\u1161"},
-        {"a selector widens a pictograph at the row end", {5, 2}, "abcd" + heart + "abc\u2764d\uFE0F"},
+        {"a selector after a pictograph at the row end", {5, 2}, "abcd" + heart + "abc\u2764d\uFE0F"},
         {"malformed and cut sequences among wide text", {12, 4},
          japanese + "\xFF" + chinese + "\xE4\xB8" + korean + "\xC0\xAF" + japanese + "\xED\xA0\x80\xF4\x90\x80\x80"
              + chinese + "\xC2\x9B" "2J" + japanese + "\x80\xE4\x38\xAD" + chinese + "\xF0\x9F\x98" + korean},

@@ -49,7 +49,8 @@ inline constexpr std::size_t maxHyperlinkBytes = 4 * 1024 * 1024;
 // Cells REP may write per byte of output received (a screenful may be saved up): a flood of
 // repeats then costs at most a bounded factor more than text of the same size.
 inline constexpr int repeatCellsPerByte = 32;
-// Code points joined into one cell beyond the first (combining marks, emoji sequences).
+// Zero-width code points joined into one cell beyond its character (combining marks, joiners,
+// variation selectors).
 inline constexpr int maxClusterExtra = 31;
 
 }  // namespace terminal::limits

@@ -12,10 +12,10 @@
 
 namespace terminal {
 
-// The code points joined to a cell's character (combining marks, emoji sequences), at most
-// limits::maxClusterExtra; more are dropped. A few are kept in place and a longer list moves
-// to the heap, so the usual cluster (an accent, a skin tone, a family of four) allocates
-// nothing.
+// The zero-width code points joined to a cell's character (combining marks, joiners,
+// variation selectors), at most limits::maxClusterExtra; more are dropped. A few are kept in
+// place and a longer list moves to the heap, so the usual marks (an accent or two, a joiner
+// with a selector) allocate nothing.
 class MarkList {
 public:
     static constexpr std::size_t inlineCapacity = 7;

@@ -6,21 +6,14 @@
 
 namespace {
 
-// "**", ZDLE, "B01": a hex header of frame type ZRINIT.
-constexpr char headerWithEscape[] = {'*', '*', '\x18', 'B', '0', '1'};
-// The same without the ZDLE byte (some links drop it), followed by six zero digits.
-constexpr char headerWithoutEscape[] = {'*', '*', 'B', '0', '1', '0', '0', '0', '0', '0', '0'};
+// "**", ZDLE, "B01": a hex header of frame type ZRINIT. Only the ZDLE byte (CAN, which text
+// never holds) tells it from printable text: without it, a file or log that merely shows such
+// a header would ask the user for files and take the keyboard.
+constexpr QByteArrayView header("**\x18"
+                                "B01");
 
 // Where the header starts in the buffer, -1 when it is not there.
-qsizetype headerAt(const QByteArray &buffer)
-{
-    for (const QByteArrayView pattern : {QByteArrayView(headerWithEscape, sizeof headerWithEscape),
-                                         QByteArrayView(headerWithoutEscape, sizeof headerWithoutEscape)}) {
-        if (const qsizetype at = buffer.indexOf(pattern); at >= 0)
-            return at;
-    }
-    return -1;
-}
+qsizetype headerAt(const QByteArray &buffer) { return buffer.indexOf(header); }
 
 }  // namespace
 

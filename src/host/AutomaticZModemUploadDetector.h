@@ -6,7 +6,7 @@
 #include <optional>
 
 // Watches a tab's output for the header with which a remote `rz` says it is ready to receive
-// (the start of a ZRINIT hex header, with or without its ZDLE byte). Keeps the last 256 bytes,
+// (the start of a ZRINIT hex header with its ZDLE byte). Keeps the last 256 bytes,
 // so a header split across chunks is found once its last byte has arrived. The output comes
 // from whichever thread carries it at the time (the main thread, or the pseudo-terminal's
 // reading thread while output passes by the main thread), one at a time and in stream order;

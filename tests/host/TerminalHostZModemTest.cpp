@@ -214,6 +214,21 @@ TEST_F(ZModemTab, ADismissedPanelCancelsTheRemoteRzAndTheNextRzAsksAgain)
     EXPECT_TRUE(tab->controller()->visibleScreenText().contains(L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
 }
 
+// A file that only shows the start of a receiver's header, without its escape byte, is text:
+// `cat` shows it whole with what follows, no panel opens and the shell takes the next command.
+TEST_F(ZModemTab, APrintableLookAlikeOfTheUploadRequestIsShownAsText)
+{
+    TestFiles::write(remotePath(QStringLiteral("log.txt")), "before\n**B0100000000\nafter the header\n");
+    ASSERT_TRUE(tab->run(QStringLiteral("cat log.txt")));
+    const QString screen = tab->controller()->visibleScreenText();
+    EXPECT_TRUE(screen.contains(QLatin1String("\n**B0100000000\nafter the header\n"))) << screen.toStdString();
+    EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+    EXPECT_EQ(tab->controller()->zmodem()->automaticUploadPanel(), nullptr);
+    EXPECT_FALSE(status(*tab));
+    ASSERT_TRUE(tab->run(QStringLiteral("echo after")));
+    EXPECT_EQ(tab->session->commandBlocks().last().command, QStringLiteral("echo after"));
+}
+
 TEST_F(ZModemTab, AMissingRemoteToolFailsWithTheInstallHint)
 {
     // A PATH without rz and sz; printf is the shell's own.

@@ -72,15 +72,16 @@ TEST(PendingZModemProbe, KeepsOnlyTheNewestBytes)
     EXPECT_EQ(subject.consume("\n__READY__"), (Result{true, {}}));
 }
 
-TEST(AutomaticZModemUploadDetector, FindsEitherHeaderFromItsFirstAsterisk)
+TEST(AutomaticZModemUploadDetector, FindsTheHeaderFromItsFirstAsterisk)
 {
     AutomaticZModemUploadDetector detector;
     EXPECT_FALSE(detector.consume("ordinary text\r\n"));
     EXPECT_EQ(detector.consume("rz waiting\r\n**\x18" "B0100000023be50\r\n"), QByteArray("**\x18" "B0100000023be50\r\n"));
     detector.reset();
 
-    // Without the escape byte, at the end of 300 bytes: exactly its eleven bytes.
-    EXPECT_EQ(detector.consume(QByteArray(289, 'a') + "**B01000000"), QByteArray("**B01000000"));
+    // The printable look-alike without the escape byte is text, wherever it stands.
+    EXPECT_FALSE(detector.consume(QByteArray(289, 'a') + "**B01000000"));
+    EXPECT_FALSE(detector.consume("**B0100000000\r\n**B01000000000000\r\n"));
     detector.reset();
 
     // Split across chunks: found once its last byte arrives.

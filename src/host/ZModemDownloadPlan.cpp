@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,29 +25,85 @@ bool fail(ZModemDownloadPlan::Error *error, int code, const QString &description
     return false;
 }
 
-// Copies the file over the destination through a file written beside it (QSaveFile), for a
-// destination on another file system than the staging folder.
-bool copyOver(const QString &source, const QString &destination, ZModemDownloadPlan::Error *error)
+bool failWithErrno(ZModemDownloadPlan::Error *error) { return fail(error, 0, systemError(errno)); }
+
+// The process's file creation mask, read from the kernel's account of the process: setting it
+// to read it back would race with files that other threads create meanwhile. Unknown, it is
+// taken as strict as it gets.
+mode_t fileCreationMask()
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        return fail(error, 0, input.errorString());
-    QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly))
-        return fail(error, 0, output.errorString());
-    constexpr qint64 blockSize = 1 << 20;
-    QByteArray block;
-    while (!input.atEnd()) {
-        block = input.read(blockSize);
-        if (block.isEmpty() && input.error() != QFileDevice::NoError)
-            return fail(error, 0, input.errorString());
-        if (output.write(block) != block.size())
-            return fail(error, 0, output.errorString());
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
     }
-    output.setPermissions(input.permissions());
-    if (!output.commit())
-        return fail(error, 0, output.errorString());
-    QFile::remove(source);
+    return 077;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// A file descriptor closed with its scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// For a destination on another file system than the staging folder: the file is copied into a
+// new file of its own beside the destination (created exclusively, so nothing standing there
+// is opened, a link least of all) and renamed over the destination, which replaces whatever
+// stands there in one step without ever writing through it.
+bool copyOver(int source, const QString &destination, mode_t mode, ZModemDownloadPlan::Error *error)
+{
+    const QFileInfo target(destination);
+    QByteArray name = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                                        + QStringLiteral(".XXXXXX"));
+    Descriptor output{::mkostemp(name.data(), O_CLOEXEC)};
+    if (output.fd < 0)
+        return failWithErrno(error);
+    const auto failAndRemove = [&] {
+        const int number = errno;
+        ::unlink(name.constData());
+        return fail(error, 0, systemError(number));
+    };
+    constexpr qint64 blockSize = 1 << 20;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(source, block.data(), size_t(blockSize));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return failAndRemove();
+        if (count == 0)
+            break;
+        if (!writeAll(output.fd, block.constData(), count))
+            return failAndRemove();
+    }
+    if (::fchmod(output.fd, mode) != 0 || ::fsync(output.fd) != 0)
+        return failAndRemove();
+    if (::rename(name.constData(), QFile::encodeName(destination).constData()) != 0)
+        return failAndRemove();
     return true;
 }
 
@@ -113,16 +172,28 @@ bool ZModemDownloadPlan::moveIntoDestination(Error *error) const
             return fail(error, downloadMissingErrorCode, L10n::string(QStringLiteral("file_transfer.error.download_missing")));
         received = entries.first().filePath();
     }
+    const QByteArray receivedPath = QFile::encodeName(received);
+    Descriptor source{::open(receivedPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat status {};
+    if (source.fd < 0 || ::fstat(source.fd, &status) != 0)
+        return failWithErrno(error);
+    if (!S_ISREG(status.st_mode))
+        return fail(error, downloadMissingErrorCode, L10n::string(QStringLiteral("file_transfer.error.download_missing")));
+    // The sender's modes are its wish, not the user's: the file keeps its read, write and
+    // execute bits only as far as the user's umask allows them, and never a set-id or sticky bit.
+    const mode_t mode = (status.st_mode & 0777) & ~fileCreationMask();
+    if (::fchmod(source.fd, mode) != 0)
+        return failWithErrno(error);
     const QString parent = QFileInfo(m_destinationFile).absolutePath();
     if (!QDir().mkpath(parent))
-        return fail(error, 0, systemError(errno));
-    // rename(2) replaces an existing file in one step, so the old file stays whole until the
-    // new one is in place.
-    if (std::rename(QFile::encodeName(received).constData(), QFile::encodeName(m_destinationFile).constData()) == 0)
+        return failWithErrno(error);
+    // rename(2) replaces what stands at the destination (a link itself, never what it points
+    // to) in one step, so an old file stays whole until the new one is in place.
+    if (::rename(receivedPath.constData(), QFile::encodeName(m_destinationFile).constData()) == 0)
         return true;
     if (errno != EXDEV)
-        return fail(error, 0, systemError(errno));
-    return copyOver(received, m_destinationFile, error);
+        return failWithErrno(error);
+    return copyOver(source.fd, m_destinationFile, mode, error);
 }
 
 void ZModemDownloadPlan::removeTemporaryDirectory() const { QDir(m_temporaryDirectory).removeRecursively(); }

@@ -36,8 +36,10 @@ public:
     QString temporaryDirectory() const { return m_temporaryDirectory; }
 
     // Moves the received file (the one named like the remote file, else the first regular file
-    // of the folder) onto the destination. An existing destination is replaced in one step and
-    // never removed first: across file systems the file is written beside it and renamed over it.
+    // of the folder) onto the destination, with the sender's modes cut down to what the user's
+    // umask allows and no set-id or sticky bit. Whatever stands at the destination is replaced
+    // in one step and never removed first or written through (a link is replaced, not followed):
+    // across file systems the file is written into a new file beside it and renamed over it.
     bool moveIntoDestination(Error *error = nullptr) const;
     // Removes the folder with everything in it; errors are ignored.
     void removeTemporaryDirectory() const;

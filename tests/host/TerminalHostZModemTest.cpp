@@ -2,6 +2,7 @@
 // side is a local bash tab (and an ssh tab to a loopback sshd).
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
+#include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"
 
 #include "host/TerminalStatusText.h"
@@ -23,6 +24,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace {
 
@@ -136,6 +140,48 @@ TEST_F(ZModemTab, DownloadsARemoteFileOntoTheChosenDestination)
     EXPECT_TRUE(waitFor([&] {
         return tab->controller()->visibleScreenText().contains(L10n::string(QStringLiteral("file_transfer.download.completed")));
     }));
+}
+
+// The download is staged on another file system than its destination (a tmpfs, as the runtime
+// folder is) and arrives from a remote file of mode 6777: links planted at the destination are
+// replaced, never written through, and the file has the user's modes only.
+TEST_F(ZModemTab, ADownloadNeverFollowsALinkAtTheDestinationOrKeepsTheSendersModes)
+{
+    QTemporaryDir staging(QStringLiteral("/dev/shm/tidewell-staging-XXXXXX"));
+    struct statfs stagingSystem {};
+    struct statfs localSystem {};
+    if (!staging.isValid() || ::statfs(QFile::encodeName(staging.path()).constData(), &stagingSystem) != 0
+        || ::statfs(QFile::encodeName(local.path()).constData(), &localSystem) != 0
+        || stagingSystem.f_type == localSystem.f_type)
+        GTEST_SKIP() << "no tmpfs beside the temporary folder's file system";
+    const ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(staging.path()));
+
+    const QByteArray hash = writeRandomFile(remotePath(QStringLiteral("data.bin")), 300'000);
+    ASSERT_EQ(::chmod(QFile::encodeName(remotePath(QStringLiteral("data.bin"))).constData(), 06777), 0);
+    const QString victim = localPath(QStringLiteral("victim.rc"));
+    TestFiles::write(victim, "the user's own settings\n");
+    const QString absent = localPath(QStringLiteral("authorized_keys"));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const QString &target : {victim, absent}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString destination = localPath(QStringLiteral("report.txt"));
+        ASSERT_TRUE(QFile::link(target, destination));
+        tab->controller()->beginZModemDownload(QStringLiteral("data.bin"), destination);
+        ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+        EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::completed(Kind::download)) << describe(*tab).toStdString();
+        EXPECT_EQ(TestFiles::read(victim), "the user's own settings\n");
+        EXPECT_FALSE(QFileInfo::exists(absent));
+        struct stat saved {};
+        ASSERT_EQ(::lstat(QFile::encodeName(destination).constData(), &saved), 0);
+        EXPECT_TRUE(S_ISREG(saved.st_mode));
+        EXPECT_EQ(saved.st_mode & 07777, 0777 & ~mask);
+        EXPECT_EQ(fileHash(destination), hash);
+        ASSERT_TRUE(QFile::remove(destination));
+        ASSERT_TRUE(tab->waitForPrompt());
+    }
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("victim.rc")});
 }
 
 TEST_F(ZModemTab, UploadsFilesWithBlanksAndNonAsciiNames)

@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace {
 
@@ -346,6 +347,80 @@ TEST_F(ZModemDownloadPlanFiles, NothingReceivedLeavesTheDestinationAlone)
     EXPECT_EQ(error.description, L10n::string(QStringLiteral("file_transfer.error.download_missing")));
     EXPECT_EQ(TestFiles::read(destination), "old");
     subject.removeTemporaryDirectory();
+}
+
+// Staging on the destination's own file system (a rename) and on another one (a copy): /dev/shm
+// is a tmpfs, the temporary folder a disk in these tests. Empty when no such pair is there.
+QList<QString> stagingRoots(const QString &destinationFolder)
+{
+    QList<QString> roots{destinationFolder};
+    struct statfs shared {};
+    struct statfs destination {};
+    if (::statfs("/dev/shm", &shared) == 0 && ::statfs(QFile::encodeName(destinationFolder).constData(), &destination) == 0
+        && shared.f_type != destination.f_type && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        roots.append(QStringLiteral("/dev/shm"));
+    return roots;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+TEST_F(ZModemDownloadPlanFiles, TheReceivedFileKeepsOnlyTheModesTheUsersUmaskAllows)
+{
+    for (const QString &root : stagingRoots(home.path())) {
+        SCOPED_TRACE(root.toStdString());
+        QTemporaryDir staging(root + QStringLiteral("/zmodem-staging-XXXXXX"));
+        const ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(staging.path()));
+        const ZModemDownloadPlan subject = plan();
+        const QString received = QDir(subject.temporaryDirectory()).filePath(QStringLiteral("report.txt"));
+        TestFiles::write(received, "new");
+        // What the local rz leaves behind for a remote file of mode 6777.
+        ASSERT_EQ(::chmod(QFile::encodeName(received).constData(), 06777), 0);
+        ZModemDownloadPlan::Error error;
+        ASSERT_TRUE(subject.moveIntoDestination(&error)) << error.description.toStdString();
+        struct stat saved {};
+        ASSERT_EQ(::lstat(QFile::encodeName(destination).constData(), &saved), 0);
+        EXPECT_TRUE(S_ISREG(saved.st_mode));
+        EXPECT_EQ(saved.st_mode & 07777, 0777 & ~currentUmask());
+        EXPECT_EQ(TestFiles::read(destination), "new");
+        subject.removeTemporaryDirectory();
+        QFile::remove(destination);
+    }
+}
+
+// A link standing at the destination is replaced by the file, never written through: what it
+// points to stays as it was, and a dangling link's target is not created.
+TEST_F(ZModemDownloadPlanFiles, ALinkAtTheDestinationIsReplacedNotFollowed)
+{
+    const QString victim = home.filePath(QStringLiteral("victim.txt"));
+    const QString absent = home.filePath(QStringLiteral("absent.txt"));
+    for (const QString &root : stagingRoots(home.path())) {
+        for (const QString &target : {victim, absent}) {
+            SCOPED_TRACE(root.toStdString() + " -> " + target.toStdString());
+            TestFiles::write(victim, "the victim's own");
+            QDir().mkpath(QFileInfo(destination).absolutePath());
+            ASSERT_TRUE(QFile::link(target, destination));
+            QTemporaryDir staging(root + QStringLiteral("/zmodem-staging-XXXXXX"));
+            const ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(staging.path()));
+            const ZModemDownloadPlan subject = plan();
+            TestFiles::write(QDir(subject.temporaryDirectory()).filePath(QStringLiteral("report.txt")), "downloaded");
+            ZModemDownloadPlan::Error error;
+            ASSERT_TRUE(subject.moveIntoDestination(&error)) << error.description.toStdString();
+            EXPECT_EQ(TestFiles::read(victim), "the victim's own");
+            EXPECT_FALSE(QFileInfo::exists(absent));
+            EXPECT_FALSE(QFileInfo(destination).isSymLink());
+            EXPECT_EQ(TestFiles::read(destination), "downloaded");
+            // Nothing was left beside it.
+            EXPECT_EQ(QDir(QFileInfo(destination).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QFileInfo(destination).fileName()});
+            subject.removeTemporaryDirectory();
+            QFile::remove(destination);
+        }
+    }
 }
 
 TEST(ZModemLocalTool, SearchesThePathThenTheFixedFoldersOnce)

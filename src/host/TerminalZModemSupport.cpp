@@ -26,6 +26,12 @@ const QString uploadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_MIS
 const QString downloadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_READY__");
 const QString downloadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_MISSING__");
 
+// Where the shell's own output begins in what the remote side sends after its transfer tool
+// was told to stop. The tools escape every control character they send (the download's `sz`
+// is started with -e, a receiver sends only headers), so the first raw ESC is the shell's: its
+// integration report, its line editor's set-up or its prompt's colours.
+qsizetype shellOutputStart(QByteArrayView bytes) { return bytes.indexOf('\x1b'); }
+
 // The files of an upload as a person reads them: their names.
 QString fileNames(const QStringList &files)
 {
@@ -84,6 +90,13 @@ TerminalZModemSupport::TerminalZModemSupport(TerminalHostController &host, Termi
     connect(&view()->pseudoTerminal(), &terminal::PseudoTerminal::bytesWritten, this, [this](qint64 count) {
         if (m_activeZModemTransfer)
             m_activeZModemTransfer->acknowledgeOutput(count);
+    });
+    // Quiet this long, the remote side has stopped: what comes next is shown again.
+    m_remoteDrainQuiet.setSingleShot(true);
+    m_remoteDrainQuiet.setInterval(remoteDrainQuietMilliseconds);
+    connect(&m_remoteDrainQuiet, &QTimer::timeout, this, [this] {
+        stopDrainingRemote();
+        m_host.routeOutput();
     });
 }
 
@@ -407,11 +420,19 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
     const std::unique_ptr<ZModemBridgeProcess> bridge = std::move(m_activeZModemTransfer);
     m_activeDownloadPlan.reset();
     m_progressMailbox.reset();
-    // What the remote side said that could not be told apart yet is the shell's now.
+    // What the remote side said that could not be told apart yet is the shell's now; unless the
+    // transfer ended before the remote side did, whose tool may then still be sending.
     if (m_sessionEnd) {
-        m_holdingShellOutput = true;
-        holdShellOutput(m_sessionEnd->takePendingRemote());
+        const QByteArray pending = m_sessionEnd->takePendingRemote();
+        const bool endedEarly = reason != ZModemBridgeEndReason::none || exitStatus != 0;
+        if (endedEarly && !m_sessionEnd->hasRemoteEnded() && !m_holdingShellOutput)
+            startDrainingRemote();
         m_sessionEnd.reset();
+        const std::optional<QByteArray> shell = m_drainingRemote ? drainRemote(pending) : pending;
+        if (shell) {
+            m_holdingShellOutput = true;
+            holdShellOutput(*shell);
+        }
     }
     std::optional<QString> failure;
     if (reason == ZModemBridgeEndReason::userCancelled)
@@ -483,6 +504,7 @@ void TerminalZModemSupport::cancelFileTransfer()
 
 void TerminalZModemSupport::resetZModemTransferState()
 {
+    stopDrainingRemote();
     releaseHeldShellOutput();
     m_sessionEnd.reset();
     m_pendingZModemProbe.reset();
@@ -544,10 +566,25 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
         holdShellOutput(bytes);
         return true;
     }
+    if (m_drainingRemote) {
+        if (const std::optional<QByteArray> shell = drainRemote(bytes); shell && !shell->isEmpty())
+            view()->receive(*shell);
+        return true;
+    }
     // The shell's, shown at once since more of it came than could be held.
     if (m_sessionEnd && m_sessionEnd->hasRemoteEnded())
         return false;
     if (m_activeZModemTransfer) {
+        // Cancelled or stalled: the remote side was told to stop, and nothing it still sends is
+        // the local tool's. The shell's output waits for the outcome.
+        if (m_activeZModemTransfer->endReason() != ZModemBridgeEndReason::none) {
+            startDrainingRemote();
+            if (const std::optional<QByteArray> shell = drainRemote(m_sessionEnd->takePendingRemote() + bytes)) {
+                m_holdingShellOutput = true;
+                holdShellOutput(*shell);
+            }
+            return true;
+        }
         const ZModemSessionEnd::Split split = m_sessionEnd->takeRemote(bytes);
         m_activeZModemTransfer->writeRemoteBytes(split.session);
         if (m_sessionEnd->hasRemoteEnded()) {
@@ -585,8 +622,8 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
 
 bool TerminalZModemSupport::needsEveryChunk() const
 {
-    return m_holdingShellOutput || m_sessionEnd || m_activeZModemTransfer || m_isAwaitingAutomaticUploadSelection
-           || m_pendingZModemProbe;
+    return m_holdingShellOutput || m_drainingRemote || m_sessionEnd || m_activeZModemTransfer
+           || m_isAwaitingAutomaticUploadSelection || m_pendingZModemProbe;
 }
 
 std::function<bool(const QByteArray &)> TerminalZModemSupport::passingOutputCheck() const
@@ -607,6 +644,29 @@ void TerminalZModemSupport::releaseHeldShellOutput()
     // Shown the ordinary way, so the session reads the shell's reports in it too.
     if (const QByteArray held = std::exchange(m_heldShellOutput, QByteArray()); !held.isEmpty())
         view()->receive(held);
+}
+
+void TerminalZModemSupport::startDrainingRemote()
+{
+    m_drainingRemote = true;
+    m_remoteDrainQuiet.start();
+}
+
+std::optional<QByteArray> TerminalZModemSupport::drainRemote(QByteArrayView bytes)
+{
+    const qsizetype start = shellOutputStart(bytes);
+    if (start < 0) {
+        m_remoteDrainQuiet.start();
+        return std::nullopt;
+    }
+    stopDrainingRemote();
+    return bytes.sliced(start).toByteArray();
+}
+
+void TerminalZModemSupport::stopDrainingRemote()
+{
+    m_drainingRemote = false;
+    m_remoteDrainQuiet.stop();
 }
 
 // ---- The upload a remote `rz` asked for ----
@@ -658,7 +718,9 @@ void TerminalZModemSupport::failAutomaticZModemUpload(const QString &reason)
 {
     dropAutomaticUploadSelection();
     // The waiting remote `rz` gives up; nothing else is active, so the input path passes it.
+    // What it still says before it ends (repeats of its request) is not shown.
     view()->send(ZModemBridgeProcess::abortSequence());
+    startDrainingRemote();
     setStatus(TerminalFileTransferStatus::failed(TerminalFileTransferKind::upload, reason));
     showLines({reason});
 }

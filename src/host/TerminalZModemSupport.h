@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     // The shell's output held for the outcome line; a shell that writes more than this meanwhile
     // is shown at once (the outcome then follows it).
     static constexpr qsizetype maxHeldShellOutputBytes = 65536;
+    // After a transfer ended before the remote side did, what the remote side sends is consumed
+    // until its shell speaks again, or until it has been quiet this long (it has stopped).
+    static constexpr int remoteDrainQuietMilliseconds = 2000;
 
     // The probes as typed into a shell of `syntax` (through `sh -c` where it is not a POSIX
     // shell), each ending in a line feed.
@@ -133,6 +137,14 @@ private:
     // The shell's output after the remote tool ended: kept until the outcome is written.
     void holdShellOutput(QByteArrayView bytes);
     void releaseHeldShellOutput();
+    // A transfer that ended early (cancelled, stalled, failed): the remote tool may still be
+    // sending (data already on its way, its last words), and none of it may reach the screen,
+    // where it would show as binary characters and could switch the terminal's modes.
+    void startDrainingRemote();
+    // Takes remote output while draining: the shell's part once its output begins (the drain
+    // is then over), nothing while it is all the remote tool's.
+    std::optional<QByteArray> drainRemote(QByteArrayView bytes);
+    void stopDrainingRemote();
 
     TerminalHostController &m_host;
     QPointer<TerminalSession> m_session;
@@ -148,6 +160,8 @@ private:
     std::optional<ZModemSessionEnd> m_sessionEnd;
     bool m_holdingShellOutput = false;
     QByteArray m_heldShellOutput;
+    bool m_drainingRemote = false;
+    QTimer m_remoteDrainQuiet;
     // A download whose file is being moved into place (off this thread); its token.
     std::optional<QUuid> m_finishingDownloadToken;
 

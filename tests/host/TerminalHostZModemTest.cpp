@@ -382,6 +382,93 @@ TEST_F(ZModemTab, CancellingARunningTransferStopsBothSides)
     }
 }
 
+// What the tab shows after a transfer was cancelled: the outcome line, then the shell's prompt
+// and nothing else. The rest of the remote stream (data already on its way, shown it would be
+// thousands of binary characters and could switch the terminal's modes) is consumed.
+::testing::AssertionResult showsOnlyThePromptAfterTheCancel(HostedTab &tab, const QString &prompt)
+{
+    const QString cancelled = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
+    QString history;
+    const bool shown = waitFor([&] {
+        history = tab.controller()->historyText();
+        const qsizetype at = history.lastIndexOf(cancelled);
+        return at >= 0 && history.mid(at + cancelled.size()).trimmed() == prompt.trimmed();
+    });
+    if (shown && !history.contains(QChar(0xfffd)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "--- history ---\n" << history.right(3000).toStdString();
+}
+
+// The process of the given name in the tab's foreground process group (the remote side's
+// transfer tool); 0 when there is none.
+pid_t foregroundProcess(const HostedTab &tab, const QString &name)
+{
+    const qint64 group = tab.pty().foregroundProcessGroup();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        // "pid (comm) state ppid pgrp ...": the name may hold blanks, so read after its ")".
+        const QByteArray stat = TestFiles::read(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (stat.mid(open + 1, close - open - 1) == name.toUtf8() && fields.size() > 2 && fields.at(2).toLongLong() == group)
+            return pid;
+    }
+    return 0;
+}
+
+// 20 MB transfers cancelled part way, by the Cancel button's call and by Ctrl-C typed in the tab.
+// The remote tool is held still while the local side ends, as a slow link holds the data still
+// on its way: it goes on sending only after the tab has written the outcome.
+TEST_F(ZModemTab, ACancelledTransferLeavesNoTransferBytesOnTheScreen)
+{
+    const QString prompt = QStringLiteral("tw> ");
+    // The remote tools run under a shell of their own, so holding one still is no stopped job.
+    ASSERT_TRUE(tab->run(QStringLiteral("PS1='%1'; sz() { (command sz \"$@\"; true); }; rz() { (command rz \"$@\"; true); }")
+                             .arg(prompt)));
+    writeRandomFile(remotePath(QStringLiteral("big.bin")), 20'000'000);
+    writeRandomFile(localPath(QStringLiteral("upload.bin")), 20'000'000);
+    const struct {
+        const char *name;
+        Kind kind;
+        bool typed;
+    } cases[] = {
+        {"download, Cancel", Kind::download, false},
+        {"download, Ctrl-C", Kind::download, true},
+        {"upload, Ctrl-C", Kind::upload, true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.kind == Kind::download)
+            tab->controller()->beginZModemDownload(QStringLiteral("big.bin"), localPath(QStringLiteral("big.bin")));
+        else
+            tab->controller()->beginZModemUpload({localPath(QStringLiteral("upload.bin"))});
+        ASSERT_TRUE(waitFor([&] {
+            return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
+                   && *status(*tab)->progress->percent > 0.02;
+        })) << describe(*tab).toStdString();
+        const pid_t remoteTool = foregroundProcess(*tab, row.kind == Kind::download ? QStringLiteral("sz") : QStringLiteral("rz"));
+        ASSERT_GT(remoteTool, 0);
+        ASSERT_EQ(::kill(remoteTool, SIGSTOP), 0);
+        if (row.typed)
+            tab->press(Qt::Key_C, Qt::ControlModifier);
+        else
+            tab->controller()->cancelFileTransfer();
+        ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+        ASSERT_EQ(::kill(remoteTool, SIGCONT), 0);
+        EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
+                                     row.kind, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+        EXPECT_TRUE(showsOnlyThePromptAfterTheCancel(*tab, prompt));
+        ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
+        ASSERT_TRUE(tab->run(QStringLiteral("echo back")));
+    }
+}
+
 // The remote tool is killed in the middle. The local rz cannot tell a dead peer from a slow
 // one (it keeps retrying, and the shell echoes its retries), so the transfer runs until the
 // user cancels it: Ctrl-C ends it, and the shell is back.
@@ -520,6 +607,44 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
     // The shell takes commands after both, once it is back at its prompt (the remote tool
     // may flush what is typed while it restores the terminal).
     ASSERT_TRUE(waitFor([&] { return tab.prompts() > promptsBefore; }));
+    tab.type(QStringLiteral("echo $((6*7))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("\n42")); }))
+        << describe(tab).toStdString();
+}
+
+// A 20 MB download through ssh cancelled part way: the data ssh still carries is consumed too.
+TEST(ZModemSSHTab, ACancelledDownloadLeavesNoTransferBytesOnTheScreen)
+{
+    if (!hasTools())
+        GTEST_SKIP() << "lrzsz is not installed";
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    const QString prompt = QStringLiteral("tw> ");
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.startupCommands = {QStringLiteral("PS1='%1'; cd %2").arg(prompt, remote.path())};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == remote.path(); }))
+        << tab.controller()->visibleScreenText().toStdString();
+    writeRandomFile(QDir(remote.path()).filePath(QStringLiteral("big.bin")), 20'000'000);
+
+    const int promptsBefore = tab.prompts();
+    tab.controller()->beginZModemDownload(QStringLiteral("big.bin"), QDir(local.path()).filePath(QStringLiteral("big.bin")));
+    ASSERT_TRUE(waitFor([&] {
+        return hasPhase(tab, Phase::transferring) && status(tab)->progress && status(tab)->progress->percent
+               && *status(tab)->progress->percent > 0.02;
+    })) << describe(tab).toStdString();
+    tab.press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+    EXPECT_EQ(*status(tab), TerminalFileTransferStatus::failed(
+                                Kind::download, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > promptsBefore; })) << describe(tab).toStdString();
+    EXPECT_TRUE(showsOnlyThePromptAfterTheCancel(tab, prompt));
     tab.type(QStringLiteral("echo $((6*7))"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("\n42")); }))

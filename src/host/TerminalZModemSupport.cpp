@@ -7,6 +7,7 @@
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/ZModemUploadPanel.h"
 #include "platform/L10n.h"
+#include "platform/SystemError.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
 #include "session/TerminalTypingRefusal.h"
@@ -117,6 +118,8 @@ QFileDialog *TerminalZModemSupport::automaticUploadPanel() const
 void TerminalZModemSupport::dropActiveTransfer()
 {
     m_activeZModemTransfer.reset();
+    m_offerFilter.reset();
+    m_transferFailure.reset();
     if (const std::optional<ZModemDownloadPlan> plan = std::exchange(m_activeDownloadPlan, std::nullopt))
         plan->removeTemporaryDirectory();
 }
@@ -341,6 +344,12 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
     std::unique_ptr<ZModemBridgeProcess> bridge = ZModemBridgeProcess::launch(
         tool, arguments, plan ? std::optional(plan->temporaryDirectory()) : std::nullopt, idleTimeoutSeconds,
         std::move(callbacks), &error);
+    // A download's receiver writes nothing until the requested file is offered to it, and then
+    // no more than the sender announced for it.
+    if (bridge && plan && !bridge->limitFileSize(0)) {
+        error = systemError(errno);
+        bridge.reset();
+    }
     if (!bridge) {
         fail(kind, m_subject, L10n::format(QStringLiteral("file_transfer.error.launch_failed"), tool, error));
         return;
@@ -350,9 +359,36 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
     m_activeDownloadPlan = plan;
     m_progressMailbox = mailbox;
     m_sessionEnd.emplace(kind);
+    if (plan)
+        m_offerFilter.emplace(plan->remoteBasenameText().toUtf8());
     setStatus(TerminalFileTransferStatus::transferring(kind, std::nullopt));
-    if (!heldBytes.isEmpty())
-        m_activeZModemTransfer->writeRemoteBytes(heldBytes);
+    passRemoteBytes(heldBytes);
+}
+
+void TerminalZModemSupport::passRemoteBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_offerFilter) {
+        m_activeZModemTransfer->writeRemoteBytes(bytes);
+        return;
+    }
+    const bool accepted = m_offerFilter->acceptedSize().has_value();
+    const ZModemOfferFilter::Output output = m_offerFilter->take(bytes);
+    // Ended like a cancel (what the remote side still sends is drained), with its own reason.
+    if (m_offerFilter->hasFailed()) {
+        m_transferFailure = L10n::string(QStringLiteral("file_transfer.error.unreadable_offer"));
+        m_activeZModemTransfer->cancel(ZModemBridgeEndReason::userCancelled);
+        return;
+    }
+    // The limit goes up before the receiver sees the requested file's offer. Should that fail,
+    // the receiver is ended at its first write: the download fails, and nothing is staged.
+    if (!accepted && m_offerFilter->acceptedSize())
+        m_activeZModemTransfer->limitFileSize(*m_offerFilter->acceptedSize());
+    m_activeZModemTransfer->writeRemoteBytes(output.toReceiver);
+    // The sender learns at once that a file it offered is not wanted.
+    if (!output.toSender.isEmpty() && isProcessAvailable())
+        view()->sendTrusted(output.toSender);
 }
 
 void TerminalZModemSupport::forwardZModemOutput(const QUuid &token, const QByteArray &output)
@@ -420,13 +456,20 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
     const std::unique_ptr<ZModemBridgeProcess> bridge = std::move(m_activeZModemTransfer);
     m_activeDownloadPlan.reset();
     m_progressMailbox.reset();
+    m_offerFilter.reset();
+    const std::optional<QString> transferFailure = std::exchange(m_transferFailure, std::nullopt);
     // What the remote side said that could not be told apart yet is the shell's now; unless the
     // transfer ended before the remote side did, whose tool may then still be sending.
     if (m_sessionEnd) {
         const QByteArray pending = m_sessionEnd->takePendingRemote();
         const bool endedEarly = reason != ZModemBridgeEndReason::none || exitStatus != 0;
-        if (endedEarly && !m_sessionEnd->hasRemoteEnded() && !m_holdingShellOutput)
+        if (endedEarly && !m_sessionEnd->hasRemoteEnded() && !m_holdingShellOutput) {
+            // A tool ended by a signal (a receiver past its file's size) said no goodbye: the
+            // remote side is told to stop, as a cancel tells it.
+            if (reason == ZModemBridgeEndReason::none && exitStatus > 128 && isProcessAvailable())
+                view()->sendTrusted(ZModemBridgeProcess::abortSequence());
             startDrainingRemote();
+        }
         m_sessionEnd.reset();
         const std::optional<QByteArray> shell = m_drainingRemote ? drainRemote(pending) : pending;
         if (shell) {
@@ -435,13 +478,17 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
         }
     }
     std::optional<QString> failure;
-    if (reason == ZModemBridgeEndReason::userCancelled)
+    if (transferFailure)
+        failure = notDone(kind, m_subject, *transferFailure);
+    else if (reason == ZModemBridgeEndReason::userCancelled)
         failure = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
     else if (reason == ZModemBridgeEndReason::timedOut)
         failure = notDone(kind, m_subject, L10n::format(QStringLiteral("file_transfer.error.stalled"), int(idleTimeoutSeconds)));
     if (failure) {
         setStatus(TerminalFileTransferStatus::failed(kind, *failure));
         showLines({*failure});
+    } else if (plan && exitStatus == ZModemBridgeProcess::fileSizeExceededStatus) {
+        fail(kind, m_subject, L10n::string(QStringLiteral("file_transfer.error.oversized")));
     } else if (exitStatus != 0) {
         fail(kind, m_subject, ZModemToolFailure::reason(bridge->toolMessages(), exitStatus));
     } else if (plan) {
@@ -586,7 +633,7 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
             return true;
         }
         const ZModemSessionEnd::Split split = m_sessionEnd->takeRemote(bytes);
-        m_activeZModemTransfer->writeRemoteBytes(split.session);
+        passRemoteBytes(split.session);
         if (m_sessionEnd->hasRemoteEnded()) {
             // The remote tool is gone: the local one has all it will get, and the rest is the shell's.
             m_activeZModemTransfer->finishRemoteInput();

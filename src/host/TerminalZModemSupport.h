@@ -4,6 +4,7 @@
 #include "host/PendingZModemProbe.h"
 #include "host/ZModemBridgeProcess.h"
 #include "host/ZModemDownloadPlan.h"
+#include "host/ZModemOfferFilter.h"
 #include "host/ZModemSessionEnd.h"
 #include "session/TerminalFileTransferStatus.h"
 #include "ssh/ShellQuoting.h"
@@ -119,6 +120,8 @@ private:
     void startZModemDownloadTransfer(const QString &tool, const ZModemDownloadPlan &plan, const QByteArray &heldBytes);
     void startTransfer(TerminalFileTransferKind kind, const QString &tool, const QStringList &arguments,
                        const std::optional<ZModemDownloadPlan> &plan, const QByteArray &heldBytes);
+    // Remote bytes for the running tool (a download's pass the offer filter first).
+    void passRemoteBytes(const QByteArray &bytes);
     void forwardZModemOutput(const QUuid &token, const QByteArray &bytes);
     void applyZModemProgress(const QUuid &token, TerminalFileTransferKind kind);
     void handleZModemExit(const QUuid &token, TerminalFileTransferKind kind, qint32 exitStatus,
@@ -156,6 +159,10 @@ private:
     std::optional<QUuid> m_activeZModemTransferToken;
     // The staging folder of the running download, removed however the transfer ends.
     std::optional<ZModemDownloadPlan> m_activeDownloadPlan;
+    // A download's receiver gets only the requested file.
+    std::optional<ZModemOfferFilter> m_offerFilter;
+    // Why the running transfer was ended here, when not by the user or the watchdog.
+    std::optional<QString> m_transferFailure;
     std::shared_ptr<ProgressMailbox> m_progressMailbox;
     std::optional<ZModemSessionEnd> m_sessionEnd;
     bool m_holdingShellOutput = false;

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,6 +249,23 @@ void ZModemBridgeProcess::acknowledgeOutput(qint64 bytes)
     }
     if (resume)
         wake();
+}
+
+bool ZModemBridgeProcess::limitFileSize(qint64 bytes)
+{
+    // Under the lock: the I/O thread reaps under it too, so the pid is still ours.
+    const std::lock_guard lock(m_mutex);
+    if (m_pid <= 0 || m_reaped) {
+        errno = ESRCH;
+        return false;
+    }
+    rlimit current{};
+    if (::prlimit(pid_t(m_pid), RLIMIT_FSIZE, nullptr, &current) != 0)
+        return false;
+    rlimit wanted{rlim_t(std::max<qint64>(0, bytes)), current.rlim_max};
+    if (current.rlim_max != RLIM_INFINITY)
+        wanted.rlim_cur = std::min(wanted.rlim_cur, current.rlim_max);
+    return ::prlimit(pid_t(m_pid), RLIMIT_FSIZE, &wanted, nullptr) == 0;
 }
 
 void ZModemBridgeProcess::run()

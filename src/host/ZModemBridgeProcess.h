@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -70,6 +71,10 @@ public:
     ZModemBridgeEndReason endReason() const;
     // The consumer took this many output bytes.
     void acknowledgeOutput(qint64 bytes);
+    // Files the tool writes may grow to this many bytes and no further: past it the kernel ends
+    // the tool (SIGXFSZ, status fileSizeExceededStatus). False (and errno) when it cannot be set.
+    bool limitFileSize(qint64 bytes);
+    static constexpr qint32 fileSizeExceededStatus = 128 + SIGXFSZ;
     qint64 processId() const { return m_pid; }
     // What the tool said on its standard error (its last lines, cleaned of terminal controls),
     // complete once it has ended (before the end report).

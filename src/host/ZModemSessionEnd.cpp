@@ -1,6 +1,6 @@
 #include "host/ZModemSessionEnd.h"
 
-#include <array>
+#include "host/ZModemCrc.h"
 
 namespace {
 
@@ -25,34 +25,27 @@ int hexValue(char c)
     return -1;
 }
 
-// CRC-16 with the polynomial 0x1021 and no initial value, as ZMODEM hex headers carry it.
-quint16 headerCrc(const quint8 *bytes, int count)
-{
-    quint16 crc = 0;
-    for (int i = 0; i < count; ++i) {
-        crc ^= quint16(bytes[i]) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
-    return crc;
-}
-
 // The frame type of a complete hex header starting at `data`, when its check sum holds.
 std::optional<quint8> headerType(QByteArrayView data)
 {
     if (data.size() < hexHeaderLength || !data.startsWith(hexHeaderStart))
         return std::nullopt;
-    std::array<quint8, hexDigits / 2> bytes{};
+    quint8 type = 0;
+    quint16 crc = 0;
     for (qsizetype i = 0; i < hexDigits; i += 2) {
         const int high = hexValue(data.at(hexHeaderStart.size() + i));
         const int low = hexValue(data.at(hexHeaderStart.size() + i + 1));
         if (high < 0 || low < 0)
             return std::nullopt;
-        bytes[std::size_t(i / 2)] = quint8(high << 4 | low);
+        const auto byte = quint8(high << 4 | low);
+        if (i == 0)
+            type = byte;
+        crc = ZModemCrc::update16(crc, byte);
     }
-    if (headerCrc(bytes.data(), 5) != quint16(bytes[5] << 8 | bytes[6]))
+    // The type, four header bytes and the check sum.
+    if (crc != 0)
         return std::nullopt;
-    return bytes[0];
+    return type;
 }
 
 // Whether `data` (shorter than a header) may still become one.

@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 
@@ -182,6 +184,73 @@ TEST_F(ZModemTab, ADownloadNeverFollowsALinkAtTheDestinationOrKeepsTheSendersMod
     }
     EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("victim.rc")});
+}
+
+// Every regular file in the folder and below it, with its size.
+QMap<QString, qint64> filesUnder(const QString &folder)
+{
+    QMap<QString, qint64> files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        files.insert(entries.fileName(), entries.fileInfo().size());
+    }
+    return files;
+}
+
+// A remote sz that sends a large file nobody asked for before the requested one and another
+// after it: both are refused as they are offered, and the staging folder never holds more
+// than the requested file.
+TEST_F(ZModemTab, OnlyTheRequestedFileIsTakenFromASenderThatSendsMore)
+{
+    QTemporaryDir runtime;
+    const ScopedEnvironmentVariable staging("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QByteArray hash = writeRandomFile(remotePath(QStringLiteral("data.bin")), 300'000);
+    writeRandomFile(remotePath(QStringLiteral("before.bin")), 30'000'000);
+    writeRandomFile(remotePath(QStringLiteral("after.bin")), 30'000'000);
+    ASSERT_TRUE(tab->run(QStringLiteral("sz() { command sz -e -- before.bin \"${@: -1}\" after.bin; }")));
+
+    // What the staging folder held while the transfer ran.
+    QMap<QString, qint64> staged;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QMap<QString, qint64> now = filesUnder(runtime.path());
+        for (auto file = now.cbegin(); file != now.cend(); ++file)
+            staged[file.key()] = std::max(staged.value(file.key()), file.value());
+    });
+    watch.start(1);
+    tab->controller()->beginZModemDownload(QStringLiteral("data.bin"), localPath(QStringLiteral("saved.bin")));
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    watch.stop();
+    EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::completed(Kind::download)) << describe(*tab).toStdString();
+    EXPECT_EQ(fileHash(localPath(QStringLiteral("saved.bin"))), hash);
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.bin")});
+    for (auto file = staged.cbegin(); file != staged.cend(); ++file) {
+        EXPECT_EQ(file.key(), QStringLiteral("data.bin"));
+        EXPECT_LE(file.value(), 300'000);
+    }
+    ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
+    ASSERT_TRUE(tab->run(QStringLiteral("echo after")));
+}
+
+// A sender that sends more than it announced (a file of the kernel's, announced as empty):
+// nothing past the announced size is staged, the download fails saying why, and the tab is
+// back at its prompt with nothing of the stream on the screen.
+TEST_F(ZModemTab, ASenderThatSendsMoreThanItAnnouncedIsStopped)
+{
+    QTemporaryDir runtime;
+    const ScopedEnvironmentVariable staging("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ASSERT_GT(TestFiles::read(QStringLiteral("/proc/version")).size(), 0);
+    tab->controller()->beginZModemDownload(QStringLiteral("/proc/version"), localPath(QStringLiteral("version")));
+    ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
+    EXPECT_EQ(*status(*tab), notDone(Kind::download, QStringLiteral("/proc/version"),
+                                     L10n::string(QStringLiteral("file_transfer.error.oversized"))))
+        << describe(*tab).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(localPath(QStringLiteral("version"))));
+    EXPECT_TRUE(filesUnder(runtime.path()).isEmpty());
+    ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
+    ASSERT_TRUE(tab->run(QStringLiteral("echo after")));
+    EXPECT_FALSE(tab->controller()->historyText().contains(QChar(0xfffd)));
 }
 
 TEST_F(ZModemTab, UploadsFilesWithBlanksAndNonAsciiNames)

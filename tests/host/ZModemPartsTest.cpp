@@ -4,8 +4,10 @@
 #include "host/AutomaticZModemUploadDetector.h"
 #include "host/PendingZModemProbe.h"
 #include "host/ZModemBridgeProcess.h"
+#include "host/ZModemCrc.h"
 #include "host/ZModemDownloadPlan.h"
 #include "host/ZModemLocalTool.h"
+#include "host/ZModemOfferFilter.h"
 #include "host/ZModemProgressParser.h"
 #include "host/ZModemSessionEnd.h"
 #include "host/ZModemToolFailure.h"
@@ -19,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -567,6 +571,179 @@ TEST(ZModemBridgeProcess, OutputWaitsForTheConsumer)
     }
     const std::lock_guard lock(reports.mutex);
     EXPECT_EQ(reports.output.size(), 8000000);
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte value, ZMODEM's control bytes among them.
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes((size + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    bytes.truncate(size);
+    return bytes;
+}
+
+// A real `sz` in a folder of its own, sending to a real `rz` through the offer filter, the way
+// a download runs: the filter's answers go back to the sender, the receiver's answers too.
+struct FilteredTransfer {
+    QTemporaryDir sending;
+    QTemporaryDir receiving;
+    std::unique_ptr<ZModemOfferFilter> filter;
+    QProcess sender;
+    std::unique_ptr<ZModemBridgeProcess> receiver;
+    BridgeReports reports;
+    QByteArray skips;
+
+    void run(const QStringList &files, const QByteArray &requested)
+    {
+        filter = std::make_unique<ZModemOfferFilter>(requested);
+        ZModemBridgeProcess::Callbacks callbacks = reports.callbacks();
+        QObject context;
+        callbacks.onOutput = [this, &context](const QByteArray &bytes) {
+            QMetaObject::invokeMethod(&context, [this, bytes] { sender.write(bytes); }, Qt::QueuedConnection);
+        };
+        receiver = ZModemBridgeProcess::launch(ZModemLocalTool::executablePath(QStringLiteral("rz")).value_or(QString()),
+                                               {QStringLiteral("-E")}, receiving.path(), 30, std::move(callbacks));
+        ASSERT_TRUE(receiver);
+        ASSERT_TRUE(receiver->limitFileSize(0));
+        sender.setWorkingDirectory(sending.path());
+        QObject::connect(&sender, &QProcess::readyReadStandardOutput, &context, [this] {
+            const bool accepted = filter->acceptedSize().has_value();
+            const ZModemOfferFilter::Output output = filter->take(sender.readAllStandardOutput());
+            if (!accepted && filter->acceptedSize())
+                receiver->limitFileSize(*filter->acceptedSize());
+            receiver->writeRemoteBytes(output.toReceiver);
+            skips += output.toSender;
+            sender.write(output.toSender);
+        });
+        sender.start(QStringLiteral("sz"), QStringList{QStringLiteral("-e"), QStringLiteral("--")} + files);
+        ASSERT_TRUE(sender.waitForStarted());
+        ASSERT_TRUE(reports.waitForExit());
+        ASSERT_TRUE(sender.state() == QProcess::NotRunning || sender.waitForFinished(10000));
+        receiver.reset();
+    }
+};
+
+// Frames as a sender writes them, every control character escaped.
+QByteArray escapedBytes(QByteArrayView bytes)
+{
+    QByteArray out;
+    for (const char c : bytes) {
+        if ((quint8(c) & 0x60) == 0)
+            out += QByteArray("\x18") + char(quint8(c) ^ 0x40);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray checkSum32(QByteArrayView bytes)
+{
+    quint32 crc = ZModemCrc::crc32Start;
+    for (const char c : bytes)
+        crc = ZModemCrc::update32(crc, quint8(c));
+    crc = ~crc;
+    const char sum[] = {char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
+    return QByteArray(sum, sizeof sum);
+}
+
+// A binary header with a CRC-32: the type and a position (or flags, ZF0 last).
+QByteArray header32(quint8 type, quint32 position)
+{
+    const char bytes[] = {char(type), char(position), char(position >> 8), char(position >> 16), char(position >> 24)};
+    const QByteArray body(bytes, sizeof bytes);
+    return "*\x18" "C" + escapedBytes(body + checkSum32(body));
+}
+
+QByteArray subpacket32(const QByteArray &data, char end)
+{
+    return escapedBytes(data) + "\x18" + end + escapedBytes(checkSum32(data + end));
+}
+
+QByteArray offer(const QByteArray &name, int size)
+{
+    return header32(4, 0) + subpacket32(name + '\0' + QByteArray::number(size) + " 14 100644 0 1 " + QByteArray::number(size) + '\0', 'k');
+}
+
+// Every way of cutting the stream in two gives the same output as the whole stream.
+ZModemOfferFilter::Output filtered(const QByteArray &stream, const QByteArray &requested, std::optional<qint64> *accepted = nullptr)
+{
+    ZModemOfferFilter whole(requested);
+    const ZModemOfferFilter::Output expected = whole.take(stream);
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        ZModemOfferFilter split(requested);
+        ZModemOfferFilter::Output first = split.take(stream.first(cut));
+        const ZModemOfferFilter::Output second = split.take(stream.sliced(cut));
+        EXPECT_EQ(first.toReceiver + second.toReceiver, expected.toReceiver) << "cut at " << cut;
+        EXPECT_EQ(first.toSender + second.toSender, expected.toSender) << "cut at " << cut;
+    }
+    if (accepted)
+        *accepted = whole.acceptedSize();
+    return expected;
+}
+
+TEST(ZModemOfferFilter, OffersOnlyTheRequestedFileAndAnswersEveryOtherOfferOnce)
+{
+    const QByteArray refused = offer("other.bin", 10);
+    const QByteArray requested = offer("dir/data.bin", 5);
+    const QByteArray data = header32(10, 0) + subpacket32("hello", 'h') + header32(11, 5);
+    const QByteArray later = offer("after.bin", 3);
+    std::optional<qint64> accepted;
+    // The refused offer comes twice (the sender repeats it when a late answer reaches it).
+    const ZModemOfferFilter::Output output =
+        filtered("rz\r" + refused + refused + requested + data + later + header32(8, 0) + "OO", "data.bin", &accepted);
+    EXPECT_EQ(output.toReceiver, "rz\r" + requested + data + header32(8, 0) + "OO");
+    EXPECT_EQ(output.toSender, ZModemOfferFilter::skipHeader() + ZModemOfferFilter::skipHeader());
+    EXPECT_EQ(accepted, 5);
+    EXPECT_EQ(ZModemOfferFilter::skipHeader(), QByteArray("**\x18" "B05000000002357\r\x8a\x11"));
+}
+
+// The receiver passes over raw control characters once the sender said it escapes them all
+// (ZSINIT), and takes them as data before: the same bytes are a sound offer to be refused in
+// the one case, and a broken one the receiver turns down itself in the other.
+TEST(ZModemOfferFilter, ReadsRawControlCharactersAsTheReceiverDoes)
+{
+    QByteArray refused = offer("other.bin", 10);
+    refused.insert(refused.size() - 6, QByteArray("\x00\x01", 2));
+    const QByteArray escapeAll = header32(2, quint32(0x40) << 24) + subpacket32(QByteArray(1, '\0'), 'k');
+    const ZModemOfferFilter::Output escaping = filtered(escapeAll + refused, "data.bin");
+    EXPECT_EQ(escaping.toReceiver, escapeAll);
+    EXPECT_EQ(escaping.toSender, ZModemOfferFilter::skipHeader());
+
+    const QByteArray plain = header32(2, 0) + subpacket32(QByteArray(1, '\0'), 'k');
+    const ZModemOfferFilter::Output broken = filtered(plain + refused, "data.bin");
+    EXPECT_EQ(broken.toReceiver, plain + refused);
+    EXPECT_TRUE(broken.toSender.isEmpty());
+}
+
+TEST(ZModemOfferFilter, AnOfferHeldPastItsBoundStopsTheFilter)
+{
+    ZModemOfferFilter filter("data.bin");
+    EXPECT_EQ(filter.take("rz\r").toReceiver, "rz\r");
+    filter.take(header32(4, 0) + QByteArray(ZModemOfferFilter::maxHeldBytes, '\x11'));
+    EXPECT_TRUE(filter.hasFailed());
+    EXPECT_TRUE(filter.take(offer("data.bin", 5)).toReceiver.isEmpty());
+}
+
+TEST(ZModemOfferFilter, PassesOnlyTheRequestedFileBetweenRealTools)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/sz")))
+        GTEST_SKIP() << "lrzsz is not installed";
+    FilteredTransfer transfer;
+    const QDir sending(transfer.sending.path());
+    TestFiles::write(sending.filePath(QStringLiteral("before.bin")), randomBytes(3'000'000, 1));
+    const QByteArray data = randomBytes(300'000, 2);
+    TestFiles::write(sending.filePath(QStringLiteral("data.bin")), data);
+    TestFiles::write(sending.filePath(QStringLiteral("after.bin")), randomBytes(3'000'000, 3));
+    transfer.run({QStringLiteral("before.bin"), QStringLiteral("data.bin"), QStringLiteral("after.bin")}, "data.bin");
+    EXPECT_EQ(transfer.reports.status, 0);
+    EXPECT_EQ(QDir(transfer.receiving.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.bin")});
+    EXPECT_EQ(TestFiles::read(QDir(transfer.receiving.path()).filePath(QStringLiteral("data.bin"))), data);
+    EXPECT_EQ(transfer.filter->acceptedSize(), 300'000);
+    EXPECT_EQ(transfer.skips, ZModemOfferFilter::skipHeader() + ZModemOfferFilter::skipHeader());
 }
 
 }  // namespace

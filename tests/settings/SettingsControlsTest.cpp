@@ -2,6 +2,7 @@
 // read back from the same defaults file by a fresh settings object, as after a restart.
 #include "SettingsViewFixture.h"
 
+#include "platform/L10n.h"
 #include "preferences/TerminalFontResolver.h"
 #include "preferences/views/TerminalKeyShortcutRecorder.h"
 #include "settings/views/AppIconChoiceView.h"
@@ -70,6 +71,21 @@ std::function<void(QWidget *)> step(Property property, Qt::Key key = Qt::Key_Rig
     };
 }
 
+// Digits typed over a stepper's value as a person does: a click into its field, select all,
+// the digits, then the key that ends the entry.
+void typeOver(QSpinBox *stepper, const QString &typed, Qt::Key finish)
+{
+    QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(12, stepper->height() / 2));
+    QTest::keyClick(stepper, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(stepper, typed);
+    QTest::keyClick(stepper, finish);
+}
+
+std::function<void(QWidget *)> typeNumber(Property property, const QString &typed, Qt::Key finish)
+{
+    return [property, typed, finish](QWidget *page) { typeOver(find<QSpinBox>(page, key(property)), typed, finish); };
+}
+
 std::function<void(QWidget *)> clickChild(const QString &parentName, const QString &childName)
 {
     return [parentName, childName](QWidget *page) {
@@ -130,6 +146,8 @@ const QList<ControlCase> &cases()
         {"mouse reporting toggle", Property::mouseReporting, SettingsTab::behavior, click(Property::mouseReporting), value(false)},
         {"image cache stepper", Property::imageCacheMegabytes, SettingsTab::behavior, step(Property::imageCacheMegabytes, Qt::Key_Down), value(96)},
         {"scrollback stepper", Property::scrollbackLines, SettingsTab::behavior, step(Property::scrollbackLines, Qt::Key_Up), value(3500)},
+        {"image cache typed", Property::imageCacheMegabytes, SettingsTab::behavior, typeNumber(Property::imageCacheMegabytes, "256", Qt::Key_Tab), value(256)},
+        {"scrollback typed", Property::scrollbackLines, SettingsTab::behavior, typeNumber(Property::scrollbackLines, "12345", Qt::Key_Return), value(12345)},
         {"app shortcut recorder", Property::appShortcutOverrides, SettingsTab::behavior, record("closeTab", Qt::Key_T, ctrlShift),
          value(QJsonObject{{"closeTab", "command+char:t"}, {"newTab", ""}})},
         {"line start recorder", Property::lineStartShortcut, SettingsTab::behavior, record("lineStart", Qt::Key_Home, Qt::AltModifier), value("option+home")},
@@ -192,6 +210,35 @@ INSTANTIATE_TEST_SUITE_P(EverySetting, SettingsControls, ::testing::ValuesIn(cas
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+using SettingsStepperTyping = SettingsViewFixture;
+
+// The scrollback field takes a number typed over its value: an entry below the range or with
+// letters in it is not taken, one that fits is stored and then shown with its unit.
+TEST_F(SettingsStepperTyping, TakesOnlyANumberInItsRange)
+{
+    auto *field = control<QSpinBox>(SettingsTab::behavior, Property::scrollbackLines);
+    ASSERT_NE(field, nullptr);
+    const QString shown = L10n::format(QStringLiteral("settings.scrollback_lines.value"), 3000);
+    ASSERT_EQ(field->text(), shown);
+
+    typeOver(field, QStringLiteral("12"), Qt::Key_Tab);
+    EXPECT_EQ(preferences().scrollbackLines(), 3000) << "below the range";
+    EXPECT_EQ(field->text(), shown);
+
+    typeOver(field, QStringLiteral("8x0000"), Qt::Key_Return);
+    EXPECT_EQ(preferences().scrollbackLines(), 8000) << "the letter and a digit past the maximum are refused";
+    EXPECT_EQ(field->text(), L10n::format(QStringLiteral("settings.scrollback_lines.value"), 8000));
+
+    // Rubbing out the digits of the shown value and typing others keeps its unit.
+    QTest::keyClick(field, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QStringLiteral("8500"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(preferences().scrollbackLines(), 8500);
+    EXPECT_EQ(restarted()->scrollbackLines(), 8500);
+}
 
 TEST(SettingsControlsTable, CoversEverySettingTheWindowShows)
 {

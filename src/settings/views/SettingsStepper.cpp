@@ -3,8 +3,17 @@
 #include "platform/L10n.h"
 #include "preferences/views/TextStyle.h"
 
-#include <QLineEdit>
 #include <QRegularExpression>
+
+namespace {
+
+const QRegularExpression &number()
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    return digits;
+}
+
+}  // namespace
 
 SettingsStepper::SettingsStepper(TerminalPreferences &preferences, TerminalPreferences::Property property, int minimum,
                                  int maximum, int step, const QString &formatKey, QWidget *parent)
@@ -18,8 +27,9 @@ SettingsStepper::SettingsStepper(TerminalPreferences &preferences, TerminalPrefe
     setSingleStep(step);
     setFixedWidth(190);
     setFont(TextStyles::font(TextStyle::body));
-    // The text is a label for the value; the value changes by steps only.
-    lineEdit()->setReadOnly(true);
+    // A typed number is taken once it is complete: half-typed, "5" of "5000" is below the
+    // range and would be stored as its minimum.
+    setKeyboardTracking(false);
     connect(this, &QSpinBox::valueChanged, this, [this](int value) {
         if (!m_refreshing)
             m_preferences.setValue(m_property, qint64(value));
@@ -35,12 +45,29 @@ QString SettingsStepper::textFromValue(int value) const { return L10n::format(m_
 
 int SettingsStepper::valueFromText(const QString &text) const
 {
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    const QRegularExpressionMatch match = number.match(text);
+    const QRegularExpressionMatch match = number().match(text);
     return match.hasMatch() ? match.captured().toInt() : value();
 }
 
-QValidator::State SettingsStepper::validate(QString &, int &) const { return QValidator::Acceptable; }
+QValidator::State SettingsStepper::validate(QString &input, int &) const
+{
+    const auto wordsOf = [](QString text) {
+        const QRegularExpressionMatch digits = number().match(text);
+        return digits.hasMatch() ? text.remove(digits.capturedStart(), digits.capturedLength()) : text;
+    };
+    const QRegularExpressionMatch match = number().match(input);
+    bool fits = false;
+    const qint64 typed = match.hasMatch() ? match.captured().toLongLong(&fits) : 0;
+    if (match.hasMatch() && (!fits || typed > maximum()))
+        return QValidator::Invalid;
+    // One number, alone or with the words the value is shown with ("8000 lines"); while its
+    // digits are rubbed out, the words of the value shown before ("1 lines") stay valid.
+    const QString words = wordsOf(input);
+    if (!words.trimmed().isEmpty() && words != wordsOf(textFromValue(value()))
+        && (!match.hasMatch() || words != wordsOf(textFromValue(int(typed)))))
+        return QValidator::Invalid;
+    return match.hasMatch() && typed >= minimum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
 
 void SettingsStepper::refresh()
 {

@@ -6,7 +6,8 @@
 
 // A stepper bound to one whole-number setting by its key, over [minimum, maximum] in steps
 // of `step`. It reads as the format key filled with the value ("3000 lines"); the arrows and
-// the Up and Down keys step, and every step writes the setting at once.
+// the Up and Down keys step, and every step writes the setting at once. A number typed over
+// the value (the unit may stay) is written when Return is pressed or the field loses focus.
 class SettingsStepper : public QSpinBox
 {
     Q_OBJECT

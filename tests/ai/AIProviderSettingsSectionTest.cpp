@@ -23,6 +23,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using Response = ProviderTestServer::Response;
@@ -165,6 +168,83 @@ TEST_F(AIProviderSettingsSectionTest, TheAccountCardWaitsAfterConnectAndStopsWhe
     view->navigation().setSelectedTab(SettingsTab::ai);
     EXPECT_EQ(section->connectButton()->text(), L10n::string("settings.ai.halvon.connect.open"));
     EXPECT_TRUE(section->loginMessageLabel()->text().isEmpty());
+}
+
+// The contrast of two colours (1 to 21) from their relative luminance.
+double contrast(const QColor &first, const QColor &second)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Every tile's summary is broken between words: each line shown fits the tile, ends where a
+// word ends, and the lines follow the summary word for word; text is left out only behind an
+// ellipsis.
+TEST_F(AIProviderSettingsSectionTest, TileSummariesBreakBetweenWords)
+{
+    const QString ellipsis(QChar(0x2026));
+    bool shortened = false;
+    for (AIProviderChoiceView *tile : section->providerTiles()) {
+        const QString summary = localizedSummary(tile->provider());
+        SCOPED_TRACE(summary.toStdString());
+        const QFontMetrics metrics(tile->summaryFont());
+        const QStringList lines = tile->shownSummary();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_LE(lines.size(), 2);
+        qsizetype at = 0;
+        for (const QString &line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), tile->textWidth()) << line.toStdString();
+            QString words = line;
+            if (words.endsWith(ellipsis)) {
+                EXPECT_EQ(&line, &lines.last()) << "an ellipsis inside the summary";
+                words.chop(1);
+                shortened = true;
+            }
+            // The space a line breaks at may stay at its end.
+            words = words.trimmed();
+            ASSERT_FALSE(words.isEmpty()) << "a line without a word";
+            EXPECT_EQ(summary.mid(at, words.size()), words);
+            at += words.size();
+            EXPECT_TRUE(at == summary.size() || summary.at(at) == QLatin1Char(' '))
+                << "cut inside a word: " << line.toStdString();
+            while (at < summary.size() && summary.at(at) == QLatin1Char(' '))
+                ++at;
+        }
+        if (!lines.last().endsWith(ellipsis))
+            EXPECT_EQ(at, summary.size()) << "text left out without an ellipsis";
+    }
+    EXPECT_TRUE(shortened) << "at the window's size some summary needs more than two lines";
+}
+
+// The maker's gateway shows its regions as segments, the chosen one painted apart from the
+// other; the look follows the user's click.
+TEST_F(AIProviderSettingsSectionTest, TheChosenRegionShows)
+{
+    QTest::mouseClick(tile(AIProviderKind::halvon), Qt::LeftButton);
+    const QList<QToolButton *> segments = section->presetButtons();
+    ASSERT_EQ(segments.size(), 2);
+    // The fill near a segment's leading edge, clear of its title, as the window paints it.
+    const auto fill = [&](int index) {
+        const QImage painted = view->grab().toImage();
+        const QToolButton *segment = segments.at(index);
+        return painted.pixelColor(segment->mapTo(view.get(), QPoint(5, segment->height() / 2))
+                                  * painted.devicePixelRatio());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segments.at(0)->isVisible(); }));
+    const QColor chosen = fill(0);
+    const QColor other = fill(1);
+    EXPECT_GE(contrast(chosen, other), 1.5) << chosen.name().toStdString() << " beside " << other.name().toStdString();
+
+    QTest::mouseClick(segments.at(1), Qt::LeftButton);
+    ASSERT_EQ(preferences->aiBaseURL(), baseURLPresets(AIProviderKind::halvon).at(1).url);
+    // The looks swap (within what the segments' own shading varies).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contrast(fill(1), chosen) < 1.1 && contrast(fill(0), other) < 1.1; }))
+        << fill(1).name().toStdString() << " chosen, " << fill(0).name().toStdString() << " left";
 }
 
 }  // namespace

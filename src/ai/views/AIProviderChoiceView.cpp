@@ -13,6 +13,7 @@ namespace {
 constexpr int padding = 10;
 constexpr int spacing = 8;
 constexpr int symbolSide = 18;
+constexpr int summaryLineCount = 2;
 
 }  // namespace
 
@@ -59,6 +60,42 @@ QString AIProviderChoiceView::symbolName(AIProviderKind provider)
     return {};
 }
 
+QFont AIProviderChoiceView::summaryFont() const { return TextStyles::font(TextStyle::caption); }
+
+int AIProviderChoiceView::textWidth() const { return width() - 2 * padding; }
+
+QStringList AIProviderChoiceView::shownSummary() const
+{
+    const QString summary = localizedSummary(m_provider);
+    const int width = textWidth();
+    QTextLayout layout(summary, summaryFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    int end = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < summaryLineCount;
+         line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(summary.mid(line.textStart(), line.textLength()).trimmed());
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (lines.isEmpty() || summary.mid(end).trimmed().isEmpty())
+        return lines;
+    // Shortened by whole words, never inside one: the tooltip holds the whole summary.
+    const QString ellipsis(QChar(0x2026));
+    const QFontMetrics metrics(summaryFont());
+    QString last = lines.last();
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width) {
+        const qsizetype space = last.lastIndexOf(QLatin1Char(' '));
+        last = space < 0 ? QString() : last.left(space).trimmed();
+    }
+    lines.last() = last + ellipsis;
+    return lines;
+}
+
 QSize AIProviderChoiceView::sizeHint() const { return {minimumTileWidth, minimumTileHeight}; }
 
 QSize AIProviderChoiceView::minimumSizeHint() const { return {minimumTileWidth, minimumTileHeight}; }
@@ -91,25 +128,12 @@ void AIProviderChoiceView::paintEvent(QPaintEvent *)
                      nameMetrics.elidedText(localizedName(m_provider), Qt::ElideRight, content.width()));
     y += nameMetrics.height() + spacing;
 
-    // The summary on at most two lines, the second shortened.
-    const QFont summaryFont = TextStyles::font(TextStyle::caption);
-    const QFontMetrics summaryMetrics(summaryFont);
-    painter.setFont(summaryFont);
+    painter.setFont(summaryFont());
     painter.setPen(TerminalSkinPalette::secondaryText(m_skin));
-    QTextLayout layout(localizedSummary(m_provider), summaryFont);
-    layout.beginLayout();
-    for (int lineNumber = 0; lineNumber < 2; ++lineNumber) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(content.width());
-        const QString rest = localizedSummary(m_provider).mid(line.textStart());
-        const bool last = lineNumber == 1;
-        const QString text = last ? summaryMetrics.elidedText(rest, Qt::ElideRight, content.width())
-                                  : rest.left(line.textLength());
+    const QFontMetrics summaryMetrics(summaryFont());
+    for (const QString &line : shownSummary()) {
         painter.drawText(QRect(content.left(), y, content.width(), summaryMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
         y += summaryMetrics.lineSpacing();
     }
-    layout.endLayout();
 }

@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 
 // One provider in the settings' grid: its symbol, a check mark when chosen, its name and a
-// two-line summary, on a rounded tile filled and outlined by the skin.
+// summary of at most two lines, on a rounded tile filled and outlined by the skin.
 class AIProviderChoiceView : public QAbstractButton
 {
     Q_OBJECT
@@ -23,6 +23,12 @@ public:
     void setSkin(TerminalVisualSkin skin);
 
     static QString symbolName(AIProviderKind provider);
+    // The summary as the tile shows it at its present width: broken between words, and when
+    // more would follow the second line, that line ends with the last whole word that leaves
+    // room for an ellipsis.
+    QStringList shownSummary() const;
+    QFont summaryFont() const;
+    int textWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

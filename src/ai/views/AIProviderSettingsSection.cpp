@@ -7,10 +7,10 @@
 #include "platform/Icons.h"
 #include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/SegmentedControl.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
-#include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,13 +157,12 @@ QWidget *AIProviderSettingsSection::buildEndpoint()
     presetRow->addWidget(label(L10n::string(QStringLiteral("settings.ai.base_url_preset")), TextStyle::subheadline,
                                QFont::Medium, text));
     presetRow->addStretch(1);
-    auto *picker = new QWidget;
-    picker->setFixedWidth(presetPickerWidth);
-    m_presetButtons = new QHBoxLayout(picker);
-    m_presetButtons->setContentsMargins(0, 0, 0, 0);
-    m_presetButtons->setSpacing(0);
-    m_presetGroup = new QButtonGroup(this);
-    presetRow->addWidget(picker);
+    m_presets = new SegmentedControl;
+    m_presets->setObjectName(QStringLiteral("AIBaseURLPresets"));
+    m_presets->setFixedWidth(presetPickerWidth);
+    connect(m_presets, &SegmentedControl::valueChosen, this,
+            [this](const QVariant &url) { m_preferences.setAiBaseURL(url.toString()); });
+    presetRow->addWidget(m_presets);
     column->addWidget(m_presetRow);
 
     m_baseURL = new QLineEdit;
@@ -284,8 +283,8 @@ QList<QToolButton *> AIProviderSettingsSection::modelChips() const
 QList<QToolButton *> AIProviderSettingsSection::presetButtons() const
 {
     QList<QToolButton *> buttons;
-    for (QAbstractButton *button : m_presetGroup->buttons())
-        buttons.append(static_cast<QToolButton *>(button));
+    for (int i = 0; i < m_presets->count(); ++i)
+        buttons.append(m_presets->segment(i));
     return buttons;
 }
 
@@ -368,28 +367,13 @@ void AIProviderSettingsSection::refreshPresets()
 {
     const QList<AIProviderBaseURLPreset> presets = baseURLPresets(m_preferences.aiProvider());
     m_presetRow->setVisible(!presets.isEmpty());
-    if (m_presetGroup->buttons().size() != presets.size()) {
-        for (QAbstractButton *button : m_presetGroup->buttons()) {
-            m_presetGroup->removeButton(button);
-            button->deleteLater();
-        }
-        for (const AIProviderBaseURLPreset &preset : presets) {
-            auto *segment = new QToolButton;
-            segment->setCheckable(true);
-            segment->setText(preset.title());
-            segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            const QString url = preset.url;
-            connect(segment, &QToolButton::clicked, this, [this, url] { m_preferences.setAiBaseURL(url); });
-            m_presetGroup->addButton(segment);
-            m_presetButtons->addWidget(segment);
-        }
+    // Only one provider has presets, and always the same: the segments are made once.
+    if (m_presets->count() == 0) {
+        for (const AIProviderBaseURLPreset &preset : presets)
+            m_presets->addSegment(preset.title(), preset.url);
     }
     // No segment is chosen while the base URL is none of the presets.
-    m_presetGroup->setExclusive(false);
-    const QList<QAbstractButton *> buttons = m_presetGroup->buttons();
-    for (qsizetype i = 0; i < buttons.size() && i < presets.size(); ++i)
-        buttons[i]->setChecked(m_preferences.aiBaseURL() == presets[i].url);
-    m_presetGroup->setExclusive(true);
+    m_presets->setCurrentValue(m_preferences.aiBaseURL());
 }
 
 void AIProviderSettingsSection::refreshModelArea()

@@ -6,7 +6,6 @@
 
 class AIProviderChoiceView;
 class AIProviderSettingsModel;
-class QButtonGroup;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -14,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class SegmentedControl;
 class TerminalPreferences;
 class UserDefaults;
 
@@ -79,8 +79,7 @@ private:
     QWidget *m_customNameRow = nullptr;
     QLineEdit *m_customName = nullptr;
     QWidget *m_presetRow = nullptr;
-    QHBoxLayout *m_presetButtons = nullptr;
-    QButtonGroup *m_presetGroup = nullptr;
+    SegmentedControl *m_presets = nullptr;
     QLineEdit *m_baseURL = nullptr;
     QLineEdit *m_modelField = nullptr;
     QToolButton *m_refresh = nullptr;

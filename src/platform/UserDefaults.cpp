@@ -54,19 +54,59 @@ void UserDefaults::load()
     m_values = document.object();
 }
 
-void UserDefaults::save()
+bool UserDefaults::mayOverwrite()
 {
     if (m_fileUnreadable) {
         if (AtomicFile::keepUnreadableCopy(m_filePath).isEmpty())
-            return;  // Never overwrite what could not be kept.
+            return false;  // Never overwrite what could not be kept.
         m_fileUnreadable = false;
     }
+    return true;
+}
+
+void UserDefaults::save()
+{
+    ++m_generation;
+    if (mayOverwrite())
+        writeFile(m_filePath, m_values);
+}
+
+void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)
+{
     QString error;
-    if (!AtomicFile::ensureFolder(QFileInfo(m_filePath).absolutePath(), AtomicFile::privateFolderMode, &error)
-        || !AtomicFile::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented),
+    if (!AtomicFile::ensureFolder(QFileInfo(filePath).absolutePath(), AtomicFile::privateFolderMode, &error)
+        || !AtomicFile::write(filePath, QJsonDocument(values).toJson(QJsonDocument::Indented),
                               AtomicFile::privateFileMode, &error)) {
         Log::saveFailed(product, subject, error);
     }
+}
+
+UserDefaults::BackgroundWrite UserDefaults::beginBackgroundWrite(const QString &key)
+{
+    BackgroundWrite write;
+    write.m_filePath = m_filePath;
+    write.m_key = key;
+    write.m_values = m_values;
+    write.m_generation = m_generation;
+    write.m_writable = mayOverwrite();
+    return write;
+}
+
+void UserDefaults::BackgroundWrite::write(const QJsonValue &value)
+{
+    m_values.insert(m_key, value);
+    if (m_writable)
+        writeFile(m_filePath, m_values);
+}
+
+bool UserDefaults::finishBackgroundWrite(const BackgroundWrite &write)
+{
+    if (write.m_generation != m_generation)
+        return false;
+    m_values = write.m_values;
+    ++m_generation;
+    emit valueChanged(write.m_key);
+    return true;
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString &key) const
@@ -121,7 +161,12 @@ std::optional<QJsonArray> UserDefaults::arrayTextValue(const QString &key) const
 
 void UserDefaults::setArrayText(const QString &key, const QJsonArray &array)
 {
-    setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    setString(key, arrayText(array));
+}
+
+QString UserDefaults::arrayText(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 void UserDefaults::setValue(const QString &key, const QJsonValue &value)

@@ -54,6 +54,8 @@ public:
     void setStringList(const QString &key, const QStringList &value);
     void setDictionary(const QString &key, const QJsonObject &value) { setValue(key, value); }
     void setArrayText(const QString &key, const QJsonArray &array);
+    // The text setArrayText stores.
+    static QString arrayText(const QJsonArray &array);
     void remove(const QString &key);
 
     // Keeps the value stored under `key` as "<key>.unreadable-<UTC timestamp>" and logs one
@@ -61,14 +63,41 @@ public:
     // backup key, or empty when nothing is stored under `key`.
     QString keepUnreadableValue(const QString &key);
 
+    // One value assigned away from the main thread, for a value that takes long to encode and
+    // write (a list of thousands of records): `beginBackgroundWrite` takes the values as they
+    // stand, `write` sets the value and writes the file on a worker, and
+    // `finishBackgroundWrite` makes the written values the current ones. The write is
+    // finished only when no value was assigned in between; otherwise nothing changes and the
+    // caller writes again from a new beginning.
+    class BackgroundWrite
+    {
+    public:
+        void write(const QJsonValue &value);
+
+    private:
+        friend class UserDefaults;
+        QString m_filePath;
+        QString m_key;
+        QJsonObject m_values;
+        quint64 m_generation = 0;
+        bool m_writable = true;
+    };
+    BackgroundWrite beginBackgroundWrite(const QString &key);
+    bool finishBackgroundWrite(const BackgroundWrite &write);
+
 signals:
     void valueChanged(const QString &key);
 
 private:
     void load();
     void save();
+    // Keeps an unreadable file aside before its first overwrite; false when that failed.
+    bool mayOverwrite();
+    static void writeFile(const QString &filePath, const QJsonObject &values);
 
     QString m_filePath;
     QJsonObject m_values;
     bool m_fileUnreadable = false;
+    // Counts the assignments, so a background write knows whether it is still the latest.
+    quint64 m_generation = 0;
 };

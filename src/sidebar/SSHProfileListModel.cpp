@@ -1,23 +1,16 @@
 #include "sidebar/SSHProfileListModel.h"
 
 #include "platform/L10n.h"
+#include "platform/LocalizedTextOrder.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include <QCollator>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
-
-int localizedCompare(const QString &a, const QString &b)
-{
-    static const QCollator collator = [] {
-        QCollator made;
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return collator.compare(a, b);
-}
 
 QString idText(const SSHConnectionProfile &profile) { return profile.id.toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -27,55 +20,118 @@ SSHProfileListModel::SSHProfileListModel(SSHConnectionStore &store, QObject *par
     : QAbstractListModel(parent)
     , m_store(&store)
 {
-    connect(&store, &SSHConnectionStore::profilesChanged, this, &SSHProfileListModel::rebuild);
-    rebuild();
+    connect(&store, &SSHConnectionStore::profilesChanged, this, &SSHProfileListModel::takeStore);
+    takeStore();
+}
+
+template <typename Change>
+void SSHProfileListModel::change(Change apply)
+{
+    // The rows point into the profiles taken from the store: the views let go of them before
+    // anything changes.
+    beginResetModel();
+    apply();
+    layRows();
+    endResetModel();
+    emit listChanged();
 }
 
 void SSHProfileListModel::setSearchText(const QString &text)
 {
     if (text == m_searchText)
         return;
-    m_searchText = text;
-    rebuild();
+    change([this, &text] {
+        m_searchText = text;
+        refilter();
+    });
 }
 
 void SSHProfileListModel::setSelectedTag(const std::optional<QString> &tag)
 {
     if (tag == m_selectedTag)
         return;
-    m_selectedTag = tag;
-    rebuild();
+    change([this, &tag] {
+        m_selectedTag = tag;
+        refilter();
+    });
 }
 
 void SSHProfileListModel::toggleGroup(const QString &groupID)
 {
-    if (!m_collapsedGroups.remove(groupID))
-        m_collapsedGroups.insert(groupID);
-    rebuild();
+    change([this, &groupID] {
+        if (!m_collapsedGroups.remove(groupID))
+            m_collapsedGroups.insert(groupID);
+    });
 }
 
 void SSHProfileListModel::expandAll()
 {
-    m_collapsedGroups.clear();
-    rebuild();
+    change([this] { m_collapsedGroups.clear(); });
 }
 
 void SSHProfileListModel::collapseAll()
 {
-    for (const SSHProfileListGroup &group : std::as_const(m_groups))
-        m_collapsedGroups.insert(group.id);
-    rebuild();
+    change([this] {
+        for (const Group &group : std::as_const(m_groups))
+            m_collapsedGroups.insert(group.id);
+    });
 }
 
-bool SSHProfileListModel::storeIsEmpty() const { return !m_store || m_store->profiles().isEmpty(); }
-
-bool SSHProfileListModel::nameLess(const SSHConnectionProfile &a, const SSHConnectionProfile &b)
+QList<SSHConnectionProfile> SSHProfileListModel::filteredProfiles() const
 {
-    if (const int byName = localizedCompare(a.displayName(), b.displayName()))
-        return byName < 0;
-    if (const int byDestination = localizedCompare(a.destination(), b.destination()))
-        return byDestination < 0;
-    return idText(a) < idText(b);
+    // Every filtered profile is in exactly one group; the copy held here keeps the store's order.
+    QList<const SSHConnectionProfile *> members;
+    for (const Group &group : m_groups)
+        members += group.members;
+    std::sort(members.begin(), members.end());
+    QList<SSHConnectionProfile> profiles;
+    for (const SSHConnectionProfile *profile : std::as_const(members))
+        profiles.append(*profile);
+    return profiles;
+}
+
+QList<SSHProfileListGroup> SSHProfileListModel::groups() const
+{
+    QList<SSHProfileListGroup> groups;
+    for (const Group &group : m_groups) {
+        SSHProfileListGroup made{group.id, group.name, {}};
+        for (const SSHConnectionProfile *profile : group.members)
+            made.profiles.append(*profile);
+        groups.append(made);
+    }
+    return groups;
+}
+
+SSHProfileHealthSummary SSHProfileListModel::healthSummary(const SSHConnectionProfile &profile) const
+{
+    const auto known = m_health.constFind(profile.id);
+    if (known != m_health.cend())
+        return *known;
+    return *m_health.insert(profile.id, profile.healthSummary());
+}
+
+QList<qsizetype> SSHProfileListModel::nameOrder(const QList<SSHConnectionProfile> &profiles)
+{
+    std::vector<QCollatorSortKey> names;
+    QList<qsizetype> order = SSHConnectionStore::displayNameOrder(profiles, &names);
+    // Equal display names are rare: only their runs are ordered further, by destination and
+    // then by the identifier's text.
+    const QCollator collator = LocalizedTextOrder::collator();
+    const auto sameName = [&names](qsizetype a, qsizetype b) { return names[size_t(a)].compare(names[size_t(b)]) == 0; };
+    for (auto run = order.begin(); run != order.end();) {
+        auto end = run + 1;
+        while (end != order.end() && sameName(*run, *end))
+            ++end;
+        if (end - run > 1) {
+            std::sort(run, end, [&](qsizetype a, qsizetype b) {
+                if (const int byDestination = collator.compare(profiles.at(a).destination(), profiles.at(b).destination()))
+                    return byDestination < 0;
+                return idText(profiles.at(a)) < idText(profiles.at(b));
+            });
+        }
+        run = end;
+    }
+    return order;
 }
 
 bool SSHProfileListModel::recencyLess(const SSHConnectionProfile &a, const SSHConnectionProfile &b)
@@ -87,60 +143,78 @@ bool SSHProfileListModel::recencyLess(const SSHConnectionProfile &a, const SSHCo
         return *a.lastConnectedAt > *b.lastConnectedAt;
     if (a.connectionOpenCount != b.connectionOpenCount)
         return a.connectionOpenCount > b.connectionOpenCount;
-    return localizedCompare(a.displayName(), b.displayName()) < 0;
+    return LocalizedTextOrder::collator().compare(a.displayName(), b.displayName()) < 0;
+}
+
+QList<SSHProfileListModel::Group> SSHProfileListModel::groupsOf(const QList<const SSHConnectionProfile *> &inNameOrder)
+{
+    QList<const SSHConnectionProfile *> favorites;
+    QList<const SSHConnectionProfile *> recent;
+    for (const SSHConnectionProfile *profile : inNameOrder) {
+        if (profile->isFavorite)
+            favorites.append(profile);
+        else if (profile->lastConnectedAt)
+            recent.append(profile);
+    }
+    const auto byRecency = [](const SSHConnectionProfile *a, const SSHConnectionProfile *b) { return recencyLess(*a, *b); };
+    const qsizetype kept = std::min<qsizetype>(recent.size(), recentLimit);
+    std::partial_sort(recent.begin(), recent.begin() + kept, recent.end(), byRecency);
+    recent.resize(kept);
+
+    const QSet<const SSHConnectionProfile *> placed(recent.cbegin(), recent.cend());
+    QList<Group> named;
+    QHash<QString, qsizetype> groupByName;
+    for (const SSHConnectionProfile *profile : inNameOrder) {
+        if (profile->isFavorite || placed.contains(profile))
+            continue;
+        const QString name = profile->groupDisplayName();
+        auto group = groupByName.constFind(name);
+        if (group == groupByName.cend()) {
+            group = groupByName.insert(name, named.size());
+            named.append({QString::fromLatin1(SSHProfileListGroup::namedPrefix) + name, name, {}});
+        }
+        named[*group].members.append(profile);
+    }
+    const QString ungrouped = L10n::string(QStringLiteral("ssh.group.ungrouped"));
+    const QCollator collator = LocalizedTextOrder::collator();
+    std::vector<QCollatorSortKey> keys;
+    for (const Group &group : std::as_const(named))
+        keys.push_back(LocalizedTextOrder::sortKey(collator, group.name));
+    QList<qsizetype> order(named.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const bool aLast = named.at(a).name == ungrouped;
+        const bool bLast = named.at(b).name == ungrouped;
+        if (aLast != bLast)
+            return bLast;
+        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+    });
+
+    QList<Group> groups;
+    if (!favorites.isEmpty())
+        groups.append({QString::fromLatin1(SSHProfileListGroup::favoritesID), L10n::string(QStringLiteral("ssh.group.favorites")),
+                       favorites});
+    if (!recent.isEmpty())
+        groups.append({QString::fromLatin1(SSHProfileListGroup::recentID), L10n::string(QStringLiteral("ssh.group.recent")),
+                       recent});
+    for (const qsizetype index : std::as_const(order))
+        groups.append(named.at(index));
+    return groups;
 }
 
 QList<SSHProfileListGroup> SSHProfileListModel::profileGroups(const QList<SSHConnectionProfile> &filtered)
 {
-    QList<SSHConnectionProfile> favorites;
-    QList<SSHConnectionProfile> recent;
-    for (const SSHConnectionProfile &profile : filtered) {
-        if (profile.isFavorite)
-            favorites.append(profile);
-        else if (profile.lastConnectedAt)
-            recent.append(profile);
-    }
-    std::stable_sort(favorites.begin(), favorites.end(), nameLess);
-    std::stable_sort(recent.begin(), recent.end(), recencyLess);
-    if (recent.size() > recentLimit)
-        recent.resize(recentLimit);
-
-    QSet<QUuid> placed;
-    for (const QList<SSHConnectionProfile> *list : {&favorites, &recent})
-        for (const SSHConnectionProfile &profile : *list)
-            placed.insert(profile.id);
-    QList<SSHProfileListGroup> named;
-    for (const SSHConnectionProfile &profile : filtered) {
-        if (placed.contains(profile.id))
-            continue;
-        const QString name = profile.groupDisplayName();
-        auto group = std::find_if(named.begin(), named.end(),
-                                  [&name](const SSHProfileListGroup &candidate) { return candidate.name == name; });
-        if (group == named.end()) {
-            named.append({QString::fromLatin1(SSHProfileListGroup::namedPrefix) + name, name, {}});
-            group = named.end() - 1;
-        }
-        group->profiles.append(profile);
-    }
-    for (SSHProfileListGroup &group : named)
-        std::stable_sort(group.profiles.begin(), group.profiles.end(), nameLess);
-    const QString ungrouped = L10n::string(QStringLiteral("ssh.group.ungrouped"));
-    std::stable_sort(named.begin(), named.end(), [&ungrouped](const SSHProfileListGroup &a, const SSHProfileListGroup &b) {
-        const bool aLast = a.name == ungrouped;
-        const bool bLast = b.name == ungrouped;
-        if (aLast != bLast)
-            return bLast;
-        return localizedCompare(a.name, b.name) < 0;
-    });
-
+    QList<const SSHConnectionProfile *> inNameOrder;
+    for (const qsizetype index : nameOrder(filtered))
+        inNameOrder.append(&filtered.at(index));
     QList<SSHProfileListGroup> groups;
-    if (!favorites.isEmpty())
-        groups.append({QString::fromLatin1(SSHProfileListGroup::favoritesID),
-                       L10n::string(QStringLiteral("ssh.group.favorites")), favorites});
-    if (!recent.isEmpty())
-        groups.append({QString::fromLatin1(SSHProfileListGroup::recentID), L10n::string(QStringLiteral("ssh.group.recent")),
-                       recent});
-    return groups + named;
+    for (const Group &group : groupsOf(inNameOrder)) {
+        SSHProfileListGroup made{group.id, group.name, {}};
+        for (const SSHConnectionProfile *profile : group.members)
+            made.profiles.append(*profile);
+        groups.append(made);
+    }
+    return groups;
 }
 
 QStringList SSHProfileListModel::availableTags(const QList<SSHConnectionProfile> &profiles)
@@ -155,16 +229,23 @@ QStringList SSHProfileListModel::availableTags(const QList<SSHConnectionProfile>
             tags.append(tag);
         }
     }
-    std::stable_sort(tags.begin(), tags.end(),
-                     [](const QString &a, const QString &b) { return localizedCompare(a, b) < 0; });
+    const QCollator collator = LocalizedTextOrder::collator();
+    std::stable_sort(tags.begin(), tags.end(), [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return tags;
 }
 
-void SSHProfileListModel::rebuild()
+void SSHProfileListModel::takeStore()
 {
-    beginResetModel();
-    const QList<SSHConnectionProfile> stored = m_store ? m_store->profiles() : QList<SSHConnectionProfile>();
-    m_tags = availableTags(stored);
+    change([this] { takeStoredProfiles(); });
+}
+
+void SSHProfileListModel::takeStoredProfiles()
+{
+    m_stored = m_store ? m_store->profiles() : QList<SSHConnectionProfile>();
+    m_nameOrder = nameOrder(m_stored);
+    m_haystacks.clear();
+    m_health.clear();
+    m_tags = availableTags(m_stored);
     // A chosen tag that no profile carries any more has no chip left to clear it by: it goes,
     // and every profile shows again. One still carried takes the spelling its chip shows.
     if (m_selectedTag) {
@@ -173,26 +254,44 @@ void SSHProfileListModel::rebuild()
         });
         m_selectedTag = chip == m_tags.cend() ? std::nullopt : std::optional<QString>(*chip);
     }
-    m_filtered.clear();
-    for (const SSHConnectionProfile &profile : stored) {
-        if (profile.matches(m_searchText, m_selectedTag))
-            m_filtered.append(profile);
+    refilter();
+}
+
+void SSHProfileListModel::refilter()
+{
+    const QStringList words = SSHConnectionProfile::searchWords(m_searchText);
+    if (!words.isEmpty() && m_haystacks.isEmpty()) {
+        m_haystacks.reserve(m_stored.size());
+        for (const SSHConnectionProfile &profile : std::as_const(m_stored))
+            m_haystacks.append(profile.searchHaystack());
     }
-    m_groups = profileGroups(m_filtered);
+    QList<const SSHConnectionProfile *> filtered;
+    for (const qsizetype index : std::as_const(m_nameOrder)) {
+        const SSHConnectionProfile &profile = m_stored.at(index);
+        if (m_selectedTag && !profile.carriesTag(*m_selectedTag))
+            continue;
+        if (!words.isEmpty() && !SSHConnectionProfile::containsWords(m_haystacks.at(index), words))
+            continue;
+        filtered.append(&profile);
+    }
+    m_filteredCount = filtered.size();
+    m_groups = groupsOf(filtered);
+}
+
+void SSHProfileListModel::layRows()
+{
     m_rows.clear();
     const bool headers = showsGroupHeaders();
-    for (const SSHProfileListGroup &group : std::as_const(m_groups)) {
+    for (const Group &group : std::as_const(m_groups)) {
         // A lone group has no header to open it by, so it is never hidden.
         const bool collapsed = headers && m_collapsedGroups.contains(group.id);
         if (headers)
-            m_rows.append({RowKind::groupHeader, group.id, group.name, group.profiles.size(), collapsed, std::nullopt});
+            m_rows.append({RowKind::groupHeader, group.id, group.name, group.members.size(), collapsed, nullptr});
         if (collapsed)
             continue;
-        for (const SSHConnectionProfile &profile : group.profiles)
-            m_rows.append({RowKind::profile, group.id, group.name, group.profiles.size(), false, profile});
+        for (const SSHConnectionProfile *profile : group.members)
+            m_rows.append({RowKind::profile, group.id, group.name, group.members.size(), false, profile});
     }
-    endResetModel();
-    emit listChanged();
 }
 
 int SSHProfileListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -222,4 +321,43 @@ QHash<int, QByteArray> SSHProfileListModel::roleNames() const
     names.insert(GroupSizeRole, "groupSize");
     names.insert(CollapsedRole, "collapsed");
     return names;
+}
+
+QString SSHProfileListModel::statusSymbol(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile clean = profile.normalized();
+    if (clean.isFavorite)
+        return QStringLiteral("star.fill");
+    if (clean.lastConnectedAt)
+        return QStringLiteral("clock");
+    return {};
+}
+
+QString SSHProfileListModel::routeSymbol(const SSHConnectionProfile &profile)
+{
+    return profile.jumpHosts.isEmpty() ? QStringLiteral("network") : QStringLiteral("point.3.connected.trianglepath.dotted");
+}
+
+QString SSHProfileListModel::tagsText(const SSHConnectionProfile &profile)
+{
+    QStringList tags;
+    for (const QString &tag : SSHConnectionProfile::normalizedTags(profile.tags))
+        tags.append(QLatin1Char('#') + tag);
+    return tags.join(QLatin1Char(' '));
+}
+
+QString SSHProfileListModel::tooltip(const SSHConnectionProfile &profile)
+{
+    QStringList lines{profile.displayName()};
+    lines.append(profile.jumpHosts.isEmpty() ? profile.destination()
+                                             : L10n::format("ssh.tooltip_route", profile.routeSummary()));
+    if (const std::optional<QString> recent = profile.recentSummary())
+        lines.append(*recent);
+    lines.append(profile.capabilitySummary());
+    const SSHProfileHealthSummary health = profile.healthSummary();
+    if (health.hasFindings())
+        lines.append(health.localizedDescription());
+    lines.append(profile.portForwardCopyText());
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "sidebar/SSHProfileListGroup.h"
+#include "ssh/SSHProfileHealthSummary.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 
@@ -14,7 +16,11 @@ class SSHConnectionStore;
 // filter, in groups (favourites, the five most recently used, then one group per group name
 // with the ungrouped ones last), as rows: a header per group while there are two groups or
 // more, and the profiles of every group that is not collapsed. It also knows the tags to offer
-// as filters. Everything is rebuilt from the store whenever the store or a filter changes.
+// as filters.
+//
+// Made for tens of thousands of profiles: the order by name is worked out once per change of
+// the store, the searchable texts once per profile, so a key typed into the search or a
+// group opened costs a pass over the list and nothing more.
 class SSHProfileListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -29,7 +35,8 @@ public:
         QString groupName;
         qsizetype groupSize = 0;
         bool groupCollapsed = false;
-        std::optional<SSHConnectionProfile> profile;  // profile rows only
+        // Profile rows only; the model's own copy, valid until the next change of the rows.
+        const SSHConnectionProfile *profile = nullptr;
     };
     enum Role { KindRole = Qt::UserRole + 1, GroupIDRole, ProfileIDRole, GroupSizeRole, CollapsedRole };
 
@@ -47,13 +54,18 @@ public:
     void collapseAll();
 
     // What the list shows.
-    bool storeIsEmpty() const;
-    const QList<SSHConnectionProfile> &filteredProfiles() const { return m_filtered; }
-    const QList<SSHProfileListGroup> &groups() const { return m_groups; }
+    bool storeIsEmpty() const { return m_stored.isEmpty(); }
+    // The profiles that pass the filters, in the store's order.
+    QList<SSHConnectionProfile> filteredProfiles() const;
+    bool hasFilteredProfiles() const { return m_filteredCount > 0; }
+    QList<SSHProfileListGroup> groups() const;
     bool showsGroupHeaders() const { return m_groups.size() >= 2; }
     // The tags of all stored profiles (not only the filtered ones), each once, sorted.
     const QStringList &availableTags() const { return m_tags; }
     const QList<Row> &rows() const { return m_rows; }
+    // The findings of a row's profile; they look at the files the profile names, so they are
+    // found once per change of the store, for the rows that are drawn.
+    SSHProfileHealthSummary healthSummary(const SSHConnectionProfile &profile) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -63,24 +75,54 @@ public:
     static QList<SSHProfileListGroup> profileGroups(const QList<SSHConnectionProfile> &filtered);
     // Raw tags of the profiles, case-insensitive duplicates dropped (the first form wins), sorted.
     static QStringList availableTags(const QList<SSHConnectionProfile> &profiles);
-    // The orders: by name (then destination, then identifier text); by recency (latest first,
-    // then the more often opened, then by name).
-    static bool nameLess(const SSHConnectionProfile &a, const SSHConnectionProfile &b);
+    // The positions of the profiles by name (display name, then destination, then the
+    // identifier's text).
+    static QList<qsizetype> nameOrder(const QList<SSHConnectionProfile> &profiles);
+    // By recency: latest first, then the more often opened, then by display name.
     static bool recencyLess(const SSHConnectionProfile &a, const SSHConnectionProfile &b);
+
+    // What a profile's row shows beside its name: the status symbol ("star.fill" for a
+    // favourite, "clock" for one used before, else empty), the route symbol, the tags as
+    // "#tag" words, and the row's help (display name, route or destination, recent use,
+    // capabilities, findings and forwards, the empty ones left out).
+    static QString statusSymbol(const SSHConnectionProfile &profile);
+    static QString routeSymbol(const SSHConnectionProfile &profile);
+    static QString tagsText(const SSHConnectionProfile &profile);
+    static QString tooltip(const SSHConnectionProfile &profile);
 
 signals:
     // After every rebuild (the rows are reset too).
     void listChanged();
 
 private:
-    void rebuild();
+    struct Group {
+        QString id;
+        QString name;
+        QList<const SSHConnectionProfile *> members;
+    };
+    // Groups of profiles given in name order.
+    static QList<Group> groupsOf(const QList<const SSHConnectionProfile *> &inNameOrder);
+
+    // Resets the rows around a change of what they show.
+    template <typename Change>
+    void change(Change apply);
+    void takeStore();
+    void takeStoredProfiles();
+    void refilter();
+    void layRows();
 
     QPointer<SSHConnectionStore> m_store;
     QString m_searchText;
     std::optional<QString> m_selectedTag;
     QSet<QString> m_collapsedGroups;
-    QList<SSHConnectionProfile> m_filtered;
-    QList<SSHProfileListGroup> m_groups;
+    // The store's profiles as last taken, their order by name, and their searchable texts
+    // (made on the first search after the store changed).
+    QList<SSHConnectionProfile> m_stored;
+    QList<qsizetype> m_nameOrder;
+    QList<QString> m_haystacks;
     QStringList m_tags;
+    QList<Group> m_groups;
+    qsizetype m_filteredCount = 0;
     QList<Row> m_rows;
+    mutable QHash<QUuid, SSHProfileHealthSummary> m_health;
 };

@@ -117,35 +117,55 @@ void SSHProfileSidebarActions::copyPortForwardEntry(const QString &urlString)
     setMessage(L10n::format("ssh.copy_port_forward_entry.copied", urlString));
 }
 
+struct SSHProfileSidebarActions::ImportRun {
+    std::optional<OpenSSHConfigImporter::ImportResult> read;
+    SSHConfigImportError error;
+    SSHConnectionStore::ImportMerge merge;
+};
+
 void SSHProfileSidebarActions::importDefaultConfig()
 {
     if (!m_store || m_importing)
         return;
     m_importing = true;
     setMessage(L10n::string(QStringLiteral("ssh.import.reading")));
-    // Reading and matching a large configuration takes long: it runs on the queue, and only
-    // the merge into the store comes back to the main thread.
-    struct Outcome {
-        std::optional<OpenSSHConfigImporter::ImportResult> result;
-        SSHConfigImportError error;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    // Reading, matching, sorting and writing thousands of hosts take seconds: all of it runs
+    // on the queue, and only the finished list comes back to the main thread.
+    auto run = std::make_shared<ImportRun>();
+    run->merge = m_store->beginImport();
     importQueue().async(
-        [outcome, path = OpenSSHConfigImporter::defaultConfigPath()] {
-            outcome->result = OpenSSHConfigImporter::importProfiles(path, &outcome->error);
+        [run, path = OpenSSHConfigImporter::defaultConfigPath()] {
+            run->read = OpenSSHConfigImporter::importProfiles(path, &run->error);
+            if (run->read)
+                SSHConnectionStore::mergeImport(run->merge, run->read->profiles);
         },
-        this,
-        [this, outcome] {
-            m_importing = false;
-            if (!outcome->result || !m_store) {
-                setMessage(L10n::format("ssh.import.failed", outcome->error.localizedDescription()));
-                emit failed();
-                return;
-            }
-            SSHConfigImportSummary summary = m_store->mergeImportedProfiles(outcome->result->profiles);
-            summary.skippedMatchBlocks = outcome->result->skippedMatchBlocks;
-            setMessage(summary.localizedDescription());
-        });
+        this, [this, run] { finishImport(run); });
+}
+
+void SSHProfileSidebarActions::mergeRead(const std::shared_ptr<ImportRun> &run)
+{
+    run->merge = m_store->beginImport();
+    importQueue().async([run] { SSHConnectionStore::mergeImport(run->merge, run->read->profiles); }, this,
+                        [this, run] { finishImport(run); });
+}
+
+void SSHProfileSidebarActions::finishImport(const std::shared_ptr<ImportRun> &run)
+{
+    if (!run->read || !m_store) {
+        m_importing = false;
+        setMessage(L10n::format("ssh.import.failed", run->error.localizedDescription()));
+        emit failed();
+        return;
+    }
+    // The profiles or the settings changed while the hosts were merged: merge them again.
+    if (!m_store->finishImport(run->merge)) {
+        mergeRead(run);
+        return;
+    }
+    m_importing = false;
+    SSHConfigImportSummary summary = run->merge.summary;
+    summary.skippedMatchBlocks = run->read->skippedMatchBlocks;
+    setMessage(summary.localizedDescription());
 }
 
 SerialQueue &SSHProfileSidebarActions::importQueue()

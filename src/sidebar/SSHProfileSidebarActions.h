@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class SSHConnectionStore;
@@ -42,8 +43,8 @@ public:
     void openPortForwardEntry(const QString &urlString);
     void copyPortForwardEntry(const QString &urlString);
 
-    // Reads ~/.ssh/config with its includes off the main thread, then merges its hosts into the
-    // store; the message says it is reading meanwhile. Ignored while an import runs.
+    // Reads ~/.ssh/config with its includes and merges its hosts into the store, all off the
+    // main thread; the message says it is reading meanwhile. Ignored while an import runs.
     void importDefaultConfig();
     bool isImporting() const { return m_importing; }
     // Where imports read (tests wait for it to be idle).
@@ -60,6 +61,10 @@ signals:
     void failed();
 
 private:
+    struct ImportRun;
+    // Merges the hosts read into the store's list as it now stands.
+    void mergeRead(const std::shared_ptr<ImportRun> &run);
+    void finishImport(const std::shared_ptr<ImportRun> &run);
     void setMessage(const QString &message);
     static void copyText(const QString &text);
 

@@ -94,11 +94,21 @@ QStringList SSHConnectionProfile::normalizedTags(const QStringList &tags)
         seen.insert(cleaned.toLower());
         result.append(cleaned);
     }
+    // Most profiles have one tag or none, and cleaning runs for every profile a store saves.
+    if (result.size() < 2)
+        return result;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(result.begin(), result.end(),
                      [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return result;
+}
+
+bool SSHConnectionProfile::carriesTag(const QString &tag) const
+{
+    return std::any_of(tags.cbegin(), tags.cend(), [&tag](const QString &own) {
+        return trimmedHashes(own.trimmed()).compare(tag, Qt::CaseInsensitive) == 0;
+    });
 }
 
 SSHConnectionProfile SSHConnectionProfile::normalized() const

@@ -80,9 +80,18 @@ struct SSHConnectionProfile {
     QStringList capabilityLines() const;
     QString capabilitySummary() const;
 
-    // Search.
+    // Search: every word of the search text, ignoring case, is part of one of the searchable
+    // texts, and the profile carries the selected tag.
     QStringList searchableTexts() const;
     bool matches(const QString &searchText, const std::optional<QString> &selectedTag = std::nullopt) const;
+    // The same in two steps, for lists that search the same profiles again and again: the
+    // searchable texts in lower case, one a line (made once per profile), and the check of
+    // the words of a search text against them.
+    QString searchHaystack() const;
+    static QStringList searchWords(const QString &searchText);
+    static bool containsWords(const QString &haystack, const QStringList &words);
+    // Whether one of the tags, cleaned, is `tag` ignoring case.
+    bool carriesTag(const QString &tag) const;
 
     // Forwards of the cleaned profile and what the sidebar shows and copies of them.
     QList<SSHPortForward> normalizedPortForwards() const;

@@ -115,29 +115,29 @@ QStringList SSHConnectionProfile::searchableTexts() const
     return texts;
 }
 
+QString SSHConnectionProfile::searchHaystack() const
+{
+    return searchableTexts().join(QLatin1Char('\n')).toLower();
+}
+
+QStringList SSHConnectionProfile::searchWords(const QString &searchText)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return searchText.toLower().split(whiteSpace, Qt::SkipEmptyParts);
+}
+
+bool SSHConnectionProfile::containsWords(const QString &haystack, const QStringList &words)
+{
+    // A word holds no blank, so it never runs across the line break between two texts.
+    return std::all_of(words.cbegin(), words.cend(), [&haystack](const QString &word) { return haystack.contains(word); });
+}
+
 bool SSHConnectionProfile::matches(const QString &searchText, const std::optional<QString> &selectedTag) const
 {
-    if (selectedTag) {
-        bool tagged = false;
-        for (const QString &tag : normalizedTags(tags))
-            tagged = tagged || tag.compare(*selectedTag, Qt::CaseInsensitive) == 0;
-        if (!tagged)
-            return false;
-    }
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList pieces = searchText.toLower().split(whiteSpace, Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return true;
-    QStringList texts = searchableTexts();
-    for (QString &text : texts)
-        text = text.toLower();
-    for (const QString &piece : pieces) {
-        const bool found = std::any_of(texts.cbegin(), texts.cend(),
-                                       [&piece](const QString &text) { return text.contains(piece); });
-        if (!found)
-            return false;
-    }
-    return true;
+    if (selectedTag && !carriesTag(*selectedTag))
+        return false;
+    const QStringList words = searchWords(searchText);
+    return words.isEmpty() || containsWords(searchHaystack(), words);
 }
 
 QList<SSHPortForward> SSHConnectionProfile::normalizedPortForwards() const

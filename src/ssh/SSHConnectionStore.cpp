@@ -1,13 +1,15 @@
 #include "ssh/SSHConnectionStore.h"
 
+#include "platform/LocalizedTextOrder.h"
 #include "platform/UserDefaults.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QJsonArray>
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -56,14 +58,30 @@ QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults 
     return profiles;
 }
 
+QList<qsizetype> SSHConnectionStore::displayNameOrder(const QList<SSHConnectionProfile> &profiles,
+                                                     std::vector<QCollatorSortKey> *keys)
+{
+    const QCollator collator = LocalizedTextOrder::collator();
+    std::vector<QCollatorSortKey> made;
+    made.reserve(size_t(profiles.size()));
+    for (const SSHConnectionProfile &profile : profiles)
+        made.push_back(LocalizedTextOrder::sortKey(collator, profile.displayName()));
+    QList<qsizetype> order(profiles.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&made](qsizetype a, qsizetype b) { return made[size_t(a)].compare(made[size_t(b)]) < 0; });
+    if (keys)
+        *keys = std::move(made);
+    return order;
+}
+
 void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(profiles.begin(), profiles.end(),
-                     [&collator](const SSHConnectionProfile &a, const SSHConnectionProfile &b) {
-                         return collator.compare(a.displayName(), b.displayName()) < 0;
-                     });
+    QList<SSHConnectionProfile> sorted;
+    sorted.reserve(profiles.size());
+    for (const qsizetype index : displayNameOrder(profiles))
+        sorted.append(profiles.at(index));
+    profiles = std::move(sorted);
 }
 
 void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
@@ -74,6 +92,7 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
     m_profiles.removeIf([&clean](const SSHConnectionProfile &stored) { return stored.id == clean.id; });
     m_profiles.append(clean);
     sortProfiles(m_profiles);
+    ++m_revision;
     persist();
     emit profilesChanged();
 }
@@ -81,6 +100,7 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
 void SSHConnectionStore::deleteProfile(const QUuid &id)
 {
     m_profiles.removeIf([&id](const SSHConnectionProfile &stored) { return stored.id == id; });
+    ++m_revision;
     persist();
     emit profilesChanged();
 }
@@ -121,14 +141,24 @@ void SSHConnectionStore::persist()
 {
     if (m_fixture)
         return;
+    keepUnreadableValueBeforeWriting();
+    m_defaults.setArrayText(key, encoded(m_profiles));
+}
+
+void SSHConnectionStore::keepUnreadableValueBeforeWriting()
+{
     if (m_storedValueUnreadable) {
         m_defaults.keepUnreadableValue(key);
         m_storedValueUnreadable = false;
     }
+}
+
+QJsonArray SSHConnectionStore::encoded(const QList<SSHConnectionProfile> &profiles)
+{
     QJsonArray array;
-    for (const SSHConnectionProfile &profile : std::as_const(m_profiles))
+    for (const SSHConnectionProfile &profile : profiles)
         array.append(profile.normalized().toJson());
-    m_defaults.setArrayText(key, array);
+    return array;
 }
 
 qsizetype SSHConnectionStore::indexOf(const QUuid &id) const
@@ -146,6 +176,7 @@ void SSHConnectionStore::update(qsizetype index, Change change)
     SSHConnectionProfile profile = m_profiles.at(index).normalized();
     change(profile);
     m_profiles[index] = profile.normalized();
+    ++m_revision;
     persist();
     emit profilesChanged();
 }

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "platform/UserDefaults.h"
 #include "ssh/SSHConfigImportError.h"
 #include "ssh/SSHConfigImportSummary.h"
 #include "ssh/SSHConnectionProfile.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QUuid>
 
 #include <optional>
-
-class UserDefaults;
+#include <vector>
 
 // The user's saved SSH profiles, kept in the user defaults under "ssh.connectionProfiles.v1"
 // as compact JSON text. The list holds only cleaned profiles with a host, sorted by display
@@ -60,11 +61,30 @@ public:
     // that match nothing are added.
     SSHConfigImportSummary mergeImportedProfiles(const QList<SSHConnectionProfile> &imported);
 
+    // The same merge for thousands of hosts, whose merging, sorting and writing take far
+    // longer than a frame: `beginImport` takes the list and the defaults as they stand,
+    // `mergeImport` does the work on a worker, and `finishImport` makes the result the
+    // store's list. Finishing fails, and changes nothing, when the list or the defaults
+    // changed in between; the merge is then done again from a new beginning.
+    struct ImportMerge {
+        QList<SSHConnectionProfile> profiles;
+        SSHConfigImportSummary summary;
+        quint64 revision = 0;
+        // None for the sample store, which never writes.
+        std::optional<UserDefaults::BackgroundWrite> write;
+    };
+    ImportMerge beginImport();
+    static void mergeImport(ImportMerge &merge, const QList<SSHConnectionProfile> &imported);
+    bool finishImport(const ImportMerge &merge);
+
     // The stored profiles: cleaned, without those lacking a host, in store order. Sets
     // `unreadable` when the stored value or one of its elements could not be read.
     static QList<SSHConnectionProfile> loadProfiles(const UserDefaults &defaults, bool *unreadable = nullptr);
     // Ascending by display name, case-insensitively for the user's locale; stable.
     static void sortProfiles(QList<SSHConnectionProfile> &profiles);
+    // The positions of the profiles in that order, and the display names' sort keys.
+    static QList<qsizetype> displayNameOrder(const QList<SSHConnectionProfile> &profiles,
+                                             std::vector<QCollatorSortKey> *keys = nullptr);
 
 signals:
     // After every change of the list; read profiles() for the new value.
@@ -76,9 +96,17 @@ private:
     template <typename Change>
     void update(qsizetype index, Change change);
     static SSHConnectionProfile fixtureProfile();
+    // The saved profiles with the imported ones merged in, sorted when anything was imported.
+    static QList<SSHConnectionProfile> merged(QList<SSHConnectionProfile> saved,
+                                              const QList<SSHConnectionProfile> &imported,
+                                              SSHConfigImportSummary *summary);
+    static QJsonArray encoded(const QList<SSHConnectionProfile> &profiles);
+    void keepUnreadableValueBeforeWriting();
 
     UserDefaults &m_defaults;
     QList<SSHConnectionProfile> m_profiles;
     bool m_storedValueUnreadable = false;
     bool m_fixture = false;
+    // Counts the changes of the list, so an import merged meanwhile knows it is out of date.
+    quint64 m_revision = 0;
 };

@@ -85,35 +85,80 @@ std::optional<SSHConfigImportSummary> SSHConnectionStore::importDefaultSSHConfig
 SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSHConnectionProfile> &imported)
 {
     SSHConfigImportSummary summary;
+    QList<SSHConnectionProfile> result = merged(m_profiles, imported, &summary);
+    if (summary.importedCount == 0)
+        return summary;
+    m_profiles = std::move(result);
+    ++m_revision;
+    persist();
+    emit profilesChanged();
+    return summary;
+}
+
+SSHConnectionStore::ImportMerge SSHConnectionStore::beginImport()
+{
+    ImportMerge merge;
+    merge.profiles = m_profiles;
+    merge.revision = m_revision;
+    if (!m_fixture) {
+        keepUnreadableValueBeforeWriting();
+        merge.write = m_defaults.beginBackgroundWrite(key);
+    }
+    return merge;
+}
+
+void SSHConnectionStore::mergeImport(ImportMerge &merge, const QList<SSHConnectionProfile> &imported)
+{
+    merge.summary = {};
+    merge.profiles = merged(std::move(merge.profiles), imported, &merge.summary);
+    if (merge.summary.importedCount > 0 && merge.write)
+        merge.write->write(UserDefaults::arrayText(encoded(merge.profiles)));
+}
+
+bool SSHConnectionStore::finishImport(const ImportMerge &merge)
+{
+    if (merge.revision != m_revision)
+        return false;
+    if (merge.summary.importedCount == 0)
+        return true;
+    if (merge.write && !m_defaults.finishBackgroundWrite(*merge.write))
+        return false;
+    m_profiles = merge.profiles;
+    ++m_revision;
+    emit profilesChanged();
+    return true;
+}
+
+QList<SSHConnectionProfile> SSHConnectionStore::merged(QList<SSHConnectionProfile> saved,
+                                                      const QList<SSHConnectionProfile> &imported,
+                                                      SSHConfigImportSummary *summary)
+{
     // A saved profile takes at most one imported host, so two hosts never end up in one
     // profile and one host never turns several profiles into copies of each other.
     QSet<QUuid> taken;
     // Profiles added below are taken at once, so only those saved before can match.
-    const ImportMatcher matcher(m_profiles);
+    const ImportMatcher matcher(saved);
     for (const SSHConnectionProfile &profile : imported) {
         const SSHConnectionProfile clean = profile.normalized();
         if (clean.host.isEmpty())
             continue;
-        ++summary.importedCount;
+        ++summary->importedCount;
         QList<qsizetype> matches = matcher.candidates(clean);
-        matches.removeIf([this, &taken](qsizetype index) { return taken.contains(m_profiles.at(index).id); });
+        matches.removeIf([&saved, &taken](qsizetype index) { return taken.contains(saved.at(index).id); });
         if (matches.isEmpty()) {
-            m_profiles.append(clean);
+            saved.append(clean);
             taken.insert(clean.id);
             continue;
         }
-        SSHConnectionProfile &first = m_profiles[matches.first()];
+        SSHConnectionProfile &first = saved[matches.first()];
         takeConnectionSettings(first, clean);
         first = first.normalized();
         taken.insert(first.id);
-        summary.updatedProfiles.append(first.displayName());
+        summary->updatedProfiles.append(first.displayName());
         if (matches.size() > 1)
-            summary.ambiguousMatches.append({clean.displayName(), int(matches.size())});
+            summary->ambiguousMatches.append({clean.displayName(), int(matches.size())});
     }
-    if (summary.importedCount == 0)
-        return summary;
-    sortProfiles(m_profiles);
-    persist();
-    emit profilesChanged();
-    return summary;
+    if (summary->importedCount > 0)
+        sortProfiles(saved);
+    return saved;
 }

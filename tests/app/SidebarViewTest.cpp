@@ -15,6 +15,9 @@
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/FileTransferControls.h"
 #include "sidebar/views/FileTransferSection.h"
+#include "sidebar/SSHProfileListModel.h"
+#include "sidebar/views/SSHProfileListView.h"
+#include "sidebar/views/SSHProfileRowDelegate.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalProfilesSection.h"
@@ -34,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -306,6 +310,64 @@ TEST_F(SidebarViewTest, TheProfileSectionsKeepTheirStateAcrossTheRail)
     preferences.setSkin(TerminalVisualSkin::midnight);
     for (SidebarSection *section : sections)
         EXPECT_EQ(section->skin(), TerminalVisualSkin::midnight);
+}
+
+// Thirty profiles whose names and hosts differ only in their last characters, at the sidebar's
+// default width: every row reads differently, the end that tells them apart kept, in the texts
+// drawn and in the pixels, and the help of a name or a destination shows it whole.
+TEST_F(SidebarViewTest, SSHRowsThatDifferOnlyAtTheEndReadDifferentlyAtTheDefaultWidth)
+{
+    ASSERT_EQ(preferences.sidebarExpandedWidth(), TerminalPreferences::defaultSidebarExpandedWidth);
+    for (int i = 1; i <= 30; ++i) {
+        SSHConnectionProfile profile;
+        profile.name = QStringLiteral("production-host-eu-west-%1").arg(i, 2, 10, QLatin1Char('0'));
+        profile.host = QStringLiteral("10.200.100.%1").arg(i);
+        profile.user = QStringLiteral("deploy");
+        sshProfiles.upsert(profile);
+    }
+    SSHProfilesSection *section = sidebar->sshSection();
+    QTest::mouseClick(section->header(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->isExpanded() && !section->isAnimating(); }));
+    SSHProfileListView *list = section->listView();
+    ASSERT_EQ(list->model()->rowCount(), 30);
+    const QImage picture = list->viewport()->grab().toImage();
+    QSet<QString> names;
+    QSet<QString> destinations;
+    QList<QImage> nameCrops;
+    QList<QImage> destinationCrops;
+    for (int row = 0; row < 30; ++row) {
+        const SSHConnectionProfile &profile = *section->listModel().rows().at(row).profile;
+        const QStringList shown = list->shownTexts(row);
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_TRUE(shown.at(0).endsWith(profile.name.right(2))) << shown.at(0).toStdString();
+        EXPECT_TRUE(shown.at(1).endsWith(profile.host.section(QLatin1Char('.'), -1))) << shown.at(1).toStdString();
+        names.insert(shown.at(0));
+        destinations.insert(shown.at(1));
+
+        const QModelIndex index = list->model()->index(row, 0);
+        const SSHProfileRowDelegate::ProfileLayout layout = list->rowDelegate()->profileLayout(list->rowRect(row), index);
+        const qreal ratio = picture.devicePixelRatio();
+        const auto crop = [&](const QRect &rect) {
+            return picture.copy(QRect((QPointF(rect.topLeft()) * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize()));
+        };
+        for (const QImage &earlier : std::as_const(nameCrops))
+            EXPECT_NE(crop(layout.name), earlier) << "row " << row << " draws a name drawn before";
+        for (const QImage &earlier : std::as_const(destinationCrops))
+            EXPECT_NE(crop(layout.destination), earlier) << "row " << row << " draws a destination drawn before";
+        nameCrops.append(crop(layout.name));
+        destinationCrops.append(crop(layout.destination));
+
+        if (row % 10 == 0) {
+            for (const auto &[place, whole] : {std::pair{layout.name, profile.name}, std::pair{layout.destination, profile.destination()}}) {
+                QHelpEvent help(QEvent::ToolTip, place.center(), list->viewport()->mapToGlobal(place.center()));
+                QCoreApplication::sendEvent(list->viewport(), &help);
+                EXPECT_TRUE(QToolTip::isVisible());
+                EXPECT_EQ(QToolTip::text(), whole);
+            }
+        }
+    }
+    EXPECT_EQ(names.size(), 30);
+    EXPECT_EQ(destinations.size(), 30);
 }
 
 // At the sidebar's narrowest, with recent folders deep in long names and an upload of a file in

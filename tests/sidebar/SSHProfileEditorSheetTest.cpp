@@ -1,3 +1,4 @@
+#include "SSHProfileListClicks.h"
 #include "SectionTestWindow.h"
 #include "SidebarTestPrinters.h"
 
@@ -6,7 +7,6 @@
 #include "preferences/views/SegmentedControl.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
-#include "sidebar/views/SSHProfileRow.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "ssh/SSHConfigMaterializer.h"
 
@@ -237,11 +237,7 @@ TEST_F(SSHProfileEditorSheetTest, CancelAndEscapeChangeNothingOnDisk)
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(sheetClosed());
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return section->rowFor(fixture.sshProfiles.profiles().first().id) != nullptr; }));
-    QMenu *menu = section->rowFor(fixture.sshProfiles.profiles().first().id)->menu();
-    for (QAction *action : menu->actions())
-        if (action->text() == text("ssh.edit"))
-            action->trigger();
+    ASSERT_TRUE(SSHProfileListClicks::choose(*section, QStringLiteral("kept"), "ssh.edit", SectionTestWindow::patience));
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->editorSheet() != nullptr; }, SectionTestWindow::patience));
     sheet = section->editorSheet();
     EXPECT_EQ(sheet->hostField()->text(), "kept.example");

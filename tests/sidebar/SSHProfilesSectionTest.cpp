@@ -1,4 +1,5 @@
 #include "ModalAnswerer.h"
+#include "SSHProfileListClicks.h"
 #include "SectionTestWindow.h"
 #include "SidebarTestPrinters.h"
 
@@ -7,10 +8,9 @@
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
-#include "sidebar/views/SSHProfileGroupHeader.h"
-#include "sidebar/views/SSHProfileRow.h"
+#include "sidebar/views/SSHProfileListView.h"
+#include "sidebar/views/SSHProfileRowMenu.h"
 #include "sidebar/views/SSHProfilesSection.h"
-#include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/SidebarTagChip.h"
 #include "session/TerminalTypingRefusal.h"
 #include "ssh/OpenSSHConfigImporter.h"
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -80,36 +82,51 @@ protected:
                                SectionTestWindow::patience * 4);
     }
 
-    SSHProfileRow *row(const QString &name) const
-    {
-        for (SSHProfileRow *candidate : section->rows())
-            if (candidate->profile().name == name)
-                return candidate;
-        return nullptr;
-    }
+    SSHProfileListView *list() const { return section->listView(); }
+
+    int row(const QString &name) const { return SSHProfileListClicks::rowOf(*section, name); }
+
+    const SSHConnectionProfile &profileOf(const QString &name) const { return *section->listModel().rows().at(row(name)).profile; }
 
     QStringList rowNames() const
     {
         QStringList names;
-        for (SSHProfileRow *candidate : section->rows())
-            names.append(candidate->profile().name);
+        for (const SSHProfileListModel::Row &shown : section->listModel().rows())
+            if (shown.profile)
+                names.append(shown.profile->name);
         return names;
     }
 
-    static QAction *menuItem(QMenu *menu, const QString &title)
+    QList<int> headerRows() const
     {
-        for (QAction *action : menu->actions())
-            if (action->text() == title)
-                return action;
-        return nullptr;
+        QList<int> headers;
+        const QList<SSHProfileListModel::Row> &rows = section->listModel().rows();
+        for (int index = 0; index < rows.size(); ++index)
+            if (!rows.at(index).profile)
+                headers.append(index);
+        return headers;
     }
 
-    static QAction *menuItem(SSHProfileRow *row, const char *key) { return menuItem(row->menu(), text(key)); }
-
-    // Rows are rebuilt after each change; wait until the one wanted is there.
-    SSHProfileRow *waitForRow(const QString &name)
+    void clickRow(int index) const
     {
-        return QTest::qWaitFor([&] { return row(name) != nullptr; }, SectionTestWindow::patience) ? row(name) : nullptr;
+        ASSERT_GE(index, 0);
+        SSHProfileListClicks::clickRow(*section, index);
+    }
+
+    // The help the list shows where the pointer rests.
+    QString helpAt(const QPoint &point) const
+    {
+        QHelpEvent help(QEvent::ToolTip, point, list()->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(list()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    static QAction *menuItem(QMenu *menu, const QString &title) { return SSHProfileListClicks::entry(menu, title); }
+    QMenu *openMenu(const QString &name) const { return SSHProfileListClicks::openMenu(*section, name, SectionTestWindow::patience); }
+    static void closeMenu(QMenu *menu) { SSHProfileListClicks::close(menu); }
+    void choose(const QString &name, const char *key) const
+    {
+        ASSERT_TRUE(SSHProfileListClicks::choose(*section, name, key, SectionTestWindow::patience)) << name.toStdString() << " " << key;
     }
 
     SectionTestWindow fixture;
@@ -202,7 +219,7 @@ TEST_F(SSHProfilesSectionTest, RemovingTheChosenTagFromItsLastProfileShowsEveryP
         QTest::mouseClick(web, Qt::LeftButton);
         ASSERT_EQ(rowNames(), QStringList{"web"}) << c.name;
 
-        menuItem(row("web"), "ssh.edit")->trigger();
+        choose("web", "ssh.edit");
         ASSERT_TRUE(QTest::qWaitFor([this] { return section->editorSheet() && section->editorSheet()->isVisible(); },
                                     SectionTestWindow::patience));
         SSHProfileEditorSheet *sheet = section->editorSheet();
@@ -229,20 +246,21 @@ TEST_F(SSHProfilesSectionTest, GroupHeadersAppearForTwoGroupsAndCollapseAndExpan
 {
     fixture.sshProfiles.upsert(profile("a", "Ops"));
     fixture.sshProfiles.upsert(profile("b", "Ops"));
-    EXPECT_TRUE(section->groupHeaders().isEmpty());
+    EXPECT_TRUE(headerRows().isEmpty());
     EXPECT_FALSE(section->expandAllButton()->isVisible());
     EXPECT_FALSE(section->collapseAllButton()->isVisible());
 
     fixture.sshProfiles.upsert(profile("c"));
-    ASSERT_EQ(section->groupHeaders().size(), 2);
-    EXPECT_EQ(section->groupHeaders().first()->count(), 2);
-    EXPECT_EQ(section->groupHeaders().first()->toolTip(), L10n::format("ssh.group.collapse.help", "Ops"));
+    ASSERT_EQ(headerRows().size(), 2);
+    const auto firstHeader = [this] { return section->listModel().rows().at(headerRows().first()); };
+    EXPECT_EQ(firstHeader().groupSize, 2);
+    EXPECT_EQ(helpAt(list()->rowRect(headerRows().first()).center()), L10n::format("ssh.group.collapse.help", "Ops"));
     EXPECT_TRUE(section->collapseAllButton()->isVisible());
 
-    QTest::mouseClick(section->groupHeaders().first(), Qt::LeftButton);
+    clickRow(headerRows().first());
     EXPECT_EQ(rowNames(), QStringList{"c"});
-    EXPECT_TRUE(section->groupHeaders().first()->isCollapsed());
-    EXPECT_EQ(section->groupHeaders().first()->toolTip(), L10n::format("ssh.group.expand.help", "Ops"));
+    EXPECT_TRUE(firstHeader().groupCollapsed);
+    EXPECT_EQ(helpAt(list()->rowRect(headerRows().first()).center()), L10n::format("ssh.group.expand.help", "Ops"));
     QTest::mouseClick(section->collapseAllButton(), Qt::LeftButton);
     EXPECT_TRUE(rowNames().isEmpty());
     QTest::mouseClick(section->expandAllButton(), Qt::LeftButton);
@@ -252,6 +270,53 @@ TEST_F(SSHProfilesSectionTest, GroupHeadersAppearForTwoGroupsAndCollapseAndExpan
     EXPECT_TRUE(section->isExpanded());
 }
 
+// The list from the keyboard: Tab reaches it, the arrows move between headers and profiles,
+// Space opens or closes a group, Return opens a profile, the menu key shows the row's menu; a
+// click on a row leaves the keys where they were.
+TEST_F(SSHProfilesSectionTest, TheListWorksFromTheKeyboard)
+{
+    fixture.sshProfiles.upsert(profile("a", "Ops"));
+    fixture.sshProfiles.upsert(profile("b", "Ops"));
+    fixture.sshProfiles.upsert(profile("c"));
+    QTest::mouseClick(section->searchField(), Qt::LeftButton);
+    ASSERT_TRUE(section->searchField()->hasFocus());
+    // A right click shows the row's menu (the window system follows the click with this event).
+    const QPoint onC = list()->rowRect(row("c")).center();
+    QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, onC);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onC, list()->viewport()->mapToGlobal(onC), {});
+    QCoreApplication::sendEvent(list()->viewport(), &rightClick);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return section->rowMenu() && section->rowMenu()->isVisible(); }));
+    EXPECT_EQ(static_cast<SSHProfileRowMenu *>(section->rowMenu())->profile().name, "c");
+    closeMenu(section->rowMenu());
+    clickRow(row("c"));
+    ASSERT_EQ(fixture.workspace.tabs().size(), 2);
+    EXPECT_FALSE(list()->hasFocus()) << "a click leaves the keys where they were";
+
+    list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list()->hasFocus());
+    list()->setCurrentIndex(list()->model()->index(0, 0));
+    // The rows: [recent], c, [Ops], a, b.
+    ASSERT_EQ(section->listModel().rows().size(), 5);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(list()->currentIndex().row(), headerRows().at(1));
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_EQ(rowNames(), QStringList{"c"}) << "Space closes the group";
+    EXPECT_EQ(list()->currentIndex().row(), headerRows().at(1)) << "the keys stay on the header";
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(rowNames(), (QStringList{"c", "a", "b"}));
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_EQ(fixture.workspace.tabs().size(), 3);
+    EXPECT_EQ(fixture.workspace.tabs().last()->launchConfiguration().sshProfile()->name, "a");
+
+    list()->setCurrentIndex(list()->model()->index(row("b"), 0));
+    QTest::keyClick(list(), Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return section->rowMenu() && section->rowMenu()->isVisible(); }));
+    EXPECT_EQ(static_cast<SSHProfileRowMenu *>(section->rowMenu())->profile().name, "b");
+    closeMenu(section->rowMenu());
+}
+
 TEST_F(SSHProfilesSectionTest, ConnectingOpensAnSSHTabAndMovesTheProfileIntoRecent)
 {
     fixture.sshProfiles.upsert(profile("plain", "Ops"));
@@ -259,12 +324,12 @@ TEST_F(SSHProfilesSectionTest, ConnectingOpensAnSSHTabAndMovesTheProfileIntoRece
     starred.isFavorite = true;
     starred.lastConnectedAt = QDateTime::currentDateTimeUtc();
     fixture.sshProfiles.upsert(starred);
-    EXPECT_EQ(row("starred")->statusSymbol(), "star.fill") << "a favourite shows the star, never the clock";
-    EXPECT_TRUE(row("plain")->statusSymbol().isEmpty());
+    const auto statusSymbol = [this](const char *name) { return SSHProfileListModel::statusSymbol(profileOf(name)); };
+    EXPECT_EQ(statusSymbol("starred"), "star.fill") << "a favourite shows the star, never the clock";
+    EXPECT_TRUE(statusSymbol("plain").isEmpty());
 
-    SSHProfileRow *plain = row("plain");
-    const QUuid id = plain->profile().id;
-    QTest::mouseClick(plain->connectButton(), Qt::LeftButton);
+    const QUuid id = profileOf("plain").id;
+    clickRow(row("plain"));
     ASSERT_EQ(fixture.workspace.tabs().size(), 2);
     TerminalSession *tab = fixture.workspace.tabs().last();
     EXPECT_EQ(fixture.workspace.selectedSession(), tab);
@@ -275,10 +340,9 @@ TEST_F(SSHProfilesSectionTest, ConnectingOpensAnSSHTabAndMovesTheProfileIntoRece
             EXPECT_EQ(stored.connectionOpenCount, 1);
         }
     }
-    ASSERT_TRUE(waitForRow("plain"));
-    EXPECT_EQ(row("plain")->statusSymbol(), "clock");
+    EXPECT_EQ(statusSymbol("plain"), "clock");
     // The menu's first item does the same.
-    menuItem(row("plain"), "ssh.open")->trigger();
+    choose("plain", "ssh.open");
     ASSERT_EQ(fixture.workspace.tabs().size(), 3);
     EXPECT_EQ(fixture.workspace.tabs().last()->launchConfiguration().sshProfile()->id, id);
     EXPECT_EQ(section->listModel().groups().at(1).id, QString::fromLatin1(SSHProfileListGroup::recentID));
@@ -290,20 +354,27 @@ TEST_F(SSHProfilesSectionTest, TheRowMenuFavouritesAndClearsRecentUse)
     used.lastConnectedAt = QDateTime::currentDateTimeUtc();
     used.connectionOpenCount = 4;
     fixture.sshProfiles.upsert(used);
-    SSHProfileRow *current = row("used");
-    ASSERT_TRUE(menuItem(current, "ssh.favorite.add"));
-    EXPECT_EQ(menuItem(current, "ssh.favorite.add")->toolTip(), text("ssh.favorite.add.help"));
-    menuItem(current, "ssh.favorite.add")->trigger();
+    QMenu *current = openMenu("used");
+    ASSERT_TRUE(current);
+    ASSERT_TRUE(menuItem(current, text("ssh.favorite.add")));
+    EXPECT_EQ(menuItem(current, text("ssh.favorite.add"))->toolTip(), text("ssh.favorite.add.help"));
+    closeMenu(current);
+    choose("used", "ssh.favorite.add");
     EXPECT_TRUE(fixture.sshProfiles.profiles().first().isFavorite);
-    current = waitForRow("used");
-    EXPECT_FALSE(menuItem(current, "ssh.favorite.add"));
-    ASSERT_TRUE(menuItem(current, "ssh.favorite.remove"));
+    current = openMenu("used");
+    ASSERT_TRUE(current);
+    EXPECT_FALSE(menuItem(current, text("ssh.favorite.add")));
+    EXPECT_TRUE(menuItem(current, text("ssh.favorite.remove")));
+    EXPECT_TRUE(menuItem(current, text("ssh.recent.clear")));
+    closeMenu(current);
 
-    ASSERT_TRUE(menuItem(current, "ssh.recent.clear"));
-    menuItem(current, "ssh.recent.clear")->trigger();
+    choose("used", "ssh.recent.clear");
     EXPECT_FALSE(fixture.sshProfiles.profiles().first().lastConnectedAt);
     EXPECT_EQ(fixture.sshProfiles.profiles().first().connectionOpenCount, 0);
-    EXPECT_FALSE(menuItem(waitForRow("used"), "ssh.recent.clear")) << "clear recent is offered only after use";
+    current = openMenu("used");
+    ASSERT_TRUE(current);
+    EXPECT_FALSE(menuItem(current, text("ssh.recent.clear"))) << "clear recent is offered only after use";
+    closeMenu(current);
     EXPECT_TRUE(section->statusText().isEmpty()) << "favourite and clear recent report nothing";
 }
 
@@ -320,24 +391,26 @@ TEST_F(SSHProfilesSectionTest, CopyActionsFillTheClipboardAndTheStatusLine)
     fixture.sshProfiles.upsert(remoteOnly);
     QClipboard *clipboard = QGuiApplication::clipboard();
 
-    menuItem(row("tunnels"), "ssh.copy_config")->trigger();
+    choose("tunnels", "ssh.copy_config");
     EXPECT_EQ(clipboard->text(), *SSHConfigMaterializer::copyableConfig(forwarded));
     EXPECT_EQ(section->statusText(), L10n::format("ssh.copy_config.copied", "tunnels"));
 
     const QString configFile = SSHConfigMaterializer::configFilePath(forwarded);
     QFile::remove(configFile);
-    menuItem(waitForRow("tunnels"), "ssh.copy_command")->trigger();
+    choose("tunnels", "ssh.copy_command");
     EXPECT_EQ(clipboard->text(), SSHConfigMaterializer::commandLine(forwarded));
     EXPECT_TRUE(QFileInfo::exists(configFile)) << "copying the command writes the file it names";
     EXPECT_EQ(section->statusText(), L10n::format("ssh.copy_command.copied", "tunnels"));
 
-    menuItem(waitForRow("tunnels"), "ssh.copy_port_forwards")->trigger();
+    choose("tunnels", "ssh.copy_port_forwards");
     EXPECT_EQ(clipboard->text(), forwarded.portForwardCopyText());
     EXPECT_EQ(section->statusText(), L10n::format("ssh.copy_port_forwards.copied", "tunnels"));
 
     // The forward addresses: a local forward on 443 opens in the browser over https, a SOCKS
     // address is copied, a remote forward has none.
-    QMenu *entries = row("tunnels")->menu()->findChild<QMenu *>(QStringLiteral("portForwardEntries"));
+    QMenu *menu = openMenu("tunnels");
+    ASSERT_TRUE(menu);
+    QMenu *entries = menu->findChild<QMenu *>(QStringLiteral("portForwardEntries"));
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->actions().size(), 2);
     EXPECT_EQ(entries->actions().at(0)->text(), L10n::format("ssh.open_port_forward_entry", "https://localhost:8443"));
@@ -346,24 +419,29 @@ TEST_F(SSHProfilesSectionTest, CopyActionsFillTheClipboardAndTheStatusLine)
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     entries->actions().at(0)->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    closeMenu(menu);
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("https://localhost:8443")});
     EXPECT_EQ(section->statusText(), L10n::format("ssh.open_port_forward_entry.opened", "https://localhost:8443"));
-    entries = waitForRow("tunnels")->menu()->findChild<QMenu *>(QStringLiteral("portForwardEntries"));
+    menu = openMenu("tunnels");
+    ASSERT_TRUE(menu);
+    entries = menu->findChild<QMenu *>(QStringLiteral("portForwardEntries"));
     entries->actions().at(1)->trigger();
+    closeMenu(menu);
     EXPECT_EQ(clipboard->text(), "socks5://localhost:1080");
 
     for (const char *name : {"bare", "remote-only"}) {
-        SSHProfileRow *other = waitForRow(QString::fromLatin1(name));
-        QMenu *none = other->menu()->findChild<QMenu *>(QStringLiteral("portForwardEntries"));
+        menu = openMenu(QString::fromLatin1(name));
+        ASSERT_TRUE(menu) << name;
+        QMenu *none = menu->findChild<QMenu *>(QStringLiteral("portForwardEntries"));
         EXPECT_FALSE(none->menuAction()->isEnabled()) << name;
+        EXPECT_EQ(menuItem(menu, text("ssh.copy_port_forwards"))->isEnabled(), QLatin1String(name) == "remote-only") << name;
+        closeMenu(menu);
     }
-    EXPECT_FALSE(menuItem(row("bare"), "ssh.copy_port_forwards")->isEnabled());
-    EXPECT_TRUE(menuItem(row("remote-only"), "ssh.copy_port_forwards")->isEnabled());
 
     // Copying forwards of a profile without any changes nothing at all.
     clipboard->setText(QStringLiteral("kept"));
     const QString before = section->statusText();
-    section->actions().copyPortForwards(row("bare")->profile());
+    section->actions().copyPortForwards(profileOf("bare"));
     EXPECT_EQ(clipboard->text(), "kept");
     EXPECT_EQ(section->statusText(), before);
 
@@ -376,13 +454,13 @@ TEST_F(SSHProfilesSectionTest, DeletingAsksAndRemovesTheProfileAndItsConfigurati
 {
     fixture.sshProfiles.upsert(profile("doomed"));
     fixture.sshProfiles.upsert(profile("kept"));
-    const SSHConnectionProfile doomed = row("doomed")->profile();
+    const SSHConnectionProfile doomed = profileOf("doomed");
     ASSERT_TRUE(SSHConfigMaterializer::launchDescriptor(doomed));
     const QString configFile = SSHConfigMaterializer::configFilePath(doomed);
     ASSERT_TRUE(QFileInfo::exists(configFile));
     {
         ModalAnswerer answers({text("action.cancel")});
-        menuItem(row("doomed"), "ssh.delete")->trigger();
+        choose("doomed", "ssh.delete");
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen.first().text, L10n::format("ssh.delete.confirm.title", "doomed"));
     }
@@ -391,14 +469,14 @@ TEST_F(SSHProfilesSectionTest, DeletingAsksAndRemovesTheProfileAndItsConfigurati
     {
         // Return alone answers Cancel.
         ModalKeyAnswerer answers(Qt::Key_Return);
-        menuItem(waitForRow("doomed"), "ssh.delete")->trigger();
+        choose("doomed", "ssh.delete");
         ASSERT_EQ(answers.seen.size(), 1);
     }
     EXPECT_EQ(fixture.sshProfiles.profiles().size(), 2);
     EXPECT_TRUE(QFileInfo::exists(configFile));
     {
         ModalAnswerer answers({text("ssh.delete")});
-        menuItem(waitForRow("doomed"), "ssh.delete")->trigger();
+        choose("doomed", "ssh.delete");
     }
     ASSERT_EQ(fixture.sshProfiles.profiles().size(), 1);
     EXPECT_EQ(fixture.sshProfiles.profiles().first().name, "kept");
@@ -472,8 +550,8 @@ TEST_F(SSHProfilesSectionTest, ImportAsksThenMergesARealConfigurationTreeAndRepo
             EXPECT_EQ(stored.portForwards.size(), 1);
         }
     }
-    ASSERT_TRUE(waitForRow("db-replica"));
-    EXPECT_EQ(waitForRow("db")->routeSymbol(), "point.3.connected.trianglepath.dotted");
+    ASSERT_GE(row("db-replica"), 0);
+    EXPECT_EQ(SSHProfileListModel::routeSymbol(profileOf("db")), "point.3.connected.trianglepath.dotted");
 }
 
 TEST_F(SSHProfilesSectionTest, ImportReadsAwayFromTheWindowAndRefusesAConfigurationTooLargeToRead)
@@ -517,19 +595,20 @@ TEST_F(SSHProfilesSectionTest, TheRowMenuOpensTheConfigurationPreviewAndTheRoute
 {
     const SSHConnectionProfile web = profile("web");
     fixture.sshProfiles.upsert(web);
-    SSHProfileRow *current = waitForRow("web");
+    QMenu *current = openMenu("web");
     ASSERT_TRUE(current);
     // In the menu's order: the preview after the copy actions, the diagnosis before delete.
     QStringList order;
-    for (QAction *action : current->menu()->actions())
+    for (QAction *action : current->actions())
         order.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     const qsizetype copyCommand = order.indexOf(text("ssh.copy_command"));
     EXPECT_EQ(order.value(copyCommand + 1), text("ssh.config_preview.open"));
     EXPECT_EQ(order.mid(order.size() - 3), QStringList({text("ssh.diagnostic_plan.open"), "-", text("ssh.delete")}));
-    EXPECT_EQ(menuItem(current, "ssh.config_preview.open")->toolTip(), text("ssh.config_preview.open.help"));
-    EXPECT_EQ(menuItem(current, "ssh.diagnostic_plan.open")->toolTip(), text("ssh.diagnostic_plan.open.help"));
+    EXPECT_EQ(menuItem(current, text("ssh.config_preview.open"))->toolTip(), text("ssh.config_preview.open.help"));
+    EXPECT_EQ(menuItem(current, text("ssh.diagnostic_plan.open"))->toolTip(), text("ssh.diagnostic_plan.open.help"));
+    closeMenu(current);
 
-    menuItem(current, "ssh.config_preview.open")->trigger();
+    choose("web", "ssh.config_preview.open");
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->configPreviewSheet() && section->configPreviewSheet()->isVisible(); },
                                 SectionTestWindow::patience));
     EXPECT_EQ(section->configPreviewProfile()->id, web.id);
@@ -537,7 +616,7 @@ TEST_F(SSHProfilesSectionTest, TheRowMenuOpensTheConfigurationPreviewAndTheRoute
     EXPECT_FALSE(section->configPreviewSheet());
     EXPECT_FALSE(section->configPreviewProfile());
 
-    menuItem(waitForRow("web"), "ssh.diagnostic_plan.open")->trigger();
+    choose("web", "ssh.diagnostic_plan.open");
     ASSERT_TRUE(QTest::qWaitFor([this] { return section->diagnosticPlanSheet() && section->diagnosticPlanSheet()->isVisible(); },
                                 SectionTestWindow::patience));
     SSHRouteDiagnosticPlanSheet *sheet = section->diagnosticPlanSheet();
@@ -557,7 +636,7 @@ TEST_F(SSHProfilesSectionTest, AStagedCommandWithAnInvisibleCharacterIsRefused)
     SSHConnectionProfile hidden = profile("hidden");
     hidden.host = QStringLiteral("db\u200B1.example");
     fixture.sshProfiles.upsert(hidden);
-    ASSERT_TRUE(waitForRow("hidden"));
+    ASSERT_GE(row("hidden"), 0);
     ASSERT_TRUE(fixture.workspace.selectedSession());
     section->showRouteDiagnostics(hidden);
     SSHRouteDiagnosticPlanSheet *sheet = section->diagnosticPlanSheet();

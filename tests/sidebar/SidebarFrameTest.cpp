@@ -226,24 +226,25 @@ TEST(SSHProfileBadges, CountFindingsAndForwardsAndTakeNoRoomWithoutThem)
     summary.securityWarnings = {SSHProfileSecurityWarningKind::agentForwarding};
     SSHProfileHealthBadges badges(summary);
     ASSERT_TRUE(badges.preflightBadge() && badges.securityBadge());
-    EXPECT_EQ(badges.preflightBadge()->count(), 2);
-    EXPECT_EQ(badges.preflightBadge()->symbolName(), "checklist.unchecked");
-    EXPECT_EQ(badges.preflightBadge()->color(), SSHProfileHealthBadges::preflightColor());
-    EXPECT_EQ(badges.securityBadge()->count(), 1);
-    EXPECT_EQ(badges.securityBadge()->symbolName(), "exclamationmark.triangle.fill");
-    EXPECT_EQ(badges.preflightBadge()->toolTip(), summary.localizedDescription());
-    EXPECT_EQ(badges.securityBadge()->toolTip(), summary.localizedDescription());
+    EXPECT_EQ(badges.preflightBadge()->count, 2);
+    EXPECT_EQ(badges.preflightBadge()->symbolName, "checklist.unchecked");
+    EXPECT_EQ(badges.preflightBadge()->color, SSHProfileHealthBadges::preflightColor());
+    EXPECT_EQ(badges.securityBadge()->count, 1);
+    EXPECT_EQ(badges.securityBadge()->symbolName, "exclamationmark.triangle.fill");
+    EXPECT_EQ(badges.preflightBadge()->help, summary.localizedDescription());
+    EXPECT_EQ(badges.securityBadge()->help, summary.localizedDescription());
+    EXPECT_EQ(badges.badges().size(), 2);
 
     SSHProfileHealthBadges clean{SSHProfileHealthSummary()};
-    EXPECT_TRUE(clean.isHidden());
+    EXPECT_TRUE(clean.badges().isEmpty());
     EXPECT_FALSE(clean.preflightBadge() || clean.securityBadge());
 
-    std::unique_ptr<SSHProfilePortForwardBadge> forwards(SSHProfilePortForwardBadge::make(3, "one\ntwo\nthree"));
+    const std::optional<SidebarCountBadge> forwards = SSHProfilePortForwardBadge::make(3, "one\ntwo\nthree");
     ASSERT_TRUE(forwards);
-    EXPECT_EQ(forwards->count(), 3);
-    EXPECT_EQ(forwards->symbolName(), "arrow.left.arrow.right");
-    EXPECT_EQ(forwards->toolTip(), "one\ntwo\nthree");
-    EXPECT_EQ(SSHProfilePortForwardBadge::make(0, QString()), nullptr);
+    EXPECT_EQ(forwards->count, 3);
+    EXPECT_EQ(forwards->symbolName, "arrow.left.arrow.right");
+    EXPECT_EQ(forwards->help, "one\ntwo\nthree");
+    EXPECT_FALSE(SSHProfilePortForwardBadge::make(0, QString()));
 }
 
 }  // namespace SidebarFrameTestCases

@@ -5,6 +5,7 @@
 #include "LoopbackSSHServer.h"
 #include "TestPorts.h"
 #include "ModalAnswerer.h"
+#include "SSHProfileListClicks.h"
 #include "SidebarTestPrinters.h"
 #include "WholeAppTeardown.h"
 
@@ -20,7 +21,6 @@
 #include "session/TerminalWorkspace.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
-#include "sidebar/views/SSHProfileRow.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/SidebarSectionHeader.h"
@@ -143,18 +143,6 @@ protected:
         QTest::keyClick(view, Qt::Key_Return);
     }
 
-    SSHProfileRow *sshRow(const QString &name)
-    {
-        SSHProfileRow *found = nullptr;
-        waitFor([&] {
-            for (SSHProfileRow *row : ssh->rows())
-                if (row->profile().name == name)
-                    found = row;
-            return found != nullptr;
-        });
-        return found;
-    }
-
     SSHProfileEditorSheet *waitForSSHSheet()
     {
         return waitFor([this] { return ssh->editorSheet() && ssh->editorSheet()->isVisible(); }) ? ssh->editorSheet()
@@ -164,11 +152,10 @@ protected:
     // Opens the profile's row and waits until the tab shows the remote shell's answer.
     TerminalSession *connectAndEcho(const QString &name, const QString &token)
     {
-        SSHProfileRow *row = sshRow(name);
-        if (!row)
+        if (!SSHProfileListClicks::waitForRow(*ssh, name, patience))
             return nullptr;
         const qsizetype before = workspace().tabs().size();
-        QTest::mouseClick(row->connectButton(), Qt::LeftButton);
+        SSHProfileListClicks::clickRow(*ssh, SSHProfileListClicks::rowOf(*ssh, name));
         if (workspace().tabs().size() != before + 1)
             return nullptr;
         TerminalSession *tab = workspace().tabs().last();
@@ -235,10 +222,7 @@ TEST_F(SidebarLiveTest, AProfileMadeInTheFormConnectsThroughAJumpHostWithItsForw
     ASSERT_TRUE(waitFor([tab] { return tab->state().exited; }));
 
     // Edited through the form: the next tab of the profile starts in /tmp.
-    QMenu *menu = sshRow(QStringLiteral("through-the-hop"))->menu();
-    for (QAction *action : menu->actions())
-        if (action->text() == text("ssh.edit"))
-            action->trigger();
+    ASSERT_TRUE(SSHProfileListClicks::choose(*ssh, QStringLiteral("through-the-hop"), "ssh.edit", patience));
     sheet = waitForSSHSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->form().portText, QString::number(target));
@@ -342,12 +326,13 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     ASSERT_TRUE(waitFor([local] { return hostOf(local) && local->currentDirectory().has_value(); }))
         << screenOf(local).toStdString();
 
-    SSHProfileRow *row = sshRow(QStringLiteral("probed"));
-    ASSERT_TRUE(row);
-    QAction *diagnose = row->menu()->findChild<QAction *>(QStringLiteral("routeDiagnostics"));
+    QMenu *menu = SSHProfileListClicks::openMenu(*ssh, QStringLiteral("probed"), patience);
+    ASSERT_TRUE(menu);
+    QAction *diagnose = menu->findChild<QAction *>(QStringLiteral("routeDiagnostics"));
     ASSERT_TRUE(diagnose);
     EXPECT_EQ(diagnose->text(), text("ssh.diagnostic_plan.open"));
-    diagnose->trigger();
+    menu->setActiveAction(diagnose);
+    QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_TRUE(waitFor([this] { return ssh->diagnosticPlanSheet() && ssh->diagnosticPlanSheet()->isVisible(); }));
     SSHRouteDiagnosticPlanSheet *plan = ssh->diagnosticPlanSheet();
     EXPECT_EQ(ssh->diagnosticProfile()->id, probed.id);
@@ -394,9 +379,7 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     const RefusingLoopbackPort refusing;
     closed.port = refusing.port();
     app->contentView()->sshStore().upsert(closed);
-    QAction *preview = sshRow(QStringLiteral("closed"))->menu()->findChild<QAction *>(QStringLiteral("configPreview"));
-    ASSERT_TRUE(preview);
-    preview->trigger();
+    ASSERT_TRUE(SSHProfileListClicks::choose(*ssh, QStringLiteral("closed"), "ssh.config_preview.open", patience));
     ASSERT_TRUE(waitFor([this] { return ssh->configPreviewSheet() && ssh->configPreviewSheet()->isVisible(); }));
     SSHConfigPreviewSheet *sheet = ssh->configPreviewSheet();
     EXPECT_FALSE(QFile::exists(sheet->model().preview().configPath));

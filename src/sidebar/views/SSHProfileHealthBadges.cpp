@@ -1,28 +1,23 @@
 #include "sidebar/views/SSHProfileHealthBadges.h"
 
-#include "sidebar/views/SidebarCountBadge.h"
-
-#include <QHBoxLayout>
-
-SSHProfileHealthBadges::SSHProfileHealthBadges(const SSHProfileHealthSummary &summary, QWidget *parent)
-    : QWidget(parent)
+SSHProfileHealthBadges::SSHProfileHealthBadges(const SSHProfileHealthSummary &summary)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     const QString help = summary.localizedDescription();
-    if (summary.preflightIssueCount() >= 1) {
-        m_preflight = new SidebarCountBadge(summary.preflightIssueCount(), QStringLiteral("checklist.unchecked"),
-                                            preflightColor(), help);
-        row->addWidget(m_preflight);
+    if (summary.preflightIssueCount() >= 1)
+        m_preflight = SidebarCountBadge{summary.preflightIssueCount(), QStringLiteral("checklist.unchecked"), preflightColor(), help};
+    if (summary.securityWarningCount() >= 1)
+        m_security = SidebarCountBadge{summary.securityWarningCount(), QStringLiteral("exclamationmark.triangle.fill"),
+                                       securityColor(), help};
+}
+
+QList<SidebarCountBadge> SSHProfileHealthBadges::badges() const
+{
+    QList<SidebarCountBadge> shown;
+    for (const std::optional<SidebarCountBadge> &badge : {m_preflight, m_security}) {
+        if (badge)
+            shown.append(*badge);
     }
-    if (summary.securityWarningCount() >= 1) {
-        m_security = new SidebarCountBadge(summary.securityWarningCount(), QStringLiteral("exclamationmark.triangle.fill"),
-                                           securityColor(), help);
-        row->addWidget(m_security);
-    }
-    setVisible(m_preflight || m_security);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return shown;
 }
 
 QColor SSHProfileHealthBadges::preflightColor() { return {0x0a, 0x84, 0xff}; }

@@ -1,28 +1,29 @@
 #pragma once
 
+#include "sidebar/views/SidebarCountBadge.h"
 #include "ssh/SSHProfileHealthSummary.h"
 
-#include <QWidget>
+#include <QList>
 
-class SidebarCountBadge;
+#include <optional>
 
 // A profile's findings at a glance: a blue badge with the number of preflight issues and an
 // orange one with the number of security warnings, each only when there is something to
-// count; both carry the whole health description as help. Empty, it takes no room.
-class SSHProfileHealthBadges : public QWidget
+// count; both carry the whole health description as help. Without findings there is none.
+class SSHProfileHealthBadges
 {
-    Q_OBJECT
-
 public:
-    explicit SSHProfileHealthBadges(const SSHProfileHealthSummary &summary, QWidget *parent = nullptr);
+    explicit SSHProfileHealthBadges(const SSHProfileHealthSummary &summary);
 
-    SidebarCountBadge *preflightBadge() const { return m_preflight; }
-    SidebarCountBadge *securityBadge() const { return m_security; }
+    const std::optional<SidebarCountBadge> &preflightBadge() const { return m_preflight; }
+    const std::optional<SidebarCountBadge> &securityBadge() const { return m_security; }
+    // Those shown, in their order.
+    QList<SidebarCountBadge> badges() const;
 
     static QColor preflightColor();
     static QColor securityColor();
 
 private:
-    SidebarCountBadge *m_preflight = nullptr;
-    SidebarCountBadge *m_security = nullptr;
+    std::optional<SidebarCountBadge> m_preflight;
+    std::optional<SidebarCountBadge> m_security;
 };

@@ -1,13 +1,14 @@
 #include "sidebar/views/SSHProfilePortForwardBadge.h"
 
-SSHProfilePortForwardBadge::SSHProfilePortForwardBadge(qsizetype count, const QString &summary, QWidget *parent)
-    : SidebarCountBadge(count, QStringLiteral("arrow.left.arrow.right"), tealColor(), summary, parent)
+namespace SSHProfilePortForwardBadge {
+
+std::optional<SidebarCountBadge> make(qsizetype count, const QString &summary)
 {
+    if (count < 1)
+        return std::nullopt;
+    return SidebarCountBadge{count, QStringLiteral("arrow.left.arrow.right"), tealColor(), summary};
 }
 
-SSHProfilePortForwardBadge *SSHProfilePortForwardBadge::make(qsizetype count, const QString &summary)
-{
-    return count >= 1 ? new SSHProfilePortForwardBadge(count, summary) : nullptr;
-}
+QColor tealColor() { return {0x30, 0xb0, 0xc7}; }
 
-QColor SSHProfilePortForwardBadge::tealColor() { return {0x30, 0xb0, 0xc7}; }
+}  // namespace SSHProfilePortForwardBadge

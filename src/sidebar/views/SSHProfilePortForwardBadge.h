@@ -2,16 +2,13 @@
 
 #include "sidebar/views/SidebarCountBadge.h"
 
+#include <optional>
+
 // The teal badge with the number of a profile's port forwards; its help lists one forward
-// per line. A profile without forwards gets no badge (see `make`).
-class SSHProfilePortForwardBadge : public SidebarCountBadge
-{
-    Q_OBJECT
+// per line. A profile without forwards gets no badge.
+namespace SSHProfilePortForwardBadge {
 
-public:
-    SSHProfilePortForwardBadge(qsizetype count, const QString &summary, QWidget *parent = nullptr);
+std::optional<SidebarCountBadge> make(qsizetype count, const QString &summary);
+QColor tealColor();
 
-    // The badge, or null when there is nothing to count.
-    static SSHProfilePortForwardBadge *make(qsizetype count, const QString &summary);
-    static QColor tealColor();
-};
+}  // namespace SSHProfilePortForwardBadge

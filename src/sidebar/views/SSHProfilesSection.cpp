@@ -9,8 +9,8 @@
 #include "sidebar/SSHProfileSidebarActions.h"
 #include "sidebar/WorkspaceRouteCommandStager.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
-#include "sidebar/views/SSHProfileGroupHeader.h"
-#include "sidebar/views/SSHProfileRow.h"
+#include "sidebar/views/SSHProfileListView.h"
+#include "sidebar/views/SSHProfileRowMenu.h"
 #include "sidebar/views/SidebarCard.h"
 #include "sidebar/views/SidebarConfirmation.h"
 #include "sidebar/views/SidebarStyle.h"
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -83,9 +84,8 @@ SSHProfilesSection::SSHProfilesSection(TerminalWorkspace &workspace, SSHConnecti
     m_chips = new QWidget;
     m_chipLayout = new WrappingHStack(5, 5, m_chips);
     browser->addWidget(m_chips);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(6);
-    browser->addLayout(m_list);
+    m_listView = new SSHProfileListView(*m_model, skin);
+    browser->addWidget(m_listView);
     m_noMatchNote = new QLabel(L10n::string(QStringLiteral("ssh.search.empty")));
     browser->addWidget(m_noMatchNote);
     contentLayout()->addWidget(m_browser);
@@ -99,6 +99,8 @@ SSHProfilesSection::SSHProfilesSection(TerminalWorkspace &workspace, SSHConnecti
     });
     connect(m_actions, &SSHProfileSidebarActions::failed, this, [] { QApplication::beep(); });
     connect(m_model, &SSHProfileListModel::listChanged, this, &SSHProfilesSection::rebuildList);
+    connect(m_listView, &SSHProfileListView::profileActivated, m_actions, &SSHProfileSidebarActions::connectProfile);
+    connect(m_listView, &SSHProfileListView::menuRequested, this, &SSHProfilesSection::showRowMenu);
     setSkin(skin);
 }
 
@@ -118,6 +120,7 @@ QWidget *SSHProfilesSection::makeSearchBar()
     m_searchField->setFont(TextStyles::font(TextStyle::caption2));
     m_searchField->setMinimumWidth(40);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_searchField->installEventFilter(this);
     row->addWidget(m_searchField, 1);
     m_clearSearch = symbolButton(L10n::key("action.clear"));
     m_expandAll = symbolButton(L10n::key("ssh.groups.expand_all"));
@@ -149,7 +152,21 @@ void SSHProfilesSection::setSkin(TerminalVisualSkin skin)
     m_clearSearch->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill"), secondary));
     m_expandAll->setIcon(Icons::icon(QStringLiteral("chevron.down"), secondary));
     m_collapseAll->setIcon(Icons::icon(QStringLiteral("chevron.right"), secondary));
+    m_listView->setSkin(skin);
+    // The chips take the new colours too.
+    m_chipTags.clear();
     rebuildList();
+}
+
+bool SSHProfilesSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_searchField->clear();
+        emit searchDismissed();
+        return true;
+    }
+    return SidebarSection::eventFilter(watched, event);
 }
 
 void SSHProfilesSection::clearLayout(QLayout *layout)
@@ -166,12 +183,16 @@ void SSHProfilesSection::clearLayout(QLayout *layout)
 
 void SSHProfilesSection::rebuildChips()
 {
-    clearLayout(m_chipLayout);
     const QStringList tags = m_model->availableTags();
+    const std::optional<QString> selected = m_model->selectedTag();
+    if (!m_chipTags.isEmpty() && tags == m_chipTags && selected == m_chipSelection)
+        return;
+    m_chipTags = tags;
+    m_chipSelection = selected;
+    clearLayout(m_chipLayout);
     m_chips->setVisible(!tags.isEmpty());
     if (tags.isEmpty())
         return;
-    const std::optional<QString> selected = m_model->selectedTag();
     const auto addChip = [this, &selected](const QString &title, const std::optional<QString> &tag) {
         auto *chip = new SidebarTagChip(title, tag, tag == selected, skin());
         connect(chip, &QToolButton::clicked, this, [this, tag] { m_model->setSelectedTag(tag); });
@@ -191,33 +212,30 @@ void SSHProfilesSection::rebuildList()
     m_expandAll->setVisible(m_model->showsGroupHeaders());
     m_collapseAll->setVisible(m_model->showsGroupHeaders());
     rebuildChips();
-    clearLayout(m_list);
-    m_noMatchNote->setVisible(!empty && m_model->filteredProfiles().isEmpty());
+    m_noMatchNote->setVisible(!empty && !m_model->hasFilteredProfiles());
+}
 
-    const SSHProfileRow::Actions actions{
-        [this](const SSHConnectionProfile &profile) { m_actions->connectProfile(profile); },
-        [this](const SSHConnectionProfile &profile) { m_actions->toggleFavorite(profile); },
-        [this](const SSHConnectionProfile &profile) { m_actions->clearRecent(profile); },
-        [this](const SSHConnectionProfile &profile) { startEditing(profile); },
-        [this](const SSHConnectionProfile &profile) { m_actions->copyConfig(profile); },
-        [this](const SSHConnectionProfile &profile) { m_actions->copyCommand(profile); },
-        [this](const SSHConnectionProfile &profile) { m_actions->copyPortForwards(profile); },
+void SSHProfilesSection::showRowMenu(const SSHConnectionProfile &profile, const QPoint &globalPosition)
+{
+    if (m_rowMenu)
+        m_rowMenu->close();
+    const SSHProfileRowMenu::Actions actions{
+        [this](const SSHConnectionProfile &chosen) { m_actions->connectProfile(chosen); },
+        [this](const SSHConnectionProfile &chosen) { m_actions->toggleFavorite(chosen); },
+        [this](const SSHConnectionProfile &chosen) { m_actions->clearRecent(chosen); },
+        [this](const SSHConnectionProfile &chosen) { startEditing(chosen); },
+        [this](const SSHConnectionProfile &chosen) { m_actions->copyConfig(chosen); },
+        [this](const SSHConnectionProfile &chosen) { m_actions->copyCommand(chosen); },
+        [this](const SSHConnectionProfile &chosen) { m_actions->copyPortForwards(chosen); },
         [this](const QString &url) { m_actions->openPortForwardEntry(url); },
         [this](const QString &url) { m_actions->copyPortForwardEntry(url); },
-        [this](const SSHConnectionProfile &profile) { confirmDelete(profile); },
-        [this](const SSHConnectionProfile &profile) { showConfigPreview(profile); },
-        [this](const SSHConnectionProfile &profile) { showRouteDiagnostics(profile); },
+        [this](const SSHConnectionProfile &chosen) { confirmDelete(chosen); },
+        [this](const SSHConnectionProfile &chosen) { showConfigPreview(chosen); },
+        [this](const SSHConnectionProfile &chosen) { showRouteDiagnostics(chosen); },
     };
-    for (const SSHProfileListModel::Row &row : m_model->rows()) {
-        if (row.kind == SSHProfileListModel::RowKind::groupHeader) {
-            auto *header = new SSHProfileGroupHeader(row.groupID, row.groupName, row.groupSize, row.groupCollapsed, skin());
-            const QString id = row.groupID;
-            connect(header, &QAbstractButton::clicked, this, [this, id] { m_model->toggleGroup(id); });
-            m_list->addWidget(header);
-        } else {
-            m_list->addWidget(new SSHProfileRow(*row.profile, skin(), actions));
-        }
-    }
+    m_rowMenu = new SSHProfileRowMenu(profile, actions, this);
+    m_rowMenu->setAttribute(Qt::WA_DeleteOnClose);
+    m_rowMenu->popup(globalPosition);
 }
 
 QString SSHProfilesSection::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
@@ -234,35 +252,6 @@ QList<SidebarTagChip *> SSHProfilesSection::tagChips() const
             chips.append(chip);
     }
     return chips;
-}
-
-QList<SSHProfileGroupHeader *> SSHProfilesSection::groupHeaders() const
-{
-    QList<SSHProfileGroupHeader *> headers;
-    for (int index = 0; index < m_list->count(); ++index) {
-        if (auto *header = qobject_cast<SSHProfileGroupHeader *>(m_list->itemAt(index)->widget()))
-            headers.append(header);
-    }
-    return headers;
-}
-
-QList<SSHProfileRow *> SSHProfilesSection::rows() const
-{
-    QList<SSHProfileRow *> result;
-    for (int index = 0; index < m_list->count(); ++index) {
-        if (auto *row = qobject_cast<SSHProfileRow *>(m_list->itemAt(index)->widget()))
-            result.append(row);
-    }
-    return result;
-}
-
-SSHProfileRow *SSHProfilesSection::rowFor(const QUuid &id) const
-{
-    for (SSHProfileRow *row : rows()) {
-        if (row->profile().id == id)
-            return row;
-    }
-    return nullptr;
 }
 
 void SSHProfilesSection::confirmImport()

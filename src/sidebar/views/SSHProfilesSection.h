@@ -4,22 +4,22 @@
 #include "ssh/SSHConnectionProfile.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <optional>
 
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolButton;
-class QVBoxLayout;
 class SidebarCard;
 class SidebarTagChip;
 class SSHConnectionStore;
 class SSHConfigPreviewSheet;
 class SSHProfileEditorSheet;
-class SSHProfileGroupHeader;
 class SSHProfileListModel;
-class SSHProfileRow;
+class SSHProfileListView;
 class SSHProfileSidebarActions;
 class SSHRouteDiagnosticPlanSheet;
 class TerminalWorkspace;
@@ -29,7 +29,8 @@ class WrappingHStack;
 // under them, a search field, tag chips, and the profiles in groups (favourites, recently
 // used, then by group name). A click on a profile opens a new ssh tab for it; each row's menu
 // holds the profile's other actions. Adding and editing use the SSH profile editor sheet;
-// deleting and importing ask first. Every change goes through the store.
+// deleting and importing ask first. Every change goes through the store. Escape in the search
+// field empties it and hands the keys back to the terminal.
 class SSHProfilesSection : public SidebarSection
 {
     Q_OBJECT
@@ -52,9 +53,9 @@ public:
     QToolButton *expandAllButton() const { return m_expandAll; }
     QToolButton *collapseAllButton() const { return m_collapseAll; }
     QList<SidebarTagChip *> tagChips() const;
-    QList<SSHProfileGroupHeader *> groupHeaders() const;
-    QList<SSHProfileRow *> rows() const;
-    SSHProfileRow *rowFor(const QUuid &id) const;
+    SSHProfileListView *listView() const { return m_listView; }
+    // The menu of a row while it shows.
+    QMenu *rowMenu() const { return m_rowMenu; }
     std::optional<SSHConnectionProfile> editingProfile() const { return m_editingProfile; }
     SSHProfileEditorSheet *editorSheet() const;
     std::optional<SSHConnectionProfile> configPreviewProfile() const { return m_configPreviewProfile; }
@@ -72,6 +73,14 @@ public:
     // The configuration preview and the route diagnostic plan of a profile; one of each at a time.
     void showConfigPreview(const SSHConnectionProfile &profile);
     void showRouteDiagnostics(const SSHConnectionProfile &profile);
+    void showRowMenu(const SSHConnectionProfile &profile, const QPoint &globalPosition);
+
+signals:
+    // Escape was pressed in the search field: the keys go back to the terminal.
+    void searchDismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeSearchBar();
@@ -101,7 +110,11 @@ private:
     QToolButton *m_collapseAll = nullptr;
     QWidget *m_chips = nullptr;
     WrappingHStack *m_chipLayout = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    // What the chips show, so they are made again only when it changes.
+    QStringList m_chipTags;
+    std::optional<QString> m_chipSelection;
+    SSHProfileListView *m_listView = nullptr;
+    QPointer<QMenu> m_rowMenu;
     QLabel *m_noMatchNote = nullptr;
 
     std::optional<SSHConnectionProfile> m_editingProfile;

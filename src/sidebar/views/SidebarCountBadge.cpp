@@ -1,7 +1,6 @@
 #include "sidebar/views/SidebarCountBadge.h"
 
 #include "platform/Icons.h"
-#include "preferences/views/OutsideText.h"
 #include "preferences/views/TextStyle.h"
 #include "sidebar/views/SidebarStyle.h"
 
@@ -22,34 +21,24 @@ QFont countFont()
 
 }  // namespace
 
-SidebarCountBadge::SidebarCountBadge(qsizetype count, const QString &symbolName, const QColor &color,
-                                     const QString &help, QWidget *parent)
-    : QWidget(parent)
-    , m_count(count)
-    , m_symbolName(symbolName)
-    , m_color(color)
-{
-    setToolTip(OutsideText::toolTip(help));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SidebarCountBadge::sizeHint() const
+QSize SidebarCountBadge::size() const
 {
     const QFontMetrics metrics(countFont());
-    return {5 + symbolSide + gap + metrics.horizontalAdvance(QString::number(m_count)) + 5,
+    return {5 + symbolSide + gap + metrics.horizontalAdvance(QString::number(count)) + 5,
             std::max(symbolSide, metrics.height()) + 4};
 }
 
-void SidebarCountBadge::paintEvent(QPaintEvent *)
+void SidebarCountBadge::paint(QPainter &painter, const QRect &rect) const
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 5, 5);
-    painter.fillPath(plate, SidebarStyle::withOpacity(m_color, 0.13));
-    Icons::icon(m_symbolName, m_color).paint(&painter, QRect(5, (height() - symbolSide) / 2, symbolSide, symbolSide));
-    painter.setPen(m_color);
+    plate.addRoundedRect(QRectF(rect), 5, 5);
+    painter.fillPath(plate, SidebarStyle::withOpacity(color, 0.13));
+    Icons::icon(symbolName, color)
+        .paint(&painter, QRect(rect.left() + 5, rect.top() + (rect.height() - symbolSide) / 2, symbolSide, symbolSide));
+    painter.setPen(color);
     painter.setFont(countFont());
-    painter.drawText(QRect(5 + symbolSide + gap, 0, width() - 5 - symbolSide - gap, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, QString::number(m_count));
+    painter.drawText(rect.adjusted(5 + symbolSide + gap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::number(count));
+    painter.restore();
 }

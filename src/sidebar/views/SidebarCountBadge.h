@@ -1,29 +1,20 @@
 #pragma once
 
 #include <QColor>
-#include <QWidget>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+class QRect;
 
 // A small count with a symbol in one colour on a faint tint of it (a profile's findings or
-// forwards); its help tooltip says what was counted.
-class SidebarCountBadge : public QWidget
-{
-    Q_OBJECT
+// forwards), drawn by the row that shows it; its help says what was counted.
+struct SidebarCountBadge {
+    qsizetype count = 0;
+    QString symbolName;
+    QColor color;
+    QString help;
 
-public:
-    SidebarCountBadge(qsizetype count, const QString &symbolName, const QColor &color, const QString &help,
-                      QWidget *parent = nullptr);
-
-    qsizetype count() const { return m_count; }
-    QString symbolName() const { return m_symbolName; }
-    QColor color() const { return m_color; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qsizetype m_count;
-    QString m_symbolName;
-    QColor m_color;
+    QSize size() const;
+    void paint(QPainter &painter, const QRect &rect) const;
 };

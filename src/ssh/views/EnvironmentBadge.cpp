@@ -1,5 +1,8 @@
 #include "ssh/views/EnvironmentBadge.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 namespace {
 
 QColor withAlpha(QColor color, double alpha)
@@ -19,6 +22,20 @@ const QColor &systemOrange()
     static const QColor color(0xff, 0x9f, 0x0a);
     return color;
 }
+
+// Small bold type, as the badge's own.
+QFont badgeFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPointSizeF(std::max(7.0, base.pointSizeF() * 0.72));
+    font.setBold(true);
+    return font;
+}
+
+// Around the text, as the label's padding.
+constexpr int horizontalPadding = 5;
+constexpr int verticalPadding = 2;
+constexpr int cornerRadius = 5;
 
 }  // namespace
 
@@ -70,11 +87,32 @@ void EnvironmentBadge::setEnvironment(TerminalEnvironmentKind environment)
     m_environment = environment;
     setText(shortName(environment));
     setToolTip(localizedName(environment));
-    QFont badgeFont = font();
-    badgeFont.setPointSizeF(std::max(7.0, badgeFont.pointSizeF() * 0.72));
-    badgeFont.setBold(true);
-    setFont(badgeFont);
+    setFont(badgeFont(font()));
     const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 5px; padding: 2px 5px; }")
-                      .arg(css(foreground(environment, palette())), css(background(environment, palette()))));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px %5px; }")
+                      .arg(css(foreground(environment, palette())), css(background(environment, palette())))
+                      .arg(cornerRadius)
+                      .arg(verticalPadding)
+                      .arg(horizontalPadding));
+}
+
+QSize EnvironmentBadge::paintedSize(TerminalEnvironmentKind environment, const QFont &base)
+{
+    const QFontMetrics metrics(badgeFont(base));
+    return {metrics.horizontalAdvance(shortName(environment)) + 2 * horizontalPadding,
+            metrics.height() + 2 * verticalPadding};
+}
+
+void EnvironmentBadge::paint(QPainter &painter, const QRect &rect, TerminalEnvironmentKind environment,
+                             const QPalette &palette, const QFont &base)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect), cornerRadius, cornerRadius);
+    painter.fillPath(plate, background(environment, palette));
+    painter.setPen(foreground(environment, palette));
+    painter.setFont(badgeFont(base));
+    painter.drawText(rect, Qt::AlignCenter, shortName(environment));
+    painter.restore();
 }

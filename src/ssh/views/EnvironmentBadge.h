@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+class QPainter;
+
 // The coloured label of an environment (local, DEV, STAGE, PROD): its short name in small
 // bold type on a tint of its colour, with the environment's full name as help.
 class EnvironmentBadge : public QLabel
@@ -19,6 +21,12 @@ public:
     // The text and fill colours of an environment.
     static QColor foreground(TerminalEnvironmentKind environment, const QPalette &palette);
     static QColor background(TerminalEnvironmentKind environment, const QPalette &palette);
+
+    // The same badge drawn without a widget (in rows a list draws), its type made from `base`
+    // as the label's is from its own.
+    static QSize paintedSize(TerminalEnvironmentKind environment, const QFont &base);
+    static void paint(QPainter &painter, const QRect &rect, TerminalEnvironmentKind environment,
+                      const QPalette &palette, const QFont &base);
 
 private:
     TerminalEnvironmentKind m_environment;

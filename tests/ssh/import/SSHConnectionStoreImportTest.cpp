@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -265,6 +266,59 @@ TEST_F(StoreImport, AFailedImportChangesNothing)
     EXPECT_EQ(error.kind, SSHConfigImportError::Kind::unreadableFile);
     EXPECT_EQ(m_store->profiles(), before);
     EXPECT_EQ(writes.count(), 0);
+}
+
+// The import that merges on a worker: what it merged is written there and becomes the store's
+// list only when nothing changed in between; a change of the list or of another setting sends
+// the merge round again, and nothing of either is lost.
+TEST(StoreBackgroundImport, AMergeAwayFromTheMainThreadIsTakenOnlyWhenNothingChangedMeanwhile)
+{
+    const QList<SSHConnectionProfile> imported{profile("web", "web.internal"), profile("db", "db.internal")};
+    const struct {
+        const char *meanwhile;
+        std::function<void(SSHConnectionStore &, UserDefaults &)> change;
+        bool taken;
+        QStringList names;
+    } cases[] = {
+        {"nothing", [](SSHConnectionStore &, UserDefaults &) {}, true, {"db", "web"}},
+        {"a profile saved", [](SSHConnectionStore &store, UserDefaults &) { store.upsert(profile("api", "api.example")); },
+         false, {"api", "db", "web"}},
+        {"another setting", [](SSHConnectionStore &, UserDefaults &defaults) { defaults.setBool("terminal.other", true); },
+         false, {"db", "web"}},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("defaults.json"));
+        UserDefaults defaults(file);
+        SSHConnectionStore store(defaults);
+        SSHConnectionStore::ImportMerge merge = store.beginImport();
+        c.change(store, defaults);
+        const QList<SSHConnectionProfile> before = store.profiles();
+        QSignalSpy changes(&store, &SSHConnectionStore::profilesChanged);
+        SSHConnectionStore::mergeImport(merge, imported);
+        EXPECT_EQ(merge.summary.importedCount, 2) << c.meanwhile;
+        EXPECT_EQ(store.finishImport(merge), c.taken) << c.meanwhile;
+        if (!c.taken) {
+            EXPECT_EQ(store.profiles(), before) << c.meanwhile << ": a merge out of date is not taken";
+            EXPECT_EQ(changes.count(), 0) << c.meanwhile;
+            merge = store.beginImport();
+            SSHConnectionStore::mergeImport(merge, imported);
+            EXPECT_TRUE(store.finishImport(merge)) << c.meanwhile;
+        }
+        EXPECT_EQ(changes.count(), 1) << c.meanwhile;
+        QStringList names;
+        for (const SSHConnectionProfile &made : store.profiles())
+            names.append(made.name);
+        EXPECT_EQ(names, c.names) << c.meanwhile;
+        const UserDefaults reread(file);
+        QStringList written;
+        for (const SSHConnectionProfile &made : SSHConnectionStore::loadProfiles(reread))
+            written.append(made.name);
+        EXPECT_EQ(written, c.names) << c.meanwhile << ": the file holds what the store holds";
+        EXPECT_EQ(reread.boolValue(QStringLiteral("terminal.other")).has_value(),
+                  QLatin1String(c.meanwhile) == QLatin1String("another setting"))
+            << c.meanwhile;
+    }
 }
 
 }  // namespace

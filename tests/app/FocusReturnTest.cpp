@@ -23,11 +23,13 @@
 #include "sidebar/views/TerminalProfilesSection.h"
 #include "settings/views/SettingsWindow.h"
 #include "settings/views/SettingsWindowOpener.h"
+#include "ssh/SSHConnectionStore.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -254,6 +256,35 @@ TEST_F(FocusReturnTest, MenusSheetsAndPanels)
             return;
         expectTypingReachesTheShell(QString::fromLatin1(step.what));
     }
+}
+
+// Escape in the search of the SSH profiles empties it and hands the keys back: what is typed
+// next runs in the shell instead of going into the search.
+TEST_F(FocusReturnTest, EscapeInTheSSHProfileSearchGivesTheKeysBackToTheShell)
+{
+    SSHConnectionProfile saved;
+    saved.name = QStringLiteral("escape-check");
+    saved.host = QStringLiteral("escape.example");
+    app->contentView()->sshStore().upsert(saved);
+    SSHProfilesSection *ssh = sidebar()->sshSection();
+    clickAt(ssh->header());
+    ASSERT_TRUE(waitFor([ssh] { return ssh->isExpanded() && !ssh->isAnimating(); }));
+    QLineEdit *field = ssh->searchField();
+    for (QWidget *outer = field->parentWidget(); outer; outer = outer->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(outer)) {
+            settleLayouts();
+            area->ensureWidgetVisible(field);
+            break;
+        }
+    }
+    clickAt(field);
+    ASSERT_TRUE(waitFor([field] { return field->hasFocus(); }));
+    xdotool({QStringLiteral("type"), QStringLiteral("esc")});
+    ASSERT_TRUE(waitFor([field] { return field->text() == QLatin1String("esc"); }));
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([field] { return field->text().isEmpty(); }));
+    expectTypingReachesTheShell(QStringLiteral("Escape in the SSH profiles' search"));
+    EXPECT_TRUE(field->text().isEmpty()) << "the keys went into the search";
 }
 
 // The settings used while a sheet holds the main window: once the settings window and then the

@@ -26,6 +26,7 @@
 #include "session/TerminalWorkspace.h"
 #include "session/views/SystemTerminalTabCloseConfirmer.h"
 #include "session/views/WindowConfigurator.h"
+#include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/TaskPortPanelView.h"
 #include "ssh/SSHConnectionStore.h"
 #include "tunnel/SessionTunnelBridge.h"
@@ -63,6 +64,7 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     m_pane = new TerminalPaneView(*m_workspace, preferences, *m_aiCommandAssistant);
     row->addWidget(m_sidebar);
     row->addWidget(m_pane, 1);
+    connect(m_sidebar->sshSection(), &SSHProfilesSection::searchDismissed, this, &ContentView::focusSelectedTerminal);
 
     m_windowConfigurator = new WindowConfigurator(m_workspace.get(), this);
     // The window's own keys for its tabs, its palette and the AI assistant.

@@ -238,6 +238,8 @@ void SSHProfilesSection::showRowMenu(const SSHConnectionProfile &profile, const 
     m_rowMenu->popup(globalPosition);
 }
 
+QMenu *SSHProfilesSection::rowMenu() const { return m_rowMenu; }
+
 QString SSHProfilesSection::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
 
 bool SSHProfilesSection::showsEmptyNote() const { return !m_emptyNote->isHidden(); }

@@ -55,7 +55,7 @@ public:
     QList<SidebarTagChip *> tagChips() const;
     SSHProfileListView *listView() const { return m_listView; }
     // The menu of a row while it shows.
-    QMenu *rowMenu() const { return m_rowMenu; }
+    QMenu *rowMenu() const;
     std::optional<SSHConnectionProfile> editingProfile() const { return m_editingProfile; }
     SSHProfileEditorSheet *editorSheet() const;
     std::optional<SSHConnectionProfile> configPreviewProfile() const { return m_configPreviewProfile; }

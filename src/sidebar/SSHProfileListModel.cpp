@@ -12,6 +12,9 @@
 
 namespace {
 
+// Searchable texts made per turn of the event loop: a few milliseconds' work.
+constexpr qsizetype haystackSlice = 2000;
+
 QString idText(const SSHConnectionProfile &profile) { return profile.id.toString(QUuid::WithoutBraces).toUpper(); }
 
 }  // namespace
@@ -20,8 +23,21 @@ SSHProfileListModel::SSHProfileListModel(SSHConnectionStore &store, QObject *par
     : QAbstractListModel(parent)
     , m_store(&store)
 {
+    m_haystackMaker.setInterval(0);
+    connect(&m_haystackMaker, &QTimer::timeout, this, [this] {
+        makeHaystacks(std::min(m_stored.size(), m_haystacks.size() + haystackSlice));
+        if (m_haystacks.size() == m_stored.size())
+            m_haystackMaker.stop();
+    });
     connect(&store, &SSHConnectionStore::profilesChanged, this, &SSHProfileListModel::takeStore);
     takeStore();
+}
+
+void SSHProfileListModel::makeHaystacks(qsizetype end)
+{
+    m_haystacks.reserve(m_stored.size());
+    for (qsizetype index = m_haystacks.size(); index < end; ++index)
+        m_haystacks.append(m_stored.at(index).searchHaystack());
 }
 
 template <typename Change>
@@ -244,6 +260,7 @@ void SSHProfileListModel::takeStoredProfiles()
     m_stored = m_store ? m_store->profiles() : QList<SSHConnectionProfile>();
     m_nameOrder = nameOrder(m_stored);
     m_haystacks.clear();
+    m_haystackMaker.start();
     m_health.clear();
     m_tags = availableTags(m_stored);
     // A chosen tag that no profile carries any more has no chip left to clear it by: it goes,
@@ -260,11 +277,8 @@ void SSHProfileListModel::takeStoredProfiles()
 void SSHProfileListModel::refilter()
 {
     const QStringList words = SSHConnectionProfile::searchWords(m_searchText);
-    if (!words.isEmpty() && m_haystacks.isEmpty()) {
-        m_haystacks.reserve(m_stored.size());
-        for (const SSHConnectionProfile &profile : std::as_const(m_stored))
-            m_haystacks.append(profile.searchHaystack());
-    }
+    if (!words.isEmpty())
+        makeHaystacks(m_stored.size());
     QList<const SSHConnectionProfile *> filtered;
     for (const qsizetype index : std::as_const(m_nameOrder)) {
         const SSHConnectionProfile &profile = m_stored.at(index);

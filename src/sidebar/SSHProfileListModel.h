@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <optional>
 
@@ -19,8 +20,9 @@ class SSHConnectionStore;
 // as filters.
 //
 // Made for tens of thousands of profiles: the order by name is worked out once per change of
-// the store, the searchable texts once per profile, so a key typed into the search or a
-// group opened costs a pass over the list and nothing more.
+// the store and the searchable texts are made once per profile (a slice at a time while the
+// window is idle), so a key typed into the search or a group opened costs a pass over the
+// list and nothing more.
 class SSHProfileListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -110,6 +112,8 @@ private:
     void takeStoredProfiles();
     void refilter();
     void layRows();
+    // Makes the searchable texts of the stored profiles up to `end`.
+    void makeHaystacks(qsizetype end);
 
     QPointer<SSHConnectionStore> m_store;
     QString m_searchText;
@@ -120,6 +124,9 @@ private:
     QList<SSHConnectionProfile> m_stored;
     QList<qsizetype> m_nameOrder;
     QList<QString> m_haystacks;
+    // Makes the searchable texts a slice at a time while nothing else runs, so the first key
+    // typed after the store changed finds them made.
+    QTimer m_haystackMaker;
     QStringList m_tags;
     QList<Group> m_groups;
     qsizetype m_filteredCount = 0;

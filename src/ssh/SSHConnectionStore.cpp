@@ -1,6 +1,8 @@
 #include "ssh/SSHConnectionStore.h"
 
+#include "platform/AppIdentity.h"
 #include "platform/LocalizedTextOrder.h"
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -137,12 +140,51 @@ void SSHConnectionStore::clearRecent(const QUuid &id)
     });
 }
 
+SSHConnectionStore::~SSHConnectionStore()
+{
+    if (!m_writing && !m_writeAgain)
+        return;
+    // The queue's answer would come to a store that is gone: its write, or a newer one, is
+    // made here.
+    saveQueue().waitUntilIdle();
+    m_defaults.setArrayText(key, encoded(m_profiles));
+}
+
 void SSHConnectionStore::persist()
 {
     if (m_fixture)
         return;
     keepUnreadableValueBeforeWriting();
+    if (m_profiles.size() > backgroundWriteThreshold || m_writing) {
+        persistInBackground();
+        return;
+    }
     m_defaults.setArrayText(key, encoded(m_profiles));
+}
+
+void SSHConnectionStore::persistInBackground()
+{
+    if (m_writing) {
+        m_writeAgain = true;
+        return;
+    }
+    m_writing = true;
+    auto write = std::make_shared<UserDefaults::BackgroundWrite>(m_defaults.beginBackgroundWrite(key));
+    saveQueue().async([write, profiles = m_profiles] { write->write(UserDefaults::arrayText(encoded(profiles))); }, this,
+                      [this, write] {
+                          m_writing = false;
+                          // Another setting was written meanwhile (without this list), or the
+                          // list changed again: the list as it now stands is written.
+                          const bool taken = m_defaults.finishBackgroundWrite(*write);
+                          if (!taken || std::exchange(m_writeAgain, false))
+                              persist();
+                      });
+}
+
+SerialQueue &SSHConnectionStore::saveQueue()
+{
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-profiles.save"));
+    return queue;
 }
 
 void SSHConnectionStore::keepUnreadableValueBeforeWriting()

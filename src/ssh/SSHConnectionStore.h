@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class SerialQueue;
+
 // The user's saved SSH profiles, kept in the user defaults under "ssh.connectionProfiles.v1"
 // as compact JSON text. The list holds only cleaned profiles with a host, sorted by display
 // name; every change rewrites the stored value. The main window owns one store.
@@ -30,7 +32,14 @@ public:
     // interface tests cannot touch the user's own profiles.
     static constexpr char fixtureArgument[] = "-ui-testing-ssh-fixture";
 
+    // Up to this many profiles the list is written at once, as every other setting is; a
+    // longer list takes more than a frame to encode and write, so it is written on the save
+    // queue, and the defaults take it when it is written.
+    static constexpr qsizetype backgroundWriteThreshold = 1000;
+
     explicit SSHConnectionStore(UserDefaults &defaults, QObject *parent = nullptr);
+    // A write still on the queue is waited for, and the last list written at once.
+    ~SSHConnectionStore() override;
 
     const QList<SSHConnectionProfile> &profiles() const { return m_profiles; }
 
@@ -47,6 +56,8 @@ public:
     void clearRecent(const QUuid &id);
     // Writes the list to the user defaults.
     void persist();
+    // The queue long lists are written on (tests wait for it).
+    static SerialQueue &saveQueue();
 
     // Reads ~/.ssh/config with everything it includes and merges its hosts in. A missing or
     // unreadable file changes nothing and reports why in `error`.
@@ -102,6 +113,7 @@ private:
                                               SSHConfigImportSummary *summary);
     static QJsonArray encoded(const QList<SSHConnectionProfile> &profiles);
     void keepUnreadableValueBeforeWriting();
+    void persistInBackground();
 
     UserDefaults &m_defaults;
     QList<SSHConnectionProfile> m_profiles;
@@ -109,4 +121,7 @@ private:
     bool m_fixture = false;
     // Counts the changes of the list, so an import merged meanwhile knows it is out of date.
     quint64 m_revision = 0;
+    // A long list being written on the queue, and whether it changed again meanwhile.
+    bool m_writing = false;
+    bool m_writeAgain = false;
 };

@@ -38,7 +38,7 @@ inline bool waitForRow(const SSHProfilesSection &section, const QString &name, i
 
 inline void clickRow(const SSHProfilesSection &section, int row)
 {
-    QTest::qWaitFor([&] { return isLaidOut(section, row); });
+    (void)QTest::qWaitFor([&] { return isLaidOut(section, row); });
     QTest::mouseClick(section.listView()->viewport(), Qt::LeftButton, {}, section.listView()->rowRect(row).center());
 }
 

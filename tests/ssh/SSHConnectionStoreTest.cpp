@@ -1,3 +1,4 @@
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "ssh/SSHConnectionStore.h"
 
@@ -9,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <limits>
 #include <memory>
@@ -261,6 +264,43 @@ TEST_F(SSHConnectionStoreTest, FavouritesAndDeletes)
     EXPECT_EQ(names(), QStringList{"b"});
     open();
     EXPECT_EQ(names(), QStringList{"b"});
+}
+
+// A list longer than a frame's work is written on the save queue: a change returns at once
+// and the file follows; changes made meanwhile are written after it, and a store that ends
+// before the queue answered writes its last list itself.
+TEST_F(SSHConnectionStoreTest, ALongListIsWrittenAwayFromTheWindowAndNothingIsLost)
+{
+    SSHConnectionStore &store = open();
+    QList<SSHConnectionProfile> many;
+    for (int i = 0; i < SSHConnectionStore::backgroundWriteThreshold + 200; ++i)
+        many.append(profile(QStringLiteral("h%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+    store.mergeImportedProfiles(many);
+    const auto storedFavourites = [this] {
+        QStringList names;
+        for (const SSHConnectionProfile &stored : SSHConnectionStore::loadProfiles(UserDefaults(path())))
+            if (stored.isFavorite)
+                names.append(stored.name);
+        return names;
+    };
+    const auto storedCount = [this] { return SSHConnectionStore::loadProfiles(UserDefaults(path())).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedCount() == many.size(); }));
+
+    // The queue is held: the changes return without it.
+    QSemaphore held;
+    SSHConnectionStore::saveQueue().async([&held] { held.acquire(); });
+    const QList<SSHConnectionProfile> listed = store.profiles();
+    store.toggleFavorite(listed.at(0));
+    store.toggleFavorite(listed.at(1));
+    EXPECT_TRUE(store.profiles().at(0).isFavorite && store.profiles().at(1).isFavorite) << "the list changes at once";
+    EXPECT_TRUE(storedFavourites().isEmpty()) << "the list was written while the window waited";
+    held.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedFavourites().size() == 2; })) << "both changes reach the file";
+    EXPECT_EQ(m_defaults->stringValue(key), UserDefaults(path()).stringValue(key)) << "the defaults hold what was written";
+
+    store.toggleFavorite(store.profiles().at(2));
+    m_store.reset();
+    EXPECT_EQ(storedFavourites(), (QStringList{listed.at(0).name, listed.at(1).name, listed.at(2).name}));
 }
 
 }  // namespace SSHConnectionStoreTestCases

@@ -64,17 +64,24 @@ SSHProfileRowDelegate::SSHProfileRowDelegate(const SSHProfileListModel &model, T
 
 void SSHProfileRowDelegate::setSkin(TerminalVisualSkin skin) { m_skin = skin; }
 
-int SSHProfileRowDelegate::headerHeight() const
+const SSHProfileRowDelegate::Heights &SSHProfileRowDelegate::heights() const
 {
-    return headerTopPadding + std::max(QFontMetrics(nameFont()).height(), QFontMetrics(smallFont(QFont::DemiBold)).height() + 2)
-           + rowGap;
+    const QFont font = QApplication::font();
+    if (!m_heights || m_heights->font != font) {
+        m_heights = Heights{
+            font,
+            headerTopPadding + std::max(QFontMetrics(nameFont()).height(), QFontMetrics(smallFont(QFont::DemiBold)).height() + 2)
+                + rowGap,
+            verticalPadding + QFontMetrics(nameFont()).height() + lineSpacing + QFontMetrics(destinationFont()).height()
+                + lineSpacing + badgeLineHeight() + verticalPadding + rowGap,
+        };
+    }
+    return *m_heights;
 }
 
-int SSHProfileRowDelegate::profileHeight() const
-{
-    return verticalPadding + QFontMetrics(nameFont()).height() + lineSpacing + QFontMetrics(destinationFont()).height()
-           + lineSpacing + badgeLineHeight() + verticalPadding + rowGap;
-}
+int SSHProfileRowDelegate::headerHeight() const { return heights().header; }
+
+int SSHProfileRowDelegate::profileHeight() const { return heights().profile; }
 
 int SSHProfileRowDelegate::rowHeight(const QModelIndex &index) const
 {

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class SSHProfileListModel;
 
 // Draws the rows of the SSH profile list without a widget per row. A group header: a chevron,
@@ -61,7 +63,17 @@ private:
     // A symbol drawn once per colour and size and kept: a row draws several per frame.
     QPixmap symbol(const QString &name, const QColor &color, int side, qreal pixelRatio) const;
 
+    // The two heights, for the application's font they were measured with: the list asks
+    // for every row's height whenever its rows change.
+    struct Heights {
+        QFont font;
+        int header = 0;
+        int profile = 0;
+    };
+    const Heights &heights() const;
+
     const SSHProfileListModel &m_model;
     TerminalVisualSkin m_skin;
     mutable QHash<QString, QPixmap> m_symbols;
+    mutable std::optional<Heights> m_heights;
 };

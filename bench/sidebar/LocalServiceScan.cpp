@@ -15,7 +15,6 @@
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/LocalServiceScanner.h"
-#include "sidebar/views/ListeningPortRow.h"
 #include "sidebar/views/TaskPortPanelView.h"
 
 #include <QApplication>
@@ -126,7 +125,7 @@ int main(int argc, char **argv)
                 longest = 0;
             }
         });
-        if (!QTest::qWaitFor([&] { return !scanning && panel.portRows().size() >= sockets; }, 120000)) {
+        if (!QTest::qWaitFor([&] { return !scanning && panel.filteredPorts().size() >= sockets; }, 120000)) {
             std::fprintf(stderr, "the panel did not list the ports\n");
             return 1;
         }

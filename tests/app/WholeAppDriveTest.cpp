@@ -23,7 +23,6 @@
 #include "settings/views/SettingsWindowOpener.h"
 #include "settings/views/SkinChoiceView.h"
 #include "sidebar/LocalServiceScanner.h"
-#include "sidebar/views/ListeningPortRow.h"
 #include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/TaskPortPanelView.h"
 
@@ -177,10 +176,10 @@ protected:
     }
     bool panelListsEverything(TaskPortPanelView *panel) const
     {
-        if (panel->runningRows().size() != 1 || panel->isBuildingPortRows())
+        if (panel->runningRows().size() != 1)
             return false;
-        for (ListeningPortRow *row : panel->portRows())
-            if (row->port().port == server.port)
+        for (const LocalListeningPort &port : panel->filteredPorts())
+            if (port.port == server.port)
                 return true;
         return false;
     }

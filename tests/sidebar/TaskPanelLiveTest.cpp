@@ -19,7 +19,7 @@
 #include "session/TerminalWorkspace.h"
 #include "sidebar/LocalServiceScanner.h"
 #include "sidebar/views/ClampedLabel.h"
-#include "sidebar/views/ListeningPortRow.h"
+#include "sidebar/views/ListeningPortListView.h"
 #include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/SidebarRowButton.h"
 #include "sidebar/views/SidebarSectionHeader.h"
@@ -44,6 +44,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace TaskPanelLiveTestCases {
 
@@ -110,17 +111,17 @@ protected:
     // Scans until the panel lists a port of this listener.
     // The port's row once a scan has its working directory: a listener of another test that
     // ended between lsof's two runs leaves a scan without any, so the panel scans again.
-    static ListeningPortRow *portRow(TaskPortPanelView *panel, quint16 port)
+    static int portRow(TaskPortPanelView *panel, quint16 port)
     {
-        ListeningPortRow *found = nullptr;
+        int found = -1;
         (void)waitFor([&] {
-            found = nullptr;
-            for (ListeningPortRow *row : panel->portRows())
-                if (row->port().port == port && row->port().workingDirectory)
+            found = -1;
+            for (int row = 0; row < panel->filteredPorts().size(); ++row)
+                if (panel->filteredPorts().at(row).port == port && panel->filteredPorts().at(row).workingDirectory)
                     found = row;
-            if (!found && !panel->scanner().isScanning())
+            if (found < 0 && !panel->scanner().isScanning())
                 QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
-            return found != nullptr;
+            return found >= 0;
         });
         return found;
     }
@@ -161,19 +162,20 @@ TEST_F(TaskPanelLiveTest, RealServersAndSleepsShowAndAStagedKillRunsOnlyOnReturn
         running.append(row->tabTitle() + QStringLiteral(": ") + row->commandLabel()->fullText());
     EXPECT_EQ(running, (QStringList{sleeper->tabTitle() + ": sleep 300", other->tabTitle() + ": sleep 301"}));
 
-    ListeningPortRow *webRow = portRow(panel, web.port);
-    ASSERT_TRUE(webRow) << panel->statusLines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(webRow->port().pid, web.pid);
-    EXPECT_TRUE(webRow->processText().startsWith(QStringLiteral("python")));
-    EXPECT_EQ(webRow->port().workingDirectory, web.directory);
-    ListeningPortRow *ncRow = portRow(panel, nc.port);
-    ASSERT_TRUE(ncRow);
-    EXPECT_EQ(ncRow->port().pid, nc.pid);
-    EXPECT_EQ(ncRow->processText(), QStringLiteral("nc"));
+    const int webRow = portRow(panel, web.port);
+    ASSERT_GE(webRow, 0) << panel->statusLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(panel->filteredPorts().at(webRow).pid, web.pid);
+    EXPECT_TRUE(panel->portList()->shownTexts(webRow).at(2).startsWith(QStringLiteral("python")));
+    EXPECT_EQ(panel->filteredPorts().at(webRow).workingDirectory, web.directory);
+    const int ncRow = portRow(panel, nc.port);
+    ASSERT_GE(ncRow, 0);
+    EXPECT_EQ(panel->filteredPorts().at(ncRow).pid, nc.pid);
+    EXPECT_EQ(panel->portList()->shownTexts(ncRow).at(2), QStringLiteral("nc"));
 
     // The kill is typed into the selected tab and waits there for Return.
     const qsizetype blocksBeforeKill = idle->commandBlocks().size();
-    QTest::mouseClick(ncRow->killButton(), Qt::LeftButton);
+    ListeningPortListView *list = panel->portList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->buttonRect(ncRow, ListeningPortListView::Button::kill).center());
     EXPECT_EQ(panel->message(), L10n::format(QStringLiteral("task_panel.kill_staged"), qint64(nc.pid)));
     const QString kill = QStringLiteral("kill %1").arg(nc.pid);
     ASSERT_TRUE(waitFor([&] { return joinedScreenOf(idle).contains(kill); })) << screenOf(idle).toStdString();
@@ -184,8 +186,8 @@ TEST_F(TaskPanelLiveTest, RealServersAndSleepsShowAndAStagedKillRunsOnlyOnReturn
     ASSERT_TRUE(waitFor([&] {
         if (panel->scanner().isScanning())
             return false;
-        for (ListeningPortRow *row : panel->portRows()) {
-            if (row->port().port == nc.port) {
+        for (const LocalListeningPort &shown : panel->filteredPorts()) {
+            if (shown.port == nc.port) {
                 QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
                 return false;
             }
@@ -296,9 +298,19 @@ TEST_F(TaskPanelLiveTest, MarkupInAFolderNameShowsAsText)
     TaskPortPanelView *panel = openPanel();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(waitFor([panel] { return panel->runningRows().size() == 1; }));
-    ASSERT_TRUE(portRow(panel, port)) << panel->statusLines().join(QLatin1Char('\n')).toStdString();
+    const int row = portRow(panel, port);
+    ASSERT_GE(row, 0) << panel->statusLines().join(QLatin1Char('\n')).toStdString();
+    // The port's row draws the folder's name as it is, and its help shows the whole path so.
+    ListeningPortListView *list = panel->portList();
+    EXPECT_EQ(list->shownTexts(row).at(4), tag);
+    const QPoint onFolder =
+        list->rowDelegate()->rowLayout(list->rowRect(row), panel->filteredPorts().at(row)).folder.center();
+    QHelpEvent help(QEvent::ToolTip, onFolder, list->viewport()->mapToGlobal(onFolder));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(shownText(QToolTip::text(), Qt::AutoText), QDir(place.path()).filePath(tag));
 
-    const QStringList names{"runningTabTitle", "runningFolder", "portFolder", "toolsTarget"};
+    const QStringList names{"runningTabTitle", "runningFolder", "toolsTarget"};
     const auto labelsWithTheTag = [&] {
         QList<QLabel *> labels;
         for (QLabel *label : app->mainWindow()->findChildren<QLabel *>())

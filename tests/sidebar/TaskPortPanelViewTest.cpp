@@ -12,18 +12,22 @@
 #include "session/TerminalTypingRefusal.h"
 #include "sidebar/LocalServiceScanner.h"
 #include "sidebar/views/ClampedLabel.h"
-#include "sidebar/views/ListeningPortRow.h"
+#include "sidebar/views/ListeningPortListView.h"
 #include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/TaskPortPanelView.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -72,17 +76,34 @@ protected:
 
     bool waitForScan()
     {
-        return QTest::qWaitFor([this] { return !panel->scanner().isScanning() && !panel->isBuildingPortRows(); },
-                               SectionTestWindow::patience);
+        return QTest::qWaitFor([this] { return !panel->scanner().isScanning(); }, SectionTestWindow::patience);
     }
 
+    // The texts each row shows: port, service, process, pid and folder.
     QStringList portTexts() const
     {
         QStringList texts;
-        for (ListeningPortRow *row : panel->portRows())
-            texts.append(QStringList{row->portText(), row->serviceText(), row->processText(), row->pidText(), row->folderText()}
-                             .join(QLatin1Char('|')));
+        for (int row = 0; row < panel->filteredPorts().size(); ++row)
+            texts.append(panel->portList()->shownTexts(row).join(QLatin1Char('|')));
         return texts;
+    }
+
+    qsizetype shownPorts() const { return panel->portList()->model()->rowCount(); }
+
+    // Clicks a row's button where the list draws it.
+    void click(int row, ListeningPortListView::Button button) const
+    {
+        ListeningPortListView *list = panel->portList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->buttonRect(row, button).center());
+    }
+
+    // The help the list shows where the pointer rests.
+    QString helpAt(const QPoint &point) const
+    {
+        QWidget *viewport = panel->portList()->viewport();
+        QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+        QCoreApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 
     TerminalSession *tab(int index) const { return fixture->workspace.tabs().at(index); }
@@ -102,8 +123,11 @@ TEST_F(TaskPortPanelViewTest, PortsAreListedWithServicesProcessesAndFoldersAndTh
     EXPECT_EQ(portTexts(), (QStringList{":5432|postgres|postgres|PID 901|postgresql", ":8000|http-alt|python3|PID 4242|site",
                                         ":8000|http-alt|python3|PID 4242|site",
                                         ":47999||" + text("task_panel.unknown_process") + "|PID 77|mystery"}));
-    EXPECT_EQ(panel->portRows().at(2)->port().endpoint, "[::1]:8000");
-    EXPECT_EQ(panel->portRows().at(1)->findChild<QLabel *>(QStringLiteral("portFolder"))->toolTip(), "/home/ana/site");
+    EXPECT_EQ(panel->filteredPorts().at(2).endpoint, "[::1]:8000");
+    ListeningPortListView *list = panel->portList();
+    const ListeningPortRowDelegate::RowLayout second =
+        list->rowDelegate()->rowLayout(list->rowRect(1), panel->filteredPorts().at(1));
+    EXPECT_EQ(helpAt(second.folder.center()), "/home/ana/site");
     EXPECT_EQ(panel->sectionCounts().last(), "4");
     ASSERT_TRUE(panel->scanner().updatedAt());
     EXPECT_EQ(panel->statusLines(),
@@ -119,8 +143,8 @@ TEST_F(TaskPortPanelViewTest, TheFilterKeepsPortsWhoseTextsHoldEveryWord)
     QLineEdit *search = panel->portSearchField();
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("PYTHON ::1"));
-    ASSERT_EQ(panel->portRows().size(), 1);
-    EXPECT_EQ(panel->portRows().first()->port().endpoint, "[::1]:8000");
+    ASSERT_EQ(shownPorts(), 1);
+    EXPECT_EQ(panel->filteredPorts().first().endpoint, "[::1]:8000");
     EXPECT_EQ(panel->sectionCounts().last(), "1");
 
     search->selectAll();
@@ -129,13 +153,13 @@ TEST_F(TaskPortPanelViewTest, TheFilterKeepsPortsWhoseTextsHoldEveryWord)
 
     search->selectAll();
     QTest::keyClicks(search, QStringLiteral("nothing-like-this"));
-    EXPECT_TRUE(panel->portRows().isEmpty());
+    EXPECT_EQ(shownPorts(), 0);
     EXPECT_EQ(panel->portsNote(), text("task_panel.no_matching_ports"));
     EXPECT_EQ(panel->sectionCounts().last(), "0");
 
     search->selectAll();
     QTest::keyClicks(search, QStringLiteral("   "));
-    EXPECT_EQ(panel->portRows().size(), 4);
+    EXPECT_EQ(shownPorts(), 4);
 }
 
 TEST_F(TaskPortPanelViewTest, RefreshScansAgainAndIsOffWhileAScanRuns)
@@ -151,11 +175,11 @@ TEST_F(TaskPortPanelViewTest, RefreshScansAgainAndIsOffWhileAScanRuns)
     EXPECT_FALSE(panel->refreshButton()->isEnabled());
     EXPECT_EQ(panel->statusLines(), QStringList{text("task_panel.scanning")});
     // Nothing is known yet: neither note shows.
-    EXPECT_TRUE(panel->portRows().isEmpty());
+    EXPECT_EQ(shownPorts(), 0);
     EXPECT_TRUE(panel->portsNote().isEmpty());
     TestFiles::write(gate, "open");
     ASSERT_TRUE(waitForScan());
-    EXPECT_EQ(panel->portRows().size(), 4);
+    EXPECT_EQ(shownPorts(), 4);
     EXPECT_EQ(lsof.runs().size(), 2);
 
     QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
@@ -182,31 +206,25 @@ QList<int> range(int first, int last)
     return numbers;
 }
 
-TEST_F(TaskPortPanelViewTest, ALongListIsBuiltInTurnsAndARescanKeepsTheRowsOfPortsThatStayed)
+TEST_F(TaskPortPanelViewTest, ALongListShowsAtOnceAndTheFilterHoldsAcrossRescans)
 {
     QTemporaryDir folder;
     const QString listingFile = folder.filePath(QStringLiteral("listing"));
     TestFiles::write(listingFile, listeningOn(range(40000, 40149)));
     const FakeLsof lsof(QStringLiteral("cat '%1'").arg(listingFile));
-    panel = new TaskPortPanelView(fixture->workspace, preferences, nullptr, lsof.path());
-    fixture->layout->addWidget(panel);
-    fixture->window.show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel->isBuildingPortRows(); }, SectionTestWindow::patience));
-    // Rows already made are in the list while the rest are still being made.
-    EXPECT_GE(panel->portRows().size(), TaskPortPanelView::portRowsPerTurn);
-    EXPECT_LT(panel->portRows().size(), 150);
-    ASSERT_TRUE(waitForScan());
+    ASSERT_TRUE(show(lsof));
     const auto portNumbers = [this] {
         QList<int> numbers;
-        for (ListeningPortRow *row : panel->portRows())
-            numbers.append(int(row->port().port));
+        for (int row = 0; row < shownPorts(); ++row)
+            numbers.append(panel->portList()->shownTexts(row).first().mid(1).toInt());
         return numbers;
     };
     EXPECT_EQ(portNumbers(), range(40000, 40149));
-    ListeningPortRow *kept = panel->portRows().at(10);
-    ASSERT_EQ(kept->port().port, 40010);
+    // Every row is drawn where the panel scrolls to: the list is as tall as its rows.
+    ListeningPortListView *list = panel->portList();
+    EXPECT_EQ(list->height(), list->rowRect(149).bottom() + 1);
 
-    // The filter stays while the list changes under it, and holds for rows made later.
+    // The filter stays while the list changes under it.
     QTest::keyClicks(panel->portSearchField(), QStringLiteral(":401"));
     EXPECT_EQ(portNumbers(), range(40100, 40149));
     TestFiles::write(listingFile, listeningOn(range(39990, 39999) + range(40005, 40199)));
@@ -217,13 +235,12 @@ TEST_F(TaskPortPanelViewTest, ALongListIsBuiltInTurnsAndARescanKeepsTheRowsOfPor
 
     panel->portSearchField()->clear();
     EXPECT_EQ(portNumbers(), range(39990, 39999) + range(40005, 40199));
-    EXPECT_EQ(panel->portRows().at(15), kept);
 
     // Every port gone: the rows go with them.
     TestFiles::write(listingFile, QByteArray());
     QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForScan());
-    EXPECT_TRUE(panel->portRows().isEmpty());
+    EXPECT_EQ(shownPorts(), 0);
     EXPECT_EQ(panel->portsNote(), text("task_panel.no_ports"));
 }
 
@@ -231,7 +248,7 @@ TEST_F(TaskPortPanelViewTest, NoListenerAndAFailingLsofAreTold)
 {
     const FakeLsof quiet(QStringLiteral("exit 1"));
     ASSERT_TRUE(show(quiet));
-    EXPECT_TRUE(panel->portRows().isEmpty());
+    EXPECT_EQ(shownPorts(), 0);
     EXPECT_EQ(panel->portsNote(), text("task_panel.no_ports"));
     EXPECT_EQ(panel->sectionCounts().last(), "0");
     delete panel;
@@ -256,18 +273,44 @@ TEST_F(TaskPortPanelViewTest, OpenAndCopyAPortAndSayWhatWasDone)
     ASSERT_TRUE(show(lsof));
     WebReceiver browser;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
-    ListeningPortRow *web = panel->portRows().at(1);
-    EXPECT_EQ(web->openButton()->toolTip(), text("task_panel.open_localhost"));
-    QTest::mouseClick(web->openButton(), Qt::LeftButton);
+    EXPECT_EQ(helpAt(panel->portList()->buttonRect(1, ListeningPortListView::Button::open).center()),
+              text("task_panel.open_localhost"));
+    click(1, ListeningPortListView::Button::open);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8000"))});
     EXPECT_EQ(panel->message(), L10n::format(QStringLiteral("task_panel.opened_url"), QStringLiteral("http://127.0.0.1:8000")));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    QTest::mouseClick(panel->portRows().at(2)->copyButton(), Qt::LeftButton);
+    click(2, ListeningPortListView::Button::copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "[::1]:8000");
     EXPECT_EQ(panel->message(), text("task_panel.copied_endpoint"));
     EXPECT_TRUE(panel->statusLines().contains(text("task_panel.copied_endpoint")));
+
+    // The same from a right click's menu and from the keyboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    ListeningPortListView *list = panel->portList();
+    const QPoint onFirst = list->rowRect(0).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onFirst, list->viewport()->mapToGlobal(onFirst), {});
+    QCoreApplication::sendEvent(list->viewport(), &rightClick);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(1)->text(), text("task_panel.copy_endpoint"));
+    menu->setActiveAction(menu->actions().at(1));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "127.0.0.1:5432");
+
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_EQ(browser.opened.size(), 2);
+    EXPECT_EQ(browser.opened.last(), QUrl(QStringLiteral("http://127.0.0.1:8000")));
 }
 
 TEST_F(TaskPortPanelViewTest, RunningCommandsOfEveryTabAndTheSessionStatistics)
@@ -371,12 +414,12 @@ TEST_F(TaskPortPanelViewTest, AKillFromAPortRowNeedsALocalTabAndWaitsForTheShell
 {
     const FakeLsof lsof(listing, directories);
     ASSERT_TRUE(show(lsof));
-    QTest::mouseClick(panel->portRows().first()->killButton(), Qt::LeftButton);
+    click(0, ListeningPortListView::Button::kill);
     EXPECT_EQ(panel->message(), L10n::format(QStringLiteral("task_panel.kill_staged"), 901));
 
     // A command the shell reported running holds the terminal: nothing is typed.
     tab(0)->beginShellIntegrationCommand(QStringLiteral("vim notes.txt"));
-    QTest::mouseClick(panel->portRows().first()->killButton(), Qt::LeftButton);
+    click(0, ListeningPortListView::Button::kill);
     EXPECT_EQ(panel->message(), localizedDescription(TerminalTypingRefusal::commandRunning));
     QTest::mouseClick(panel->portScanButton(), Qt::LeftButton);
     EXPECT_EQ(panel->message(), localizedDescription(TerminalTypingRefusal::commandRunning));
@@ -386,7 +429,7 @@ TEST_F(TaskPortPanelViewTest, AKillFromAPortRowNeedsALocalTabAndWaitsForTheShell
     remote.host = QStringLiteral("db.example");
     fixture->workspace.openTab(remote);
     ASSERT_TRUE(fixture->workspace.selectedSession()->launchConfiguration().isSsh());
-    QTest::mouseClick(panel->portRows().first()->killButton(), Qt::LeftButton);
+    click(0, ListeningPortListView::Button::kill);
     EXPECT_EQ(panel->message(), text("task_panel.local_kill_requires_local_tab"));
     // The port scan and process list run on the remote host: they are staged there.
     QTest::mouseClick(panel->processListButton(), Qt::LeftButton);

@@ -25,27 +25,32 @@ void ClampedLabel::setFullText(const QString &text)
 
 std::pair<QString, int> ClampedLabel::clamped(int width) const
 {
-    if (m_fullText.isEmpty() || width <= 0)
-        return {m_fullText, m_fullText.isEmpty() ? 0 : 1};
+    return clampedText(m_fullText, font(), width, m_maximumLines);
+}
+
+std::pair<QString, int> ClampedLabel::clampedText(const QString &fullText, const QFont &font, int width, int maximumLines)
+{
+    if (fullText.isEmpty() || width <= 0)
+        return {fullText, fullText.isEmpty() ? 0 : 1};
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QString shown;
     int lines = 0;
     // Line ends at the very end show nothing, so they never make the last line end in "…".
-    QString text = m_fullText;
+    QString text = fullText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     // Paragraph by paragraph, so the layout never sees more text than the lines it may show.
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (qsizetype p = 0; p < paragraphs.size() && lines < m_maximumLines; ++p) {
-        QTextLayout layout(paragraphs.at(p), font());
+    for (qsizetype p = 0; p < paragraphs.size() && lines < maximumLines; ++p) {
+        QTextLayout layout(paragraphs.at(p), font);
         layout.setTextOption(option);
         layout.beginLayout();
         QStringList taken;
         bool more = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            if (lines == m_maximumLines) {
+            if (lines == maximumLines) {
                 more = true;
                 break;
             }
@@ -56,9 +61,9 @@ std::pair<QString, int> ClampedLabel::clamped(int width) const
         layout.endLayout();
         if (taken.isEmpty())
             ++lines;  // an empty paragraph is an empty line
-        const bool lastShown = lines == m_maximumLines && (more || p + 1 < paragraphs.size());
+        const bool lastShown = lines == maximumLines && (more || p + 1 < paragraphs.size());
         if (lastShown && !taken.isEmpty())
-            taken.last() = fontMetrics().elidedText(taken.last() + QChar(0x2026), Qt::ElideRight, width);
+            taken.last() = QFontMetrics(font).elidedText(taken.last() + QChar(0x2026), Qt::ElideRight, width);
         if (p > 0)
             shown.append(QLatin1Char('\n'));
         shown.append(taken.join(QLatin1Char('\n')));

@@ -21,6 +21,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Text as such a label shows it in `font` at `width`, and the number of lines it takes
+    // (for rows a list draws without a label).
+    static std::pair<QString, int> clampedText(const QString &text, const QFont &font, int width, int maximumLines);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

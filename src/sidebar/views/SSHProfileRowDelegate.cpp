@@ -1,6 +1,5 @@
 #include "sidebar/views/SSHProfileRowDelegate.h"
 
-#include "platform/Icons.h"
 #include "platform/L10n.h"
 #include "preferences/views/OutsideText.h"
 #include "preferences/views/TerminalSkinPalette.h"
@@ -21,36 +20,36 @@
 
 namespace {
 
-constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 6;
-constexpr int routeWidth = 20;
-constexpr int routeSide = 13;
-constexpr int statusSide = 9;
-constexpr int spacing = 7;
-constexpr int lineSpacing = 1;
-constexpr int badgeSpacing = 4;
-constexpr int menuWidth = 20;
-constexpr int menuHeight = 22;
-constexpr int headerTopPadding = 3;
-constexpr int chevronWidth = 10;
-constexpr int headerSpacing = 5;
+constexpr int rowHorizontalPadding = 8;
+constexpr int rowVerticalPadding = 6;
+constexpr int rowRouteWidth = 20;
+constexpr int rowRouteSide = 13;
+constexpr int rowStatusSide = 9;
+constexpr int rowSpacing = 7;
+constexpr int rowLineSpacing = 1;
+constexpr int rowBadgeSpacing = 4;
+constexpr int rowMenuWidth = 20;
+constexpr int rowMenuHeight = 22;
+constexpr int rowHeaderTopPadding = 3;
+constexpr int rowChevronWidth = 10;
+constexpr int rowHeaderSpacing = 5;
 
-QFont nameFont() { return TextStyles::font(TextStyle::caption2, QFont::DemiBold); }
-QFont destinationFont() { return TextStyles::font(TextStyle::caption2); }
+QFont rowNameFont() { return TextStyles::font(TextStyle::caption2, QFont::DemiBold); }
+QFont rowDestinationFont() { return TextStyles::font(TextStyle::caption2); }
 
 // Tags and counts: a step below the caption.
-QFont smallFont(QFont::Weight weight = QFont::Normal)
+QFont rowSmallFont(QFont::Weight weight = QFont::Normal)
 {
     QFont font = TextStyles::font(TextStyle::caption2, weight);
     font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.9));
     return font;
 }
 
-int badgeLineHeight()
+int rowBadgeLineHeight()
 {
     const int count = SidebarCountBadge{9, QString(), {}, {}}.size().height();
-    const int environment = EnvironmentBadge::paintedSize(TerminalEnvironmentKind::production, destinationFont()).height();
-    return std::max({QFontMetrics(smallFont()).height(), count, environment});
+    const int environment = EnvironmentBadge::paintedSize(TerminalEnvironmentKind::production, rowDestinationFont()).height();
+    return std::max({QFontMetrics(rowSmallFont()).height(), count, environment});
 }
 
 }  // namespace
@@ -70,10 +69,10 @@ const SSHProfileRowDelegate::Heights &SSHProfileRowDelegate::heights() const
     if (!m_heights || m_heights->font != font) {
         m_heights = Heights{
             font,
-            headerTopPadding + std::max(QFontMetrics(nameFont()).height(), QFontMetrics(smallFont(QFont::DemiBold)).height() + 2)
+            rowHeaderTopPadding + std::max(QFontMetrics(rowNameFont()).height(), QFontMetrics(rowSmallFont(QFont::DemiBold)).height() + 2)
                 + rowGap,
-            verticalPadding + QFontMetrics(nameFont()).height() + lineSpacing + QFontMetrics(destinationFont()).height()
-                + lineSpacing + badgeLineHeight() + verticalPadding + rowGap,
+            rowVerticalPadding + QFontMetrics(rowNameFont()).height() + rowLineSpacing + QFontMetrics(rowDestinationFont()).height()
+                + rowLineSpacing + rowBadgeLineHeight() + rowVerticalPadding + rowGap,
         };
     }
     return *m_heights;
@@ -100,36 +99,36 @@ SSHProfileRowDelegate::ProfileLayout SSHProfileRowDelegate::profileLayout(const 
     const SSHConnectionProfile &profile = *m_model.rows().at(index.row()).profile;
     ProfileLayout layout;
     layout.card = rowRect.adjusted(0, 0, 0, -rowGap);
-    const QRect content = layout.card.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
-    layout.route = QRect(content.left(), layout.card.center().y() - routeSide / 2, routeWidth, routeSide);
-    layout.menu = QRect(content.right() + 1 - menuWidth, layout.card.center().y() - menuHeight / 2, menuWidth, menuHeight);
-    const int textLeft = content.left() + routeWidth + spacing;
-    const int textRight = layout.menu.left() - spacing;
+    const QRect content = layout.card.adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding, -rowVerticalPadding);
+    layout.route = QRect(content.left(), layout.card.center().y() - rowRouteSide / 2, rowRouteWidth, rowRouteSide);
+    layout.menu = QRect(content.right() + 1 - rowMenuWidth, layout.card.center().y() - rowMenuHeight / 2, rowMenuWidth, rowMenuHeight);
+    const int textLeft = content.left() + rowRouteWidth + rowSpacing;
+    const int textRight = layout.menu.left() - rowSpacing;
 
-    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics nameMetrics(rowNameFont());
     int top = content.top();
     int nameLeft = textLeft;
     layout.statusSymbol = SSHProfileListModel::statusSymbol(profile);
     if (!layout.statusSymbol.isEmpty()) {
-        layout.status = QRect(textLeft, top + (nameMetrics.height() - statusSide) / 2, statusSide, statusSide);
-        nameLeft += statusSide + badgeSpacing;
+        layout.status = QRect(textLeft, top + (nameMetrics.height() - rowStatusSide) / 2, rowStatusSide, rowStatusSide);
+        nameLeft += rowStatusSide + rowBadgeSpacing;
     }
     layout.name = QRect(nameLeft, top, std::max(0, textRight - nameLeft), nameMetrics.height());
     layout.shownName = nameMetrics.elidedText(profile.displayName(), Qt::ElideMiddle, layout.name.width());
 
-    const QFontMetrics destinationMetrics(destinationFont());
-    top += nameMetrics.height() + lineSpacing;
+    const QFontMetrics destinationMetrics(rowDestinationFont());
+    top += nameMetrics.height() + rowLineSpacing;
     layout.destination = QRect(textLeft, top, std::max(0, textRight - textLeft), destinationMetrics.height());
     layout.shownDestination = destinationMetrics.elidedText(profile.destination(), Qt::ElideMiddle, layout.destination.width());
 
     // The badges sit at the end of the third line, the environment last; the tags take the rest.
-    top += destinationMetrics.height() + lineSpacing;
-    const int lineHeight = badgeLineHeight();
-    const QSize environment = EnvironmentBadge::paintedSize(profile.environment, destinationFont());
+    top += destinationMetrics.height() + rowLineSpacing;
+    const int lineHeight = rowBadgeLineHeight();
+    const QSize environment = EnvironmentBadge::paintedSize(profile.environment, rowDestinationFont());
     int right = textRight + 1;
     layout.environment = QRect(right - environment.width(), top + (lineHeight - environment.height()) / 2,
                                environment.width(), environment.height());
-    right = layout.environment.left() - badgeSpacing;
+    right = layout.environment.left() - rowBadgeSpacing;
     QList<SidebarCountBadge> badges = SSHProfileHealthBadges(m_model.healthSummary(profile)).badges();
     if (const std::optional<SidebarCountBadge> forwards =
             SSHProfilePortForwardBadge::make(profile.normalizedPortForwards().size(), profile.portForwardSummary()))
@@ -138,10 +137,10 @@ SSHProfileRowDelegate::ProfileLayout SSHProfileRowDelegate::profileLayout(const 
         const QSize size = badge->size();
         const QRect place(right - size.width(), top + (lineHeight - size.height()) / 2, size.width(), size.height());
         layout.badges.prepend({place, *badge});
-        right = place.left() - badgeSpacing;
+        right = place.left() - rowBadgeSpacing;
     }
     layout.tags = QRect(textLeft, top, std::max(0, right - textLeft), lineHeight);
-    layout.shownTags = QFontMetrics(smallFont()).elidedText(SSHProfileListModel::tagsText(profile), Qt::ElideRight,
+    layout.shownTags = QFontMetrics(rowSmallFont()).elidedText(SSHProfileListModel::tagsText(profile), Qt::ElideRight,
                                                            layout.tags.width());
     return layout;
 }
@@ -163,12 +162,12 @@ void SSHProfileRowDelegate::paintHeader(QPainter &painter, const QStyleOptionVie
 {
     const SSHProfileListModel::Row &row = m_model.rows().at(index.row());
     const QColor secondary = TerminalSkinPalette::secondaryText(m_skin);
-    const QRect area = option.rect.adjusted(0, headerTopPadding, 0, -rowGap);
+    const QRect area = option.rect.adjusted(0, rowHeaderTopPadding, 0, -rowGap);
     const int middle = area.center().y();
     const QString chevron = row.groupCollapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down");
-    painter.drawPixmap(QRect(area.left(), middle - 4, 9, 9), symbol(chevron, secondary, 9, painter.device()->devicePixelRatioF()));
+    painter.drawPixmap(QRect(area.left(), middle - 4, 9, 9), m_symbols.pixmap(chevron, secondary, 9, painter.device()->devicePixelRatioF()));
 
-    const QFont countFont = smallFont(QFont::DemiBold);
+    const QFont countFont = rowSmallFont(QFont::DemiBold);
     const QFontMetrics countMetrics(countFont);
     const QString count = QString::number(row.groupSize);
     const int capsuleWidth = countMetrics.horizontalAdvance(count) + 10;
@@ -181,11 +180,11 @@ void SSHProfileRowDelegate::paintHeader(QPainter &painter, const QStyleOptionVie
     painter.setFont(countFont);
     painter.drawText(capsule, Qt::AlignCenter, count);
 
-    const QRect name(area.left() + chevronWidth + headerSpacing, area.top(),
-                     int(capsule.left()) - 4 - chevronWidth - headerSpacing - area.left(), area.height());
-    painter.setFont(nameFont());
+    const QRect name(area.left() + rowChevronWidth + rowHeaderSpacing, area.top(),
+                     int(capsule.left()) - 4 - rowChevronWidth - rowHeaderSpacing - area.left(), area.height());
+    painter.setFont(rowNameFont());
     painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(nameFont()).elidedText(row.groupName, Qt::ElideRight, name.width()));
+                     QFontMetrics(rowNameFont()).elidedText(row.groupName, Qt::ElideRight, name.width()));
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.rect = area;
@@ -204,27 +203,27 @@ void SSHProfileRowDelegate::paintProfile(QPainter &painter, const QStyleOptionVi
     QPainterPath plate;
     plate.addRoundedRect(QRectF(layout.card), 7, 7);
     painter.fillPath(plate, TerminalSkin::controlFill(m_skin));
-    painter.drawPixmap(QRect(layout.route.left() + (routeWidth - routeSide) / 2, layout.route.top(), routeSide, routeSide),
-                       symbol(SSHProfileListModel::routeSymbol(profile), secondary, routeSide, pixelRatio));
+    painter.drawPixmap(QRect(layout.route.left() + (rowRouteWidth - rowRouteSide) / 2, layout.route.top(), rowRouteSide, rowRouteSide),
+                       m_symbols.pixmap(SSHProfileListModel::routeSymbol(profile), secondary, rowRouteSide, pixelRatio));
     if (!layout.statusSymbol.isEmpty()) {
         const QColor color = layout.statusSymbol == QLatin1String("star.fill") ? QColor(0xff, 0xcc, 0x00) : secondary;
-        painter.drawPixmap(layout.status, symbol(layout.statusSymbol, color, statusSide, pixelRatio));
+        painter.drawPixmap(layout.status, m_symbols.pixmap(layout.statusSymbol, color, rowStatusSide, pixelRatio));
     }
     painter.setPen(TerminalSkinPalette::text(m_skin));
-    painter.setFont(nameFont());
+    painter.setFont(rowNameFont());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, layout.shownName);
     painter.setPen(secondary);
-    painter.setFont(destinationFont());
+    painter.setFont(rowDestinationFont());
     painter.drawText(layout.destination, Qt::AlignLeft | Qt::AlignVCenter, layout.shownDestination);
     painter.setPen(SidebarStyle::withOpacity(secondary, 0.8));
-    painter.setFont(smallFont());
+    painter.setFont(rowSmallFont());
     painter.drawText(layout.tags, Qt::AlignLeft | Qt::AlignVCenter, layout.shownTags);
     for (const auto &[place, badge] : layout.badges)
         badge.paint(painter, place);
     EnvironmentBadge::paint(painter, layout.environment, profile.environment, TerminalSkinPalette::palette(m_skin),
-                            destinationFont());
+                            rowDestinationFont());
     const QRect dots(layout.menu.center().x() - 6, layout.menu.center().y() - 6, 14, 14);
-    painter.drawPixmap(dots, symbol(QStringLiteral("ellipsis"), secondary, 14, pixelRatio));
+    painter.drawPixmap(dots, m_symbols.pixmap(QStringLiteral("ellipsis"), secondary, 14, pixelRatio));
 
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
@@ -268,15 +267,4 @@ bool SSHProfileRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view
     const QString help = helpAt(option.rect, index, event->pos());
     QToolTip::showText(event->globalPos(), OutsideText::toolTip(help), view->viewport(), option.rect);
     return true;
-}
-
-QPixmap SSHProfileRowDelegate::symbol(const QString &name, const QColor &color, int side, qreal pixelRatio) const
-{
-    const QString key = name + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(side)
-                        + QLatin1Char('|') + QString::number(pixelRatio);
-    const auto known = m_symbols.constFind(key);
-    if (known != m_symbols.cend())
-        return *known;
-    QPixmap drawn = Icons::icon(name, color).pixmap(QSize(side, side), pixelRatio);
-    return *m_symbols.insert(key, drawn);
 }

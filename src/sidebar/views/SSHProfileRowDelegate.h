@@ -2,10 +2,9 @@
 
 #include "preferences/TerminalVisualSkin.h"
 #include "sidebar/views/SidebarCountBadge.h"
+#include "sidebar/views/SymbolPixmapCache.h"
 #include "ssh/TerminalEnvironmentKind.h"
 
-#include <QHash>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -60,8 +59,6 @@ private:
     void paintHeader(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintProfile(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     QString helpAt(const QRect &rowRect, const QModelIndex &index, const QPoint &point) const;
-    // A symbol drawn once per colour and size and kept: a row draws several per frame.
-    QPixmap symbol(const QString &name, const QColor &color, int side, qreal pixelRatio) const;
 
     // The two heights, for the application's font they were measured with: the list asks
     // for every row's height whenever its rows change.
@@ -74,6 +71,6 @@ private:
 
     const SSHProfileListModel &m_model;
     TerminalVisualSkin m_skin;
-    mutable QHash<QString, QPixmap> m_symbols;
+    mutable SymbolPixmapCache m_symbols;
     mutable std::optional<Heights> m_heights;
 };

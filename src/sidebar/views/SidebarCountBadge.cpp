@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int symbolSide = 9;
-constexpr int gap = 3;
+constexpr int countSymbolSide = 9;
+constexpr int countSymbolGap = 3;
 
-QFont countFont()
+QFont badgeCountFont()
 {
     QFont font = TextStyles::font(TextStyle::caption2, QFont::Bold);
     font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.9));
@@ -23,9 +23,9 @@ QFont countFont()
 
 QSize SidebarCountBadge::size() const
 {
-    const QFontMetrics metrics(countFont());
-    return {5 + symbolSide + gap + metrics.horizontalAdvance(QString::number(count)) + 5,
-            std::max(symbolSide, metrics.height()) + 4};
+    const QFontMetrics metrics(badgeCountFont());
+    return {5 + countSymbolSide + countSymbolGap + metrics.horizontalAdvance(QString::number(count)) + 5,
+            std::max(countSymbolSide, metrics.height()) + 4};
 }
 
 void SidebarCountBadge::paint(QPainter &painter, const QRect &rect) const
@@ -36,9 +36,9 @@ void SidebarCountBadge::paint(QPainter &painter, const QRect &rect) const
     plate.addRoundedRect(QRectF(rect), 5, 5);
     painter.fillPath(plate, SidebarStyle::withOpacity(color, 0.13));
     Icons::icon(symbolName, color)
-        .paint(&painter, QRect(rect.left() + 5, rect.top() + (rect.height() - symbolSide) / 2, symbolSide, symbolSide));
+        .paint(&painter, QRect(rect.left() + 5, rect.top() + (rect.height() - countSymbolSide) / 2, countSymbolSide, countSymbolSide));
     painter.setPen(color);
-    painter.setFont(countFont());
-    painter.drawText(rect.adjusted(5 + symbolSide + gap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::number(count));
+    painter.setFont(badgeCountFont());
+    painter.drawText(rect.adjusted(5 + countSymbolSide + countSymbolGap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::number(count));
     painter.restore();
 }

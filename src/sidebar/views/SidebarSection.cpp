@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double cornerRadius = 8.0;
+constexpr double sectionCornerRadius = 8.0;
 
 QColor withOpacity(QColor color, double opacity)
 {
@@ -92,7 +92,7 @@ void SidebarSection::setSkin(TerminalVisualSkin skin)
 void SidebarSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    RoundedPanel::paintPlate(painter, rect(), cornerRadius,
+    RoundedPanel::paintPlate(painter, rect(), sectionCornerRadius,
                              withOpacity(TerminalSkin::controlFill(m_skin), m_expanded ? 0.72 : 0.42),
                              withOpacity(TerminalSkin::hairline(m_skin), m_expanded ? 0.82 : 0.48));
 }

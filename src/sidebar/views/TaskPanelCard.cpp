@@ -23,12 +23,19 @@ void TaskPanelCard::setSkin(TerminalVisualSkin skin)
 void TaskPanelCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintPlate(painter, rect(), m_skin);
+}
+
+void TaskPanelCard::paintPlate(QPainter &painter, const QRect &rect, TerminalVisualSkin skin)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // The border lies inside the edge: the path is inset by half the line's width.
-    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF plate = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(plate, 8, 8);
-    painter.fillPath(path, TerminalSkin::controlFill(m_skin));
-    painter.setPen(QPen(TerminalSkin::hairline(m_skin), 1));
+    painter.fillPath(path, TerminalSkin::controlFill(skin));
+    painter.setPen(QPen(TerminalSkin::hairline(skin), 1));
     painter.drawPath(path);
+    painter.restore();
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class QVBoxLayout;
 
 // The plate the task panel draws its cards and rows on: the skin's control fill in a rounded
@@ -18,6 +19,9 @@ public:
 
     QVBoxLayout *column() const { return m_column; }
     void setSkin(TerminalVisualSkin skin);
+
+    // The plate itself, for rows a list draws without a widget.
+    static void paintPlate(QPainter &painter, const QRect &rect, TerminalVisualSkin skin);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -10,10 +10,10 @@
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
+#include "sidebar/LocalListeningPortListModel.h"
 #include "sidebar/LocalServiceScanner.h"
 #include "sidebar/views/ClampedLabel.h"
 #include "sidebar/views/FlowBadgeRow.h"
-#include "sidebar/views/ListeningPortRow.h"
 #include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/SidebarStyle.h"
 #include "sidebar/views/StatTile.h"
@@ -137,16 +137,7 @@ QList<TaskPortPanelView::RunningCommand> TaskPortPanelView::runningCommands() co
     return running;
 }
 
-QList<LocalListeningPort> TaskPortPanelView::filteredPorts() const
-{
-    QList<LocalListeningPort> ports;
-    const QString search = m_portSearchField->text();
-    for (const LocalListeningPort &port : m_scanner->ports()) {
-        if (port.matchesSearch(search))
-            ports.append(port);
-    }
-    return ports;
-}
+const QList<LocalListeningPort> &TaskPortPanelView::filteredPorts() const { return m_ports->ports(); }
 
 SessionCommandStats TaskPortPanelView::sessionStats() const
 {
@@ -310,83 +301,9 @@ void TaskPortPanelView::refreshTools()
 
 QString TaskPortPanelView::toolsNote() const { return m_toolsNote->isHidden() ? m_toolsTarget->toolTip() : m_toolsNote->text(); }
 
-void TaskPortPanelView::syncPortRows()
+void TaskPortPanelView::refreshPorts()
 {
-    QHash<QString, LocalListeningPort> current;
-    for (const LocalListeningPort &port : m_scanner->ports())
-        current.insert(port.id(), port);
-    for (auto it = m_portRowsByID.begin(); it != m_portRowsByID.end();) {
-        const auto found = current.constFind(it.key());
-        if (found != current.constEnd() && *found == it.value()->port()) {
-            ++it;
-            continue;
-        }
-        // Deleted later: the row may be running the action that led here.
-        m_portRows->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_portRowsByID.erase(it);
-    }
-    buildPortRows();
-}
-
-void TaskPortPanelView::buildPortRows()
-{
-    if (!m_preferences)
-        return;
-    const QList<LocalListeningPort> &ports = m_scanner->ports();
-    // Each row shown in a visible list lays the whole list out again: the list is changed
-    // out of sight and shown once.
-    const bool listShown = !m_portList->isHidden();
-    m_portList->hide();
-    int made = 0;
-    bool missing = false;
-    for (const LocalListeningPort &port : ports) {
-        const QString id = port.id();
-        if (m_portRowsByID.contains(id))
-            continue;
-        if (made == portRowsPerTurn) {
-            missing = true;
-            break;
-        }
-        const ListeningPortRow::Actions actions{
-            [this, port] { openLocalURL(port); },
-            [this, port] { copyEndpoint(port); },
-            [this, port] { stageLocalKill(port.pid); },
-        };
-        auto *row = new ListeningPortRow(port, m_preferences->skin(), actions);
-        row->hide();
-        m_portRowsByID.insert(id, row);
-        ++made;
-    }
-    // The rows stand in the scanner's order.
-    int position = 0;
-    for (const LocalListeningPort &port : ports) {
-        ListeningPortRow *row = m_portRowsByID.value(port.id());
-        if (!row)
-            continue;
-        QLayoutItem *item = m_portRows->itemAt(position);
-        if (!item || item->widget() != row)
-            m_portRows->insertWidget(position, row);
-        ++position;
-    }
-    applyPortFilter();
-    m_portList->setVisible(listShown);
-    if (missing)
-        m_portRowBuilder.start();
-    else
-        m_portRowBuilder.stop();
-}
-
-void TaskPortPanelView::applyPortFilter()
-{
-    const QString search = m_portSearchField->text();
-    const bool listShown = !m_portList->isHidden();
-    m_portList->hide();
-    for (ListeningPortRow *row : std::as_const(m_portRowsByID))
-        row->setVisible(row->port().matchesSearch(search));
-    m_portList->setVisible(listShown);
-    const qsizetype shown = filteredPorts().size();
+    const qsizetype shown = m_ports->ports().size();
     setSectionCount(m_portsHeader, shown);
     if (m_scanner->ports().isEmpty() && !m_scanner->isScanning()) {
         m_portsNote->setText(L10n::string(QStringLiteral("task_panel.no_ports")));
@@ -397,17 +314,6 @@ void TaskPortPanelView::applyPortFilter()
         m_portsNote->setText(L10n::string(QStringLiteral("task_panel.no_matching_ports")));
         m_portsNote->show();
     }
-}
-
-QList<ListeningPortRow *> TaskPortPanelView::portRows() const
-{
-    QList<ListeningPortRow *> rows;
-    for (int i = 0; i < m_portRows->count(); ++i) {
-        auto *row = qobject_cast<ListeningPortRow *>(m_portRows->itemAt(i)->widget());
-        if (row && !row->isHidden())
-            rows.append(row);
-    }
-    return rows;
 }
 
 QString TaskPortPanelView::portsNote() const { return m_portsNote->isHidden() ? QString() : m_portsNote->text(); }

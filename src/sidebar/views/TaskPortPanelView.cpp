@@ -7,8 +7,9 @@
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
+#include "sidebar/LocalListeningPortListModel.h"
 #include "sidebar/LocalServiceScanner.h"
-#include "sidebar/views/ListeningPortRow.h"
+#include "sidebar/views/ListeningPortListView.h"
 #include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/SidebarStyle.h"
 #include "sidebar/views/TaskPanelCard.h"
@@ -146,11 +147,8 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
     m_portSearchField->setFont(TextStyles::font(TextStyle::caption));
     m_portSearchField->setClearButtonEnabled(true);
     portsSection->addWidget(m_portSearchField);
-    m_portList = new QWidget;
-    m_portList->setObjectName(QStringLiteral("portList"));
-    m_portRows = new QVBoxLayout(m_portList);
-    m_portRows->setContentsMargins(0, 0, 0, 0);
-    m_portRows->setSpacing(8);
+    m_ports = new LocalListeningPortListModel(*m_scanner, this);
+    m_portList = new ListeningPortListView(*m_ports, preferences.skin());
     portsSection->addWidget(m_portList);
     m_portsNote = note(QStringLiteral("task_panel.no_ports"));
     portsSection->addWidget(m_portsNote);
@@ -170,13 +168,19 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
 
     connect(m_refreshButton, &QToolButton::clicked, m_scanner, &LocalServiceScanner::refresh);
     connect(m_closeButton, &QToolButton::clicked, this, &TaskPortPanelView::closeRequested);
-    m_portRowBuilder.setSingleShot(true);
-    m_portRowBuilder.setInterval(0);
-    connect(&m_portRowBuilder, &QTimer::timeout, this, &TaskPortPanelView::buildPortRows);
-    connect(m_portSearchField, &QLineEdit::textChanged, this, &TaskPortPanelView::applyPortFilter);
+    connect(m_portSearchField, &QLineEdit::textChanged, m_ports, &LocalListeningPortListModel::setSearchText);
+    connect(m_ports, &QAbstractItemModel::modelReset, this, &TaskPortPanelView::refreshPorts);
+    connect(m_portList, &ListeningPortListView::buttonClicked, this,
+            [this](const LocalListeningPort &port, ListeningPortListView::Button button) {
+                switch (button) {
+                case ListeningPortListView::Button::open: openLocalURL(port); break;
+                case ListeningPortListView::Button::copy: copyEndpoint(port); break;
+                case ListeningPortListView::Button::kill: stageLocalKill(port.pid); break;
+                }
+            });
     connect(m_scanner, &LocalServiceScanner::changed, this, [this] {
         refreshStatus();
-        syncPortRows();
+        refreshPorts();
         refreshStats();
     });
     connect(m_dailyStatsStore, &PersistentCommandStatsStore::todayChanged, this, &TaskPortPanelView::refreshStats);
@@ -340,13 +344,12 @@ void TaskPortPanelView::applySkin()
     // children, which the next hide of the list then walks into.
     qDeleteAll(m_runningRowsByBlock);
     m_runningRowsByBlock.clear();
-    qDeleteAll(m_portRowsByID);
-    m_portRowsByID.clear();
+    m_portList->setSkin(skin);
     refreshStatus();
     refreshStats();
     refreshRunning();
     refreshTools();
-    syncPortRows();
+    refreshPorts();
     update();
 }
 

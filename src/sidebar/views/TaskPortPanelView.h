@@ -12,7 +12,8 @@
 
 #include <chrono>
 
-class ListeningPortRow;
+class ListeningPortListView;
+class LocalListeningPortListModel;
 class LocalServiceScanner;
 class PersistentCommandStatsStore;
 class QLabel;
@@ -40,7 +41,6 @@ public:
     using PIDCommandKind = PanelCommandStaging::PIDCommandKind;
 
     static constexpr int panelWidth = 340;
-    static constexpr int portRowsPerTurn = 40;
     static constexpr std::chrono::milliseconds statsRefreshInterval{2000};
 
     // `lsofProgram` replaces the scanner's lsof (tests); empty means the system's.
@@ -59,11 +59,8 @@ public:
     QLineEdit *pidField() const { return m_pidField; }
     QLineEdit *portSearchField() const { return m_portSearchField; }
     QList<RunningCommandRow *> runningRows() const;
-    // The rows the filter lets through, in the scanner's order.
-    QList<ListeningPortRow *> portRows() const;
-    // Rows are made a few at a time, so a long list of ports never holds the window up;
-    // true until every port of the last scan has its row.
-    bool isBuildingPortRows() const { return m_portRowBuilder.isActive(); }
+    // The ports the filter lets through, in the scanner's order, one row each.
+    ListeningPortListView *portList() const { return m_portList; }
     // The visible lines of the status card, top to bottom; empty while it is hidden.
     QStringList statusLines() const;
     // The texts the sections show instead of rows, when they do.
@@ -84,7 +81,7 @@ public:
         TerminalCommandBlock block;
     };
     QList<RunningCommand> runningCommands() const;
-    QList<LocalListeningPort> filteredPorts() const;
+    const QList<LocalListeningPort> &filteredPorts() const;
     SessionCommandStats sessionStats() const;
 
     // What the controls do.
@@ -115,11 +112,8 @@ private:
     void refreshStats();
     void refreshRunning();
     void refreshTools();
-    // The scanner's list changed: rows of ports that went are dropped, new ones are made.
-    void syncPortRows();
-    void buildPortRows();
-    // The search text picks the rows shown; the count and the notes follow.
-    void applyPortFilter();
+    // The ports shown changed: the count and the notes follow.
+    void refreshPorts();
     QLabel *sectionHeader(QVBoxLayout *section, const QString &key);
     void setSectionCount(QLabel *header, qsizetype count);
 
@@ -161,9 +155,7 @@ private:
     QLineEdit *m_pidField = nullptr;
     QLabel *m_portsHeader = nullptr;
     QLineEdit *m_portSearchField = nullptr;
-    QWidget *m_portList = nullptr;
-    QVBoxLayout *m_portRows = nullptr;
-    QHash<QString, ListeningPortRow *> m_portRowsByID;
-    QTimer m_portRowBuilder;
+    LocalListeningPortListModel *m_ports = nullptr;
+    ListeningPortListView *m_portList = nullptr;
     QLabel *m_portsNote = nullptr;
 };

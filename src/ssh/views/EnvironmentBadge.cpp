@@ -33,9 +33,9 @@ QFont badgeFont(const QFont &base)
 }
 
 // Around the text, as the label's padding.
-constexpr int horizontalPadding = 5;
-constexpr int verticalPadding = 2;
-constexpr int cornerRadius = 5;
+constexpr int badgeHorizontalPadding = 5;
+constexpr int badgeVerticalPadding = 2;
+constexpr int badgeCornerRadius = 5;
 
 }  // namespace
 
@@ -91,16 +91,16 @@ void EnvironmentBadge::setEnvironment(TerminalEnvironmentKind environment)
     const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px %5px; }")
                       .arg(css(foreground(environment, palette())), css(background(environment, palette())))
-                      .arg(cornerRadius)
-                      .arg(verticalPadding)
-                      .arg(horizontalPadding));
+                      .arg(badgeCornerRadius)
+                      .arg(badgeVerticalPadding)
+                      .arg(badgeHorizontalPadding));
 }
 
 QSize EnvironmentBadge::paintedSize(TerminalEnvironmentKind environment, const QFont &base)
 {
     const QFontMetrics metrics(badgeFont(base));
-    return {metrics.horizontalAdvance(shortName(environment)) + 2 * horizontalPadding,
-            metrics.height() + 2 * verticalPadding};
+    return {metrics.horizontalAdvance(shortName(environment)) + 2 * badgeHorizontalPadding,
+            metrics.height() + 2 * badgeVerticalPadding};
 }
 
 void EnvironmentBadge::paint(QPainter &painter, const QRect &rect, TerminalEnvironmentKind environment,
@@ -109,7 +109,7 @@ void EnvironmentBadge::paint(QPainter &painter, const QRect &rect, TerminalEnvir
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect), cornerRadius, cornerRadius);
+    plate.addRoundedRect(QRectF(rect), badgeCornerRadius, badgeCornerRadius);
     painter.fillPath(plate, background(environment, palette));
     painter.setPen(foreground(environment, palette));
     painter.setFont(badgeFont(base));

@@ -1,0 +1,437 @@
+// The lists that grow with the user's data, in the whole application, at a large estate's size:
+// - SSH profiles (50 000 unless told otherwise): an OpenSSH configuration of that many hosts
+//   imported from the sidebar, a filter typed into the section's search key by key and
+//   cleared, the sidebar scrolled through the list, a profile opened and made a favourite, and
+//   the command palette (which lists the profiles too) opened and searched;
+// - the other lists at 10 000 entries unless told otherwise: pinned learned commands (the
+//   only records their store keeps beyond its limit) with the app started over them, and the
+//   task panel's listening ports (sockets opened by listeners.py). Quick paths (80),
+//   shortcuts (24) and the inspector's cards (200 blocks a tab) are held to their limits by
+//   their stores and are not filled here.
+// Throughout, a 2 ms timer measures how long the window's event loop is held at a time; each
+// step prints its time until the window painted the result and the longest hold.
+//
+//   bench_large_lists [HOSTS] [ENTRIES]
+//
+// Run it on a display (Xvfb :58 -screen 0 1600x1000x24) or with QT_QPA_PLATFORM=offscreen. It
+// runs in a throw-away home with a plain bash prompt; update checks are off.
+#include "AppBenchmark.h"
+
+#include "app/views/CommandPaletteView.h"
+#include "app/views/ContentView.h"
+#include "app/views/LearnedCommandSidebarSection.h"
+#include "app/views/SidebarView.h"
+#include "app/views/TidewellApp.h"
+#include "intelligence/LearnedCommandStore.h"
+#include "platform/UserDefaults.h"
+#include "session/TerminalWorkspace.h"
+#include "sidebar/SSHProfileListModel.h"
+#include "sidebar/SSHProfileSidebarActions.h"
+#include "sidebar/views/SSHProfileListView.h"
+#include "sidebar/views/SSHProfilesSection.h"
+#include "sidebar/views/SidebarSectionHeader.h"
+#include "sidebar/views/TaskPortPanelView.h"
+#include "ssh/SSHConnectionStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The longest time between two ticks of a 2 ms timer since the last `restart`: how long the
+// event loop could not answer, and how much of that time the window's thread was working (the
+// rest it waited for a processor, on a busy machine).
+class HoldMeter
+{
+public:
+    HoldMeter()
+    {
+        m_ticker.setInterval(2);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const double wall = m_sinceTick.nsecsElapsed() / 1e6;
+            const double cpu = threadMilliseconds();
+            if (wall > m_longest) {
+                m_longest = wall;
+                m_longestWorking = cpu - m_cpuAtTick;
+            }
+            m_sinceTick.restart();
+            m_cpuAtTick = cpu;
+        });
+        m_sinceTick.start();
+        m_cpuAtTick = threadMilliseconds();
+        m_ticker.start();
+    }
+    void restart()
+    {
+        m_longest = 0;
+        m_longestWorking = 0;
+        m_sinceTick.restart();
+        m_cpuAtTick = threadMilliseconds();
+    }
+    // Includes the hold still under way.
+    double longest() const { return std::max(m_longest, m_sinceTick.nsecsElapsed() / 1e6); }
+    double longestWorking() const
+    {
+        return m_sinceTick.nsecsElapsed() / 1e6 > m_longest ? threadMilliseconds() - m_cpuAtTick : m_longestWorking;
+    }
+    static double threadMilliseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+    double m_longestWorking = 0;
+    double m_cpuAtTick = 0;
+};
+
+// Counts the paints of the widgets `targets` names and notes when the last one ended.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(std::function<bool(QObject *)> targets)
+        : m_targets(std::move(targets))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_targets(watched))
+            ++paints;
+        return false;
+    }
+
+private:
+    std::function<bool(QObject *)> m_targets;
+};
+
+HoldMeter *meter = nullptr;
+std::vector<double> worst;
+
+bool wait(const std::function<bool()> &condition, const char *what, int patience = 600000)
+{
+    if (QTest::qWaitFor(condition, patience))
+        return true;
+    std::printf("gave up waiting: %s\n", what);
+    std::fflush(stdout);
+    return false;
+}
+
+// Runs a step and reports its time until `done` and the window painted, and the longest hold.
+bool step(const char *what, PaintWatch &watch, const std::function<void()> &act, const std::function<bool()> &done)
+{
+    meter->restart();
+    const int before = watch.paints;
+    QElapsedTimer clock;
+    clock.start();
+    act();
+    if (!wait([&] { return done() && watch.paints > before; }, what))
+        return false;
+    const double elapsed = clock.nsecsElapsed() / 1e6;
+    const double longest = meter->longest();
+    worst.push_back(longest);
+    std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n", what, elapsed, longest,
+                meter->longestWorking());
+    std::fflush(stdout);
+    return true;
+}
+
+void series(const char *what, std::vector<double> times, std::vector<double> holds)
+{
+    std::sort(times.begin(), times.end());
+    std::sort(holds.begin(), holds.end());
+    std::printf("%-58s median %6.1f ms, worst %6.1f ms   longest hold %7.1f ms (%zu steps)\n", what,
+                times[times.size() / 2], times.back(), holds.back(), times.size());
+    worst.push_back(holds.back());
+    std::fflush(stdout);
+}
+
+QByteArray configuration(int hosts)
+{
+    QByteArray text = "Host *\n  ServerAliveInterval 30\n";
+    for (int i = 0; i < hosts; ++i)
+        text += "Host h" + QByteArray::number(i) + "\n  HostName 10." + QByteArray::number(i / 65536) + "."
+                + QByteArray::number((i / 256) % 256) + "." + QByteArray::number(i % 256) + "\n  User ops\n";
+    return text;
+}
+
+QList<LearnedCommandRecord> pinnedCommands(int count)
+{
+    QList<LearnedCommandRecord> records;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    for (int i = 0; i < count; ++i) {
+        LearnedCommandRecord record;
+        record.command = QStringLiteral("kubectl --context prod-%1 get pods -n team-%2").arg(i).arg(i % 97);
+        record.context.targetFingerprint = TerminalExecutionContext::localSystemFingerprint;
+        record.context.workingDirectory = QDir::homePath();
+        record.context.capturedAt = now;
+        record.id = LearnedCommandRecord::makeID(normalizedLearnedCommandText(record.command), record.context);
+        record.observationCount = 3 + i % 5;
+        record.successCount = record.observationCount;
+        record.firstSeenAt = now.addSecs(-86400 - i);
+        record.lastSeenAt = now.addSecs(-i);
+        record.isPinned = true;
+        records.append(record);
+    }
+    return records;
+}
+
+QScrollArea *scrollAreaAround(QWidget *widget)
+{
+    for (QWidget *outer = widget->parentWidget(); outer; outer = outer->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(outer))
+            return area;
+    return nullptr;
+}
+
+int run(int hosts)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setString("app.updateFeedBaseURL", "");
+    TidewellApp app(defaults, QString());
+    app.showMainWindow();
+    app.mainWindow()->resize(1280, 900);
+    ContentView &content = *app.contentView();
+    TerminalSession *tab = content.workspace().selectedSession();
+    if (!wait([&] { return AppBenchmark::atPrompt(tab); }, "the first shell"))
+        return 1;
+    HoldMeter hold;
+    meter = &hold;
+    PaintWatch window([&](QObject *watched) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return widget && app.mainWindow()->isAncestorOf(widget);
+    });
+
+    SSHProfilesSection *ssh = content.sidebar()->sshSection();
+    if (!step("SSH section opened", window, [&] { QTest::mouseClick(ssh->header(), Qt::LeftButton); },
+              [&] { return ssh->isExpanded() && !ssh->isAnimating(); }))
+        return 1;
+    SSHProfileListView *list = ssh->listView();
+    const auto imported = [&] { return !ssh->actions().isImporting() && ssh->listModel().rowCount() > 0; };
+    const QByteArray importStep = "import of " + QByteArray::number(hosts) + " hosts (read, merged, written, listed)";
+    if (!step(importStep.constData(), window, [&] { ssh->actions().importDefaultConfig(); }, imported))
+        return 1;
+    std::printf("    %s; %lld profiles stored\n", qPrintable(ssh->statusText().section(QLatin1Char('\n'), 0, 0)),
+                qlonglong(content.sshStore().profiles().size()));
+    QScrollArea *sidebarScroll = scrollAreaAround(list);
+    sidebarScroll->ensureWidgetVisible(ssh->searchField());
+    QTest::qWait(200);
+
+    std::vector<double> keys, keyHolds;
+    QTest::mouseClick(ssh->searchField(), Qt::LeftButton);
+    QString typed;
+    for (const char key : QByteArrayLiteral("h4242")) {
+        if (!key)
+            break;
+        typed += QLatin1Char(key);
+        if (!step(qPrintable(QStringLiteral("filter typed: \"%1\"").arg(typed)), window,
+                  [&] { QTest::keyClick(ssh->searchField(), key); },
+                  [&] { return ssh->listModel().searchText() == typed; }))
+            return 1;
+        keyHolds.push_back(worst.back());
+    }
+    if (!step("filter cleared with the clear button", window,
+              [&] { QTest::mouseClick(ssh->clearSearchButton(), Qt::LeftButton); },
+              [&] { return ssh->listModel().rowCount() == hosts; }))
+        return 1;
+
+    // The sidebar scrolls through the list: steps of a wheel turn, then jumps.
+    QScrollBar *bar = sidebarScroll->verticalScrollBar();
+    if (!wait([&] { return bar->maximum() >= list->height() - sidebarScroll->viewport()->height(); }, "the sidebar's new height"))
+        return 1;
+    std::printf("    sidebar: %d px to scroll, the list %d px tall\n", bar->maximum(), list->height());
+    std::vector<double> scrolls, scrollHolds;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!step("scroll step", window, [&] { bar->setValue(bar->value() + 120); }, [] { return true; }))
+            return 1;
+        scrolls.push_back(clock.nsecsElapsed() / 1e6);
+        scrollHolds.push_back(worst.back());
+        worst.pop_back();
+    }
+    series("scrolling, 30 steps of 120 px", scrolls, scrollHolds);
+    for (const int percent : {25, 50, 75, 100, 0}) {
+        if (!step(qPrintable(QStringLiteral("scroll jump to %1 %").arg(percent)), window,
+                  [&] { bar->setValue(int(qint64(bar->maximum()) * percent / 100)); }, [] { return true; }))
+            return 1;
+    }
+
+    // A profile opened from its row, then made a favourite: each writes the whole list. A
+    // local tab first, for what a new tab costs by itself.
+    if (!step("local tab opened (for comparison)", window, [&] { content.workspace().newTab(); },
+              [&] { return AppBenchmark::atPrompt(content.workspace().selectedSession()); }))
+        return 1;
+    sidebarScroll->ensureWidgetVisible(ssh->searchField());
+    QTest::qWait(200);
+    const qsizetype tabs = content.workspace().tabs().size();
+    const QRect first = list->rowRect(0);
+    if (!step("profile opened from its row (tab made, list written)", window,
+              [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center()); },
+              [&] { return content.workspace().tabs().size() == tabs + 1; }))
+        return 1;
+    const SSHConnectionProfile some = content.sshStore().profiles().at(hosts / 2);
+    if (!step("profile made a favourite (list written)", window, [&] { content.sshStore().toggleFavorite(some); },
+              [&] { return ssh->listModel().rows().first().groupID == QLatin1String(SSHProfileListGroup::favoritesID); }))
+        return 1;
+
+    // The command palette lists the profiles too.
+    if (!step("command palette opened", window, [&] { content.presentCommandPalette(); },
+              [&] { return content.commandPalette() && content.commandPalette()->isVisible(); }))
+        return 1;
+    typed.clear();
+    for (const char key : QByteArrayLiteral("h4242")) {
+        if (!key)
+            break;
+        typed += QLatin1Char(key);
+        if (!step(qPrintable(QStringLiteral("palette search typed: \"%1\"").arg(typed)), window,
+                  [&] { QTest::keyClick(content.commandPalette()->searchField(), key); },
+                  [&] { return content.commandPalette()->searchField()->text() == typed; }))
+            return 1;
+    }
+    content.dismissCommandPalette();
+    return 0;
+}
+
+// The application started over the profiles the import stored.
+int restart(int hosts)
+{
+    TidewellApp app(UserDefaults::standard(), QString());
+    HoldMeter hold;
+    meter = &hold;
+    QElapsedTimer clock;
+    clock.start();
+    app.showMainWindow();
+    TerminalSession *tab = app.contentView()->workspace().selectedSession();
+    if (!wait([&] { return AppBenchmark::atPrompt(tab); }, "the first shell"))
+        return 1;
+    std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n",
+                qPrintable(QStringLiteral("app started over %1 stored profiles").arg(hosts)), clock.nsecsElapsed() / 1e6,
+                hold.longest(), hold.longestWorking());
+    return 0;
+}
+
+int otherLists(int entries)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.remove(QString::fromLatin1(SSHConnectionStore::storageKey));
+    LearnedCommandStore::write(pinnedCommands(entries), LearnedCommandStore::folderURL());
+    TidewellApp app(defaults, QString());
+    HoldMeter hold;
+    meter = &hold;
+    QElapsedTimer clock;
+    clock.start();
+    app.showMainWindow();
+    app.mainWindow()->resize(1280, 900);
+    ContentView &content = *app.contentView();
+    TerminalSession *tab = content.workspace().selectedSession();
+    if (!wait([&] { return AppBenchmark::atPrompt(tab); }, "the first shell"))
+        return 1;
+    const double started = clock.nsecsElapsed() / 1e6;
+    worst.push_back(hold.longest());
+    std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n",
+                qPrintable(QStringLiteral("app started over %1 pinned learned commands").arg(entries)), started,
+                hold.longest(), hold.longestWorking());
+    PaintWatch window([&](QObject *watched) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return widget && app.mainWindow()->isAncestorOf(widget);
+    });
+    LearnedCommandSidebarSection *learned = content.sidebar()->learnedCommandSection();
+    if (!step("learned commands section opened", window,
+              [&] {
+                  if (!learned->isExpanded())
+                      QTest::mouseClick(learned->header(), Qt::LeftButton);
+              },
+              [&] { return learned->isExpanded() && !learned->isAnimating(); }))
+        return 1;
+    const qsizetype blocks = tab->commandBlocks().size();
+    if (!step("a command run and learned", window, [&] { tab->controller()->sendInput("true\r"); },
+              [&] { return tab->commandBlocks().size() > blocks && AppBenchmark::atPrompt(tab); }))
+        return 1;
+    if (!step("command palette opened", window, [&] { content.presentCommandPalette(); },
+              [&] { return content.commandPalette() && content.commandPalette()->isVisible(); }))
+        return 1;
+    QString typed;
+    for (const char key : QByteArrayLiteral("prod-42")) {
+        if (!key)
+            break;
+        typed += QLatin1Char(key);
+        if (!step(qPrintable(QStringLiteral("palette search typed: \"%1\"").arg(typed)), window,
+                  [&] { QTest::keyClick(content.commandPalette()->searchField(), key); },
+                  [&] { return content.commandPalette()->searchField()->text() == typed; }))
+            return 1;
+    }
+    content.dismissCommandPalette();
+
+    // The task panel's ports: as many listening sockets, in a process of their own.
+    QProcess listeners;
+    listeners.start(QStringLiteral("python3"), {QString::fromUtf8(TIDEWELL_BENCH_LISTENERS), QString::number(entries)});
+    if (!listeners.waitForReadyRead(60000) || !listeners.readAllStandardOutput().startsWith("ready")) {
+        std::printf("the listeners did not start\n");
+        return 1;
+    }
+    if (!step(qPrintable(QStringLiteral("task panel opened over %1 listening ports, all listed").arg(entries)), window,
+              [&] { content.toggleRightPanel(TerminalRightPanel::tasks); },
+              [&] { return content.taskPanel() && content.taskPanel()->filteredPorts().size() >= entries; }))
+        return 1;
+    content.toggleRightPanel(TerminalRightPanel::tasks);
+    listeners.closeWriteChannel();
+    listeners.waitForFinished(5000);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    AppBenchmark::useThrowawayHome(home);
+    QApplication application(argc, argv);
+    const int hosts = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 50000;
+    const int entries = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 10000;
+
+    QDir().mkpath(home.filePath(QStringLiteral(".ssh")));
+    QFile config(home.filePath(QStringLiteral(".ssh/config")));
+    if (!config.open(QIODevice::WriteOnly) || config.write(configuration(hosts)) < 0) {
+        std::printf("cannot write the configuration\n");
+        return 1;
+    }
+    config.close();
+    if (const int failed = run(hosts))
+        return failed;
+    if (const int failed = restart(hosts))
+        return failed;
+    std::printf("\n");
+    if (const int failed = otherLists(entries))
+        return failed;
+    std::printf("\nlongest hold of the window over all steps: %.1f ms\n", *std::max_element(worst.begin(), worst.end()));
+    return 0;
+}

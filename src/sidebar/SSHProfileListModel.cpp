@@ -128,24 +128,48 @@ SSHProfileHealthSummary SSHProfileListModel::healthSummary(const SSHConnectionPr
 
 QList<qsizetype> SSHProfileListModel::nameOrder(const QList<SSHConnectionProfile> &profiles)
 {
-    std::vector<QCollatorSortKey> names;
-    QList<qsizetype> order = SSHConnectionStore::displayNameOrder(profiles, &names);
+    const QCollator collator = LocalizedTextOrder::collator();
+    QList<qsizetype> order(profiles.size());
+    std::iota(order.begin(), order.end(), 0);
+    // The store keeps its list sorted by display name, so one pass over neighbours finds the
+    // runs of equal names, far quicker than sorting tens of thousands of keys on every change
+    // of the store. A list out of that order is sorted whole.
+    QList<std::pair<qsizetype, qsizetype>> sameNames;
+    qsizetype runStart = 0;
+    for (qsizetype index = 1; index <= profiles.size(); ++index) {
+        const int byName = index == profiles.size()
+                               ? 1
+                               : collator.compare(profiles.at(index - 1).displayName(), profiles.at(index).displayName());
+        if (byName == 0)
+            continue;
+        if (byName > 0 && index < profiles.size()) {
+            sameNames.clear();
+            break;
+        }
+        if (index - runStart > 1)
+            sameNames.append({runStart, index});
+        runStart = index;
+    }
+    if (runStart < profiles.size()) {
+        std::vector<QCollatorSortKey> names;
+        order = SSHConnectionStore::displayNameOrder(profiles, &names);
+        for (qsizetype start = 0; start < order.size();) {
+            qsizetype stop = start + 1;
+            while (stop < order.size() && names[size_t(order.at(start))].compare(names[size_t(order.at(stop))]) == 0)
+                ++stop;
+            if (stop - start > 1)
+                sameNames.append({start, stop});
+            start = stop;
+        }
+    }
     // Equal display names are rare: only their runs are ordered further, by destination and
     // then by the identifier's text.
-    const QCollator collator = LocalizedTextOrder::collator();
-    const auto sameName = [&names](qsizetype a, qsizetype b) { return names[size_t(a)].compare(names[size_t(b)]) == 0; };
-    for (auto run = order.begin(); run != order.end();) {
-        auto end = run + 1;
-        while (end != order.end() && sameName(*run, *end))
-            ++end;
-        if (end - run > 1) {
-            std::sort(run, end, [&](qsizetype a, qsizetype b) {
-                if (const int byDestination = collator.compare(profiles.at(a).destination(), profiles.at(b).destination()))
-                    return byDestination < 0;
-                return idText(profiles.at(a)) < idText(profiles.at(b));
-            });
-        }
-        run = end;
+    for (const auto &[first, last] : std::as_const(sameNames)) {
+        std::sort(order.begin() + first, order.begin() + last, [&](qsizetype a, qsizetype b) {
+            if (const int byDestination = collator.compare(profiles.at(a).destination(), profiles.at(b).destination()))
+                return byDestination < 0;
+            return idText(profiles.at(a)) < idText(profiles.at(b));
+        });
     }
     return order;
 }

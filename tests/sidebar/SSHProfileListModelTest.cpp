@@ -102,13 +102,22 @@ TEST(SSHProfileGrouping, OrdersBreakTiesAsDocumented)
     SSHConnectionProfile third = second;
     third.id = QUuid(QStringLiteral("00000000-0000-0000-0000-000000000001"));
     second.id = QUuid(QStringLiteral("FFFFFFFF-0000-0000-0000-000000000001"));
-    for (SSHConnectionProfile *made : {&first, &second, &third})
+    SSHConnectionProfile other = profile("api");
+    SSHConnectionProfile upper = profile("WEB");
+    upper.host = QStringLiteral("c.example");
+    for (SSHConnectionProfile *made : {&first, &second, &third, &other, &upper})
         made->isFavorite = true;
-    const QList<SSHConnectionProfile> ordered = SSHProfileListModel::profileGroups({first, second, third}).first().profiles;
-    ASSERT_EQ(ordered.size(), 3);
-    EXPECT_EQ(ordered[0].id, third.id);
-    EXPECT_EQ(ordered[1].id, second.id);
-    EXPECT_EQ(ordered[2].id, first.id);
+    // In the store's order by name, and out of it, the ties come out the same.
+    for (const QList<SSHConnectionProfile> &given : {QList<SSHConnectionProfile>{other, first, upper, second, third},
+                                                     QList<SSHConnectionProfile>{third, upper, other, second, first}}) {
+        const QList<SSHConnectionProfile> ordered = SSHProfileListModel::profileGroups(given).first().profiles;
+        ASSERT_EQ(ordered.size(), 5);
+        EXPECT_EQ(ordered[0].id, other.id);
+        EXPECT_EQ(ordered[1].id, third.id);
+        EXPECT_EQ(ordered[2].id, second.id);
+        EXPECT_EQ(ordered[3].id, first.id);
+        EXPECT_EQ(ordered[4].id, upper.id);
+    }
 }
 
 TEST(SSHProfileGrouping, GroupNamesAreTrimmedButCaseMatters)

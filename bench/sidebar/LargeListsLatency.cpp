@@ -4,10 +4,11 @@
 //   cleared, the sidebar scrolled through the list, a profile opened and made a favourite, and
 //   the command palette (which lists the profiles too) opened and searched;
 // - the other lists at 10 000 entries unless told otherwise: pinned learned commands (the
-//   only records their store keeps beyond its limit) with the app started over them, and the
-//   task panel's listening ports (sockets opened by listeners.py). Quick paths (80),
-//   shortcuts (24) and the inspector's cards (200 blocks a tab) are held to their limits by
-//   their stores and are not filled here.
+//   only records their store keeps beyond its limit) with the app started over them, the
+//   quick-path and shortcut files holding that many entries (the stores read them whole and
+//   keep 80 and 24), the inspector's cards while a tab runs that many commands (it keeps
+//   200 blocks) and searched, and the task panel's listening ports (sockets opened by
+//   listeners.py).
 // Throughout, a 2 ms timer measures how long the window's event loop is held at a time; each
 // step prints its time until the window painted the result and the longest hold.
 //
@@ -17,25 +18,34 @@
 // runs in a throw-away home with a plain bash prompt; update checks are off.
 #include "AppBenchmark.h"
 
+#include "app/CommandBlockListModel.h"
+#include "app/CommandInspectorModel.h"
+#include "app/views/CommandInspectorView.h"
 #include "app/views/CommandPaletteView.h"
 #include "app/views/ContentView.h"
 #include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TidewellApp.h"
 #include "intelligence/LearnedCommandStore.h"
+#include "intelligence/TerminalQuickPathStore.h"
 #include "platform/UserDefaults.h"
 #include "session/TerminalWorkspace.h"
+#include "shortcuts/TerminalShortcutStore.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
 #include "sidebar/views/SSHProfileListView.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TaskPortPanelView.h"
+#include "sidebar/views/TerminalQuickPathSection.h"
+#include "sidebar/views/TerminalShortcutSection.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -204,6 +214,35 @@ QList<LearnedCommandRecord> pinnedCommands(int count)
     return records;
 }
 
+// Writes the quick-path and shortcut files with `count` entries each (every path an existing
+// folder), far beyond what the stores keep.
+bool writeOverfullStores(int count)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    QJsonArray paths;
+    QJsonArray shortcuts;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QDir::home().filePath(QStringLiteral("work/project-%1").arg(i));
+        if (!QDir().mkpath(folder))
+            return false;
+        paths.append(TerminalQuickPathRecord{folder, now.addSecs(-i), 1 + i % 9}.toJson());
+        TerminalShortcut shortcut;
+        shortcut.id = QUuid::createUuid();
+        shortcut.title = QStringLiteral("deploy step %1").arg(i);
+        shortcut.createdAt = now.addSecs(-i);
+        shortcut.updatedAt = shortcut.createdAt;
+        shortcut.events = {TerminalShortcutEvent(QUuid::createUuid(), 0, "echo step " + QByteArray::number(i) + "\r",
+                                                 false, std::nullopt, {})};
+        shortcuts.append(shortcut.toJson());
+    }
+    const auto write = [](const QString &path, const QJsonArray &array) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(array).toJson()) > 0;
+    };
+    return write(TerminalQuickPathStore::fileURL(), paths) && write(TerminalShortcutStore::filePath(), shortcuts);
+}
+
 QScrollArea *scrollAreaAround(QWidget *widget)
 {
     for (QWidget *outer = widget->parentWidget(); outer; outer = outer->parentWidget())
@@ -344,6 +383,10 @@ int otherLists(int entries)
     UserDefaults &defaults = UserDefaults::standard();
     defaults.remove(QString::fromLatin1(SSHConnectionStore::storageKey));
     LearnedCommandStore::write(pinnedCommands(entries), LearnedCommandStore::folderURL());
+    if (!writeOverfullStores(entries)) {
+        std::printf("cannot write the quick-path and shortcut files\n");
+        return 1;
+    }
     TidewellApp app(defaults, QString());
     HoldMeter hold;
     meter = &hold;
@@ -358,7 +401,7 @@ int otherLists(int entries)
     const double started = clock.nsecsElapsed() / 1e6;
     worst.push_back(hold.longest());
     std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n",
-                qPrintable(QStringLiteral("app started over %1 pinned learned commands").arg(entries)), started,
+                qPrintable(QStringLiteral("app started over %1 learned commands, paths, shortcuts").arg(entries)), started,
                 hold.longest(), hold.longestWorking());
     PaintWatch window([&](QObject *watched) {
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -372,6 +415,28 @@ int otherLists(int entries)
               },
               [&] { return learned->isExpanded() && !learned->isAnimating(); }))
         return 1;
+    TerminalQuickPathSection *paths = content.sidebar()->quickPathSection();
+    if (!step("quick paths section opened, its rows shown", window,
+              [&] {
+                  if (!paths->isExpanded())
+                      QTest::mouseClick(paths->header(), Qt::LeftButton);
+              },
+              [&] { return paths->isExpanded() && !paths->isAnimating() && !paths->recentRows().isEmpty(); }))
+        return 1;
+    if (!step("quick paths: show more", window, [&] { QTest::mouseClick(paths->showMoreButton(), Qt::LeftButton); },
+              [&] { return paths->showsMoreFrequentPaths(); }))
+        return 1;
+    TerminalShortcutSection *shortcuts = content.sidebar()->shortcutSection();
+    if (!step("shortcuts section opened, its rows shown", window,
+              [&] {
+                  if (!shortcuts->isExpanded())
+                      QTest::mouseClick(shortcuts->header(), Qt::LeftButton);
+              },
+              [&] { return shortcuts->isExpanded() && !shortcuts->isAnimating() && !shortcuts->rows().isEmpty(); }))
+        return 1;
+    std::printf("    %lld quick-path rows, %lld shortcut rows listed\n",
+                qlonglong(paths->recentRows().size() + paths->frequentRows().size()), qlonglong(shortcuts->rows().size()));
+
     const qsizetype blocks = tab->commandBlocks().size();
     if (!step("a command run and learned", window, [&] { tab->controller()->sendInput("true\r"); },
               [&] { return tab->commandBlocks().size() > blocks && AppBenchmark::atPrompt(tab); }))
@@ -390,6 +455,49 @@ int otherLists(int entries)
             return 1;
     }
     content.dismissCommandPalette();
+
+    // The inspector open while the tab runs as many commands, typed in batches the terminal's
+    // input queue holds whole; then searched.
+    if (!step("inspector opened", window, [&] { content.toggleRightPanel(TerminalRightPanel::commandInspector); },
+              [&] { return content.commandInspector() && content.commandInspector()->isVisible(); }))
+        return 1;
+    CommandInspectorView *inspector = content.commandInspector();
+    std::vector<double> batches, batchHolds;
+    constexpr int batch = 400;
+    for (int first = 0; first < entries; first += batch) {
+        const int last = std::min(entries, first + batch) - 1;
+        QByteArray typing;
+        for (int i = first; i <= last; ++i)
+            typing += "true " + QByteArray::number(i) + "\r";
+        const QString lastCommand = QStringLiteral("true %1").arg(last);
+        QElapsedTimer clock;
+        clock.start();
+        if (!step("commands run with the inspector open", window, [&] { tab->controller()->sendInput(typing); },
+                  [&] {
+                      return !tab->commandBlocks().isEmpty() && tab->commandBlocks().last().command == lastCommand
+                             && AppBenchmark::atPrompt(tab)
+                             && inspector->listModel().rowCount() >= std::min<int>(entries, TerminalSession::maxCommandBlocks);
+                  }))
+            return 1;
+        batches.push_back(clock.nsecsElapsed() / 1e6);
+        batchHolds.push_back(worst.back());
+        worst.pop_back();
+    }
+    series(qPrintable(QStringLiteral("%1 commands run, inspector open (%2 a batch)").arg(entries).arg(batch)), batches,
+           batchHolds);
+    std::printf("    the inspector lists %d cards\n", inspector->listModel().rowCount());
+    QTest::mouseClick(inspector->searchField(), Qt::LeftButton);
+    typed.clear();
+    for (const char key : QByteArrayLiteral("true 99")) {
+        if (!key)
+            break;
+        typed += QLatin1Char(key);
+        if (!step(qPrintable(QStringLiteral("inspector search typed: \"%1\"").arg(typed)), window,
+                  [&] { QTest::keyClick(inspector->searchField(), key); },
+                  [&] { return inspector->model().query() == typed; }))
+            return 1;
+    }
+    content.toggleRightPanel(TerminalRightPanel::commandInspector);
 
     // The task panel's ports: as many listening sockets, in a process of their own.
     QProcess listeners;

@@ -298,7 +298,7 @@ void TerminalView::feedOutput(const QByteArray &bytes)
     if (taken < std::size_t(bytes.size())) {
         // A picture: decoded on the output thread, with what follows it behind.
         feedInBackground({});
-        m_outputThread->pushAfterWork(bytes.mid(qsizetype(taken)));
+        m_outputThread->pushAfterWork(bytes.mid(qsizetype(taken)), qsizetype(taken));
     }
     handOnOutput();
 }
@@ -358,7 +358,7 @@ TerminalOutputThread &TerminalView::outputThread()
                 }
                 return taken;
             },
-            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadTaken);
+            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadRoomFreed);
         if (const qint64 left = typingTimeLeftMs())
             m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }

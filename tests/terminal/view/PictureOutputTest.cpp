@@ -1,13 +1,15 @@
 // Pictures from programs in a view with a real bash on a pseudo-terminal: the Sixel, kitty and
 // iTerm2 output of chafa and img2sixel shows the picture's quadrants on screen; a hostile file
-// shown with cat opens no file the picture names; and picture work flooding one tab leaves
-// another tab's typing and painting to go on.
+// shown with cat opens no file the picture names; picture work flooding one tab leaves
+// another tab's typing and painting to go on; and a program flooding a tab with picture work
+// is held back by what that work costs, so Ctrl-C shows the prompt after little more of it.
 #include "ShellViewFixture.h"
 #include "TestEnvironment.h"
 
 #include "screen/Cell.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,5 +220,72 @@ TEST(PictureWork, LeavesOtherTabsTypingAndPaintingFree)
         << "the other tab's command showed only once the picture work was done";
     EXPECT_TRUE(busy.shows(QStringLiteral("flood-done"), 120000));
 }
+
+const QString composeWriter = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/compose-flood.py"));
+
+// Whether the process's output is read straight onto the output thread (as in a local tab), or
+// handed to the view's own thread first (as in an SSH tab).
+class PictureFlood : public testing::TestWithParam<bool> {
+protected:
+    PictureFlood()
+    {
+        f.view.setOutputPassing(GetParam());
+    }
+    ShellFixture f;
+};
+
+// A program writing whole-frame compositions (cheap to write, each a millisecond or more of
+// work) is held back by the terminal: what it manages to write past the last composition the
+// terminal answered stays far below the bytes the reading thread and the output thread may
+// hold of plain text.
+TEST_P(PictureFlood, HoldsTheWriterBackByTheWorkItAsksFor)
+{
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    constexpr qsizetype limit = 256 * 1024;
+    f.type(QStringLiteral("/usr/bin/python3 %1 1100 600 %2").arg(composeWriter).arg(limit));
+    QRegularExpressionMatch result;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            result = QRegularExpression(QStringLiteral("answered (\\d+) of 600, at most (\\d+) bytes ahead"))
+                         .match(f.view.visibleText().remove(QLatin1Char('\n')));
+            return result.hasMatch();
+        },
+        60000));
+    EXPECT_EQ(result.captured(1).toInt(), 600) << "ran more than " << limit << " bytes ahead of the terminal";
+    EXPECT_LE(result.captured(2).toLongLong(), limit);
+}
+
+// Ctrl-C ends an endless flood of compositions (about 40 bytes each), and the prompt after it
+// shows once the terminal has worked off what it had read by then: a few hundred of them at
+// most, not the tens of thousands in what could be read ahead of text.
+TEST_P(PictureFlood, CtrlCShowsThePromptAfterLittleMoreWork)
+{
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    // The largest number a title carried: the one cut off by Ctrl-C may carry none.
+    const auto composed = [&] {
+        int most = 0;
+        for (const QString &title : std::as_const(f.delegate.titles))
+            most = std::max(most, title.toInt());
+        return most;
+    };
+    f.type(QStringLiteral("/usr/bin/python3 %1 1100 2>/dev/null").arg(composeWriter));
+    ASSERT_TRUE(waitUntil([&] { return composed() >= 50; }, 60000));
+    QTest::keyClick(&f.view, Qt::Key_C, Qt::ControlModifier);
+    const int atCtrlC = composed();
+    f.type(QStringLiteral("echo interrupted-$((6*7))"));
+    // Past Ctrl-C the terminal itself still holds what its line discipline had taken in (4 KiB,
+    // a hundred compositions); what was read ahead of the work adds a few reads at most.
+    constexpr int few = 800;
+    ASSERT_TRUE(waitUntil([&] { return composed() - atCtrlC > few || f.view.visibleText().contains(QStringLiteral("interrupted-42")); },
+                          60000));
+    EXPECT_LE(composed() - atCtrlC, few) << "compositions worked through after Ctrl-C";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, PictureFlood, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "straightToTheOutputThread" : "throughTheView");
+                         });
 
 }  // namespace

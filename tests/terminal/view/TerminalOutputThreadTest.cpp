@@ -388,7 +388,7 @@ TEST(TerminalOutputThreadView, AFloodingProgramIsHeldBackAndItsEndFollowsItsLast
     EXPECT_EQ(delegate.titlesAtEnd, QStringList{QStringLiteral("flooded")});
     EXPECT_TRUE(delegate.textAtEnd.contains(QStringLiteral("1500000")));
     // What waits for the output thread stays bounded: past the limit the terminal is held.
-    EXPECT_LE(mostWaiting, LocalProcessTerminalView::maxBackgroundOutput + 2 * PseudoTerminal::maxReadPerTurn);
+    EXPECT_LE(mostWaiting, TerminalOutputThread::maxBytesAhead + 2 * PseudoTerminal::maxReadPerTurn);
 }
 
 }  // namespace

@@ -182,18 +182,19 @@ bool TerminalOutputThread::finish()
         rest = takeLocked(m_queuedBytes);
         m_feedingBytes = rest.size();
     }
-    const std::size_t taken = m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
-    const bool stoppedShort = taken < std::size_t(rest.size());
+    const Fed fed = m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
+    const bool stoppedShort = fed.taken < std::size_t(rest.size());
     {
         const std::lock_guard lock(m_mutex);
         m_feedingBytes = 0;
-        if (stoppedShort) {
-            putBackLocked(rest.mid(qsizetype(taken)));
+        if (stoppedShort)
+            putBackLocked(rest.mid(qsizetype(fed.taken)));
+        if (stoppedShort || fed.workWaits) {
             m_workRequested = true;
-            m_workBytes += qsizetype(taken);
+            m_workBytes += qsizetype(fed.taken);
         }
     }
-    if (stoppedShort)
+    if (stoppedShort || fed.workWaits)
         m_wake.notify_one();
     return true;
 }
@@ -246,7 +247,7 @@ void TerminalOutputThread::run()
         if (workRequested) {
             m_work();
         } else {
-            bool stoppedShort = false;
+            bool workWaits = false;
             {
                 // The slice is taken under the engine lock: a finish() that gets the lock first
                 // takes it instead, and one that comes later finds it fed.
@@ -260,17 +261,16 @@ void TerminalOutputThread::run()
                 }
                 if (slice.isEmpty())
                     continue;
-                const std::size_t taken = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
-                fed = qsizetype(taken);
+                const Fed result = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+                fed = qsizetype(result.taken);
                 m_fedSinceTrim += fed;
                 const std::lock_guard lock(m_mutex);
                 m_feedingBytes = 0;
-                if (taken < std::size_t(slice.size())) {
-                    putBackLocked(slice.mid(qsizetype(taken)));
-                    stoppedShort = true;
-                }
+                if (result.taken < std::size_t(slice.size()))
+                    putBackLocked(slice.mid(fed));
+                workWaits = result.taken < std::size_t(slice.size()) || result.workWaits;
             }
-            if (stoppedShort) {
+            if (workWaits) {
                 m_fed();
                 m_work();
             }

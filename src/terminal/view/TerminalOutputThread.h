@@ -18,9 +18,9 @@ namespace terminal {
 // with push(); the thread feeds it in slices, each under the engine lock, and tells the owner
 // through `fed` (called on the feeding thread, without the lock) that a slice went in. A
 // slice is taken from the queue while the engine lock is held, so whoever takes the lock
-// after it sees the engine with every slice taken before. The feed may stop short of a
-// slice's end for work that must not hold the engine lock (decoding a picture): what it did
-// not take goes back to the front of the queue, and the thread calls `work` (without the
+// after it sees the engine with every slice taken before. The feed may stop for work that
+// must not hold the engine lock (decoding a picture), short of a slice's end or at it: what it
+// did not take goes back to the front of the queue, and the thread calls `work` (without the
 // lock) before it feeds on. finish() feeds what still waits on the calling thread, as far as
 // the feed goes there: since only the owner pushes, the thread then stays idle until the next
 // push, unless the feed stopped for work, which is then left to the thread.
@@ -32,8 +32,13 @@ namespace terminal {
 // gets a few of them.
 class TerminalOutputThread {
 public:
-    // Takes bytes into the engine and returns how many it took.
-    using Feed = std::function<std::size_t(std::string_view)>;
+    // What a feed took into the engine, and whether it stopped for work: short of the bytes'
+    // end, or at it (a picture command the last of them).
+    struct Fed {
+        std::size_t taken = 0;
+        bool workWaits = false;
+    };
+    using Feed = std::function<Fed(std::string_view)>;
 
     // At most this many bytes are fed per hold of the engine lock, so a thread that wants the
     // engine (to paint, to read the screen, to catch up) waits well under a millisecond.
@@ -54,9 +59,9 @@ public:
     static constexpr qsizetype minBytesAhead = 64;
 
     // `feed` is called with the engine lock held, on whichever thread feeds; `work` on this
-    // thread without it, when a feed stopped short; `roomFreed` on this thread, without either
-    // lock, after a slice it fed or a work it did has made room (a producer on another thread
-    // learns there is room without the owner's thread in between).
+    // thread without it, when a feed stopped for work; `roomFreed` on this thread, without
+    // either lock, after a slice it fed or a work it did has made room (a producer on another
+    // thread learns there is room without the owner's thread in between).
     TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
                          std::function<void()> fed, std::function<void()> roomFreed = {});
     // Stops the thread and waits for it; what was never fed is dropped.

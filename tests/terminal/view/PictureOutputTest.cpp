@@ -1,8 +1,9 @@
 // Pictures from programs in a view with a real bash on a pseudo-terminal: the Sixel, kitty and
 // iTerm2 output of chafa and img2sixel shows the picture's quadrants on screen; a hostile file
 // shown with cat opens no file the picture names; picture work flooding one tab leaves
-// another tab's typing and painting to go on; and a program flooding a tab with picture work
-// is held back by what that work costs, so Ctrl-C shows the prompt after little more of it.
+// another tab's typing and painting to go on; a picture that ends the output shows without
+// waiting for more; and a program flooding a tab with picture work is held back by what that
+// work costs, so Ctrl-C shows the prompt after little more of it.
 #include "ShellViewFixture.h"
 #include "TestEnvironment.h"
 
@@ -219,6 +220,37 @@ TEST(PictureWork, LeavesOtherTabsTypingAndPaintingFree)
     EXPECT_TRUE(busy.view.readEngineAsItStands([](const TerminalEmulator &) {}))
         << "the other tab's command showed only once the picture work was done";
     EXPECT_TRUE(busy.shows(QStringLiteral("flood-done"), 120000));
+}
+
+// A picture a program writes last, with nothing after it, is shown while the program waits,
+// and the end of a program whose last output is a picture is reported.
+TEST(PictureWork, APictureThatEndsTheOutputIsShownAndTheEndFollows)
+{
+    const struct {
+        const char *name;
+        const char *after;
+        bool ends;
+    } cases[] = {
+        {"waiting for a key", "; read line", false},
+        {"ending", "", true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ShellFixture f(false);
+        // One write: a red picture over two cells, its command the last bytes.
+        const QString script =
+            QStringLiteral("printf '\\033_Ga=T,q=2,f=24,s=1,v=1,c=2,r=1;/wAA\\033\\\\'%1").arg(QLatin1String(row.after));
+        ASSERT_TRUE(
+            f.view.startProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, QStringLiteral("sh")));
+        ShownPicture shown;
+        EXPECT_TRUE(waitUntil([&] { return (shown = firstPicture(f.view)).found; }, 10000)) << "no picture shown";
+        if (shown.found) {
+            EXPECT_TRUE(near(colourIn(f.view, shown.area, 0.5, 0.5), Qt::red));
+        }
+        if (row.ends) {
+            EXPECT_TRUE(waitUntil([&] { return f.delegate.ended; }, 10000));
+        }
+    }
 }
 
 const QString composeWriter = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/compose-flood.py"));

@@ -39,7 +39,7 @@ TEST(TerminalOutputThread, BytesAreFedInOrderHoweverTheThreadAndTheOwnerShareThe
             engine,
             [&](std::string_view bytes) {
                 fed.append(bytes);
-                return bytes.size();
+                return TerminalOutputThread::Fed {bytes.size()};
             },
             [] {}, [&] { ++slices; });
         for (int piece = 0; piece < 3000; ++piece) {
@@ -81,7 +81,7 @@ TEST(TerminalOutputThread, StopsWithOutputStillQueued)
             engine,
             [&](std::string_view bytes) {
                 fed += qsizetype(bytes.size());
-                return bytes.size();
+                return TerminalOutputThread::Fed {bytes.size()};
             },
             [] {}, [] {});
         for (int i = 0; i < 400; ++i)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -15,11 +16,12 @@ struct Rule {
     QRegularExpression pattern;
     // Literal text and "$1"-style group references; every template writes the marker.
     QString replacement;
-    // A text without this (compared as `sensitivity` says) cannot match, so the pattern is not
-    // run on it: most texts hold no secret, and most rules are skipped at the cost of a search.
-    QLatin1String required;
+    // A text holding none of these (compared as `sensitivity` says) cannot match, so the
+    // pattern is not run on it: most texts hold no secret, and most rules are skipped at the
+    // cost of a search or a few.
+    QList<QLatin1String> required;
     Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
-    // Decides a match the pattern alone cannot (the key-word test of assignments).
+    // Decides a match the pattern alone cannot (whether a name is a secret's).
     std::function<bool(const QRegularExpressionMatch &)> accepts;
     // note: head-then-value. When set, the pattern finds only the words before a secret, and
     // this is matched where an accepted head ends. A rejected head costs no scan of what
@@ -28,25 +30,69 @@ struct Rule {
     std::optional<QRegularExpression> value;
 };
 
-// The quote-tolerant value shared by the key-value, assignment and option rules.
-constexpr char quotedValue[] = R"(["']?[^"'\s]+["']?)";
+// The value shared by the key-value, assignment and option rules: the marker of a value
+// masked before (so masked text stays as it is, whatever follows the marker: `"a":[REDACTED]}`),
+// a quoted value to its closing quote on the same line, blanks and all ("hunter two"; a
+// backslash escapes within double quotes, as in JSON and shells), else a run without quotes or
+// blanks, with the quotes of a value cut short. note: linear-quotes. A quoted value that finds
+// no closing quote means none follows on that line, so no later value on the line scans it again.
+constexpr char quotedValue[] =
+    R"((?:\[REDACTED\]|"(?:[^"\\\r\n]|\\.)++"|'[^'\r\n]++'|["']?[^"'\s]+["']?))";
 constexpr char secretWords[] = "(?:api[_-]?key|token|secret|password|passwd|pwd)";
 
-// note: named-secrets. "DB_PASSWORD=x", "GITHUB_TOKEN=x", "AWS_SECRET_ACCESS_KEY=x": a name
-// made of parts joined by underscores is secret when one part is a key word ("api" then "key"
-// counting as one). The key-value rule cannot see these, as no word boundary stands inside.
-bool namesASecret(const QRegularExpressionMatch &match)
+bool isWord(QStringView part, const char *word) { return part.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+
+bool endsWithWord(QStringView part, const char *word)
 {
-    // Part by part without copies: every name=value in the text comes here.
-    const auto is = [](QStringView part, const char *word) {
-        return part.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return part.endsWith(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+// The parts of a name: split at underscores and where the case turns ("dbPassword",
+// "APIKey", "DB_PASSWORD").
+QList<QStringView> nameParts(QStringView name)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    const auto cut = [&](qsizetype end) {
+        if (end > start)
+            parts.append(name.sliced(start, end - start));
     };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == u'_') {
+            cut(i);
+            start = i + 1;
+            continue;
+        }
+        if (i == start || !c.isUpper())
+            continue;
+        const QChar before = name.at(i - 1);
+        const bool afterLower = before.isLower() || before.isDigit();
+        const bool endsCapitals = before.isUpper() && i + 1 < name.size() && name.at(i + 1).isLower();
+        if (afterLower || endsCapitals) {
+            cut(i);
+            start = i;
+        }
+    }
+    cut(name.size());
+    return parts;
+}
+
+// note: named-secrets. "DB_PASSWORD", "dbPassword", "PGPASSWORD", "AWS_SECRET_ACCESS_KEY",
+// "accessToken": a name is secret when one of its parts is a key word ("api" then "key"
+// counting as one), or ends in one ("PGPASSWORD", "csrftoken"). A part that only ends in "pwd"
+// is no secret's: "OLDPWD" is the shell's last directory. The key-value rule cannot see most
+// of these, as no word boundary stands before the key word.
+bool namesASecret(QStringView name)
+{
     bool afterApi = false;
-    for (const QStringView part : match.capturedView(1).tokenize(u'_', Qt::SkipEmptyParts)) {
-        if (is(part, "token") || is(part, "secret") || is(part, "password") || is(part, "passwd") || is(part, "pwd")
-            || is(part, "apikey") || (afterApi && is(part, "key")))
+    for (const QStringView part : nameParts(name)) {
+        if (isWord(part, "pwd") || (afterApi && isWord(part, "key")))
             return true;
-        afterApi = is(part, "api");
+        for (const char *word : {"token", "secret", "password", "passwd", "apikey"})
+            if (endsWithWord(part, word))
+                return true;
+        afterApi = isWord(part, "api");
     }
     return false;
 }
@@ -59,44 +105,64 @@ QList<Rule> makeRules()
         expression.optimize();
         return expression;
     };
-    const auto rule = [&compiled](const QString &pattern, const QString &replacement, const char *required,
+    const auto rule = [&compiled](const QString &pattern, const QString &replacement, QList<QLatin1String> required,
                                   Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
-        return Rule{compiled(pattern), replacement, QLatin1String(required), sensitivity, {}, {}};
+        return Rule{compiled(pattern), replacement, std::move(required), sensitivity, {}, {}};
     };
     const QString value = QString::fromLatin1(quotedValue);
     const QString words = QString::fromLatin1(secretWords);
     const QString keep1 = QStringLiteral("$1") + marker;
-    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9]*+_[A-Za-z0-9_]*+)(\\s*+[:=]\\s*+)"),
-                            QStringLiteral("$1$2") + marker, "_");
-    namedSecret.accepts = namesASecret;
+    // A secret's name holds one of these.
+    const QList<QLatin1String> secretParts{QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("token"),
+                                           QLatin1String("secret"), QLatin1String("key")};
+    // A name, and the quote that closes it in JSON and YAML ("db_password": ...).
+    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9_]++)([\"']?\\s*+[:=]\\s*+)"),
+                            QStringLiteral("$1$2") + marker, secretParts, Qt::CaseInsensitive);
+    namedSecret.accepts = [](const QRegularExpressionMatch &match) { return namesASecret(match.capturedView(1)); };
     namedSecret.value = compiled(value);
+    // An element of XML named as a secret (with or without a namespace prefix), its text up
+    // to the closing tag of the same name.
+    Rule secretElement = rule(QStringLiteral("(<((?:[A-Za-z_][A-Za-z0-9_.-]*+:)?+([A-Za-z_][A-Za-z0-9_.-]*+))"
+                                             "(?:\\s[^<>]*+)?>)[^<]++(</([^<>\\s]++)\\s*+>)"),
+                              QStringLiteral("$1") + marker + QStringLiteral("$4"), {QLatin1String("</")});
+    secretElement.accepts = [](const QRegularExpressionMatch &match) {
+        return match.capturedView(5) == match.capturedView(2) && namesASecret(match.capturedView(3));
+    };
     return {
-        rule(QStringLiteral("(?i)(authorization:\\s*bearer\\s+)[A-Za-z0-9._~+/=-]+"), keep1, "bearer", Qt::CaseInsensitive),
-        // HTTP Basic credentials are a base64 user:password pair.
-        rule(QStringLiteral("(?i)(authorization:\\s*basic\\s+)[A-Za-z0-9+/=]+"), keep1, "basic", Qt::CaseInsensitive),
-        rule(QStringLiteral("(?i)\\b(") + words + QStringLiteral("\\s*[:=]\\s*)") + value, keep1, ""),
+        rule(QStringLiteral("(?i)(authorization:\\s*bearer\\s+)[A-Za-z0-9._~+/=-]+"), keep1, {QLatin1String("bearer")},
+             Qt::CaseInsensitive),
+        // HTTP Basic credentials are a base64 user:password pair; "token" is the scheme of
+        // some code hosts' APIs.
+        rule(QStringLiteral("(?i)(authorization:\\s*(?:basic|token)\\s+)[A-Za-z0-9._~+/=-]+"), keep1,
+             {QLatin1String("authorization")}, Qt::CaseInsensitive),
+        rule(QStringLiteral("(?i)\\b(") + words + QStringLiteral("[\"']?\\s*[:=]\\s*)") + value, keep1, {}),
         namedSecret,
+        secretElement,
         rule(QStringLiteral("(?i)(^|\\s)(--") + words + QStringLiteral("(?:=|\\s+))") + value,
-             QStringLiteral("$1$2") + marker, "--"),
+             QStringLiteral("$1$2") + marker, {QLatin1String("--")}),
         // note: skip-run. Every start inside one run of scheme characters (or of token
         // characters below) reaches the same end of the run, and fails there alike: (*SKIP)
         // goes on from that end instead of trying each start again, so a long run costs one scan.
-        rule(QStringLiteral("(?i)\\b([a-z][a-z0-9+.-]*+(*SKIP)://[^/\\s:@]++:)[^@\\s/]++(@)"),
-             QStringLiteral("$1") + marker + QStringLiteral("$2"), "://"),
+        // The user name may be empty ("redis://:secret@host").
+        rule(QStringLiteral("(?i)\\b([a-z][a-z0-9+.-]*+(*SKIP)://[^/\\s:@]*+:)[^@\\s/]++(@)"),
+             QStringLiteral("$1") + marker + QStringLiteral("$2"), {QLatin1String("://")}),
         // A netrc entry: "machine host login ana password secret", on one line or several.
-        rule(QStringLiteral("(?i)(\\b(?:machine|login|account)\\s++\\S++\\s++password\\s++)\\S+"), keep1, "password",
+        rule(QStringLiteral("(?i)(\\b(?:machine|login|account)\\s++\\S++\\s++password\\s++)\\S+"), keep1,
+             {QLatin1String("password")}, Qt::CaseInsensitive),
+        // A key id is found also when glued to the text before it ("0000AKIA..."); after it
+        // no further capital or digit may follow, as it has exactly 16.
+        rule(QStringLiteral("AKIA[A-Z0-9]{16}(?![A-Z0-9])"), marker, {QLatin1String("AKIA")}),
+        rule(QStringLiteral("ASIA[A-Z0-9]{16}(?![A-Z0-9])"), marker, {QLatin1String("ASIA")}),
+        rule(QStringLiteral("\\bgh[pousr]_[A-Za-z0-9_]{20,}\\b"), marker, {QLatin1String("gh")}),
+        rule(QStringLiteral("\\bgithub_pat_[A-Za-z0-9_]{20,}\\b"), marker, {QLatin1String("github_pat_")}),
+        rule(QStringLiteral("\\bsk-[A-Za-z0-9_-]{20,}\\b"), marker, {QLatin1String("sk-")}),
+        rule(QStringLiteral("\\b[sr]k_(?:live|test)_[A-Za-z0-9]{16,}\\b"), marker, {QLatin1String("k_")}),
+        rule(QStringLiteral("\\bAIza[A-Za-z0-9_-]{35}\\b"), marker, {QLatin1String("AIza")}),
+        rule(QStringLiteral("\\bnpm_[A-Za-z0-9]{36}\\b"), marker, {QLatin1String("npm_")}),
+        rule(QStringLiteral("(?i)\\b(xox[baprs]-[A-Za-z0-9-]{20,})\\b"), marker, {QLatin1String("xox")},
              Qt::CaseInsensitive),
-        rule(QStringLiteral("\\bAKIA[A-Z0-9]{16}\\b"), marker, "AKIA"),
-        rule(QStringLiteral("\\bASIA[A-Z0-9]{16}\\b"), marker, "ASIA"),
-        rule(QStringLiteral("\\bgh[pousr]_[A-Za-z0-9_]{20,}\\b"), marker, "gh"),
-        rule(QStringLiteral("\\bgithub_pat_[A-Za-z0-9_]{20,}\\b"), marker, "github_pat_"),
-        rule(QStringLiteral("\\bsk-[A-Za-z0-9_-]{20,}\\b"), marker, "sk-"),
-        rule(QStringLiteral("\\b[sr]k_(?:live|test)_[A-Za-z0-9]{16,}\\b"), marker, "k_"),
-        rule(QStringLiteral("\\bAIza[A-Za-z0-9_-]{35}\\b"), marker, "AIza"),
-        rule(QStringLiteral("\\bnpm_[A-Za-z0-9]{36}\\b"), marker, "npm_"),
-        rule(QStringLiteral("(?i)\\b(xox[baprs]-[A-Za-z0-9-]{20,})\\b"), marker, "xox", Qt::CaseInsensitive),
         rule(QStringLiteral("\\beyJ[A-Za-z0-9_-]{10,}+(*SKIP)\\.[A-Za-z0-9_-]{10,}+\\.[A-Za-z0-9_-]{10,}\\b"), marker,
-             "eyJ"),
+             {QLatin1String("eyJ")}),
     };
 }
 
@@ -142,7 +208,9 @@ bool isWellFormed(const QString &text)
 // checked once by the caller instead.
 std::optional<QString> applied(const Rule &rule, const QString &text, QRegularExpression::MatchOptions options)
 {
-    if (!rule.required.isEmpty() && !text.contains(rule.required, rule.sensitivity))
+    if (!rule.required.isEmpty()
+        && std::none_of(rule.required.cbegin(), rule.required.cend(),
+                        [&](QLatin1String needed) { return text.contains(needed, rule.sensitivity); }))
         return text;
     QString out;
     bool matched = false;

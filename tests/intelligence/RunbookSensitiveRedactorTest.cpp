@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"KeyValueQuotesGoWithValue", QStringLiteral("API-KEY = \"s3cr3t\" next"),
                    QStringLiteral("API-KEY = [REDACTED] next")},
         RedactCase{"KeyValueColon", QStringLiteral("password:hunter2"), QStringLiteral("password:[REDACTED]")},
-        RedactCase{"KeyWordGluedToWordIsKept", QStringLiteral("MYPASSWORD=hunter2"), QStringLiteral("MYPASSWORD=hunter2")},
+        // A name that ends in a key word is a secret's too.
+        RedactCase{"KeyWordGluedToAWord", QStringLiteral("MYPASSWORD=hunter2"), QStringLiteral("MYPASSWORD=[REDACTED]")},
         RedactCase{"NamedPasswordAssignment", QStringLiteral("export DB_PASSWORD='hunter2' && run"),
                    QStringLiteral("export DB_PASSWORD=[REDACTED] && run")},
         RedactCase{"NamedTokenAssignment", QStringLiteral("GITHUB_TOKEN=abc123 make release"),
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("machine h\n  login ana\n  password [REDACTED]\n")},
         RedactCase{"OptionWithBlank", QStringLiteral("login --token abc123 --verbose"),
                    QStringLiteral("login --token [REDACTED] --verbose")},
-        RedactCase{"OptionAtStart", QStringLiteral("--password 'pa ss'"), QStringLiteral("--password [REDACTED] ss'")},
+        RedactCase{"OptionAtStart", QStringLiteral("--password 'pa ss'"), QStringLiteral("--password [REDACTED]")},
         RedactCase{"OptionWithEqualsMaskedOnce", QStringLiteral("tool --api-key=abc"),
                    QStringLiteral("tool --api-key=[REDACTED]")},
         RedactCase{"OptionGluedIsKept", QStringLiteral("x--secret value"), QStringLiteral("x--secret value")},
@@ -130,6 +131,83 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("eyJ") + repeated('h', 9) + QLatin1Char('.') + repeated('p', 10) + QLatin1Char('.')
                        + repeated('s', 10)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Secrets as configuration files, environments and protocols write them: each case names the
+// form it stands for.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Redaction,
+    ::testing::Values(
+        // JSON: quoted keys, values with blanks and escaped quotes; the other members stay.
+        RedactCase{"JsonNamedKey", QStringLiteral(R"({"db_password":"hunter2"})"), QStringLiteral(R"({"db_password":[REDACTED]})")},
+        RedactCase{"JsonKeyWordWithBlank", QStringLiteral(R"({"api_key": "abcdef123"})"),
+                   QStringLiteral(R"({"api_key": [REDACTED]})")},
+        RedactCase{"JsonCamelCaseAmongOthers", QStringLiteral(R"({"user":"ana","accessToken":"a b","port":5432})"),
+                   QStringLiteral(R"({"user":"ana","accessToken":[REDACTED],"port":5432})")},
+        RedactCase{"JsonEscapedQuote", QStringLiteral(R"({"password": "pa\"ss word", "next": 1})"),
+                   QStringLiteral(R"({"password": [REDACTED], "next": 1})")},
+        // YAML: plain, quoted and dashed keys, camel case.
+        RedactCase{"YamlPlain", QStringLiteral("database:\n  password: hunter2\n  host: db\n"),
+                   QStringLiteral("database:\n  password: [REDACTED]\n  host: db\n")},
+        RedactCase{"YamlQuotedKeyAndValue", QStringLiteral("'client_secret': 'two words'\nname: x"),
+                   QStringLiteral("'client_secret': [REDACTED]\nname: x")},
+        RedactCase{"YamlDashedKey", QStringLiteral("db-password: \"hunter two\""), QStringLiteral("db-password: [REDACTED]")},
+        RedactCase{"YamlCamelCase", QStringLiteral("apiKey: abc123\ndbPassword: x"),
+                   QStringLiteral("apiKey: [REDACTED]\ndbPassword: [REDACTED]")},
+        // Environment files and shells.
+        RedactCase{"EnvQuotedWithBlank", QStringLiteral("DB_PASSWORD=\"hunter two\" next"),
+                   QStringLiteral("DB_PASSWORD=[REDACTED] next")},
+        RedactCase{"EnvNameEndingInKeyWord", QStringLiteral("PGPASSWORD=x psql -h db"), QStringLiteral("PGPASSWORD=[REDACTED] psql -h db")},
+        RedactCase{"EnvShortWordAsPart", QStringLiteral("export MYSQL_PWD='s3 cr3t'"), QStringLiteral("export MYSQL_PWD=[REDACTED]")},
+        RedactCase{"EnvCamelCaseOption", QStringLiteral("app --dbPassword=x --port=1"), QStringLiteral("app --dbPassword=[REDACTED] --port=1")},
+        RedactCase{"EnvCloudSecret", QStringLiteral("AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCY"),
+                   QStringLiteral("AWS_SECRET_ACCESS_KEY=[REDACTED]")},
+        RedactCase{"CloudKeyGluedBefore", QStringLiteral("0000AKIA") + repeated('Q', 16), QStringLiteral("0000[REDACTED]")},
+        RedactCase{"CloudKeyGluedToLowerCase", QStringLiteral("id=xASIA") + repeated('7', 16) + QStringLiteral("abc"),
+                   QStringLiteral("id=x[REDACTED]abc")},
+        // URLs.
+        RedactCase{"UrlDatabase", QStringLiteral("postgres://app:p%40ss@db:5432/main"),
+                   QStringLiteral("postgres://app:[REDACTED]@db:5432/main")},
+        RedactCase{"UrlWithoutUserName", QStringLiteral("redis://:s3cret@cache:6379/0"),
+                   QStringLiteral("redis://:[REDACTED]@cache:6379/0")},
+        RedactCase{"UrlQueryToken", QStringLiteral("GET /cb?access_token=abc123 HTTP/1.1"),
+                   QStringLiteral("GET /cb?access_token=[REDACTED] HTTP/1.1")},
+        // Headers.
+        RedactCase{"HeaderApiKey", QStringLiteral("X-API-Key: abc123"), QStringLiteral("X-API-Key: [REDACTED]")},
+        RedactCase{"HeaderAuthToken", QStringLiteral("x-auth-token: abc123"), QStringLiteral("x-auth-token: [REDACTED]")},
+        RedactCase{"HeaderTokenScheme", QStringLiteral("Authorization: token 0123abcdef"),
+                   QStringLiteral("Authorization: token [REDACTED]")},
+        RedactCase{"HeaderProxyBasic", QStringLiteral("Proxy-Authorization: Basic YW5hOng="),
+                   QStringLiteral("Proxy-Authorization: Basic [REDACTED]")},
+        // XML.
+        RedactCase{"XmlElement", QStringLiteral("<password>x</password>"), QStringLiteral("<password>[REDACTED]</password>")},
+        RedactCase{"XmlElementOverLines", QStringLiteral("<db>\n  <dbPassword>\n    two words\n  </dbPassword>\n</db>"),
+                   QStringLiteral("<db>\n  <dbPassword>[REDACTED]</dbPassword>\n</db>")},
+        RedactCase{"XmlElementWithPrefixAndAttributes", QStringLiteral("<cfg:secret id=\"1\">abc</cfg:secret>"),
+                   QStringLiteral("<cfg:secret id=\"1\">[REDACTED]</cfg:secret>")},
+        RedactCase{"XmlAttribute", QStringLiteral("<user name=\"ana\" password=\"hunter two\"/>"),
+                   QStringLiteral("<user name=\"ana\" password=[REDACTED]/>")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Text that looks near a secret but holds none stays as it is.
+class NearMiss : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(NearMiss, StaysUnmasked)
+{
+    const QString text = QString::fromUtf8(GetParam());
+    EXPECT_EQ(RunbookSensitiveRedactor::redact(text), text);
+    EXPECT_FALSE(RunbookSensitiveRedactor::containsSensitiveData(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NearMiss,
+    ::testing::Values(R"({"max_tokens": 100, "user": "ana"})", "TOKENS_USED=5 build_dir=/tmp", "tokenizer=bpe",
+                      "secretary: Jane", "passwordless=true", "OLDPWD=/home/ana keyboard=us monkey: banana",
+                      R"({"password": ""})", "password:", "echo $DB_PASSWORD", "cat --password-file /run/pw",
+                      "Enter the password for ana: ", "https://example.com:8443/path?page=2",
+                      "ssh://ana@example.com", "Content-Type: application/json", "<passwordPolicy/>",
+                      "<token></token>", "<password>x</secret>", "AKIAABCDEFGHIJKLMNOPQ", "xAKIAABCDEFGHIJKLMNO"));
 
 TEST(Redaction, LongOutputIsMaskedWithoutGivingUp)
 {

@@ -50,9 +50,9 @@ void appendReplay(Lines &l, const QList<TerminalCommandBlock> &blocks, const Run
     l.field(L10n::key("runbook.step_confirmation"), yesNo(options.confirmReplaySteps));
     if (options.parameterizeReplayScript) {
         const RunbookReplayVariables variables = replayVariables(blocks, options.overrides);
-        l.append(QStringLiteral("- RUNBOOK_HOME: `") + escaped(variables.shownHome()) + QLatin1Char('`'));
+        l.append(QStringLiteral("- RUNBOOK_HOME: ") + code(variables.shownHome()));
         if (variables.workingDirectory)
-            l.append(QStringLiteral("- RUNBOOK_WORKDIR: `") + escaped(*variables.workingDirectory) + QLatin1Char('`'));
+            l.append(QStringLiteral("- RUNBOOK_WORKDIR: ") + code(*variables.workingDirectory));
     }
     l.append(QString());
     l.append(fenced(QStringLiteral("bash"),
@@ -84,14 +84,10 @@ QString summaryText(const TerminalOutputSummary &summary, bool redact)
 }
 
 // note: one-line-heading. A heading ends at its line break, so the lines of a multi-line
-// command are joined by blanks there; the fenced block below keeps them.
+// command are joined by blanks there (escaping does so); the fenced block below keeps them.
 QString headingText(const TerminalCommandBlock &block, bool redact)
 {
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]\\s*"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    QString text = maskedWhen(redact, block.command);
-    text.replace(QLatin1Char('#'), QStringLiteral("\\#"));
-    text = text.trimmed().replace(breaks, QStringLiteral(" "));
+    const QString text = escaped(maskedWhen(redact, block.command)).trimmed();
     return text.isEmpty() ? L10n::string(L10n::key("runbook.untitled_command")) : text;
 }
 

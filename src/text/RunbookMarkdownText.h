@@ -15,10 +15,15 @@
 // The value forms and line building of the Markdown runbook.
 namespace RunbookMarkdownText {
 
-// Backticks escaped with a backslash, for plain text.
+// Text from outside (titles, commands, directories) as Markdown that renders as that text and
+// nothing else: every character that can start markup (backticks, emphasis, links, headings,
+// raw HTML and entities) escaped with a backslash, and line breaks written as blanks, so the
+// text can never begin a block of its own.
 QString escaped(const QString &text);
 // A code span that holds the text exactly, whatever backticks it contains: its delimiter is
 // longer than any run of backticks inside (a backslash does not escape inside a code span).
+// Line breaks are written as the blanks a code span shows them as, so no line of the text can
+// begin a block of its own (raw HTML, a heading) and break the span open.
 QString code(const QString &text);
 QString codeList(const QStringList &texts);
 // A fenced block whose fence is longer than any run of backticks in the text, so no line of

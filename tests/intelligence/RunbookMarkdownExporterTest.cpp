@@ -97,7 +97,7 @@ TEST_F(Runbook, FencesOutgrowEveryBacktickRunAndHeadingsStayOneLine)
     EXPECT_TRUE(doc.contains(QStringLiteral("## 2. \\# \\#\\# x\n")));
     EXPECT_TRUE(doc.contains(QStringLiteral("## 3. (empty command)\n")));
     EXPECT_TRUE(doc.contains(QStringLiteral("```bash\n \t \n```")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("## 4. for f in *; do echo $f done\n")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("## 4. for f in \\*; do echo $f done\n")));
 }
 
 TEST_F(Runbook, RedactionMasksHeadingsFencesNotesAndDiagnostics)
@@ -108,7 +108,7 @@ TEST_F(Runbook, RedactionMasksHeadingsFencesNotesAndDiagnostics)
         options, now);
     EXPECT_FALSE(doc.contains(QStringLiteral("hunter2")));
     EXPECT_FALSE(doc.contains(QStringLiteral("abc123")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("## 1. deploy --password [REDACTED]\n")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("## 1. deploy --password \\[REDACTED\\]\n")));
     EXPECT_TRUE(doc.contains(QStringLiteral("```bash\ndeploy --password [REDACTED]\n```")));
     EXPECT_TRUE(doc.contains(QStringLiteral("## Notes\n\nfirst line\nrotate token=[REDACTED] later\n")));
     EXPECT_TRUE(doc.contains(QStringLiteral("- Latest failure: `error: password=[REDACTED] rejected`")));
@@ -223,6 +223,81 @@ TEST_F(Runbook, RendersWithCmarkAsWritten)
     EXPECT_TRUE(html.contains(QStringLiteral("<h2>1. printf '```\\nnot a fence end\\n'</h2>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<code>`tick`</code>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h2>2. echo done</h2>")));
+}
+
+// A tab named from outside, as a hostile host or directory would name it.
+class HostileTab : public RunbookTab
+{
+public:
+    QString tabTitle() const override { return QStringLiteral("q`<img src=x onerror=alert(1)>` *b* [l](javascript:x)"); }
+    std::optional<QString> tabSubtitle() const override
+    {
+        return QStringLiteral("ana@h\n<div>block</div>\n# forged &lt;b&gt; &#60;i> ~~s~~");
+    }
+    TerminalEnvironmentKind environmentKind() const override { return TerminalEnvironmentKind::production; }
+};
+
+QString renderedWithCmark(const QString &markdown)
+{
+    QProcess process;
+    // Unsafe: raw HTML is passed through, as the laxest viewer would show it.
+    process.start(QStandardPaths::findExecutable(QStringLiteral("cmark")), {QStringLiteral("--unsafe")});
+    process.write(markdown.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whatever the tab, its directories, commands and output hold, the rendered runbook has only the
+// elements the exporter writes (headings, lists, code), and the outside text shows as text.
+TEST(RunbookMarkup, OutsideTextRendersAsTextOnly)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmark")).isEmpty())
+        GTEST_SKIP() << "cmark is not installed (scripts/install-deps installs it)";
+    const QString hostileDirectory = QStringLiteral("/tmp/q`<img src=x onerror=alert(1)>`\n<div>dir</div>");
+    const QStringList hostileCommands{
+        QStringLiteral("cat q`<img src=x onerror=alert(1)>`"),
+        QStringLiteral("true\n## 9. forged heading\n<script>alert(1)</script>"),
+        QStringLiteral("echo *em* _u_ a_b_ **b** [link](http://x) ![i](http://x/i.png) <http://x> &amp; &#60;b> ~~s~~"),
+        QStringLiteral("x \\\n- item\n> quote\n```\nfence"),
+    };
+    QList<TerminalCommandBlock> blocks;
+    for (qsizetype i = 0; i < hostileCommands.size(); ++i)
+        blocks.append(failed(hostileCommands.at(i), QStringLiteral("<img src=y onerror=alert(2)>\n</code></pre><b>x</b>"),
+                             double(i + 1), hostileDirectory));
+    blocks.last().outputSummary = TerminalOutputSummary{{TerminalOutputInsightKind::error}, QStringLiteral("error <b>"),
+                                                        {}, {}, {}, {}, {}};
+    RunbookExportOptions options;
+    options.query = QStringLiteral("<img src=z> `q`");
+    options.failuresOnly = true;
+    options.includeReplayScript = true;
+    options.parameterizeReplayScript = true;
+    options.overrides = {QStringLiteral("/home/q`<img src=h>`"), QString()};
+    const QString markdown = RunbookMarkdownExporter::markdown(HostileTab(), blocks, options, epoch);
+    const QString html = renderedWithCmark(markdown);
+    ASSERT_FALSE(html.isEmpty()) << markdown.toStdString();
+
+    static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^>]*)>"));
+    static const QRegularExpression languageClass(QStringLiteral("^ class=\"language-(bash|text)\"$"));
+    const QSet<QString> written{"h1", "h2", "h3", "ul", "li", "p", "pre", "code"};
+    for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
+        const QString name = match.captured(2).toLower();
+        EXPECT_TRUE(written.contains(name)) << match.captured(0).toStdString();
+        const QString attributes = match.captured(3);
+        EXPECT_TRUE(attributes.isEmpty() || (name == "code" && languageClass.match(attributes).hasMatch()))
+            << match.captured(0).toStdString();
+    }
+    // Four sections with their own headings, no forged one; the outside text is there as text.
+    EXPECT_EQ(html.count(QStringLiteral("<h2>")), 4 + 1) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("q`&lt;img src=x onerror=alert(1)&gt;` *b* [l](javascript:x)")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<code>/tmp/q`&lt;img src=x onerror=alert(1)&gt;` &lt;div&gt;dir&lt;/div&gt;</code>")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("true ## 9. forged heading &lt;script&gt;alert(1)&lt;/script&gt;</h2>")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&amp;amp; &amp;#60;b&gt; ~~s~~</h2>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;/code&gt;&lt;/pre&gt;&lt;b&gt;x&lt;/b&gt;"))) << html.toStdString();
 }
 
 }  // namespace

@@ -562,10 +562,14 @@ class McpServer
   def initialize(input, output)
     @input = input
     @output = output
-    # Chosen by the first message, then kept. The MCP stdio transport delimits messages with
-    # newlines, but header framing (Content-Length, as in the Language Server Protocol) is
-    # common enough that both are read, and answers go out the way the client opened.
+    # The framing of answers, chosen by the first message, then kept. The MCP stdio transport
+    # delimits messages with newlines, but header framing (Content-Length, as in the Language
+    # Server Protocol) is common enough that both are read, each message in the framing it
+    # comes in, and answers go out the way the client opened.
     @framing = nil
+    # A line read while looking for the end of a header block that turned out to be a message
+    # of its own.
+    @pending_line = nil
   end
 
   def serve
@@ -586,6 +590,13 @@ class McpServer
   PARSE_ERROR = -32_700
   INVALID_REQUEST = -32_600
 
+  # A line that opens a header block names the body's length or type; every other line is a
+  # whole message, so a line of JSON that is not an object ([...], null, "x") is refused as one
+  # message and never taken for headers that would swallow the requests after it.
+  HEADER_BLOCK_START = /\Acontent-(?:length|type)[ \t]*:/i
+  # Any header line: a token, a colon.
+  HEADER_LINE = /\A[!#$%&'*+.^_`|~0-9A-Za-z-]+[ \t]*:/
+
   # The next message, or nil at the end of input. A message that cannot be read is answered
   # with a JSON-RPC error (without id: nobody can tell which request it was) and the server
   # goes on with the one after it.
@@ -599,12 +610,12 @@ class McpServer
       line = line.strip
       next if line.empty?
 
-      if line.start_with?('{')
-        @framing ||= :newline
-        message = parse(line)
-      else
+      if line.match?(HEADER_BLOCK_START)
         @framing ||= :header
         message = read_framed(line)
+      else
+        @framing ||= :newline
+        message = parse(line)
       end
       return message if message
     end
@@ -613,6 +624,11 @@ class McpServer
   # One line of at most MAXIMUM_MESSAGE_BYTES; a longer one is refused and the rest of it read
   # away in pieces (:oversized).
   def read_line
+    if @pending_line
+      line = @pending_line
+      @pending_line = nil
+      return line
+    end
     line = @input.gets("\n", MAXIMUM_MESSAGE_BYTES + 1)
     return line if line.nil? || line.end_with?("\n") || line.bytesize <= MAXIMUM_MESSAGE_BYTES
 
@@ -624,7 +640,8 @@ class McpServer
     :oversized
   end
 
-  # The body after a header block, or nil when it was refused.
+  # The body after a header block, or nil when it was refused. A line that is no header ends
+  # the block unfinished: the block is refused and the line read as the next message.
   def read_framed(first_line)
     length_text = nil
     line = first_line
@@ -639,6 +656,10 @@ class McpServer
 
       line = line.scrub.strip
       break if line.empty?
+      next if line.match?(HEADER_LINE)
+
+      @pending_line = line
+      return refuse(INVALID_REQUEST, "MCP header block without the empty line that ends it: #{quoted(first_line)}")
     end
     unless length_text&.match?(/\A[0-9]+\z/) && length_text.to_i.positive?
       return refuse(INVALID_REQUEST, "MCP header block without a positive Content-Length: #{quoted(length_text.to_s)}")

@@ -464,15 +464,54 @@ TEST_F(OrvexClientTest, McpAnswersInTheFramingTheClientOpenedWith)
     ASSERT_EQ(answers.size(), 2);
     EXPECT_EQ(resultText(answers.at(1)), "No Orvex tab matched \"Ünïcödé ✓\".");
 
-    // A batch (a JSON array) opens a header block; without a length it is refused and the
-    // server goes on.
-    run = orvex({"mcp"}, line(request(1, "ping")) + "[{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}]\nX-Other: 1\n\n" +
-                             line(request(3, "ping")));
+    // Each message in its own framing: a header-framed request among lines is read whole, and
+    // answered as the client opened.
+    run = orvex({"mcp"}, line(request(1, "ping")) + framed(request(2, "ping")) + line(request(3, "ping")));
     EXPECT_EQ(run.exitCode, 0);
     answers = mcpAnswers(run.out, false);
     ASSERT_EQ(answers.size(), 3);
-    EXPECT_EQ(answers.at(1).value("error").toObject().value("code").toInt(), -32600);
+    EXPECT_EQ(answers.at(1).value("id").toInt(), 2);
     EXPECT_EQ(answers.at(2).value("id").toInt(), 3);
+}
+
+// After a newline-framed request, a line that is no JSON object is one bad message: it gets a
+// JSON-RPC error and every request after it its answer (such a line used to open a header
+// block that swallowed the requests up to the next empty line).
+TEST_F(OrvexClientTest, McpTellsEachMessagesFramingAndRefusesABadLineAlone)
+{
+    struct Case {
+        const char *name;
+        QByteArray input;
+        int code;
+        const char *says;
+    };
+    const QList<Case> cases{
+        {"batch", "[{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}]\n", -32600, "batch"},
+        {"null", "null\n", -32600, "not a JSON object"},
+        {"string", "\"x\"\n", -32600, "not a JSON object"},
+        {"number", "42\n", -32600, "not a JSON object"},
+        {"word", "hello\n", -32700, "not valid JSON"},
+        {"stray header", "X-Other: 1\n", -32700, "not valid JSON"},
+        {"header block ended by a request", "Content-Length: 30\r\n", -32600, "empty line"},
+    };
+    QByteArray input = line(request(1, "ping"));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        input += cases.at(i).input + line(request(int(10 + i), "ping"));
+    const ClientRun run = orvex({"mcp"}, input);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QJsonObject> answers = mcpAnswers(run.out, false);
+    ASSERT_EQ(answers.size(), 1 + 2 * cases.size()) << run.out.toStdString();
+    EXPECT_EQ(answers.at(0).value("id").toInt(), 1);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases.at(i);
+        SCOPED_TRACE(c.name);
+        const QJsonObject error = answers.at(1 + 2 * i).value("error").toObject();
+        EXPECT_TRUE(answers.at(1 + 2 * i).value("id").isNull());
+        EXPECT_EQ(error.value("code").toInt(), c.code);
+        EXPECT_TRUE(error.value("message").toString().contains(c.says)) << error.value("message").toString().toStdString();
+        EXPECT_EQ(answers.at(2 + 2 * i).value("id").toInt(), 10 + i);
+        EXPECT_EQ(answers.at(2 + 2 * i).value("result").toObject(), QJsonObject());
+    }
 }
 
 TEST_F(OrvexClientTest, McpRefusesUnreadableMessagesWithAnErrorAndServesTheNextOne)

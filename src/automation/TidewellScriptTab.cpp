@@ -84,7 +84,8 @@ TidewellScriptTab::Terminal TidewellScriptTab::terminal() const
     return {snapshot.screen, snapshot.history, int(snapshot.columns), int(snapshot.rows)};
 }
 
-QString TidewellScriptTab::screenContents() const { return masked(cleaned(terminal().screen)); }
+// Masked before NUL characters become blanks, which would part a secret that holds one.
+QString TidewellScriptTab::screenContents() const { return cleaned(terminal().screen.maskedText()); }
 
 QString TidewellScriptTab::historyContents() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/SoftWrappedRows.h"
+
 #include <QDBusContext>
 #include <QList>
 #include <QObject>
@@ -83,7 +85,7 @@ public slots:
 
 private:
     struct Terminal {
-        QString screen;
+        SoftWrappedRows screen;
         QString history;
         int columns = 0;
         int rows = 0;

@@ -3,6 +3,7 @@
 
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/TerminalHistoryTail.h"
+#include "host/views/TerminalScreenRows.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -65,7 +66,8 @@ QString TerminalHostController::visibleScreenText() const { return m_terminalVie
 TerminalToolTabSnapshot TerminalHostController::toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit)
 {
     const TerminalToolTabSnapshot::Terminal terminal{m_terminalView->columns(), m_terminalView->rows(),
-                                                     visibleScreenText(), historyText()};
+                                                     TerminalScreenRows::visible(m_terminalView->emulator().screen()),
+                                                     historyText()};
     return TerminalToolTabSnapshot::make(m_session, index, selected, terminal, historyLimit);
 }
 

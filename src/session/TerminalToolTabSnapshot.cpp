@@ -56,7 +56,7 @@ QJsonObject TerminalToolTabSnapshot::toJson() const
     json.add("state", state);
     json.add("columns", columns);
     json.add("rows", rows);
-    json.add("screen", RunbookSensitiveRedactor::redact(screen));
+    json.add("screen", screen.maskedText());
     json.add("history", RunbookSensitiveRedactor::redact(history));
     json.add("commandDiagnostics", diagnostics.toJson());
     json.add("commandBlocks", blocks);

@@ -2,6 +2,7 @@
 
 #include "records/TerminalCommandBlock.h"
 #include "session/TerminalToolSessionTunnelSnapshot.h"
+#include "text/SoftWrappedRows.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -26,7 +27,8 @@ struct TerminalToolTabSnapshot {
     struct Terminal {
         qint64 columns = 0;
         qint64 rows = 0;
-        QString screen;
+        // The visible rows, with what the terminal wrapped, so a line is masked whole.
+        SoftWrappedRows screen;
         // The history text of the active buffer with its scroll-back.
         QString history;
     };
@@ -42,7 +44,7 @@ struct TerminalToolTabSnapshot {
     QString state;
     qint64 columns = 0;
     qint64 rows = 0;
-    QString screen;
+    SoftWrappedRows screen;
     // At most the history limit in user-perceived characters, the newest ones.
     QString history;
     // The newest blocks, oldest first.

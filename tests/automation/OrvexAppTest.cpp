@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace OrvexAppTestCases {
@@ -187,6 +188,90 @@ TEST_F(OrvexAppTest, ATunnelStartedFromTheCommandLineSelectsItsTabAndIsPublished
     EXPECT_TRUE(QTest::qWaitFor([] { return publishedTunnels().isEmpty(); }, patienceMs)) << orvex({"tunnels"}).out.toStdString();
     web.kill();
     web.waitForFinished();
+}
+
+// Runs the client's MCP server over the given requests, one line each; its answers' texts.
+QStringList mcpTexts(const QList<QJsonObject> &calls)
+{
+    QProcess process;
+    process.start(TidewellCLIInstaller::installPath(), {"mcp"});
+    for (const QJsonObject &call : calls)
+        process.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+    process.closeWriteChannel();
+    if (!process.waitForFinished(3 * patienceMs))
+        return {};
+    QStringList texts;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QJsonObject result = QJsonDocument::fromJson(line).object().value("result").toObject();
+        if (!result.isEmpty())
+            texts.append(result.value("content").toArray().at(0).toObject().value("text").toString());
+    }
+    return texts;
+}
+
+QJsonObject mcpToolCall(int id, const QString &name)
+{
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"}, {"params", QJsonObject{{"name", name}}}};
+}
+
+QString busProperty(const QString &path, const QString &interface, const QString &name)
+{
+    return execute("gdbus", {"call", "--session", "--timeout", "10", "--dest", "app.tidewell.Tidewell", "--object-path", path,
+                             "--method", "org.freedesktop.DBus.Properties.Get", interface, name})
+        .out;
+}
+
+// Secrets the terminal wrapped at the tab's right edge leave masked whole by every channel that
+// hands out its text: the state file, the command line and MCP that read it, and the bus.
+TEST_F(OrvexAppTest, SecretsWrappedAtTheEdgeLeaveMaskedEverywhere)
+{
+    const QJsonObject tab =
+        QJsonDocument::fromJson(TestFiles::read(TerminalToolPaths::statePath())).object().value("tabs").toArray().at(0).toObject();
+    const int columns = tab.value("columns").toInt();
+    ASSERT_GE(columns, 60);
+    // The shell puts each secret together, so only its output holds it whole: "DB_PASS" ends
+    // the first row, and the cloud secret key is cut after its first 14 characters.
+    const QString typed =
+        QStringLiteral("p=abc; q=def; k=wJalrXUtn; printf '%*s%s\\n%*s%s\\n' %1 '' \"DB_PASSWORD=${p}123 and password=${q}456\" "
+                       "%2 '' \"AWS_SECRET_ACCESS_KEY=${k}FEMI/K7MD\"\"ENG/bPxRfiCYEXAMPLEKEY done-$((6*7))\"\r")
+            .arg(columns - 7)
+            .arg(columns - 36);
+    ASSERT_EQ(orvex({"input", "--timeout", "20", typed}).exitCode, 0);
+    // The history is the tab's last capture, which may come after the screen's.
+    for (const char *query : {"commands", "screen", "history"})
+        ASSERT_TRUE(shows({query}, "done-42")) << query;
+
+    const QStringList secrets{"abc123", "def456", "wJalrXUtnFEMI", "K7MDENG"};
+    QString tabPath;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        static const QRegularExpression path("'(/app/tidewell/Tidewell/tabs/[A-Z0-9_]+)'");
+        tabPath = path.match(busProperty("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "Tabs")).captured(1);
+        return !tabPath.isEmpty();
+    }, patienceMs));
+    const QStringList mcp = mcpTexts({mcpToolCall(1, "read_screen"), mcpToolCall(2, "read_history"), mcpToolCall(3, "read_commands")});
+    ASSERT_EQ(mcp.size(), 3);
+    const QList<std::pair<const char *, QString>> channels{
+        {"state file", QString::fromUtf8(TestFiles::read(TerminalToolPaths::statePath()))},
+        {"orvex screen", orvex({"screen"}).out},
+        {"orvex history", orvex({"history"}).out},
+        {"orvex commands", orvex({"commands"}).out},
+        {"MCP read_screen", mcp.at(0)},
+        {"MCP read_history", mcp.at(1)},
+        {"MCP read_commands", mcp.at(2)},
+        {"bus ScreenContents", busProperty(tabPath, "app.tidewell.Tidewell.Tab", "ScreenContents")},
+        {"bus HistoryContents", busProperty(tabPath, "app.tidewell.Tidewell.Tab", "HistoryContents")},
+        {"bus CommandRecords", busProperty(tabPath, "app.tidewell.Tidewell.Tab", "CommandRecords")},
+    };
+    for (const auto &[name, text] : channels) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(text.contains("done-42")) << text.toStdString();
+        EXPECT_TRUE(text.contains("[REDACTED]")) << text.toStdString();
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(text.contains(secret)) << secret.toStdString() << " in " << text.toStdString();
+    }
+    // On the screen the rows stay where the terminal cut them.
+    EXPECT_TRUE(orvex({"screen"}).out.contains("DB_PASS\nWORD=[REDACTED] and password=[REDACTED]"))
+        << orvex({"screen"}).out.toStdString();
 }
 
 TEST_F(OrvexAppTest, TheOfficialMcpClientDrivesRealBashTabs)

@@ -3,6 +3,7 @@
 #include "ai/AIExplainClient.h"
 #include "ai/AIExplainRequest.h"
 #include "records/TerminalCommandBlock.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 AIExplainPanelModel::AIExplainPanelModel(QObject *parent)
     : QObject(parent)
@@ -18,6 +19,19 @@ AIExplainPanelModel::Display AIExplainPanelModel::display() const
     if (!m_explanation.isEmpty())
         return Display::explaining;
     return Display::waiting;
+}
+
+QString AIExplainPanelModel::shownCommand() const
+{
+    return m_masksSecrets ? RunbookSensitiveRedactor::redact(m_explainedCommand) : m_explainedCommand;
+}
+
+void AIExplainPanelModel::setMasksSecrets(bool on)
+{
+    if (on == m_masksSecrets)
+        return;
+    m_masksSecrets = on;
+    emit changed();
 }
 
 void AIExplainPanelModel::explainBlock(const TerminalCommandBlock &block, const QString &contextText,

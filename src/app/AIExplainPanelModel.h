@@ -26,6 +26,10 @@ public:
 
     std::optional<QUuid> explainingBlockID() const { return m_explainingBlockID; }
     const QString &explainedCommand() const { return m_explainedCommand; }
+    // The explained command as the panel shows it: masked while secrets are to be.
+    QString shownCommand() const;
+    // Set by the inspector's redaction switch; on at first.
+    void setMasksSecrets(bool on);
     const QString &explanation() const { return m_explanation; }
     const QString &error() const { return m_error; }
     bool isRunning() const { return m_explainingBlockID.has_value(); }
@@ -47,6 +51,7 @@ private:
 
     std::optional<QUuid> m_explainingBlockID;
     QString m_explainedCommand;
+    bool m_masksSecrets = true;
     QString m_explanation;
     QString m_error;
     QPointer<AIExplainRequest> m_request;

@@ -10,11 +10,12 @@
 #include <optional>
 
 // What the inspector's card of one command block shows: the block and the texts the
-// inspector derived from it (its output and summary, masked when the redaction switch is on,
-// the one-line diagnosis, whether the output holds secrets, the kinds of findings shown as
-// chips).
+// inspector derived from it (its command, output and summary, masked when the redaction switch
+// is on, the one-line diagnosis, whether the output holds secrets, the kinds of findings shown
+// as chips).
 struct CommandBlockCardContent {
     TerminalCommandBlock block;
+    QString displayCommand;
     QString displayOutput;
     QString displaySummary;
     std::optional<QString> diagnosticLine;

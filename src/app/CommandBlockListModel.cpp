@@ -20,9 +20,13 @@ QVariant CommandBlockListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &row = m_rows.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return row.block ? row.block->command : row.history->query;
-    return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    if (row.history)
+        return row.history->query;
+    // What a screen reader says of a card is what it shows: the command masked as shown.
+    const std::optional<CommandBlockCardContent> content = cardContent(index.row());
+    return content ? content->displayCommand : QString();
 }
 
 bool CommandBlockListModel::isHistoryRow(int row) const

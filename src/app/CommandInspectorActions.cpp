@@ -36,8 +36,8 @@ void CommandInspectorModel::showCopiedMessage(const QString &text)
 
 void CommandInspectorModel::copyCommand(const TerminalCommandBlock &block)
 {
-    // The command as recorded, never masked.
-    copyToPasteboard(block.command, QStringLiteral("command_inspector.copied_command"));
+    // As the card shows it: masked while the switch is on, as recorded while it is off.
+    copyToPasteboard(cardContent(block).displayCommand, QStringLiteral("command_inspector.copied_command"));
 }
 
 void CommandInspectorModel::copyOutput(const TerminalCommandBlock &block)

@@ -54,6 +54,7 @@ void CommandInspectorModel::setFailuresOnly(bool on) { setFlag(m_failuresOnly, o
 // Masking changes every card and the history search, not which blocks are listed.
 void CommandInspectorModel::setRedactSensitiveData(bool on)
 {
+    m_explainPanel.setMasksSecrets(on);
     if (setFlag(m_redact, on, false))
         emit contentChanged();
 }
@@ -225,6 +226,7 @@ CommandBlockCardContent CommandInspectorModel::cardContent(const TerminalCommand
 
     CommandBlockCardContent card;
     card.block = block;
+    card.displayCommand = m_redact ? RunbookSensitiveRedactor::redact(block.command) : block.command;
     card.displayOutput = m_redact ? RunbookSensitiveRedactor::redact(block.outputTail) : block.outputTail;
     // The redactor counts a text as sensitive exactly when masking changes it.
     card.hasSensitiveOutput = m_redact ? card.displayOutput != block.outputTail

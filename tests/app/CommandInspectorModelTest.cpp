@@ -133,7 +133,7 @@ TEST_F(CommandInspectorModelTest, FollowsTheSelectedTabAndItsNewBlocks)
     EXPECT_TRUE(model->filteredBlocks().isEmpty());
 }
 
-TEST_F(CommandInspectorModelTest, MaskingHidesSecretsFromCardsSearchAndCopiesButNotTheCommand)
+TEST_F(CommandInspectorModelTest, MaskingHidesSecretsFromCardsSearchAndCopies)
 {
     const QString command = QStringLiteral("curl -H 'Authorization: token %1' api").arg(token);
     run(command, ("export GITHUB_TOKEN=" + token + "\r\n").toUtf8(), 0);
@@ -167,7 +167,12 @@ TEST_F(CommandInspectorModelTest, MaskingHidesSecretsFromCardsSearchAndCopiesBut
     model->copyOutput(block("echo plain"));
     EXPECT_EQ(model->copiedMessage(), "Output copied.");
     model->copyCommand(block(command));
-    EXPECT_EQ(pasteboard.last(), command) << "the command is copied as recorded";
+    EXPECT_EQ(pasteboard.last(), "curl -H 'Authorization: token [REDACTED]' api") << "the command is copied as shown";
+    EXPECT_EQ(model->cardContent(block(command)).displayCommand, pasteboard.last());
+    model->setRedactSensitiveData(false);
+    model->copyCommand(block(command));
+    EXPECT_EQ(pasteboard.last(), command) << "unmasked, as recorded";
+    model->setRedactSensitiveData(true);
 
     // The AI context leaves masked, header included.
     preferences.setAiBaseURL("https://user:hunter2secret@ai.example/v1");

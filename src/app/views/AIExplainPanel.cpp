@@ -118,7 +118,7 @@ void AIExplainPanel::refresh()
     const bool running = m_model->isRunning();
     m_progress->setVisible(running);
     m_close->setVisible(!running);
-    m_command->setText(m_model->explainedCommand());
+    m_command->setText(m_model->shownCommand());
     m_command->setVisible(!m_model->explainedCommand().isEmpty());
 
     m_error->setText(m_model->error());

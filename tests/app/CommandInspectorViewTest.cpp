@@ -11,13 +11,17 @@
 #include "app/views/CommandBlockListView.h"
 #include "app/views/CommandInspectorEmptyState.h"
 #include "app/views/CommandInspectorView.h"
+#include "app/views/CommandPaletteList.h"
+#include "app/views/CommandPaletteView.h"
 #include "app/views/HistorySearchResultCard.h"
 #include "app/views/HistorySnippetView.h"
 #include "app/views/IconButton.h"
 #include "app/views/RunbookExportButtons.h"
+#include "app/views/RunbookOptionToggles.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalCommands.h"
 #include "app/views/ToggleChip.h"
+#include "intelligence/LearnedCommandStore.h"
 #include "platform/AppPaths.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalVisualSkin.h"
@@ -32,6 +36,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -162,9 +167,9 @@ TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
     EXPECT_EQ(listed(), QStringList{"ls /nonexistent-folder"});
     inspector()->failuresOnlyChip()->click();
 
-    // Copies: the command as recorded, the output masked, each with its notice.
+    // Copies: the command and the output masked as shown, each with its notice.
     card("echo GITHUB_TOKEN=" + token)->button(CommandBlockCard::Action::copyCommand)->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo GITHUB_TOKEN=" + token);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo GITHUB_TOKEN=[REDACTED]");
     EXPECT_EQ(inspector()->noticeLine()->text(), "Command copied.");
     card("echo GITHUB_TOKEN=" + token)->button(CommandBlockCard::Action::copyOutput)->click();
     EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(token));
@@ -318,6 +323,152 @@ TEST_F(CommandInspectorViewTest, ExplainAsksTheProviderWithAMaskedContextAndShow
     EXPECT_FALSE(server.requests().first().body.contains(token.toUtf8())) << "the context left masked";
     EXPECT_TRUE(server.requests().first().body.contains("GITHUB_TOKEN"));
     ASSERT_TRUE(waitFor([&] { return !card("echo GITHUB_TOKEN=" + token)->explainingIndicator()->isVisibleTo(inspector()); }));
+}
+
+// Every text a widget and its children show: labels (whole and as clamped), buttons, tips,
+// text views.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts{root->toolTip(), root->accessibleName()};
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        texts << label->text() << label->toolTip();
+        if (auto *clamped = qobject_cast<ClampedLabel *>(label))
+            texts << clamped->fullText();
+    }
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
+        texts << button->text() << button->toolTip();
+    for (QPlainTextEdit *view : root->findChildren<QPlainTextEdit *>())
+        texts << view->toPlainText();
+    return texts;
+}
+
+// The secrets of a fixed table, in the commands and their output: none may show anywhere the
+// inspector shows or hands out while "Mask secrets" is on.
+const QStringList tableSecrets{"wJalrXUtnFEMI/K7MDENG", "AKIAIOSFODNN7EXAMPLE", "hunter2x", "abcdef123", "Tok3nValue",
+                               "storedSecret9"};
+
+// A command learned before the redactor knew its form of secret, as an older version stored it.
+class MaskedViewsTest : public CommandInspectorViewTest
+{
+protected:
+    void SetUp() override
+    {
+        LearnedCommandRecord stored;
+        stored.id = QStringLiteral("stored-secret");
+        stored.command = QStringLiteral("PGPASSWORD=storedSecret9 psql -h db");
+        stored.category = LearnedCommandCategory::database;
+        stored.observationCount = 5;
+        stored.successCount = 5;
+        stored.firstSeenAt = QDateTime::currentDateTimeUtc().addDays(-2);
+        stored.lastSeenAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+        stored.context.capturedAt = stored.lastSeenAt;
+        ASSERT_TRUE(LearnedCommandStore::write({stored}, LearnedCommandStore::folderURL()));
+        CommandInspectorViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        CommandInspectorViewTest::TearDown();
+        QFile::remove(LearnedCommandStore::fileURL());
+    }
+
+    static void expectNoSecret(const QString &where, const QStringList &texts)
+    {
+        for (const QString &text : texts)
+            for (const QString &secret : tableSecrets)
+                EXPECT_FALSE(text.contains(secret)) << where.toStdString() << " shows " << text.toStdString();
+    }
+    void expectNoSecretCopied(const QString &where) { expectNoSecret(where, {QGuiApplication::clipboard()->text()}); }
+};
+
+TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
+{
+    const QStringList commands{
+        "export AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+        "echo id AKIAIOSFODNN7EXAMPLE in use",
+        "echo PGPASSWORD=hunter2x",
+        R"(echo '{"api_key": "abcdef123"}')",
+    };
+    for (const QString &command : commands)
+        ASSERT_TRUE(run(tab(), command));
+    const QString failing = "sh -c 'echo \"error: token=Tok3nValue rejected\" >&2; exit 3'";
+    ASSERT_TRUE(run(tab(), failing, 3));
+    ProviderTestServer server;
+    server.respond(ProviderTestServer::Response::events({piece("Explained.")}));
+    app->preferences().setAiProvider(AIProviderKind::ollama);
+    app->preferences().setAiBaseURL(server.baseURL("/v1"));
+    app->preferences().setAiModel("model-1");
+    openInspector();
+    ASSERT_TRUE(inspector()->model().redactSensitiveData()) << "masking is on from the start";
+
+    // The cards, the list's texts for a screen reader, and every copy of every card.
+    CommandBlockListModel &rows = inspector()->listModel();
+    for (const QString &command : commands + QStringList{failing}) {
+        SCOPED_TRACE(command.toStdString());
+        CommandBlockCard *shown = card(command);
+        ASSERT_NE(shown, nullptr);
+        expectNoSecret("card", shownTexts(shown));
+        for (const CommandBlockCard::Action action :
+             {CommandBlockCard::Action::copyCommand, CommandBlockCard::Action::copyOutput,
+              CommandBlockCard::Action::copyAIContext, CommandBlockCard::Action::copyOutputSummary}) {
+            QGuiApplication::clipboard()->clear();
+            if (QToolButton *button = card(command)->button(action); button->isEnabled())
+                button->click();
+            expectNoSecretCopied("copy");
+        }
+    }
+    EXPECT_TRUE(card(failing)->diagnosticRow()->isVisible()) << "the failure's diagnosis is shown, masked";
+    for (int row = 0; row < rows.rowCount(); ++row)
+        expectNoSecret("list", {rows.data(rows.index(row), Qt::AccessibleTextRole).toString()});
+
+    // The explanation panel's header names the explained command.
+    card(commands.first())->button(CommandBlockCard::Action::explainCommand)->click();
+    ASSERT_TRUE(waitFor([&] { return inspector()->explainPanel()->explanationLabel()->text() == "Explained."; }));
+    EXPECT_TRUE(inspector()->explainPanel()->commandLabel()->text().startsWith("export AWS_SECRET_ACCESS_KEY="));
+    expectNoSecret("explanation panel", shownTexts(inspector()->explainPanel()));
+
+    // The match in the output history, its excerpt and its copy; the runbook.
+    inspector()->searchField()->setText("PGPASSWORD");
+    ASSERT_TRUE(waitFor([this] { return listed().value(0) == "<history>"; }));
+    HistorySearchResultCard *history = inspector()->list()->liveHistoryCard();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->snippetView()->toPlainText().contains("PGPASSWORD=[REDACTED]"));
+    expectNoSecret("history excerpt", shownTexts(history));
+    QTest::mouseClick(history->copyButton(), Qt::LeftButton);
+    expectNoSecretCopied("excerpt copy");
+    inspector()->searchField()->setText("");
+    inspector()->advancedButton()->click();
+    inspector()->exportButtons()->copyButton()->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("PGPASSWORD=\\[REDACTED\\]"));
+    expectNoSecretCopied("runbook");
+    inspector()->exportButtons()->copyReplayButton()->click();
+    expectNoSecretCopied("replay script");
+    expectNoSecret("inspector", shownTexts(inspector()));
+
+    // The palette shows the stored command masked.
+    inspector()->closeButton()->click();
+    press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([this] { return content()->commandPalette() != nullptr; }));
+    QStringList paletteTexts;
+    for (const CommandPaletteItem &item : content()->commandPalette()->list()->items())
+        paletteTexts << item.title << item.subtitle;
+    EXPECT_TRUE(paletteTexts.contains("PGPASSWORD=[REDACTED] psql -h db")) << paletteTexts.join('\n').toStdString();
+    expectNoSecret("palette", paletteTexts + shownTexts(content()->commandPalette()));
+}
+
+// With masking off, the same views show what ran: the table above is not masked by chance.
+TEST_F(MaskedViewsTest, WithMaskingOffTheCardsShowWhatRan)
+{
+    ASSERT_TRUE(run(tab(), "echo PGPASSWORD=hunter2x"));
+    openInspector();
+    inspector()->advancedButton()->click();
+    ASSERT_TRUE(inspector()->optionToggles()->redactChip()->isChecked());
+    inspector()->optionToggles()->redactChip()->click();
+    ASSERT_FALSE(inspector()->model().redactSensitiveData());
+    ASSERT_TRUE(waitFor([this] { return card("echo PGPASSWORD=hunter2x") != nullptr; }));
+    EXPECT_EQ(card("echo PGPASSWORD=hunter2x")->commandText()->fullText(), "echo PGPASSWORD=hunter2x");
+    EXPECT_TRUE(card("echo PGPASSWORD=hunter2x")->outputText()->fullText().contains("hunter2x"));
+    card("echo PGPASSWORD=hunter2x")->button(CommandBlockCard::Action::copyCommand)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo PGPASSWORD=hunter2x");
 }
 
 // What the window shows of the widget: the window's backing store, with whatever a paint left

@@ -281,7 +281,7 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
     TextStyles::setColor(this, TerminalSkinPalette::text(skin));
 
     m_dot->setPixmap(Icons::icon(QStringLiteral("circle.fill"), status).pixmap(7, 7));
-    m_command->setFullText(block.command);
+    m_command->setFullText(content.displayCommand);
     m_status->setText(statusLabel(block));
     TextStyles::setColor(m_status, status);
 

@@ -5,7 +5,6 @@
 #include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
-#include "text/RunbookSensitiveRedactor.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -69,12 +68,10 @@ QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSH
     items.append(fixedItem("app:settings", "action.settings", "command_palette.settings.subtitle", "gearshape", 400,
                            CommandPaletteItem::Settings{}));
 
-    // Learned commands are shown masked: one learned before its form of secret was known to the
-    // redactor still holds it. Choosing it runs it by its identifier, never by the text shown.
+    // Choosing a learned command runs it by its identifier, never by the masked text shown.
     const QString learnedKind = key("command_palette.kind.learned");
     for (const LearnedCommandRecord &record : workspace.visibleLearnedCommands()) {
-        items.append({QStringLiteral("learned:") + record.id, RunbookSensitiveRedactor::redact(record.command),
-                      record.subtitle(), learnedKind,
+        items.append({QStringLiteral("learned:") + record.id, record.shownCommand(), record.subtitle(), learnedKind,
                       LearnedCommandCategories::systemImage(record.category),
                       record.isPinned ? 1000 : 700 + record.observationCount, CommandPaletteItem::Learned{record.id}, 0});
     }

@@ -3,6 +3,7 @@
 #include "platform/IsoDate.h"
 #include "platform/JsonRecordReader.h"
 #include "platform/L10n.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QCryptographicHash>
 
@@ -41,6 +42,8 @@ QString LearnedCommandRecord::subtitle() const
     return L10n::format(QStringLiteral("learned_command.learned_count"), observationCount) + separator
            + LearnedCommandCategories::label(category) + separator + context.summaryText();
 }
+
+QString LearnedCommandRecord::shownCommand() const { return RunbookSensitiveRedactor::redact(command); }
 
 double LearnedCommandRecord::rankingScore(const QDateTime &now) const
 {

@@ -36,6 +36,9 @@ struct LearnedCommandRecord {
     double successRate() const;
     // "Learned N times · category · context summary".
     QString subtitle() const;
+    // The command as lists, tips and questions show it: secrets masked, since a record learned
+    // before the redactor knew its form of secret still holds one. Running it types `command`.
+    QString shownCommand() const;
     // Recency, frequency, success and context terms; between 0.13 and 1.0 for observed records.
     double rankingScore(const QDateTime &now) const;
 

@@ -3,6 +3,7 @@
 #include "platform/L10n.h"
 #include "session/TerminalSession.h"
 #include "session/TerminalShellArgumentEscaper.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QScopedValueRollback>
 
@@ -140,9 +141,10 @@ void TerminalSession::dropPendingContextAction(ContextActionDrop reason)
         return;
     const PendingContextAction action = *m_pendingContextAction;
     m_pendingContextAction.reset();
-    // Said in the user's words: the command (or shortcut) that was meant to run did not.
+    // Said in the user's words: the command (or shortcut) that was meant to run did not. The
+    // command is named masked, as the list it was chosen from shows it.
     const bool isShortcut = action.shortcut.has_value();
-    const QString what = isShortcut ? action.shortcut->title : action.command;
+    const QString what = isShortcut ? action.shortcut->title : RunbookSensitiveRedactor::redact(action.command);
     const QString prefix = isShortcut ? QStringLiteral("shortcut.playback.") : QStringLiteral("learned_command.error.");
     QString message;
     switch (reason) {

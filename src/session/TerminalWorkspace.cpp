@@ -247,7 +247,7 @@ bool TerminalWorkspace::runLearnedCommand(const LearnedCommandRecord &record,
 {
     if (!TerminalSession::canRunCommandInContext(record.command, record.context)) {
         if (error)
-            *error = {TerminalContextExecutionError::Kind::unsafeText, record.command};
+            *error = {TerminalContextExecutionError::Kind::unsafeText, record.shownCommand()};
         return false;
     }
     TerminalSession *session = openTabForContext(record.context, sshProfiles, error);

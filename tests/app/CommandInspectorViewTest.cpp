@@ -16,6 +16,8 @@
 #include "app/views/HistorySearchResultCard.h"
 #include "app/views/HistorySnippetView.h"
 #include "app/views/IconButton.h"
+#include "app/views/LearnedCommandRow.h"
+#include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/RunbookExportButtons.h"
 #include "app/views/RunbookOptionToggles.h"
 #include "app/views/SidebarView.h"
@@ -25,6 +27,8 @@
 #include "platform/AppPaths.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalVisualSkin.h"
+#include "preferences/views/ElidedLabel.h"
+#include "sidebar/views/SidebarRowButton.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -325,8 +329,8 @@ TEST_F(CommandInspectorViewTest, ExplainAsksTheProviderWithAMaskedContextAndShow
     ASSERT_TRUE(waitFor([&] { return !card("echo GITHUB_TOKEN=" + token)->explainingIndicator()->isVisibleTo(inspector()); }));
 }
 
-// Every text a widget and its children show: labels (whole and as clamped), buttons, tips,
-// text views.
+// Every text a widget and its children show: labels (whole and as clamped or elided), buttons,
+// tips, what a screen reader reads, text views.
 QStringList shownTexts(QWidget *root)
 {
     QStringList texts{root->toolTip(), root->accessibleName()};
@@ -334,9 +338,11 @@ QStringList shownTexts(QWidget *root)
         texts << label->text() << label->toolTip();
         if (auto *clamped = qobject_cast<ClampedLabel *>(label))
             texts << clamped->fullText();
+        if (auto *elided = qobject_cast<ElidedLabel *>(label))
+            texts << elided->fullText();
     }
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
-        texts << button->text() << button->toolTip();
+        texts << button->text() << button->toolTip() << button->accessibleName();
     for (QPlainTextEdit *view : root->findChildren<QPlainTextEdit *>())
         texts << view->toPlainText();
     return texts;
@@ -355,8 +361,8 @@ protected:
     {
         LearnedCommandRecord stored;
         stored.id = QStringLiteral("stored-secret");
-        stored.command = QStringLiteral("PGPASSWORD=storedSecret9 psql -h db");
-        stored.category = LearnedCommandCategory::database;
+        stored.command = QStringLiteral("PGPASSWORD=storedSecret9 true");
+        stored.category = LearnedCommandCategory::custom;
         stored.observationCount = 5;
         stored.successCount = 5;
         stored.firstSeenAt = QDateTime::currentDateTimeUtc().addDays(-2);
@@ -426,16 +432,25 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
     EXPECT_TRUE(inspector()->explainPanel()->commandLabel()->text().startsWith("export AWS_SECRET_ACCESS_KEY="));
     expectNoSecret("explanation panel", shownTexts(inspector()->explainPanel()));
 
-    // The match in the output history, its excerpt and its copy; the runbook.
-    inspector()->searchField()->setText("PGPASSWORD");
-    ASSERT_TRUE(waitFor([this] { return listed().value(0) == "<history>"; }));
-    HistorySearchResultCard *history = inspector()->list()->liveHistoryCard();
-    ASSERT_NE(history, nullptr);
-    EXPECT_TRUE(history->snippetView()->toPlainText().contains("PGPASSWORD=[REDACTED]"));
-    expectNoSecret("history excerpt", shownTexts(history));
-    QTest::mouseClick(history->copyButton(), Qt::LeftButton);
-    expectNoSecretCopied("excerpt copy");
-    inspector()->searchField()->setText("");
+    // A match in the output history, its excerpt and its copy, found by words on each secret's
+    // line; the runbook.
+    for (const QString &query : {"PGPASSWORD", "api_key", "AWS_SECRET_ACCESS_KEY", "in use", "rejected"}) {
+        SCOPED_TRACE(query.toStdString());
+        inspector()->searchField()->setText(query);
+        ASSERT_TRUE(waitFor([this] { return listed().value(0) == "<history>"; }));
+        HistorySearchResultCard *history = inspector()->list()->liveHistoryCard();
+        ASSERT_NE(history, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !history->snippetView()->toPlainText().isEmpty(); }));
+        if (query == "PGPASSWORD")
+            EXPECT_TRUE(history->snippetView()->toPlainText().contains("PGPASSWORD=[REDACTED]"));
+        expectNoSecret("history excerpt", shownTexts(history));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(history->copyButton(), Qt::LeftButton);
+        EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
+        expectNoSecretCopied("excerpt copy");
+        inspector()->searchField()->setText("");
+        ASSERT_TRUE(waitFor([this] { return listed().value(0) != "<history>"; }));
+    }
     inspector()->advancedButton()->click();
     inspector()->exportButtons()->copyButton()->click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("PGPASSWORD=\\[REDACTED\\]"));
@@ -444,14 +459,32 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
     expectNoSecretCopied("replay script");
     expectNoSecret("inspector", shownTexts(inspector()));
 
-    // The palette shows the stored command masked.
+    // The sidebar's learned commands show the stored command masked, in the row, its tip and
+    // what a screen reader reads, and so does the question before it runs; running it types
+    // the command as recorded.
     inspector()->closeButton()->click();
+    LearnedCommandSidebarSection *learned = content()->sidebar()->learnedCommandSection();
+    ASSERT_EQ(learned->rows().size(), 1);
+    LearnedCommandRow *row = learned->rows().first();
+    EXPECT_TRUE(shownTexts(row).contains("PGPASSWORD=[REDACTED] true")) << shownTexts(row).join('\n').toStdString();
+    expectNoSecret("learned commands", shownTexts(learned));
+    {
+        ModalAnswerer answerer({"Run"});
+        row->button()->click();
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_TRUE((answerer.seen[0].text + answerer.seen[0].informativeText).contains("PGPASSWORD=[REDACTED] true"));
+        expectNoSecret("run question", {answerer.seen[0].text, answerer.seen[0].informativeText});
+    }
+    TerminalSession *ran = workspace().selectedSession();
+    ASSERT_TRUE(waitFor([&] { return hasBlock(ran, "PGPASSWORD=storedSecret9 true", 0); }));
+
+    // The palette shows the stored command masked.
     press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([this] { return content()->commandPalette() != nullptr; }));
     QStringList paletteTexts;
     for (const CommandPaletteItem &item : content()->commandPalette()->list()->items())
         paletteTexts << item.title << item.subtitle;
-    EXPECT_TRUE(paletteTexts.contains("PGPASSWORD=[REDACTED] psql -h db")) << paletteTexts.join('\n').toStdString();
+    EXPECT_TRUE(paletteTexts.contains("PGPASSWORD=[REDACTED] true")) << paletteTexts.join('\n').toStdString();
     expectNoSecret("palette", paletteTexts + shownTexts(content()->commandPalette()));
 }
 

@@ -227,6 +227,31 @@ TEST_F(WorkspaceTest, ALearnedCommandWhoseTabClosesFirstIsReported)
     EXPECT_EQ(failures, QStringList{"“make deploy” was not run: its tab closed before its shell was ready."});
 }
 
+// A learned command that cannot run is named in its message as the lists show it: a secret
+// stays masked, whether it is refused at once or its tab closes before the shell was ready.
+TEST_F(WorkspaceTest, AFailedLearnedCommandNamesItsSecretMasked)
+{
+    auto workspace = make(false);
+    LearnedCommandRecord record;
+    record.id = QStringLiteral("x");
+    record.context = workspace->tabs().first()->executionContext();
+    QStringList failures;
+    QObject::connect(workspace.get(), &TerminalWorkspace::learnedCommandFailed,
+                     [&](const QString &message) { failures.append(message); });
+
+    record.command = QStringLiteral("PGPASSWORD=hunter2x psql\x07");
+    TerminalContextExecutionError error;
+    EXPECT_FALSE(workspace->runLearnedCommand(record, {}, &error));
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("“PGPASSWORD=[REDACTED] psql\uFFFD” holds control characters "
+                                                           "and is never typed into a shell."));
+
+    record.command = QStringLiteral("PGPASSWORD=hunter2x psql");
+    ASSERT_TRUE(workspace->runLearnedCommand(record, {}));
+    ASSERT_TRUE(workspace->closeTab(workspace->tabs().last(), true));
+    EXPECT_EQ(failures,
+              QStringList{"“PGPASSWORD=[REDACTED] psql” was not run: its tab closed before its shell was ready."});
+}
+
 TEST_F(WorkspaceTest, AContextThatIsGoneOpensNoTab)
 {
     const QString gone = makeFolder(QStringLiteral("gone"));

@@ -13,7 +13,8 @@ bool ask(QWidget *parent, const LearnedCommandRecord &record)
         return true;
     return SidebarConfirmation::ask(
         parent, L10n::string(QStringLiteral("learned_command.confirm.title")),
-        L10n::format(QStringLiteral("learned_command.confirm.message"), record.command, record.context.summaryText()),
+        L10n::format(QStringLiteral("learned_command.confirm.message"), record.shownCommand(),
+                     record.context.summaryText()),
         L10n::string(QStringLiteral("learned_command.confirm.action")), SidebarConfirmation::Consequence::destructive);
 }
 

@@ -42,8 +42,9 @@ LearnedCommandRow::LearnedCommandRow(const LearnedCommandRecord &record, Termina
     auto *frame = new QHBoxLayout(this);
     frame->setContentsMargins(8, 6, 8, 6);
     m_button = new SidebarRowButton;
-    m_button->setToolTip(OutsideText::toolTip(record.command));
-    m_button->setAccessibleName(record.command);
+    const QString shown = record.shownCommand();
+    m_button->setToolTip(OutsideText::toolTip(shown));
+    m_button->setAccessibleName(shown);
     m_button->rowLayout()->setSpacing(7);
     auto *icon = new QLabel;
     icon->setObjectName(QStringLiteral("learnedCommandSymbol"));
@@ -55,7 +56,7 @@ LearnedCommandRow::LearnedCommandRow(const LearnedCommandRecord &record, Termina
     auto *lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    lines->addWidget(line(record.command, TextStyles::monospacedFont(TextStyle::caption2, QFont::DemiBold),
+    lines->addWidget(line(shown, TextStyles::monospacedFont(TextStyle::caption2, QFont::DemiBold),
                           TerminalSkinPalette::text(skin)));
     QFont small = TextStyles::font(TextStyle::caption2);
     small.setPointSizeF(small.pointSizeF() * 0.9);

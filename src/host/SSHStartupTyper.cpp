@@ -62,6 +62,10 @@ void SSHStartupTyper::check()
         m_timer.start(int(std::clamp<qint64>(wait, 1, pieceSpacingMilliseconds)));
         return;
     }
+    if (m_next == 0 && !m_readiness.isAtPrompt(at)) {
+        m_timer.start(pollMilliseconds);
+        return;
+    }
     // A quiet screen does not mean the last command has started, on a slow or distant host:
     // had it not, a command that reads its input would take the next one as its answer.
     // Lines typed before the prompt reports begin wait in the shell's input behind the

@@ -13,14 +13,15 @@
 
 // Types an ssh tab's startup text (the shell announcement, the bootstrap, the profile's
 // startup commands) once the remote session is up, one piece at a time: after ssh has put
-// the local terminal into raw mode and the output has been quiet for a moment, and never
-// while the screen asks for a password, a passphrase or a host-key answer. Each later piece
-// waits for the session to settle again, so a startup command that asks a question holds
-// the rest back until it is answered; once the remote shell reports its prompts, each
-// startup command also waits until the one before it has run, and the first one waits until
-// the shell has run the whole bootstrap. The announcement and the bootstrap go to the
-// silent-input reader that the first piece starts, only once it says the echo is off; a
-// shell that never starts it gets only the reader's end line.
+// the local terminal into raw mode and the output has been quiet for a moment, the first
+// piece only once the remote shell shows its prompt, and never while the screen asks for a
+// password, a passphrase or a host-key answer. Each later piece waits for the session to
+// settle again, so a startup command that asks a question holds the rest back until it is
+// answered; once the remote shell reports its prompts, each startup command also waits until
+// the one before it has run, and the first one waits until the shell has run the whole
+// bootstrap. The announcement and the bootstrap go to the silent-input reader that the first
+// piece starts, only once it says the echo is off; a shell that never starts it gets only the
+// reader's end line.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT

@@ -168,6 +168,13 @@ std::optional<qint64> RemoteSessionReadiness::millisecondsUntilUp(qint64 nowMs) 
     return std::max<qint64>(0, m_quietSince + quietMilliseconds - nowMs);
 }
 
+bool RemoteSessionReadiness::isAtPrompt(qint64 nowMs) const
+{
+    if (!m_currentLine.trimmed().isEmpty() && !showsQuestion())
+        return true;
+    return nowMs - m_quietSince >= promptFallbackQuietMilliseconds;
+}
+
 bool RemoteSessionReadiness::showsQuestion() const
 {
     const QString line = QString::fromUtf8(m_currentLine).trimmed().toLower();

@@ -25,6 +25,10 @@ public:
     // wrapped) counts as run once a prompt report came after it and the output was quiet
     // this long.
     static constexpr qint64 unrecognisedEchoQuietMilliseconds = 2000;
+    // A session whose screen never shows a prompt-like line counts as at its prompt once the
+    // output was quiet this long: longer than a login whose startup files take their time on
+    // a busy host.
+    static constexpr qint64 promptFallbackQuietMilliseconds = 30000;
     // A bootstrap that never brings prompt reports (a shell it does not hook, or one that
     // announced nothing) counts as run once the output was quiet this long after it.
     static constexpr qint64 bootstrapFallbackQuietMilliseconds = 10000;
@@ -39,6 +43,12 @@ public:
     std::optional<qint64> millisecondsUntilUp(qint64 nowMs) const;
     // True when the unfinished last line asks for a password, a passphrase, a code or a yes/no.
     bool showsQuestion() const;
+    // Whether the remote shell waits at its prompt, so the first line can be typed: the screen
+    // ends in an unfinished line that is no question (a prompt), or it has been quiet for the
+    // fallback time. A line typed while the shell still reads its startup files would be
+    // echoed by the remote terminal ahead of the prompt, and then again by the shell's line
+    // editor once it reads it.
+    bool isAtPrompt(qint64 nowMs) const;
 
     // Only reports carrying this nonce count.
     void setReportNonce(const QByteArray &nonce) { m_nonce = nonce; }

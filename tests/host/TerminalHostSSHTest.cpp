@@ -59,6 +59,7 @@ TEST(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
 // The remote shell behind an ssh tab: the login shell, or one that sshd runs in its place.
 struct RemoteShell {
     const char *name;
+    const char *program;        // the shell program that must be installed
     const char *forcedCommand;  // empty for the login shell
 };
 
@@ -68,46 +69,10 @@ class HostedSSHStartupText : public ::testing::TestWithParam<RemoteShell>
 {
 };
 
-// The tab types the announcement and the bootstrap (the report nonce among them) at every
-// login, but the screen and the scrollback show at most the one short line that reads them,
-// and never the nonce; the profile's startup command is typed as before, for the user to see.
-TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItAndNeverTheNonce)
+// Of the startup text the screen shows only the line that reads the rest; the number of
+// times it shows in `text` (each line of it must be that line and nothing else).
+int readerLinesShown(const QString &text)
 {
-    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
-        GTEST_SKIP() << "sshd is not installed";
-    const RemoteShell &shell = GetParam();
-    if (*shell.forcedCommand == 0 && loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
-        GTEST_SKIP() << "the remote integration speaks to bash and zsh";
-    if (*shell.forcedCommand && QStandardPaths::findExecutable(QString::fromLatin1(shell.name)).isEmpty())
-        GTEST_SKIP() << shell.name << " is not installed";
-    LoopbackSSHServers servers;
-    const quint16 port = servers.start(QString::fromLatin1(shell.forcedCommand));
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
-    SSHConnectionProfile profile = servers.profile(port);
-    profile.startupCommands = {QStringLiteral("cd /tmp")};
-
-    // Wide enough that no line wraps.
-    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
-    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp"); }))
-        << tab.view()->bufferText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !tab.controller()->isTypingStartupText(); }));
-    // The user can type, and sees what they type.
-    tab.type(QStringLiteral("echo typed-$((6*7))"));
-    tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(QStringLiteral("\ntyped-42")); }))
-        << tab.view()->bufferText().toStdString();
-
-    const QString text = tab.view()->bufferText();
-    const QString nonce = QString::fromLatin1(tab.session->shellIntegrationNonce());
-    ASSERT_FALSE(nonce.isEmpty());
-    EXPECT_FALSE(text.contains(nonce)) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("_tidewell_remote"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SHELL"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("cd /tmp"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("echo typed-$((6*7))"))) << text.toStdString();
-    // Of the startup text only the reader line shows. A login slower than the quiet the text
-    // waits for shows it twice, as it showed every typed line before: the terminal echoes it
-    // ahead of the shell's prompt, then the shell's line editor shows it again.
     const QString reader = RemoteShellIntegration::silentInputCommand();
     int shown = 0;
     for (const QString &line : text.split('\n')) {
@@ -116,14 +81,75 @@ TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItAndNeverTheNonce)
         ++shown;
         EXPECT_TRUE(line.endsWith(reader)) << line.toStdString();
     }
-    EXPECT_GE(shown, 1) << text.toStdString();
-    EXPECT_LE(shown, 2) << text.toStdString();
-    EXPECT_LE(reader.trimmed().size(), 90);
+    return shown;
+}
+
+// The tab types the announcement and the bootstrap (the report nonce among them) at every
+// login, but the screen and the scrollback show the one short line that reads them once per
+// login, and never the nonce; the profile's startup command is typed as before, for the user
+// to see. A login that stays silent for a while before its shell starts must not get the line
+// ahead of the prompt: the terminal would echo it there, and the shell's line editor would
+// show it once more after its prompt.
+TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItOncePerLoginAndNeverTheNonce)
+{
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    const RemoteShell &shell = GetParam();
+    if (*shell.forcedCommand == 0 && loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
+        GTEST_SKIP() << "the remote integration speaks to bash and zsh";
+    if (QStandardPaths::findExecutable(QString::fromLatin1(shell.program)).isEmpty())
+        GTEST_SKIP() << shell.program << " is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start(QString::fromLatin1(shell.forcedCommand));
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.startupCommands = {QStringLiteral("cd /tmp")};
+
+    // Wide enough that no line wraps.
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
+    const auto loggedIn = [&](int login) {
+        const QString marker = QStringLiteral("typed-%1").arg(login * 42);
+        // The startup command of this login has run.
+        EXPECT_TRUE(waitFor([&] {
+            return tab.view()->bufferText().count(QStringLiteral("cd /tmp")) == login
+                   && !tab.controller()->isTypingStartupText()
+                   && tab.session->currentDirectory() == QStringLiteral("/tmp");
+        })) << tab.view()->bufferText().toStdString();
+        // The user can type, and sees what they type.
+        tab.type(QStringLiteral("echo typed-$((%1*42))").arg(login));
+        tab.press(Qt::Key_Return);
+        return waitFor([&] { return tab.view()->bufferText().contains('\n' + marker); });
+    };
+    ASSERT_TRUE(loggedIn(1)) << tab.view()->bufferText().toStdString();
+    EXPECT_EQ(readerLinesShown(tab.view()->bufferText()), 1) << tab.view()->bufferText().toStdString();
+
+    // The connection ends and the user reconnects: the new login shows the line once more.
+    tab.type(QStringLiteral("exit 0"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.session->canReconnectSSH(); })) << tab.view()->bufferText().toStdString();
+    tab.session->reconnectSSH();
+    ASSERT_TRUE(loggedIn(2)) << tab.view()->bufferText().toStdString();
+
+    const QString text = tab.view()->bufferText();
+    EXPECT_EQ(readerLinesShown(text), 2) << text.toStdString();
+    const QString nonce = QString::fromLatin1(tab.session->shellIntegrationNonce());
+    ASSERT_FALSE(nonce.isEmpty());
+    EXPECT_FALSE(text.contains(nonce)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("_tidewell_remote"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SHELL"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("cd /tmp")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("echo typed-$((2*42))"))) << text.toStdString();
+    EXPECT_LE(RemoteShellIntegration::silentInputCommand().trimmed().size(), 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, HostedSSHStartupText,
-                         ::testing::Values(RemoteShell{"login", ""},
-                                           RemoteShell{"zsh", "exec env SHELL=/usr/bin/zsh /usr/bin/zsh -f -i"}),
+                         ::testing::Values(RemoteShell{"login", "ssh", ""},
+                                           RemoteShell{"zsh", "zsh", "exec env SHELL=/usr/bin/zsh /usr/bin/zsh -f -i"},
+                                           // Quiet for a second before its prompt, as a login
+                                           // whose startup files take their time.
+                                           RemoteShell{"slow_bash", "bash",
+                                                       "sleep 1; HISTFILE=/dev/null exec env SHELL=/bin/bash "
+                                                       "/bin/bash --norc -i"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,6 +73,44 @@ INSTANTIATE_TEST_SUITE_P(
         ReadinessCase{"back to canonical", {{Step::raw, 0}, {Step::output, 10, "$ "}, {Step::canonical, 20}}, 5000,
                       std::nullopt}));
 
+// Whether the remote shell waits at its prompt for the first typed line, after the output
+// given (all of it raw), when asked at `askedAt`.
+struct PromptCase {
+    const char *description;
+    std::vector<std::pair<qint64, const char *>> output;
+    qint64 askedAt;
+    bool atPrompt;
+};
+
+void PrintTo(const PromptCase &row, std::ostream *out) { *out << row.description; }
+
+class AtPromptTest : public ::testing::TestWithParam<PromptCase>
+{
+};
+
+TEST_P(AtPromptTest, OnlyOnceAPromptShowsOrTheSessionStayedQuietLong)
+{
+    RemoteSessionReadiness readiness;
+    readiness.noteLocalTerminalMode(true, 0);
+    for (const auto &[at, bytes] : GetParam().output)
+        readiness.noteOutput(QByteArrayView(bytes), at);
+    EXPECT_EQ(readiness.isAtPrompt(GetParam().askedAt), GetParam().atPrompt);
+}
+
+constexpr qint64 promptFallback = RemoteSessionReadiness::promptFallbackQuietMilliseconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, AtPromptTest,
+    ::testing::Values(
+        PromptCase{"a prompt", {{10, "Last login: today\r\n\x1b[?2004hops@db1:~$ "}}, 300, true},
+        PromptCase{"startup files still running after the login line", {{10, "Last login: today\r\r\n"}}, 3000, false},
+        PromptCase{"nothing printed yet", {}, promptFallback - 1, false},
+        PromptCase{"a password question is no prompt", {{10, "ops@db1's password: "}}, 5000, false},
+        PromptCase{"a prompt drawn after a carriage return",
+                   {{10, "Last login\r\n%    \r \r"}, {20, "db1% "}}, 300, true},
+        PromptCase{"only colours and a line end", {{10, "\x1b[0m\r\n\x1b[?2004h"}}, 300, false},
+        PromptCase{"quiet for the fallback time", {{10, "Welcome\r\n"}}, 10 + promptFallback, true}));
+
 // After a line (or the bootstrap) is typed: what the remote side sends back, when, and
 // whether it has run when asked.
 struct TypedOutputCase {

@@ -80,6 +80,14 @@ QString launchControlPath(const SSHConnectionProfile &profile)
            + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(16));
 }
 
+QString copyableControlPath(const SSHConnectionProfile &profile)
+{
+    // A short id keeps the socket within the 107 bytes a socket path may have: ssh expands "~"
+    // to the home folder, %C to 40 hex digits, and adds 17 characters while it opens the master.
+    return QStringLiteral("~/.ssh/tidewell-cm-") + profile.id.toString(QUuid::Id128).left(8)
+           + QStringLiteral("-%C");
+}
+
 QString sshExecutable()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("ssh"));
@@ -159,7 +167,7 @@ std::optional<QString> copyableConfig(const SSHConnectionProfile &profile, SSHCo
             *error = *refusal;
         return std::nullopt;
     }
-    return configText(clean, hostAliases(clean), QString::fromLatin1(copyableControlPath));
+    return configText(clean, hostAliases(clean), copyableControlPath(clean));
 }
 
 std::optional<QString> copyableCommand(const SSHConnectionProfile &profile, SSHConfigError *error)

@@ -127,6 +127,44 @@ TEST_F(SSHLiveConnection, TheLaunchCommandConnectsAndLaterTabsReuseTheConnection
     EXPECT_EQ(m_servers.log(port).count("Accepted publickey"), 1) << m_servers.log(port).toStdString();
 }
 
+// The configurations copied for two profiles of one account, one with the right key and one
+// with a wrong key, pasted into files of the user's own: the wrong one's login is refused
+// while the right one's master is up, rather than carried through it. The sockets go to the
+// test's folder in place of ~/.ssh; their names are the copied ones.
+TEST_F(SSHLiveConnection, CopiedConfigurationsOfTwoProfilesNeverShareAMaster)
+{
+    const quint16 port = startServer();
+    const SSHConnectionProfile right = profile(port);
+    SSHConnectionProfile wrong = right;
+    wrong.id = QUuid::createUuid();
+    wrong.identityFiles = {m_servers.strangerKey()};
+
+    const auto pasted = [this](const SSHConnectionProfile &p, const QString &name) {
+        const std::optional<QString> copied = M::copyableConfig(p);
+        EXPECT_TRUE(copied);
+        QFile file(m_servers.folder() + '/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString(copied.value_or(QString())).replace("\"~/.ssh/", '"' + m_servers.folder() + '/').toUtf8());
+        return file.fileName();
+    };
+    const QString rightConfig = pasted(right, "right.conf");
+    const QString wrongConfig = pasted(wrong, "wrong.conf");
+    const QString rightAlias = M::hostAliases(right).targetAlias;
+    rememberMaster(rightConfig, rightAlias);
+
+    const SSHRun first = runSSH({"-F", rightConfig, rightAlias, "echo right-$((6*7))"});
+    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("right-42")) << first.output.toStdString();
+    const SSHRun check = runSSH({"-F", rightConfig, "-O", "check", rightAlias});
+    ASSERT_EQ(check.exitCode, 0) << check.output.toStdString();
+
+    const SSHRun refused = runSSH({"-F", wrongConfig, M::hostAliases(wrong).targetAlias, "echo wrong-$((6*7))"});
+    EXPECT_EQ(refused.exitCode, 255) << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains("wrong-42")) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains("Permission denied")) << refused.output.toStdString();
+    EXPECT_EQ(m_servers.log(port).count("Accepted publickey"), 1) << m_servers.log(port).toStdString();
+}
+
 TEST_F(SSHLiveConnection, ConnectsThroughTwoJumpHosts)
 {
     const quint16 first = startServer();

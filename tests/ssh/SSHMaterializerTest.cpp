@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,8 +203,17 @@ TEST(SSHMaterializer, CopyableConfigAndCommand)
 
     const std::optional<QString> config = M::copyableConfig(p);
     ASSERT_TRUE(config);
-    EXPECT_TRUE(config->contains("\n  ControlPath \"~/.ssh/tidewell-cm-%C\"\n"));
-    EXPECT_EQ(*config, M::preview(p).config.replace(M::launchControlPath(p), "~/.ssh/tidewell-cm-%C"));
+    const QString controlPath = "~/.ssh/tidewell-cm-" + p.id.toString(QUuid::Id128).left(8) + "-%C";
+    EXPECT_TRUE(config->contains("\n  ControlPath \"" + controlPath + "\"\n")) << config->toStdString();
+    EXPECT_EQ(*config, M::preview(p).config.replace(M::launchControlPath(p), controlPath));
+
+    // As ssh opens the master: "~" is the home folder the password database names, %C 40 hex
+    // digits, and a dot and 16 characters are added; a socket path holds at most 107 bytes.
+    const passwd *entry = getpwuid(getuid());
+    ASSERT_TRUE(entry);
+    const QString opened = QString(controlPath).replace("~", QFile::decodeName(entry->pw_dir)).replace("%C", QString(40, 'f'))
+                           + "." + QString(16, 'x');
+    EXPECT_LE(QFile::encodeName(opened).size(), 107) << opened.toStdString();
 }
 
 // Two profiles for the same account (one key right, one wrong) must never share a master, nor

@@ -423,7 +423,7 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     // The tunnel ends with the process; its end arrives as the bridge's own.
     if (m_activeSessionTunnel)
         m_activeSessionTunnel->terminate(L10n::string(QStringLiteral("session_tunnel.error.process_terminated")));
-    showPendingSSHDiagnostic();
+    showHeldSSHDiagnostic();
     if (scheduleAutomaticSSHReconnect(status))
         return;
     m_session->setState(TerminalSession::State::exitedWith(status));

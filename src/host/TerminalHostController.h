@@ -192,6 +192,9 @@ private:
     void resetSSHDiagnostics();
     void collectSSHDiagnostics(const QByteArray &bytes);
     void showPendingSSHDiagnostic();
+    // Shows the diagnosis of an issue whose warning had not ended when the session came up or
+    // ssh ended.
+    void showHeldSSHDiagnostic();
     bool scheduleAutomaticSSHReconnect(std::optional<int> status);
     void attemptSSHReconnect(int attempt);
     // Lines of our own in CR LF, each stripped of control characters; after a line break of

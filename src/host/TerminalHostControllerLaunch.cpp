@@ -136,8 +136,10 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
     // From here on the output is the remote side's: a "Permission denied" that a remote
     // command prints says nothing about the connection.
     connect(m_sshTyper.get(), &SSHStartupTyper::sessionUp, this, [self] {
-        if (self)
-            self->m_sshMonitor.markSessionUp();
+        if (!self)
+            return;
+        self->m_sshMonitor.markSessionUp();
+        self->showHeldSSHDiagnostic();
     });
     connect(m_sshTyper.get(), &SSHStartupTyper::finished, this, [self] {
         if (self && self->m_session)

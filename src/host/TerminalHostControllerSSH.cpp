@@ -66,6 +66,18 @@ void TerminalHostController::showPendingSSHDiagnostic()
     showStatusText(message);
 }
 
+void TerminalHostController::showHeldSSHDiagnostic()
+{
+    showPendingSSHDiagnostic();
+    const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
+    if (!profile)
+        return;
+    if (const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.takeHeldIssue()) {
+        m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
+        showPendingSSHDiagnostic();
+    }
+}
+
 bool TerminalHostController::scheduleAutomaticSSHReconnect(std::optional<int> status)
 {
     if (m_isTerminating || !m_session)

@@ -20,10 +20,27 @@ std::optional<SSHConnectionIssueKind> SSHConnectionOutputMonitor::append(const Q
     if (!found)
         return std::nullopt;
     m_issue = found;
-    if (m_reported.contains(*found))
+    if (m_reported.contains(*found) || isUnfinishedHostKeyWarning(*found))
         return std::nullopt;
     m_reported.append(*found);
     return found;
+}
+
+bool SSHConnectionOutputMonitor::isUnfinishedHostKeyWarning(SSHConnectionIssueKind kind) const
+{
+    if (kind != SSHConnectionIssueKind::hostKeyVerificationFailed)
+        return false;
+    const QString lowered = m_setupOutput.toLower();
+    return lowered.contains(QLatin1String("remote host identification has changed"))
+           && !lowered.contains(QLatin1String("host key verification failed"));
+}
+
+std::optional<SSHConnectionIssueKind> SSHConnectionOutputMonitor::takeHeldIssue()
+{
+    if (!m_issue || m_reported.contains(*m_issue))
+        return std::nullopt;
+    m_reported.append(*m_issue);
+    return m_issue;
 }
 
 SSHDisconnectReasonKind SSHConnectionOutputMonitor::disconnectReason(std::optional<qint32> exitStatus) const

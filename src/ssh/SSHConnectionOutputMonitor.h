@@ -19,8 +19,13 @@ public:
     static constexpr qsizetype recentOutputLimit = 8000;
 
     // Adds output. While the session is not up, returns the issue the output shows when it
-    // is one not reported yet for this connection.
+    // is one not reported yet for this connection. A changed host key is held back until
+    // ssh's warning about it is complete (it ends with "Host key verification failed."): the
+    // banner comes first, the known-hosts file and line of the old key only later.
     std::optional<SSHConnectionIssueKind> append(const QString &output);
+    // The issue held back, once: for when the session comes up or ssh ends before the end of
+    // the warning came.
+    std::optional<SSHConnectionIssueKind> takeHeldIssue();
     // The remote session runs: later output no longer sets the issue.
     void markSessionUp() { m_sessionUp = true; }
     bool isSessionUp() const { return m_sessionUp; }
@@ -37,6 +42,7 @@ public:
 
 private:
     static void appendBounded(QString &buffer, const QString &output);
+    bool isUnfinishedHostKeyWarning(SSHConnectionIssueKind kind) const;
 
     QString m_setupOutput;
     QString m_recentOutput;

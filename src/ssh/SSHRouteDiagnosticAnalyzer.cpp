@@ -130,6 +130,23 @@ std::optional<QString> lastNonEmptyLine(const QString &output)
     return std::nullopt;
 }
 
+std::optional<QString> evidenceLine(const QString &output)
+{
+    for (const QString &line : splitLines(output)) {
+        if (!line.contains(QLatin1String("remote host identification has changed"), Qt::CaseInsensitive))
+            continue;
+        qsizetype start = 0;
+        qsizetype end = line.size();
+        const auto frame = [](QChar c) { return c == u'@' || c.isSpace(); };
+        while (start < end && frame(line.at(start)))
+            ++start;
+        while (end > start && frame(line.at(end - 1)))
+            --end;
+        return line.mid(start, end - start);
+    }
+    return lastNonEmptyLine(output);
+}
+
 QString comparableHost(const QString &text)
 {
     const auto trimmed = [](QChar c) {
@@ -151,7 +168,7 @@ std::optional<SSHRouteDiagnosticContext> analyze(const SSHConnectionProfile &pro
         return std::nullopt;
     const QList<RouteStep> steps = routeSteps(clean);
     const QString routeSummary = clean.routeSummary();
-    const std::optional<QString> lastLine = lastNonEmptyLine(output);
+    const std::optional<QString> evidence = evidenceLine(output);
 
     if (const std::optional<Endpoint> endpoint = failingEndpoint(output)) {
         const QString host = comparableHost(endpoint->host);
@@ -167,10 +184,10 @@ std::optional<SSHRouteDiagnosticContext> analyze(const SSHConnectionProfile &pro
     }
     if (clean.jumpHosts.isEmpty()) {
         const RouteStep &target = steps.last();
-        return SSHRouteDiagnosticContext{target.kind, target.displayName, target.host, target.port, lastLine, routeSummary};
+        return SSHRouteDiagnosticContext{target.kind, target.displayName, target.host, target.port, evidence, routeSummary};
     }
     return SSHRouteDiagnosticContext{SSHRouteDiagnosticStepKind::unknown(), QString(), std::nullopt, std::nullopt,
-                                     lastLine, routeSummary};
+                                     evidence, routeSummary};
 }
 
 }  // namespace SSHRouteDiagnosticAnalyzer

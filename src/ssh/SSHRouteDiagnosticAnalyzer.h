@@ -34,7 +34,7 @@ struct Endpoint {
 
 // Nothing when the normalized profile has no host. Without a recognisable endpoint, a
 // profile without jump hosts gets the target and one with jump hosts an unknown hop, each
-// with the last non-empty output line as evidence.
+// with the evidence line of the output (`evidenceLine`).
 std::optional<SSHRouteDiagnosticContext> analyze(const SSHConnectionProfile &profile, const QString &output);
 
 QList<RouteStep> routeSteps(const SSHConnectionProfile &profile);
@@ -45,6 +45,10 @@ std::optional<Endpoint> failingEndpoint(const QString &output);
 // nothing when the pattern is invalid or does not match. Matching ignores letter case.
 std::optional<QStringList> captureGroups(const QString &pattern, const QString &text);
 std::optional<QString> lastNonEmptyLine(const QString &output);
+// The line that says what went wrong: the warning line of ssh's changed-host-key banner
+// without its frame of "@" ("WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!"), else the last
+// non-empty line.
+std::optional<QString> evidenceLine(const QString &output);
 // A host-like text for comparison: "[", "]", blanks, line breaks and "." trimmed from both
 // ends, lower-cased, so "[::1]" matches "::1" and "Example.org." matches "example.org".
 QString comparableHost(const QString &text);

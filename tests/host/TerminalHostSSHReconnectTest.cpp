@@ -2,6 +2,7 @@
 #include "HostedTab.h"
 
 #include "LoopbackSSHServer.h"
+#include "TestEnvironment.h"
 #include "TestPorts.h"
 #include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
@@ -221,7 +222,13 @@ TEST_F(SSHReconnectTest, AWrongKeyAndAChangedHostKeyStopWithoutRetrying)
                                              QStringLiteral("loopback"), QStringLiteral("127.0.0.1"), port)))
         << screen.toStdString();
     // The repair hint names the file ssh found the old key in.
-    EXPECT_TRUE(screen.contains(QStringLiteral("ssh-keygen -f '") + knownHosts + QStringLiteral("' -R")))
+    EXPECT_TRUE(screen.contains(QStringLiteral("ssh-keygen -f '%1' -R '[127.0.0.1]:%2'").arg(knownHosts).arg(port)))
+        << screen.toStdString();
+    // The diagnosis follows ssh's whole warning and quotes its warning line.
+    EXPECT_LT(screen.indexOf(QStringLiteral("Host key verification failed.")),
+              screen.indexOf(localizedTitle(SSHConnectionIssueKind::hostKeyVerificationFailed)));
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.evidence"),
+                                             QStringLiteral("WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!"))))
         << screen.toStdString();
     EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"),
                                              localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))));
@@ -347,6 +354,51 @@ TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)
 }  // namespace
 
 namespace {
+
+// ssh's warning about a changed host key as it came from the real client (a capture of it),
+// here for a known-hosts file whose name holds a blank and a quote.
+QByteArray changedHostKeyWarning(const QString &knownHosts)
+{
+    QFile capture(TestEnvironment::sourcePath(QStringLiteral("tests/ssh/import/fixtures/ssh-output/host-key-changed.txt")));
+    EXPECT_TRUE(capture.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(capture.readAll())
+        .replace(QStringLiteral("/tmp/ssh output capture/host-key-changed.known_hosts"), knownHosts)
+        .replace(QStringLiteral("[127.0.0.1]:43327"), QStringLiteral("[127.0.0.2]:2250"))
+        .toUtf8();
+}
+
+// The banner comes in a read of its own, the rest later: the diagnosis waits for the end of
+// the warning, so its repair command names the file ssh named, quoted for the shell.
+TEST(SSHDiagnostics, AChangedHostKeyIsDiagnosedFromTheWholeWarning)
+{
+    // A tab too small to start never runs ssh: its output is fed by hand.
+    SSHConnectionProfile profile;
+    profile.name = QStringLiteral("moved");
+    profile.host = QStringLiteral("127.0.0.2");
+    profile.port = 2250;
+    const QString knownHosts = QStringLiteral("/home/ops/work keys/o'known_hosts");
+    profile.extraOptions = {QStringLiteral("UserKnownHostsFile \"%1\"").arg(knownHosts)};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(110, 70));
+    const auto text = [&] { return tab.view()->bufferText(); };
+    const QString title = localizedTitle(SSHConnectionIssueKind::hostKeyVerificationFailed);
+
+    const QByteArray warning = changedHostKeyWarning(knownHosts);
+    const qsizetype cut = warning.indexOf("IT IS POSSIBLE");
+    tab.view()->receive(warning.left(cut));
+    ASSERT_TRUE(waitFor([&] { return text().contains(QStringLiteral("REMOTE HOST IDENTIFICATION HAS CHANGED")); }));
+    EXPECT_FALSE(text().contains(title)) << text().toStdString();
+
+    tab.view()->receive(warning.mid(cut));
+    ASSERT_TRUE(waitFor([&] { return text().contains(title); })) << text().toStdString();
+    const QString screen = text();
+    EXPECT_LT(screen.indexOf(QStringLiteral("Host key verification failed.")), screen.indexOf(title));
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.evidence"),
+                                             QStringLiteral("WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!"))))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains(QStringLiteral("ssh-keygen -f '/home/ops/work keys/o'\\''known_hosts' -R '[127.0.0.2]:2250'")))
+        << screen.toStdString();
+    EXPECT_EQ(screen.count(title), 1);
+}
 
 TEST(SSHDiagnostics, ACharacterSplitBetweenTwoReadsIsDecodedWhole)
 {

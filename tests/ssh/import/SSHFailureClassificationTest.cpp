@@ -269,6 +269,38 @@ TEST(CapturedSSHOutput, StoredCapturesAreClassified)
     expectCapturesClassified(TestEnvironment::sourcePath(QStringLiteral("tests/ssh/import/fixtures/ssh-output")));
 }
 
+// ssh prints a changed host key's banner before the lines that name the known-hosts file and
+// the line of the old key; the issue waits for the end of the warning, so its repair text can
+// name that file.
+TEST(ConnectionOutputMonitor, AChangedHostKeyWaitsForTheWholeWarning)
+{
+    const QString warning = readText(TestEnvironment::sourcePath(
+        QStringLiteral("tests/ssh/import/fixtures/ssh-output/host-key-changed.txt")));
+    const qsizetype end = warning.indexOf(QStringLiteral("Host key verification failed."));
+    ASSERT_GT(end, 0);
+    for (const qsizetype cut : {warning.indexOf(QStringLiteral("IT IS POSSIBLE")), warning.indexOf(QStringLiteral("Offending")), end}) {
+        SCOPED_TRACE(cut);
+        SSHConnectionOutputMonitor monitor;
+        EXPECT_EQ(monitor.append(warning.left(cut)), std::nullopt);
+        EXPECT_EQ(monitor.issue(), Issue::hostKeyVerificationFailed) << "the reconnect decision knows it at once";
+        EXPECT_EQ(monitor.append(warning.mid(cut)), Issue::hostKeyVerificationFailed);
+        EXPECT_EQ(monitor.takeHeldIssue(), std::nullopt) << "reported once";
+    }
+
+    // Without strict checking ssh goes on after the warning; the session coming up, or ssh
+    // ending, ends the wait.
+    SSHConnectionOutputMonitor monitor;
+    EXPECT_EQ(monitor.append(warning.left(end)), std::nullopt);
+    monitor.markSessionUp();
+    EXPECT_EQ(monitor.takeHeldIssue(), Issue::hostKeyVerificationFailed);
+    EXPECT_EQ(monitor.takeHeldIssue(), std::nullopt);
+    // Nothing is held for an issue that is reported at once.
+    SSHConnectionOutputMonitor refused;
+    EXPECT_EQ(refused.append(QStringLiteral("ssh: connect to host db1 port 22: Connection refused\r\n")),
+              Issue::connectionRefused);
+    EXPECT_EQ(refused.takeHeldIssue(), std::nullopt);
+}
+
 // The removal command of the repair guide, run as the user would paste it, removes the
 // stale key from the file ssh named, even with a blank in its path.
 void expectRepairCommandRemovesTheStaleKey(const QString &folder)

@@ -188,8 +188,9 @@ TEST(SSHRouteDiagnosticAnalyzer, RealSSHOutputNamesTheFailingHop)
         // The jump host could not reach the target: its verbose output names the endpoint.
         {"verbose-jump-closed", profile("127.0.0.1", RouteFixtures::closedPort(), jump), Kind::target(),
          "debug1: channel_connect_stdio_fwd: 127.0.0.1:2299"},
+        // A changed host key: the warning line, not the banner's frame nor the last line.
         {"verbose-hostkey", profile("127.0.0.1", RouteFixtures::targetPort()), Kind::target(),
-         "Host key verification failed."},
+         "WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!"},
     };
     for (const Real &c : cases) {
         SCOPED_TRACE(c.capture);
@@ -206,6 +207,10 @@ TEST(SSHRouteDiagnosticAnalyzer, CaptureGroupsLeaveOutGroupsThatTookNoPart)
     EXPECT_FALSE(A::captureGroups("(unclosed", "x"));
     EXPECT_FALSE(A::captureGroups("q", "x"));
     EXPECT_EQ(A::lastNonEmptyLine("a\r\nb \u2028  \n"), "b");
+    EXPECT_EQ(A::evidenceLine("a\r\nb \u2028  \n"), "b");
+    EXPECT_EQ(A::evidenceLine("@@@@\r\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\r\n@@@@\r\n"
+                              "Host key verification failed.\r\n"),
+              "WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!");
     EXPECT_EQ(A::comparableHost(" [Example.ORG.] "), "example.org");
 }
 

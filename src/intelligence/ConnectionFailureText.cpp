@@ -26,6 +26,8 @@ const QStringList &phrases()
         QStringLiteral("kex_exchange_identification"),
         QStringLiteral("host key verification failed"),
         QStringLiteral("remote host identification has changed"),
+        QStringLiteral("has changed and you have requested strict checking"),
+        QStringLiteral("host key is known for"),
         QStringLiteral("too many authentication failures"),
         QStringLiteral("permission denied (publickey"),
         QStringLiteral("permission denied (password"),
@@ -33,6 +35,17 @@ const QStringList &phrases()
         QStringLiteral("permission denied (gssapi"),
         QStringLiteral("permission denied (hostbased"),
     };
+    return list;
+}
+
+// note: host-key-line. ssh ends a host-key failure with "Host key verification failed.",
+// which names no host; the line before it says which host and why ("Host key for
+// [db1]:2222 has changed and you have requested strict checking.", "No ED25519 host key is
+// known for db1 and ...").
+const QStringList &hostNamingPhrases()
+{
+    static const QStringList list{QStringLiteral("has changed and you have requested strict checking"),
+                                  QStringLiteral("host key is known for")};
     return list;
 }
 
@@ -51,6 +64,28 @@ bool isPlainHost(const QString &host)
 
 QString quoted(const QString &word) { return QLatin1Char('\'') + word + QLatin1Char('\''); }
 
+// For a host key that changed or is not known: the fingerprints recorded for the host and the
+// one the server offers now, to compare before anything is removed or accepted.
+std::optional<QString> hostKeyCheckCommand(const QString &failureLine)
+{
+    static const QRegularExpression named(QStringLiteral(R"(host key (?:for|is known for) (\S+) )"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]+)\]:([0-9]{1,5})$)"));
+    const QRegularExpressionMatch match = named.match(failureLine);
+    const QString lowered = failureLine.toLower();
+    if (!match.hasMatch() && !lowered.contains(QLatin1String("host key verification failed"))
+        && !lowered.contains(QLatin1String("remote host identification has changed")))
+        return std::nullopt;
+    const QString target = match.captured(1);
+    const QRegularExpressionMatch withPort = bracketed.match(target);
+    const QString host = withPort.hasMatch() ? withPort.captured(1) : target;
+    if (host.isEmpty() || !isPlainHost(host))
+        return QStringLiteral("ssh-keygen -l -f ~/.ssh/known_hosts");
+    const QString port = withPort.hasMatch() ? withPort.captured(2) : QStringLiteral("22");
+    return QStringLiteral("ssh-keygen -l -F ") + quoted(target) + QStringLiteral("; ssh-keyscan -p ") + port
+           + QLatin1Char(' ') + quoted(host) + QStringLiteral(" | ssh-keygen -l -f -");
+}
+
 }  // namespace
 
 bool mentionsConnectionFailure(const QString &lowered)
@@ -68,12 +103,30 @@ std::optional<QString> lastFailureLine(const QString &output)
         found = std::max(found, lowered.lastIndexOf(phrase));
     if (found < 0)
         return std::nullopt;
-    qsizetype start = found;
-    while (start > 0 && !isLineBreak(output.at(start - 1)))
-        --start;
-    qsizetype end = found;
-    while (end < output.size() && !isLineBreak(output.at(end)))
-        ++end;
+    const auto lineAround = [&output](qsizetype at) {
+        qsizetype start = at;
+        while (start > 0 && !isLineBreak(output.at(start - 1)))
+            --start;
+        qsizetype end = at;
+        while (end < output.size() && !isLineBreak(output.at(end)))
+            ++end;
+        return std::pair{start, end};
+    };
+    auto [start, end] = lineAround(found);
+    if (QStringView(lowered).sliced(start, end - start).contains(QLatin1String("host key verification failed"))) {
+        qsizetype before = start;
+        while (before > 0 && (isLineBreak(output.at(before - 1)) || output.at(before - 1).isSpace()))
+            --before;
+        if (before > 0) {
+            const auto [previousStart, previousEnd] = lineAround(before - 1);
+            const QStringView previous = QStringView(lowered).sliced(previousStart, previousEnd - previousStart);
+            if (std::any_of(hostNamingPhrases().cbegin(), hostNamingPhrases().cend(),
+                            [previous](const QString &phrase) { return previous.contains(phrase); })) {
+                start = previousStart;
+                end = previousEnd;
+            }
+        }
+    }
     return output.mid(start, end - start).trimmed();
 }
 
@@ -92,6 +145,8 @@ QString checkCommand(const QString &failureLine)
         const QString host = quoted(match.captured(1));
         return QStringLiteral("getent ahosts ") + host + QStringLiteral(" || nslookup ") + host;
     }
+    if (const std::optional<QString> command = hostKeyCheckCommand(failureLine))
+        return *command;
     return QStringLiteral("ls -la ~/.ssh; ssh-add -l");
 }
 

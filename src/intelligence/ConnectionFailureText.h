@@ -12,12 +12,14 @@ namespace ConnectionFailureText {
 
 // Whether the lower-cased text holds such a failure.
 bool mentionsConnectionFailure(const QString &lowered);
-// The last line of the output that says so, trimmed; none when no line does.
+// The last line of the output that says so, trimmed; none when no line does. For a host key
+// that could not be verified, the line that names the host and what was wrong.
 std::optional<QString> lastFailureLine(const QString &output);
 // A read-only command that checks the connection the line names: a port test of the host and
-// port it could not connect to, a lookup of the name it could not resolve, else a look at the
-// keys this computer offers (a refused login, a host key). A host that is not a plain host
-// name or address is never put into the command.
+// port it could not connect to, a lookup of the name it could not resolve, for a host key the
+// fingerprints recorded for the host beside the one it offers now, else a look at the keys
+// this computer offers (a refused login). A host that is not a plain host name or address is
+// never put into the command.
 QString checkCommand(const QString &failureLine);
 
 }  // namespace ConnectionFailureText

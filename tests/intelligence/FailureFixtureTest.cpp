@@ -183,7 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectionExpectation{"ssh-denied", "root@127.0.0.1: Permission denied (publickey).",
                               "ls -la ~/.ssh; ssh-add -l"},
         ConnectionExpectation{"ssh-verbose-denied", "root@127.0.0.1: Permission denied (publickey).",
-                              "ls -la ~/.ssh; ssh-add -l"}),
+                              "ls -la ~/.ssh; ssh-add -l"},
+        // The line before "Host key verification failed." names the host.
+        ConnectionExpectation{"ssh-host-key-changed",
+                              "Host key for [127.0.0.1]:38522 has changed and you have requested strict checking.",
+                              "ssh-keygen -l -F '[127.0.0.1]:38522'; ssh-keyscan -p 38522 '127.0.0.1' | ssh-keygen -l -f -"}),
     [](const auto &info) {
         std::string name = info.param.name;
         std::erase(name, '-');

@@ -73,6 +73,7 @@ struct SSHConnectionProfile {
     QString destination() const;
     QString displayName() const;
     QString groupDisplayName() const;
+    // "This computer -> " the jump hosts " -> " user@host, each with its port unless that is 22.
     QString routeSummary() const;
     std::optional<QString> recentSummary() const;
     // Where the profile's generated OpenSSH configuration lives ("<ID>.conf").

@@ -27,13 +27,29 @@ QString SSHConnectionProfile::groupDisplayName() const
     return trimmed.isEmpty() ? L10n::string(QStringLiteral("ssh.group.ungrouped")) : trimmed;
 }
 
+namespace {
+
+// A hop's label with its port when that is not ssh's own, so that two profiles for one host
+// on different ports read differently: "edge:2200", "ops@[fe80::1]:2222".
+QString withPort(const QString &label, const QString &name, const QString &user, const QString &host, qint64 port)
+{
+    if (port == 22)
+        return label;
+    if (!name.isEmpty())
+        return name + QLatin1Char(':') + QString::number(port);
+    const QString endpoint = SSHConfigMaterializer::forwardEndpoint(host, port);
+    return user.isEmpty() ? endpoint : user + QLatin1Char('@') + endpoint;
+}
+
+}  // namespace
+
 QString SSHConnectionProfile::routeSummary() const
 {
     const SSHConnectionProfile clean = normalized();
     QStringList parts{L10n::string(QStringLiteral("ssh.route.local"))};
     for (const SSHJumpHost &hop : clean.jumpHosts)
-        parts.append(hop.routeLabel());
-    parts.append(clean.destination());
+        parts.append(withPort(hop.routeLabel(), hop.name, hop.user, hop.host, hop.port));
+    parts.append(withPort(clean.destination(), QString(), clean.user.trimmed(), clean.host.trimmed(), clean.port));
     return parts.join(QStringLiteral(" -> "));
 }
 

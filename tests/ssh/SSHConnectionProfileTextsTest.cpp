@@ -42,6 +42,15 @@ TEST(SSHConnectionProfileTexts, RouteGoesThroughTheUsableHopsInOrder)
     profile.jumpHosts = {hop(" edge ", "bastion"), hop("", "  "), hop("", "inner", "jump"), hop("", "last")};
     EXPECT_EQ(profile.routeSummary(),
               L10n::string("ssh.route.local") + " -> edge -> jump@inner -> last -> ops@db1");
+
+    // Ports other than 22 are named, an IPv6 address in brackets.
+    profile.port = 2250;
+    profile.jumpHosts[0].port = 2200;
+    profile.jumpHosts[2].port = 2201;
+    profile.jumpHosts[3].host = "fe80::1";
+    profile.jumpHosts[3].port = 2202;
+    EXPECT_EQ(profile.routeSummary(), L10n::string("ssh.route.local")
+                                          + " -> edge:2200 -> jump@inner:2201 -> [fe80::1]:2202 -> ops@db1:2250");
 }
 
 TEST(SSHConnectionProfileTexts, RecentSummaryOnlyAfterAConnection)

@@ -77,6 +77,7 @@ public:
     void releasePrewarmWindow() override;
     void terminate() override;
     void restartSSHConnection() override;
+    bool didSSHSessionComeUp() const override { return m_sshMonitor.isSessionUp(); }
     void sendInput(const QByteArray &bytes) override;
     // Through the same send path (and so the same input gates) as typing, once the process
     // this controller started still runs.

@@ -31,6 +31,9 @@ public:
     virtual void terminate() = 0;
     // Starts an ended ssh connection again.
     virtual void restartSSHConnection() = 0;
+    // Whether the remote session of the tab's last ssh connection came up; a connection that
+    // never did failed before anything could be interrupted.
+    virtual bool didSSHSessionComeUp() const { return true; }
     // Writes bytes to the child through the view's send path, as typed input: the input
     // gates apply, and bytes that pass reach the session's trackInput before this returns.
     virtual void sendInput(const QByteArray &bytes) = 0;

@@ -132,6 +132,8 @@ bool TerminalSession::canReconnectSSH() const
     return m_launchConfiguration.isSsh() && m_state.exited && !isProcessRunning();
 }
 
+bool TerminalSession::didSSHSessionComeUp() const { return !m_controller || m_controller->didSSHSessionComeUp(); }
+
 void TerminalSession::reconnectSSH()
 {
     if (!canReconnectSSH())

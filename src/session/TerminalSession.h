@@ -110,6 +110,8 @@ public:
     void terminate();
     bool canReconnectSSH() const;
     void reconnectSSH();
+    // An ssh tab's last connection came up (true without a host yet).
+    bool didSSHSessionComeUp() const;
 
     // The tab's session tunnel as its host last reported it: none without one, or after a
     // normal end; a failed status with its message after an error end.

@@ -45,5 +45,7 @@ std::optional<SSHConnectionIssueKind> SSHConnectionOutputMonitor::takeHeldIssue(
 
 SSHDisconnectReasonKind SSHConnectionOutputMonitor::disconnectReason(std::optional<qint32> exitStatus) const
 {
-    return SSHDisconnectReasonClassifier::classify(m_issue, exitStatus, m_recentOutput);
+    const SSHDisconnectReasonKind reason = SSHDisconnectReasonClassifier::classify(m_issue, exitStatus, m_recentOutput);
+    return reason == SSHDisconnectReasonKind::networkInterrupted && !m_sessionUp ? SSHDisconnectReasonKind::notConnected
+                                                                               : reason;
 }

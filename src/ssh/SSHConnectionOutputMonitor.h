@@ -34,7 +34,8 @@ public:
     std::optional<SSHConnectionIssueKind> issue() const { return m_issue; }
     // The last output of the connection, whoever printed it.
     QString recentOutput() const { return m_recentOutput; }
-    // Why the connection ended, from the exit status, the issue and the tail of the output.
+    // Why the connection ended, from the exit status, the issue and the tail of the output; a
+    // network failure before the session came up is a connection that was never made.
     SSHDisconnectReasonKind disconnectReason(std::optional<qint32> exitStatus) const;
 
     // Forgets everything, for the next connection attempt.

@@ -10,13 +10,15 @@ QString rawValue(SSHDisconnectReasonKind kind)
     case SSHDisconnectReasonKind::remoteClosedConnection: return QStringLiteral("remoteClosedConnection");
     case SSHDisconnectReasonKind::networkInterrupted: return QStringLiteral("networkInterrupted");
     case SSHDisconnectReasonKind::unknownFailure: return QStringLiteral("unknownFailure");
+    case SSHDisconnectReasonKind::notConnected: return QStringLiteral("notConnected");
     }
     return {};
 }
 
 bool permitsAutomaticReconnect(SSHDisconnectReasonKind kind)
 {
-    return kind == SSHDisconnectReasonKind::networkInterrupted || kind == SSHDisconnectReasonKind::unknownFailure;
+    return kind == SSHDisconnectReasonKind::networkInterrupted || kind == SSHDisconnectReasonKind::unknownFailure
+           || kind == SSHDisconnectReasonKind::notConnected;
 }
 
 QString localizedDescription(SSHDisconnectReasonKind kind)
@@ -30,5 +32,5 @@ QList<SSHDisconnectReasonKind> allCases<SSHDisconnectReasonKind>()
 {
     return {SSHDisconnectReasonKind::cleanExit, SSHDisconnectReasonKind::authenticationOrSecurityStopped,
             SSHDisconnectReasonKind::remoteClosedConnection, SSHDisconnectReasonKind::networkInterrupted,
-            SSHDisconnectReasonKind::unknownFailure};
+            SSHDisconnectReasonKind::unknownFailure, SSHDisconnectReasonKind::notConnected};
 }

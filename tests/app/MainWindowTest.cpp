@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "LoopbackSSHServer.h"
 #include "TestPorts.h"
 
 #include "app/views/AboutWindowOpener.h"
@@ -13,6 +14,7 @@
 #include "intelligence/TerminalQuickPathStore.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/TerminalHostView.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWindowCloseState.h"
@@ -277,6 +279,26 @@ TEST_F(MainWindowTest, AFileShownWithCatMovesNothingAndForgesNoCommand)
         EXPECT_TRUE(record.path != "/usr/share" && record.path != "/etc") << record.path.toStdString();
 }
 
+// A connection that came up and ended says that the session is over.
+TEST_F(MainWindowTest, TheBannerOfAConnectionThatCameUpSaysItEnded)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    TerminalSession *ssh = workspace().openTab(servers.profile(port));
+    // The remote shell announced itself: the session is up.
+    ASSERT_TRUE(waitFor([&] { return ssh->shellName().has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        type("exit 0");
+        press(Qt::Key_Return);
+        return QTest::qWaitFor([&] { return ssh->canReconnectSSH(); }, 2000);
+    }));
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.manual_title"));
+    EXPECT_EQ(banner->summaryLabel()->text(), L10n::string("ssh.reconnect.manual_summary"));
+}
+
 TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)
 {
     // A port nothing listens on: ssh ends at once with "connection refused".
@@ -296,6 +318,9 @@ TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)
     ASSERT_TRUE(waitFor([&] { return ssh->canReconnectSSH(); }));
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->tab(), ssh);
+    // Nothing was ever connected, so nothing "ended".
+    EXPECT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.not_connected_title"));
+    EXPECT_EQ(banner->summaryLabel()->text(), L10n::string("ssh.reconnect.not_connected_summary"));
     EXPECT_EQ(banner->geometry().bottom(), pane()->height() - 1 - TerminalPaneView::overlayBottomMargin);
 
     // Another tab selected: no banner; back on the ended tab: the banner again.

@@ -136,8 +136,9 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     const RefusingLoopbackPort refusing;
     const quint16 closedPort = refusing.port();
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile(closedPort)));
+    // The connection never came up: nothing was interrupted.
     const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
-                                           localizedDescription(SSHDisconnectReasonKind::networkInterrupted));
+                                           localizedDescription(SSHDisconnectReasonKind::notConnected));
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(exhausted); })) << text(tab).toStdString();
     EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(255));
     EXPECT_TRUE(tab.session->canReconnectSSH());
@@ -146,8 +147,9 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     // One paragraph per connection attempt: the first launch and two automatic attempts.
     EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionRefused)), 3) << screen.toStdString();
     EXPECT_EQ(occurrences(tab, localizedSuggestion(SSHConnectionIssueKind::connectionRefused)), 3);
+    EXPECT_FALSE(screen.contains(localizedDescription(SSHDisconnectReasonKind::networkInterrupted))) << screen.toStdString();
     // Linear back-off: 1 s, then 2 s.
-    const SSHDisconnectReasonKind reason = SSHDisconnectReasonKind::networkInterrupted;
+    const SSHDisconnectReasonKind reason = SSHDisconnectReasonKind::notConnected;
     const qsizetype first = screen.indexOf(scheduledLine(reason, 1, 2, 1));
     const qsizetype attempt1 = screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1));
     const qsizetype second = screen.indexOf(scheduledLine(reason, 2, 2, 2));
@@ -165,6 +167,12 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     EXPECT_TRUE(screen.contains(QStringLiteral("nc -vz -w 5 '127.0.0.1' %1").arg(closedPort))) << screen.toStdString();
     EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target.connectionRefused"),
                                              QStringLiteral("loopback"), QStringLiteral("127.0.0.1"), closedPort)));
+    // The route names the port, so two profiles for one host read differently.
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.route"),
+                                             L10n::string(QStringLiteral("ssh.route.local")) + QStringLiteral(" -> ")
+                                                 + LoopbackSSHServers::userName()
+                                                 + QStringLiteral("@127.0.0.1:%1").arg(closedPort))))
+        << screen.toStdString();
 }
 
 // A host name that does not resolve is diagnosed like every other failure, below ssh's own
@@ -175,7 +183,7 @@ TEST_F(SSHReconnectTest, ANameThatDoesNotResolveIsDiagnosedBeforeAnyReconnect)
     nowhere.name = QStringLiteral("nowhere");
     nowhere.host = QStringLiteral("nonexistent.invalid");
     HostedTab tab(TerminalLaunchConfiguration::ssh(nowhere));
-    const QString scheduled = scheduledLine(SSHDisconnectReasonKind::networkInterrupted, 1, 2, 1);
+    const QString scheduled = scheduledLine(SSHDisconnectReasonKind::notConnected, 1, 2, 1);
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduled); })) << text(tab).toStdString();
     const QString screen = text(tab);
     const qsizetype diagnosis = screen.indexOf(localizedTitle(SSHConnectionIssueKind::hostNameNotResolved));

@@ -25,9 +25,9 @@ SSHReconnectOverlay::SSHReconnectOverlay(TerminalVisualSkin skin, QWidget *paren
     banner->addWidget(m_symbol, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(L10n::string(QStringLiteral("ssh.reconnect.manual_title")));
+    m_title = new QLabel;
     m_title->setFont(TextStyles::font(TextStyle::caption, QFont::DemiBold));
-    m_summary = new QLabel(L10n::string(QStringLiteral("ssh.reconnect.manual_summary")));
+    m_summary = new QLabel;
     m_summary->setFont(TextStyles::font(TextStyle::caption2));
     m_summary->setWordWrap(true);
     texts->addWidget(m_title);
@@ -41,10 +41,19 @@ SSHReconnectOverlay::SSHReconnectOverlay(TerminalVisualSkin skin, QWidget *paren
         if (m_tab)
             m_tab->reconnectSSH();
     });
+    setTab(nullptr);
     setSkin(skin);
 }
 
-void SSHReconnectOverlay::setTab(TerminalSession *tab) { m_tab = tab; }
+void SSHReconnectOverlay::setTab(TerminalSession *tab)
+{
+    m_tab = tab;
+    const bool cameUp = !tab || tab->didSSHSessionComeUp();
+    m_title->setText(L10n::string(cameUp ? QStringLiteral("ssh.reconnect.manual_title")
+                                         : QStringLiteral("ssh.reconnect.not_connected_title")));
+    m_summary->setText(L10n::string(cameUp ? QStringLiteral("ssh.reconnect.manual_summary")
+                                           : QStringLiteral("ssh.reconnect.not_connected_summary")));
+}
 
 void SSHReconnectOverlay::setSkin(TerminalVisualSkin skin)
 {

@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisconnectReasonKinds, OnlyNetworkAndUnknownEndingsPermitAReconnect)
 {
     for (const Reason reason : allCases<Reason>()) {
-        const bool expected = reason == Reason::networkInterrupted || reason == Reason::unknownFailure;
+        const bool expected = reason == Reason::networkInterrupted || reason == Reason::unknownFailure
+                              || reason == Reason::notConnected;
         EXPECT_EQ(permitsAutomaticReconnect(reason), expected) << rawValue(reason).toStdString();
     }
 }
@@ -221,11 +222,11 @@ struct CaptureCase {
 
 const CaptureCase captureCases[] = {
     {"wrong-key", false, Issue::permissionDenied, Reason::authenticationOrSecurityStopped, false},
-    {"refused-port", false, Issue::connectionRefused, Reason::networkInterrupted, true},
+    {"refused-port", false, Issue::connectionRefused, Reason::notConnected, true},
     {"host-key-changed", false, Issue::hostKeyVerificationFailed, Reason::authenticationOrSecurityStopped, false},
     {"remote-closed", true, std::nullopt, Reason::remoteClosedConnection, false},
     {"server-timeout", true, std::nullopt, Reason::unknownFailure, true},
-    {"banner-timeout", false, Issue::connectionTimedOut, Reason::networkInterrupted, true},
+    {"banner-timeout", false, Issue::connectionTimedOut, Reason::notConnected, true},
 };
 
 QString readText(const QString &path)

@@ -3,7 +3,9 @@
 #include "intelligence/PerceivedCharacters.h"
 
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -261,23 +263,69 @@ bool isJSONDocument(const QString &trimmed, QJsonDocument *document = nullptr)
     return true;
 }
 
+// note: yaml-shape. Two "key: value" lines alone do not make a document: `git status`
+// ("modified:   a.c" twice) and ssh's verbose output ("debug1: ...") have them too. In
+// YAML every line of the sample is a key, a list item, a document marker or, indented
+// under a key, part of its value; no mapping holds a key twice; and no line is indented
+// with a tab.
+bool hasYAMLShape(const QList<std::pair<QStringView, QStringView>> &lines)
+{
+    static const QRegularExpression keyShape(QStringLiteral(R"(^([A-Za-z0-9_.-]+|"[^"]*"|'[^']*')\s*:(?:\s|$))"));
+    QMap<qsizetype, QSet<QString>> keysAt;  // the keys of the open mappings, by indentation
+    for (auto [content, line] : lines) {
+        qsizetype indent = content.data() - line.data();
+        if (line.first(indent).contains(QLatin1Char('\t')))
+            return false;
+        keysAt.erase(keysAt.upperBound(indent), keysAt.end());
+        if (content == u"---" || content == u"...") {
+            keysAt.clear();
+            continue;
+        }
+        if (content.startsWith(QLatin1Char('-')) && (content.size() == 1 || content.at(1).isSpace())) {
+            // A list item starts a mapping of its own, indented past its dash.
+            qsizetype blanks = 1;
+            while (blanks < content.size() && content.at(blanks).isSpace())
+                ++blanks;
+            indent += blanks;
+            keysAt.erase(keysAt.lowerBound(indent), keysAt.end());
+            content = content.sliced(blanks);
+            if (content.isEmpty() || !keyShape.match(content).hasMatch())
+                continue;
+        }
+        const QRegularExpressionMatch key = keyShape.match(content);
+        if (key.hasMatch()) {
+            QSet<QString> &keys = keysAt[indent];
+            if (keys.contains(key.captured(1)))
+                return false;
+            keys.insert(key.captured(1));
+            continue;
+        }
+        // Anything else belongs to the value of a key above it, indented deeper.
+        if (keysAt.isEmpty() || keysAt.firstKey() >= indent)
+            return false;
+    }
+    return true;
+}
+
 bool isYAML(const QString &trimmed)
 {
-    QList<QStringView> kept;
+    // Each kept line's content and the whole line it stands in.
+    QList<std::pair<QStringView, QStringView>> kept;
     forEachLine(trimmed, [&kept](QStringView line) {
         const QStringView content = line.trimmed();
         if (!content.isEmpty() && !content.startsWith(QLatin1Char('#')))
-            kept.append(content);
+            kept.append({content, line});
         return kept.size() <= yamlSampleLines;
     });
     if (kept.size() < 2)
         return false;
+    const QList<std::pair<QStringView, QStringView>> sample = kept.first(std::min<qsizetype>(kept.size(), yamlSampleLines));
     qsizetype keyLines = 0;
-    for (const QStringView line : kept.first(std::min<qsizetype>(kept.size(), yamlSampleLines))) {
-        if (patterns().yamlKey.match(line).hasMatch() || patterns().yamlListKey.match(line).hasMatch())
+    for (const auto &line : sample) {
+        if (patterns().yamlKey.match(line.first).hasMatch() || patterns().yamlListKey.match(line.first).hasMatch())
             ++keyLines;
     }
-    return keyLines >= 2;
+    return keyLines >= 2 && hasYAMLShape(sample);
 }
 
 QString firstNonEmptyLine(const QString &trimmed)

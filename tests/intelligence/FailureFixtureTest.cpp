@@ -110,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         Expectation{"git-unknown-branch", {Kind::error},
                     "error: pathspec 'release-9' did not match any file(s) known to git", Category::git,
                     Confidence::medium, Severity::failed},
-        // Two "fatal: ..." lines read as key-value lines, which is what makes output YAML.
-        Expectation{"git-push-no-remote", {Kind::error, Kind::yaml}, "fatal: 'origin' does not appear to be a git repository",
+        // Two "fatal: ..." lines read as key-value lines, but a key twice and a line of prose make
+        // no YAML.
+        Expectation{"git-push-no-remote", {Kind::error}, "fatal: 'origin' does not appear to be a git repository",
                     Category::git, Confidence::medium, Severity::critical},
         Expectation{"command-not-found", {Kind::error}, "bash: line 1: xtaskrunner: command not found",
                     Category::missingCommand, Confidence::high, Severity::failed},

@@ -191,7 +191,25 @@ INSTANTIATE_TEST_SUITE_P(
                       YamlCase{"OneKeyLine", QStringLiteral("name: web\nplain words"), false},
                       YamlCase{"CommentsDoNotCount", QStringLiteral("# a: b\n# c: d\nname: web"), false},
                       YamlCase{"OnlyTheFirstTwelveLines",
-                               QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nkey: 1\nother: 2"), false}),
+                               QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nkey: 1\nother: 2"), false},
+                      YamlCase{"ADocument",
+                               QStringLiteral("apiVersion: v1\nkind: Pod\nmetadata:\n  name: web\n  labels:\n    app: web\n"
+                                              "spec:\n  containers:\n  - image: nginx\n    name: web\n  - image: redis\n"
+                                              "    name: cache"),
+                               true},
+                      YamlCase{"ABlockValue", QStringLiteral("name: job\nscript: |\n  make all\n  make test\n---\nname: next"),
+                               true},
+                      YamlCase{"GitStatus",
+                               QStringLiteral("On branch main\nChanges not staged for commit:\n  (use \"git add <file>...\" to "
+                                              "update what will be committed)\n\tmodified:   src/a.c\n\tmodified:   src/b.c"),
+                               false},
+                      YamlCase{"GitStatusWithoutItsHeader", QStringLiteral("\tmodified:   src/a.c\n\tmodified:   src/b.c"), false},
+                      YamlCase{"VerboseSSH",
+                               QStringLiteral("debug1: Reading configuration data /etc/ssh/ssh_config\n"
+                                              "debug1: /etc/ssh/ssh_config line 19: include /etc/ssh/ssh_config.d/*.conf\n"
+                                              "debug2: resolve_canonicalize: hostname 127.0.0.1 is address"),
+                               false},
+                      YamlCase{"KeysAndProse", QStringLiteral("Error: it broke\nCause: the disk\nPlease try again later."), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OutputInsights, InsightTextListsKindsInTheirOrder)

@@ -17,6 +17,9 @@ struct CommandBlockCardContent {
     TerminalCommandBlock block;
     QString displayCommand;
     QString displayOutput;
+    // What the card's output area shows: the shown output, or for a block that kept only the
+    // end of its output, that end from its first whole line under a line saying what is missing.
+    QString outputPreview;
     QString displaySummary;
     std::optional<QString> diagnosticLine;
     bool hasSensitiveOutput = false;

@@ -1,5 +1,6 @@
 #include "app/CommandInspectorModel.h"
 
+#include "intelligence/CommandBlockDiagnostics.h"
 #include "intelligence/RunbookMarkdownExporter.h"
 #include "intelligence/TerminalCommandQuery.h"
 #include "intelligence/TerminalOutputInsightAnalyzer.h"
@@ -215,6 +216,19 @@ CommandInspectorModel::Content CommandInspectorModel::content() const
     return Content::list;
 }
 
+QString CommandInspectorModel::outputPreview(const TerminalCommandBlock &block, const QString &shownOutput)
+{
+    // note: cut-tail. A block keeps only the end of a long output, cut anywhere in a line: the
+    // preview starts at its first whole line, below a line that says how much came before.
+    if (block.outputCharacterCount <= block.outputTail.size())
+        return shownOutput;
+    const qsizetype partial = block.outputTail.indexOf(QLatin1Char('\n')) + 1;
+    const qsizetype shownPartial = shownOutput.indexOf(QLatin1Char('\n')) + 1;
+    const qint64 before = block.outputCharacterCount - block.outputTail.size() + partial;
+    return L10n::format(QStringLiteral("command_inspector.output_cut"), before) + QLatin1Char('\n')
+           + shownOutput.mid(shownPartial);
+}
+
 CommandBlockCardContent CommandInspectorModel::cardContent(const TerminalCommandBlock &block) const
 {
     const auto found = m_cards.constFind(block.id);
@@ -237,13 +251,14 @@ CommandBlockCardContent CommandInspectorModel::cardContent(const TerminalCommand
     } else {
         card.displaySummary = TerminalOutputInsightAnalyzer::insightText(card.displayOutput);
     }
-    if (block.outputSummary) {
-        if (const std::optional<QString> line = block.outputSummary->primaryLine()) {
-            const QString shown = m_redact ? RunbookSensitiveRedactor::redact(*line) : *line;
-            if (!shown.isEmpty())
-                card.diagnosticLine = shown;
-        }
+    // The line the tab's diagnostics read as the failure, so the card and the diagnosis agree
+    // (ssh's "Permission denied" rather than the first "debug1:" line that names a missing file).
+    if (const std::optional<QString> line = CommandBlockDiagnostics::failureDiagnosticLine(block)) {
+        const QString shown = m_redact ? RunbookSensitiveRedactor::redact(*line) : *line;
+        if (!shown.isEmpty())
+            card.diagnosticLine = shown;
     }
+    card.outputPreview = outputPreview(block, card.displayOutput);
     if (block.outputSummary && !block.outputSummary->insightKinds.isEmpty()) {
         card.insightKinds = block.outputSummary->insightKinds;
     } else {

@@ -76,6 +76,8 @@ public:
     std::optional<TerminalHistorySearchResult> historySearchResult() const;
     Content content() const;
     CommandBlockCardContent cardContent(const TerminalCommandBlock &block) const;
+    // The card's output area for the block, given its output as shown (masked or not).
+    static QString outputPreview(const TerminalCommandBlock &block, const QString &shownOutput);
     // The stored summary's text, else the insight text of the output (masked while redacting).
     QString outputSummaryText(const TerminalCommandBlock &block) const;
 

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "LoopbackSSHServer.h"
 #include "ProviderTestServer.h"
 
 #include "app/CommandBlockListModel.h"
@@ -22,6 +23,8 @@
 #include "app/views/RunbookOptionToggles.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalCommands.h"
+#include "intelligence/CommandBlockDiagnostics.h"
+#include "records/TerminalOutputInsightKind.h"
 #include "app/views/ToggleChip.h"
 #include "intelligence/LearnedCommandStore.h"
 #include "platform/AppPaths.h"
@@ -41,6 +44,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -514,6 +519,98 @@ QImage shownPixels(QWidget *widget)
         ->screen()
         ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
         .toImage();
+}
+
+QStringList chipTexts(CommandBlockCard *card)
+{
+    QStringList texts;
+    for (QLabel *chip : card->chips())
+        if (chip->isVisibleTo(card))
+            texts.append(chip->text());
+    return texts;
+}
+
+// The card of a failed verbose ssh login shows the line that says how the login failed, as
+// the tab's diagnosis reads it, not the first debug line that names a missing file; neither
+// it nor `git status` output is called YAML.
+TEST_F(CommandInspectorViewTest, CardsShowTheFailureLineTheDiagnosisReadsAndOnlyTrueFindings)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    const QString ssh = QStringLiteral("ssh -vvv -F /dev/null -o BatchMode=yes -o StrictHostKeyChecking=no "
+                                       "-o UserKnownHostsFile=/dev/null -o IdentitiesOnly=yes -i %1 -p %2 127.0.0.1 true")
+                            .arg(servers.strangerKey())
+                            .arg(port);
+    ASSERT_TRUE(run(tab(), ssh, 255));
+
+    const QString repository = folder.filePath("repository");
+    const auto git = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setWorkingDirectory(repository);
+        process.start("git", QStringList{"-c", "user.name=T", "-c", "user.email=t@example.com"} + arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(QDir().mkpath(repository + "/src"));
+    for (const char *name : {"src/a.c", "src/b.c"}) {
+        QFile file(repository + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("int x;\n");
+    }
+    ASSERT_TRUE(git({"init", "-q"}) && git({"add", "."}) && git({"commit", "-q", "-m", "start"}));
+    for (const char *name : {"src/a.c", "src/b.c"}) {
+        QFile file(repository + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("int y;\n");
+    }
+    const QString status = "git -C " + repository + " status";
+    ASSERT_TRUE(run(tab(), status));
+    openInspector();
+
+    CommandBlockCard *login = card(ssh);
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(login->diagnosticRow()->isVisible());
+    const QString line = login->diagnosticRow()->findChild<ClampedLabel *>()->fullText();
+    EXPECT_EQ(line.toStdString(), (LoopbackSSHServers::userName() + "@127.0.0.1: Permission denied (publickey).").toStdString());
+    EXPECT_EQ(line.toStdString(), CommandBlockDiagnostics::fromCommandBlocks({login->content().block}, true)
+                                      .recentFailureDiagnostic.value_or(QString())
+                                      .toStdString());
+    const QString yaml = L10n::string(localizationKey(TerminalOutputInsightKind::yaml));
+    EXPECT_FALSE(chipTexts(login).contains(yaml)) << chipTexts(login).join(", ").toStdString();
+
+    CommandBlockCard *changes = card(status);
+    ASSERT_NE(changes, nullptr);
+    ASSERT_TRUE(changes->outputText()->fullText().contains("modified:")) << changes->outputText()->fullText().toStdString();
+    EXPECT_FALSE(chipTexts(changes).contains(yaml)) << chipTexts(changes).join(", ").toStdString();
+}
+
+// A block keeps only the end of a long output, cut inside a line: its card's preview starts at
+// a whole line and says how much of the output came before it.
+TEST_F(CommandInspectorViewTest, ThePreviewOfALongOutputSaysWhereItStarts)
+{
+    const QString command = "seq -f 'line %g' 2000";
+    ASSERT_TRUE(run(tab(), command));
+    openInspector();
+    CommandBlockCard *long_ = card(command);
+    ASSERT_NE(long_, nullptr);
+    const QStringList preview = long_->outputText()->fullText().split('\n');
+    ASSERT_GE(preview.size(), 3);
+    static const QRegularExpression wholeLine("^line ([0-9]+)$");
+    const QRegularExpressionMatch first = wholeLine.match(preview.at(1));
+    ASSERT_TRUE(first.hasMatch()) << preview.mid(0, 3).join(" | ").toStdString();
+    const int from = first.captured(1).toInt();
+    EXPECT_GT(from, 1);
+    qint64 before = 0;
+    for (int number = 1; number < from; ++number)
+        before += QStringLiteral("line %1\n").arg(number).size();
+    EXPECT_EQ(preview.first().toStdString(), L10n::format("command_inspector.output_cut", before).toStdString());
+    // What the card shows begins there.
+    EXPECT_TRUE(long_->outputText()->text().startsWith(preview.first().left(12))) << long_->outputText()->text().toStdString();
+    EXPECT_TRUE(long_->outputText()->text().contains(preview.at(1))) << long_->outputText()->text().toStdString();
+    // Copying still gives all that was kept.
+    long_->button(CommandBlockCard::Action::copyOutput)->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().trimmed().endsWith("\nline 2000"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\n" + preview.at(1) + "\n"));
 }
 
 TEST_F(CommandInspectorViewTest, RowsThatMoveLeaveNothingOfTheOldCardsBetweenThem)

@@ -336,8 +336,8 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
     }
     m_chips->setVisible(!content.insightKinds.isEmpty());
 
-    m_outputPlate->setVisible(!content.displayOutput.isEmpty());
-    m_output->setFullText(content.displayOutput);
+    m_outputPlate->setVisible(!content.outputPreview.isEmpty());
+    m_output->setFullText(content.outputPreview);
     const QColor plateFill = withAlpha(TerminalSkin::panelFill(skin), TerminalSkin::panelFill(skin).alphaF() * 0.72);
     static_cast<Plate *>(m_outputPlate)->setFill(plateFill);
 

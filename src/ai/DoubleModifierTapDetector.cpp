@@ -2,15 +2,18 @@
 
 bool DoubleModifierTapDetector::handleFlagsChanged(quint64 flags, AICommandActivation activation, double timestamp)
 {
+    const quint64 heldBefore = heldModifiers;
+    const quint64 held = flags & consideredModifiers;
+    heldModifiers = held;
     const quint64 watched = triggerModifier(activation);
     if (watched == 0) {
         reset();
         return false;
     }
-    const quint64 held = flags & consideredModifiers;
     if (held == watched) {
-        if (activeModifier)
-            return false;  // the same key still held
+        // The same key still held, or the rest of a chord let go while it stays down.
+        if (activeModifier || (heldBefore & watched))
+            return false;
         activeModifier = watched;
         if (lastReleaseTimestamp && timestamp - *lastReleaseTimestamp <= maximumGapSeconds) {
             lastReleaseTimestamp.reset();

@@ -14,6 +14,7 @@
 #include "app/views/ProfileNewTabMenu.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TabRowView.h"
+#include "platform/AppNotifications.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/TerminalVisualSkin.h"
 #include "preferences/views/TerminalProfileEditorSheet.h"
@@ -22,6 +23,8 @@
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/TerminalProfilesSection.h"
 #include "settings/views/SettingsWindow.h"
+#include "settings/views/SettingsSidebar.h"
+#include "settings/views/SettingsView.h"
 #include "settings/views/SettingsWindowOpener.h"
 #include "ssh/SSHConnectionStore.h"
 
@@ -112,6 +115,21 @@ protected:
         clickAt(button);
         ASSERT_TRUE(waitFor([&] { return done; })) << "the menu never showed";
         ASSERT_TRUE(popupGone());
+    }
+
+    // The inspector's key (Ctrl+Shift+F) pressed `times` in a row, quickly, and every press
+    // handled by the window.
+    static void pressInspectorKey(int times)
+    {
+        int handled = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            &AppNotifications::shared(), &AppNotifications::posted, [&handled](const QString &name) {
+                handled += name == AppNotifications::toggleCommandInspector ? 1 : 0;
+            });
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
+                + QStringList(times, QStringLiteral("ctrl+shift+f")));
+        EXPECT_TRUE(waitFor([&] { return handled == times; })) << handled << " of " << times << " presses were handled";
+        QObject::disconnect(counting);
     }
 
     // What the user types next lands in the selected tab's shell, which runs it.
@@ -241,6 +259,11 @@ TEST_F(FocusReturnTest, MenusSheetsAndPanels)
              clickAt(content->commandInspector()->closeButton());
              ASSERT_TRUE(waitFor([&] { return !content->commandInspector() || !content->commandInspector()->isVisible(); }));
          }},
+        {"the inspector's key pressed four times quickly",
+         [&] {
+             pressInspectorKey(4);
+             ASSERT_TRUE(waitFor([&] { return !content->commandInspector(); }));
+         }},
         {"the tasks panel opened and closed",
          [&] {
              clickAt(sidebar()->tasksButton());
@@ -285,6 +308,89 @@ TEST_F(FocusReturnTest, EscapeInTheSSHProfileSearchGivesTheKeysBackToTheShell)
     ASSERT_TRUE(waitFor([field] { return field->text().isEmpty(); }));
     expectTypingReachesTheShell(QStringLiteral("Escape in the SSH profiles' search"));
     EXPECT_TRUE(field->text().isEmpty()) << "the keys went into the search";
+}
+
+// Escape in a search or filter field of the window empties it and hands the keys back: what
+// is typed next runs in the shell instead of going into the field, however the field got the
+// keys (a click on it, the magnifier, the inspector's key pressed quickly several times).
+TEST_F(FocusReturnTest, EscapeInASearchFieldGivesTheKeysBackToTheShell)
+{
+    ContentView *content = app->contentView();
+    const auto inspectorSearch = [content]() -> QLineEdit * {
+        return content->commandInspector() ? content->commandInspector()->searchField() : nullptr;
+    };
+    const auto closeRightPanel = [content] {
+        if (content->commandInspector())
+            clickAt(content->commandInspector()->closeButton());
+        else if (content->taskPanel())
+            clickAt(content->taskPanel()->closeButton());
+        ASSERT_TRUE(waitFor([content] { return !content->commandInspector() && !content->taskPanel(); }));
+    };
+    const auto inspectorKeyPressed = [&](int times) {
+        closeRightPanel();
+        pressInspectorKey(times);
+    };
+    const struct {
+        const char *what;
+        std::function<QLineEdit *()> open;
+    } cases[] = {
+        {"the inspector's search, opened from the sidebar magnifier",
+         [&] {
+             clickAt(sidebar()->inspectorButton());
+             return waitFor([&] { return inspectorSearch() && inspectorSearch()->hasFocus(); }) ? inspectorSearch()
+                                                                                            : nullptr;
+         }},
+        {"the inspector's search, its key pressed three times quickly",
+         [&] {
+             inspectorKeyPressed(3);
+             return waitFor([&] { return inspectorSearch() && inspectorSearch()->hasFocus(); }) ? inspectorSearch()
+                                                                                            : nullptr;
+         }},
+        {"the inspector's search, its key pressed five times quickly",
+         [&] {
+             inspectorKeyPressed(5);
+             return waitFor([&] { return inspectorSearch() && inspectorSearch()->hasFocus(); }) ? inspectorSearch()
+                                                                                            : nullptr;
+         }},
+        {"the task panel's port filter",
+         [&]() -> QLineEdit * {
+             closeRightPanel();
+             clickAt(sidebar()->tasksButton());
+             if (!waitFor([&] { return content->taskPanel() && content->taskPanel()->isVisible(); }))
+                 return nullptr;
+             QLineEdit *field = content->taskPanel()->portSearchField();
+             clickAt(field);
+             return waitFor([field] { return field->hasFocus(); }) ? field : nullptr;
+         }},
+        {"the command palette's search",
+         [&]() -> QLineEdit * {
+             pressKey(QStringLiteral("ctrl+shift+p"));
+             if (!waitFor([&] { return content->commandPalette() && content->commandPalette()->isVisible(); }))
+                 return nullptr;
+             QLineEdit *field = content->commandPalette()->searchField();
+             return waitFor([field] { return field->hasFocus(); }) ? field : nullptr;
+         }},
+        {"the settings' page search",
+         [&]() -> QLineEdit * {
+             pressKey(QStringLiteral("ctrl+comma"));
+             if (!waitFor(settingsShown) || !QTest::qWaitForWindowActive(SettingsWindowOpener::window()))
+                 return nullptr;
+             QLineEdit *field = SettingsWindowOpener::window()->view()->sidebar()->searchField();
+             clickAt(field);
+             return waitFor([field] { return field->hasFocus(); }) ? field : nullptr;
+         }},
+    };
+    for (const auto &step : cases) {
+        SCOPED_TRACE(step.what);
+        const QPointer<QLineEdit> field = step.open();
+        ASSERT_NE(field, nullptr) << "the field never had the keys";
+        xdotool({QStringLiteral("type"), QStringLiteral("esc")});
+        ASSERT_TRUE(waitFor([field] { return field->text() == QLatin1String("esc"); }));
+        pressKey(QStringLiteral("Escape"));
+        expectTypingReachesTheShell(QString::fromLatin1(step.what));
+        if (field)
+            EXPECT_FALSE(field->text().contains(QLatin1String("typed-after"))) << "the keys went into the field";
+    }
 }
 
 // The settings used while a sheet holds the main window: once the settings window and then the

@@ -13,6 +13,7 @@
 #include "platform/Icons.h"
 #include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/SearchFieldEscape.h"
 #include "preferences/views/SegmentedControl.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
@@ -126,6 +127,8 @@ QWidget *CommandInspectorView::makeSearchSection()
     m_search->setObjectName(QStringLiteral("CommandInspectorSearch"));
     m_search->setPlaceholderText(L10n::string(QStringLiteral("command_inspector.search_placeholder")));
     m_search->setClearButtonEnabled(true);
+    connect(new SearchFieldEscape(m_search), &SearchFieldEscape::dismissed, this,
+            &CommandInspectorView::searchDismissed);
     column->addWidget(m_search);
 
     auto *filters = new QHBoxLayout;

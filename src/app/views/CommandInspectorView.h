@@ -70,6 +70,8 @@ public:
 signals:
     // The close button: the window hides the panel.
     void closeRequested();
+    // Escape in the search field emptied it: the keys go back to the terminal.
+    void searchDismissed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -303,11 +303,13 @@ void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
     if (panel == TerminalRightPanel::commandInspector) {
         m_commandInspector = new CommandInspectorView(*m_workspace, m_preferences);
         connect(m_commandInspector, &CommandInspectorView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
+        connect(m_commandInspector, &CommandInspectorView::searchDismissed, this, &ContentView::focusSelectedTerminal);
         static_cast<QHBoxLayout *>(layout())->addWidget(m_commandInspector);
         m_commandInspector->focusSearch();
     } else if (panel == TerminalRightPanel::tasks) {
         m_taskPanel = new TaskPortPanelView(*m_workspace, m_preferences);
         connect(m_taskPanel, &TaskPortPanelView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
+        connect(m_taskPanel, &TaskPortPanelView::portSearchDismissed, this, &ContentView::focusSelectedTerminal);
         static_cast<QHBoxLayout *>(layout())->addWidget(m_taskPanel);
     } else if (panel == TerminalRightPanel::sessionTunnel) {
         // The panel goes when the tab's tunnel status does (after Close, or a normal end).

@@ -4,6 +4,7 @@
 #include "platform/Icons.h"
 #include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/SearchFieldEscape.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
@@ -146,6 +147,8 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
     m_portSearchField->setToolTip(L10n::string(QStringLiteral("task_panel.port_search_help")));
     m_portSearchField->setFont(TextStyles::font(TextStyle::caption));
     m_portSearchField->setClearButtonEnabled(true);
+    connect(new SearchFieldEscape(m_portSearchField), &SearchFieldEscape::dismissed, this,
+            &TaskPortPanelView::portSearchDismissed);
     portsSection->addWidget(m_portSearchField);
     m_ports = new LocalListeningPortListModel(*m_scanner, this);
     m_portList = new ListeningPortListView(*m_ports, preferences.skin());

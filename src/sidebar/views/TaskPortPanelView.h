@@ -95,6 +95,8 @@ public:
 signals:
     // The close button: the window hides the panel.
     void closeRequested();
+    // Escape in the port filter emptied it: the keys go back to the terminal.
+    void portSearchDismissed();
 
 protected:
     void showEvent(QShowEvent *event) override;

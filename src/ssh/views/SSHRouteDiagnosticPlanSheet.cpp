@@ -27,7 +27,7 @@ QPushButton *button(const char *key, const char *symbol)
     return result;
 }
 
-void copy(const std::optional<QString> &text)
+void copyIfAny(const std::optional<QString> &text)
 {
     if (text)
         PlainTextPasteboard::write(*text);
@@ -119,13 +119,13 @@ QWidget *SSHRouteDiagnosticPlanSheet::makeBody(TerminalVisualSkin skin)
     const QList<SSHRouteDiagnosticPlanStep> steps = m_model.steps();
     for (int position = 0; position < steps.size(); ++position) {
         auto *row = new SSHRouteDiagnosticStepRow(position + 1, steps.at(position), skin);
-        connect(row, &SSHRouteDiagnosticStepRow::copyRequested, this, [this, position] { copy(m_model.copyStepCommand(position)); });
+        connect(row, &SSHRouteDiagnosticStepRow::copyRequested, this, [this, position] { copyIfAny(m_model.copyStepCommand(position)); });
         connect(row, &SSHRouteDiagnosticStepRow::parseClipboardRequested, this,
                 [this, position] { m_model.parseClipboard(position, PlainTextPasteboard::read()); });
         connect(row, &SSHRouteDiagnosticStepRow::stageRequested, this, [this, position] { m_model.stageCommand(position); });
         connect(row, &SSHRouteDiagnosticStepRow::runRequested, this, [this, position] { m_model.runStep(position); });
         connect(row, &SSHRouteDiagnosticStepRow::copyOutputRequested, this,
-                [this, position] { copy(m_model.copyRunOutput(position)); });
+                [this, position] { copyIfAny(m_model.copyRunOutput(position)); });
         rows->addWidget(row);
         m_rows.append(row);
     }
@@ -151,9 +151,9 @@ QWidget *SSHRouteDiagnosticPlanSheet::makeBody(TerminalVisualSkin skin)
     actions->addWidget(m_copyResults);
     actions->addWidget(m_clearResults);
     column->addLayout(actions);
-    connect(m_copyAll, &QPushButton::clicked, this, [this] { copy(m_model.copyAllCommands()); });
+    connect(m_copyAll, &QPushButton::clicked, this, [this] { copyIfAny(m_model.copyAllCommands()); });
     connect(m_runAll, &QPushButton::clicked, this, [this] { m_model.runAllSteps(); });
-    connect(m_copyResults, &QPushButton::clicked, this, [this] { copy(m_model.copyResults()); });
+    connect(m_copyResults, &QPushButton::clicked, this, [this] { copyIfAny(m_model.copyResults()); });
     connect(m_clearResults, &QPushButton::clicked, this, [this] { m_model.clearResults(); });
     return body;
 }

@@ -114,19 +114,6 @@ terminal::Rgb rgb(const QColor &color)
     return {component(color.redF()), component(color.greenF()), component(color.blueF())};
 }
 
-// The contrast ratio of two colours (1 to 21) as the web's accessibility guidelines define it,
-// from their relative luminance.
-double contrastRatio(const QColor &first, const QColor &second)
-{
-    const auto luminance = [](const QColor &color) {
-        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-    };
-    const double a = luminance(first);
-    const double b = luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 QColor mixed(const QColor &from, const QColor &to, double share)
 {
     const auto channel = [share](double a, double b) { return float(a + (b - a) * share); };
@@ -148,7 +135,7 @@ QColor visibleSelection(TerminalVisualSkin skin)
     const QColor foreground = TerminalSkin::terminalForeground(skin);
     const auto along = [&](double step) { return step <= 1 ? mixed(background, caret, step) : mixed(caret, foreground, step - 1); };
     double step = 0.22;
-    while (step < 2 && contrastRatio(mixed(background, along(step), defaultTerminalOpacity), background) < wantedContrast)
+    while (step < 2 && TerminalSkin::contrastRatio(mixed(background, along(step), defaultTerminalOpacity), background) < wantedContrast)
         step += 0.01;
     return along(std::min(step, 2.0));
 }
@@ -288,6 +275,17 @@ terminal::TerminalPalette terminalPalette(TerminalVisualSkin skin, double backgr
     palette.selection = rgb(visibleSelection(skin));
     palette.selectionOpacity = unit(selectionAlpha);
     return palette;
+}
+
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 QColor colorFromHex(quint32 hex, double alpha)

@@ -78,6 +78,10 @@ std::array<terminal::Rgb, 16> terminalANSIPalette(TerminalVisualSkin skin);
 // `backgroundOpacity` and the selection colour at `selectionAlpha` (both limited to 0...1).
 terminal::TerminalPalette terminalPalette(TerminalVisualSkin skin, double backgroundOpacity, double selectionAlpha);
 
+// The contrast ratio of two colours (1 to 21) as the web's accessibility guidelines define it,
+// from their relative luminance; alpha is not looked at.
+double contrastRatio(const QColor &first, const QColor &second);
+
 // A colour from 0xRRGGBB (higher bits ignored) with the given alpha.
 QColor colorFromHex(quint32 hex, double alpha = 1.0);
 // The colour with its alpha replaced by `alpha` limited to 0...1.

@@ -2,6 +2,7 @@
 
 #include "platform/L10n.h"
 #include "preferences/views/OutsideText.h"
+#include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
 ShellBadge::ShellBadge(const QString &shellName, TerminalVisualSkin skin, QWidget *parent)
@@ -27,5 +28,6 @@ void ShellBadge::setSkin(TerminalVisualSkin skin)
     QColor fill = TerminalSkin::accent(skin);
     fill.setAlphaF(0.12f);
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 1px 5px; }")
-                      .arg(TerminalSkin::accent(skin).name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+                      .arg(TerminalSkinPalette::readable(skin, TerminalSkin::accent(skin), fill).name(QColor::HexArgb),
+                           fill.name(QColor::HexArgb)));
 }

@@ -11,6 +11,7 @@
 #include "platform/L10n.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/VisibleCheckBoxStyle.h"
 #include "session/TerminalWorkspace.h"
 #include "settings/views/SettingsWindowOpener.h"
 
@@ -38,6 +39,8 @@ TidewellApp::TidewellApp(UserDefaults &defaults, const QString &updateFeedBaseUR
     , m_defaults(defaults)
     , m_updates(defaults, updateFeedBaseURL, firstUpdateCheckDelay)
 {
+    if (!qobject_cast<VisibleCheckBoxStyle *>(QApplication::style()))
+        QApplication::setStyle(new VisibleCheckBoxStyle);
     m_updates.start();
     // Every request to quit (the Quit command, a signal, the session ending) reaches the
     // application as one event before any window is asked to close.

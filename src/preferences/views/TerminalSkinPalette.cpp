@@ -1,5 +1,7 @@
 #include "preferences/views/TerminalSkinPalette.h"
 
+#include <algorithm>
+
 namespace TerminalSkinPalette {
 namespace {
 
@@ -8,6 +10,25 @@ QColor blend(const QColor &under, const QColor &over, double amount)
     const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
     return QColor::fromRgbF(float(mix(under.redF(), over.redF())), float(mix(under.greenF(), over.greenF())),
                             float(mix(under.blueF(), over.blueF())));
+}
+
+// A little above 3:1, for the shading between the ends of the sidebar's gradient.
+constexpr double readableContrast = 3.2;
+
+QList<QColor> surfaces(TerminalVisualSkin skin, const QColor &plate)
+{
+    const QLinearGradient sidebar = TerminalSkin::sidebarGradient(skin);
+    QList<QColor> result;
+    for (const QColor &base : {opaque(skin, TerminalSkin::panelFill(skin)), opaque(skin, sidebar.stops().first().second),
+                               opaque(skin, sidebar.stops().last().second)}) {
+        result.append(base);
+        for (const QColor &fill : {TerminalSkin::controlFill(skin), TerminalSkin::tabSelectionFill(skin),
+                                   TerminalSkin::selectionFill(skin)})
+            result.append(blend(base, fill, fill.alphaF()));
+    }
+    for (QColor &surface : result)
+        surface = blend(surface, plate, plate.alphaF());
+    return result;
 }
 
 }  // namespace
@@ -26,13 +47,33 @@ QColor text(TerminalVisualSkin skin)
 
 QColor secondaryText(TerminalVisualSkin skin)
 {
-    return blend(opaque(skin, TerminalSkin::panelFill(skin)), text(skin), 0.62);
+    return readable(skin, blend(opaque(skin, TerminalSkin::panelFill(skin)), text(skin), 0.62));
 }
 
 QColor tertiaryText(TerminalVisualSkin skin)
 {
-    return blend(opaque(skin, TerminalSkin::panelFill(skin)), text(skin), 0.42);
+    return readable(skin, blend(opaque(skin, TerminalSkin::panelFill(skin)), text(skin), 0.42));
 }
+
+QColor readable(TerminalVisualSkin skin, const QColor &color, const QColor &plate)
+{
+    const QList<QColor> under = surfaces(skin, plate);
+    const auto standsOut = [&under](const QColor &candidate) {
+        return std::all_of(under.cbegin(), under.cend(), [&candidate](const QColor &surface) {
+            return TerminalSkin::contrastRatio(candidate, surface) >= readableContrast;
+        });
+    };
+    for (int step = 0; step <= 50; ++step) {
+        QColor candidate = blend(color, text(skin), step / 50.0);
+        if (standsOut(candidate)) {
+            candidate.setAlphaF(color.alphaF());
+            return candidate;
+        }
+    }
+    return text(skin);
+}
+
+QColor star(TerminalVisualSkin skin) { return readable(skin, QColor(0xff, 0xcc, 0x00)); }
 
 QPalette palette(TerminalVisualSkin skin)
 {

@@ -4,6 +4,7 @@
 #include "platform/L10n.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/TerminalProfileStore.h"
+#include "preferences/views/TerminalSkinPalette.h"
 #include "settings/views/SettingsLabel.h"
 
 #include <QHBoxLayout>
@@ -12,12 +13,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
-
-namespace {
-
-const QColor starYellow(0xf5, 0xb8, 0x00);
-
-}  // namespace
 
 ProfileRow::ProfileRow(const TerminalProfile &profile, TerminalProfileStore &store, TerminalPreferences &preferences,
                        QWidget *parent)
@@ -37,7 +32,7 @@ ProfileRow::ProfileRow(const TerminalProfile &profile, TerminalProfileStore &sto
     symbol->setFixedWidth(20);
     symbol->setAlignment(Qt::AlignCenter);
     const QColor symbolColor =
-        profile.isDefault ? starYellow : SettingsLabel::color(SettingsLabel::Tone::secondary, preferences);
+        profile.isDefault ? TerminalSkinPalette::star(preferences.skin()) : SettingsLabel::color(SettingsLabel::Tone::secondary, preferences);
     symbol->setPixmap(Icons::icon(symbolName(), symbolColor).pixmap(QSize(14, 14), devicePixelRatioF()));
     row->addWidget(symbol);
 
@@ -58,12 +53,14 @@ ProfileRow::ProfileRow(const TerminalProfile &profile, TerminalProfileStore &sto
     m_setDefault->setEnabled(!profile.isDefault);
     row->addWidget(m_setDefault);
     m_edit->setAutoRaise(true);
-    m_edit->setIcon(Icons::icon(QStringLiteral("pencil")));
+    // The theme's own icons are drawn for the desktop's palette, not the skin's.
+    const QColor ink = TerminalSkinPalette::text(preferences.skin());
+    m_edit->setIcon(Icons::icon(QStringLiteral("pencil"), ink));
     m_edit->setToolTip(L10n::string(QStringLiteral("profile.edit")));
     m_edit->setAccessibleName(m_edit->toolTip());
     row->addWidget(m_edit);
     m_delete->setAutoRaise(true);
-    m_delete->setIcon(Icons::icon(QStringLiteral("trash")));
+    m_delete->setIcon(Icons::icon(QStringLiteral("trash"), ink));
     m_delete->setToolTip(L10n::string(QStringLiteral("profile.delete")));
     m_delete->setAccessibleName(m_delete->toolTip());
     m_delete->setEnabled(!profile.isDefault);

@@ -59,7 +59,7 @@ void SettingsTabRow::paintEvent(QPaintEvent *)
         shape.addRoundedRect(QRectF(rect()), 7, 7);
         painter.fillPath(shape, TerminalSkin::selectionFill(skin));
     }
-    const QColor ink = m_selected ? TerminalSkin::accent(skin) : TerminalSkinPalette::text(skin);
+    const QColor ink = m_selected ? TerminalSkinPalette::readable(skin, TerminalSkin::accent(skin)) : TerminalSkinPalette::text(skin);
     const QFontMetrics metrics(font());
     const int side = metrics.height();
     const QRect symbol(horizontalPadding, (height() - side) / 2, side, side);

@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "preferences/TerminalPreferences.h"
+#include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
 
 #include <QGridLayout>
@@ -68,7 +69,8 @@ SkinChoiceView::SkinChoiceView(TerminalVisualSkin skin, TerminalPreferences &pre
 {
     setObjectName(rawValue(skin));
     setAccessibleName(TerminalSkin::localizedName(skin));
-    const QColor accent = TerminalSkin::accent(skin);
+    // The tile shows its skin's selection tint when chosen, and the accent must read on it.
+    const QColor accent = TerminalSkinPalette::readable(skin, TerminalSkin::accent(skin), TerminalSkin::selectionFill(skin));
     const QColor ink = TerminalSkin::terminalForeground(skin);
     auto *header = new QHBoxLayout;
     auto *symbol = new QLabel;

@@ -35,7 +35,11 @@ void SymbolLabel::set(const QString &symbolName, const QString &text, SettingsLa
 void SymbolLabel::applySymbol()
 {
     const int side = QFontMetrics(m_text->font()).height();
-    const QColor color = SettingsLabel::color(m_text->tone(), m_preferences);
+    // A symbol's thin strokes show fainter than text in the same colour, so beside a faded
+    // text it keeps the full text colour.
+    const SettingsLabel::Tone tone = m_text->tone();
+    const bool faded = tone == SettingsLabel::Tone::secondary || tone == SettingsLabel::Tone::tertiary;
+    const QColor color = SettingsLabel::color(faded ? SettingsLabel::Tone::primary : tone, m_preferences);
     m_symbol->setPixmap(Icons::icon(m_symbolName, color).pixmap(QSize(side, side), devicePixelRatioF()));
     m_symbol->setFixedSize(side, side);
 }

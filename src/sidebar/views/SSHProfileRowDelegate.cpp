@@ -206,7 +206,7 @@ void SSHProfileRowDelegate::paintProfile(QPainter &painter, const QStyleOptionVi
     painter.drawPixmap(QRect(layout.route.left() + (rowRouteWidth - rowRouteSide) / 2, layout.route.top(), rowRouteSide, rowRouteSide),
                        m_symbols.pixmap(SSHProfileListModel::routeSymbol(profile), secondary, rowRouteSide, pixelRatio));
     if (!layout.statusSymbol.isEmpty()) {
-        const QColor color = layout.statusSymbol == QLatin1String("star.fill") ? QColor(0xff, 0xcc, 0x00) : secondary;
+        const QColor color = layout.statusSymbol == QLatin1String("star.fill") ? TerminalSkinPalette::star(m_skin) : secondary;
         painter.drawPixmap(layout.status, m_symbols.pixmap(layout.statusSymbol, color, rowStatusSide, pixelRatio));
     }
     painter.setPen(TerminalSkinPalette::text(m_skin));

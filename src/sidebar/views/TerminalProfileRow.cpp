@@ -31,7 +31,7 @@ TerminalProfileRow::TerminalProfileRow(const TerminalProfile &profile, TerminalV
     auto *icon = new QLabel;
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignCenter);
-    const QColor iconColor = profile.isDefault ? QColor(0xff, 0xcc, 0x00) : TerminalSkinPalette::secondaryText(skin);
+    const QColor iconColor = profile.isDefault ? TerminalSkinPalette::star(skin) : TerminalSkinPalette::secondaryText(skin);
     icon->setPixmap(Icons::icon(symbolName(), iconColor).pixmap(QSize(12, 12)));
     m_open->addToFace(icon);
     auto *texts = new QWidget;

@@ -142,11 +142,11 @@ void TerminalShortcutSection::refreshRecording()
     const QString label = L10n::string(recording ? QStringLiteral("shortcut.stop_recording") : QStringLiteral("shortcut.start_recording"));
     m_recordButton->setToolTip(label);
     m_recordButton->setAccessibleName(label);
-    m_recordButton->setIcon(Icons::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"),
-                                        recording ? QColor(Qt::white) : recordingColor));
     QColor fill = recordingColor;
     if (!recording)
         fill.setAlphaF(0.1f);
+    m_recordButton->setIcon(Icons::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"),
+                                        recording ? QColor(Qt::white) : TerminalSkinPalette::readable(skin(), recordingColor, fill)));
     m_recordButton->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border: none; border-radius: 7px; }").arg(SidebarStyle::rgba(fill)));
     for (TerminalShortcutRow *row : rows())

@@ -3,6 +3,8 @@
 #include "platform/Icons.h"
 #include "platform/L10n.h"
 #include "platform/PlainCoder.h"
+#include "preferences/views/RoleSymbolLabel.h"
+#include "preferences/views/RoundedPanel.h"
 #include "preferences/views/TextStyle.h"
 #include "tunnel/SessionTunnelTab.h"
 #include "tunnel/SessionTunnelTexts.h"
@@ -46,25 +48,29 @@ QWidget *column(int spacing, const QList<QWidget *> &widgets)
 }
 
 // A symbol beside a text, as one row.
-QWidget *symbolLabel(const QString &symbol, const QColor &color, QLabel *text)
+QWidget *symbolLabel(QLabel *icon, QLabel *text)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *icon = new QLabel;
-    const int size = QFontMetrics(text->font()).height();
-    icon->setPixmap(Icons::icon(symbol, color).pixmap(size, size));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
     return row;
 }
 
+// A symbol in a colour of its own, as tall as the text beside it.
+QLabel *tintedSymbol(const QString &symbol, const QColor &color, const QLabel *beside)
+{
+    auto *icon = new QLabel;
+    const int size = QFontMetrics(beside->font()).height();
+    icon->setPixmap(Icons::icon(symbol, color).pixmap(size, size));
+    return icon;
+}
+
 QLabel *colon()
 {
-    auto *label = new QLabel(QStringLiteral(":"));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return new QLabel(QStringLiteral(":"));
 }
 
 }  // namespace
@@ -95,12 +101,13 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(SessionTunnelTab *tab, const 
     m_session->setTextFormat(Qt::PlainText);
     m_session->setFont(TextStyles::monospacedFont(TextStyle::callout));
     m_session->setObjectName(QStringLiteral("sessionTunnelCurrentSession"));
-    auto *sessionBox = new QFrame;
+    auto *sessionBox = new RoundedPanel(QColor(128, 128, 128, 40), 7);
     sessionBox->setObjectName(QStringLiteral("sessionTunnelSessionBox"));
-    sessionBox->setStyleSheet(QStringLiteral("QFrame#sessionTunnelSessionBox { background: rgba(128, 128, 128, 40); border-radius: 7px; }"));
     auto *sessionLayout = new QHBoxLayout(sessionBox);
     sessionLayout->setContentsMargins(10, 8, 10, 8);
-    sessionLayout->addWidget(symbolLabel(QStringLiteral("terminal"), palette().color(QPalette::WindowText), m_session));
+    sessionLayout->addWidget(symbolLabel(
+        new RoleSymbolLabel(QStringLiteral("terminal"), QPalette::WindowText, QFontMetrics(m_session->font()).height()),
+        m_session));
     sheet->addWidget(column(6, {caption(QStringLiteral("session_tunnel.current_session")), sessionBox}));
     if (tab) {
         connect(tab, &SessionTunnelTab::titleChanged, this, &SessionTunnelCreateSheet::refreshSessionDescription);
@@ -169,8 +176,7 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(SessionTunnelTab *tab, const 
     auto *directionLayout = new QHBoxLayout(direction);
     directionLayout->setContentsMargins(0, 0, 0, 0);
     directionLayout->setSpacing(10);
-    auto *arrow = new QLabel;
-    arrow->setPixmap(Icons::icon(QStringLiteral("arrow.down"), palette().color(QPalette::PlaceholderText)).pixmap(14, 14));
+    auto *arrow = new RoleSymbolLabel(QStringLiteral("arrow.down"), QPalette::PlaceholderText, 14);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -207,7 +213,7 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(SessionTunnelTab *tab, const 
     loopback->setPalette(green);
     auto *notice = help(QStringLiteral("session_tunnel.create.terminal_notice"));
     notice->setFont(TextStyles::font(TextStyle::caption));
-    sheet->addWidget(column(7, {symbolLabel(QStringLiteral("lock.shield.fill"), green.color(QPalette::WindowText), loopback), notice}));
+    sheet->addWidget(column(7, {symbolLabel(tintedSymbol(QStringLiteral("lock.shield.fill"), green.color(QPalette::WindowText), loopback), loopback), notice}));
 
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("sessionTunnelError"));
@@ -217,7 +223,7 @@ SessionTunnelCreateSheet::SessionTunnelCreateSheet(SessionTunnelTab *tab, const 
     QPalette red = m_error->palette();
     red.setColor(QPalette::WindowText, QColor(0xd7, 0x3a, 0x31));
     m_error->setPalette(red);
-    m_errorRow = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), red.color(QPalette::WindowText), m_error);
+    m_errorRow = symbolLabel(tintedSymbol(QStringLiteral("exclamationmark.triangle.fill"), red.color(QPalette::WindowText), m_error), m_error);
     m_errorRow->hide();
     sheet->addWidget(m_errorRow);
 

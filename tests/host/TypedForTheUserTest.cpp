@@ -197,8 +197,12 @@ TEST_P(TypedForTheUser, AUserSwitchLineRunsInItsHostileFolder)
         TerminalExecutionContext context = tab->session->executionContext();
         context.workingDirectory = folder;
         context.user = QStringLiteral("root");
+        const int before = tab->prompts();
         ASSERT_TRUE(tab->session->runCommandInContext(QStringLiteral("pwd > ") + landed(), context));
         EXPECT_EQ(takeLanding(), folder) << screen();
+        // The landing is written before sudo ends; a line typed while it still relays the
+        // terminal would be its input. The next line waits for the prompt, as a user's would.
+        ASSERT_TRUE(waitFor([&] { return tab->prompts() > before; })) << screen();
     }
 }
 

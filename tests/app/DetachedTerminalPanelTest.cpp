@@ -68,6 +68,15 @@ void dragFrom(const QWidget *window, const QPoint &from, const QPoint &by)
 class DetachedTerminalPanelTest : public MainWindowFixture
 {
 protected:
+    void SetUp() override
+    {
+        // The application keeps the answer to "do not ask again" in the process's own
+        // defaults, which outlive each test's application: every test starts with the
+        // question on, as a new user has it.
+        UserDefaults::standard().remove(SystemTerminalTabCloseConfirmer::skipKey);
+        MainWindowFixture::SetUp();
+    }
+
     void TearDown() override
     {
         // Panels left open end with their tabs before the application goes.
@@ -83,6 +92,13 @@ protected:
     {
         DetachedTerminalPanelController *panel = panelOf(tab);
         return panel ? panel->window() : nullptr;
+    }
+    // The close question of the tab's panel while it shows; null once the panel is gone too.
+    QMessageBox *closeQuestion(const TerminalSession *tab)
+    {
+        DetachedTerminalPanelController *panel = panelOf(tab);
+        QMessageBox *question = panel ? panel->closeConfirmation() : nullptr;
+        return question && question->isVisible() ? question : nullptr;
     }
 
     // Through the tab row's menu, as the user does it.
@@ -226,22 +242,22 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     // The close button asks; Cancel keeps the panel and the shell.
     hover(panel);
     clickAtNow(panel->content()->closeButton());
-    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
-    QMessageBox *question = panelOf(tab)->closeConfirmation();
+    ASSERT_TRUE(waitFor([&] { return closeQuestion(tab); })) << "the panel asked nothing";
+    QMessageBox *question = closeQuestion(tab);
     EXPECT_EQ(question->text(), "Close this panel?");
     EXPECT_EQ(question->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(question->informativeText().contains(tab->tabTitle()));
     for (QAbstractButton *button : question->buttons())
         if (button->text() == "Cancel")
             button->click();
-    ASSERT_TRUE(waitFor([&] { return !panelOf(tab)->closeConfirmation(); }));
+    ASSERT_TRUE(waitFor([&] { return !closeQuestion(tab); }));
     EXPECT_TRUE(manager().isDetached(tab->id()));
     EXPECT_TRUE(processExists(shell));
     // Return alone keeps them too.
     clickAtNow(panel->content()->closeButton());
-    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
-    QTest::keyClick(panelOf(tab)->closeConfirmation(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return !panelOf(tab)->closeConfirmation(); }));
+    ASSERT_TRUE(waitFor([&] { return closeQuestion(tab); })) << "the panel asked nothing";
+    QTest::keyClick(closeQuestion(tab), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !closeQuestion(tab); }));
     EXPECT_TRUE(manager().isDetached(tab->id()));
     EXPECT_TRUE(processExists(shell));
 
@@ -249,9 +265,9 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     // ticked box is kept for every later close.
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
     xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return closeQuestion(tab); })) << "the panel asked nothing";
     EXPECT_TRUE(panel->isVisible()) << "the panel closed before the question was answered";
-    question = panelOf(tab)->closeConfirmation();
+    question = closeQuestion(tab);
     question->checkBox()->setChecked(true);
     for (QAbstractButton *button : question->buttons())
         if (button->text() == "Close Panel")
@@ -287,6 +303,7 @@ TEST_F(DetachedTerminalPanelTest, TheWorkspaceKeysWorkInAPanelAsInTheMainWindow)
     const qint64 shell = shellPid(tab);
     const QString before = textOf(tab);
     const auto pressInPanel = [&](const char *keys) {
+        ASSERT_NE(panelOf(tab), nullptr) << "the panel closed";
         panelOf(tab)->bringToFront();
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
         xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
@@ -319,8 +336,8 @@ TEST_F(DetachedTerminalPanelTest, TheWorkspaceKeysWorkInAPanelAsInTheMainWindow)
     EXPECT_EQ(workspace().tabs().size(), 3);
 
     pressInPanel("ctrl+shift+w");
-    ASSERT_TRUE(waitFor([&] { return panelOf(tab)->closeConfirmation() && panelOf(tab)->closeConfirmation()->isVisible(); }));
-    for (QAbstractButton *button : panelOf(tab)->closeConfirmation()->buttons())
+    ASSERT_TRUE(waitFor([&] { return closeQuestion(tab); })) << "the panel asked nothing";
+    for (QAbstractButton *button : closeQuestion(tab)->buttons())
         if (button->text() == "Close Panel")
             button->click();
     EXPECT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));

@@ -13,19 +13,17 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-// Scrolled into view in the sidebar, as the user scrolls to it.
-inline void showInSidebar(QWidget *widget)
+// A click on a widget of the sidebar, scrolled into view as the user scrolls to it, and again
+// whenever it leaves the view before the pointer gets there: the sidebar's content changes
+// height while tab rows and sections update, and the scroll position falls back to the top
+// whenever the content is, for a moment, no taller than the view.
+inline void clickInSidebar(QWidget *widget)
 {
-    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(parent)) {
-            ASSERT_TRUE(waitFor([&] {
-                settleLayouts();
-                area->ensureWidgetVisible(widget);
-                return widget->visibleRegion().contains(widget->rect().center());
-            }));
-            return;
-        }
-    }
+    QScrollArea *area = nullptr;
+    for (QWidget *parent = widget->parentWidget(); parent && !area; parent = parent->parentWidget())
+        area = qobject_cast<QScrollArea *>(parent);
+    ASSERT_NE(area, nullptr) << "a " << widget->metaObject()->className() << " outside the sidebar";
+    clickAt(widget, 1, 1, [area, widget] { area->ensureWidgetVisible(widget); });
 }
 
 // The editor sheet the add button of a sidebar section opens (the section expanded first),
@@ -34,12 +32,10 @@ template <typename Section>
 auto *openSectionSheet(Section *section)
 {
     if (!section->isExpanded()) {
-        showInSidebar(section->header());
-        clickAt(section->header());
+        clickInSidebar(section->header());
         EXPECT_TRUE(waitFor([&] { return section->isExpanded() && !section->isAnimating(); }));
     }
-    showInSidebar(section->addButton());
-    clickAt(section->addButton());
+    clickInSidebar(section->addButton());
     decltype(section->editorSheet()) sheet = nullptr;
     const bool active = waitFor([&] {
         sheet = section->editorSheet();

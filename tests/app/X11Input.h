@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 inline void xdotool(const QStringList &arguments)
 {
     QProcess process;
@@ -40,12 +42,15 @@ inline void settleLayouts()
 // The pointer rests on the middle of the widget, as a person's does before a click: the
 // application has seen it come there. A widget just shown (a page made on its first visit, a
 // window the manager is still placing) is laid out and placed a moment later; a click sent
-// before would land where it is not.
-inline bool pointerOnto(QWidget *widget)
+// before would land where it is not. `reveal`, when given, brings the widget back into view
+// on every turn, as a person scrolls back to what the content around it pushed away.
+inline bool pointerOnto(QWidget *widget, const std::function<void()> &reveal = {})
 {
     return QTest::qWaitFor(
-        [widget] {
+        [widget, &reveal] {
             settleLayouts();
+            if (reveal)
+                reveal();
             if (!widget->isVisible() || !widget->visibleRegion().contains(widget->rect().center()))
                 return false;
             const QPoint target = widget->mapToGlobal(widget->rect().center());
@@ -56,12 +61,15 @@ inline bool pointerOnto(QWidget *widget)
         60000);
 }
 
-// A click of `button` (1 left, 3 right) in the middle of the widget, `count` times in a row.
-inline void clickAt(QWidget *widget, int button = 1, int count = 1)
+// A click of `button` (1 left, 3 right) in the middle of the widget, `count` times in a row;
+// `reveal` as for pointerOnto.
+inline void clickAt(QWidget *widget, int button, int count, const std::function<void()> &reveal)
 {
-    ASSERT_TRUE(pointerOnto(widget)) << "the pointer never rested on a " << widget->metaObject()->className();
+    ASSERT_TRUE(pointerOnto(widget, reveal)) << "the pointer never rested on a " << widget->metaObject()->className();
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count), QString::number(button)});
 }
+
+inline void clickAt(QWidget *widget, int button = 1, int count = 1) { clickAt(widget, button, count, {}); }
 
 inline void doubleClickAt(QWidget *widget) { clickAt(widget, 1, 2); }
 

@@ -1,7 +1,8 @@
 // Probe output pasted by the user or printed by a run (whatever a server, a resolver or a
 // shell put in it): the result interpreter, the failing-hop analysis and the Markdown report
-// built from them. The evidence must be one trimmed line of the output, and the report's code
-// block must hold the command whole, whatever backticks it contains.
+// built from them. A step's evidence must be one trimmed line of the output, a hop's one or the
+// text of one inside the frame ssh draws around its warnings, and the report's code block must
+// hold the command whole, whatever backticks it contains.
 // Input: a header byte (bits 0-1: the probe kind; bit 2: an exit status is given; bits 3-7:
 // its value), then the output; its first line also serves as the step's command.
 #include "FuzzEnvironment.h"
@@ -13,6 +14,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -20,6 +22,15 @@ namespace {
 void checkIsOutputLine(const std::optional<QString> &evidence, const QString &output, const char *what)
 {
     if (evidence && !SSHRouteDiagnosticStepResultInterpreter::lines(output).contains(*evidence))
+        FuzzEnvironment::fail(what);
+}
+
+void checkIsInOutputLine(const std::optional<QString> &evidence, const QString &output, const char *what)
+{
+    if (!evidence)
+        return;
+    const QStringList lines = SSHRouteDiagnosticStepResultInterpreter::lines(output);
+    if (evidence->isEmpty() || std::none_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(*evidence); }))
         FuzzEnvironment::fail(what);
 }
 
@@ -65,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkIsOutputLine(result.evidence, output, "the evidence is a line of the output");
 
     if (const std::optional<SSHRouteDiagnosticContext> context = SSHRouteDiagnosticAnalyzer::analyze(profile(), output)) {
-        checkIsOutputLine(context->evidence, output, "the hop's evidence is a line of the output");
+        checkIsInOutputLine(context->evidence, output, "the hop's evidence is the text of a line of the output");
         (void)context->message();
     } else {
         FuzzEnvironment::fail("a profile with a host always gets a context");

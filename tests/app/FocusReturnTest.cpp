@@ -358,9 +358,14 @@ TEST_F(FocusReturnTest, EscapeInASearchFieldGivesTheKeysBackToTheShell)
              clickAt(sidebar()->tasksButton());
              if (!waitFor([&] { return content->taskPanel() && content->taskPanel()->isVisible(); }))
                  return nullptr;
+             // The panel lays itself out again as its first scan of the ports comes in, which
+             // can move the field between the pointer's arrival and the click: click again.
              QLineEdit *field = content->taskPanel()->portSearchField();
-             clickAt(field);
-             return waitFor([field] { return field->hasFocus(); }) ? field : nullptr;
+             for (int attempt = 0; attempt < 5 && !field->hasFocus(); ++attempt) {
+                 clickAt(field);
+                 QTest::qWaitFor([field] { return field->hasFocus(); }, 5000);
+             }
+             return field->hasFocus() ? field : nullptr;
          }},
         {"the command palette's search",
          [&]() -> QLineEdit * {

@@ -195,10 +195,11 @@ bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
         lock.lock();
         const bool got = queueRead(buffer, count, error);
         reading.unlock();
-        // What went to the bypass is none of the owner's business.
+        // What went to the bypass is none of the owner's business. A read that got something
+        // leaves errno as it was: only a read that got nothing says why.
         if ((got && !m_chunks.empty()) || m_closed)
             notify(lock);
-        else if (error != EINTR)
+        else if (!got && error != EINTR)
             return true;
     }
     return m_closed;

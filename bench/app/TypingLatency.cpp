@@ -483,21 +483,34 @@ private:
         const auto echoed = showsCursorRow([](const QString &row) { return row.endsWith(QLatin1String("$ x")); });
         if (!record(after, 0, watch.await(echoed, [&] { press(Qt::Key_X); }, costlyTimeoutMs), costlyTimeoutMs))
             return false;
-        // A fresh prompt at the start of a line.
-        press(Qt::Key_U, Qt::ControlModifier);
-        press(Qt::Key_Return);
-        return spinUntil([&] { return atPrompt(m_typed) && viewOf(m_typed)->emulator().screen().cursor().column == 2; }, 10000)
-            || failed("no fresh prompt");
+        return freshPrompt();
     }
 
     // Ctrl-C, until bash's prompt is painted where the output ended.
     bool interruptIt(Result &interrupt)
     {
         EchoWatch watch(viewOf(m_typed));
-        // Answers to picture commands Ctrl-C cut off may follow the prompt, typed into bash.
-        const auto prompt = showsCursorRow([](const QString &row) { return row.startsWith(QLatin1Char('$')); });
+        // Answers to picture commands Ctrl-C cut off may follow the prompt, typed into bash. A
+        // command cut off takes the line break before the prompt in with it, and may leave the
+        // notice of a picture not shown in front of the prompt.
+        const auto prompt = showsCursorRow([](const QString &row) {
+            return row.startsWith(QLatin1Char('$')) || row.contains(QLatin1String("]$"));
+        });
         const double latency = watch.await(prompt, [&] { press(Qt::Key_C, Qt::ControlModifier); }, costlyTimeoutMs);
-        return record(interrupt, 0, latency, costlyTimeoutMs) && (waitForPrompt(m_typed) || failed("no prompt after Ctrl-C"));
+        if (!record(interrupt, 0, latency, costlyTimeoutMs))
+            return false;
+        if (!waitForPrompt(m_typed))
+            return failed("no prompt after Ctrl-C");
+        return viewOf(m_typed)->emulator().screen().cursor().column == 2 || freshPrompt();
+    }
+
+    // Erases what was typed at the prompt and asks for a fresh one, at the start of a line.
+    bool freshPrompt()
+    {
+        press(Qt::Key_U, Qt::ControlModifier);
+        press(Qt::Key_Return);
+        return spinUntil([&] { return atPrompt(m_typed) && viewOf(m_typed)->emulator().screen().cursor().column == 2; }, 10000)
+            || failed("no fresh prompt");
     }
 
     // Erases what was typed at the prompt (Ctrl-U).

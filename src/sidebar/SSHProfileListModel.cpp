@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,19 +26,38 @@ SSHProfileListModel::SSHProfileListModel(SSHConnectionStore &store, QObject *par
 {
     m_haystackMaker.setInterval(0);
     connect(&m_haystackMaker, &QTimer::timeout, this, [this] {
-        makeHaystacks(std::min(m_stored.size(), m_haystacks.size() + haystackSlice));
-        if (m_haystacks.size() == m_stored.size())
+        makeHaystacks(std::min(stored().size(), m_haystacks.size() + haystackSlice));
+        if (m_haystacks.size() == stored().size())
             m_haystackMaker.stop();
     });
-    connect(&store, &SSHConnectionStore::profilesChanged, this, &SSHProfileListModel::takeStore);
+    connect(&store, &SSHConnectionStore::profileMarked, this, [this](qsizetype index) { m_markedIndex = index; });
+    connect(&store, &SSHConnectionStore::profilesChanged, this, [this] {
+        const qsizetype marked = std::exchange(m_markedIndex, -1);
+        if (marked >= 0 && marked < m_nameOrder.size() && m_nameOrder.size() == stored().size())
+            takeMarkedProfile(marked);
+        else
+            takeStore();
+    });
+    // The rows point into the store's list: they go with it.
+    connect(&store, &QObject::destroyed, this, [this] {
+        m_store = nullptr;
+        takeStore();
+    });
     takeStore();
+}
+
+const QList<SSHConnectionProfile> &SSHProfileListModel::stored() const
+{
+    static const QList<SSHConnectionProfile> none;
+    return m_store ? m_store->profiles() : none;
 }
 
 void SSHProfileListModel::makeHaystacks(qsizetype end)
 {
-    m_haystacks.reserve(m_stored.size());
+    const QList<SSHConnectionProfile> &profiles = stored();
+    m_haystacks.reserve(profiles.size());
     for (qsizetype index = m_haystacks.size(); index < end; ++index)
-        m_haystacks.append(m_stored.at(index).searchHaystack());
+        m_haystacks.append(profiles.at(index).searchHaystack());
 }
 
 template <typename Change>
@@ -281,12 +301,11 @@ void SSHProfileListModel::takeStore()
 
 void SSHProfileListModel::takeStoredProfiles()
 {
-    m_stored = m_store ? m_store->profiles() : QList<SSHConnectionProfile>();
-    m_nameOrder = nameOrder(m_stored);
+    m_nameOrder = nameOrder(stored());
     m_haystacks.clear();
     m_haystackMaker.start();
     m_health.clear();
-    m_tags = availableTags(m_stored);
+    m_tags = availableTags(stored());
     // A chosen tag that no profile carries any more has no chip left to clear it by: it goes,
     // and every profile shows again. One still carried takes the spelling its chip shows.
     if (m_selectedTag) {
@@ -298,14 +317,27 @@ void SSHProfileListModel::takeStoredProfiles()
     refilter();
 }
 
+void SSHProfileListModel::takeMarkedProfile(qsizetype index)
+{
+    change([this, index] {
+        const SSHConnectionProfile &profile = stored().at(index);
+        if (index < m_haystacks.size())
+            m_haystacks[index] = profile.searchHaystack();
+        m_health.remove(profile.id);
+        refilter();
+    });
+}
+
 void SSHProfileListModel::refilter()
 {
     const QStringList words = SSHConnectionProfile::searchWords(m_searchText);
+    const QList<SSHConnectionProfile> &profiles = stored();
     if (!words.isEmpty())
-        makeHaystacks(m_stored.size());
+        makeHaystacks(profiles.size());
     QList<const SSHConnectionProfile *> filtered;
+    filtered.reserve(m_nameOrder.size());
     for (const qsizetype index : std::as_const(m_nameOrder)) {
-        const SSHConnectionProfile &profile = m_stored.at(index);
+        const SSHConnectionProfile &profile = profiles.at(index);
         if (m_selectedTag && !profile.carriesTag(*m_selectedTag))
             continue;
         if (!words.isEmpty() && !SSHConnectionProfile::containsWords(m_haystacks.at(index), words))

@@ -37,7 +37,7 @@ public:
         QString groupName;
         qsizetype groupSize = 0;
         bool groupCollapsed = false;
-        // Profile rows only; the model's own copy, valid until the next change of the rows.
+        // Profile rows only; the store's own profile, valid until the next change of the rows.
         const SSHConnectionProfile *profile = nullptr;
     };
     enum Role { KindRole = Qt::UserRole + 1, GroupIDRole, ProfileIDRole, GroupSizeRole, CollapsedRole };
@@ -56,7 +56,7 @@ public:
     void collapseAll();
 
     // What the list shows.
-    bool storeIsEmpty() const { return m_stored.isEmpty(); }
+    bool storeIsEmpty() const { return stored().isEmpty(); }
     // The profiles that pass the filters, in the store's order.
     QList<SSHConnectionProfile> filteredProfiles() const;
     bool hasFilteredProfiles() const { return m_filteredCount > 0; }
@@ -108,8 +108,12 @@ private:
     // Resets the rows around a change of what they show.
     template <typename Change>
     void change(Change apply);
+    const QList<SSHConnectionProfile> &stored() const;
     void takeStore();
     void takeStoredProfiles();
+    // After a profile was only marked (favourite, recent use): its name, tags and place are
+    // as they were, so only its own texts are made again and the groups laid anew.
+    void takeMarkedProfile(qsizetype index);
     void refilter();
     void layRows();
     // Makes the searchable texts of the stored profiles up to `end`.
@@ -119,9 +123,9 @@ private:
     QString m_searchText;
     std::optional<QString> m_selectedTag;
     QSet<QString> m_collapsedGroups;
-    // The store's profiles as last taken, their order by name, and their searchable texts
-    // (made on the first search after the store changed).
-    QList<SSHConnectionProfile> m_stored;
+    // The order by name of the store's profiles as last taken, and their searchable texts
+    // (made on the first search after the store changed). The rows point into the store's
+    // own list: a copy would make every change of one profile copy all of them.
     QList<qsizetype> m_nameOrder;
     QList<QString> m_haystacks;
     // Makes the searchable texts a slice at a time while nothing else runs, so the first key
@@ -131,5 +135,7 @@ private:
     QList<Group> m_groups;
     qsizetype m_filteredCount = 0;
     QList<Row> m_rows;
+    // The profile the store is about to report as only marked, else -1.
+    qsizetype m_markedIndex = -1;
     mutable QHash<QUuid, SSHProfileHealthSummary> m_health;
 };

@@ -220,6 +220,7 @@ void SSHConnectionStore::update(qsizetype index, Change change)
     m_profiles[index] = profile.normalized();
     ++m_revision;
     persist();
+    emit profileMarked(index);
     emit profilesChanged();
 }
 

@@ -100,10 +100,14 @@ public:
 signals:
     // After every change of the list; read profiles() for the new value.
     void profilesChanged();
+    // Just before the profilesChanged() of a change that only marked the profile at `index`
+    // as a favourite or not, or its recent use: its name, tags and place are as they were.
+    void profileMarked(qsizetype index);
 
 private:
     qsizetype indexOf(const QUuid &id) const;
-    // Cleans the profile at `index` after `change`, keeps its place and persists.
+    // Cleans the profile at `index` after `change`, keeps its place and persists. The change
+    // touches only the favourite flag or the recent use.
     template <typename Change>
     void update(qsizetype index, Change change);
     static SSHConnectionProfile fixtureProfile();

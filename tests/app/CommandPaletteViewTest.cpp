@@ -13,12 +13,14 @@
 #include "settings/views/SettingsWindowOpener.h"
 #include "sidebar/views/TaskPortPanelView.h"
 #include "sidebar/views/SidebarAlertStrip.h"
+#include "ssh/SSHConnectionStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -330,6 +332,64 @@ TEST_F(CommandPaletteViewTest, TheInspectorAndTasksRowsTakeTurnsAtTheRightEdge)
     content()->sidebar()->inspectorButton()->click();
     EXPECT_FALSE(content()->rightPanel());
     EXPECT_TRUE(waitFor([this] { return !content()->commandInspector() && !content()->taskPanel(); }));
+}
+
+TEST_F(CommandPaletteViewTest, ItsRowsFollowTheProfilesWhetherItIsOpenOrClosed)
+{
+    SSHConnectionStore &store = content()->sshStore();
+    SSHConnectionProfile east;
+    SSHConnectionProfile west;
+    // The profiles outlive the window in the user's defaults: they go, so a repeat starts alike.
+    const auto forget = qScopeGuard([&] {
+        store.deleteProfile(east.id);
+        store.deleteProfile(west.id);
+    });
+    const auto sshRows = [this] {
+        QStringList titles;
+        for (const CommandPaletteItem &row : palette()->rows())
+            if (row.id.startsWith("ssh:"))
+                titles.append(row.title);
+        return titles;
+    };
+    openPalette();
+    type("bastion");
+    EXPECT_TRUE(sshRows().isEmpty());
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(isOpen());
+
+    // Changed while the palette was closed: the next showing has it.
+    east.name = "bastion-east";
+    // A port nothing listens on: the tab's ssh ends at once.
+    east.host = "127.0.0.1";
+    east.user = "ops";
+    east.port = 1;
+    store.upsert(east);
+    openPalette();
+    type("bastion");
+    EXPECT_EQ(sshRows(), QStringList{"bastion-east"});
+
+    // Changed while it is open: the rows follow under the query typed.
+    west = east;
+    west.id = QUuid::createUuid();
+    west.name = "bastion-west";
+    west.host = "127.0.0.2";
+    store.upsert(west);
+    EXPECT_EQ(sshRows(), (QStringList{"bastion-east", "bastion-west"}));
+    store.setFavorite(west.id, true);
+    EXPECT_EQ(sshRows(), (QStringList{"bastion-west", "bastion-east"})) << "a favourite ranks first";
+
+    // Choosing a profile's row opens its tab and counts the connection.
+    const qsizetype tabs = workspace().tabs().size();
+    type("-east");
+    ASSERT_EQ(sshRows(), QStringList{"bastion-east"});
+    press(Qt::Key_Return);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(workspace().tabs().size(), tabs + 1);
+    const auto stored = std::find_if(store.profiles().cbegin(), store.profiles().cend(),
+                                     [&](const SSHConnectionProfile &profile) { return profile.id == east.id; });
+    ASSERT_NE(stored, store.profiles().cend());
+    EXPECT_EQ(stored->connectionOpenCount, 1);
+    EXPECT_TRUE(stored->lastConnectedAt.has_value());
 }
 
 }  // namespace

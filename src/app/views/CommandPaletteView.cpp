@@ -1,6 +1,6 @@
 #include "app/views/CommandPaletteView.h"
 
-#include "app/CommandPaletteModel.h"
+#include "app/CommandPaletteCatalog.h"
 #include "app/CommandPaletteScrollPolicy.h"
 #include "app/views/CommandPaletteList.h"
 #include "app/views/LearnedCommandConfirmation.h"
@@ -89,10 +89,12 @@ bool hasCommandModifiers(const QKeyEvent &event)
 }  // namespace
 
 CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore,
-                                       TerminalPreferences &preferences, QWidget *parent)
+                                       CommandPaletteCatalog &catalog, TerminalPreferences &preferences,
+                                       QWidget *parent)
     : QWidget(parent)
     , m_workspace(&workspace)
     , m_sshStore(&sshStore)
+    , m_catalog(&catalog)
     , m_preferences(&preferences)
 {
     setObjectName(QStringLiteral("CommandPaletteView"));
@@ -142,12 +144,7 @@ CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnecti
             execute(items.at(row));
     });
     // The rows follow the models they are built from.
-    for (auto signal : {&TerminalWorkspace::tabsChanged, &TerminalWorkspace::learnedCommandsChanged,
-                        &TerminalWorkspace::shortcutsChanged, &TerminalWorkspace::quickPathRecordsChanged})
-        connect(&workspace, signal, this, &CommandPaletteView::refreshRows);
-    connect(&sshStore, &SSHConnectionStore::profilesChanged, this, &CommandPaletteView::refreshRows);
-    connect(&workspace, &TerminalWorkspace::tabsChanged, this, &CommandPaletteView::followTabs);
-    followTabs();
+    connect(&catalog, &CommandPaletteCatalog::changed, this, &CommandPaletteView::refreshRows);
     connect(&preferences, &TerminalPreferences::skinChanged, this, &CommandPaletteView::applySkin);
 
     applySkin();
@@ -211,28 +208,10 @@ QWidget *CommandPaletteView::makeFooter()
 
 const QList<CommandPaletteItem> &CommandPaletteView::rows() const { return m_list->items(); }
 
-void CommandPaletteView::followTabs()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_tabConnections))
-        disconnect(connection);
-    m_tabConnections.clear();
-    if (!m_workspace)
-        return;
-    // A tab's row shows its title and where it runs.
-    for (TerminalSession *tab : m_workspace->tabs()) {
-        m_tabConnections.append(connect(tab, &TerminalSession::titleChanged, this, &CommandPaletteView::refreshRows));
-        m_tabConnections.append(
-            connect(tab, &TerminalSession::executionContextChanged, this, &CommandPaletteView::refreshRows));
-    }
-}
-
 void CommandPaletteView::refreshRows()
 {
     const QList<CommandPaletteItem> items =
-        m_workspace ? CommandPaletteModel::filteredItems(
-                          CommandPaletteModel::allItems(*m_workspace, m_sshStore.data()),
-                          m_search->text())
-                    : QList<CommandPaletteItem>();
+        m_workspace && m_catalog ? m_catalog->filteredItems(m_search->text()) : QList<CommandPaletteItem>();
     m_list->setItems(items);
     const bool hasRows = !items.isEmpty();
     m_list->setVisible(hasRows);
@@ -322,7 +301,7 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
         return;
     QScopedValueRollback<bool> executing(m_isExecuting, true);
     TerminalWorkspace &workspace = *m_workspace;
-    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
     std::visit(Overloaded{
                    [&](const CommandPaletteItem::Tab &tab) {
                        for (TerminalSession *session : workspace.tabs()) {
@@ -338,11 +317,15 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
                        close();
                    },
                    [&](const CommandPaletteItem::SSH &ssh) {
-                       for (const SSHConnectionProfile &profile : profiles) {
-                           if (profile.id == ssh.profileID && m_sshStore) {
-                               workspace.openTab(m_sshStore->recordConnection(profile, QDateTime::currentDateTime()));
-                               break;
-                           }
+                       const auto found = std::find_if(profiles.cbegin(), profiles.cend(), [&](const SSHConnectionProfile &profile) {
+                           return profile.id == ssh.profileID;
+                       });
+                       if (found != profiles.cend() && m_sshStore) {
+                           // A copy of the one profile: the list itself is let go first, so
+                           // recording the connection changes it in place.
+                           const SSHConnectionProfile profile = *found;
+                           profiles = {};
+                           workspace.openTab(m_sshStore->recordConnection(profile, QDateTime::currentDateTime()));
                        }
                        close();
                    },

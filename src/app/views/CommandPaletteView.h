@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CommandPaletteCatalog;
 class CommandPaletteList;
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,7 @@ class TerminalWorkspace;
 // note, and a footer of key hints. Up and Down move the highlight (keeping three rows in view
 // around it), Return runs the highlighted row, Escape or a click beside the panel closes it;
 // the pointer highlights the row it rests on and a click runs it. Made anew for every showing;
-// it asks its owner to close it with `closeRequested`.
+// it asks its owner to close it with `closeRequested`. Its rows come from the owner's catalog.
 class CommandPaletteView : public QWidget
 {
     Q_OBJECT
@@ -26,8 +27,8 @@ class CommandPaletteView : public QWidget
 public:
     static constexpr int panelTop = 58;
 
-    CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, TerminalPreferences &preferences,
-                       QWidget *parent = nullptr);
+    CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, CommandPaletteCatalog &catalog,
+                       TerminalPreferences &preferences, QWidget *parent = nullptr);
 
     // The keys of the open palette that the window's keyboard bridge took.
     void handleKeyboardAction(CommandPaletteKeyboardAction action);
@@ -61,7 +62,6 @@ private:
     QWidget *makeHeader();
     QWidget *makeFooter();
     void refreshRows();
-    void followTabs();
     void queryChanged();
     void moveSelection(Direction direction);
     void setSelectedIndex(int index, bool byKeyboard);
@@ -74,6 +74,7 @@ private:
 
     QPointer<TerminalWorkspace> m_workspace;
     QPointer<SSHConnectionStore> m_sshStore;
+    QPointer<CommandPaletteCatalog> m_catalog;
     QPointer<TerminalPreferences> m_preferences;
 
     QWidget *m_panel = nullptr;
@@ -82,7 +83,6 @@ private:
     CommandPaletteList *m_list = nullptr;
     QWidget *m_empty = nullptr;
 
-    QList<QMetaObject::Connection> m_tabConnections;
     int m_selectedIndex = 0;
     int m_topIndex = 0;
     bool m_lastMoveWasKeyboard = false;

@@ -1,6 +1,7 @@
 #include "app/views/ContentView.h"
 
 #include "ai/AICommandAssistantModel.h"
+#include "app/CommandPaletteCatalog.h"
 #include "app/views/CommandInspectorView.h"
 #include "app/views/CommandPaletteView.h"
 #include "app/views/DetachedTerminalPanelManager.h"
@@ -52,6 +53,7 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
         TerminalHostController::factory(SessionTunnelBridge::factory()),
         std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true);
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard());
+    m_commandPaletteCatalog = std::make_unique<CommandPaletteCatalog>(*m_workspace, *m_sshStore);
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();
 
     m_glassBackdrop = new VisualEffectBackdrop(this);
@@ -250,7 +252,7 @@ void ContentView::presentCommandPalette()
     m_commandPalettePresentation.present();
     if (m_commandPalette)
         return;
-    m_commandPalette = new CommandPaletteView(*m_workspace, *m_sshStore, m_preferences, this);
+    m_commandPalette = new CommandPaletteView(*m_workspace, *m_sshStore, *m_commandPaletteCatalog, m_preferences, this);
     connect(m_commandPalette, &CommandPaletteView::closeRequested, this, &ContentView::dismissCommandPalette);
     m_commandPalette->setGeometry(rect());
     m_commandPalette->raise();

@@ -10,6 +10,7 @@
 
 class AICommandAssistantModel;
 class CommandInspectorView;
+class CommandPaletteCatalog;
 class CommandPaletteView;
 class SidebarView;
 class SSHConnectionStore;
@@ -101,6 +102,7 @@ private:
     TerminalPreferences &m_preferences;
     std::unique_ptr<TerminalWorkspace> m_workspace;
     std::unique_ptr<SSHConnectionStore> m_sshStore;
+    std::unique_ptr<CommandPaletteCatalog> m_commandPaletteCatalog;
     std::unique_ptr<AICommandAssistantModel> m_aiCommandAssistant;
     TerminalProfileStore &m_profileStore;
     TerminalNotificationCoordinator &m_notificationCoordinator;

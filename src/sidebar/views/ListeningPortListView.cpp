@@ -8,30 +8,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QScrollArea>
 
 ListeningPortListView::ListeningPortListView(LocalListeningPortListModel &model, TerminalVisualSkin skin, QWidget *parent)
-    : QListView(parent)
+    : DrawnRowListView(parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("portList"));
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Like the buttons it stands for: Tab reaches it, a click leaves the keys where they are.
-    setFocusPolicy(Qt::TabFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setUniformItemSizes(false);
-    setResizeMode(QListView::Adjust);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    QPalette clear = palette();
-    for (const auto role : {QPalette::Window, QPalette::Base})
-        clear.setColor(role, Qt::transparent);
-    setPalette(clear);
 
     m_delegate = new ListeningPortRowDelegate(model, skin, this);
     setItemDelegate(m_delegate);
@@ -75,25 +58,10 @@ void ListeningPortListView::fitHeight()
 
 void ListeningPortListView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
+    DrawnRowListView::resizeEvent(event);
     // A narrower row may wrap its address onto a second line.
     if (event->oldSize().width() != event->size().width())
         fitHeight();
-}
-
-void ListeningPortListView::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    QListView::scrollTo(index, hint);
-    // The list is as tall as its rows: what scrolls is the panel around it.
-    for (QWidget *outer = parentWidget(); outer; outer = outer->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(outer);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
-            continue;
-        const QRect rect = visualRect(index);
-        const QPoint center = viewport()->mapTo(area->widget(), rect.center());
-        area->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + 1);
-        return;
-    }
 }
 
 std::optional<ListeningPortListView::Button> ListeningPortListView::buttonAt(const QModelIndex &index, const QPoint &point) const
@@ -179,5 +147,5 @@ void ListeningPortListView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QListView::keyPressEvent(event);
+    DrawnRowListView::keyPressEvent(event);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "preferences/TerminalVisualSkin.h"
+#include "sidebar/views/DrawnRowListView.h"
 #include "sidebar/views/ListeningPortRowDelegate.h"
-
-#include <QListView>
 
 class LocalListeningPortListModel;
 
@@ -12,7 +11,7 @@ class LocalListeningPortListModel;
 // row's button opens the port in the browser, copies its address or types a kill command; a
 // right click (or the menu key) offers the same. From the keyboard (Tab reaches it) the
 // arrows move between the ports and Return opens one in the browser.
-class ListeningPortListView : public QListView
+class ListeningPortListView : public DrawnRowListView
 {
     Q_OBJECT
 
@@ -30,7 +29,6 @@ public:
     QRect buttonRect(int row, Button button) const;
     QStringList shownTexts(int row) const;
 
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void buttonClicked(const LocalListeningPort &port, ListeningPortListView::Button button);

@@ -6,7 +6,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollArea>
 
 namespace {
 
@@ -18,27 +17,10 @@ bool isProfileRow(const SSHProfileListModel &model, const QModelIndex &index)
 }  // namespace
 
 SSHProfileListView::SSHProfileListView(SSHProfileListModel &model, TerminalVisualSkin skin, QWidget *parent)
-    : QListView(parent)
+    : DrawnRowListView(parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("SSHProfileListView"));
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Like the rows' buttons it stands for: Tab reaches it, a click leaves the keys where they are.
-    setFocusPolicy(Qt::TabFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setUniformItemSizes(false);
-    setResizeMode(QListView::Adjust);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The section's card shows through.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    QPalette clear = palette();
-    for (const auto role : {QPalette::Window, QPalette::Base})
-        clear.setColor(role, Qt::transparent);
-    setPalette(clear);
     viewport()->setCursor(Qt::PointingHandCursor);
 
     m_delegate = new SSHProfileRowDelegate(model, skin, this);
@@ -114,21 +96,6 @@ void SSHProfileListView::restoreCurrent()
             setCurrentIndex(m_model.index(int(index)));
             return;
         }
-    }
-}
-
-void SSHProfileListView::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    QListView::scrollTo(index, hint);
-    // The list is as tall as its rows: what scrolls is the sidebar around it.
-    for (QWidget *outer = parentWidget(); outer; outer = outer->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(outer);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
-            continue;
-        const QRect rect = visualRect(index);
-        const QPoint center = viewport()->mapTo(area->widget(), rect.center());
-        area->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + 1);
-        return;
     }
 }
 
@@ -225,5 +192,5 @@ void SSHProfileListView::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    QListView::keyPressEvent(event);
+    DrawnRowListView::keyPressEvent(event);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "preferences/TerminalVisualSkin.h"
+#include "sidebar/views/DrawnRowListView.h"
 #include "ssh/SSHConnectionProfile.h"
-
-#include <QListView>
 
 class SSHProfileListModel;
 class SSHProfileRowDelegate;
@@ -15,7 +14,7 @@ class SSHProfileRowDelegate;
 // keyboard (Tab reaches it; a click does not take the keys from the terminal) the arrows move
 // between the rows, Return or Space opens a profile or a group, and the menu key or
 // Shift+F10 asks for the row's menu.
-class SSHProfileListView : public QListView
+class SSHProfileListView : public DrawnRowListView
 {
     Q_OBJECT
 
@@ -31,7 +30,6 @@ public:
     QRect menuButtonRect(int row) const;
     QStringList shownTexts(int row) const;
 
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void profileActivated(const SSHConnectionProfile &profile);

@@ -113,8 +113,7 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
     connect(m_child.get(), &ChildProcess::exited, this, &PseudoTerminal::childExited);
     m_reader = std::make_unique<PseudoTerminalReader>(
         m_master, maxReadPerTurn,
-        [this] { QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection); }, m_bypass,
-        m_pacing);
+        [this] { QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection); }, m_bypass);
     if (m_bypassWanted)
         m_reader->startBypass();
     {
@@ -168,7 +167,6 @@ bool PseudoTerminal::emitChunks(const std::deque<QByteArray> &chunks)
         }
     }
     m_delivering = false;
-    m_reader->handedOn();
     // Everything taken so far has been handed on: the bypass may take over behind it.
     startBypassIfWanted();
     return true;
@@ -231,12 +229,12 @@ void PseudoTerminal::startBypassIfWanted()
         m_reader->startBypass();
 }
 
-std::function<void()> PseudoTerminal::outputResumer() const
+std::function<void()> PseudoTerminal::outputBypassResumer() const
 {
     return [handle = m_readerHandle] {
         const std::lock_guard lock(handle->mutex);
         if (handle->reader)
-            handle->reader->resume();
+            handle->reader->resumeBypass();
     };
 }
 

@@ -216,6 +216,24 @@ QList<LearnedCommandRecord> pinnedCommands(int count)
 
 // Writes the quick-path and shortcut files with `count` entries each (every path an existing
 // folder), far beyond what the stores keep.
+// The command palette opened, the query typed into it key by key, each a step, then closed.
+bool paletteSearched(ContentView &content, PaintWatch &window, const QByteArray &query)
+{
+    if (!step("command palette opened", window, [&] { content.presentCommandPalette(); },
+              [&] { return content.commandPalette() && content.commandPalette()->isVisible(); }))
+        return false;
+    QString typed;
+    for (const char key : query) {
+        typed += QLatin1Char(key);
+        if (!step(qPrintable(QStringLiteral("palette search typed: \"%1\"").arg(typed)), window,
+                  [&] { QTest::keyClick(content.commandPalette()->searchField(), key); },
+                  [&] { return content.commandPalette()->searchField()->text() == typed; }))
+            return false;
+    }
+    content.dismissCommandPalette();
+    return true;
+}
+
 bool writeOverfullStores(int count)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
@@ -343,21 +361,7 @@ int run(int hosts)
         return 1;
 
     // The command palette lists the profiles too.
-    if (!step("command palette opened", window, [&] { content.presentCommandPalette(); },
-              [&] { return content.commandPalette() && content.commandPalette()->isVisible(); }))
-        return 1;
-    typed.clear();
-    for (const char key : QByteArrayLiteral("h4242")) {
-        if (!key)
-            break;
-        typed += QLatin1Char(key);
-        if (!step(qPrintable(QStringLiteral("palette search typed: \"%1\"").arg(typed)), window,
-                  [&] { QTest::keyClick(content.commandPalette()->searchField(), key); },
-                  [&] { return content.commandPalette()->searchField()->text() == typed; }))
-            return 1;
-    }
-    content.dismissCommandPalette();
-    return 0;
+    return paletteSearched(content, window, "h4242") ? 0 : 1;
 }
 
 // The application started over the profiles the import stored.
@@ -441,20 +445,8 @@ int otherLists(int entries)
     if (!step("a command run and learned", window, [&] { tab->controller()->sendInput("true\r"); },
               [&] { return tab->commandBlocks().size() > blocks && AppBenchmark::atPrompt(tab); }))
         return 1;
-    if (!step("command palette opened", window, [&] { content.presentCommandPalette(); },
-              [&] { return content.commandPalette() && content.commandPalette()->isVisible(); }))
+    if (!paletteSearched(content, window, "prod-42"))
         return 1;
-    QString typed;
-    for (const char key : QByteArrayLiteral("prod-42")) {
-        if (!key)
-            break;
-        typed += QLatin1Char(key);
-        if (!step(qPrintable(QStringLiteral("palette search typed: \"%1\"").arg(typed)), window,
-                  [&] { QTest::keyClick(content.commandPalette()->searchField(), key); },
-                  [&] { return content.commandPalette()->searchField()->text() == typed; }))
-            return 1;
-    }
-    content.dismissCommandPalette();
 
     // The inspector open while the tab runs as many commands, typed in batches the terminal's
     // input queue holds whole; then searched.
@@ -487,7 +479,7 @@ int otherLists(int entries)
            batchHolds);
     std::printf("    the inspector lists %d cards\n", inspector->listModel().rowCount());
     QTest::mouseClick(inspector->searchField(), Qt::LeftButton);
-    typed.clear();
+    QString typed;
     for (const char key : QByteArrayLiteral("true 99")) {
         if (!key)
             break;

@@ -342,7 +342,11 @@ bool TerminalHostController::isAwaitingSecretInput() const
         return false;
     if (modes->canonical || modes->echo)
         return modes->canonical && !modes->echo;
-    // Raw without echo: a relay (ssh) whose far end shows its prompt on the cursor's line.
+    // Raw without echo: a local shell's own line editor, whose line may end in any text
+    // (read -s -p 'Password: ' as it is typed) ...
+    if (!isRunningForegroundProgram() && !(m_session && m_session->launchConfiguration().isSsh()))
+        return false;
+    // ... or a relay (ssh) whose far end shows its prompt on the cursor's line.
     const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
     const QString line = QString::fromStdString(screen.rowText(screen.cursor().row));
     return isPasswordPromptLine(line.left(screen.cursor().column));

@@ -21,9 +21,11 @@ namespace {
 const QString readPassword = QStringLiteral("read-s-secret-42");
 const QString sudoPassword = QStringLiteral("sudo-style-secret-7");
 
-bool screenShows(HostedTab &tab, const QString &text)
+::testing::AssertionResult screenShows(HostedTab &tab, const QString &text)
 {
-    return waitFor([&] { return tab.controller()->visibleScreenText().contains(text); });
+    if (waitFor([&] { return tab.controller()->visibleScreenText().contains(text); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen reads:\n" << tab.controller()->visibleScreenText().toStdString();
 }
 
 // The state letter of a process as /proc shows it ('T' when stopped).
@@ -128,6 +130,29 @@ TEST_F(ShortcutLiveTest, PasswordsTypedAtPromptsAreRecordedApartAndPlayedOnlyWhe
     EXPECT_TRUE(screenShows(other, message.left(30)));
     EXPECT_FALSE(other.controller()->visibleScreenText().contains(QStringLiteral("len=%1").arg(readPassword.size())));
     EXPECT_FALSE(log.contains(readPassword));
+}
+
+// A local shell's line editor holds the terminal raw and silent while a command line is typed,
+// and the line may end like a password prompt: a password played then would be typed onto the
+// command line in the clear, or read later by a prompt whose line ending it never ends.
+TEST_F(ShortcutLiveTest, APasswordIsNotPlayedOntoACommandLineThatEndsLikeAPrompt)
+{
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    tab.type(QStringLiteral("echo 'Password: "));
+    ASSERT_TRUE(screenShows(tab, QStringLiteral("echo 'Password:")));
+    TerminalShortcut shortcut = recordedWithPassword(readPassword.toUtf8());
+    shortcut.events.removeFirst();
+    shortcut.executionContext = tab.session->executionContext();
+    QSignalSpy failed(tab.session.get(), &TerminalSession::shortcutPlaybackFailed);
+    ASSERT_TRUE(tab.session->playShortcut(shortcut));
+    ASSERT_TRUE(waitFor([&] { return !tab.session->isPlayingShortcut(); }));
+    EXPECT_EQ(failed.size(), 1);
+    tab.type(QStringLiteral("done'"));
+    tab.press(Qt::Key_Return);
+    EXPECT_TRUE(screenShows(tab, QStringLiteral("Password: done")));
+    EXPECT_TRUE(tab.waitForPrompt());
+    EXPECT_FALSE(tab.controller()->visibleScreenText().contains(readPassword));
 }
 
 // A password typed ahead, before the shell has taken the command line that asks for it: the

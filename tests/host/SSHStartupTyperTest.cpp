@@ -233,6 +233,9 @@ TEST(SSHStartupTyper, TypesTheHiddenTextOnlyForTheReader)
         typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
                     RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
                     RemoteShellIntegration::silentPieceCount(profile, nonce));
+        // The remote shell shows its prompt (without it the first line waits for the quiet
+        // fallback, half a minute).
+        typer.noteOutput("user@host:~$ ");
         const QByteArray reader = RemoteShellIntegration::silentInputCommand().toUtf8() + '\n';
         ASSERT_TRUE(waitFor([&] { return !typed.isEmpty(); }));
         EXPECT_EQ(typed, reader);

@@ -348,8 +348,8 @@ QDBusObjectPath TidewellScriptApplication::OpenSSHProfile(const QString &name)
         fail(Code::emptyInput);
         return {};
     }
-    const SSHConnectionStore *store = m_registry.sshStore();
-    const QList<SSHConnectionProfile> profiles = store ? store->profiles() : QList<SSHConnectionProfile>();
+    SSHConnectionStore *store = m_registry.sshStore();
+    const QList<SSHConnectionProfile> profiles = store ? store->allProfiles() : QList<SSHConnectionProfile>();
     const SSHConnectionProfile *profile =
         NameLookup::find(profiles, trimmed, [](const SSHConnectionProfile &p) { return p.displayName(); });
     if (!profile) {

@@ -149,9 +149,10 @@ std::optional<QJsonObject> UserDefaults::dictionaryValue(const QString &key) con
     return stored.isObject() ? std::optional(stored.toObject()) : std::nullopt;
 }
 
-std::optional<QJsonArray> UserDefaults::arrayTextValue(const QString &key) const
+std::optional<QJsonArray> UserDefaults::arrayTextValue(const QString &key) const { return arrayFromText(value(key)); }
+
+std::optional<QJsonArray> UserDefaults::arrayFromText(const QJsonValue &stored)
 {
-    const QJsonValue stored = value(key);
     if (stored.isUndefined())
         return QJsonArray();
     const QJsonDocument document =

@@ -45,6 +45,8 @@ public:
     // A list of records kept as compact JSON array text (the form the profile lists are
     // stored in): an empty array when the key is absent, nothing when the value is not such text.
     std::optional<QJsonArray> arrayTextValue(const QString &key) const;
+    // The same read of a value taken from the store (on any thread).
+    static std::optional<QJsonArray> arrayFromText(const QJsonValue &stored);
 
     void setValue(const QString &key, const QJsonValue &value);
     void setBool(const QString &key, bool value) { setValue(key, value); }

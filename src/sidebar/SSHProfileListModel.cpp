@@ -16,8 +16,6 @@ namespace {
 // Searchable texts made per turn of the event loop: a few milliseconds' work.
 constexpr qsizetype haystackSlice = 2000;
 
-QString idText(const SSHConnectionProfile &profile) { return profile.id.toString(QUuid::WithoutBraces).toUpper(); }
-
 }  // namespace
 
 SSHProfileListModel::SSHProfileListModel(SSHConnectionStore &store, QObject *parent)
@@ -148,50 +146,7 @@ SSHProfileHealthSummary SSHProfileListModel::healthSummary(const SSHConnectionPr
 
 QList<qsizetype> SSHProfileListModel::nameOrder(const QList<SSHConnectionProfile> &profiles)
 {
-    const QCollator collator = LocalizedTextOrder::collator();
-    QList<qsizetype> order(profiles.size());
-    std::iota(order.begin(), order.end(), 0);
-    // The store keeps its list sorted by display name, so one pass over neighbours finds the
-    // runs of equal names, far quicker than sorting tens of thousands of keys on every change
-    // of the store. A list out of that order is sorted whole.
-    QList<std::pair<qsizetype, qsizetype>> sameNames;
-    qsizetype runStart = 0;
-    for (qsizetype index = 1; index <= profiles.size(); ++index) {
-        const int byName = index == profiles.size()
-                               ? 1
-                               : collator.compare(profiles.at(index - 1).displayName(), profiles.at(index).displayName());
-        if (byName == 0)
-            continue;
-        if (byName > 0 && index < profiles.size()) {
-            sameNames.clear();
-            break;
-        }
-        if (index - runStart > 1)
-            sameNames.append({runStart, index});
-        runStart = index;
-    }
-    if (runStart < profiles.size()) {
-        std::vector<QCollatorSortKey> names;
-        order = SSHConnectionStore::displayNameOrder(profiles, &names);
-        for (qsizetype start = 0; start < order.size();) {
-            qsizetype stop = start + 1;
-            while (stop < order.size() && names[size_t(order.at(start))].compare(names[size_t(order.at(stop))]) == 0)
-                ++stop;
-            if (stop - start > 1)
-                sameNames.append({start, stop});
-            start = stop;
-        }
-    }
-    // Equal display names are rare: only their runs are ordered further, by destination and
-    // then by the identifier's text.
-    for (const auto &[first, last] : std::as_const(sameNames)) {
-        std::sort(order.begin() + first, order.begin() + last, [&](qsizetype a, qsizetype b) {
-            if (const int byDestination = collator.compare(profiles.at(a).destination(), profiles.at(b).destination()))
-                return byDestination < 0;
-            return idText(profiles.at(a)) < idText(profiles.at(b));
-        });
-    }
-    return order;
+    return SSHConnectionStore::nameOrder(profiles);
 }
 
 bool SSHProfileListModel::recencyLess(const SSHConnectionProfile &a, const SSHConnectionProfile &b)
@@ -301,7 +256,9 @@ void SSHProfileListModel::takeStore()
 
 void SSHProfileListModel::takeStoredProfiles()
 {
-    m_nameOrder = nameOrder(stored());
+    // The store makes the order with every change of its list, away from the window for
+    // the long ones (a read, an import).
+    m_nameOrder = m_store ? m_store->listOrder() : QList<qsizetype>();
     m_haystacks.clear();
     m_haystackMaker.start();
     m_health.clear();
@@ -351,6 +308,7 @@ void SSHProfileListModel::refilter()
 void SSHProfileListModel::layRows()
 {
     m_rows.clear();
+    m_rows.reserve(m_filteredCount + m_groups.size());
     const bool headers = showsGroupHeaders();
     for (const Group &group : std::as_const(m_groups)) {
         // A lone group has no header to open it by, so it is never hidden.

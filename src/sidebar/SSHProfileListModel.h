@@ -19,8 +19,8 @@ class SSHConnectionStore;
 // more, and the profiles of every group that is not collapsed. It also knows the tags to offer
 // as filters.
 //
-// Made for tens of thousands of profiles: the order by name is worked out once per change of
-// the store and the searchable texts are made once per profile (a slice at a time while the
+// Made for tens of thousands of profiles: the order by name comes with the store's list and
+// the searchable texts are made once per profile (a slice at a time while the
 // window is idle), so a key typed into the search or a group opened costs a pass over the
 // list and nothing more.
 class SSHProfileListModel : public QAbstractListModel

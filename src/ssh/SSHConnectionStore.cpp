@@ -7,11 +7,13 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,19 +22,70 @@ const QString key = QString::fromLatin1(SSHConnectionStore::storageKey);
 
 }  // namespace
 
-SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, QObject *parent)
+SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, QObject *parent)
     : QObject(parent), m_defaults(defaults)
 {
     if (QCoreApplication::instance()
         && QCoreApplication::arguments().contains(QString::fromLatin1(fixtureArgument))) {
         m_fixture = true;
         m_profiles = {fixtureProfile()};
+        relist();
         return;
     }
-    m_profiles = loadProfiles(m_defaults, &m_storedValueUnreadable);
+    const QJsonValue stored = m_defaults.value(key);
+    if (reading == Reading::atOnce) {
+        take(read(stored));
+        return;
+    }
+    // Even the text is taken out of the stored value on the worker: that alone copies it whole.
+    auto load = std::make_shared<Load>();
+    m_load = load;
+    loadQueue().async([load, stored] { *load = read(stored); }, this, [this, load] {
+        if (m_load == load)
+            waitUntilLoaded();
+    });
+}
+
+void SSHConnectionStore::waitUntilLoaded()
+{
+    if (!m_load)
+        return;
+    loadQueue().waitUntilIdle();
+    const std::shared_ptr<Load> load = std::exchange(m_load, nullptr);
+    take(std::move(*load));
+    emit profilesChanged();
+}
+
+void SSHConnectionStore::take(Load &&load)
+{
+    m_profiles = std::move(load.profiles);
+    m_records = std::move(load.records);
+    m_nameOrder = std::move(load.nameOrder);
+    m_storedValueUnreadable = load.unreadable;
+    ++m_revision;
+}
+
+SSHConnectionStore::Load SSHConnectionStore::read(const QJsonValue &stored)
+{
+    Load load;
+    load.profiles = profilesIn(stored, &load.unreadable);
+    load.records = records(load.profiles);
+    load.nameOrder = nameOrder(load.profiles);
+    return load;
+}
+
+SerialQueue &SSHConnectionStore::loadQueue()
+{
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-profiles.load"));
+    return queue;
 }
 
 QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults &defaults, bool *unreadable)
+{
+    return profilesIn(defaults.value(key), unreadable);
+}
+
+QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &value, bool *unreadable)
 {
     const auto markUnreadable = [unreadable] {
         if (unreadable)
@@ -40,7 +93,7 @@ QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults 
     };
     if (unreadable)
         *unreadable = false;
-    const std::optional<QJsonArray> stored = defaults.arrayTextValue(key);
+    const std::optional<QJsonArray> stored = UserDefaults::arrayFromText(value);
     if (!stored) {
         markUnreadable();
         return {};
@@ -78,6 +131,55 @@ QList<qsizetype> SSHConnectionStore::displayNameOrder(const QList<SSHConnectionP
     return order;
 }
 
+QList<qsizetype> SSHConnectionStore::nameOrder(const QList<SSHConnectionProfile> &profiles)
+{
+    const QCollator collator = LocalizedTextOrder::collator();
+    QList<qsizetype> order(profiles.size());
+    std::iota(order.begin(), order.end(), 0);
+    // The store keeps its list sorted by display name, so one pass over neighbours finds the
+    // runs of equal names, far quicker than sorting tens of thousands of keys on every change
+    // of the store. A list out of that order is sorted whole.
+    QList<std::pair<qsizetype, qsizetype>> sameNames;
+    qsizetype runStart = 0;
+    for (qsizetype index = 1; index <= profiles.size(); ++index) {
+        const int byName = index == profiles.size()
+                               ? 1
+                               : collator.compare(profiles.at(index - 1).displayName(), profiles.at(index).displayName());
+        if (byName == 0)
+            continue;
+        if (byName > 0 && index < profiles.size()) {
+            sameNames.clear();
+            break;
+        }
+        if (index - runStart > 1)
+            sameNames.append({runStart, index});
+        runStart = index;
+    }
+    if (runStart < profiles.size()) {
+        std::vector<QCollatorSortKey> names;
+        order = displayNameOrder(profiles, &names);
+        for (qsizetype start = 0; start < order.size();) {
+            qsizetype stop = start + 1;
+            while (stop < order.size() && names[size_t(order.at(start))].compare(names[size_t(order.at(stop))]) == 0)
+                ++stop;
+            if (stop - start > 1)
+                sameNames.append({start, stop});
+            start = stop;
+        }
+    }
+    // Equal display names are rare: only their runs are ordered further, by destination and
+    // then by the identifier's text.
+    const auto idText = [](const SSHConnectionProfile &profile) { return profile.id.toString(QUuid::WithoutBraces).toUpper(); };
+    for (const auto &[first, last] : std::as_const(sameNames)) {
+        std::sort(order.begin() + first, order.begin() + last, [&](qsizetype a, qsizetype b) {
+            if (const int byDestination = collator.compare(profiles.at(a).destination(), profiles.at(b).destination()))
+                return byDestination < 0;
+            return idText(profiles.at(a)) < idText(profiles.at(b));
+        });
+    }
+    return order;
+}
+
 void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles)
 {
     QList<SSHConnectionProfile> sorted;
@@ -87,14 +189,33 @@ void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles)
     profiles = std::move(sorted);
 }
 
+void SSHConnectionStore::relist()
+{
+    m_records = records(m_profiles);
+    m_nameOrder = nameOrder(m_profiles);
+}
+
 void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
 {
     const SSHConnectionProfile clean = profile.normalized();
     if (clean.host.isEmpty())
         return;
-    m_profiles.removeIf([&clean](const SSHConnectionProfile &stored) { return stored.id == clean.id; });
+    waitUntilLoaded();
+    removeProfiles(clean.id);
     m_profiles.append(clean);
-    sortProfiles(m_profiles);
+    m_records.append(record(clean));
+    // The records follow their profiles into the new order: only the new one is encoded.
+    QList<SSHConnectionProfile> profiles;
+    QList<QByteArray> records;
+    profiles.reserve(m_profiles.size());
+    records.reserve(m_records.size());
+    for (const qsizetype index : displayNameOrder(m_profiles)) {
+        profiles.append(m_profiles.at(index));
+        records.append(m_records.at(index));
+    }
+    m_profiles = std::move(profiles);
+    m_records = std::move(records);
+    m_nameOrder = nameOrder(m_profiles);
     ++m_revision;
     persist();
     emit profilesChanged();
@@ -102,7 +223,8 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
 
 void SSHConnectionStore::deleteProfile(const QUuid &id)
 {
-    m_profiles.removeIf([&id](const SSHConnectionProfile &stored) { return stored.id == id; });
+    waitUntilLoaded();
+    removeProfiles(id);
     ++m_revision;
     persist();
     emit profilesChanged();
@@ -114,13 +236,31 @@ void SSHConnectionStore::toggleFavorite(const SSHConnectionProfile &profile)
     setFavorite(clean.id, !clean.isFavorite);
 }
 
+void SSHConnectionStore::removeProfiles(const QUuid &id)
+{
+    for (qsizetype index = m_profiles.size() - 1; index >= 0; --index) {
+        if (m_profiles.at(index).id != id)
+            continue;
+        m_profiles.removeAt(index);
+        m_records.removeAt(index);
+        // The others keep their order.
+        m_nameOrder.removeOne(index);
+        for (qsizetype &position : m_nameOrder) {
+            if (position > index)
+                --position;
+        }
+    }
+}
+
 void SSHConnectionStore::setFavorite(const QUuid &id, bool favorite)
 {
+    waitUntilLoaded();
     update(indexOf(id), [favorite](SSHConnectionProfile &stored) { stored.isFavorite = favorite; });
 }
 
 SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionProfile &profile, const QDateTime &date)
 {
+    waitUntilLoaded();
     const qsizetype index = indexOf(profile.id);
     if (index < 0)
         return profile.normalized();
@@ -134,6 +274,7 @@ SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionPro
 
 void SSHConnectionStore::clearRecent(const QUuid &id)
 {
+    waitUntilLoaded();
     update(indexOf(id), [](SSHConnectionProfile &stored) {
         stored.lastConnectedAt.reset();
         stored.connectionOpenCount = 0;
@@ -147,19 +288,21 @@ SSHConnectionStore::~SSHConnectionStore()
     // The queue's answer would come to a store that is gone: its write, or a newer one, is
     // made here.
     saveQueue().waitUntilIdle();
-    m_defaults.setArrayText(key, encoded(m_profiles));
+    m_defaults.setString(key, storedText(m_records));
 }
 
 void SSHConnectionStore::persist()
 {
     if (m_fixture)
         return;
+    // Written before the stored list was read, the list would replace it with nothing.
+    waitUntilLoaded();
     keepUnreadableValueBeforeWriting();
     if (m_profiles.size() > backgroundWriteThreshold || m_writing) {
         persistInBackground();
         return;
     }
-    m_defaults.setArrayText(key, encoded(m_profiles));
+    m_defaults.setString(key, storedText(m_records));
 }
 
 void SSHConnectionStore::persistInBackground()
@@ -170,7 +313,7 @@ void SSHConnectionStore::persistInBackground()
     }
     m_writing = true;
     auto write = std::make_shared<UserDefaults::BackgroundWrite>(m_defaults.beginBackgroundWrite(key));
-    saveQueue().async([write, profiles = m_profiles] { write->write(UserDefaults::arrayText(encoded(profiles))); }, this,
+    saveQueue().async([write, records = m_records] { write->write(storedText(records)); }, this,
                       [this, write] {
                           m_writing = false;
                           // Another setting was written meanwhile (without this list), or the
@@ -195,12 +338,36 @@ void SSHConnectionStore::keepUnreadableValueBeforeWriting()
     }
 }
 
-QJsonArray SSHConnectionStore::encoded(const QList<SSHConnectionProfile> &profiles)
+QByteArray SSHConnectionStore::record(const SSHConnectionProfile &profile)
 {
-    QJsonArray array;
+    return QJsonDocument(profile.normalized().toJson()).toJson(QJsonDocument::Compact);
+}
+
+QList<QByteArray> SSHConnectionStore::records(const QList<SSHConnectionProfile> &profiles)
+{
+    QList<QByteArray> made;
+    made.reserve(profiles.size());
     for (const SSHConnectionProfile &profile : profiles)
-        array.append(profile.normalized().toJson());
-    return array;
+        made.append(record(profile));
+    return made;
+}
+
+QString SSHConnectionStore::storedText(const QList<QByteArray> &records)
+{
+    // The compact text of the array the records are the elements of.
+    qsizetype length = 2 + std::max<qsizetype>(0, records.size() - 1);
+    for (const QByteArray &one : records)
+        length += one.size();
+    QByteArray text;
+    text.reserve(length);
+    text += '[';
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        if (index > 0)
+            text += ',';
+        text += records.at(index);
+    }
+    text += ']';
+    return QString::fromUtf8(text);
 }
 
 qsizetype SSHConnectionStore::indexOf(const QUuid &id) const
@@ -218,6 +385,7 @@ void SSHConnectionStore::update(qsizetype index, Change change)
     SSHConnectionProfile profile = m_profiles.at(index).normalized();
     change(profile);
     m_profiles[index] = profile.normalized();
+    m_records[index] = record(m_profiles.at(index));
     ++m_revision;
     persist();
     emit profileMarked(index);

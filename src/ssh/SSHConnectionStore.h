@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,11 +38,29 @@ public:
     // queue, and the defaults take it when it is written.
     static constexpr qsizetype backgroundWriteThreshold = 1000;
 
-    explicit SSHConnectionStore(UserDefaults &defaults, QObject *parent = nullptr);
+    // How the stored list is read: at once, or on a worker while the window shows (tens of
+    // thousands of profiles take seconds to read and sort). Read on a worker, the list is
+    // empty until it is read, and every change waits for it.
+    enum class Reading { atOnce, onWorker };
+    explicit SSHConnectionStore(UserDefaults &defaults, Reading reading = Reading::atOnce, QObject *parent = nullptr);
     // A write still on the queue is waited for, and the last list written at once.
     ~SSHConnectionStore() override;
 
     const QList<SSHConnectionProfile> &profiles() const { return m_profiles; }
+    // The positions of profiles() in the order lists show them (see nameOrder below).
+    const QList<qsizetype> &listOrder() const { return m_nameOrder; }
+
+    // Whether the stored list is still being read; profiles() is empty until then.
+    bool isLoading() const { return m_load != nullptr; }
+    // Returns once the stored list is read and taken. Changes wait for it themselves.
+    void waitUntilLoaded();
+    // profiles() once the stored list is read, for a caller that must find any profile (one
+    // opened by name, the profile of a command's context).
+    const QList<SSHConnectionProfile> &allProfiles()
+    {
+        waitUntilLoaded();
+        return m_profiles;
+    }
 
     // Saves a new or edited profile (cleaned) in its sorted place; a profile without a host
     // changes nothing.
@@ -58,6 +77,8 @@ public:
     void persist();
     // The queue long lists are written on (tests wait for it).
     static SerialQueue &saveQueue();
+    // The queue a stored list is read on when it is read on a worker (tests hold it).
+    static SerialQueue &loadQueue();
 
     // Reads ~/.ssh/config with everything it includes and merges its hosts in. A missing or
     // unreadable file changes nothing and reports why in `error`.
@@ -79,6 +100,9 @@ public:
     // changed in between; the merge is then done again from a new beginning.
     struct ImportMerge {
         QList<SSHConnectionProfile> profiles;
+        // Each profile's stored form and the order lists show them in, made with the merge.
+        QList<QByteArray> records;
+        QList<qsizetype> nameOrder;
         SSHConfigImportSummary summary;
         quint64 revision = 0;
         // None for the sample store, which never writes.
@@ -96,6 +120,9 @@ public:
     // The positions of the profiles in that order, and the display names' sort keys.
     static QList<qsizetype> displayNameOrder(const QList<SSHConnectionProfile> &profiles,
                                              std::vector<QCollatorSortKey> *keys = nullptr);
+    // The positions of the profiles by name as lists show them: display name, then
+    // destination, then the identifier's text.
+    static QList<qsizetype> nameOrder(const QList<SSHConnectionProfile> &profiles);
 
 signals:
     // After every change of the list; read profiles() for the new value.
@@ -105,7 +132,21 @@ signals:
     void profileMarked(qsizetype index);
 
 private:
+    // A stored list read on the worker.
+    struct Load {
+        QList<SSHConnectionProfile> profiles;
+        QList<QByteArray> records;
+        QList<qsizetype> nameOrder;
+        bool unreadable = false;
+    };
+    static Load read(const QJsonValue &stored);
+    static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable);
+    void take(Load &&load);
+    // Makes the records and the order after the list changed otherwise than in one profile.
+    void relist();
+
     qsizetype indexOf(const QUuid &id) const;
+    void removeProfiles(const QUuid &id);
     // Cleans the profile at `index` after `change`, keeps its place and persists. The change
     // touches only the favourite flag or the recent use.
     template <typename Change>
@@ -115,12 +156,21 @@ private:
     static QList<SSHConnectionProfile> merged(QList<SSHConnectionProfile> saved,
                                               const QList<SSHConnectionProfile> &imported,
                                               SSHConfigImportSummary *summary);
-    static QJsonArray encoded(const QList<SSHConnectionProfile> &profiles);
+    // A profile's stored form (compact JSON), and the stored value the records make: the
+    // records are kept with the list, so a write never holds the profiles themselves and a
+    // change made while a long list is written copies no profile.
+    static QByteArray record(const SSHConnectionProfile &profile);
+    static QList<QByteArray> records(const QList<SSHConnectionProfile> &profiles);
+    static QString storedText(const QList<QByteArray> &records);
     void keepUnreadableValueBeforeWriting();
     void persistInBackground();
 
     UserDefaults &m_defaults;
     QList<SSHConnectionProfile> m_profiles;
+    QList<QByteArray> m_records;
+    QList<qsizetype> m_nameOrder;
+    // The stored list being read, else null.
+    std::shared_ptr<Load> m_load;
     bool m_storedValueUnreadable = false;
     bool m_fixture = false;
     // Counts the changes of the list, so an import merged meanwhile knows it is out of date.

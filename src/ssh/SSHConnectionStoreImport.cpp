@@ -84,11 +84,13 @@ std::optional<SSHConfigImportSummary> SSHConnectionStore::importDefaultSSHConfig
 
 SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSHConnectionProfile> &imported)
 {
+    waitUntilLoaded();
     SSHConfigImportSummary summary;
     QList<SSHConnectionProfile> result = merged(m_profiles, imported, &summary);
     if (summary.importedCount == 0)
         return summary;
     m_profiles = std::move(result);
+    relist();
     ++m_revision;
     persist();
     emit profilesChanged();
@@ -97,6 +99,7 @@ SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSH
 
 SSHConnectionStore::ImportMerge SSHConnectionStore::beginImport()
 {
+    waitUntilLoaded();
     ImportMerge merge;
     merge.profiles = m_profiles;
     merge.revision = m_revision;
@@ -111,8 +114,12 @@ void SSHConnectionStore::mergeImport(ImportMerge &merge, const QList<SSHConnecti
 {
     merge.summary = {};
     merge.profiles = merged(std::move(merge.profiles), imported, &merge.summary);
-    if (merge.summary.importedCount > 0 && merge.write)
-        merge.write->write(UserDefaults::arrayText(encoded(merge.profiles)));
+    if (merge.summary.importedCount == 0)
+        return;
+    merge.records = records(merge.profiles);
+    merge.nameOrder = nameOrder(merge.profiles);
+    if (merge.write)
+        merge.write->write(storedText(merge.records));
 }
 
 bool SSHConnectionStore::finishImport(const ImportMerge &merge)
@@ -124,6 +131,8 @@ bool SSHConnectionStore::finishImport(const ImportMerge &merge)
     if (merge.write && !m_defaults.finishBackgroundWrite(*merge.write))
         return false;
     m_profiles = merge.profiles;
+    m_records = merge.records;
+    m_nameOrder = merge.nameOrder;
     ++m_revision;
     emit profilesChanged();
     return true;

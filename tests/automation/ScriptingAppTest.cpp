@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace {
 
@@ -111,6 +115,43 @@ protected:
         press.waitForFinished(10000);
     }
 };
+
+// As the app starts for a user with tens of thousands of saved SSH profiles, which it reads
+// while its window shows.
+class ScriptingOverManyProfilesAppTest : public ScriptingAppTest
+{
+protected:
+    static constexpr int profileCount = 20000;
+
+    ScriptingOverManyProfilesAppTest()
+    {
+        QJsonArray profiles;
+        for (int i = 0; i < profileCount; ++i)
+            profiles.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                                        {"name", QStringLiteral("fleet-%1").arg(i)},
+                                        {"host", "127.0.0.1"},
+                                        {"port", 1}});
+        m_defaults = QJsonDocument(QJsonObject{{"ssh.connectionProfiles.v1",
+                                                QString::fromUtf8(QJsonDocument(profiles).toJson(QJsonDocument::Compact))}})
+                         .toJson();
+    }
+};
+
+// A script that opens a profile by name as soon as the app answers finds it, even while the
+// saved profiles are still being read.
+TEST_F(ScriptingOverManyProfilesAppTest, AProfileOpenedByNameAsTheAppStartsIsFound)
+{
+    const QString last = QStringLiteral("fleet-%1").arg(profileCount - 1);
+    Outcome opened;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        opened = command("OpenSSHProfile", {last}, 60);
+        return !opened.error.contains("ServiceUnknown") && !opened.error.contains("UnknownObject");
+    }, 60000)) << opened.error.toStdString();
+    ASSERT_EQ(opened.exitCode, 0) << opened.error.toStdString();
+    EXPECT_TRUE(opened.output.contains("/app/tidewell/Tidewell/tabs/")) << opened.output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabPaths().size() == 2; }, 60000));
+    EXPECT_TRUE(tabProperty(tabPaths().at(1), "Title").contains(last)) << tabProperty(tabPaths().at(1), "Title").toStdString();
+}
 
 TEST_F(ScriptingAppTest, GdbusDrivesRealBashTabsAndGetsEveryErrorByNumber)
 {

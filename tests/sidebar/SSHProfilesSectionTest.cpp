@@ -4,6 +4,7 @@
 #include "SidebarTestPrinters.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
 #include "platform/L10n.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -143,6 +146,46 @@ TEST_F(SSHProfilesSectionTest, WithoutProfilesOnlyTheButtonsAndANoteShow)
     fixture.sshProfiles.upsert(profile("web"));
     EXPECT_FALSE(section->showsEmptyNote());
     EXPECT_TRUE(section->searchField()->isVisible());
+}
+
+// The window reads its saved profiles on a worker: until they are read the section says so,
+// not that there are none, and it lists them once they are.
+TEST_F(SSHProfilesSectionTest, SavedProfilesStillBeingReadAreAnnouncedAndListedOnceRead)
+{
+    SectionTestWindow starting;
+    for (const char *name : {"web", "db"})
+        starting.sshProfiles.upsert(profile(QString::fromLatin1(name)));
+    QSemaphore held;
+    SSHConnectionStore::loadQueue().async([&held] { held.acquire(); });
+    // A failure below still lets the queue go on.
+    auto letGo = qScopeGuard([&held] { held.release(); });
+    SSHConnectionStore reading(starting.defaults, SSHConnectionStore::Reading::onWorker);
+    SSHProfilesSection *shown = starting.show(new SSHProfilesSection(starting.workspace, reading, TerminalVisualSkin::seaSalt));
+    ASSERT_TRUE(shown);
+    const auto noteShown = [shown](const QString &note) {
+        const QList<QLabel *> labels = shown->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+                           [&note](const QLabel *label) { return label->isVisible() && label->text() == note; });
+    };
+    const auto listed = [shown] {
+        QStringList names;
+        for (const SSHProfileListModel::Row &row : shown->listModel().rows())
+            if (row.profile)
+                names.append(row.profile->name);
+        return names;
+    };
+    EXPECT_TRUE(noteShown(text("ssh.reading")));
+    EXPECT_FALSE(noteShown(text("ssh.empty")));
+    EXPECT_FALSE(shown->showsEmptyNote());
+    EXPECT_TRUE(listed().isEmpty());
+
+    letGo.dismiss();
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"db", "web"}; }, SectionTestWindow::patience))
+        << listed().join(' ').toStdString();
+    EXPECT_FALSE(noteShown(text("ssh.reading")));
+    EXPECT_FALSE(shown->showsEmptyNote());
+    EXPECT_TRUE(shown->searchField()->isVisible());
 }
 
 TEST_F(SSHProfilesSectionTest, TypingInTheSearchNarrowsTheListAndTheClearButtonRestoresIt)

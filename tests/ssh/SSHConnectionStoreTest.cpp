@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -301,6 +302,71 @@ TEST_F(SSHConnectionStoreTest, ALongListIsWrittenAwayFromTheWindowAndNothingIsLo
     store.toggleFavorite(store.profiles().at(2));
     m_store.reset();
     EXPECT_EQ(storedFavourites(), (QStringList{listed.at(0).name, listed.at(1).name, listed.at(2).name}));
+}
+
+// The window's store reads the stored list on a worker: the list fills by itself, and a
+// change made before it is read waits for it, so neither the stored profiles nor the change
+// are lost.
+TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMeanwhileLoseNothing)
+{
+    SSHConnectionStore &seeding = open();
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        seeding.upsert(profile(name, name + QStringLiteral(".example")));
+    const SSHConnectionProfile b = seeding.profiles().at(1);
+    m_store.reset();
+    const QJsonValue seeded = UserDefaults(path()).value(key);
+    // A name, with "*" for a favourite and "@n" for n connections counted.
+    const auto described = [](const QList<SSHConnectionProfile> &profiles) {
+        QStringList lines;
+        for (const SSHConnectionProfile &one : profiles)
+            lines.append(one.name + (one.isFavorite ? QStringLiteral("*") : QString())
+                         + (one.connectionOpenCount ? QStringLiteral("@%1").arg(one.connectionOpenCount) : QString()));
+        return lines;
+    };
+
+    {
+        UserDefaults defaults(path());
+        QSemaphore held;
+        SSHConnectionStore::loadQueue().async([&held] { held.acquire(); });
+        SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+        QSignalSpy changed(&store, &SSHConnectionStore::profilesChanged);
+        EXPECT_TRUE(store.isLoading());
+        EXPECT_TRUE(store.profiles().isEmpty());
+        held.release();
+        ASSERT_TRUE(changed.wait(15000));
+        EXPECT_FALSE(store.isLoading());
+        EXPECT_EQ(described(store.profiles()), (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(store.listOrder(), (QList<qsizetype>{0, 1, 2}));
+    }
+
+    struct Change {
+        const char *what;
+        std::function<void(SSHConnectionStore &)> apply;
+        QStringList expected;
+    };
+    const QList<Change> changes{
+        {"a profile saved", [](SSHConnectionStore &store) { store.upsert(profile("d", "d.example")); }, {"a", "b", "c", "d"}},
+        {"a profile deleted", [&b](SSHConnectionStore &store) { store.deleteProfile(b.id); }, {"a", "c"}},
+        {"a favourite marked", [&b](SSHConnectionStore &store) { store.setFavorite(b.id, true); }, {"a", "b*", "c"}},
+        {"a connection counted",
+         [&b](SSHConnectionStore &store) { store.recordConnection(b, QDateTime::currentDateTimeUtc()); },
+         {"a", "b@1", "c"}},
+        {"hosts imported", [](SSHConnectionStore &store) { store.mergeImportedProfiles({profile("e", "e.example")}); },
+         {"a", "b", "c", "e"}},
+        {"the list written as it stands", [](SSHConnectionStore &store) { store.persist(); }, {"a", "b", "c"}},
+    };
+    for (const Change &change : changes) {
+        seed(seeded);
+        UserDefaults defaults(path());
+        {
+            SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+            ASSERT_TRUE(store.isLoading()) << change.what;
+            change.apply(store);
+            EXPECT_FALSE(store.isLoading()) << change.what;
+            EXPECT_EQ(described(store.profiles()), change.expected) << change.what;
+        }
+        EXPECT_EQ(described(SSHConnectionStore::loadProfiles(UserDefaults(path()))), change.expected) << change.what;
+    }
 }
 
 }  // namespace SSHConnectionStoreTestCases

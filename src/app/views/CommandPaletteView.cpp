@@ -301,7 +301,7 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
         return;
     QScopedValueRollback<bool> executing(m_isExecuting, true);
     TerminalWorkspace &workspace = *m_workspace;
-    QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
     std::visit(Overloaded{
                    [&](const CommandPaletteItem::Tab &tab) {
                        for (TerminalSession *session : workspace.tabs()) {
@@ -377,7 +377,7 @@ void CommandPaletteView::runLearned(const QString &recordID)
     if (!LearnedCommandConfirmation::ask(this, record) || !self || !m_workspace)
         return;
     TerminalContextExecutionError error;
-    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
     if (!m_workspace->runLearnedCommand(record, profiles, &error)) {
         showError(error.localizedDescription());
         return;

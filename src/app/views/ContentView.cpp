@@ -52,7 +52,7 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     m_workspace = std::make_unique<TerminalWorkspace>(
         TerminalHostController::factory(SessionTunnelBridge::factory()),
         std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true);
-    m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard());
+    m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard(), SSHConnectionStore::Reading::onWorker);
     m_commandPaletteCatalog = std::make_unique<CommandPaletteCatalog>(*m_workspace, *m_sshStore);
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();
 

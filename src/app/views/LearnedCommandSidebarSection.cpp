@@ -98,7 +98,7 @@ void LearnedCommandSidebarSection::run(const LearnedCommandRecord &record)
     if (!m_workspace || !LearnedCommandConfirmation::ask(this, record) || !self || !m_workspace)
         return;
     TerminalContextExecutionError error;
-    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
     if (!m_workspace->runLearnedCommand(record, profiles, &error))
         showFailure(error.localizedDescription());
 }

@@ -206,6 +206,9 @@ void SSHProfilesSection::rebuildChips()
 void SSHProfilesSection::rebuildList()
 {
     const bool empty = m_model->storeIsEmpty();
+    // While the saved profiles are still being read, the note says so rather than that there
+    // are none.
+    m_emptyNote->setText(L10n::string(showsReadingNote() ? QStringLiteral("ssh.reading") : QStringLiteral("ssh.empty")));
     m_emptyNote->setVisible(empty);
     m_browser->setVisible(!empty);
     m_clearSearch->setVisible(!m_model->searchText().isEmpty());
@@ -242,7 +245,9 @@ QMenu *SSHProfilesSection::rowMenu() const { return m_rowMenu; }
 
 QString SSHProfilesSection::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
 
-bool SSHProfilesSection::showsEmptyNote() const { return !m_emptyNote->isHidden(); }
+bool SSHProfilesSection::showsEmptyNote() const { return !m_emptyNote->isHidden() && !showsReadingNote(); }
+
+bool SSHProfilesSection::showsReadingNote() const { return m_store && m_store->isLoading(); }
 
 bool SSHProfilesSection::showsNoMatchNote() const { return !m_browser->isHidden() && !m_noMatchNote->isHidden(); }
 

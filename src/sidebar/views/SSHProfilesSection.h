@@ -47,6 +47,8 @@ public:
     QToolButton *importButton() const { return m_importButton; }
     QString statusText() const;
     bool showsEmptyNote() const;
+    // The saved profiles are still being read (the list fills when they are).
+    bool showsReadingNote() const;
     bool showsNoMatchNote() const;
     QLineEdit *searchField() const { return m_searchField; }
     QToolButton *clearSearchButton() const { return m_clearSearch; }

@@ -176,7 +176,7 @@ void TerminalShortcutSection::play(const TerminalShortcut &shortcut)
     if (!m_workspace || !m_sshStore || m_workspace->isRecordingShortcut())
         return;
     TerminalContextExecutionError error;
-    if (!m_workspace->playShortcut(shortcut, m_sshStore->profiles(), &error)) {
+    if (!m_workspace->playShortcut(shortcut, m_sshStore->allProfiles(), &error)) {
         QApplication::beep();
         setShortcutMessage(L10n::format(QStringLiteral("shortcut.context_error"), error.localizedDescription()));
     }

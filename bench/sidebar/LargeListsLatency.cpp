@@ -373,12 +373,21 @@ int restart(int hosts)
     QElapsedTimer clock;
     clock.start();
     app.showMainWindow();
-    TerminalSession *tab = app.contentView()->workspace().selectedSession();
+    ContentView &content = *app.contentView();
+    TerminalSession *tab = content.workspace().selectedSession();
     if (!wait([&] { return AppBenchmark::atPrompt(tab); }, "the first shell"))
         return 1;
     std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n",
                 qPrintable(QStringLiteral("app started over %1 stored profiles").arg(hosts)), clock.nsecsElapsed() / 1e6,
                 hold.longest(), hold.longestWorking());
+    // The profiles may be read after the window shows: until they are listed, the holds count.
+    const SSHProfileListModel &listed = content.sidebar()->sshSection()->listModel();
+    if (!wait([&] { return !content.sshStore().isLoading() && !listed.storeIsEmpty(); }, "the stored profiles listed"))
+        return 1;
+    std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n",
+                qPrintable(QStringLiteral("    and its %1 rows listed").arg(listed.rowCount())), clock.nsecsElapsed() / 1e6,
+                hold.longest(), hold.longestWorking());
+    worst.push_back(hold.longest());
     return 0;
 }
 

@@ -298,6 +298,11 @@ int run(int hosts)
         return 1;
     std::printf("    %s; %lld profiles stored\n", qPrintable(ssh->statusText().section(QLatin1Char('\n'), 0, 0)),
                 qlonglong(content.sshStore().profiles().size()));
+    // The same hosts again: every stored profile is updated, and the list replaced is freed.
+    if (!step("import of the same hosts again (all updated)", window, [&] { ssh->actions().importDefaultConfig(); },
+              imported))
+        return 1;
+    std::printf("    %s\n", qPrintable(ssh->statusText().section(QLatin1Char('\n'), 0, 0)));
     QScrollArea *sidebarScroll = scrollAreaAround(list);
     sidebarScroll->ensureWidgetVisible(ssh->searchField());
     QTest::qWait(200);

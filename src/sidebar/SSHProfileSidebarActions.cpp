@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 SSHProfileSidebarActions::SSHProfileSidebarActions(SSHConnectionStore &store, TerminalWorkspace &workspace,
                                                    QObject *parent)
@@ -165,6 +166,8 @@ void SSHProfileSidebarActions::finishImport(const std::shared_ptr<ImportRun> &ru
     m_importing = false;
     SSHConfigImportSummary summary = run->merge.summary;
     summary.skippedMatchBlocks = run->read->skippedMatchBlocks;
+    // Tens of thousands of hosts as read take a while to free: the queue frees them.
+    importQueue().async([read = std::exchange(run->read, std::nullopt)] {});
     setMessage(summary.localizedDescription());
 }
 

@@ -25,5 +25,8 @@ struct SSHConfigImportSummary {
 
     // "Imported N profiles." (or that none were found), then a line naming the profiles
     // updated in place, one line per ambiguous match, and one about skipped Match blocks.
+    // Beyond `namedLimit` names or ambiguous matches, the rest are counted: a status line
+    // naming tens of thousands of hosts would take the window seconds to lay out.
+    static constexpr qsizetype namedLimit = 10;
     QString localizedDescription() const;
 };

@@ -1,11 +1,13 @@
 #include "ssh/SSHConnectionStore.h"
 
+#include "platform/SerialQueue.h"
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -130,8 +132,10 @@ bool SSHConnectionStore::finishImport(const ImportMerge &merge)
         return true;
     if (merge.write && !m_defaults.finishBackgroundWrite(*merge.write))
         return false;
-    m_profiles = merge.profiles;
-    m_records = merge.records;
+    // The list replaced may hold tens of thousands of profiles, which take a while to free:
+    // the queue frees them.
+    loadQueue().async([profiles = std::exchange(m_profiles, merge.profiles),
+                       records = std::exchange(m_records, merge.records)] {});
     m_nameOrder = merge.nameOrder;
     ++m_revision;
     emit profilesChanged();

@@ -219,6 +219,39 @@ TEST_F(StoreImport, AHostMatchingSeveralSavedProfilesUpdatesOnlyTheFirst)
     }
 }
 
+// An import that updates thousands of saved profiles reports a line the sidebar can lay out:
+// the first names and ambiguous hosts, and how many more there were.
+TEST_F(StoreImport, TheReportNamesTheFirstUpdatesAndAmbiguousHostsAndCountsTheRest)
+{
+    QByteArray config;
+    QStringList updated;
+    for (int i = 0; i < 25; ++i) {
+        const QString name = QStringLiteral("h%1").arg(i);
+        m_store->upsert(profile(name, name + QStringLiteral(".example")));
+        config += "Host " + name.toUtf8() + "\n  HostName " + name.toUtf8() + ".internal\n";
+        updated.append(name);
+    }
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("dup-%1").arg(i);
+        m_store->upsert(profile(name, QStringLiteral("a.example")));
+        m_store->upsert(profile(name, QStringLiteral("b.example")));
+        config += "Host " + name.toUtf8() + "\n  HostName " + name.toUtf8() + ".internal\n";
+    }
+    writeConfig(QStringLiteral("config"), config);
+    const std::optional<SSHConfigImportSummary> summary = m_store->importDefaultSSHConfig();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->updatedProfiles.size(), 37);
+    EXPECT_EQ(summary->ambiguousMatches.size(), 12);
+
+    QStringList expected{L10n::format("ssh.import.success", 37),
+                         L10n::format("ssh.import.updated_profiles_more", updated.mid(0, 10).join(", "), 27)};
+    for (int i = 0; i < 10; ++i)
+        expected.append(L10n::format("ssh.import.ambiguous_match", QStringLiteral("dup-%1").arg(i), 2));
+    expected.append(L10n::format("ssh.import.ambiguous_more", 2));
+    EXPECT_EQ(summary->localizedDescription().split('\n'), expected);
+    EXPECT_EQ(expected.at(1), "Updated in place: h0, h1, h2, h3, h4, h5, h6, h7, h8, h9 and 27 more.");
+}
+
 TEST_F(StoreImport, ASavedProfileTakesOnlyOneHostAndTheRestAreAdded)
 {
     m_store->upsert(profile(QStringLiteral("db"), QStringLiteral("old.example")));

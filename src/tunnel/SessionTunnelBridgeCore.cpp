@@ -23,12 +23,10 @@ constexpr qsizetype uploadWindow = 16 * 1024;
 // Typed at the build's loader while it takes its payload: its terminal keeps the interrupt key.
 constexpr char interruptKey = '\x03';
 
-using L10n::text;
-
 // An error end with the note that the remote terminal may still be in raw mode.
 QString withRawNote(const std::optional<QString> &errorMessage)
 {
-    const QString note = text("session_tunnel.error.remote_may_be_raw");
+    const QString note = L10n::text("session_tunnel.error.remote_may_be_raw");
     return errorMessage ? *errorMessage + u' ' + note : note;
 }
 
@@ -184,7 +182,7 @@ void SessionTunnelBridgeCore::startTimedOut()
     // A start that outlasts the limit ends as a stop does: a loader on its way is told to end,
     // so that it leaves the terminal to the shell.
     if (m_status.phase == SessionTunnelPhase::starting)
-        endOrderly(text("session_tunnel.error.start_timeout"));
+        endOrderly(L10n::text("session_tunnel.error.start_timeout"));
 }
 
 bool SessionTunnelBridgeCore::watchForMissingPython(const QByteArray &bytes)
@@ -213,7 +211,7 @@ void SessionTunnelBridgeCore::receive(const QByteArray &bytes)
     if (m_remoteHelperMode == RemoteHelperMode::python && !m_remoteReady && watchForMissingPython(bytes)) {
         // The loader printed the marker and the shell's prompt is back: nothing runs remotely.
         m_remoteMayRun = false;
-        finish(text("session_tunnel.error.helper_unavailable"));
+        finish(L10n::text("session_tunnel.error.helper_unavailable"));
         return;
     }
     const QList<SessionTunnelFrameCodec::Item> items = m_decoder.decode(bytes);
@@ -270,9 +268,9 @@ void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &fr
     } else if (type == QLatin1String("error")) {
         m_remoteMayRun = false;
         if (frame.data == QLatin1String(SessionTunnelRemoteHelper::checksumMismatchData))
-            finish(text("session_tunnel.error.helper_checksum"));
+            finish(L10n::text("session_tunnel.error.helper_checksum"));
         else
-            finish(frame.message ? frame.message : std::optional<QString>(text("session_tunnel.error.remote_helper")));
+            finish(frame.message ? frame.message : std::optional<QString>(L10n::text("session_tunnel.error.remote_helper")));
     }
 }
 
@@ -365,15 +363,15 @@ void SessionTunnelBridgeCore::shellReady(const SessionTunnelProtocolMessage &fra
     bool isNumber = false;
     const int status = frame.data ? frame.data->toInt(&isNumber) : 0;
     if (isNumber && status == SessionTunnelRemoteHelper::checksumMismatchStatus)
-        helperEnded(text("session_tunnel.error.helper_checksum"));
+        helperEnded(L10n::text("session_tunnel.error.helper_checksum"));
     else if (isNumber && status == SessionTunnelRemoteHelper::hangUpStatus)
         // The terminal hung up: the shell that carried the tunnel is gone, and the loader
         // reports only that on its way out.
-        helperEnded(text("session_tunnel.error.process_terminated"));
+        helperEnded(L10n::text("session_tunnel.error.process_terminated"));
     else if (isNumber && !m_remoteReady)
         helperEnded(L10n::format(QStringLiteral("session_tunnel.error.loader_failed"), status));
     else
-        helperEnded(text("session_tunnel.error.remote_helper"));
+        helperEnded(L10n::text("session_tunnel.error.remote_helper"));
 }
 
 void SessionTunnelBridgeCore::helperEnded(const std::optional<QString> &errorMessage)

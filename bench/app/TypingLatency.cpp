@@ -11,6 +11,22 @@
 //          without pause, each line starting "keys N", N being the keys it has read so far, so
 //          the echo of a key is the first painted line that carries its number.
 //
+// And three cases of output that is costly to show, each run ROUNDS times (TIDEWELL_BENCH_ROUNDS,
+// default 3), named on the command line only:
+//
+//   composes   a program writes kitty compositions of a whole 1000x1000 frame (another side in
+//              TIDEWELL_BENCH_COMPOSE_SIDE) without end, reading keys meanwhile and answering
+//              each with a line "keys N" in its output; keys are typed for 5 s ("during"), then
+//              Ctrl-C, until bash's prompt is painted ("ctrl-c"); then the same program writes
+//              for 5 s and ends, and a key pressed that moment is echoed by bash behind the
+//              rest of its output ("after");
+//   transmits  the same with 3000x3000 pictures sent over and over, each followed by one-pixel
+//              compositions;
+//   cat        `cat` of 1 GB of text (the 16 MB file 64 times over): keys typed for 1.5 s are
+//              echoed by the terminal into the output, until the echo has been parsed (it
+//              rings the bell: no frame could show it before the flood scrolls it away)
+//              ("during"), then Ctrl-C ("ctrl-c").
+//
 // A paint counts when the rows it drew hold the echo (the engine is read inside the paint,
 // under the engine lock, so it is the screen that was drawn). Run it on a display:
 //
@@ -31,6 +47,7 @@
 #include "view/ScreenLines.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -97,13 +114,13 @@ public:
     }
 
     // Starts the clock, presses, and runs the event loop until a paint shows the echo;
-    // milliseconds, or -1 after 10 s.
-    double await(const Shows &shows, const std::function<void()> &press)
+    // milliseconds, or -1 once `timeoutMs` passed.
+    double await(const Shows &shows, const std::function<void()> &press, int timeoutMs = 10000)
     {
         m_shows = shows;
         m_seenAt = -1;
         QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         m_loop = &loop;
         m_clock.start();
         press();
@@ -174,6 +191,39 @@ finally:
     termios.tcsetattr(0, termios.TCSADRAIN, saved)
 )";
 
+// costly.py KIND SECONDS SIDE [ENDED] writes output costly to show for SECONDS (0: until
+// interrupted): KIND "composes", compositions of a whole SIDE x SIDE frame onto another;
+// "transmits", SIDE x SIDE pictures, each followed by one-pixel compositions. Reads keys
+// meanwhile (Ctrl-C still interrupts it) and answers each with a line "keys N", N the keys read
+// so far. Makes the file ENDED once it has written its last (bash would start the next command
+// only once the terminal has read all of it).
+const char *const costlyOutput = R"(import base64, os, select, sys, termios, time, tty, zlib
+saved = termios.tcgetattr(0)
+tty.setcbreak(0)
+kind, seconds, side = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+data = base64.b64encode(zlib.compress(b"\x40" * side * side * 4))
+picture = b"".join(b"\x1b_G" + (b"a=t,f=32,s=%d,v=%d,o=z,i=9,q=2," % (side, side) if at == 0 else b"")
+                   + (b"m=1;" if at + 4096 < len(data) else b"m=0;") + data[at:at + 4096] + b"\x1b\\"
+                   for at in range(0, len(data), 4096))
+if kind == "composes":
+    os.write(1, picture + b"\x1b_Ga=f,i=9,c=1,q=2\x1b\\")
+    piece = b"\x1b_Ga=c,i=9,r=1,c=2,C=1,q=2\x1b\\" * 16
+else:
+    piece = picture + b"\x1b_Ga=c,i=9,r=1,c=1,w=1,h=1,x=1,q=2\x1b\\" * 64
+keys = 0
+end = time.monotonic() + seconds
+try:
+    while seconds == 0 or time.monotonic() < end:
+        os.write(1, piece)
+        while select.select([0], [], [], 0)[0]:
+            keys += len(os.read(0, 64))
+            os.write(1, b"\r\nkeys %d\r\n" % keys)
+finally:
+    termios.tcsetattr(0, termios.TCSANOW, saved)
+if len(sys.argv) > 4:
+    open(sys.argv[4], "w").close()
+)";
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -209,7 +259,7 @@ struct Result {
     QByteArray loadBefore, loadAfter;
 };
 
-void report(const char *name, Result result, double frame)
+void report(const QByteArray &name, Result result, double frame)
 {
     std::vector<double> &values = result.latencies;
     std::sort(values.begin(), values.end());
@@ -218,9 +268,9 @@ void report(const char *name, Result result, double frame)
         return 100.0 * double(std::count_if(values.begin(), values.end(), [&](double v) { return v <= limit; }))
             / double(values.size());
     };
-    std::printf("%-6s %zu keys: median %6.2f ms, p99 %6.2f ms, worst %6.2f ms; within one frame %5.1f %%, within two "
+    std::printf("%-18s %zu keys: median %6.2f ms, p99 %6.2f ms, worst %6.2f ms; within one frame %5.1f %%, within two "
                 "%5.1f %%   (load %s -> %s)\n",
-                name, values.size(), at(0.5), at(0.99), values.back(), within(frame), within(2 * frame),
+                name.constData(), values.size(), at(0.5), at(0.99), values.back(), within(frame), within(2 * frame),
                 result.loadBefore.constData(), result.loadAfter.constData());
     std::fflush(stdout);
 }
@@ -321,7 +371,148 @@ public:
         return waitForPrompt(m_typed) || failed("the flooding program did not end");
     }
 
+    // Output costly to show in the typed tab ("composes", "transmits" or "cat"), `rounds`
+    // times: keys typed during it and Ctrl-C after them; for pictures also a key typed the
+    // moment the program writing them ends.
+    bool typeIntoCostlyOutput(const QByteArray &kind, int rounds, Result &during, Result &after, Result &interrupt)
+    {
+        const bool cat = kind == "cat";
+        during.loadBefore = after.loadBefore = interrupt.loadBefore = loadAverage();
+        for (int round = 0; round < rounds; ++round) {
+            if (!clearLine() || !typeDuring(kind, during) || !interruptIt(interrupt))
+                return false;
+            if (!cat && (!clearLine() || !typeAfterPictures(kind, after)))
+                return false;
+        }
+        during.loadAfter = after.loadAfter = interrupt.loadAfter = loadAverage();
+        return true;
+    }
+
 private:
+    // A painted row that reads `line` (a "keys N" answer).
+    static EchoWatch::Shows showsLine(const QString &line)
+    {
+        return [line](const terminal::TerminalEmulator &emulator, int first, int last) {
+            for (int row = first; row <= last && row < emulator.screen().size().rows; ++row)
+                if (rowText(emulator, row).trimmed() == line)
+                    return true;
+            return false;
+        };
+    }
+    // The cursor's row painted, and its text as `matches` wants it.
+    static EchoWatch::Shows showsCursorRow(const std::function<bool(const QString &)> &matches)
+    {
+        return [matches](const terminal::TerminalEmulator &emulator, int first, int last) {
+            const int cursor = emulator.screen().cursor().row;
+            return cursor >= first && cursor <= last && matches(rowText(emulator, cursor).trimmed());
+        };
+    }
+
+    static QByteArray costlyCommand(const QByteArray &kind, int seconds)
+    {
+        const int configured = qEnvironmentVariableIntValue("TIDEWELL_BENCH_COMPOSE_SIDE");
+        const int side = kind == "composes" ? (configured > 0 ? configured : 1000) : 3000;
+        return "/usr/bin/python3 ~/costly.py " + kind + ' ' + QByteArray::number(seconds) + ' ' + QByteArray::number(side);
+    }
+
+    // Starts the costly output (without end) and types keys at a person's pace for about five
+    // seconds (cat: a second and a half). A program writing pictures answers each key in its
+    // output. Under cat the terminal echoes the keys into the output, where a flood of text
+    // scrolls them away before any frame could show them: the key is Ctrl-G, echoed as it is,
+    // and its echo is seen once it rings the tab's bell.
+    bool typeDuring(const QByteArray &kind, Result &during)
+    {
+        const bool cat = kind == "cat";
+        FocusableTerminalView *view = viewOf(m_typed);
+        EchoWatch watch(view);
+        m_typed->controller()->sendInput(cat ? QByteArray(catCommand) : costlyCommand(kind, 0) + '\r');
+        // The program reads keys once it has taken the terminal out of line mode.
+        const auto started = [&] {
+            const auto modes = view->pseudoTerminal().terminalModes();
+            return !atPrompt(m_typed) && (cat || (modes && !modes->canonical));
+        };
+        if (!spinUntil(started, 10000))
+            return failed("the costly output did not start");
+        pause(cat ? 200 : 1000);
+        QElapsedTimer running;
+        running.start();
+        for (int key = 1; running.elapsed() < (cat ? 1500 : 5000); ++key) {
+            const double latency = cat ? awaitBell(view)
+                                       : watch.await(showsLine(QStringLiteral("keys %1").arg(key)),
+                                                     [&] { press(Qt::Key_X); }, costlyTimeoutMs);
+            if (!record(during, key - 1, latency, costlyTimeoutMs))
+                return false;
+            pause(cat ? nextGap() / 4 : nextGap());
+        }
+        return true;
+    }
+
+    // Presses Ctrl-G and runs the event loop until the tab's bell rings; milliseconds, or -1.
+    double awaitBell(FocusableTerminalView *view)
+    {
+        const std::function<void()> ring = view->onTerminalBell;
+        QEventLoop loop;
+        QElapsedTimer clock;
+        double rungAt = -1;
+        view->onTerminalBell = [&] {
+            rungAt = double(clock.nsecsElapsed()) / 1e6;
+            loop.quit();
+            if (ring)
+                ring();
+        };
+        QTimer::singleShot(costlyTimeoutMs, &loop, &QEventLoop::quit);
+        clock.start();
+        press(Qt::Key_G, Qt::ControlModifier);
+        if (rungAt < 0)
+            loop.exec();
+        view->onTerminalBell = ring;
+        return rungAt;
+    }
+
+    // A program writes pictures for 5 s; a key typed the moment it ends is echoed by bash once
+    // the tab has shown all it wrote.
+    bool typeAfterPictures(const QByteArray &kind, Result &after)
+    {
+        EchoWatch watch(viewOf(m_typed));
+        const QString ended = QDir::homePath() + QStringLiteral("/costly-ended");
+        QFile::remove(ended);
+        m_typed->controller()->sendInput(costlyCommand(kind, 5) + " ~/costly-ended\r");
+        if (!spinUntil([&] { return QFile::exists(ended); }, costlyTimeoutMs))
+            return failed("the costly output did not end");
+        // The terminal may echo the key before bash's prompt, and bash after it.
+        const auto echoed = showsCursorRow([](const QString &row) { return row.endsWith(QLatin1String("$ x")); });
+        if (!record(after, 0, watch.await(echoed, [&] { press(Qt::Key_X); }, costlyTimeoutMs), costlyTimeoutMs))
+            return false;
+        return freshPrompt();
+    }
+
+    // Ctrl-C, until bash's prompt is painted where the output ended.
+    bool interruptIt(Result &interrupt)
+    {
+        EchoWatch watch(viewOf(m_typed));
+        // Answers to picture commands Ctrl-C cut off may follow the prompt, typed into bash. A
+        // command cut off takes the line break before the prompt in with it, and may leave the
+        // notice of a picture not shown in front of the prompt.
+        const auto prompt = showsCursorRow([](const QString &row) {
+            return row.startsWith(QLatin1Char('$')) || row.contains(QLatin1String("]$"));
+        });
+        const double latency = watch.await(prompt, [&] { press(Qt::Key_C, Qt::ControlModifier); }, costlyTimeoutMs);
+        if (!record(interrupt, 0, latency, costlyTimeoutMs))
+            return false;
+        if (!waitForPrompt(m_typed))
+            return failed("no prompt after Ctrl-C");
+        return viewOf(m_typed)->emulator().screen().cursor().column == 2 || freshPrompt();
+    }
+
+    // Erases what was typed at the prompt and asks for a fresh one, at the start of a line.
+    bool freshPrompt()
+    {
+        press(Qt::Key_U, Qt::ControlModifier);
+        press(Qt::Key_Return);
+        return spinUntil([&] { return atPrompt(m_typed) && viewOf(m_typed)->emulator().screen().cursor().column == 2; }, 10000)
+            || failed("no fresh prompt");
+    }
+
     // Erases what was typed at the prompt (Ctrl-U).
     bool clearLine()
     {
@@ -348,22 +539,29 @@ private:
 
     int nextGap() { return m_gaps.bounded(50, 600); }
 
-    bool record(Result &result, int key, double latency)
+    bool record(Result &result, int key, double latency, int timeoutMs = 10000)
     {
         if (latency < 0)
-            return failed(qPrintable(QStringLiteral("the echo of key %1 was not painted within 10 s").arg(key + 1)));
+            return failed(qPrintable(
+                QStringLiteral("the echo of key %1 was not painted within %2 s").arg(key + 1).arg(timeoutMs / 1000)));
         result.latencies.push_back(latency);
         if (qEnvironmentVariableIsSet("TIDEWELL_BENCH_TRACE"))
             std::printf("key %d: %.2f ms\n", key + 1, latency);
         return true;
     }
 
-    static bool failed(const char *why)
+    bool failed(const char *why) const
     {
+        if (m_typed)
+            std::printf("the typed tab shows:\n%s\n", qPrintable(viewOf(m_typed)->visibleText()));
         std::printf("failed: %s\n", why);
         std::fflush(stdout);
         return false;
     }
+
+    static constexpr int costlyTimeoutMs = 300000;
+    static constexpr const char *catCommand =
+        "stty -echoctl; files=(); for i in {1..64}; do files+=(~/flood.txt); done; cat \"${files[@]}\"\r";
 
     TerminalWorkspace &m_workspace;
     QMainWindow &m_window;
@@ -379,7 +577,8 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     AppBenchmark::useThrowawayHome(home);
     if (!writeFile(home.filePath(QStringLiteral("flood.txt")), floodText())
-        || !writeFile(home.filePath(QStringLiteral("flood-echo.py")), floodAndEcho)) {
+        || !writeFile(home.filePath(QStringLiteral("flood-echo.py")), floodAndEcho)
+        || !writeFile(home.filePath(QStringLiteral("costly.py")), costlyOutput)) {
         std::printf("cannot write the flood files\n");
         return 1;
     }
@@ -391,11 +590,14 @@ int main(int argc, char *argv[])
         cases += QByteArray(argv[i]);
     if (cases.isEmpty())
         cases = {"quiet", "other", "same"};
+    const QByteArrayList costly = {"composes", "transmits", "cat"};
     for (const QByteArray &name : cases)
-        if (name != "quiet" && name != "other" && name != "same") {
-            std::printf("usage: bench_app_typing_latency [KEYS [quiet|other|same]...]\n");
+        if (name != "quiet" && name != "other" && name != "same" && !costly.contains(name)) {
+            std::printf("usage: bench_app_typing_latency [KEYS [quiet|other|same|composes|transmits|cat]...]\n");
             return 2;
         }
+    const int rounds = std::max(1, qEnvironmentVariableIsSet("TIDEWELL_BENCH_ROUNDS")
+                                       ? qEnvironmentVariableIntValue("TIDEWELL_BENCH_ROUNDS") : 3);
 
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setString("app.updateFeedBaseURL", "");
@@ -411,6 +613,16 @@ int main(int argc, char *argv[])
     const double frame = 1000.0 / (screen ? screen->refreshRate() : 60.0);
     std::printf("one frame: %.2f ms\n", frame);
     for (const QByteArray &name : cases) {
+        if (costly.contains(name)) {
+            Result during, after, interrupt;
+            if (!bench.typeIntoCostlyOutput(name, rounds, during, after, interrupt))
+                return 1;
+            report(name + " during", during, frame);
+            if (!after.latencies.empty())
+                report(name + " after", after, frame);
+            report(name + " ctrl-c", interrupt, frame);
+            continue;
+        }
         Result result;
         bool done = false;
         if (name == "quiet") {
@@ -424,7 +636,7 @@ int main(int argc, char *argv[])
         }
         if (!done)
             return 1;
-        report(name.constData(), result, frame);
+        report(name, result, frame);
     }
     return 0;
 }

@@ -133,6 +133,13 @@ int main(int argc, char **argv)
                  s += "\x1B_Ga=c,i=1,r=1,c=2,w=1,h=1,x=" + std::to_string(i) + ",q=2\x1B\\";
              return s;
          }},
+        {"10 kitty transmissions of a 3000x3000 picture, compressed", [] { return std::string(); },
+         [&] {
+             std::string s;
+             for (int i = 0; i < 10; ++i)
+                 s += kittyChunks("a=t,f=32,s=3000,v=3000,o=z,i=1,q=2", opaque3000);
+             return s;
+         }},
         {"a 4000x4000 PNG shown as an inline file", [] { return std::string(); },
          [] {
              QImage image(4000, 4000, QImage::Format_RGB32);

@@ -112,4 +112,32 @@ TEST(EmulatorFlood, AFullResetKeepsTheLinksOfTheHistory)
     EXPECT_EQ(targetAt(emulator.screen(), 0, 0), "https://new.test/");
 }
 
+// A few bytes of picture command may cost more than megabytes of text, so whoever reads output
+// ahead of the engine stops at them: every piece a picture command starts in, however the
+// output is split, is told apart, and output without one is not.
+TEST(EmulatorFlood, OutputThatMayAskForPictureWorkIsToldApartHoweverItIsSplit)
+{
+    const struct {
+        const char *name;
+        std::string output;
+        bool pictures;
+    } cases[] = {
+        {"kitty composition", "text\x1B_Ga=c,i=1,r=1,c=2,q=2\x1B\\more", true},
+        {"Sixel", "text\x1BPq#1~~\x1B\\more", true},
+        {"inline file", "text\x1B]1337;File=inline=1:AAAA\x07more", true},
+        {"title, colours and prompt reports", "\x1B]0;title\x07\x1B[31mred\x1B[0m\x1B]133;A\x07\x1B]7;file://h/\x07", false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TerminalEmulator::mayAskForPictureWork(row.output), row.pictures);
+        const std::size_t introducer = row.output.find('\x1B');
+        for (std::size_t split = 1; row.pictures && split < row.output.size(); ++split) {
+            const std::string_view whole(row.output);
+            // The piece the command's ESC is in says so.
+            EXPECT_TRUE(TerminalEmulator::mayAskForPictureWork(introducer < split ? whole.substr(0, split) : whole.substr(split)))
+                << "split at " << split;
+        }
+    }
+}
+
 }  // namespace EmulatorFloodTestCases

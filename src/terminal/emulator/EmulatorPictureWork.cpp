@@ -83,6 +83,20 @@ bool TerminalEmulator::continuePictureWork()
     return !m_pictureWork;
 }
 
+bool TerminalEmulator::mayAskForPictureWork(std::string_view bytes)
+{
+    constexpr std::string_view inlineFile = "1337;";
+    for (std::size_t at = bytes.find('\x1B'); at != std::string_view::npos; at = bytes.find('\x1B', at + 1)) {
+        const std::string_view after = bytes.substr(at + 1);
+        // What an introducer cut off at the end goes on with is in the next piece.
+        if (after.empty() || after.front() == '_' || after.front() == 'P')
+            return true;
+        if (after.front() == ']' && inlineFile.starts_with(after.substr(1, inlineFile.size())))
+            return true;
+    }
+    return false;
+}
+
 bool TerminalEmulator::takePictureBudget(std::size_t pixels)
 {
     if (pixels > m_pictureBudget)

@@ -59,6 +59,10 @@ public:
     // One step of the waiting work, once its decoding has run (it is run here when nobody
     // took it); false when the work is not done yet.
     bool continuePictureWork();
+    // Whether output may ask for picture work, however it is split: a kitty graphics command
+    // (APC), a Sixel picture (DCS) or an inline file (OSC 1337) starts in it, or may start at
+    // its end. Few bytes of it may cost more than a screenful of text.
+    static bool mayAskForPictureWork(std::string_view bytes);
     void resize(Size size);
 
     TerminalScreen &screen() { return m_screen; }

@@ -11,8 +11,6 @@ namespace terminal {
 enum class OutputBypassResult {
     // Handed on.
     taken,
-    // Handed on, and the receiver has too much waiting: reading stops until it has room again.
-    takenFull,
     // Not taken: the chunk, and all that follows it, goes to the terminal's owner instead.
     refused,
 };

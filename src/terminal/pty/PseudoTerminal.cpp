@@ -113,7 +113,8 @@ bool PseudoTerminal::start(const ProcessLaunch &launch, const WindowSize &size)
     connect(m_child.get(), &ChildProcess::exited, this, &PseudoTerminal::childExited);
     m_reader = std::make_unique<PseudoTerminalReader>(
         m_master, maxReadPerTurn,
-        [this] { QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection); }, m_bypass);
+        [this] { QMetaObject::invokeMethod(this, &PseudoTerminal::deliverOutput, Qt::QueuedConnection); }, m_bypass,
+        m_pacing);
     if (m_bypassWanted)
         m_reader->startBypass();
     {
@@ -167,6 +168,7 @@ bool PseudoTerminal::emitChunks(const std::deque<QByteArray> &chunks)
         }
     }
     m_delivering = false;
+    m_reader->handedOn();
     // Everything taken so far has been handed on: the bypass may take over behind it.
     startBypassIfWanted();
     return true;
@@ -229,12 +231,12 @@ void PseudoTerminal::startBypassIfWanted()
         m_reader->startBypass();
 }
 
-std::function<void()> PseudoTerminal::outputBypassResumer() const
+std::function<void()> PseudoTerminal::outputResumer() const
 {
     return [handle = m_readerHandle] {
         const std::lock_guard lock(handle->mutex);
         if (handle->reader)
-            handle->reader->resumeBypass();
+            handle->reader->resume();
     };
 }
 

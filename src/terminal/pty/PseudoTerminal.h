@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pty/OutputBypass.h"
+#include "pty/OutputPacing.h"
 #include "pty/ProcessExitStatus.h"
 #include "pty/ProcessLaunch.h"
 
@@ -25,8 +26,9 @@ class PseudoTerminalWriter;
 // dataReceived without ever blocking, input is queued and written as the terminal accepts it,
 // and the end is reported once, after every byte of the child's output has been delivered.
 // The terminal is read on a thread of its own (PseudoTerminalReader), which keeps up to one
-// turn's worth of output waiting, so the child writes on while this thread works on what
-// came before; dataReceived and finished are still emitted on this object's thread, in order.
+// turn's worth of output waiting (less where the output pacing allows less), so the child
+// writes on while this thread works on what came before; dataReceived and finished are still
+// emitted on this object's thread, in order.
 // Input is written on another thread (PseudoTerminalWriter), as fast as the child reads it;
 // bytesWritten tells this object's thread what reached the terminal.
 //
@@ -89,17 +91,20 @@ public:
     qint64 pendingReplyBytes() const;
 
     // Hands on at once, as dataReceived, the output the child has written so far (read ahead
-    // or still in the terminal, up to about a turn's worth more), so that input handled next
-    // comes after the output written before it. Does nothing while output is being handed on.
+    // or still in the terminal, up to about a turn's worth more and as far as the pacing lets
+    // it be read), so that input handled next comes after the output written before it. Does
+    // nothing while output is being handed on.
     void deliverWaitingOutput();
     // While held, output is not handed on from the event loop: the reader fills up and stops
-    // reading, which holds the child back as a full terminal does (a receiver that works on
-    // output elsewhere holds it while too much waits there). deliverWaitingOutput() still
-    // hands on everything.
+    // reading, which holds the child back as a full terminal does (an owner that passes output
+    // on holds it while too much waits where it goes). deliverWaitingOutput() still hands on
+    // everything.
     void setOutputHeld(bool held);
 
-    // The receiver of the output bypass; set before start.
+    // The receiver of the output bypass, and how far ahead of the output's receiver it is read;
+    // set before start.
     void setOutputBypass(OutputBypass bypass) { m_bypass = std::move(bypass); }
+    void setOutputPacing(OutputPacing pacing) { m_pacing = std::move(pacing); }
     // Off takes effect at once: what is read from then on comes as dataReceived. On takes
     // effect from the event loop, once everything read before has been handed on as
     // dataReceived, so the bypass never overtakes it; after the bypass refused a chunk, it
@@ -107,9 +112,9 @@ public:
     // bypass off.
     void setOutputBypassed(bool on);
     bool isOutputBypassed() const { return m_bypassWanted; }
-    // Tells the reading thread that the bypass, which answered takenFull, has room again. The
-    // function may be called on any thread, also once the terminal is closed or gone.
-    std::function<void()> outputBypassResumer() const;
+    // Tells the reading thread that the pacing's receiver may have room again. The function may
+    // be called on any thread, also once the terminal is closed or gone.
+    std::function<void()> outputResumer() const;
 
     // Sets the size the child sees (it gets SIGWINCH when it changed). Before a start, sets
     // the size the next start uses.
@@ -159,6 +164,7 @@ private:
     bool m_outputHeld = false;
     bool m_bypassWanted = false;
     OutputBypass m_bypass;
+    OutputPacing m_pacing;
     // The reader, for resumers on other threads; cleared (under its lock) before the reader ends.
     struct ReaderHandle {
         std::mutex mutex;

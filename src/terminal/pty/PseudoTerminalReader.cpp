@@ -1,5 +1,6 @@
 #include "pty/PseudoTerminalReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -19,11 +20,13 @@ constexpr std::size_t maxChunks = 1024;
 
 }  // namespace
 
-PseudoTerminalReader::PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake, OutputBypass bypass)
+PseudoTerminalReader::PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake, OutputBypass bypass,
+                                           OutputPacing pacing)
     : m_fd(fd)
     , m_limit(limit)
     , m_wake(std::move(wake))
     , m_bypass(std::move(bypass))
+    , m_pacing(std::move(pacing))
     , m_interrupt(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     m_thread = std::thread([this] { run(); });
@@ -60,9 +63,20 @@ PseudoTerminalReader::Taken PseudoTerminalReader::take(qsizetype maxBytes)
         m_drained = false;
     // While bytes remain the owner comes back for them by itself.
     m_woken = taken.more;
-    if (bytes > 0)
+    if (bytes > 0) {
+        m_handingOn = true;
         m_roomFreed.notify_one();
+    }
     return taken;
+}
+
+void PseudoTerminalReader::handedOn()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_handingOn = false;
+    }
+    m_roomFreed.notify_one();
 }
 
 void PseudoTerminalReader::requestDrain()
@@ -89,40 +103,41 @@ void PseudoTerminalReader::stopBypass()
     {
         const std::lock_guard lock(m_mutex);
         m_bypassing = false;
-        m_bypassFull = false;
     }
     m_roomFreed.notify_one();
 }
 
-void PseudoTerminalReader::resumeBypass()
+void PseudoTerminalReader::resume()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_bypassFull)
-            return;
-        m_bypassFull = false;
-    }
+    // Through the lock: a thread that has just found no room is waiting by then.
+    std::unique_lock lock(m_mutex);
+    lock.unlock();
     m_roomFreed.notify_one();
 }
 
 bool PseudoTerminalReader::bypassLocked(const QByteArray &chunk)
 {
-    switch (m_bypass(chunk)) {
-    case OutputBypassResult::taken:
+    if (m_bypass(chunk) == OutputBypassResult::taken)
         return true;
-    case OutputBypassResult::takenFull:
-        m_bypassFull = true;
-        return true;
-    case OutputBypassResult::refused:
-        break;
-    }
     m_bypassing = false;
     return false;
 }
 
-bool PseudoTerminalReader::fullLocked() const
+qsizetype PseudoTerminalReader::readableLocked()
 {
-    return m_waitingBytes >= m_limit || m_chunks.size() >= maxChunks || (m_bypassing && m_bypassFull);
+    if (m_chunks.size() >= maxChunks)
+        return 0;
+    const qsizetype readable = std::min(readChunk, m_limit - m_waitingBytes);
+    if (!m_pacing.room || readable <= 0)
+        return readable;
+    if (m_costlyAhead) {
+        // Once the receiver has had all of it and worked through it, its room says what such
+        // output costs it.
+        if (m_waitingBytes > 0 || m_handingOn || !m_pacing.caughtUp())
+            return 0;
+        m_costlyAhead = false;
+    }
+    return std::min(readable, m_pacing.room() - m_waitingBytes);
 }
 
 void PseudoTerminalReader::interrupt()
@@ -146,6 +161,8 @@ void PseudoTerminalReader::notify(std::unique_lock<std::mutex> &lock)
 bool PseudoTerminalReader::queueRead(const char *buffer, ssize_t count, int error)
 {
     if (count > 0) {
+        if (m_pacing.costly && m_pacing.costly(QByteArrayView(buffer, count)))
+            m_costlyAhead = true;
         if (m_bypassing && m_chunks.empty()) {
             QByteArray chunk(buffer, count);
             if (!bypassLocked(chunk)) {
@@ -170,18 +187,19 @@ bool PseudoTerminalReader::queueRead(const char *buffer, ssize_t count, int erro
 bool PseudoTerminalReader::readAvailable(std::unique_lock<std::mutex> &lock)
 {
     char buffer[readChunk];
-    while (!m_stop && !m_closed && !fullLocked()) {
+    for (qsizetype readable = 0; !m_stop && !m_closed && (readable = readableLocked()) > 0;) {
         lock.unlock();
         std::unique_lock reading(m_readMutex);
-        const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(m_fd, buffer, std::size_t(readable));
         const int error = errno;
         lock.lock();
         const bool got = queueRead(buffer, count, error);
         reading.unlock();
-        // What went to the bypass is none of the owner's business.
+        // What went to the bypass is none of the owner's business. A read that got something
+        // leaves errno as it was: only a read that got nothing says why.
         if ((got && !m_chunks.empty()) || m_closed)
             notify(lock);
-        else if (error != EINTR)
+        else if (!got && error != EINTR)
             return true;
     }
     return m_closed;
@@ -192,9 +210,14 @@ void PseudoTerminalReader::readNow(qsizetype maxBytes)
     char buffer[readChunk];
     const std::lock_guard reading(m_readMutex);
     for (qsizetype got = 0; got < maxBytes;) {
-        const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+        std::unique_lock lock(m_mutex);
+        const qsizetype readable = std::min(readableLocked(), maxBytes - got);
+        if (readable <= 0)
+            break;
+        lock.unlock();
+        const ssize_t count = ::read(m_fd, buffer, std::size_t(readable));
         const int error = errno;
-        const std::lock_guard lock(m_mutex);
+        lock.lock();
         if (queueRead(buffer, count, error))
             got += count;
         else if (m_closed || error != EINTR)
@@ -212,8 +235,12 @@ void PseudoTerminalReader::run()
 
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_closed) {
-        if (fullLocked()) {
-            m_roomFreed.wait(lock, [this] { return m_stop || !fullLocked(); });
+        if (readableLocked() <= 0) {
+            if (m_pacing.waiting)
+                m_pacing.waiting(true);
+            m_roomFreed.wait(lock, [this] { return m_stop || readableLocked() > 0; });
+            if (m_pacing.waiting)
+                m_pacing.waiting(false);
             continue;
         }
         // A drain asked for before this read is done once the read finds nothing more.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pty/OutputBypass.h"
+#include "pty/OutputPacing.h"
 
 #include <QByteArray>
 
@@ -16,10 +17,11 @@ namespace terminal {
 
 // Reads a pseudo-terminal's output on a thread of its own, so the reads (and the kernel's
 // work behind them) never take the receiver's thread, and the child goes on writing while
-// the receiver works on what came before. At most `limit` bytes wait to be taken: past that
-// the thread stops reading until take() makes room, which holds the child back just as a
-// full terminal does. The owner is told through `wake` (called on the reading thread) when
-// something new waits, and takes it on its own thread; the bytes keep their order.
+// the receiver works on what came before. At most `limit` bytes wait to be taken, and with a
+// pacing no more than its receiver makes room for: past that the thread stops reading until
+// take() or resume() makes room, which holds the child back just as a full terminal does. The
+// owner is told through `wake` (called on the reading thread) when something new waits, and
+// takes it on its own thread; the bytes keep their order.
 //
 // While a bypass is on, what is read goes to it instead, on whichever thread read it, and the
 // owner is not woken for it: a receiver on another thread (the view's output thread) gets the
@@ -39,17 +41,20 @@ public:
         bool more = false;
     };
 
-    PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake, OutputBypass bypass = {});
+    PseudoTerminalReader(int fd, qsizetype limit, std::function<void()> wake, OutputBypass bypass = {},
+                         OutputPacing pacing = {});
     // Stops the thread and waits for it; the descriptor stays open (it is the owner's).
     ~PseudoTerminalReader();
     PseudoTerminalReader(const PseudoTerminalReader &) = delete;
     PseudoTerminalReader &operator=(const PseudoTerminalReader &) = delete;
 
-    // Takes chunks in order up to about `maxBytes` (at least one chunk when any waits).
+    // Takes chunks in order up to about `maxBytes` (at least one chunk when any waits). Once
+    // the owner has handed them on, it says so (handedOn()).
     Taken take(qsizetype maxBytes);
-    // Reads on the calling thread, at once, what the terminal holds (up to about `maxBytes`),
-    // behind whatever the thread has read before: the owner calls it before it handles input,
-    // so that output written before the input is taken first.
+    void handedOn();
+    // Reads on the calling thread, at once, what the terminal holds (up to about `maxBytes`,
+    // and as far as the pacing allows), behind whatever the thread has read before: the owner
+    // calls it before it handles input, so that output written before the input is taken first.
     void readNow(qsizetype maxBytes);
     // Asks for everything the terminal holds now to be read; take() reports `drained` once it
     // has been (an owner asks when the child has ended, whose last output may still wait).
@@ -59,8 +64,8 @@ public:
     bool startBypass();
     // What is read from now on waits for the owner again.
     void stopBypass();
-    // The bypass answered takenFull and has room again: reading goes on.
-    void resumeBypass();
+    // The pacing's receiver may have room again: reading goes on if it has.
+    void resume();
 
 private:
     void run();
@@ -73,8 +78,8 @@ private:
     // Offers a chunk to the bypass; false when it refused it (the bypass is then off). Called
     // with m_mutex held.
     bool bypassLocked(const QByteArray &chunk);
-    // No more may be read until something changes. Called with m_mutex held.
-    bool fullLocked() const;
+    // How many bytes may be read now; none until something changes. Called with m_mutex held.
+    qsizetype readableLocked();
     void notify(std::unique_lock<std::mutex> &lock);
     void interrupt();
 
@@ -82,6 +87,7 @@ private:
     const qsizetype m_limit;
     const std::function<void()> m_wake;
     const OutputBypass m_bypass;
+    const OutputPacing m_pacing;
     int m_interrupt = -1;  // an eventfd that breaks the thread's poll()
 
     // Held across each read of the terminal and the queuing of its bytes (taken before
@@ -97,7 +103,10 @@ private:
     bool m_drained = false;
     bool m_woken = false;  // the owner was told and has not taken since
     bool m_bypassing = false;
-    bool m_bypassFull = false;
+    // Costly bytes were read, and the receiver may not have worked through them yet.
+    bool m_costlyAhead = false;
+    // Chunks taken and not yet handed on to the receiver.
+    bool m_handingOn = false;
     std::thread m_thread;
 };
 

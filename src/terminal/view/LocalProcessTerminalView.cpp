@@ -1,10 +1,13 @@
 #include "view/LocalProcessTerminalView.h"
 
+#include "emulator/TerminalEmulator.h"
 #include "pty/OutputBypass.h"
+#include "pty/OutputPacing.h"
 #include "view/TerminalOutputThread.h"
 
 #include <QByteArray>
 
+#include <string_view>
 #include <utility>
 
 namespace terminal {
@@ -13,20 +16,25 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
     : TerminalView(parent)
 {
     connect(&m_pty, &PseudoTerminal::dataReceived, this, [this](const QByteArray &bytes) { receive(bytes); });
-    // Runs on the reading thread. The output thread exists before passing is first turned on,
-    // and outlives the pseudo-terminal (whose reader stops first).
-    m_pty.setOutputBypass([this](const QByteArray &bytes) {
+    // The reading thread hands output to the output thread and reads on as it makes room,
+    // without this thread in between. The output thread is made now, before any process, and
+    // outlives the pseudo-terminal (whose reader stops first).
+    setOutputThreadRoomFreed(m_resumeReading);
+    TerminalOutputThread &thread = outputThread();
+    m_pty.setOutputBypass([this, &thread](const QByteArray &bytes) {
         if (m_passingCheck && !m_passingCheck(bytes))
             return OutputBypassResult::refused;
-        TerminalOutputThread &thread = *m_passingTarget;
         thread.push(bytes);
-        return thread.queuedBytes() > maxBackgroundOutput ? OutputBypassResult::takenFull : OutputBypassResult::taken;
+        return OutputBypassResult::taken;
     });
-    // Reading goes on once the output thread has worked off enough, without this thread.
-    setOutputThreadTaken([resume = m_pty.outputBypassResumer()](qsizetype queued) {
-        if (queued < resumeBackgroundOutput)
-            resume();
-    });
+    OutputPacing pacing;
+    pacing.room = [&thread] { return thread.room(); };
+    pacing.caughtUp = [&thread] { return thread.caughtUp(); };
+    pacing.costly = [](QByteArrayView bytes) {
+        return TerminalEmulator::mayAskForPictureWork(std::string_view(bytes.data(), std::size_t(bytes.size())));
+    };
+    pacing.waiting = [&thread](bool waiting) { thread.setProducerWaiting(waiting); };
+    m_pty.setOutputPacing(std::move(pacing));
     connect(&m_pty, &PseudoTerminal::finished, this, [this](const ProcessExitStatus &status) {
         // Output still waiting for the output thread belongs before the end: the end is told
         // once the thread has parsed it (pictures in it are not decoded here).
@@ -116,27 +124,14 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
         return;
     }
     feedInBackground(bytes);
-    if (backgroundOutputBytes() > maxBackgroundOutput) {
-        m_outputHeldForBackground = true;
-        holdOutput();
-    }
 }
 
-void LocalProcessTerminalView::setOutputPassing(bool on)
-{
-    if (on && !m_passingTarget)
-        m_passingTarget = &outputThread();
-    m_pty.setOutputBypassed(on);
-}
+void LocalProcessTerminalView::setOutputPassing(bool on) { m_pty.setOutputBypassed(on); }
 
 void LocalProcessTerminalView::backgroundOutputFed()
 {
-    if (backgroundOutputBytes() < resumeBackgroundOutput) {
-        m_outputHeldForBackground = false;
-        holdOutput();
-        // Caught up here (finishOutput), the output thread had nothing left to tell the reader.
-        m_pty.outputBypassResumer()();
-    }
+    // Caught up here (finishOutput), the output thread had no room to tell the reader of.
+    m_resumeReading();
     if (m_endAfterOutput && !outputWaiting())
         processTerminated(*std::exchange(m_endAfterOutput, std::nullopt));
 }
@@ -144,10 +139,8 @@ void LocalProcessTerminalView::backgroundOutputFed()
 void LocalProcessTerminalView::setOutputHeldByOwner(bool held)
 {
     m_outputHeldByOwner = held;
-    holdOutput();
+    m_pty.setOutputHeld(held);
 }
-
-void LocalProcessTerminalView::holdOutput() { m_pty.setOutputHeld(m_outputHeldForBackground || m_outputHeldByOwner); }
 
 void LocalProcessTerminalView::processTerminated(const ProcessExitStatus &status)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pty/PseudoTerminal.h"
-#include "view/TerminalOutputThread.h"
 #include "view/TerminalView.h"
 
 #include <QByteArray>
@@ -20,8 +19,10 @@ namespace terminal {
 // Title, directory and the end of the process reach the delegate on the main thread.
 // Small output that finds nothing waiting is parsed at once, up to the first picture in it;
 // bulk output, pictures (decoded away from this thread) and whatever comes behind output
-// still waiting go to the view's output thread, and while too much waits there the
-// pseudo-terminal is held, which holds the child back as a full terminal does.
+// still waiting go to the view's output thread. The pseudo-terminal is read only as far
+// ahead of that thread's work as it makes room for (a bound in bytes, and in the time its
+// work takes), which holds the child back as a full terminal does: the echo of a key, or the
+// prompt after Ctrl-C, waits behind little however costly the output is to show.
 //
 // While output passes by (setOutputPassing), the pseudo-terminal's reading thread hands it
 // straight to the output thread, and receive() sees only what the passing check turns away
@@ -38,10 +39,6 @@ public:
     static constexpr qsizetype maxFeedAtOnce = 16384;
     static constexpr qsizetype floodBytes = 65536;
     static constexpr int floodGapMs = 20;
-    // While more than this waits for the output thread, no more output is taken from the
-    // pseudo-terminal; below the second figure it is taken again.
-    static constexpr qsizetype maxBackgroundOutput = 1048576;
-    static constexpr qsizetype resumeBackgroundOutput = 262144;
     // How long the grid must keep its size before the process is told.
     static constexpr int resizeSettleMs = 180;
 
@@ -93,19 +90,16 @@ protected:
     void backgroundOutputFed() override;
 
 private:
-    void holdOutput();
-
     PseudoTerminal m_pty;
+    // Tells the reading thread the output thread may have room again.
+    const std::function<void()> m_resumeReading = m_pty.outputResumer();
     QTimer m_resizeSettle;
     QElapsedTimer m_lastReceived;
     qint64 m_burstBytes = 0;
     bool m_startTried = false;
-    bool m_outputHeldForBackground = false;
     bool m_outputHeldByOwner = false;
     QByteArray m_inputBeforeStart;
     std::function<bool(const QByteArray &)> m_passingCheck;
-    // Where passing output goes; set on this thread before passing is first turned on.
-    TerminalOutputThread *m_passingTarget = nullptr;
     // The process ended while its last output still waited for the output thread.
     std::optional<ProcessExitStatus> m_endAfterOutput;
 };

@@ -3,19 +3,33 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace terminal {
 
+namespace {
+
+// The processor time the calling thread has had: unlike the clock, it leaves out the time
+// the thread waited (for the engine lock, or for the processor on a busy machine).
+std::int64_t threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
 TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
-                                           std::function<void()> fed, std::function<void(qsizetype)> taken)
+                                           std::function<void()> fed, std::function<void()> roomFreed)
     : m_engineLock(engineLock)
     , m_feed(std::move(feed))
     , m_work(std::move(work))
     , m_fed(std::move(fed))
-    , m_taken(std::move(taken))
+    , m_roomFreed(std::move(roomFreed))
 {
     // Signals are the main thread's business (the child's SIGCHLD above all): the thread
     // starts with every one blocked.
@@ -50,7 +64,7 @@ void TerminalOutputThread::push(const QByteArray &bytes)
         // The thread waits for the first bytes, then for a whole slice (or the end of its
         // gathering time).
         wake = m_queue.empty() || (m_queuedBytes < sliceBytes && m_queuedBytes + bytes.size() >= sliceBytes)
-               || feedsPromptly();
+               || feedsPromptly() || m_producerWaiting;
         m_queue.push_back(bytes);
         m_queuedBytes += bytes.size();
         m_promptBytesLeft -= bytes.size();
@@ -59,13 +73,14 @@ void TerminalOutputThread::push(const QByteArray &bytes)
         m_wake.notify_one();
 }
 
-void TerminalOutputThread::pushAfterWork(const QByteArray &rest)
+void TerminalOutputThread::pushAfterWork(const QByteArray &rest, qsizetype fed)
 {
     {
         const std::lock_guard lock(m_mutex);
         if (!rest.isEmpty())
             putBackLocked(rest);
         m_workRequested = true;
+        m_workBytes += fed;
     }
     m_wake.notify_one();
 }
@@ -74,6 +89,56 @@ qsizetype TerminalOutputThread::queuedBytes() const
 {
     const std::lock_guard lock(m_mutex);
     return m_queuedBytes;
+}
+
+qsizetype TerminalOutputThread::room() const
+{
+    const std::lock_guard lock(m_mutex);
+    return bytesAheadLocked() - m_queuedBytes - m_feedingBytes;
+}
+
+bool TerminalOutputThread::caughtUp() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queue.empty() && m_feedingBytes == 0 && !m_workRequested && !m_working;
+}
+
+void TerminalOutputThread::setProducerWaiting(bool waiting)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_producerWaiting = waiting;
+    }
+    if (waiting)
+        m_wake.notify_one();
+}
+
+qsizetype TerminalOutputThread::bytesAheadLocked() const
+{
+    if (m_nanosecondsPerByte <= 0)
+        return maxBytesAhead;
+    const double bytes = double(std::chrono::nanoseconds(workAhead).count()) / m_nanosecondsPerByte;
+    return qsizetype(std::clamp(bytes, double(minBytesAhead), double(maxBytesAhead)));
+}
+
+bool TerminalOutputThread::doneWith(qsizetype bytes, std::int64_t nanoseconds)
+{
+    // Under one lock: a producer that finds this thread caught up reads at the new pace.
+    const std::lock_guard lock(m_mutex);
+    m_working = false;
+    if (bytes > 0) {
+        const double perByte = double(nanoseconds) / double(bytes);
+        // Costly output counts at once. Cheaper output wins the room back as it shows itself:
+        // all of it once it has filled the room it was given.
+        if (perByte >= m_nanosecondsPerByte)
+            m_nanosecondsPerByte = perByte;
+        else
+            m_nanosecondsPerByte += (perByte - m_nanosecondsPerByte) * std::min(1.0, double(bytes) / double(bytesAheadLocked()));
+    }
+    // A flood keeps the queue near full: the producer is told once a quarter of it is free
+    // again, not after every slice, so it reads in runs rather than waking for each.
+    const qsizetype ahead = bytesAheadLocked();
+    return m_queue.empty() || ahead - m_queuedBytes >= ahead / 4;
 }
 
 QByteArray TerminalOutputThread::takeLocked(qsizetype limit)
@@ -115,10 +180,22 @@ bool TerminalOutputThread::finish()
         if (m_queue.empty())
             return false;
         rest = takeLocked(m_queuedBytes);
+        m_feedingBytes = rest.size();
     }
-    const std::size_t taken = m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
-    if (taken < std::size_t(rest.size()))
-        pushAfterWork(rest.mid(qsizetype(taken)));
+    const Fed fed = m_feed(std::string_view(rest.constData(), std::size_t(rest.size())));
+    const bool stoppedShort = fed.taken < std::size_t(rest.size());
+    {
+        const std::lock_guard lock(m_mutex);
+        m_feedingBytes = 0;
+        if (stoppedShort)
+            putBackLocked(rest.mid(qsizetype(fed.taken)));
+        if (stoppedShort || fed.workWaits) {
+            m_workRequested = true;
+            m_workBytes += qsizetype(fed.taken);
+        }
+    }
+    if (stoppedShort || fed.workWaits)
+        m_wake.notify_one();
     return true;
 }
 
@@ -142,6 +219,7 @@ void TerminalOutputThread::run()
 {
     for (;;) {
         bool workRequested = false;
+        qsizetype fed = 0;
         {
             std::unique_lock lock(m_mutex);
             const auto hasWork = [this] { return m_stop || !m_queue.empty() || m_workRequested; };
@@ -152,47 +230,54 @@ void TerminalOutputThread::run()
                 continue;
             }
             m_wake.wait(lock, hasWork);
-            if (!m_workRequested && m_queuedBytes < sliceBytes && !feedsPromptly())
-                m_wake.wait_for(lock, gatherTime,
-                                [this] { return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly(); });
+            const auto noMoreToWaitFor = [this] {
+                return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly() || m_producerWaiting;
+            };
+            if (!m_workRequested && !noMoreToWaitFor())
+                m_wake.wait_for(lock, gatherTime, noMoreToWaitFor);
             if (m_stop)
                 return;
             workRequested = std::exchange(m_workRequested, false);
+            if (workRequested) {
+                m_working = true;
+                fed = std::exchange(m_workBytes, 0);
+            }
         }
+        const std::int64_t started = threadNanoseconds();
         if (workRequested) {
             m_work();
-            m_fed();
-            continue;
-        }
-        bool stoppedShort = false;
-        qsizetype stillQueued = 0;
-        {
-            // The slice is taken under the engine lock: a finish() that gets the lock first
-            // takes it instead, and one that comes later finds it fed.
-            const std::lock_guard engine(m_engineLock);
-            QByteArray slice;
+        } else {
+            bool workWaits = false;
             {
+                // The slice is taken under the engine lock: a finish() that gets the lock first
+                // takes it instead, and one that comes later finds it fed.
+                const std::lock_guard engine(m_engineLock);
+                QByteArray slice;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    slice = takeLocked(sliceBytes);
+                    m_feedingBytes = slice.size();
+                    m_working = !slice.isEmpty();
+                }
+                if (slice.isEmpty())
+                    continue;
+                const Fed result = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+                fed = qsizetype(result.taken);
+                m_fedSinceTrim += fed;
                 const std::lock_guard lock(m_mutex);
-                slice = takeLocked(sliceBytes);
-                stillQueued = m_queuedBytes;
+                m_feedingBytes = 0;
+                if (result.taken < std::size_t(slice.size()))
+                    putBackLocked(slice.mid(fed));
+                workWaits = result.taken < std::size_t(slice.size()) || result.workWaits;
             }
-            if (slice.isEmpty())
-                continue;
-            const std::size_t taken = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
-            m_fedSinceTrim += qsizetype(taken);
-            if (taken < std::size_t(slice.size())) {
-                const std::lock_guard lock(m_mutex);
-                putBackLocked(slice.mid(qsizetype(taken)));
-                stoppedShort = true;
+            if (workWaits) {
+                m_fed();
+                m_work();
             }
         }
         m_fed();
-        if (m_taken)
-            m_taken(stillQueued);
-        if (stoppedShort) {
-            m_work();
-            m_fed();
-        }
+        if (doneWith(fed, threadNanoseconds() - started) && m_roomFreed)
+            m_roomFreed();
     }
 }
 

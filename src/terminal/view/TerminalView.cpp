@@ -287,18 +287,21 @@ void TerminalView::feedOutput(const QByteArray &bytes)
     }
     std::function<void()> read;
     std::size_t taken = 0;
+    bool workWaits = false;
     {
         const EngineLock lock = lockEngine();
         taken = feedEngine(std::string_view(bytes.constData(), std::size_t(bytes.size())), true);
+        workWaits = m_emulator.hasPictureWork();
         if (m_outputReader && taken > 0)
             read = m_outputReader(QByteArrayView(bytes.constData(), qsizetype(taken)));
     }
     if (read)
         read();
-    if (taken < std::size_t(bytes.size())) {
-        // A picture: decoded on the output thread, with what follows it behind.
+    if (workWaits) {
+        // A picture (maybe the last of the bytes): decoded on the output thread, with what
+        // follows it behind.
         feedInBackground({});
-        m_outputThread->pushAfterWork(bytes.mid(qsizetype(taken)));
+        m_outputThread->pushAfterWork(bytes.mid(qsizetype(taken)), qsizetype(taken));
     }
     handOnOutput();
 }
@@ -356,9 +359,9 @@ TerminalOutputThread &TerminalView::outputThread()
                     if (std::function<void()> read = m_outputReader(QByteArrayView(slice.data(), qsizetype(taken))))
                         m_pendingReads.push_back(std::move(read));
                 }
-                return taken;
+                return TerminalOutputThread::Fed {taken, m_emulator.hasPictureWork()};
             },
-            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadTaken);
+            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadRoomFreed);
         if (const qint64 left = typingTimeLeftMs())
             m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }

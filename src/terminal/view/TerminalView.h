@@ -233,9 +233,9 @@ protected:
     // The output thread, made here if there is none yet. Another thread may push output to it
     // (behind what this thread handed over before), as feedInBackground() does.
     TerminalOutputThread &outputThread();
-    // Called on the output thread after each slice it fed, with the bytes still waiting there;
-    // set before the output thread is made.
-    void setOutputThreadTaken(std::function<void(qsizetype)> taken) { m_outputThreadTaken = std::move(taken); }
+    // Called on the output thread when the output it fed or the picture work it did has made
+    // room for more; set before the output thread is made.
+    void setOutputThreadRoomFreed(std::function<void()> roomFreed) { m_outputThreadRoomFreed = std::move(roomFreed); }
     // Bytes handed to the output thread and not yet parsed.
     qsizetype backgroundOutputBytes() const { return m_outputThread ? m_outputThread->queuedBytes() : 0; }
     // Output the output thread still has to parse, or picture work it still has to do.
@@ -408,7 +408,7 @@ private:
     QList<QByteArray> m_textAfterOutput;
     mutable bool m_engineHeld = false;
     std::atomic<bool> m_stopping = false;
-    std::function<void(qsizetype)> m_outputThreadTaken;
+    std::function<void()> m_outputThreadRoomFreed;
     // Created with the first output for it; stopped before anything it feeds goes away.
     std::unique_ptr<TerminalOutputThread> m_outputThread;
     mutable std::atomic<bool> m_handOnPosted = false;

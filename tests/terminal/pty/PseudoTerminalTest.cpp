@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -162,6 +163,40 @@ TEST(PseudoTerminal, LargeOutputIsDeliveredWholeBeforeTheEnd)
     EXPECT_EQ(run.output.size(), total);
     EXPECT_EQ(run.exit->exitCode, 4);
     EXPECT_LE(run.largestChunk, PseudoTerminal::maxReadPerTurn);
+}
+
+TEST(PseudoTerminal, PacedOutputIsDeliveredWholeBeforeTheEnd)
+{
+    // The receiver has no room while the child writes and ends, so its output still waits in
+    // the terminal when the end is known; then it makes room for a part of it at a time.
+    constexpr qsizetype total = 8000;  // well within what the terminal holds
+    constexpr qsizetype part = 1000;
+    for (const bool bypassed : {true, false}) {
+        SCOPED_TRACE(bypassed ? "handed to the bypass" : "handed on as dataReceived");
+        ChildRun run;
+        std::atomic<qsizetype> received = 0;
+        std::atomic<qsizetype> room = 0;
+        run.terminal->setOutputBypass([&](const QByteArray &bytes) {
+            received += bytes.size();
+            return OutputBypassResult::taken;
+        });
+        QObject::connect(run.terminal.get(), &PseudoTerminal::dataReceived,
+                         [&](const QByteArray &bytes) { received += bytes.size(); });
+        OutputPacing pacing;
+        pacing.room = [&] { return room - received; };
+        pacing.caughtUp = [] { return true; };
+        run.terminal->setOutputPacing(std::move(pacing));
+        run.terminal->setOutputBypassed(bypassed);
+        run.start(bash(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(total)));
+        // Reaped: the terminal has been asked to hand on what it still holds.
+        ASSERT_TRUE(waitUntil([&] { return ::kill(pid_t(run.pid), 0) != 0 && errno == ESRCH; }));
+        while (!run.exit) {
+            room += part;
+            run.terminal->outputResumer()();
+            ASSERT_TRUE(waitUntil([&] { return run.exit || received >= room; }));
+        }
+        EXPECT_EQ(received, total);
+    }
 }
 
 TEST(PseudoTerminal, NumberedLinesArriveInOrderAndWholeBeforeTheEnd)

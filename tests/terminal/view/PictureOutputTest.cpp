@@ -1,13 +1,16 @@
 // Pictures from programs in a view with a real bash on a pseudo-terminal: the Sixel, kitty and
 // iTerm2 output of chafa and img2sixel shows the picture's quadrants on screen; a hostile file
-// shown with cat opens no file the picture names; and picture work flooding one tab leaves
-// another tab's typing and painting to go on.
+// shown with cat opens no file the picture names; picture work flooding one tab leaves
+// another tab's typing and painting to go on; a picture that ends the output shows without
+// waiting for more; and a program flooding a tab with picture work is held back by what that
+// work costs, so Ctrl-C shows the prompt after little more of it.
 #include "ShellViewFixture.h"
 #include "TestEnvironment.h"
 
 #include "screen/Cell.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,5 +221,103 @@ TEST(PictureWork, LeavesOtherTabsTypingAndPaintingFree)
         << "the other tab's command showed only once the picture work was done";
     EXPECT_TRUE(busy.shows(QStringLiteral("flood-done"), 120000));
 }
+
+// A picture a program writes last, with nothing after it, is shown while the program waits,
+// and the end of a program whose last output is a picture is reported.
+TEST(PictureWork, APictureThatEndsTheOutputIsShownAndTheEndFollows)
+{
+    const struct {
+        const char *name;
+        const char *after;
+        bool ends;
+    } cases[] = {
+        {"waiting for a key", "; read line", false},
+        {"ending", "", true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ShellFixture f(false);
+        // One write: a red picture over two cells, its command the last bytes.
+        const QString script =
+            QStringLiteral("printf '\\033_Ga=T,q=2,f=24,s=1,v=1,c=2,r=1;/wAA\\033\\\\'%1").arg(QLatin1String(row.after));
+        ASSERT_TRUE(
+            f.view.startProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, QStringLiteral("sh")));
+        ShownPicture shown;
+        EXPECT_TRUE(waitUntil([&] { return (shown = firstPicture(f.view)).found; }, 10000)) << "no picture shown";
+        if (shown.found) {
+            EXPECT_TRUE(near(colourIn(f.view, shown.area, 0.5, 0.5), Qt::red));
+        }
+        if (row.ends) {
+            EXPECT_TRUE(waitUntil([&] { return f.delegate.ended; }, 10000));
+        }
+    }
+}
+
+const QString composeWriter = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/compose-flood.py"));
+
+// Whether the process's output is read straight onto the output thread (as in a local tab), or
+// handed to the view's own thread first (as in an SSH tab).
+class PictureFlood : public testing::TestWithParam<bool> {
+protected:
+    PictureFlood()
+    {
+        f.view.setOutputPassing(GetParam());
+    }
+    ShellFixture f;
+};
+
+// A program writing whole-frame compositions (cheap to write, each a millisecond or more of
+// work) is held back by the terminal: what it manages to write past the last composition the
+// terminal answered stays far below the bytes the reading thread and the output thread may
+// hold of plain text.
+TEST_P(PictureFlood, HoldsTheWriterBackByTheWorkItAsksFor)
+{
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    constexpr qsizetype limit = 256 * 1024;
+    f.type(QStringLiteral("/usr/bin/python3 %1 1100 600 %2").arg(composeWriter).arg(limit));
+    QRegularExpressionMatch result;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            result = QRegularExpression(QStringLiteral("answered (\\d+) of 600, at most (\\d+) bytes ahead"))
+                         .match(f.view.visibleText().remove(QLatin1Char('\n')));
+            return result.hasMatch();
+        },
+        60000));
+    EXPECT_EQ(result.captured(1).toInt(), 600) << "ran more than " << limit << " bytes ahead of the terminal";
+    EXPECT_LE(result.captured(2).toLongLong(), limit);
+}
+
+// Ctrl-C ends an endless flood of compositions (about 40 bytes each), and the prompt after it
+// shows once the terminal has worked off what it had read by then: a few hundred of them at
+// most, not the tens of thousands in what could be read ahead of text.
+TEST_P(PictureFlood, CtrlCShowsThePromptAfterLittleMoreWork)
+{
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    // The largest number a title carried: the one cut off by Ctrl-C may carry none.
+    const auto composed = [&] {
+        int most = 0;
+        for (const QString &title : std::as_const(f.delegate.titles))
+            most = std::max(most, title.toInt());
+        return most;
+    };
+    f.type(QStringLiteral("/usr/bin/python3 %1 1100 2>/dev/null").arg(composeWriter));
+    ASSERT_TRUE(waitUntil([&] { return composed() >= 50; }, 60000));
+    QTest::keyClick(&f.view, Qt::Key_C, Qt::ControlModifier);
+    const int atCtrlC = composed();
+    f.type(QStringLiteral("echo interrupted-$((6*7))"));
+    // Past Ctrl-C the terminal itself still holds what its line discipline had taken in (4 KiB,
+    // a hundred compositions); what was read ahead of the work adds a few reads at most.
+    constexpr int few = 800;
+    ASSERT_TRUE(waitUntil([&] { return composed() - atCtrlC > few || f.view.visibleText().contains(QStringLiteral("interrupted-42")); },
+                          60000));
+    EXPECT_LE(composed() - atCtrlC, few) << "compositions worked through after Ctrl-C";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, PictureFlood, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "straightToTheOutputThread" : "throughTheView");
+                         });
 
 }  // namespace

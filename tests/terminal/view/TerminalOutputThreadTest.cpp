@@ -39,7 +39,7 @@ TEST(TerminalOutputThread, BytesAreFedInOrderHoweverTheThreadAndTheOwnerShareThe
             engine,
             [&](std::string_view bytes) {
                 fed.append(bytes);
-                return bytes.size();
+                return TerminalOutputThread::Fed {bytes.size()};
             },
             [] {}, [&] { ++slices; });
         for (int piece = 0; piece < 3000; ++piece) {
@@ -81,7 +81,7 @@ TEST(TerminalOutputThread, StopsWithOutputStillQueued)
             engine,
             [&](std::string_view bytes) {
                 fed += qsizetype(bytes.size());
-                return bytes.size();
+                return TerminalOutputThread::Fed {bytes.size()};
             },
             [] {}, [] {});
         for (int i = 0; i < 400; ++i)
@@ -388,7 +388,7 @@ TEST(TerminalOutputThreadView, AFloodingProgramIsHeldBackAndItsEndFollowsItsLast
     EXPECT_EQ(delegate.titlesAtEnd, QStringList{QStringLiteral("flooded")});
     EXPECT_TRUE(delegate.textAtEnd.contains(QStringLiteral("1500000")));
     // What waits for the output thread stays bounded: past the limit the terminal is held.
-    EXPECT_LE(mostWaiting, LocalProcessTerminalView::maxBackgroundOutput + 2 * PseudoTerminal::maxReadPerTurn);
+    EXPECT_LE(mostWaiting, TerminalOutputThread::maxBytesAhead + 2 * PseudoTerminal::maxReadPerTurn);
 }
 
 }  // namespace

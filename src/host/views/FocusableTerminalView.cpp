@@ -93,8 +93,10 @@ void FocusableTerminalView::send(const QByteArray &bytes)
 
 void FocusableTerminalView::receive(const QByteArray &bytes)
 {
-    if (onReceivedProcessData && onReceivedProcessData(bytes))
+    if (onReceivedProcessData && onReceivedProcessData(bytes)) {
+        outputTakenByOwner();
         return;
+    }
     terminal::LocalProcessTerminalView::receive(bytes);
     if (onProcessOutputCommitted)
         onProcessOutputCommitted();

@@ -13,6 +13,10 @@ namespace terminal {
 // does the work, sets how far reading may run ahead of it. Each is called on the thread that
 // reads (the reading thread, or the owner's for a read it asks for).
 struct OutputPacing {
+    // Whether what is read now goes to the receiver: output the owner takes for itself (and
+    // never hands to the receiver) waits for no work of the receiver's, so it is bound by the
+    // reader's limit alone. Paced when not set.
+    std::function<bool()> paced;
     // Bytes the receiver takes now on top of those it holds; none (0 or less) until the reader
     // is resumed.
     std::function<qsizetype()> room;

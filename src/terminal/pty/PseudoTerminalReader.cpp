@@ -130,6 +130,10 @@ qsizetype PseudoTerminalReader::readableLocked()
     const qsizetype readable = std::min(readChunk, m_limit - m_waitingBytes);
     if (!m_pacing.room || readable <= 0)
         return readable;
+    if (m_pacing.paced && !m_pacing.paced()) {
+        m_costlyAhead = false;
+        return readable;
+    }
     if (m_costlyAhead) {
         // Once the receiver has had all of it and worked through it, its room says what such
         // output costs it.

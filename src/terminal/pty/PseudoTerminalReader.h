@@ -17,11 +17,11 @@ namespace terminal {
 
 // Reads a pseudo-terminal's output on a thread of its own, so the reads (and the kernel's
 // work behind them) never take the receiver's thread, and the child goes on writing while
-// the receiver works on what came before. At most `limit` bytes wait to be taken, and with a
-// pacing no more than its receiver makes room for: past that the thread stops reading until
-// take() or resume() makes room, which holds the child back just as a full terminal does. The
-// owner is told through `wake` (called on the reading thread) when something new waits, and
-// takes it on its own thread; the bytes keep their order.
+// the receiver works on what came before. At most `limit` bytes wait to be taken, and while a
+// pacing paces no more than its receiver makes room for: past that the thread stops reading
+// until take() or resume() makes room, which holds the child back just as a full terminal
+// does. The owner is told through `wake` (called on the reading thread) when something new
+// waits, and takes it on its own thread; the bytes keep their order.
 //
 // While a bypass is on, what is read goes to it instead, on whichever thread read it, and the
 // owner is not woken for it: a receiver on another thread (the view's output thread) gets the

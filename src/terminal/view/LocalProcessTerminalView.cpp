@@ -28,6 +28,7 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
         return OutputBypassResult::taken;
     });
     OutputPacing pacing;
+    pacing.paced = [this] { return !m_outputTakenByOwner.load(std::memory_order_relaxed); };
     pacing.room = [&thread] { return thread.room(); };
     pacing.caughtUp = [&thread] { return thread.caughtUp(); };
     pacing.costly = [](QByteArrayView bytes) {
@@ -115,6 +116,7 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
+    m_outputTakenByOwner.store(false, std::memory_order_relaxed);
     if (!m_lastReceived.isValid() || m_lastReceived.elapsed() > floodGapMs)
         m_burstBytes = 0;
     m_lastReceived.start();
@@ -126,7 +128,18 @@ void LocalProcessTerminalView::receive(const QByteArray &bytes)
     feedInBackground(bytes);
 }
 
-void LocalProcessTerminalView::setOutputPassing(bool on) { m_pty.setOutputBypassed(on); }
+void LocalProcessTerminalView::setOutputPassing(bool on)
+{
+    if (on)
+        m_outputTakenByOwner.store(false, std::memory_order_relaxed);
+    m_pty.setOutputBypassed(on);
+}
+
+void LocalProcessTerminalView::outputTakenByOwner()
+{
+    // Seen by the reading thread at its next read; the end of the chunk's hand-on wakes it.
+    m_outputTakenByOwner.store(true, std::memory_order_relaxed);
+}
 
 void LocalProcessTerminalView::backgroundOutputFed()
 {

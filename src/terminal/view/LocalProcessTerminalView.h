@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -22,7 +23,8 @@ namespace terminal {
 // still waiting go to the view's output thread. The pseudo-terminal is read only as far
 // ahead of that thread's work as it makes room for (a bound in bytes, and in the time its
 // work takes), which holds the child back as a full terminal does: the echo of a key, or the
-// prompt after Ctrl-C, waits behind little however costly the output is to show.
+// prompt after Ctrl-C, waits behind little however costly the output is to show. Output the
+// owner takes for itself (outputTakenByOwner) is read by the byte bound alone.
 //
 // While output passes by (setOutputPassing), the pseudo-terminal's reading thread hands it
 // straight to the output thread, and receive() sees only what the passing check turns away
@@ -88,6 +90,10 @@ protected:
     // The process ended and all its output was fed. The base tells the delegate.
     virtual void processTerminated(const ProcessExitStatus &status);
     void backgroundOutputFed() override;
+    // The owner took a chunk of output for itself instead of receive() (a tunnel's frames, a
+    // file transfer): until output is received again, the pseudo-terminal is read as far as
+    // its own limit allows, not at the pace of the output thread's work, which it never reaches.
+    void outputTakenByOwner();
 
 private:
     PseudoTerminal m_pty;
@@ -98,6 +104,8 @@ private:
     qint64 m_burstBytes = 0;
     bool m_startTried = false;
     bool m_outputHeldByOwner = false;
+    // Read by the pseudo-terminal's reading thread.
+    std::atomic<bool> m_outputTakenByOwner = false;
     QByteArray m_inputBeforeStart;
     std::function<bool(const QByteArray &)> m_passingCheck;
     // The process ended while its last output still waited for the output thread.

@@ -121,16 +121,17 @@ qsizetype TerminalOutputThread::bytesAheadLocked() const
     return qsizetype(std::clamp(bytes, double(minBytesAhead), double(maxBytesAhead)));
 }
 
-bool TerminalOutputThread::doneWith(qsizetype bytes, std::int64_t nanoseconds)
+bool TerminalOutputThread::doneWith(qsizetype bytes, std::int64_t nanoseconds, bool pictureWork)
 {
     // Under one lock: a producer that finds this thread caught up reads at the new pace.
     const std::lock_guard lock(m_mutex);
     m_working = false;
     if (bytes > 0) {
         const double perByte = double(nanoseconds) / double(bytes);
-        // Costly output counts at once. Cheaper output wins the room back as it shows itself:
-        // all of it once it has filled the room it was given.
-        if (perByte >= m_nanosecondsPerByte)
+        // Picture work counts at once. Text changes the pace as it shows itself, all of it once
+        // it has filled the room it was given: a few bytes (an echo, a prompt) cost mostly the
+        // turn itself, which says little of what more of them would cost.
+        if (pictureWork && perByte >= m_nanosecondsPerByte)
             m_nanosecondsPerByte = perByte;
         else
             m_nanosecondsPerByte += (perByte - m_nanosecondsPerByte) * std::min(1.0, double(bytes) / double(bytesAheadLocked()));
@@ -244,6 +245,7 @@ void TerminalOutputThread::run()
             }
         }
         const std::int64_t started = threadNanoseconds();
+        bool pictureWork = workRequested;
         if (workRequested) {
             m_work();
         } else {
@@ -274,9 +276,10 @@ void TerminalOutputThread::run()
                 m_fed();
                 m_work();
             }
+            pictureWork = workWaits;
         }
         m_fed();
-        if (doneWith(fed, threadNanoseconds() - started) && m_roomFreed)
+        if (doneWith(fed, threadNanoseconds() - started, pictureWork) && m_roomFreed)
             m_roomFreed();
     }
 }

@@ -102,9 +102,9 @@ private:
     void putBackLocked(const QByteArray &bytes);
     // The most that may wait to be fed, by what the output cost lately. Called with m_mutex held.
     qsizetype bytesAheadLocked() const;
-    // This thread is done with `bytes` of output and the work they asked for, which took it
-    // `nanoseconds`; true when the producer is to be told of the room.
-    bool doneWith(qsizetype bytes, std::int64_t nanoseconds);
+    // This thread is done with `bytes` of output and the picture work they asked for (if
+    // any), which took it `nanoseconds`; true when the producer is to be told of the room.
+    bool doneWith(qsizetype bytes, std::int64_t nanoseconds, bool pictureWork);
 
     std::recursive_mutex &m_engineLock;
     const Feed m_feed;

@@ -1,14 +1,18 @@
 // A session tunnel in a tab with a real bash, through a stand-in for the tunnel bridge: the
-// tunnel holds the terminal while it runs, and only its own callbacks act.
+// tunnel holds the terminal while it runs, and only its own callbacks act; the tab reads ahead
+// for it by bytes, not at the pace of pictures shown before it.
 #include "HostedTab.h"
+#include "TestEnvironment.h"
 
 #include "platform/L10n.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <memory>
@@ -25,6 +29,7 @@ struct FakeTunnel {
     int stops = 0;
     QList<std::optional<QString>> terminations;
     bool destroyed = false;
+    bool wantsOutput = true;
 };
 
 class FakeBridge : public SessionTunnelBridging
@@ -39,6 +44,7 @@ public:
     void receive(const QByteArray &bytes) override { m_state->received += bytes; }
     void stop() override { ++m_state->stops; }
     void terminate(const std::optional<QString> &errorMessage) override { m_state->terminations.append(errorMessage); }
+    bool wantsOutput() const override { return m_state->wantsOutput; }
 
 private:
     std::shared_ptr<FakeTunnel> m_state;
@@ -115,6 +121,37 @@ TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
     EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral("after-5")));
     EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("typed-2")));
     EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("pasted-4")));
+}
+
+// The tab's pictures made its output costly to show, so what it shows is read only a few of
+// them ahead. A tunnel's frames are never shown: while its local side is slow the terminal is
+// held, and the remote program still writes on until the terminal's byte bound is full, not
+// only as far as a few pictures' worth of bytes (and reads of that size, one by one, while it
+// is not held).
+TEST_F(SessionTunnelHostTest, ATunnelIsReadAheadByBytesNotAtThePaceOfPicturesShownBeforeIt)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    const QString composeWriter = TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/compose-flood.py"));
+    ASSERT_TRUE(tab->run(QStringLiteral("/usr/bin/python3 %1 1100 40 65536; stty sane").arg(composeWriter)));
+    ASSERT_TRUE(tab->view()->visibleText().contains(QStringLiteral("answered 40 of 40")));
+
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &tunnel = *tunnels.first();
+    tunnel.wantsOutput = false;
+    QTemporaryDir folder;
+    const QString written = folder.filePath(QStringLiteral("written"));
+    // Well within the bytes the terminal holds for its owner, far beyond what the terminal
+    // device itself takes.
+    constexpr qsizetype bytes = 200000;
+    ASSERT_LT(bytes, terminal::PseudoTerminal::maxReadPerTurn);
+    tunnel.callbacks.sendToRemote(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x; : > %2\r").arg(bytes).arg(written).toUtf8());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(written); })) << "the writer was held back";
+
+    tunnel.wantsOutput = true;
+    tunnel.callbacks.onOutputWanted();
+    ASSERT_TRUE(waitFor([&] { return tunnel.received.count('x') >= bytes; }));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("xxxx")));
 }
 
 TEST_F(SessionTunnelHostTest, ATunnelNeverStartsIntoARunningProgramOrAFullScreenOne)

@@ -137,6 +137,10 @@ void LocalProcessTerminalView::setOutputPassing(bool on)
 
 void LocalProcessTerminalView::outputTakenByOwner()
 {
+    // The owner may have turned passing on while it took the chunk (its last): what follows
+    // goes to the output thread.
+    if (m_pty.isOutputBypassed())
+        return;
     // Seen by the reading thread at its next read; the end of the chunk's hand-on wakes it.
     m_outputTakenByOwner.store(true, std::memory_order_relaxed);
 }

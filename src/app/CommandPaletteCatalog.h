@@ -1,63 +1,85 @@
 #pragma once
 
 #include "app/CommandPaletteModel.h"
+#include "app/CommandPaletteRows.h"
 
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
+class SerialQueue;
 class SSHConnectionStore;
 class TerminalWorkspace;
 
 // The command palette's rows as the live models last stood, kept between showings of the
-// palette: they are built again (with their folded search texts) only on the first use after
-// one of the models changed, so opening the palette or typing a key over tens of thousands of
-// SSH profiles costs a pass over the rows and nothing more. The main window's content owns one.
+// palette with their folded search texts and their rank order, in three parts that are made
+// again only when their own model changed: the workspace's lists, the SSH profiles, the open
+// tabs. A part of a few rows is made when the palette next needs it. A part that may hold
+// thousands of rows (tens of thousands of profiles, thousands of learned commands) is made on
+// a worker as soon as its model changes, and until it is ready the palette shows the rows that
+// part had before; `changed` tells when they arrive. A query that only grows the previous one
+// is matched against that one's rows alone. The main window's content owns one.
 class CommandPaletteCatalog : public QObject
 {
     Q_OBJECT
 
 public:
+    // A part whose model holds at least this many entries is made on the worker.
+    static constexpr qsizetype backgroundThreshold = 1000;
+
     CommandPaletteCatalog(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, QObject *parent = nullptr);
 
     // The rows for a query, as `CommandPaletteModel::filteredItems` ranks them.
-    QList<CommandPaletteItem> filteredItems(const QString &query);
+    CommandPaletteRows rows(const QString &query);
+    // Whether a part is being made on the worker.
+    bool isBuilding() const;
+    // The queue the large parts are made on.
+    static SerialQueue &buildQueue();
 
 signals:
-    // One of the models the rows are built from changed.
+    // The rows changed: one of their models changed, or a part made on the worker arrived.
     void changed();
 
 private:
-    // One part of the rows with their search texts, folded on the first query after the part
-    // was built.
-    struct Part {
+    enum PartIndex { workspacePart, profilePart, tabPart, partCount };
+    // One part's rows with their folded texts and their order by rank.
+    struct Rows {
         QList<CommandPaletteItem> items;
         QList<CommandPaletteModel::SearchText> haystacks;
-        bool stale = true;
+        QList<qsizetype> ranked;
     };
-    enum PartIndex { workspacePart, profilePart, tabPart, partCount };
+    struct Part {
+        Rows rows;
+        // Counts the changes of the part's model; the rows are those of `madeRevision`.
+        quint64 revision = 1;
+        quint64 madeRevision = 0;
+        bool building = false;
+    };
 
+    static Rows made(QList<CommandPaletteItem> items);
     void markStale(PartIndex part);
+    bool isLarge(PartIndex part) const;
+    void build(PartIndex part);
+    void arrived(PartIndex part, quint64 revision, Rows rows);
     // A profile only marked (favourite, recent use) changes its own row.
     void takeMarkedProfile(qsizetype index);
     void followTabs();
-    // Builds the stale parts, folds the texts a query needs, and ranks the rows again when a
-    // part changed.
-    void prepare(bool withHaystacks);
+    // Makes the stale parts that are not on the worker, and ranks the rows again when a part
+    // changed.
+    void prepare();
 
     QPointer<TerminalWorkspace> m_workspace;
     QPointer<SSHConnectionStore> m_sshStore;
     QList<QMetaObject::Connection> m_tabConnections;
-    // A change of a tab (its title follows the shell) builds its part alone, not the tens of
-    // thousands of profiles' rows.
     Part m_parts[partCount];
-    // Where the parts' rows go, and the rows of all parts so ranked, with their texts once a
-    // query needed them.
-    QList<CommandPaletteModel::RowPlace> m_order;
-    bool m_orderStale = true;
     // The profile the store is about to report as only marked, else -1.
     qsizetype m_markedProfile = -1;
-    QList<CommandPaletteItem> m_items;
-    QList<CommandPaletteModel::SearchText> m_haystacks;
+    // All rows by rank, unscored (the rows of a blank query).
+    QList<CommandPaletteRows::Place> m_ranked;
+    bool m_rankedStale = true;
+    // The last query's folded text and its matches (positions in `m_ranked`), best first.
+    CommandPaletteModel::SearchText m_lastNeedle;
+    QList<CommandPaletteModel::Match> m_lastMatches;
+    bool m_hasLastMatches = false;
 };

@@ -10,6 +10,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <numeric>
 
 namespace CommandPaletteModel {
 namespace {
@@ -55,9 +56,35 @@ CommandPaletteItem fixedItem(const char *id, const char *title, const char *subt
 
 }  // namespace
 
+WorkspaceSources workspaceSources(const TerminalWorkspace &workspace)
+{
+    WorkspaceSources sources{workspace.visibleLearnedCommands(), {}, {}};
+    const QString shortcutKind = key("command_palette.kind.shortcut");
+    for (const TerminalShortcut &shortcut : workspace.shortcuts()) {
+        const QString where = shortcut.executionContext ? shortcut.executionContext->summaryText()
+                                                        : key("command_palette.current_tab");
+        sources.shortcutRows.append({QStringLiteral("shortcut:") + identifierText(shortcut.id), shortcut.title, where,
+                                     shortcutKind, QStringLiteral("play.rectangle"), 500,
+                                     CommandPaletteItem::Shortcut{shortcut.id}, 0});
+    }
+    const QString pathKind = key("command_palette.kind.path");
+    for (const TerminalQuickPathRecord &record : workspace.quickPathRecords().mid(0, maxQuickPathItems)) {
+        sources.quickPathRows.append({QStringLiteral("path:") + record.path, lastPathComponent(record.path), record.path,
+                                      pathKind, QStringLiteral("folder"), 350 + record.visitCount,
+                                      CommandPaletteItem::QuickPath{record.path}, 0});
+    }
+    return sources;
+}
+
 QList<CommandPaletteItem> workspaceItems(const TerminalWorkspace &workspace)
 {
+    return workspaceItems(workspaceSources(workspace));
+}
+
+QList<CommandPaletteItem> workspaceItems(const WorkspaceSources &sources)
+{
     QList<CommandPaletteItem> items;
+    items.reserve(4 + sources.learnedCommands.size() + sources.shortcutRows.size() + sources.quickPathRows.size());
     items.append(fixedItem("app:new-tab", "action.new_tab", "command_palette.new_tab.subtitle",
                            "plus.rectangle.on.rectangle", 900, CommandPaletteItem::NewTab{}));
     items.append(fixedItem("app:command-inspector", "action.search_commands",
@@ -70,23 +97,13 @@ QList<CommandPaletteItem> workspaceItems(const TerminalWorkspace &workspace)
 
     // Choosing a learned command runs it by its identifier, never by the masked text shown.
     const QString learnedKind = key("command_palette.kind.learned");
-    for (const LearnedCommandRecord &record : workspace.visibleLearnedCommands()) {
+    for (const LearnedCommandRecord &record : sources.learnedCommands) {
         items.append({QStringLiteral("learned:") + record.id, record.shownCommand(), record.subtitle(), learnedKind,
                       LearnedCommandCategories::systemImage(record.category),
                       record.isPinned ? 1000 : 700 + record.observationCount, CommandPaletteItem::Learned{record.id}, 0});
     }
-    const QString shortcutKind = key("command_palette.kind.shortcut");
-    for (const TerminalShortcut &shortcut : workspace.shortcuts()) {
-        const QString where = shortcut.executionContext ? shortcut.executionContext->summaryText()
-                                                        : key("command_palette.current_tab");
-        items.append({QStringLiteral("shortcut:") + identifierText(shortcut.id), shortcut.title, where, shortcutKind,
-                      QStringLiteral("play.rectangle"), 500, CommandPaletteItem::Shortcut{shortcut.id}, 0});
-    }
-    const QString pathKind = key("command_palette.kind.path");
-    for (const TerminalQuickPathRecord &record : workspace.quickPathRecords().mid(0, maxQuickPathItems)) {
-        items.append({QStringLiteral("path:") + record.path, lastPathComponent(record.path), record.path, pathKind,
-                      QStringLiteral("folder"), 350 + record.visitCount, CommandPaletteItem::QuickPath{record.path}, 0});
-    }
+    items.append(sources.shortcutRows);
+    items.append(sources.quickPathRows);
     return items;
 }
 
@@ -101,13 +118,15 @@ QString profileKindTitle() { return key("command_palette.kind.ssh"); }
 
 QList<CommandPaletteItem> profileItems(const SSHConnectionStore *sshStore)
 {
+    return sshStore ? profileItems(sshStore->profiles(), profileKindTitle()) : QList<CommandPaletteItem>();
+}
+
+QList<CommandPaletteItem> profileItems(const QList<SSHConnectionProfile> &profiles, const QString &kindTitle)
+{
     QList<CommandPaletteItem> items;
-    if (!sshStore)
-        return items;
-    items.reserve(sshStore->profiles().size());
-    const QString sshKind = profileKindTitle();
-    for (const SSHConnectionProfile &profile : sshStore->profiles())
-        items.append(profileItem(profile, sshKind));
+    items.reserve(profiles.size());
+    for (const SSHConnectionProfile &profile : profiles)
+        items.append(profileItem(profile, kindTitle));
     return items;
 }
 
@@ -123,23 +142,48 @@ QList<CommandPaletteItem> tabItems(const TerminalWorkspace &workspace)
     return items;
 }
 
-QList<RowPlace> rankOrder(const QList<const QList<CommandPaletteItem> *> &parts)
+QList<qsizetype> rankedRows(const QList<CommandPaletteItem> &items)
 {
+    QList<qsizetype> rows(items.size());
+    std::iota(rows.begin(), rows.end(), qsizetype(0));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&items](qsizetype a, qsizetype b) { return items.at(a).priority > items.at(b).priority; });
+    return rows;
+}
+
+QList<RowPlace> rankOrder(const QList<const QList<CommandPaletteItem> *> &parts,
+                          const QList<const QList<qsizetype> *> &ranked)
+{
+    // Each part is ranked already: merging them keeps every part's order and puts the earlier
+    // part first among equals, as one stable sort of all rows would.
+    qsizetype total = 0;
+    for (const QList<qsizetype> *rows : ranked)
+        total += rows->size();
     QList<RowPlace> order;
-    for (qsizetype part = 0; part < parts.size(); ++part)
-        for (qsizetype row = 0; row < parts.at(part)->size(); ++row)
-            order.append({part, row});
-    std::stable_sort(order.begin(), order.end(), [&parts](const RowPlace &a, const RowPlace &b) {
-        return parts.at(a.part)->at(a.row).priority > parts.at(b.part)->at(b.row).priority;
-    });
+    order.reserve(total);
+    QList<qsizetype> next(parts.size(), 0);
+    while (order.size() < total) {
+        qsizetype best = -1;
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            if (next.at(part) >= ranked.at(part)->size())
+                continue;
+            if (best < 0
+                || parts.at(part)->at(ranked.at(part)->at(next.at(part))).priority
+                       > parts.at(best)->at(ranked.at(best)->at(next.at(best))).priority)
+                best = part;
+        }
+        order.append({best, ranked.at(best)->at(next.at(best))});
+        ++next[best];
+    }
     return order;
 }
 
 QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSHConnectionStore *sshStore)
 {
     const QList<CommandPaletteItem> parts[] = {workspaceItems(workspace), profileItems(sshStore), tabItems(workspace)};
+    const QList<qsizetype> ranked[] = {rankedRows(parts[0]), rankedRows(parts[1]), rankedRows(parts[2])};
     QList<CommandPaletteItem> items;
-    for (const RowPlace &place : rankOrder({&parts[0], &parts[1], &parts[2]}))
+    for (const RowPlace &place : rankOrder({&parts[0], &parts[1], &parts[2]}, {&ranked[0], &ranked[1], &ranked[2]}))
         items.append(parts[place.part].at(place.row));
     return items;
 }
@@ -177,21 +221,17 @@ QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, 
     }
     const SearchText needle = searchText(trimmed);
     // Ranked by position, so only the matching rows are copied, once.
-    QList<std::pair<qint64, qsizetype>> matches;
+    QList<Match> matches;
     for (qsizetype index = 0; index < items.size(); ++index) {
         if (const std::optional<qint64> score = matchScore(needle, haystacks.at(index)))
-            matches.append({*score, index});
+            matches.append({*score, items.at(index).priority, index});
     }
-    std::stable_sort(matches.begin(), matches.end(), [&items](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first > b.first;
-        return items.at(a.second).priority > items.at(b.second).priority;
-    });
+    std::sort(matches.begin(), matches.end(), ranksBefore);
     QList<CommandPaletteItem> kept;
     kept.reserve(matches.size());
-    for (const auto &[score, index] : std::as_const(matches)) {
-        kept.append(items.at(index));
-        kept.last().searchScore = score;
+    for (const Match &match : std::as_const(matches)) {
+        kept.append(items.at(match.position));
+        kept.last().searchScore = match.score;
     }
     return kept;
 }
@@ -240,6 +280,27 @@ std::optional<qint64> matchScore(const SearchText &query, const SearchText &hays
         cursor = found + 1;
     }
     return score;
+}
+
+bool ranksBefore(const Match &a, const Match &b)
+{
+    if (a.score != b.score)
+        return a.score > b.score;
+    if (a.priority != b.priority)
+        return a.priority > b.priority;
+    return a.position < b.position;
+}
+
+bool narrows(const SearchText &shorter, const SearchText &longer)
+{
+    if (!longer.folded.startsWith(shorter.folded))
+        return false;
+    // A mark joined to the shorter query's last character makes another character of it.
+    if (longer.folded.size() == shorter.folded.size())
+        return true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, longer.folded);
+    finder.setPosition(shorter.folded.size());
+    return finder.isAtBoundary();
 }
 
 }  // namespace CommandPaletteModel

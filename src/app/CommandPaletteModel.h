@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandPaletteItem.h"
+#include "intelligence/LearnedCommandRecord.h"
 
 #include <QList>
 #include <QString>
@@ -25,16 +26,36 @@ QList<CommandPaletteItem> allItems(const TerminalWorkspace &workspace, const SSH
 // commands, shortcuts and quick paths; the SSH profiles; the open tabs.
 QList<CommandPaletteItem> workspaceItems(const TerminalWorkspace &workspace);
 QList<CommandPaletteItem> profileItems(const SSHConnectionStore *sshStore);
-// The row of one stored profile, with its kind's title as `profileKindTitle` gives it.
+QList<CommandPaletteItem> tabItems(const TerminalWorkspace &workspace);
+
+// What the first part is made from, taken from the workspace as it stands: plain values, so
+// the rows can be made from them on another thread. The shortcuts and quick paths are few
+// (their stores keep a handful) and come as rows already; the learned commands, which may
+// run to thousands, come as records.
+struct WorkspaceSources {
+    QList<LearnedCommandRecord> learnedCommands;
+    QList<CommandPaletteItem> shortcutRows;
+    QList<CommandPaletteItem> quickPathRows;
+};
+WorkspaceSources workspaceSources(const TerminalWorkspace &workspace);
+QList<CommandPaletteItem> workspaceItems(const WorkspaceSources &sources);
+// The rows of stored profiles, with their kind's title as `profileKindTitle` gives it (looked
+// up once for all of them).
+QList<CommandPaletteItem> profileItems(const QList<SSHConnectionProfile> &profiles, const QString &kindTitle);
 CommandPaletteItem profileItem(const SSHConnectionProfile &profile, const QString &kindTitle);
 QString profileKindTitle();
-QList<CommandPaletteItem> tabItems(const TerminalWorkspace &workspace);
-// Where each row of the parts (given in collection order) goes in the ranked rows.
+
+// A row's place among the parts.
 struct RowPlace {
     qsizetype part = 0;
     qsizetype row = 0;
 };
-QList<RowPlace> rankOrder(const QList<const QList<CommandPaletteItem> *> &parts);
+// The rows of one part by rank, highest first, in collection order within a rank.
+QList<qsizetype> rankedRows(const QList<CommandPaletteItem> &items);
+// The rows of all parts (given in collection order, each with its `rankedRows`) by rank: a
+// row of an earlier part goes before one of a later part with the same rank.
+QList<RowPlace> rankOrder(const QList<const QList<CommandPaletteItem> *> &parts,
+                          const QList<const QList<qsizetype> *> &ranked);
 
 // A text folded for matching, once for every query it meets.
 struct SearchText {
@@ -58,5 +79,17 @@ QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, 
 // after a gap; nothing when the query's characters do not all occur in order.
 std::optional<qint64> matchScore(const QString &query, const QString &haystack);
 std::optional<qint64> matchScore(const SearchText &query, const SearchText &haystack);
+
+// A row a query kept: its score, its base rank and its position among all rows by rank.
+struct Match {
+    qint64 score = 0;
+    qint64 priority = 0;
+    qsizetype position = 0;
+};
+// Highest score first, then highest rank, then the earlier position.
+bool ranksBefore(const Match &a, const Match &b);
+// Whether every row that `longer` matches is among those `shorter` matches: the folded
+// `longer` starts with the folded `shorter` and parts from it between two characters.
+bool narrows(const SearchText &shorter, const SearchText &longer);
 
 }  // namespace CommandPaletteModel

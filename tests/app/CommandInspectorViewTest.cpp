@@ -487,7 +487,7 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
     press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([this] { return content()->commandPalette() != nullptr; }));
     QStringList paletteTexts;
-    for (const CommandPaletteItem &item : content()->commandPalette()->list()->items())
+    for (const CommandPaletteItem &item : content()->commandPalette()->rows())
         paletteTexts << item.title << item.subtitle;
     EXPECT_TRUE(paletteTexts.contains("PGPASSWORD=[REDACTED] true")) << paletteTexts.join('\n').toStdString();
     expectNoSecret("palette", paletteTexts + shownTexts(content()->commandPalette()));

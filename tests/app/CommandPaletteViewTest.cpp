@@ -2,6 +2,8 @@
 #include "TestFiles.h"
 
 #include "platform/Icons.h"
+#include "app/CommandPaletteCatalog.h"
+#include "app/CommandPaletteModel.h"
 #include "app/views/CommandPaletteList.h"
 #include "app/views/CommandPaletteView.h"
 #include "app/views/IconButton.h"
@@ -390,6 +392,62 @@ TEST_F(CommandPaletteViewTest, ItsRowsFollowTheProfilesWhetherItIsOpenOrClosed)
     ASSERT_NE(stored, store.profiles().cend());
     EXPECT_EQ(stored->connectionOpenCount, 1);
     EXPECT_TRUE(stored->lastConnectedAt.has_value());
+}
+
+// Thousands of profiles have their rows made away from the window: the palette opens with what
+// is ready and takes the profiles' rows when they come. Typed key by key, and taken back, a
+// query keeps exactly the rows the ranking gives for it, though each longer query only looks
+// at the rows the one before kept.
+TEST_F(CommandPaletteViewTest, ThousandsOfProfilesAreListedAndSearchedAsAFewAre)
+{
+    SSHConnectionStore &store = content()->sshStore();
+    QList<SSHConnectionProfile> imported;
+    for (int i = 0; i < CommandPaletteCatalog::backgroundThreshold + 300; ++i) {
+        SSHConnectionProfile profile;
+        profile.name = QStringLiteral("web-%1").arg(i);
+        profile.host = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250);
+        profile.user = i % 3 ? QStringLiteral("deploy") : QStringLiteral("r\u00E9seau");
+        imported.append(profile);
+    }
+    // The profiles outlive the window in the user's defaults: they go, so a repeat starts alike.
+    const auto forget = qScopeGuard([&] {
+        QList<QUuid> added;
+        for (const SSHConnectionProfile &profile : store.profiles())
+            if (profile.name.startsWith(QLatin1String("web-")))
+                added.append(profile.id);
+        for (const QUuid &id : std::as_const(added))
+            store.deleteProfile(id);
+    });
+    openPalette();
+    store.mergeImportedProfiles(imported);
+
+    const auto shows = [&](const QString &query) {
+        return waitFor([&] {
+            return palette()->rows()
+                   == CommandPaletteModel::filteredItems(CommandPaletteModel::allItems(workspace(), &store), query);
+        });
+    };
+    EXPECT_TRUE(shows(QString())) << "the profiles' rows arrive in the open palette";
+    ASSERT_GT(palette()->rows().size(), imported.size());
+    QString typed;
+    for (const QChar key : QStringLiteral("web-1 1")) {
+        type(key);
+        typed += key;
+        EXPECT_TRUE(shows(typed)) << qPrintable(typed);
+    }
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Backspace);
+        typed.chop(1);
+        EXPECT_TRUE(shows(typed)) << qPrintable(typed);
+    }
+    // Accents of the profiles' users fold away: "reseau" finds "réseau".
+    for (const QChar key : QStringLiteral(" reseau")) {
+        type(key);
+        typed += key;
+        EXPECT_TRUE(shows(typed)) << qPrintable(typed);
+    }
+    EXPECT_FALSE(palette()->rows().isEmpty());
+    press(Qt::Key_Escape);
 }
 
 }  // namespace

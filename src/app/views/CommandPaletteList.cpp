@@ -39,9 +39,9 @@ CommandPaletteList::CommandPaletteList(QWidget *parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
-void CommandPaletteList::setItems(const QList<CommandPaletteItem> &items)
+void CommandPaletteList::setRows(const CommandPaletteRows &rows)
 {
-    m_items = items;
+    m_rows = rows;
     m_hovered = -1;
     updateScrollRange();
     viewport()->update();
@@ -79,14 +79,14 @@ int CommandPaletteList::rowAt(const QPoint &point) const
     if (y < 0 || point.x() < listInset || point.x() >= viewport()->width() - listInset)
         return -1;
     const int index = y / stride;
-    if (index >= m_items.size() || y % stride >= Metrics::rowHeight)
+    if (index >= m_rows.size() || y % stride >= Metrics::rowHeight)
         return -1;
     return index;
 }
 
 void CommandPaletteList::updateScrollRange()
 {
-    const int content = int(m_items.size()) * stride - Metrics::rowSpacing + 2 * listInset;
+    const int content = int(m_rows.size()) * stride - Metrics::rowSpacing + 2 * listInset;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
 }
@@ -102,7 +102,7 @@ void CommandPaletteList::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = std::max(0, (event->rect().top() + verticalScrollBar()->value() - listInset) / stride);
-    for (int index = first; index < m_items.size(); ++index) {
+    for (int index = first; index < m_rows.size(); ++index) {
         const QRect rect = rowRect(index);
         if (rect.top() > event->rect().bottom())
             break;
@@ -112,7 +112,7 @@ void CommandPaletteList::paintEvent(QPaintEvent *event)
 
 void CommandPaletteList::paintRow(QPainter &painter, int index, const QRect &rect) const
 {
-    const CommandPaletteItem &item = m_items.at(index);
+    const CommandPaletteItem item = m_rows.at(index);
     const bool selected = index == m_selected;
     const QColor primary = palette().color(QPalette::WindowText);
     const QColor secondary = palette().color(QPalette::PlaceholderText);

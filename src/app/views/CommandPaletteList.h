@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandPaletteItem.h"
+#include "app/CommandPaletteRows.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -17,8 +17,8 @@ class CommandPaletteList : public QAbstractScrollArea
 public:
     explicit CommandPaletteList(QWidget *parent = nullptr);
 
-    void setItems(const QList<CommandPaletteItem> &items);
-    const QList<CommandPaletteItem> &items() const { return m_items; }
+    void setRows(const CommandPaletteRows &rows);
+    const CommandPaletteRows &rows() const { return m_rows; }
     void setSelectedIndex(int index);
     int selectedIndex() const { return m_selected; }
     void setAccent(const QColor &accent);
@@ -46,7 +46,7 @@ private:
     void updateScrollRange();
     void paintRow(QPainter &painter, int index, const QRect &rect) const;
 
-    QList<CommandPaletteItem> m_items;
+    CommandPaletteRows m_rows;
     int m_selected = 0;
     int m_hovered = -1;
     QColor m_accent;

@@ -139,9 +139,8 @@ CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnecti
     connect(m_search, &QLineEdit::textChanged, this, &CommandPaletteView::queryChanged);
     connect(m_list, &CommandPaletteList::rowHovered, this, [this](int row) { setSelectedIndex(row, false); });
     connect(m_list, &CommandPaletteList::rowClicked, this, [this](int row) {
-        const QList<CommandPaletteItem> items = rows();
-        if (row >= 0 && row < items.size())
-            execute(items.at(row));
+        if (row >= 0 && row < m_list->rows().size())
+            execute(m_list->rows().at(row));
     });
     // The rows follow the models they are built from.
     connect(&catalog, &CommandPaletteCatalog::changed, this, &CommandPaletteView::refreshRows);
@@ -206,19 +205,19 @@ QWidget *CommandPaletteView::makeFooter()
     return footer;
 }
 
-const QList<CommandPaletteItem> &CommandPaletteView::rows() const { return m_list->items(); }
+QList<CommandPaletteItem> CommandPaletteView::rows() const { return m_list->rows().toList(); }
 
 void CommandPaletteView::refreshRows()
 {
-    const QList<CommandPaletteItem> items =
-        m_workspace && m_catalog ? m_catalog->filteredItems(m_search->text()) : QList<CommandPaletteItem>();
-    m_list->setItems(items);
-    const bool hasRows = !items.isEmpty();
+    const CommandPaletteRows rows =
+        m_workspace && m_catalog ? m_catalog->rows(m_search->text()) : CommandPaletteRows();
+    m_list->setRows(rows);
+    const bool hasRows = !rows.isEmpty();
     m_list->setVisible(hasRows);
     m_empty->setVisible(!hasRows);
-    m_list->setFixedHeight(Metrics::listHeight(int(items.size())));
-    if (m_selectedIndex >= items.size())
-        m_selectedIndex = std::max(0, int(items.size()) - 1);
+    m_list->setFixedHeight(Metrics::listHeight(int(rows.size())));
+    if (m_selectedIndex >= rows.size())
+        m_selectedIndex = std::max(0, int(rows.size()) - 1);
     m_list->setSelectedIndex(m_selectedIndex);
     placePanel();
 }
@@ -252,7 +251,7 @@ void CommandPaletteView::handleKeyboardAction(CommandPaletteKeyboardAction actio
 
 void CommandPaletteView::moveSelection(Direction direction)
 {
-    const int count = int(m_list->items().size());
+    const int count = int(m_list->rows().size());
     if (count == 0)
         return;
     const int next = direction == Direction::up ? std::max(m_selectedIndex - 1, 0)
@@ -272,7 +271,7 @@ void CommandPaletteView::setSelectedIndex(int index, bool byKeyboard)
 
 void CommandPaletteView::followSelection()
 {
-    const int count = int(m_list->items().size());
+    const int count = int(m_list->rows().size());
     if (!m_lastMoveWasKeyboard || m_selectedIndex < 0 || m_selectedIndex >= count)
         return;
     const CommandPaletteScrollPlan plan =
@@ -288,9 +287,8 @@ void CommandPaletteView::followSelection()
 
 void CommandPaletteView::executeSelected()
 {
-    const QList<CommandPaletteItem> items = rows();
-    if (m_selectedIndex >= 0 && m_selectedIndex < items.size())
-        execute(items.at(m_selectedIndex));
+    if (m_selectedIndex >= 0 && m_selectedIndex < m_list->rows().size())
+        execute(m_list->rows().at(m_selectedIndex));
 }
 
 void CommandPaletteView::execute(const CommandPaletteItem &item)

@@ -34,7 +34,7 @@ public:
     void handleKeyboardAction(CommandPaletteKeyboardAction action);
 
     // The rows for the current query, as shown.
-    const QList<CommandPaletteItem> &rows() const;
+    QList<CommandPaletteItem> rows() const;
     int selectedIndex() const { return m_selectedIndex; }
     int topIndex() const { return m_topIndex; }
     QLineEdit *searchField() const { return m_search; }

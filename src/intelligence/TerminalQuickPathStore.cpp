@@ -119,37 +119,41 @@ QList<Record> normalizedRecords(const QList<Record> &records, bool existingDirec
     QSet<QString> seen;
     seen.reserve(records.size());
     for (const Record &record : records) {
-        QString path;
-        if (existingDirectoriesOnly) {
-            path = TerminalWorkingDirectory::existingDirectory(record.path).value_or(QString());
-        } else {
-            path = record.path.trimmed();
-            if (!path.isEmpty())
-                path = TerminalWorkingDirectory::expandingTilde(path);
-        }
+        // A path names the same folder whether or not it exists, so the first record of a
+        // path wins either way, and only the records kept need looking up on disk.
+        QString path = record.path.trimmed();
         if (path.isEmpty())
             continue;
+        path = TerminalWorkingDirectory::expandingTilde(path);
         const qsizetype known = seen.size();
         seen.insert(path);
         if (seen.size() == known)
             continue;  // an earlier record has this path: the first one wins
         cleaned.append({path, record.lastVisitedAt, std::max<qint64>(record.visitCount, 1)});
     }
-    // Distinct paths make this a total order, so only the kept records need sorting.
+    // Distinct paths make this a total order.
     QList<std::pair<qint64, const Record *>> keyed;
     keyed.reserve(cleaned.size());
     for (const Record &record : std::as_const(cleaned))
         keyed.append({record.lastVisitedAt.toMSecsSinceEpoch(), &record});
-    const auto kept = keyed.begin() + std::min(keyed.size(), recordLimit);
-    std::partial_sort(keyed.begin(), kept, keyed.end(), [](const auto &a, const auto &b) {
+    const auto before = [](const auto &a, const auto &b) {
         if (a.first != b.first)
             return a.first > b.first;
         return pathLess(a.second->path, b.second->path);
-    });
+    };
+    // Folders that are gone leave their places to the records after them, which must then be
+    // in order too; otherwise only the kept records need sorting.
+    if (existingDirectoriesOnly)
+        std::sort(keyed.begin(), keyed.end(), before);
+    else
+        std::partial_sort(keyed.begin(), keyed.begin() + std::min(keyed.size(), recordLimit), keyed.end(), before);
     QList<Record> sorted;
-    sorted.reserve(kept - keyed.begin());
-    for (auto entry = keyed.begin(); entry != kept; ++entry)
-        sorted.append(*entry->second);
+    for (const auto &[visited, record] : std::as_const(keyed)) {
+        if (sorted.size() == recordLimit)
+            break;
+        if (!existingDirectoriesOnly || TerminalWorkingDirectory::existingDirectory(record->path))
+            sorted.append(*record);
+    }
     return sorted;
 }
 

@@ -58,7 +58,7 @@ CommandPaletteItem fixedItem(const char *id, const char *title, const char *subt
 
 WorkspaceSources workspaceSources(const TerminalWorkspace &workspace)
 {
-    WorkspaceSources sources{workspace.visibleLearnedCommands(), {}, {}};
+    WorkspaceSources sources{workspace.learnedCommands(), workspace.blacklistedCommands(), {}, {}};
     const QString shortcutKind = key("command_palette.kind.shortcut");
     for (const TerminalShortcut &shortcut : workspace.shortcuts()) {
         const QString where = shortcut.executionContext ? shortcut.executionContext->summaryText()
@@ -84,7 +84,6 @@ QList<CommandPaletteItem> workspaceItems(const TerminalWorkspace &workspace)
 QList<CommandPaletteItem> workspaceItems(const WorkspaceSources &sources)
 {
     QList<CommandPaletteItem> items;
-    items.reserve(4 + sources.learnedCommands.size() + sources.shortcutRows.size() + sources.quickPathRows.size());
     items.append(fixedItem("app:new-tab", "action.new_tab", "command_palette.new_tab.subtitle",
                            "plus.rectangle.on.rectangle", 900, CommandPaletteItem::NewTab{}));
     items.append(fixedItem("app:command-inspector", "action.search_commands",
@@ -97,7 +96,9 @@ QList<CommandPaletteItem> workspaceItems(const WorkspaceSources &sources)
 
     // Choosing a learned command runs it by its identifier, never by the masked text shown.
     const QString learnedKind = key("command_palette.kind.learned");
-    for (const LearnedCommandRecord &record : sources.learnedCommands) {
+    const QList<LearnedCommandRecord> learned =
+        TerminalWorkspace::visibleLearnedCommands(sources.learnedCommands, sources.blacklistedCommands);
+    for (const LearnedCommandRecord &record : learned) {
         items.append({QStringLiteral("learned:") + record.id, record.shownCommand(), record.subtitle(), learnedKind,
                       LearnedCommandCategories::systemImage(record.category),
                       record.isPinned ? 1000 : 700 + record.observationCount, CommandPaletteItem::Learned{record.id}, 0});

@@ -4,6 +4,7 @@
 #include "intelligence/LearnedCommandRecord.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -31,9 +32,11 @@ QList<CommandPaletteItem> tabItems(const TerminalWorkspace &workspace);
 // What the first part is made from, taken from the workspace as it stands: plain values, so
 // the rows can be made from them on another thread. The shortcuts and quick paths are few
 // (their stores keep a handful) and come as rows already; the learned commands, which may
-// run to thousands, come as records.
+// run to thousands, come as the workspace's whole list with the blacklist, and the visible
+// ones are picked where the rows are made.
 struct WorkspaceSources {
     QList<LearnedCommandRecord> learnedCommands;
+    QSet<QString> blacklistedCommands;
     QList<CommandPaletteItem> shortcutRows;
     QList<CommandPaletteItem> quickPathRows;
 };

@@ -65,24 +65,31 @@ std::optional<LearnedCommandRecord> LearnedCommandIndex::observe(const TerminalC
 
 QList<LearnedCommandRecord> LearnedCommandIndex::rankedRecords(const QDateTime &now) const
 {
-    // Scores are taken once per record rather than in every comparison; same order, less work.
-    QList<std::pair<double, const LearnedCommandRecord *>> scored;
-    scored.reserve(m_recordsByID.size());
+    // Each record's keys are taken once rather than in every comparison, and the identifiers
+    // (unique) settle full ties, so one sort gives the order whatever the hash's order is.
+    struct Keyed {
+        bool pinned;
+        double score;
+        qint64 lastSeen;
+        const LearnedCommandRecord *record;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(m_recordsByID.size());
     for (const LearnedCommandRecord &record : m_recordsByID)
-        scored.append({record.rankingScore(now), &record});
-    // The hash's order is not fixed; starting from the identifiers keeps full ties stable.
-    std::sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.second->id < b.second->id; });
-    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) {
-        if (a.second->isPinned != b.second->isPinned)
-            return a.second->isPinned;
-        if (a.first != b.first)
-            return a.first > b.first;
-        return a.second->lastSeenAt > b.second->lastSeenAt;
+        keyed.append({record.isPinned, record.rankingScore(now), record.lastSeenAt.toMSecsSinceEpoch(), &record});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (a.score != b.score)
+            return a.score > b.score;
+        if (a.lastSeen != b.lastSeen)
+            return a.lastSeen > b.lastSeen;
+        return a.record->id < b.record->id;
     });
     QList<LearnedCommandRecord> ranked;
-    ranked.reserve(scored.size());
-    for (const auto &entry : std::as_const(scored))
-        ranked.append(*entry.second);
+    ranked.reserve(keyed.size());
+    for (const Keyed &entry : std::as_const(keyed))
+        ranked.append(*entry.record);
     return ranked;
 }
 

@@ -167,11 +167,20 @@ void TerminalWorkspace::refreshLearnedCommands()
     m_learnedCommandSave->schedule();
 }
 
-QList<LearnedCommandRecord> TerminalWorkspace::visibleLearnedCommands() const
+QList<LearnedCommandRecord> TerminalWorkspace::visibleLearnedCommands(qsizetype limit) const
+{
+    return visibleLearnedCommands(m_learnedCommands, m_blacklistedCommands, limit);
+}
+
+QList<LearnedCommandRecord> TerminalWorkspace::visibleLearnedCommands(const QList<LearnedCommandRecord> &records,
+                                                                      const QSet<QString> &blacklistedCommands,
+                                                                      qsizetype limit)
 {
     QList<LearnedCommandRecord> visible;
-    for (const LearnedCommandRecord &record : m_learnedCommands) {
-        if (record.isRecommendable() && !m_blacklistedCommands.contains(record.command))
+    for (const LearnedCommandRecord &record : records) {
+        if (visible.size() == limit)
+            break;
+        if (record.isRecommendable() && !blacklistedCommands.contains(record.command))
             visible.append(record);
     }
     return visible;

@@ -181,7 +181,12 @@ public:
     // Learned commands.
     void learnFromCompletedBlock(const TerminalCommandBlock &block, TerminalSession &session);
     // The records offered for recall: suggestible and not blacklisted.
-    QList<LearnedCommandRecord> visibleLearnedCommands() const;
+    // At most `limit` of them (all when negative), in rank order.
+    QList<LearnedCommandRecord> visibleLearnedCommands(qsizetype limit = -1) const;
+    // The same rule over given records and blacklist (plain values another thread may hold).
+    static QList<LearnedCommandRecord> visibleLearnedCommands(const QList<LearnedCommandRecord> &records,
+                                                              const QSet<QString> &blacklistedCommands,
+                                                              qsizetype limit = -1);
     void setLearnedCommandPinned(const QString &id, bool pinned);
     void dismissLearnedCommand(const QString &id);
     void removeLearnedCommand(const QString &id);

@@ -36,7 +36,7 @@ LearnedCommandSidebarSection::LearnedCommandSidebarSection(TerminalWorkspace &wo
 
 QList<LearnedCommandRecord> LearnedCommandSidebarSection::records() const
 {
-    return m_workspace ? m_workspace->visibleLearnedCommands().mid(0, maxRows) : QList<LearnedCommandRecord>();
+    return m_workspace ? m_workspace->visibleLearnedCommands(maxRows) : QList<LearnedCommandRecord>();
 }
 
 QList<LearnedCommandRow *> LearnedCommandSidebarSection::rows() const

@@ -90,9 +90,8 @@ bool write(const QList<LearnedCommandRecord> &records, const QString &folder)
 
 void save(const QList<LearnedCommandRecord> &records, std::function<void(bool)> done)
 {
-    const QList<LearnedCommandRecord> newest = newestRecords(records);
     const QString folder = folderURL();
-    StoreFile::writeLater(saveQueue(), [newest, folder] { return write(newest, folder); }, std::move(done));
+    StoreFile::writeLater(saveQueue(), [records, folder] { return write(newestRecords(records), folder); }, std::move(done));
 }
 
 SerialQueue &saveQueue()

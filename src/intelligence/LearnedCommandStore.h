@@ -31,8 +31,9 @@ void setFolderURLOverride(const std::optional<QString> &folder);
 // The stored records, newest first; readable records of a damaged file are kept and the loss
 // is logged. A missing file gives an empty list.
 QList<LearnedCommandRecord> load();
-// Trims the list and the folder on the calling thread, writes on the save queue and returns
-// at once; `done` (when given) learns the outcome on the main thread.
+// Takes the folder on the calling thread, trims the list and writes it on the save queue (the
+// trim sorts thousands of pinned records) and returns at once; `done` (when given) learns the
+// outcome on the main thread.
 void save(const QList<LearnedCommandRecord> &records, std::function<void(bool)> done = {});
 // Sorted by lastSeenAt, most recent first (stable); beyond 240 the least recently seen
 // unpinned records are dropped, never a pinned one.

@@ -6,9 +6,19 @@
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
+
+namespace {
+
+// The queue the large parts are made on.
+SerialQueue &buildQueue()
+{
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".command-palette.rows"));
+    return queue;
+}
+
+}  // namespace
 
 CommandPaletteCatalog::CommandPaletteCatalog(TerminalWorkspace &workspace, SSHConnectionStore &sshStore,
                                              QObject *parent)
@@ -36,17 +46,6 @@ CommandPaletteCatalog::CommandPaletteCatalog(TerminalWorkspace &workspace, SSHCo
         if (isLarge(part))
             build(part);
     }
-}
-
-SerialQueue &CommandPaletteCatalog::buildQueue()
-{
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".command-palette.rows"));
-    return queue;
-}
-
-bool CommandPaletteCatalog::isBuilding() const
-{
-    return std::any_of(std::begin(m_parts), std::end(m_parts), [](const Part &part) { return part.building; });
 }
 
 CommandPaletteCatalog::Rows CommandPaletteCatalog::made(QList<CommandPaletteItem> items)

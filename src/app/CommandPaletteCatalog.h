@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 
-class SerialQueue;
 class SSHConnectionStore;
 class TerminalWorkspace;
 
@@ -32,10 +31,6 @@ public:
 
     // The rows for a query, as `CommandPaletteModel::filteredItems` ranks them.
     CommandPaletteRows rows(const QString &query);
-    // Whether a part is being made on the worker.
-    bool isBuilding() const;
-    // The queue the large parts are made on.
-    static SerialQueue &buildQueue();
 
 signals:
     // The rows changed: one of their models changed, or a part made on the worker arrived.

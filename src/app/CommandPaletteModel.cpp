@@ -199,17 +199,6 @@ SearchText searchText(const QString &text)
 
 QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, const QString &query)
 {
-    QList<SearchText> haystacks;
-    if (!query.trimmed().isEmpty()) {
-        for (const CommandPaletteItem &item : items)
-            haystacks.append(searchText(item.haystack()));
-    }
-    return filteredItems(items, haystacks, query);
-}
-
-QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, const QList<SearchText> &haystacks,
-                                        const QString &query)
-{
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty()) {
         QList<CommandPaletteItem> all = items;
@@ -224,7 +213,7 @@ QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, 
     // Ranked by position, so only the matching rows are copied, once.
     QList<Match> matches;
     for (qsizetype index = 0; index < items.size(); ++index) {
-        if (const std::optional<qint64> score = matchScore(needle, haystacks.at(index)))
+        if (const std::optional<qint64> score = matchScore(needle, searchText(items.at(index).haystack())))
             matches.append({*score, items.at(index).priority, index});
     }
     std::sort(matches.begin(), matches.end(), ranksBefore);

@@ -72,9 +72,6 @@ SearchText searchText(const QString &text);
 // The rows for a query: all of them, unscored, for a blank query; otherwise the matching ones
 // with their score, highest score first, then highest rank, then collection order.
 QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, const QString &query);
-// The same with each row's haystack already folded (`haystacks` runs beside `items`).
-QList<CommandPaletteItem> filteredItems(const QList<CommandPaletteItem> &items, const QList<SearchText> &haystacks,
-                                        const QString &query);
 
 // How well a trimmed, non-empty query matches a haystack, compared without regard to case and
 // accents, counting user-perceived characters: a prefix scores 1000 less the haystack's length,

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <numeric>
@@ -19,11 +20,11 @@ QString identifierText(const QUuid &id) { return id.toString(QUuid::WithoutBrace
 
 QString key(const char *name) { return L10n::string(QString::fromLatin1(name)); }
 
-// The text cut into user-perceived characters.
-QStringList graphemes(const QString &text)
+// The text cut into user-perceived characters, as views into it.
+QVarLengthArray<QStringView, 32> graphemes(QStringView text)
 {
-    QStringList clusters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QVarLengthArray<QStringView, 32> clusters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
         clusters.append(text.mid(start, end - start));
@@ -32,9 +33,9 @@ QStringList graphemes(const QString &text)
     return clusters;
 }
 
-qsizetype graphemeCount(const QString &text)
+qsizetype graphemeCount(QStringView text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype count = 0;
     while (finder.toNextBoundary() > 0)
         ++count;
@@ -239,7 +240,7 @@ std::optional<qint64> matchScore(const SearchText &query, const SearchText &hays
     if (h.startsWith(q))
         return 1000 - (plain ? h.size() : graphemeCount(h));
     if (const qsizetype at = h.indexOf(q); at >= 0)
-        return 800 - (plain ? at : graphemeCount(h.left(at)));
+        return 800 - (plain ? at : graphemeCount(QStringView(h).left(at)));
     // Characters in order need their units in order: most texts fail that cheaper test.
     qsizetype next = 0;
     for (const QChar unit : q) {
@@ -258,16 +259,24 @@ std::optional<qint64> matchScore(const SearchText &query, const SearchText &hays
         }
         return score;
     }
-    const QStringList wanted = graphemes(q);
-    const QStringList available = graphemes(h);
+    // The haystack's characters are walked once, without being cut out of it.
+    const QVarLengthArray<QStringView, 32> wanted = graphemes(q);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, h.data(), h.size());
     qint64 score = 0;
-    qsizetype cursor = 0;
-    for (const QString &character : wanted) {
-        const qsizetype found = available.indexOf(character, cursor);
-        if (found < 0)
-            return std::nullopt;
-        score += found == cursor ? 8 : 2;
-        cursor = found + 1;
+    qsizetype start = 0;
+    for (const QStringView character : wanted) {
+        bool adjacent = true;
+        for (;;) {
+            const qsizetype end = finder.toNextBoundary();
+            if (end < 0)
+                return std::nullopt;
+            const QStringView available = QStringView(h).mid(start, end - start);
+            start = end;
+            if (available == character)
+                break;
+            adjacent = false;
+        }
+        score += adjacent ? 8 : 2;
     }
     return score;
 }

@@ -111,10 +111,13 @@ void CommandPaletteCatalog::arrived(PartIndex index, quint64 revision, Rows rows
     part.building = false;
     // Rows made at once meanwhile are newer than these.
     if (revision > part.madeRevision) {
-        part.rows = std::move(rows);
+        Rows replaced = std::exchange(part.rows, std::move(rows));
         part.madeRevision = revision;
         m_rankedStale = true;
         emit changed();
+        // The open palette has let go of them: tens of thousands of rows are freed on the
+        // worker, where freeing them holds nobody up.
+        buildQueue().async([replaced = std::move(replaced)] {});
     }
     if (part.madeRevision != part.revision && isLarge(index))
         build(index);

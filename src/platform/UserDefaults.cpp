@@ -1,9 +1,11 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/AppIdentity.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/JsonRecordReader.h"
 #include "platform/Log.h"
+#include "platform/SerialQueue.h"
 #include "platform/StoredFileContents.h"
 
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace {
 const QString product = QStringLiteral("Tidewell");
@@ -20,10 +24,36 @@ const QString subject = QStringLiteral("defaults");
 constexpr qint64 maximumFileBytes = 64 * 1024 * 1024;
 }  // namespace
 
+struct UserDefaults::PendingWrite {
+    std::mutex mutex;
+    std::optional<QJsonObject> values;
+};
+
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_filePath(filePath)
+    : QObject(parent), m_pending(std::make_shared<PendingWrite>()), m_filePath(filePath)
 {
+    // Also makes the queue before the store, so the application's own store, made on first
+    // use and kept to the end, still finds it when it waits for its writes on the way out.
+    waitUntilWritten();
     load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    waitUntilWritten();
+}
+
+void UserDefaults::waitUntilWritten()
+{
+    writeQueue().waitUntilIdle();
+}
+
+SerialQueue &UserDefaults::writeQueue()
+{
+    // One queue for every store, so the writes to a file land in the order they were made,
+    // and a store made on a file reads it after them.
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.save"));
+    return queue;
 }
 
 UserDefaults &UserDefaults::standard()
@@ -68,7 +98,28 @@ void UserDefaults::save()
 {
     ++m_generation;
     if (mayOverwrite())
-        writeFile(m_filePath, m_values);
+        writeLater(m_pending, m_filePath, m_values);
+}
+
+void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, const QString &filePath,
+                              const QJsonObject &values)
+{
+    {
+        std::lock_guard lock(pending->mutex);
+        // A write already queued has not taken its values yet: it takes these instead.
+        const bool queued = pending->values.has_value();
+        pending->values = values;
+        if (queued)
+            return;
+    }
+    writeQueue().async([pending, filePath] {
+        std::optional<QJsonObject> newest;
+        {
+            std::lock_guard lock(pending->mutex);
+            newest = std::exchange(pending->values, std::nullopt);
+        }
+        writeFile(filePath, *newest);
+    });
 }
 
 void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)
@@ -84,6 +135,7 @@ void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)
 UserDefaults::BackgroundWrite UserDefaults::beginBackgroundWrite(const QString &key)
 {
     BackgroundWrite write;
+    write.m_pending = m_pending;
     write.m_filePath = m_filePath;
     write.m_key = key;
     write.m_values = m_values;
@@ -95,8 +147,12 @@ UserDefaults::BackgroundWrite UserDefaults::beginBackgroundWrite(const QString &
 void UserDefaults::BackgroundWrite::write(const QJsonValue &value)
 {
     m_values.insert(m_key, value);
-    if (m_writable)
-        writeFile(m_filePath, m_values);
+    if (!m_writable)
+        return;
+    writeLater(m_pending, m_filePath, m_values);
+    // Returns once the file holds these values (or newer ones), so the defaults take them
+    // after the file did.
+    waitUntilWritten();
 }
 
 bool UserDefaults::finishBackgroundWrite(const BackgroundWrite &write)

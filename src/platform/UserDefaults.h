@@ -7,18 +7,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class SerialQueue;
 
 // The user-defaults store: a typed JSON file of key/value pairs. JSON keeps booleans,
 // numbers, texts, arrays and dictionaries apart, which the settings' load rules rely on.
-// Every assignment writes the whole file atomically. A missing file reads as empty; an
-// unreadable one reads as empty too and is kept aside before it is first overwritten.
+// Every assignment writes the whole file atomically, on a writer thread: the file holds the
+// SSH profiles too, tens of megabytes to encode and write. Assignments that pile up while the
+// file is written are written once, as the values stand after the last of them. A store made
+// on a file, and waitUntilWritten(), wait for the writes before them; a store that goes away
+// waits for its own. A missing file reads as empty; an unreadable one reads as empty too and
+// is kept aside before it is first overwritten.
 class UserDefaults : public QObject
 {
     Q_OBJECT
 
+    // The newest values not yet handed to the file's writer.
+    struct PendingWrite;
+
 public:
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
 
     // The application's one store on AppPaths::defaultsFile(), made on first use. Two
     // instances on the same file would overwrite each other's keys, so everything that keeps
@@ -26,6 +37,12 @@ public:
     static UserDefaults &standard();
 
     QString filePath() const { return m_filePath; }
+    // Returns once every value assigned so far, to any store, is in its file: for whoever
+    // reads a file itself.
+    static void waitUntilWritten();
+    // The queue every store writes its file on, in the order the values were assigned (tests
+    // hold it).
+    static SerialQueue &writeQueue();
 
     bool contains(const QString &key) const { return m_values.contains(key); }
     // The stored value, or an undefined value when the key is absent.
@@ -65,9 +82,9 @@ public:
     // backup key, or empty when nothing is stored under `key`.
     QString keepUnreadableValue(const QString &key);
 
-    // One value assigned away from the main thread, for a value that takes long to encode and
-    // write (a list of thousands of records): `beginBackgroundWrite` takes the values as they
-    // stand, `write` sets the value and writes the file on a worker, and
+    // One value assigned away from the main thread, for a value that takes long to make (a
+    // list of thousands of records): `beginBackgroundWrite` takes the values as they stand,
+    // `write` sets the value and has the file written from a worker, and
     // `finishBackgroundWrite` makes the written values the current ones. The write is
     // finished only when no value was assigned in between; otherwise nothing changes and the
     // caller writes again from a new beginning.
@@ -78,6 +95,7 @@ public:
 
     private:
         friend class UserDefaults;
+        std::shared_ptr<PendingWrite> m_pending;
         QString m_filePath;
         QString m_key;
         QJsonObject m_values;
@@ -95,8 +113,13 @@ private:
     void save();
     // Keeps an unreadable file aside before its first overwrite; false when that failed.
     bool mayOverwrite();
+    // Hands the values to the writer; values handed over before and not yet written are dropped.
+    static void writeLater(const std::shared_ptr<PendingWrite> &pending, const QString &filePath,
+                           const QJsonObject &values);
     static void writeFile(const QString &filePath, const QJsonObject &values);
 
+    // Shared with the writer's work.
+    std::shared_ptr<PendingWrite> m_pending;
     QString m_filePath;
     QJsonObject m_values;
     bool m_fileUnreadable = false;

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/SerialQueue.h"
+
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -89,6 +95,34 @@ TEST_F(UserDefaultsTest, EachAssignmentWritesTheFileAndSignalsItsKey)
     EXPECT_EQ(spy.count(), 3);
     EXPECT_FALSE(UserDefaults(path()).contains("terminal.scrollbackLines"));
     EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+// The file holds the SSH profiles too: a change returns while the file is written on the
+// writer, the changes made meanwhile reach the file together, and the next store on the file
+// (the next launch) and one that goes away (a quit) wait for them.
+TEST_F(UserDefaultsTest, AssignmentsReturnBeforeTheFileIsWrittenAndTheLastReachesIt)
+{
+    const auto stored = [this] { return QJsonDocument::fromJson(TestFiles::read(path())).object(); };
+    auto defaults = std::make_unique<UserDefaults>(path());
+    defaults->setInteger("fontSize", 12);
+    defaults->setBool("gone", true);
+    UserDefaults::waitUntilWritten();
+    ASSERT_EQ(stored().value("fontSize"), 12);
+
+    QSemaphore held;
+    UserDefaults::writeQueue().async([&held] { held.acquire(); });
+    for (int size = 13; size <= 16; ++size)
+        defaults->setInteger("fontSize", size);
+    defaults->remove("gone");
+    defaults->setString("theme", "dusk");
+    EXPECT_EQ(defaults->integerValue("fontSize"), 16) << "the store answers at once";
+    EXPECT_EQ(stored(), (QJsonObject{{"fontSize", 12}, {"gone", true}})) << "the file was written while the window waited";
+    held.release();
+    EXPECT_EQ(UserDefaults(path()).values(), (QJsonObject{{"fontSize", 16}, {"theme", "dusk"}}));
+
+    defaults->setInteger("fontSize", 17);
+    defaults.reset();
+    EXPECT_EQ(stored().value("fontSize"), 17) << "the last change of a store that went away";
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileReadsEmptyAndIsKeptBeforeTheFirstSave)

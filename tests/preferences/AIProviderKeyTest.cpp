@@ -55,6 +55,7 @@ TEST_F(AIProviderKeyTest, KeysBelongToTheirProviderAndNeverReachTheDefaults)
     m_preferences->setAiProvider(AIProviderKind::openAI);
     EXPECT_EQ(m_preferences->aiAPIKey(), "sk-openai-1");
 
+    UserDefaults::waitUntilWritten();
     QFile file(m_defaults->filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("sk-openai-1"));

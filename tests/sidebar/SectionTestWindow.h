@@ -45,6 +45,7 @@ public:
 
     QByteArray defaultsFile() const
     {
+        UserDefaults::waitUntilWritten();
         QFile file(folder.filePath(QStringLiteral("defaults.json")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

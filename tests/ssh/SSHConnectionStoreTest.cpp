@@ -15,8 +15,10 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace SSHConnectionStoreTestCases {
 
@@ -76,6 +78,7 @@ protected:
 
     QByteArray fileBytes() const
     {
+        UserDefaults::waitUntilWritten();
         return TestFiles::read(path());
     }
 
@@ -183,6 +186,44 @@ TEST_F(SSHConnectionStoreTest, UpsertKeepsOneEntryPerIdInItsSortedPlace)
     open();
     EXPECT_EQ(names(), (QStringList{"api", "ops@cache", "Web", "web"}));
     EXPECT_EQ(m_store->profiles().at(3).id, web.id);
+}
+
+// Saving puts the profile in its place in the list and in the order the sidebar lists by, as
+// adding it and sorting everything anew would: after the names it ties with in either case,
+// equal names ordered on by destination, names that move, a profile saved again unchanged.
+TEST_F(SSHConnectionStoreTest, SavingKeepsBothOrdersAsAFreshSortWould)
+{
+    SSHConnectionStore &store = open();
+    QList<SSHConnectionProfile> expected;
+    const auto save = [&](const SSHConnectionProfile &saved) {
+        store.upsert(saved);
+        expected.removeIf([&saved](const SSHConnectionProfile &one) { return one.id == saved.id; });
+        expected.append(saved.normalized());
+        SSHConnectionStore::sortProfiles(expected);
+    };
+    QList<SSHConnectionProfile> saved;
+    for (const auto &[name, host] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"db", "d2"}, {"DB", "d1"}, {"app", "z"}, {"db", "d0"}, {"", "db"}, {"b", "b"}, {"Db", "d1"}, {"a", "a"}}) {
+        saved.append(profile(name, host));
+        save(saved.last());
+    }
+    saved[2].name = "db";
+    save(saved[2]);
+    saved[0].name = "aa";
+    save(saved[0]);
+    save(saved[5]);
+    save(profile("db", "d1"));
+
+    const auto ids = [](const QList<SSHConnectionProfile> &profiles) {
+        QStringList made;
+        for (const SSHConnectionProfile &one : profiles)
+            made.append(one.name + QLatin1Char(' ') + one.id.toString());
+        return made;
+    };
+    EXPECT_EQ(ids(store.profiles()), ids(expected));
+    EXPECT_EQ(store.listOrder(), SSHConnectionStore::nameOrder(store.profiles()));
+    const QStringList listed = ids(store.profiles());
+    EXPECT_EQ(ids(open().profiles()), listed) << "the file keeps the order";
 }
 
 TEST_F(SSHConnectionStoreTest, StoredTextIsCompactWithUpperCaseIdsAndReferenceSeconds)
@@ -297,11 +338,44 @@ TEST_F(SSHConnectionStoreTest, ALongListIsWrittenAwayFromTheWindowAndNothingIsLo
     EXPECT_TRUE(storedFavourites().isEmpty()) << "the list was written while the window waited";
     held.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFavourites().size() == 2; })) << "both changes reach the file";
-    EXPECT_EQ(m_defaults->stringValue(key), UserDefaults(path()).stringValue(key)) << "the defaults hold what was written";
+    // The defaults take the list when the queue's answer comes, just after the file did.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_defaults->stringValue(key) == UserDefaults(path()).stringValue(key); }))
+        << "the defaults hold what was written";
 
     store.toggleFavorite(store.profiles().at(2));
     m_store.reset();
     EXPECT_EQ(storedFavourites(), (QStringList{listed.at(0).name, listed.at(1).name, listed.at(2).name}));
+}
+
+// Another setting changed while a long list is made and written, both writers held, and the
+// application quit (the store, then the defaults, go away) before either answered: the next
+// launch finds the setting and the list's change.
+TEST_F(SSHConnectionStoreTest, ASettingChangedWhileALongListIsWrittenIsKeptWithItAtQuit)
+{
+    SSHConnectionStore &store = open();
+    QList<SSHConnectionProfile> many;
+    for (int i = 0; i < SSHConnectionStore::backgroundWriteThreshold + 200; ++i)
+        many.append(profile(QStringLiteral("h%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+    store.mergeImportedProfiles(many);
+    SSHConnectionStore::saveQueue().waitUntilIdle();
+    QCoreApplication::processEvents();
+
+    QSemaphore listHeld, fileHeld;
+    SSHConnectionStore::saveQueue().async([&listHeld] { listHeld.acquire(); });
+    UserDefaults::writeQueue().async([&fileHeld] { fileHeld.acquire(); });
+    const SSHConnectionProfile starred = store.profiles().at(7);
+    store.toggleFavorite(starred);
+    m_defaults->setInteger("terminal.fontSize", 15);
+    listHeld.release();
+    fileHeld.release();
+    m_store.reset();
+    m_defaults.reset();
+
+    UserDefaults next(path());
+    EXPECT_EQ(next.integerValue("terminal.fontSize"), 15);
+    const QList<SSHConnectionProfile> stored = SSHConnectionStore::loadProfiles(next);
+    ASSERT_EQ(stored.size(), many.size());
+    EXPECT_TRUE(stored.at(7).isFavorite && stored.at(7).id == starred.id);
 }
 
 // The window's store reads the stored list on a worker: the list fills by itself, and a

@@ -167,17 +167,22 @@ QList<qsizetype> SSHConnectionStore::nameOrder(const QList<SSHConnectionProfile>
             start = stop;
         }
     }
-    // Equal display names are rare: only their runs are ordered further, by destination and
-    // then by the identifier's text.
-    const auto idText = [](const SSHConnectionProfile &profile) { return profile.id.toString(QUuid::WithoutBraces).toUpper(); };
+    // Equal display names are rare: only their runs are ordered further.
     for (const auto &[first, last] : std::as_const(sameNames)) {
         std::sort(order.begin() + first, order.begin() + last, [&](qsizetype a, qsizetype b) {
-            if (const int byDestination = collator.compare(profiles.at(a).destination(), profiles.at(b).destination()))
-                return byDestination < 0;
-            return idText(profiles.at(a)) < idText(profiles.at(b));
+            return sameNameBefore(collator, profiles.at(a), profiles.at(b));
         });
     }
     return order;
+}
+
+bool SSHConnectionStore::sameNameBefore(const QCollator &collator, const SSHConnectionProfile &first,
+                                        const SSHConnectionProfile &second)
+{
+    if (const int byDestination = collator.compare(first.destination(), second.destination()))
+        return byDestination < 0;
+    const auto idText = [](const SSHConnectionProfile &profile) { return profile.id.toString(QUuid::WithoutBraces).toUpper(); };
+    return idText(first) < idText(second);
 }
 
 void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles)
@@ -202,20 +207,31 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
         return;
     waitUntilLoaded();
     removeProfiles(clean.id);
-    m_profiles.append(clean);
-    m_records.append(record(clean));
-    // The records follow their profiles into the new order: only the new one is encoded.
-    QList<SSHConnectionProfile> profiles;
-    QList<QByteArray> records;
-    profiles.reserve(m_profiles.size());
-    records.reserve(m_records.size());
-    for (const qsizetype index : displayNameOrder(m_profiles)) {
-        profiles.append(m_profiles.at(index));
-        records.append(m_records.at(index));
+    // The profile goes in its place in both orders, as sorting them anew would put it, without
+    // comparing tens of thousands of names on every save: after the profiles of an equal
+    // display name, and in name order by its destination and identifier among those.
+    const QCollator collator = LocalizedTextOrder::collator();
+    const QString name = clean.displayName();
+    const qsizetype index =
+        std::upper_bound(m_profiles.cbegin(), m_profiles.cend(), name,
+                         [&collator](const QString &text, const SSHConnectionProfile &stored) {
+                             return collator.compare(text, stored.displayName()) < 0;
+                         })
+        - m_profiles.cbegin();
+    m_profiles.insert(index, clean);
+    m_records.insert(index, record(clean));
+    for (qsizetype &position : m_nameOrder) {
+        if (position >= index)
+            ++position;
     }
-    m_profiles = std::move(profiles);
-    m_records = std::move(records);
-    m_nameOrder = nameOrder(m_profiles);
+    const auto listedBefore = [this, &collator](qsizetype position, const SSHConnectionProfile &profile) {
+        const SSHConnectionProfile &listed = m_profiles.at(position);
+        if (const int byName = collator.compare(listed.displayName(), profile.displayName()))
+            return byName < 0;
+        return sameNameBefore(collator, listed, profile);
+    };
+    m_nameOrder.insert(std::lower_bound(m_nameOrder.cbegin(), m_nameOrder.cend(), clean, listedBefore) - m_nameOrder.cbegin(),
+                       index);
     ++m_revision;
     persist();
     emit profilesChanged();

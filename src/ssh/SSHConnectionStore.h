@@ -140,6 +140,9 @@ private:
         bool unreadable = false;
     };
     static Load read(const QJsonValue &stored);
+    // Whether the first of two profiles of an equal display name is listed first.
+    static bool sameNameBefore(const QCollator &collator, const SSHConnectionProfile &first,
+                               const SSHConnectionProfile &second);
     static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable);
     void take(Load &&load);
     // Makes the records and the order after the list changed otherwise than in one profile.

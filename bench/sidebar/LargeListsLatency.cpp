@@ -28,11 +28,19 @@
 #include "app/views/TidewellApp.h"
 #include "intelligence/LearnedCommandStore.h"
 #include "intelligence/TerminalQuickPathStore.h"
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
+#include "settings/SettingsNavigation.h"
+#include "settings/SettingsTab.h"
+#include "settings/views/SettingsView.h"
+#include "settings/views/SettingsWindow.h"
+#include "settings/views/SettingsWindowOpener.h"
 #include "shortcuts/TerminalShortcutStore.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
+#include "sidebar/views/SSHProfileEditorSheet.h"
 #include "sidebar/views/SSHProfileListView.h"
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/SidebarSectionHeader.h"
@@ -42,8 +50,11 @@
 #include "ssh/SSHConnectionStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -365,6 +376,53 @@ int run(int hosts)
               [&] { return ssh->listModel().rows().first().groupID == QLatin1String(SSHProfileListGroup::favoritesID); }))
         return 1;
 
+    // One profile edited in its sheet and saved, and one added: each puts it in its sorted place
+    // and writes the whole list.
+    SSHConnectionProfile edited = content.sshStore().profiles().at(hosts / 3);
+    ssh->startEditing(edited);
+    if (!wait([&] { return ssh->editorSheet() && ssh->editorSheet()->isVisible(); }, "the editor sheet"))
+        return 1;
+    ssh->editorSheet()->hostField()->setText(QStringLiteral("edited.example.test"));
+    const auto stored = [&](const QString &host) {
+        return [&content, host] {
+            const QList<SSHConnectionProfile> &profiles = content.sshStore().profiles();
+            return std::any_of(profiles.cbegin(), profiles.cend(),
+                               [&host](const SSHConnectionProfile &profile) { return profile.host == host; });
+        };
+    };
+    if (!step("profile edited in its sheet and saved (list written)", window,
+              [&] { QTest::mouseClick(ssh->editorSheet()->saveButton(), Qt::LeftButton); },
+              [&] { return !ssh->editorSheet() && stored(QStringLiteral("edited.example.test"))(); }))
+        return 1;
+    QTest::mouseClick(ssh->addButton(), Qt::LeftButton);
+    if (!wait([&] { return ssh->editorSheet() && ssh->editorSheet()->isVisible(); }, "the editor sheet"))
+        return 1;
+    ssh->editorSheet()->hostField()->setText(QStringLiteral("added.example.test"));
+    if (!step("profile added in its sheet (list written)", window,
+              [&] { QTest::mouseClick(ssh->editorSheet()->saveButton(), Qt::LeftButton); },
+              [&] { return !ssh->editorSheet() && stored(QStringLiteral("added.example.test"))(); }))
+        return 1;
+
+    // An ordinary setting changed in the settings window: the defaults file holds the
+    // profiles too.
+    SettingsWindowOpener::open(app.preferences());
+    SettingsWindow *settings = SettingsWindowOpener::window();
+    settings->view()->navigation().setSelectedTab(SettingsTab::behavior);
+    auto *confirm = settings->view()->currentPage()->findChild<QCheckBox *>(
+        TerminalPreferences::key(TerminalPreferences::Property::confirmDangerousCommands));
+    if (!confirm || !wait([&] { return confirm->isVisible(); }, "the settings window"))
+        return 1;
+    PaintWatch settingsWindow([&](QObject *watched) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return widget && (widget == settings || settings->isAncestorOf(widget));
+    });
+    const bool confirming = app.preferences().confirmDangerousCommands();
+    if (!step("setting changed in the settings window (file written)", settingsWindow,
+              [&] { QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(8, confirm->height() / 2)); },
+              [&] { return app.preferences().confirmDangerousCommands() != confirming; }))
+        return 1;
+    settings->close();
+
     // The command palette lists the profiles too.
     return paletteSearched(content, window, "h4242") ? 0 : 1;
 }
@@ -372,7 +430,15 @@ int run(int hosts)
 // The application started over the profiles the import stored.
 int restart(int hosts)
 {
-    TidewellApp app(UserDefaults::standard(), QString());
+    // The settings file is read before the window exists, as the application starts.
+    UserDefaults::waitUntilWritten();
+    QElapsedTimer reading;
+    reading.start();
+    UserDefaults defaults(AppPaths::defaultsFile());
+    std::printf("%-58s %9.1f ms\n", qPrintable(QStringLiteral("settings file read (%1 MB)").arg(
+                                          QFileInfo(defaults.filePath()).size() / 1e6, 0, 'f', 1)),
+                reading.nsecsElapsed() / 1e6);
+    TidewellApp app(defaults, QString());
     HoldMeter hold;
     meter = &hold;
     QElapsedTimer clock;

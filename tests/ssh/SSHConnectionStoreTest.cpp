@@ -39,6 +39,15 @@ class SSHConnectionStoreTest : public ::testing::Test
 protected:
     QString path() const { return m_folder.filePath(QStringLiteral("defaults.json")); }
 
+    // More profiles than the store writes while the window waits.
+    static QList<SSHConnectionProfile> longList()
+    {
+        QList<SSHConnectionProfile> many;
+        for (int i = 0; i < SSHConnectionStore::backgroundWriteThreshold + 200; ++i)
+            many.append(profile(QStringLiteral("h%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+        return many;
+    }
+
     SSHConnectionStore &open()
     {
         m_store.reset();
@@ -314,9 +323,7 @@ TEST_F(SSHConnectionStoreTest, FavouritesAndDeletes)
 TEST_F(SSHConnectionStoreTest, ALongListIsWrittenAwayFromTheWindowAndNothingIsLost)
 {
     SSHConnectionStore &store = open();
-    QList<SSHConnectionProfile> many;
-    for (int i = 0; i < SSHConnectionStore::backgroundWriteThreshold + 200; ++i)
-        many.append(profile(QStringLiteral("h%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+    const QList<SSHConnectionProfile> many = longList();
     store.mergeImportedProfiles(many);
     const auto storedFavourites = [this] {
         QStringList names;
@@ -353,9 +360,7 @@ TEST_F(SSHConnectionStoreTest, ALongListIsWrittenAwayFromTheWindowAndNothingIsLo
 TEST_F(SSHConnectionStoreTest, ASettingChangedWhileALongListIsWrittenIsKeptWithItAtQuit)
 {
     SSHConnectionStore &store = open();
-    QList<SSHConnectionProfile> many;
-    for (int i = 0; i < SSHConnectionStore::backgroundWriteThreshold + 200; ++i)
-        many.append(profile(QStringLiteral("h%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)));
+    const QList<SSHConnectionProfile> many = longList();
     store.mergeImportedProfiles(many);
     SSHConnectionStore::saveQueue().waitUntilIdle();
     QCoreApplication::processEvents();

@@ -22,10 +22,15 @@ void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int f
     for (int row = 0; row < height; ++row) {
         const std::uint32_t *source = from.pixels.data() + std::size_t(fromY + row) * std::size_t(from.width) + fromX;
         std::uint32_t *target = onto.pixels.data() + std::size_t(y + row) * std::size_t(onto.width) + x;
+        if (replace) {
+            // The rectangles never overlap (a frame onto itself is refused when they would).
+            std::copy_n(source, width, target);
+            continue;
+        }
         for (int column = 0; column < width; ++column) {
             const std::uint32_t s = source[column];
             const std::uint32_t sa = s >> 24;
-            if (replace || sa == 255) {
+            if (sa == 255) {
                 target[column] = s;
                 continue;
             }

@@ -133,6 +133,22 @@ namespace {
 KittyPixels decodeKittyPixels(const KittyGraphicsCommand &command, std::string bytes, std::size_t limit)
 {
     KittyPixels pixels;
+    const bool raw = command.format == 24 || command.format == 32;
+    const bool rawSizeFits = raw && command.width > 0 && command.height > 0 && command.width <= ImageDecoding::maxSide
+                             && command.height <= ImageDecoding::maxSide
+                             && std::size_t(command.width) * std::size_t(command.height) * 4 <= limit;
+    if (command.compression == 'z' && rawSizeFits) {
+        // Straight into the picture: a large one is costly enough to make once.
+        std::optional<TerminalImage> image =
+            ImageDecoding::fromRawInflated(bytes, command.width, command.height, command.format / 8, limit);
+        if (!image)
+            pixels.error = "EINVAL:zlib data is damaged or too large";
+        else if (image->isNull())
+            pixels.error = "ENODATA:insufficient image data";
+        else
+            pixels.image = std::move(*image);
+        return pixels;
+    }
     std::optional<std::string> data = std::move(bytes);
     if (command.compression == 'z') {
         data = ImageDecoding::inflate(*data, limit);
@@ -151,10 +167,8 @@ KittyPixels decodeKittyPixels(const KittyGraphicsCommand &command, std::string b
             pixels.unsupportedFormat = decoded.problem == ImageDecoding::DecodeProblem::UnsupportedFormat;
         }
         pixels.image = std::move(decoded.image);
-    } else if (command.format == 24 || command.format == 32) {
-        if (command.width <= 0 || command.height <= 0 || command.width > ImageDecoding::maxSide
-            || command.height > ImageDecoding::maxSide
-            || std::size_t(command.width) * std::size_t(command.height) * 4 > limit) {
+    } else if (raw) {
+        if (!rawSizeFits) {
             pixels.error = "EINVAL:bad image size";
             return pixels;
         }

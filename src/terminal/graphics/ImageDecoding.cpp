@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace terminal::ImageDecoding {
 
@@ -21,32 +23,72 @@ std::optional<std::string> fromBase64(std::string_view text)
     return result.decoded.toStdString();
 }
 
-std::optional<std::string> inflate(std::string_view data, std::size_t maxBytes)
+namespace {
+
+// Inflates zlib `data` into the room `space(produced)` gives, `produced` being the bytes it
+// inflated to so far; their count in all, or nothing when the data is damaged or inflates past
+// `maxBytes`.
+template<typename Space>
+std::optional<std::size_t> inflateWith(std::string_view data, std::size_t maxBytes, Space space)
 {
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
-    std::string out;
-    char buffer[65536];
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
     stream.avail_in = uInt(data.size());
+    std::size_t produced = 0;
     int status = Z_OK;
     while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        stream.avail_out = sizeof buffer;
+        const auto [at, room] = space(produced);
+        const uInt given = uInt(std::min<std::size_t>(room, std::numeric_limits<uInt>::max()));
+        stream.next_out = reinterpret_cast<Bytef *>(at);
+        stream.avail_out = given;
         status = ::inflate(&stream, Z_NO_FLUSH);
-        const std::size_t produced = sizeof buffer - stream.avail_out;
-        if (out.size() + produced > maxBytes) {
+        produced += given - stream.avail_out;
+        if (produced > maxBytes) {
             status = Z_BUF_ERROR;
             break;
         }
-        out.append(buffer, produced);
         if (status == Z_BUF_ERROR && stream.avail_in == 0)
             break;  // the data ended before the stream did
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END)
         return std::nullopt;
+    return produced;
+}
+
+// Raw pixels of 3 or 4 bytes each into pixels; `bytes` may be where the pixels go (their start).
+void convertRaw(const unsigned char *bytes, std::uint32_t *pixels, std::size_t count, int bytesPerPixel)
+{
+    if (bytesPerPixel == 4) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char *p = bytes + i * 4;
+            pixels[i] = std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        }
+        return;
+    }
+    // Each pixel grows by a byte: from the last, so that in place none is overwritten before it
+    // is read.
+    for (std::size_t i = count; i-- > 0;) {
+        const unsigned char *p = bytes + i * 3;
+        pixels[i] = 0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> inflate(std::string_view data, std::size_t maxBytes)
+{
+    constexpr std::size_t step = 65536;
+    std::string out;
+    const std::optional<std::size_t> produced = inflateWith(data, maxBytes, [&](std::size_t produced) {
+        out.resize(produced + step);
+        return std::pair(out.data() + produced, step);
+    });
+    if (!produced)
+        return std::nullopt;
+    out.resize(*produced);
     return out;
 }
 
@@ -61,11 +103,32 @@ TerminalImage fromRaw(std::string_view data, int width, int height, int bytesPer
     image.width = width;
     image.height = height;
     image.pixels.resize(count);
-    const auto *p = reinterpret_cast<const unsigned char *>(data.data());
-    for (std::size_t i = 0; i < count; ++i, p += bytesPerPixel) {
-        const std::uint32_t alpha = bytesPerPixel == 4 ? p[3] : 0xFF;
-        image.pixels[i] = alpha << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-    }
+    convertRaw(reinterpret_cast<const unsigned char *>(data.data()), image.pixels.data(), count, bytesPerPixel);
+    return image;
+}
+
+std::optional<TerminalImage> fromRawInflated(std::string_view data, int width, int height, int bytesPerPixel,
+                                             std::size_t maxBytes)
+{
+    TerminalImage image;
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
+        return image;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    const std::size_t needed = count * std::size_t(bytesPerPixel);
+    image.pixels.resize(count);
+    auto *bytes = reinterpret_cast<char *>(image.pixels.data());
+    // What the stream holds past the pixels is inflated only to check the stream.
+    char rest[65536];
+    const std::optional<std::size_t> produced = inflateWith(data, maxBytes, [&](std::size_t produced) {
+        return produced < needed ? std::pair(bytes + produced, needed - produced) : std::pair(rest, sizeof rest);
+    });
+    if (!produced)
+        return std::nullopt;
+    if (*produced < needed)
+        return TerminalImage {};
+    convertRaw(reinterpret_cast<const unsigned char *>(bytes), image.pixels.data(), count, bytesPerPixel);
+    image.width = width;
+    image.height = height;
     return image;
 }
 

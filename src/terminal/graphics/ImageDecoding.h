@@ -38,6 +38,10 @@ std::optional<std::string> inflate(std::string_view data, std::size_t maxBytes);
 // `width` x `height` pixels of 3 (RGB) or 4 (RGBA) bytes each, exactly as many as needed
 // (extra bytes are ignored); a null image when there are too few.
 TerminalImage fromRaw(std::string_view data, int width, int height, int bytesPerPixel);
+// zlib `data` that inflates to such pixels, inflated straight into the picture: nothing when the
+// data is damaged or inflates past `maxBytes`, a null image when it holds too few pixels.
+std::optional<TerminalImage> fromRawInflated(std::string_view data, int width, int height, int bytesPerPixel,
+                                             std::size_t maxBytes);
 // An encoded picture file; a null image and the reason when it cannot be read.
 Decoded fromEncoded(std::string_view data, std::size_t maxBytes, EncodedFormats accepted);
 

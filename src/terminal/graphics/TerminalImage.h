@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/PixelAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +13,7 @@ namespace terminal {
 struct TerminalImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> pixels;
 
     bool isNull() const { return width <= 0 || height <= 0; }
     std::size_t byteSize() const { return pixels.size() * sizeof(std::uint32_t); }

@@ -8,6 +8,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <fstream>
+
 using namespace terminal;
 using namespace terminaltest;
 
@@ -108,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1B_Gi=5;EINVAL:zlib data is damaged or too large\x1B\\"},
         ErrorCase {"too little data", apc("a=t,i=5,f=24,s=2,v=2", base64("abc")),
                    "\x1B_Gi=5;ENODATA:insufficient image data\x1B\\"},
+        ErrorCase {"too little compressed data", apc("a=t,i=5,f=32,s=2,v=2,o=z", base64(compressed("abcdefgh"))),
+                   "\x1B_Gi=5;ENODATA:insufficient image data\x1B\\"},
+        ErrorCase {"zlib damaged past the pixels",
+                   apc("a=t,i=5,f=24,s=1,v=1,o=z", base64(compressed(std::string(300, 'x')).substr(0, 8))),
+                   "\x1B_Gi=5;EINVAL:zlib data is damaged or too large\x1B\\"},
         ErrorCase {"huge declared size", apc("a=t,i=5,f=32,s=99999,v=99999", base64("abcd")),
                    "\x1B_Gi=5;EINVAL:bad image size\x1B\\"},
         ErrorCase {"not a PNG", apc("a=t,i=5,f=100", base64("\x89PNG garbage")),
@@ -256,6 +264,64 @@ long peakResidentKiB()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// The peak resident memory of the process since the last resetPeakResident(), or -1 where the
+// system does not tell.
+long peakResidentSinceResetKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+bool resetPeakResident() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+struct LargePictureCase {
+    const char *name;
+    int format;
+    std::string pixel;      // as sent
+    std::uint32_t shown;  // as kept
+};
+
+class KittyLargePictures : public testing::TestWithParam<LargePictureCase> {};
+
+// A large compressed picture costs its pixels once: it is inflated straight into them, not
+// into a growing buffer that is then converted into a second one.
+TEST_P(KittyLargePictures, AreDecodedWithinTheirOwnSize)
+{
+    constexpr int side = 2000;
+    constexpr long pixelKiB = long(side) * side * 4 / 1024;
+    TerminalEmulator emulator({20, 6});
+    terminaltest::Recorder recorder;
+    recorder.attach(emulator);
+    std::string pixels;
+    for (int i = 0; i < side * side; ++i)
+        pixels += GetParam().pixel;
+    const std::string command = apc("a=t,i=7,o=z,s=2000,v=2000,f=" + std::to_string(GetParam().format),
+                                    base64(compressed(pixels) + "trailing bytes"));
+    pixels = {};
+    if (!resetPeakResident() || peakResidentSinceResetKiB() < 0)
+        GTEST_SKIP() << "the system does not reset the peak resident memory";
+    const long before = peakResidentSinceResetKiB();
+    emulator.feed(command);
+    const long grown = peakResidentSinceResetKiB() - before;
+    EXPECT_EQ(recorder.replies, ok("i=7"));
+    const auto image = emulator.images().image(1);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->pixels.size(), std::size_t(side) * side);
+    EXPECT_EQ(image->pixels.front(), GetParam().shown);
+    EXPECT_EQ(image->pixels.back(), GetParam().shown);
+    EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), GetParam().shown), side * side);
+    EXPECT_LT(grown, pixelKiB * 3 / 2) << "the pixels take " << pixelKiB << " KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyLargePictures,
+    testing::Values(LargePictureCase {"rgba", 32, std::string("\x10\x20\x30\x40", 4), 0x40102030u},
+                    LargePictureCase {"rgb", 24, std::string("\x10\x20\x30", 3), 0xFF102030u}),
+    terminaltest::CaseName());
 
 // A PNG whose chunk declares more bytes than the data holds is refused before it is read: the
 // image reader allocates and fills the declared length first (1.5 GiB here, from 80 bytes).

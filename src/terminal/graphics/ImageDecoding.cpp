@@ -5,11 +5,16 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace terminal::ImageDecoding {
@@ -61,6 +66,15 @@ std::optional<std::size_t> inflateWith(std::string_view data, std::size_t maxByt
 // Raw pixels of 3 or 4 bytes each into pixels; `bytes` may be where the pixels go (their start).
 void convertRaw(const unsigned char *bytes, std::uint32_t *pixels, std::size_t count, int bytesPerPixel)
 {
+    if (bytesPerPixel == 4 && std::endian::native == std::endian::little) {
+        // Read as a word, RGBA is 0xAABBGGRR: red and blue change places.
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, bytes + i * 4, sizeof word);
+            pixels[i] = (word & 0xFF00FF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
+        }
+        return;
+    }
     if (bytesPerPixel == 4) {
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned char *p = bytes + i * 4;
@@ -117,15 +131,31 @@ std::optional<TerminalImage> fromRawInflated(std::string_view data, int width, i
     const std::size_t needed = count * std::size_t(bytesPerPixel);
     image.pixels.resize(count);
     auto *bytes = reinterpret_cast<char *>(image.pixels.data());
-    // What the stream holds past the pixels is inflated only to check the stream.
-    char rest[65536];
-    const std::optional<std::size_t> produced = inflateWith(data, maxBytes, [&](std::size_t produced) {
-        return produced < needed ? std::pair(bytes + produced, needed - produced) : std::pair(rest, sizeof rest);
-    });
-    if (!produced)
+    // zlib copies the short repeats that flat pictures compress to a byte at a time (a tenth of
+    // a second for 3000x3000); libdeflate copies them a word at a time.
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor)
+        throw std::bad_alloc();
+    std::size_t produced = 0;
+    switch (libdeflate_zlib_decompress(decompressor.get(), data.data(), data.size(), bytes, needed, &produced)) {
+    case LIBDEFLATE_SUCCESS:
+        if (produced < needed)
+            return TerminalImage {};
+        break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: {
+        // More than the pixels: the rest is inflated only to check the stream, and its size.
+        char rest[65536];
+        const std::optional<std::size_t> all = inflateWith(data, maxBytes, [&](std::size_t produced) {
+            return produced < needed ? std::pair(bytes + produced, needed - produced) : std::pair(rest, sizeof rest);
+        });
+        if (!all)
+            return std::nullopt;
+        break;
+    }
+    default:
         return std::nullopt;
-    if (*produced < needed)
-        return TerminalImage {};
+    }
     convertRaw(reinterpret_cast<const unsigned char *>(bytes), image.pixels.data(), count, bytesPerPixel);
     image.width = width;
     image.height = height;

@@ -145,9 +145,9 @@ TEST(KittyFrameEdits, TouchOnlyTheRectangleTheyName)
     EXPECT_EQ(at(*frame1, 11, 20), 0xFFFFFFFFu);
     EXPECT_EQ(at(*held, 10, 20), 0xFFFFFFFFu);  // the holder's frame stayed as it was
 
-    // The whole frame composed: more than a feed does at once, so the stream stops for it and
-    // it is applied in several bounded steps.
-    const std::string whole = apc("a=c,i=1,r=2,c=1,C=1,q=2") + "after";
+    // All of the frame but its last row composed: more than a feed does at once, so the stream
+    // stops for it and it is applied in several bounded steps.
+    const std::string whole = apc("a=c,i=1,r=2,c=1,h=1499,C=1,q=2") + "after";
     const std::size_t taken = emulator.feedUntilPictureWork(whole);
     EXPECT_EQ(taken, whole.size() - 5);
     ASSERT_TRUE(emulator.hasPictureWork());
@@ -161,6 +161,41 @@ TEST(KittyFrameEdits, TouchOnlyTheRectangleTheyName)
     EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 20), red);
     EXPECT_EQ(emulator.feedUntilPictureWork(std::string_view(whole).substr(taken)), 5u);
     EXPECT_EQ(emulator.screen().rowText(0), "after");
+}
+
+// A whole frame composed onto another, replacing it, is the same picture: the two frames then
+// change apart, each only by its own edits, and a holder of the frame as it was keeps it.
+TEST(KittyFrameEdits, AWholeFrameReplacedChangesApartFromItsSource)
+{
+    TerminalEmulator emulator({20, 6});
+    Recorder recorder;
+    recorder.attach(emulator);
+    constexpr int side = 1000;
+    emulator.feed(apc("a=t,f=32,s=1000,v=1000,i=1,q=2,o=z", base64(compressed(std::string(side * side * 4, '\xFF')))));
+    emulator.feed(apc("a=f,i=1,c=1,q=2") + apc("a=f,i=1,r=2,x=5,y=6,f=32,s=1,v=1,X=1,q=2", pixel(255, 0, 0, 255)));
+    const auto at = [&](int frame, int x, int y) {
+        return emulator.images().frame(1, frame)->pixels[std::size_t(y) * side + std::size_t(x)];
+    };
+    ASSERT_EQ(at(2, 5, 6), red);
+    std::shared_ptr<const TerminalImage> held = emulator.images().frame(1, 1);
+
+    emulator.feed(apc("a=c,i=1,r=1,c=2,C=1"));
+    EXPECT_EQ(recorder.replies, ok("i=1"));
+    EXPECT_EQ(at(1, 5, 6), red);
+    EXPECT_EQ(held->pixels[6 * side + 5], 0xFFFFFFFFu);
+
+    // Drawn into frame 1, then into frame 2: neither edit shows in the other frame.
+    emulator.feed(apc("a=f,i=1,r=1,x=7,y=8,f=32,s=1,v=1,X=1,q=2", pixel(0, 0, 255, 255)));
+    emulator.feed(apc("a=f,i=1,r=2,x=5,y=6,f=32,s=1,v=1,X=1,q=2", pixel(0, 255, 0, 255)));
+    EXPECT_EQ(at(1, 7, 8), blue);
+    EXPECT_EQ(at(2, 7, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(at(1, 5, 6), red);
+    EXPECT_EQ(at(2, 5, 6), green);
+    // Blended whole frames are drawn pixel by pixel as before.
+    emulator.feed(apc("a=c,i=1,r=2,c=1,q=2"));
+    EXPECT_EQ(at(2, 7, 8), blue);
+    EXPECT_EQ(at(2, 5, 6), red);
+    EXPECT_EQ(at(1, 5, 6), red);
 }
 
 struct DeleteCase {

@@ -254,6 +254,11 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
         kittyReply(command, "EINVAL:the rectangles overlap");
         return;
     }
+    if (command.cursorMovement == 1 && command.columns != command.rows && width == frameWidth && height == frameHeight) {
+        // One whole frame replacing another: they share its pixels until either is edited.
+        kittyFrameReply(command, m_images.shareFrame(stored, command.rows, command.columns));
+        return;
+    }
     KittyFrameEdit edit;
     edit.stored = stored;
     edit.frame = command.rows;

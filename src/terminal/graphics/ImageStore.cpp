@@ -228,6 +228,20 @@ bool ImageStore::frameFits(std::uint32_t id) const
     return it->second.cost + it->second.frames.front().image->byteSize() + imageOverheadBytes <= m_limit;
 }
 
+ImageStore::FrameEdit ImageStore::shareFrame(std::uint32_t id, int number, int from)
+{
+    const auto it = m_images.find(id);
+    if (it == m_images.end())
+        return FrameEdit::NoImage;
+    std::vector<Frame> &frames = it->second.frames;
+    const int count = int(frames.size());
+    if (number < 1 || number > count || from < 1 || from > count)
+        return FrameEdit::NoFrame;
+    // Both frames keep counting against the limit: an edit of either makes them two again.
+    frames[std::size_t(number - 1)].image = frames[std::size_t(from - 1)].image;
+    return FrameEdit::Done;
+}
+
 TerminalImage *ImageStore::editableFrame(std::uint32_t id, int number)
 {
     const auto it = m_images.find(id);

@@ -78,6 +78,8 @@ public:
     // Whether setFrame() would add one more frame to picture `id` (making room among the
     // other pictures if need be).
     bool frameFits(std::uint32_t id) const;
+    // Frame `number` becomes frame `from`'s pixels, shared until either is edited.
+    FrameEdit shareFrame(std::uint32_t id, int number, int from);
     // Frame `number` to edit in place (copied first when anyone else holds it), or nullptr.
     // Its size stays; callers change pixels only.
     TerminalImage *editableFrame(std::uint32_t id, int number);

@@ -181,7 +181,8 @@ TEST(HostilePictureFiles, ShownWithCatOpenNothingTheyName)
 }
 
 // Builds a kitty stream as a client sends it: a 2000 x 2000 picture in chunks, a second frame,
-// then `composes` whole-frame compositions, all quiet.
+// then `composes` compositions of all of a frame but its last row (a whole frame would only be
+// shared), all quiet.
 QByteArray composeFlood(int composes)
 {
     const QByteArray pixels = qCompress(QByteArray(2000 * 2000 * 4, '\x20')).mid(4).toBase64();  // zlib, no length prefix
@@ -193,7 +194,7 @@ QByteArray composeFlood(int composes)
     }
     stream += "\x1b_Ga=f,i=9,c=1,q=2\x1b\\";
     for (int i = 0; i < composes; ++i)
-        stream += "\x1b_Ga=c,i=9,r=1,c=2,C=1,q=2\x1b\\";
+        stream += "\x1b_Ga=c,i=9,r=1,c=2,C=1,h=1999,q=2\x1b\\";
     return stream + "flood-done\r\n";
 }
 
@@ -266,8 +267,8 @@ protected:
     ShellFixture f;
 };
 
-// A program writing whole-frame compositions (cheap to write, each a millisecond or more of
-// work) is held back by the terminal: what it manages to write past the last composition the
+// A program writing compositions of nearly a whole frame (cheap to write, each a millisecond or
+// more of work) is held back by the terminal: what it manages to write past the last composition the
 // terminal answered stays far below the bytes the reading thread and the output thread may
 // hold of plain text.
 TEST_P(PictureFlood, HoldsTheWriterBackByTheWorkItAsksFor)

@@ -9,7 +9,7 @@
 namespace terminal {
 
 // A decoded picture: `width` x `height` pixels, row by row, each 0xAARRGGBB with straight
-// (not premultiplied) alpha.
+// (not premultiplied) alpha. Pixels added by resize() are unset until written.
 struct TerminalImage {
     int width = 0;
     int height = 0;

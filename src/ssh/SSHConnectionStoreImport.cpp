@@ -107,7 +107,7 @@ SSHConnectionStore::ImportMerge SSHConnectionStore::beginImport()
     merge.revision = m_revision;
     if (!m_fixture) {
         keepUnreadableValueBeforeWriting();
-        merge.write = m_defaults.beginBackgroundWrite(key);
+        merge.write = m_defaults.beginBackgroundWrite(QString::fromLatin1(storageKey));
     }
     return merge;
 }

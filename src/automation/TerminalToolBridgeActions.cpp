@@ -42,7 +42,7 @@ TerminalToolResponse TerminalToolBridge::listShortcuts(const TerminalToolRequest
     // Listing is open to every client; only `canPlay` depends on its access.
     const bool mayPlay = access.writesEnabled && access.verified;
     QList<TerminalToolShortcutSummary> summaries;
-    for (const TerminalShortcut &shortcut : m_workspace->shortcuts())
+    for (const TerminalShortcut &shortcut : m_workspace->allShortcuts())
         summaries.append(
             TerminalToolShortcutSummary::from(shortcut, mayPlay && TidewellScriptingPolicy::canPlayShortcut(shortcut)));
     TerminalToolResponse response = accepted(request);
@@ -90,7 +90,7 @@ TerminalToolResponse TerminalToolBridge::playShortcut(const TerminalToolRequest 
     if (name.isEmpty())
         return refusal(request, L10n::string(QStringLiteral("applescript.error.empty_input")));
     const TerminalShortcut *found =
-        NameLookup::find(m_workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
+        NameLookup::find(m_workspace->allShortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
     if (!found)
         return refusal(request, L10n::format(QStringLiteral("applescript.error.shortcut_not_found"), name));
     // Protected input is never typed on a tool's request, whoever asks.

@@ -418,7 +418,7 @@ void TidewellScriptApplication::PlayShortcut(const QString &title, const QVarian
         return;
     const QString name = title.trimmed();
     const TerminalShortcut *found =
-        NameLookup::find(workspace->shortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
+        NameLookup::find(workspace->allShortcuts(), name, [](const TerminalShortcut &s) { return s.title; });
     if (!found)
         return fail(Code::shortcutNotFound, name);
     if (!TidewellScriptingPolicy::canPlayShortcut(*found))

@@ -10,8 +10,9 @@
 #include <optional>
 
 // Every learned command of the user in memory, keyed by record identifier: learns from
-// finished blocks, ranks for recall and applies pin, dismiss, remove and run marks. Belongs to
-// the main thread; reads and writes no files.
+// finished blocks, ranks for recall and applies pin, dismiss, remove and run marks. A plain
+// value (the workspace builds it on a worker and then keeps it on the main thread); reads and
+// writes no files.
 class LearnedCommandIndex
 {
 public:

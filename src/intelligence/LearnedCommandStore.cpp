@@ -47,9 +47,11 @@ std::optional<QString> folderURLOverride() { return overrideFolder(); }
 
 void setFolderURLOverride(const std::optional<QString> &folder) { overrideFolder() = folder; }
 
-QList<LearnedCommandRecord> load()
+QList<LearnedCommandRecord> load() { return load(fileURL()); }
+
+QList<LearnedCommandRecord> load(const QString &path)
 {
-    return newestRecords(StoreFile::loadList<LearnedCommandRecord>(fileURL(), product, recordsSubject, decodeRecord));
+    return newestRecords(StoreFile::loadList<LearnedCommandRecord>(path, product, recordsSubject, decodeRecord));
 }
 
 QList<LearnedCommandRecord> newestRecords(QList<LearnedCommandRecord> records)

@@ -31,6 +31,8 @@ void setFolderURLOverride(const std::optional<QString> &folder);
 // The stored records, newest first; readable records of a damaged file are kept and the loss
 // is logged. A missing file gives an empty list.
 QList<LearnedCommandRecord> load();
+// The same from the file at `path`; any thread.
+QList<LearnedCommandRecord> load(const QString &path);
 // Takes the folder on the calling thread, trims the list and writes it on the save queue (the
 // trim sorts thousands of pinned records) and returns at once; `done` (when given) learns the
 // outcome on the main thread.

@@ -157,9 +157,11 @@ QList<Record> normalizedRecords(const QList<Record> &records, bool existingDirec
     return sorted;
 }
 
-QList<Record> load()
+QList<Record> load() { return load(fileURL()); }
+
+QList<Record> load(const QString &path)
 {
-    return normalizedRecords(StoreFile::loadList<Record>(fileURL(), product, recordsSubject, decodeRecord), true);
+    return normalizedRecords(StoreFile::loadList<Record>(path, product, recordsSubject, decodeRecord), true);
 }
 
 void save(const QList<Record> &records, std::function<void(bool)> done)

@@ -32,6 +32,8 @@ void setDirectoryOverride(const std::optional<QString> &folder);
 // The stored records of directories that still exist; readable records of a damaged file are
 // kept and the loss is logged.
 QList<TerminalQuickPathRecord> load();
+// The same from the file at `path`; any thread.
+QList<TerminalQuickPathRecord> load(const QString &path);
 // Cleans the list here and writes it on the save queue; returns at once. `done` (when given)
 // learns the outcome on the main thread.
 void save(const QList<TerminalQuickPathRecord> &records, std::function<void(bool)> done = {});

@@ -15,20 +15,29 @@
 TerminalWorkspace::TerminalWorkspace(HostFactory hostFactory,
                                      std::unique_ptr<TerminalTabCloseConfirming> tabCloseConfirmer,
                                      TerminalProfileStore *profileStore, bool automaticallyStartProcesses,
-                                     QObject *parent)
+                                     ListReading listReading, QObject *parent)
     : QObject(parent)
     , m_hostFactory(std::move(hostFactory))
     , m_tabCloseConfirmer(std::move(tabCloseConfirmer))
     , m_automaticallyStartProcesses(automaticallyStartProcesses)
     , m_uptime([] { return double(QDeadlineTimer::current().deadline()) / 1000.0; })
 {
-    loadShortcuts();
-    m_quickPathRecords = TerminalQuickPathStore::load();
+    const ListFiles files{TerminalShortcutStore::filePath(), TerminalQuickPathStore::fileURL(),
+                          LearnedCommandStore::fileURL()};
+    if (listReading == ListReading::atOnce) {
+        takeLists(readLists(files));
+    } else {
+        auto load = std::make_shared<Lists>();
+        m_listLoad = load;
+        listLoadQueue().async([load, files] { *load = readLists(files); }, this, [this, load] {
+            if (m_listLoad == load)
+                waitUntilListsLoaded();
+        });
+    }
+    watchShortcuts();
     m_sessionTunnelPresets = SessionTunnelPresetStore::load(UserDefaults::standard());
     m_blacklistedQuickPaths = TerminalQuickPathBlacklistStore::load();
     m_blacklistedCommands = LearnedCommandBlacklistStore::load();
-    m_learnedCommandIndex = LearnedCommandIndex(LearnedCommandStore::load());
-    m_learnedCommands = m_learnedCommandIndex.rankedRecords();
 
     m_quickPathSave = new DebouncedSave(TerminalQuickPathStore::saveDelay, TerminalQuickPathStore::saveQueue(),
                                         [this] { TerminalQuickPathStore::save(m_quickPathRecords); }, this);
@@ -50,6 +59,11 @@ TerminalWorkspace::TerminalWorkspace(HostFactory hostFactory,
 
 TerminalWorkspace::~TerminalWorkspace()
 {
+    // Taken in without announcing it: the views that follow the lists may be half gone.
+    if (const std::shared_ptr<Lists> load = std::exchange(m_listLoad, nullptr)) {
+        listLoadQueue().waitUntilIdle();
+        takeLists(std::move(*load));
+    }
     flushQuickPaths();
     m_learnedCommandSave->cancel();
     LearnedCommandStore::save(m_learnedCommands);
@@ -153,6 +167,7 @@ void TerminalWorkspace::reloadBlacklists()
 
 void TerminalWorkspace::learnFromCompletedBlock(const TerminalCommandBlock &block, TerminalSession &session)
 {
+    waitUntilListsLoaded();
     const TerminalExecutionContext context = block.executionContext.value_or(session.executionContext());
     if (m_blacklistedCommands.contains(normalizedLearnedCommandText(block.command)))
         return;
@@ -188,24 +203,28 @@ QList<LearnedCommandRecord> TerminalWorkspace::visibleLearnedCommands(const QLis
 
 void TerminalWorkspace::setLearnedCommandPinned(const QString &id, bool pinned)
 {
+    waitUntilListsLoaded();
     m_learnedCommandIndex.setPinned(id, pinned);
     refreshLearnedCommands();
 }
 
 void TerminalWorkspace::dismissLearnedCommand(const QString &id)
 {
+    waitUntilListsLoaded();
     m_learnedCommandIndex.dismiss(id);
     refreshLearnedCommands();
 }
 
 void TerminalWorkspace::removeLearnedCommand(const QString &id)
 {
+    waitUntilListsLoaded();
     m_learnedCommandIndex.removeRecord(id);
     refreshLearnedCommands();
 }
 
 void TerminalWorkspace::blacklistLearnedCommand(const QString &id)
 {
+    waitUntilListsLoaded();
     const auto record = std::find_if(m_learnedCommands.cbegin(), m_learnedCommands.cend(),
                                      [&](const LearnedCommandRecord &candidate) { return candidate.id == id; });
     if (record == m_learnedCommands.cend())
@@ -262,6 +281,7 @@ bool TerminalWorkspace::runLearnedCommand(const LearnedCommandRecord &record,
     TerminalSession *session = openTabForContext(record.context, sshProfiles, error);
     if (!session)
         return false;
+    waitUntilListsLoaded();
     m_learnedCommandIndex.markExecuted(record.id, QDateTime::currentDateTimeUtc());
     refreshLearnedCommands();
     session->runCommandInContext(record.command, record.context);

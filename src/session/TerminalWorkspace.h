@@ -14,6 +14,7 @@
 #include "session/TerminalWorkspaceSnapshot.h"
 #include "session/TerminalWorkspaceSnapshotError.h"
 #include "shortcuts/TerminalShortcut.h"
+#include "shortcuts/TerminalShortcutStore.h"
 #include "tunnel/SessionTunnelPreset.h"
 #include "tunnel/SessionTunnelStartFailure.h"
 
@@ -32,6 +33,7 @@
 
 class DebouncedSave;
 class QFileSystemWatcher;
+class SerialQueue;
 
 // The main window's model: the tabs in order, the selected tab, one prewarmed tab kept ready
 // for the next new tab, and the per-user lists built from what the tabs do (learned commands
@@ -55,14 +57,28 @@ public:
     // A new-tab or close-tab shortcut this soon after the last accepted one is a key repeat.
     static constexpr double shortcutRepeatSeconds = 0.2;
 
+    // How the shortcuts, quick paths and learned commands are read: at once, or on a worker
+    // while the window shows (tens of thousands of entries take longer than a frame to read
+    // and rank). Read on a worker, the three lists are empty until they are read; every change
+    // of one waits for them, and a folder visited meanwhile is counted once they are read.
+    enum class ListReading { atOnce, onWorker };
+
     // Opens the first tab at once: a local shell with the default profile, in its directory
     // when that exists, else in the home folder. `hostFactory` makes each tab's terminal host;
     // without a confirmer, running tabs close without a question.
     TerminalWorkspace(HostFactory hostFactory, std::unique_ptr<TerminalTabCloseConfirming> tabCloseConfirmer,
                       TerminalProfileStore *profileStore = nullptr, bool automaticallyStartProcesses = true,
-                      QObject *parent = nullptr);
-    // Saves the quick paths and the learned commands at once and ends the prepared tab.
+                      ListReading listReading = ListReading::atOnce, QObject *parent = nullptr);
+    // Saves the quick paths and the learned commands at once (once they are read) and ends the
+    // prepared tab.
     ~TerminalWorkspace() override;
+
+    // Whether the shortcuts, quick paths and learned commands are still being read.
+    bool isLoadingLists() const { return m_listLoad != nullptr; }
+    // Returns once the lists are read and taken in (each announced as changed).
+    void waitUntilListsLoaded();
+    // The queue the lists are read on when they are read on a worker (tests hold it).
+    static SerialQueue &listLoadQueue();
 
     // Published state.
     const QList<TerminalSession *> &tabs() const { return m_tabs; }
@@ -212,6 +228,13 @@ public:
     // its file: a change made there (an external editor) is taken in, and every operation
     // below first takes in such a change, so a save never writes stale data over it.
     const QList<TerminalShortcut> &shortcuts() const { return m_shortcuts; }
+    // shortcuts() once they are read, for a caller that must find any of them (one played by
+    // name).
+    const QList<TerminalShortcut> &allShortcuts()
+    {
+        waitUntilListsLoaded();
+        return m_shortcuts;
+    }
     bool isRecordingShortcut() const;
     // Records in the selected tab unless some tab records already.
     void startShortcutRecording();
@@ -290,7 +313,26 @@ private:
 
     void refreshLearnedCommands();
 
-    void loadShortcuts();
+    // The lists as read from their files (on any thread), and their taking in.
+    struct ListFiles {
+        QString shortcuts;
+        QString quickPaths;
+        QString learnedCommands;
+    };
+    struct Lists {
+        // None without a shortcuts file: an earlier release's file is then moved in, on the
+        // main thread.
+        std::optional<TerminalShortcutStore::Loaded> shortcuts;
+        QList<TerminalQuickPathRecord> quickPathRecords;
+        LearnedCommandIndex learnedCommandIndex;
+        QList<LearnedCommandRecord> learnedCommands;
+    };
+    static Lists readLists(const ListFiles &files);
+    void takeLists(Lists &&lists);
+
+    void watchShortcuts();
+    // Takes in the shortcuts as read; without a file, moves in an earlier release's.
+    void takeLoadedShortcuts(const std::optional<TerminalShortcutStore::Loaded> &read);
     void watchShortcutActivity(TerminalSession *session);
     void watchShortcutsFile();
     // Takes in the file when it changed since the list last read or wrote it.
@@ -329,6 +371,11 @@ private:
     double m_lastShortcutCloseTabUptime = -std::numeric_limits<double>::infinity();
     std::optional<double> m_lastShortcutCloseTabEventTimestamp;
     bool m_isClosingTab = false;
+
+    // The lists being read on the worker; null once they are taken in.
+    std::shared_ptr<Lists> m_listLoad;
+    // Folders visited while the quick paths were being read, with the time of each visit.
+    QList<std::pair<QString, QDateTime>> m_quickPathVisitsWhileLoading;
 
     QList<TerminalQuickPathRecord> m_quickPathRecords;
     QHash<QUuid, QMetaObject::Connection> m_quickPathConnections;

@@ -43,6 +43,11 @@ void TerminalWorkspace::recordTabDirectory(const std::optional<QString> &path, c
     if (last != m_lastRecordedQuickPathByTab.cend() && *last == *directory)
         return;
     m_lastRecordedQuickPathByTab.insert(session.id(), *directory);
+    // The first tab's folder is visited before the list is read: counted once it is.
+    if (isLoadingLists()) {
+        m_quickPathVisitsWhileLoading.append({*directory, QDateTime::currentDateTimeUtc()});
+        return;
+    }
     setQuickPathRecords(
         TerminalQuickPathStore::recordVisit(*directory, m_quickPathRecords, QDateTime::currentDateTimeUtc()));
     m_quickPathSave->schedule();
@@ -56,6 +61,7 @@ void TerminalWorkspace::setQuickPathRecords(const QList<TerminalQuickPathRecord>
 
 void TerminalWorkspace::flushQuickPaths()
 {
+    waitUntilListsLoaded();
     m_quickPathSave->cancel();
     TerminalQuickPathStore::saveSynchronously(m_quickPathRecords);
 }
@@ -65,6 +71,7 @@ std::optional<TerminalQuickPathRecord> TerminalWorkspace::touchQuickPath(const Q
     const std::optional<QString> directory = TerminalWorkingDirectory::existingDirectory(path);
     if (!directory)
         return std::nullopt;
+    waitUntilListsLoaded();
     setQuickPathRecords(
         TerminalQuickPathStore::recordVisit(*directory, m_quickPathRecords, QDateTime::currentDateTimeUtc()));
     flushQuickPaths();
@@ -85,6 +92,7 @@ void TerminalWorkspace::removeQuickPath(const QString &path)
     const QString key = quickPathRemovalKey(path);
     if (key.isEmpty())
         return;
+    waitUntilListsLoaded();
     QList<TerminalQuickPathRecord> kept = m_quickPathRecords;
     kept.removeIf([&](const TerminalQuickPathRecord &record) { return record.path == key; });
     setQuickPathRecords(kept);

@@ -23,14 +23,18 @@ QByteArray shortcutsFileBytes()
 
 }  // namespace
 
-void TerminalWorkspace::loadShortcuts()
+void TerminalWorkspace::takeLoadedShortcuts(const std::optional<TerminalShortcutStore::Loaded> &read)
 {
-    const TerminalShortcutStore::Loaded loaded = TerminalShortcutStore::load();
+    const TerminalShortcutStore::Loaded loaded = read ? *read : TerminalShortcutStore::load();
     m_shortcuts = loaded.shortcuts;
-    m_shortcutsFileBytes = shortcutsFileBytes();
+    m_shortcutsFileBytes = read ? loaded.bytes : shortcutsFileBytes();
     if (!loaded.problem.isEmpty())
         announceShortcuts(L10n::format(QStringLiteral("shortcut.notice.file_unreadable"), loaded.problem));
     announceDroppedShortcuts(loaded.droppedOverLimit);
+}
+
+void TerminalWorkspace::watchShortcuts()
+{
     m_shortcutsFileSettle.setSingleShot(true);
     m_shortcutsFileSettle.setInterval(fileSettleMilliseconds);
     connect(&m_shortcutsFileSettle, &QTimer::timeout, this, &TerminalWorkspace::takeInShortcutsFileChange);
@@ -62,6 +66,8 @@ void TerminalWorkspace::watchShortcutsFile()
 
 void TerminalWorkspace::takeInShortcutsFileChange()
 {
+    // The bytes compared with are those the lists were read from.
+    waitUntilListsLoaded();
     watchShortcutsFile();
     const QByteArray bytes = shortcutsFileBytes();
     if (bytes == m_shortcutsFileBytes)

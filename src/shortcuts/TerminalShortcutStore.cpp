@@ -43,11 +43,14 @@ void logLoadFailure(const QString &path, const QString &problem)
     Log::line(QStringLiteral("Tidewell shortcut load failed at %1: %2").arg(path, problem));
 }
 
-// The readable shortcuts of one file; `exists` says whether there was a file.
-StoreFile::DecodedList<TerminalShortcut> readFile(const QString &path, bool *exists)
+// The readable shortcuts of one file; `exists` says whether there was a file, `bytes` (when
+// asked) learns what it held.
+StoreFile::DecodedList<TerminalShortcut> readFile(const QString &path, bool *exists, QByteArray *bytes = nullptr)
 {
     const StoreFile::Contents contents = StoreFile::read(path);
     *exists = contents.exists;
+    if (bytes && contents.exists)
+        *bytes = contents.bytes;
     StoreFile::DecodedList<TerminalShortcut> decoded;
     if (!contents.exists)
         return decoded;
@@ -103,19 +106,27 @@ QString effectiveDirectoryPath() { return directoryOverride().value_or(directory
 
 QString filePath() { return QDir(effectiveDirectoryPath()).filePath(fileName); }
 
-Loaded load()
+std::optional<Loaded> loadFile(const QString &path)
 {
     Loaded loaded;
     bool exists = false;
-    StoreFile::DecodedList<TerminalShortcut> decoded = readFile(filePath(), &exists);
-    if (exists) {
-        loaded.problem = decoded.problem;
-        loaded.shortcuts = sortedShortcuts(decoded.items, &loaded.droppedOverLimit);
-        return loaded;
-    }
+    const StoreFile::DecodedList<TerminalShortcut> decoded = readFile(path, &exists, &loaded.bytes);
+    if (!exists)
+        return std::nullopt;
+    loaded.problem = decoded.problem;
+    loaded.shortcuts = sortedShortcuts(decoded.items, &loaded.droppedOverLimit);
+    return loaded;
+}
+
+Loaded load()
+{
+    if (std::optional<Loaded> loaded = loadFile(filePath()))
+        return *loaded;
+    Loaded loaded;
     if (directoryOverride())
         return loaded;
-    decoded = readFile(QDir(legacyDirectoryPath()).filePath(fileName), &exists);
+    bool exists = false;
+    const StoreFile::DecodedList<TerminalShortcut> decoded = readFile(QDir(legacyDirectoryPath()).filePath(fileName), &exists);
     if (!exists || decoded.items.isEmpty())
         return loaded;
     loaded.problem = decoded.problem;

@@ -12,7 +12,7 @@
 // "Fernwick/terminal-shortcuts" (0700; the file 0600), beside the protected-input vault.
 // Protected input never reaches the file: saving first seals it in the vault and keeps only
 // the vault account in the step. The stored list is cleaned, newest first and at most 24
-// long. Synchronous; main thread only.
+// long. Synchronous; main thread only, except `loadFile`.
 namespace TerminalShortcutStore {
 
 inline constexpr qsizetype maxShortcuts = 24;
@@ -32,6 +32,8 @@ struct Loaded {
     QString problem;
     // Readable shortcuts left out because the list holds at most 24.
     qsizetype droppedOverLimit = 0;
+    // The file's bytes as they were read (empty without a file).
+    QByteArray bytes;
 };
 
 // The readable shortcuts of the file, cleaned and ordered. A file of earlier releases is
@@ -39,6 +41,9 @@ struct Loaded {
 // whole loses only what cannot be read, logs one line, and is kept aside before the next
 // save writes over it.
 Loaded load();
+// What `load` reads from the file at `path` alone (no earlier release's file is moved); any
+// thread. Nothing when there is no file.
+std::optional<Loaded> loadFile(const QString &path);
 // Writes the list (cleaned, newest first, at most 24, protected input sealed in the vault)
 // and then removes vault entries that neither a shortcut of `shortcuts` nor a kept-aside
 // unreadable copy of the file refers to. False, with one log line, when the file could not

@@ -69,12 +69,13 @@ protected:
         profiles->upsertProfile(profiles->defaultProfile());
     }
 
-    std::unique_ptr<TerminalWorkspace> make(bool automaticallyStart = true, TerminalSession::HostFactory hosts = testHosts())
+    std::unique_ptr<TerminalWorkspace> make(bool automaticallyStart = true, TerminalSession::HostFactory hosts = testHosts(),
+                                            TerminalWorkspace::ListReading lists = TerminalWorkspace::ListReading::atOnce)
     {
         auto owned = std::make_unique<ScriptedConfirmer>();
         confirmer = owned.get();
         auto workspace = std::make_unique<TerminalWorkspace>(std::move(hosts), std::move(owned), profiles.get(),
-                                                             automaticallyStart);
+                                                             automaticallyStart, lists);
         workspace->setProfileStore(profiles.get());
         return workspace;
     }

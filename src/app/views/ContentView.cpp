@@ -51,7 +51,8 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     // per-user lists and opens the first tab.
     m_workspace = std::make_unique<TerminalWorkspace>(
         TerminalHostController::factory(SessionTunnelBridge::factory()),
-        std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true);
+        std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true,
+        TerminalWorkspace::ListReading::onWorker);
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard(), SSHConnectionStore::Reading::onWorker);
     m_commandPaletteCatalog = std::make_unique<CommandPaletteCatalog>(*m_workspace, *m_sshStore);
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();

@@ -137,6 +137,32 @@ void CommandBlockListModel::refresh()
             emit dataChanged(index(row), index(row));
         return;
     }
+    // New blocks on top while the oldest leave at the bottom (a tab that keeps only its latest
+    // blocks): the rows in between stay, so the list does not lay out every card again.
+    const bool historyRow = !oldKeys.isEmpty() && oldKeys.first().isNull();
+    const qsizetype first = historyRow ? 1 : 0;
+    const qsizetype top = oldKeys.size() > first ? newKeys.indexOf(oldKeys.at(first), first) - first : -1;
+    const qsizetype kept = newKeys.size() - first - top;
+    if (top > 0 && historyRow == (!newKeys.isEmpty() && newKeys.first().isNull()) && kept < oldKeys.size() - first
+        && newKeys.mid(first + top) == oldKeys.mid(first, kept)) {
+        beginRemoveRows({}, int(first + kept), int(oldKeys.size() - 1));
+        m_rows.remove(first + kept, oldKeys.size() - first - kept);
+        endRemoveRows();
+        for (qsizetype row = first; row < first + top; ++row)
+            fresh[row].revision = m_nextRevision++;
+        QList<int> changed;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            const int to = row < first ? row : int(row + top);
+            if (!carryOver(row, to))
+                changed.append(to);
+        }
+        beginInsertRows({}, int(first), int(first + top - 1));
+        m_rows = fresh;
+        endInsertRows();
+        for (const int row : changed)
+            emit dataChanged(index(row), index(row));
+        return;
+    }
     for (Row &row : fresh)
         row.revision = m_nextRevision++;
     beginResetModel();

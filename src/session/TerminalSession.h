@@ -295,6 +295,12 @@ private:
     bool activeBlockWasOnlyTyped() const;
     void consumeOutput(const TerminalSessionOutputStream::Piece &piece);
     void applyReport(const TerminalShellIntegrationEvent &report);
+    // The blocks changed: announced at once, or at the end of the batch being applied (one
+    // pass of output or of typed input may hold hundreds of commands, and every listener would
+    // otherwise go through the whole list for each).
+    void commandBlocksDidChange();
+    void beginBlockChangeBatch() { ++m_blockChangeBatchDepth; }
+    void endBlockChangeBatch();
     // Publishes the running block's output: its summary follows from a pool thread, except for
     // the final publication before the block ends, which has it at once.
     enum class Publication { snapshot, final };
@@ -345,6 +351,8 @@ private:
     std::optional<QUuid> m_activeCommandBlockID;
     TerminalOutputTail m_activeOutput;
     bool m_activeOutputChanged = false;
+    int m_blockChangeBatchDepth = 0;
+    bool m_blocksChangedInBatch = false;
     TerminalOutputSummaryRefresh m_outputSummaryRefresh;
 
     // A Ctrl-C acts at once, but the shell may have reported the interrupted command's start

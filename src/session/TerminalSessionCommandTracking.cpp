@@ -28,8 +28,24 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
         dropPendingContextAction(ContextActionDrop::inputFirst);
     noteSubmittedLines(result.submitted);
     noteEchoedLines(result.steps);
+    beginBlockChangeBatch();
     for (const TerminalTypedLineReader::Step &step : result.steps)
         takeTypedStep(step);
+    endBlockChangeBatch();
+}
+
+void TerminalSession::commandBlocksDidChange()
+{
+    if (m_blockChangeBatchDepth > 0)
+        m_blocksChangedInBatch = true;
+    else
+        emit commandBlocksChanged();
+}
+
+void TerminalSession::endBlockChangeBatch()
+{
+    if (--m_blockChangeBatchDepth == 0 && std::exchange(m_blocksChangedInBatch, false))
+        emit commandBlocksChanged();
 }
 
 void TerminalSession::takeTypedStep(const TerminalTypedLineReader::Step &step)
@@ -69,7 +85,7 @@ bool TerminalSession::takeLateStartReport(const QString &command)
             break;
         block.command = command.trimmed().left(maxCommandCharacters);
         block.commandStartSource = TerminalCommandStartSource::shellIntegration;
-        emit commandBlocksChanged();
+        commandBlocksDidChange();
         return true;
     }
     m_interruptAwaitingReports.reset();
@@ -102,11 +118,13 @@ void TerminalSession::receiveOutput(QByteArrayView bytes) { applyOutput(m_output
 
 void TerminalSession::applyOutput(const QList<TerminalSessionOutputStream::Piece> &pieces)
 {
+    beginBlockChangeBatch();
     for (const TerminalSessionOutputStream::Piece &piece : pieces) {
         consumeOutput(piece);
         if (piece.report)
             applyReport(*piece.report);
     }
+    endBlockChangeBatch();
 }
 
 void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
@@ -188,7 +206,7 @@ void TerminalSession::applyOutputSummary(const QUuid &blockID, const std::option
     if (!index || m_commandBlocks.at(*index).id != blockID || m_commandBlocks.at(*index).outputSummary == summary)
         return;
     m_commandBlocks[*index].outputSummary = summary;
-    emit commandBlocksChanged();
+    commandBlocksDidChange();
 }
 
 void TerminalSession::resetActiveOutput()
@@ -206,7 +224,7 @@ void TerminalSession::updateOutput(const QString &historyText)
         emit historySearchSnapshotChanged();
     }
     if (publishActiveOutput(Publication::snapshot))
-        emit commandBlocksChanged();
+        commandBlocksDidChange();
 }
 
 void TerminalSession::beginShellIntegrationCommand(const QString &command) { beginCommandBlock(command, true); }
@@ -230,7 +248,7 @@ void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIn
             block.outputCharacterCount = 0;
             block.outputSummary.reset();
             resetActiveOutput();
-            emit commandBlocksChanged();
+            commandBlocksDidChange();
             return;
         }
         finishActiveCommandBlock(std::nullopt, TerminalCommandCompletionSource::superseded);
@@ -247,7 +265,7 @@ void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIn
         m_commandBlocks.remove(0, m_commandBlocks.size() - maxCommandBlocks);
     m_activeCommandBlockID = block.id;
     resetActiveOutput();
-    emit commandBlocksChanged();
+    commandBlocksDidChange();
     if (isContextSwitchCommand(trimmed)) {
         // Another user or host from here on: the launch is all that is known until the
         // shell reports again.
@@ -276,7 +294,7 @@ void TerminalSession::finishActiveCommandBlock(std::optional<qint32> exitCode, T
     if (m_pendingContextAction && m_pendingContextAction->didRequestDirectory
         && normalizedCommandText(completed.command) == normalizedCommandText(m_pendingContextAction->directoryCommand))
         m_pendingContextAction->directoryChangeRan = true;
-    emit commandBlocksChanged();
+    commandBlocksDidChange();
     reportAttention(TerminalAttentionEventKind::commandFinished(completed));
     if (m_commandCompletionHandler)
         m_commandCompletionHandler(*this, completed);

@@ -1,5 +1,7 @@
 #include "app/CommandInspectorModel.h"
 
+#include "app/CommandBlockListModel.h"
+
 #include "SessionTestDoubles.h"
 #include "SessionTestStreams.h"
 
@@ -305,6 +307,48 @@ TEST_F(CommandInspectorModelTest, RunbooksExportTheListedBlocksInTheOrderTheyRan
     model->copyRunbook();
     model->copyReplayScript();
     EXPECT_TRUE(pasteboard.isEmpty()) << "nothing listed, nothing copied";
+}
+
+// A tab at its block limit runs several commands in one pass of output: the inspector's list
+// hears of the pass once, takes the new blocks in on top and lets the oldest go at the bottom,
+// and keeps the cards in between as they were (a reset would lay out every card again).
+TEST_F(CommandInspectorModelTest, APassOfCommandsAtTheBlockLimitKeepsTheCardsInBetween)
+{
+    const auto pass = [this](int from, int to) {
+        QByteArray bytes;
+        for (int i = from; i < to; ++i)
+            bytes += started(tab(), QStringLiteral("true %1").arg(i)) + "ok\r\n" + finished(tab(), 0);
+        return bytes;
+    };
+    constexpr int limit = int(TerminalSession::maxCommandBlocks);
+    tab().receiveOutput(pass(0, limit));
+    CommandBlockListModel rows(*model);
+    ASSERT_EQ(rows.rowCount(), limit);
+    QHash<QString, quint64> revisions;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        revisions.insert(rows.cardContent(row)->block.command, rows.revision(row));
+
+    QSignalSpy announced(&tab(), &TerminalSession::commandBlocksChanged);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    tab().receiveOutput(pass(limit, limit + 3));
+    EXPECT_EQ(announced.size(), 1) << "one announcement for the pass";
+    EXPECT_TRUE(reset.isEmpty());
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), limit - 3);
+    EXPECT_EQ(removed.first().at(2).toInt(), limit - 1);
+
+    ASSERT_EQ(rows.rowCount(), limit);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QString command = QStringLiteral("true %1").arg(limit + 2 - row);
+        ASSERT_EQ(rows.cardContent(row)->block.command, command) << "newest first";
+        if (revisions.contains(command))
+            EXPECT_EQ(rows.revision(row), revisions.value(command)) << command.toStdString() << " kept as it was";
+    }
 }
 
 }  // namespace

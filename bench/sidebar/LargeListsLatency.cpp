@@ -483,10 +483,16 @@ int otherLists(int entries)
     if (!wait([&] { return AppBenchmark::atPrompt(tab); }, "the first shell"))
         return 1;
     const double started = clock.nsecsElapsed() / 1e6;
-    worst.push_back(hold.longest());
     std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n",
                 qPrintable(QStringLiteral("app started over %1 learned commands, paths, shortcuts").arg(entries)), started,
                 hold.longest(), hold.longestWorking());
+    // The lists may be read after the window shows: until they are taken in, the holds count.
+    if (!wait([&] { return !content.workspace().isLoadingLists(); }, "the lists read"))
+        return 1;
+    QTest::qWait(100);
+    std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n", "    and its lists read and shown",
+                clock.nsecsElapsed() / 1e6, hold.longest(), hold.longestWorking());
+    worst.push_back(hold.longest());
     PaintWatch window([&](QObject *watched) {
         auto *widget = qobject_cast<QWidget *>(watched);
         return widget && app.mainWindow()->isAncestorOf(widget);

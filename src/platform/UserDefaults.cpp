@@ -26,8 +26,35 @@ constexpr qint64 maximumFileBytes = 64 * 1024 * 1024;
 
 struct UserDefaults::PendingWrite {
     std::mutex mutex;
-    std::optional<QJsonObject> values;
+    std::optional<Values> values;
 };
+
+QJsonValue UserDefaults::Values::value(const QString &key) const
+{
+    if (const auto decoding = reading.constFind(key); decoding != reading.cend())
+        return decoding->get();
+    return ready.value(key, QJsonValue(QJsonValue::Undefined));
+}
+
+void UserDefaults::Values::insert(const QString &key, const QJsonValue &value)
+{
+    reading.remove(key);
+    ready.insert(key, value);
+}
+
+void UserDefaults::Values::remove(const QString &key)
+{
+    reading.remove(key);
+    ready.remove(key);
+}
+
+JsonObjectMembers::Map UserDefaults::Values::all() const
+{
+    JsonObjectMembers::Map values = ready;
+    for (auto decoding = reading.cbegin(); decoding != reading.cend(); ++decoding)
+        values.insert(decoding.key(), decoding->get());
+    return values;
+}
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent), m_pending(std::make_shared<PendingWrite>()), m_filePath(filePath)
@@ -72,16 +99,44 @@ void UserDefaults::load()
         Log::loadFailed(product, subject, contents.error);
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    QString error;
+    std::optional<JsonObjectMembers::Members> members = JsonObjectMembers::read(contents.bytes, &error);
+    if (!members) {
         m_fileUnreadable = true;
-        Log::loadFailed(product, subject,
-                        error.error != QJsonParseError::NoError ? error.errorString()
-                                                                 : QStringLiteral("not a JSON object"));
+        Log::loadFailed(product, subject, error);
         return;
     }
-    m_values = document.object();
+    m_values.ready = std::move(members->values);
+    for (auto text = members->longTexts.cbegin(); text != members->longTexts.cend(); ++text)
+        readLater(text.key(), text.value());
+}
+
+void UserDefaults::readLater(const QString &key, const JsonObjectMembers::LongText &text)
+{
+    auto decoded = std::make_shared<std::promise<QJsonValue>>();
+    const std::shared_future<QJsonValue> value = decoded->get_future().share();
+    m_values.reading.insert(key, value);
+    readQueue().async([decoded, text] { decoded->set_value(text.value()); }, this, [this, key, value] {
+        // Kept with the other values from now on, and the file's bytes let go.
+        // Unless it was assigned meanwhile (which forgets the value being decoded).
+        if (m_values.reading.contains(key))
+            m_values.insert(key, value.get());
+    });
+}
+
+SerialQueue &UserDefaults::readQueue()
+{
+    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.read"));
+    return queue;
+}
+
+std::shared_future<QJsonValue> UserDefaults::valueWhenRead(const QString &key) const
+{
+    if (const auto decoding = m_values.reading.constFind(key); decoding != m_values.reading.cend())
+        return *decoding;
+    std::promise<QJsonValue> stored;
+    stored.set_value(m_values.value(key));
+    return stored.get_future().share();
 }
 
 bool UserDefaults::mayOverwrite()
@@ -102,7 +157,7 @@ void UserDefaults::save()
 }
 
 void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, const QString &filePath,
-                              const QJsonObject &values)
+                              const Values &values)
 {
     {
         std::lock_guard lock(pending->mutex);
@@ -113,20 +168,21 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
             return;
     }
     writeQueue().async([pending, filePath] {
-        std::optional<QJsonObject> newest;
+        std::optional<Values> newest;
         {
             std::lock_guard lock(pending->mutex);
             newest = std::exchange(pending->values, std::nullopt);
         }
-        writeFile(filePath, *newest);
+        writeFile(filePath, newest->all());
     });
 }
 
-void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)
+void UserDefaults::writeFile(const QString &filePath, const JsonObjectMembers::Map &values)
 {
     QString error;
     if (!AtomicFile::ensureFolder(QFileInfo(filePath).absolutePath(), AtomicFile::privateFolderMode, &error)
-        || !AtomicFile::write(filePath, QJsonDocument(values).toJson(QJsonDocument::Indented),
+        || !AtomicFile::write(filePath,
+                              QJsonDocument(JsonObjectMembers::object(values)).toJson(QJsonDocument::Indented),
                               AtomicFile::privateFileMode, &error)) {
         Log::saveFailed(product, subject, error);
     }
@@ -256,7 +312,7 @@ QString UserDefaults::keepUnreadableValue(const QString &key)
     if (!m_values.contains(key))
         return {};
     const QString backup = AtomicFile::unreadableBackupName(key, [this](const QString &name) { return contains(name); });
-    setValue(backup, m_values.value(key));
+    setValue(backup, value(key));
     Log::line(QStringLiteral("Tidewell kept the unreadable value of %1 as %2").arg(key, backup));
     return backup;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonObjectMembers.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -20,12 +23,30 @@ class SerialQueue;
 // on a file, and waitUntilWritten(), wait for the writes before them; a store that goes away
 // waits for its own. A missing file reads as empty; an unreadable one reads as empty too and
 // is kept aside before it is first overwritten.
+//
+// Each value is kept on its own, so an assignment copies no other value. A long text in the
+// file (the SSH profiles' JSON text) is decoded on a worker while the application starts:
+// whoever reads it first waits for it, and valueWhenRead() hands it to a worker of its own.
 class UserDefaults : public QObject
 {
     Q_OBJECT
 
     // The newest values not yet handed to the file's writer.
     struct PendingWrite;
+
+    // The values, and those still being decoded from the file.
+    struct Values {
+        JsonObjectMembers::Map ready;
+        QMap<QString, std::shared_future<QJsonValue>> reading;
+
+        bool contains(const QString &key) const { return ready.contains(key) || reading.contains(key); }
+        // Waits for a value being decoded.
+        QJsonValue value(const QString &key) const;
+        void insert(const QString &key, const QJsonValue &value);
+        void remove(const QString &key);
+        // Every value, once decoded.
+        JsonObjectMembers::Map all() const;
+    };
 
 public:
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
@@ -43,11 +64,16 @@ public:
     // The queue every store writes its file on, in the order the values were assigned (tests
     // hold it).
     static SerialQueue &writeQueue();
+    // The queue the long texts of a file are decoded on (tests hold it).
+    static SerialQueue &readQueue();
 
     bool contains(const QString &key) const { return m_values.contains(key); }
     // The stored value, or an undefined value when the key is absent.
     QJsonValue value(const QString &key) const { return m_values.value(key); }
-    QJsonObject values() const { return m_values; }
+    // The same value, for a worker to take: a value still being decoded from the file is
+    // waited for by whoever gets it, not here.
+    std::shared_future<QJsonValue> valueWhenRead(const QString &key) const;
+    QJsonObject values() const { return JsonObjectMembers::object(m_values.all()); }
 
     // Typed reads: a value is returned only when the stored value has that type.
     std::optional<bool> boolValue(const QString &key) const;
@@ -98,7 +124,7 @@ public:
         std::shared_ptr<PendingWrite> m_pending;
         QString m_filePath;
         QString m_key;
-        QJsonObject m_values;
+        Values m_values;
         quint64 m_generation = 0;
         bool m_writable = true;
     };
@@ -110,18 +136,20 @@ signals:
 
 private:
     void load();
+    // Decodes a long text of the file on a worker.
+    void readLater(const QString &key, const JsonObjectMembers::LongText &text);
     void save();
     // Keeps an unreadable file aside before its first overwrite; false when that failed.
     bool mayOverwrite();
     // Hands the values to the writer; values handed over before and not yet written are dropped.
     static void writeLater(const std::shared_ptr<PendingWrite> &pending, const QString &filePath,
-                           const QJsonObject &values);
-    static void writeFile(const QString &filePath, const QJsonObject &values);
+                           const Values &values);
+    static void writeFile(const QString &filePath, const JsonObjectMembers::Map &values);
 
     // Shared with the writer's work.
     std::shared_ptr<PendingWrite> m_pending;
     QString m_filePath;
-    QJsonObject m_values;
+    Values m_values;
     bool m_fileUnreadable = false;
     // Counts the assignments, so a background write knows whether it is still the latest.
     quint64 m_generation = 0;

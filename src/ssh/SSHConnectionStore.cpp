@@ -32,15 +32,16 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
         relist();
         return;
     }
-    const QJsonValue stored = m_defaults.value(key);
     if (reading == Reading::atOnce) {
-        take(read(stored));
+        take(read(m_defaults.value(key)));
         return;
     }
-    // Even the text is taken out of the stored value on the worker: that alone copies it whole.
+    // Even the text is taken out of the stored value on the worker: that alone copies it whole,
+    // and the value may still be decoded from the defaults file meanwhile.
     auto load = std::make_shared<Load>();
     m_load = load;
-    loadQueue().async([load, stored] { *load = read(stored); }, this, [this, load] {
+    const std::shared_future<QJsonValue> stored = m_defaults.valueWhenRead(key);
+    loadQueue().async([load, stored] { *load = read(stored.get()); }, this, [this, load] {
         if (m_load == load)
             waitUntilLoaded();
     });

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -123,6 +124,117 @@ TEST_F(UserDefaultsTest, AssignmentsReturnBeforeTheFileIsWrittenAndTheLastReache
     defaults->setInteger("fontSize", 17);
     defaults.reset();
     EXPECT_EQ(stored().value("fontSize"), 17) << "the last change of a store that went away";
+}
+
+// A list of records kept as JSON text in one value, as the SSH profiles are: long, and full
+// of escapes once it is written inside the file.
+QString longListText(const QString &extra = {})
+{
+    QJsonArray records;
+    for (int i = 0; i < 2000; ++i)
+        records.append(QJsonObject{{"name", QStringLiteral("h%1%2").arg(i).arg(extra)},
+                                   {"host", QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256)},
+                                   {"notes", "a \"quoted\" back\\slash/ tab\t line\nend \x1f"}});
+    return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+}
+
+// The file as this build and earlier ones write it (and as a hand may edit it) is read back
+// value for value as QJsonDocument reads it, long texts and all.
+TEST_F(UserDefaultsTest, ALongTextReadsBackAsWrittenBesideTheOtherValues)
+{
+    const QString ascii = longListText();
+    const QString wide = longListText(QStringLiteral(" caf\u00e9 \u751f\u4ea7 \U0001F680"));
+    const auto written = [](const QJsonObject &object) { return QJsonDocument(object).toJson(); };
+    const QByteArray asciiToken = QJsonDocument(QJsonArray{ascii}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    struct Case {
+        const char *what;
+        QByteArray file;
+    };
+    const QList<Case> cases{
+        {"ASCII, between other values",
+         written({{"a.flag", true}, {"ssh.connectionProfiles.v1", ascii}, {"z.list", QJsonArray{"x", 2}}})},
+        {"beyond ASCII", written({{"ssh.connectionProfiles.v1", wide}, {"terminal.fontSize", 13}})},
+        {"two long texts", written({{"first", ascii}, {"second", wide}})},
+        {"escapes Qt does not write",
+         "{\"k\": \"" + QByteArray(70000, 'x') + "\\u00e9\\/\\ud83d\\ude80\\uD83D\\uDE80\", \"n\": 1}"},
+        {"an escape JSON does not define", "{\"k\": \"" + QByteArray(70000, 'x') + "\\q\"}"},
+        {"the same key twice, the long text first", "{\"k\": " + asciiToken + ", \"k\": \"short\"}"},
+        {"the same key twice, the long text last", "{\"k\": \"short\", \"k\": " + asciiToken + "}"},
+        {"a long text inside an object", "{\"outer\": {\"k\": " + asciiToken + "}, \"n\": 2}"},
+        {"a long text in a list", "{\"outer\": [" + asciiToken + "]}"},
+        {"a null character beside a long text", "{\"k\": " + asciiToken + ", \"nul\": \"\\u00000\"}"},
+    };
+    for (const Case &test : cases) {
+        QJsonParseError error;
+        const QJsonObject expected = QJsonDocument::fromJson(test.file, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << test.what;
+        writeRaw(test.file);
+        UserDefaults defaults(path());
+        EXPECT_EQ(defaults.values(), expected) << test.what;
+        for (const QString &key : expected.keys()) {
+            EXPECT_TRUE(defaults.contains(key)) << test.what;
+            EXPECT_EQ(defaults.value(key), expected.value(key)) << test.what << " " << key.toStdString();
+        }
+        // Written again, the file reads as before.
+        defaults.setBool("written", true);
+        UserDefaults::waitUntilWritten();
+        QJsonObject rewritten = expected;
+        rewritten.insert("written", true);
+        EXPECT_EQ(QJsonDocument::fromJson(TestFiles::read(path())).object(), rewritten) << test.what;
+    }
+}
+
+// A long text that is not JSON text makes the whole file unreadable, as it always did: it
+// reads empty and is kept aside before it is first overwritten.
+TEST_F(UserDefaultsTest, ALongTextThatIsNotJsonTextLeavesTheFileUnreadableAndKept)
+{
+    const QByteArray padding(70000, 'x');
+    for (const QByteArray &broken : {QByteArray("\xff\xfe"), QByteArray("\\u12g4"), QByteArray("\xe2\x82")}) {
+        const QByteArray bytes = "{\"flag\": true, \"k\": \"" + padding + broken + padding + "\"}";
+        writeRaw(bytes);
+        UserDefaults defaults(path());
+        EXPECT_TRUE(defaults.values().isEmpty());
+        defaults.setBool("x", true);
+        QDir folder(m_dir.filePath("config/Tidewell"));
+        const QStringList backups = folder.entryList({"defaults.json.unreadable-*"});
+        ASSERT_FALSE(backups.isEmpty());
+        EXPECT_EQ(TestFiles::read(folder.filePath(backups.last())), bytes);
+        EXPECT_EQ(UserDefaults(path()).values(), (QJsonObject{{"x", true}}));
+        for (const QString &backup : backups)
+            QFile::remove(folder.filePath(backup));
+    }
+}
+
+// The long text is decoded on a worker while the application starts: settings changed
+// meanwhile, and a quit, keep it; the text itself assigned meanwhile keeps the new one.
+TEST_F(UserDefaultsTest, ChangesMadeWhileALongTextIsStillReadKeepItOrReplaceIt)
+{
+    const QString list = longListText();
+    writeRaw(QJsonDocument(QJsonObject{{"ssh.connectionProfiles.v1", list}, {"fontSize", 12}}).toJson());
+
+    QSemaphore held;
+    UserDefaults::readQueue().async([&held] { held.acquire(); });
+    auto defaults = std::make_unique<UserDefaults>(path());
+    EXPECT_TRUE(defaults->contains("ssh.connectionProfiles.v1"));
+    EXPECT_EQ(defaults->integerValue("fontSize"), 12);
+    defaults->setInteger("fontSize", 13);
+    defaults->setBool("confirm", false);
+    const std::shared_future<QJsonValue> later = defaults->valueWhenRead("ssh.connectionProfiles.v1");
+    held.release();
+    EXPECT_EQ(later.get(), list);
+    defaults.reset();
+    EXPECT_EQ(QJsonDocument::fromJson(TestFiles::read(path())).object(),
+              (QJsonObject{{"ssh.connectionProfiles.v1", list}, {"fontSize", 13}, {"confirm", false}}));
+
+    UserDefaults::readQueue().async([&held] { held.acquire(); });
+    UserDefaults replacing(path());
+    replacing.setString("ssh.connectionProfiles.v1", "[]");
+    held.release();
+    UserDefaults::readQueue().waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replacing.stringValue("ssh.connectionProfiles.v1"), "[]");
+    UserDefaults::waitUntilWritten();
+    EXPECT_EQ(UserDefaults(path()).stringValue("ssh.connectionProfiles.v1"), "[]");
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileReadsEmptyAndIsKeptBeforeTheFirstSave)

@@ -448,4 +448,30 @@ TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMean
     }
 }
 
+// A long stored list is still decoded from the defaults file when the window's store starts
+// reading it: the store's worker waits for it, not the window, and the list fills whole.
+TEST_F(SSHConnectionStoreTest, ALongListStillDecodedFromTheFileFillsTheStoreReadOnAWorker)
+{
+    const QList<SSHConnectionProfile> many = longList();
+    open().mergeImportedProfiles(many);
+    m_store.reset();
+    m_defaults.reset();
+
+    QSemaphore held;
+    UserDefaults::readQueue().async([&held] { held.acquire(); });
+    UserDefaults defaults(path());
+    SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+    QSignalSpy changed(&store, &SSHConnectionStore::profilesChanged);
+    EXPECT_TRUE(store.isLoading());
+    defaults.setInteger("terminal.fontSize", 15);
+    held.release();
+    ASSERT_TRUE(changed.wait(15000));
+    ASSERT_EQ(store.profiles().size(), many.size());
+    EXPECT_EQ(store.profiles().first().name, "h0");
+    UserDefaults::waitUntilWritten();
+    UserDefaults next(path());
+    EXPECT_EQ(next.integerValue("terminal.fontSize"), 15);
+    EXPECT_EQ(SSHConnectionStore::loadProfiles(next).size(), many.size());
+}
+
 }  // namespace SSHConnectionStoreTestCases

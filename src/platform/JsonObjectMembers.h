@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// The members of a JSON object text, each value standing on its own. The members of one
+// QJsonObject keep all their texts in one block, so assigning to one member of an object that
+// is shared (with a writer, or with a text read from it) copies every text: tens of megabytes
+// where a member holds a long list as JSON text. A member of these is assigned, shared or
+// dropped without touching the others.
+class JsonObjectMembers
+{
+public:
+    using Map = QMap<QString, QJsonValue>;
+
+    // A long text member of the file, checked but not decoded yet: decoding it takes memory
+    // and time in proportion to its length, which a reader may spend on a worker.
+    class LongText
+    {
+    public:
+        LongText() = default;
+        LongText(const QByteArray &file, qsizetype begin, qsizetype end)
+            : m_file(file), m_begin(begin), m_end(end)
+        {
+        }
+        QJsonValue value() const;
+
+    private:
+        // The whole file, shared; the text is between the quotes at m_begin and m_end - 1.
+        QByteArray m_file;
+        qsizetype m_begin = 0;
+        qsizetype m_end = 0;
+    };
+
+    struct Members {
+        Map values;
+        QMap<QString, LongText> longTexts;
+    };
+
+    // The members of `text`, as QJsonDocument reads them, or nothing, with why in `error`,
+    // when it is not a JSON object. The values of long texts are left in `longTexts`.
+    static std::optional<Members> read(const QByteArray &text, QString *error);
+    // The object with these members.
+    static QJsonObject object(const Map &members);
+};

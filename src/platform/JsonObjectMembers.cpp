@@ -307,3 +307,17 @@ QJsonObject JsonObjectMembers::object(const Map &members)
         object.insert(member.key(), member.value());
     return object;
 }
+
+QJsonObject JsonObjectMembers::object(const Map &members, const Map &before, QJsonObject object)
+{
+    for (auto member = before.begin(); member != before.end(); ++member) {
+        if (!members.contains(member.key()))
+            object.remove(member.key());
+    }
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        const auto earlier = before.constFind(member.key());
+        if (earlier == before.cend() || *earlier != member.value())
+            object.insert(member.key(), member.value());
+    }
+    return object;
+}

@@ -47,4 +47,8 @@ public:
     static std::optional<Members> read(const QByteArray &text, QString *error);
     // The object with these members.
     static QJsonObject object(const Map &members);
+    // The same object, made from `object`, the object of the members `before`: only what
+    // changed is put in, since putting a text in an object takes it through UTF-16 (more than
+    // a second for the SSH profiles' text).
+    static QJsonObject object(const Map &members, const Map &before, QJsonObject object);
 };

@@ -27,6 +27,9 @@ constexpr qint64 maximumFileBytes = 64 * 1024 * 1024;
 struct UserDefaults::PendingWrite {
     std::mutex mutex;
     std::optional<Values> values;
+    // The values last written and their object, kept by the writer alone.
+    JsonObjectMembers::Map written;
+    QJsonObject writtenObject;
 };
 
 QJsonValue UserDefaults::Values::value(const QString &key) const
@@ -173,16 +176,19 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
             std::lock_guard lock(pending->mutex);
             newest = std::exchange(pending->values, std::nullopt);
         }
-        writeFile(filePath, newest->all());
+        JsonObjectMembers::Map values = newest->all();
+        pending->writtenObject =
+            JsonObjectMembers::object(values, pending->written, std::exchange(pending->writtenObject, {}));
+        pending->written = std::move(values);
+        writeFile(filePath, pending->writtenObject);
     });
 }
 
-void UserDefaults::writeFile(const QString &filePath, const JsonObjectMembers::Map &values)
+void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)
 {
     QString error;
     if (!AtomicFile::ensureFolder(QFileInfo(filePath).absolutePath(), AtomicFile::privateFolderMode, &error)
-        || !AtomicFile::write(filePath,
-                              QJsonDocument(JsonObjectMembers::object(values)).toJson(QJsonDocument::Indented),
+        || !AtomicFile::write(filePath, QJsonDocument(values).toJson(QJsonDocument::Indented),
                               AtomicFile::privateFileMode, &error)) {
         Log::saveFailed(product, subject, error);
     }

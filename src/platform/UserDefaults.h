@@ -144,7 +144,7 @@ private:
     // Hands the values to the writer; values handed over before and not yet written are dropped.
     static void writeLater(const std::shared_ptr<PendingWrite> &pending, const QString &filePath,
                            const Values &values);
-    static void writeFile(const QString &filePath, const JsonObjectMembers::Map &values);
+    static void writeFile(const QString &filePath, const QJsonObject &values);
 
     // Shared with the writer's work.
     std::shared_ptr<PendingWrite> m_pending;

@@ -1,6 +1,7 @@
 #include "host/ZModemSessionEnd.h"
 
 #include "host/ZModemCrc.h"
+#include "platform/HexDigit.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ constexpr qsizetype headerLookback = hexHeaderLength - 1;
 constexpr quint8 finishFrameType = 8;
 constexpr QByteArrayView overAndOut("OO");
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The frame type of a complete hex header starting at `data`, when its check sum holds.
 std::optional<quint8> headerType(QByteArrayView data)
 {
@@ -33,8 +23,8 @@ std::optional<quint8> headerType(QByteArrayView data)
     quint8 type = 0;
     quint16 crc = 0;
     for (qsizetype i = 0; i < hexDigits; i += 2) {
-        const int high = hexValue(data.at(hexHeaderStart.size() + i));
-        const int low = hexValue(data.at(hexHeaderStart.size() + i + 1));
+        const int high = hexDigitValue(data.at(hexHeaderStart.size() + i));
+        const int low = hexDigitValue(data.at(hexHeaderStart.size() + i + 1));
         if (high < 0 || low < 0)
             return std::nullopt;
         const auto byte = quint8(high << 4 | low);
@@ -52,7 +42,7 @@ std::optional<quint8> headerType(QByteArrayView data)
 bool mayBecomeHeader(QByteArrayView data)
 {
     for (qsizetype i = 0; i < data.size(); ++i) {
-        const bool fits = i < hexHeaderStart.size() ? data.at(i) == hexHeaderStart.at(i) : hexValue(data.at(i)) >= 0;
+        const bool fits = i < hexHeaderStart.size() ? data.at(i) == hexHeaderStart.at(i) : hexDigitValue(data.at(i)) >= 0;
         if (!fits)
             return false;
     }

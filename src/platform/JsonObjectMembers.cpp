@@ -1,5 +1,7 @@
 #include "platform/JsonObjectMembers.h"
 
+#include "platform/HexDigit.h"
+
 #include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -19,17 +21,6 @@ struct MemberTextSpan {
     qsizetype begin = 0;
     qsizetype end = 0;
 };
-
-int escapeHexDigit(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1;
-}
 
 // Decodes the escape at `at` (a backslash) into `character` and returns its length, or 0 for
 // one JSON does not define.
@@ -53,7 +44,7 @@ int escape(const char *at, const char *end, char16_t *character)
         return 0;
     char16_t unit = 0;
     for (int digit = 2; digit < 6; ++digit) {
-        const int value = escapeHexDigit(at[digit]);
+        const int value = hexDigitValue(at[digit]);
         if (value < 0)
             return 0;
         unit = char16_t(unit << 4 | value);

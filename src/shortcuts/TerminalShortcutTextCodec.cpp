@@ -1,5 +1,7 @@
 #include "shortcuts/TerminalShortcutTextCodec.h"
 
+#include "platform/HexDigit.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -38,16 +40,7 @@ QStringList codePoints(const QString &text)
 
 int hexDigit(const QString &character)
 {
-    if (character.size() != 1)
-        return -1;
-    const QChar c = character.front();
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-        return c.unicode() - '0';
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-        return c.unicode() - 'a' + 10;
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-        return c.unicode() - 'A' + 10;
-    return -1;
+    return character.size() == 1 ? hexDigitValue(character.front().toLatin1()) : -1;
 }
 
 // The two characters after "\x" read as an unsigned byte in base 16, the way the usual

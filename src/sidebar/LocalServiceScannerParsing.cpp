@@ -1,5 +1,6 @@
 // Reading lsof's field output: one field per line, a letter followed by its value.
 
+#include "platform/HexDigit.h"
 #include "platform/LineBreaks.h"
 #include "sidebar/LocalServiceScanner.h"
 
@@ -55,16 +56,7 @@ bool isUnreadableDirectoryName(const QString &name)
     return unreadable.match(name).hasMatch();
 }
 
-int hexDigit(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
+int hexDigit(QChar c) { return hexDigitValue(c.toLatin1()); }
 
 bool isOctalDigit(QChar c) { return c >= u'0' && c <= u'7'; }
 

@@ -226,8 +226,8 @@ TEST_F(SettingsStepperTyping, TakesOnlyANumberInItsRange)
     EXPECT_EQ(preferences().scrollbackLines(), 3000) << "below the range";
     EXPECT_EQ(field->text(), shown);
 
-    typeOver(field, QStringLiteral("8x0000"), Qt::Key_Return);
-    EXPECT_EQ(preferences().scrollbackLines(), 8000) << "the letter and a digit past the maximum are refused";
+    typeOver(field, QStringLiteral("8x000"), Qt::Key_Return);
+    EXPECT_EQ(preferences().scrollbackLines(), 8000) << "the letter is refused";
     EXPECT_EQ(field->text(), L10n::format(QStringLiteral("settings.scrollback_lines.value"), 8000));
 
     // Rubbing out the digits of the shown value and typing others keeps its unit.
@@ -238,6 +238,35 @@ TEST_F(SettingsStepperTyping, TakesOnlyANumberInItsRange)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(preferences().scrollbackLines(), 8500);
     EXPECT_EQ(restarted()->scrollbackLines(), 8500);
+}
+
+// A number typed past a field's maximum is never shortened to fewer digits: the field shows the
+// maximum with its unit, and the maximum is what is stored.
+TEST_F(SettingsStepperTyping, BringsANumberPastTheMaximumToTheMaximumNeverShortensIt)
+{
+    struct Entry
+    {
+        Property property;
+        const char *formatKey;
+        const char *typed;
+        Qt::Key finish;
+        qint64 stored;
+    };
+    const Entry entries[] = {
+        {Property::scrollbackLines, "settings.scrollback_lines.value", "25000", Qt::Key_Return, 20000},
+        {Property::scrollbackLines, "settings.scrollback_lines.value", "99999999999", Qt::Key_Tab, 20000},
+        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "600", Qt::Key_Return, 512},
+        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "1000", Qt::Key_Tab, 512},
+    };
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.typed);
+        auto *field = control<QSpinBox>(SettingsTab::behavior, entry.property);
+        ASSERT_NE(field, nullptr);
+        typeOver(field, QString::fromLatin1(entry.typed), entry.finish);
+        EXPECT_EQ(preferences().value(entry.property).toInteger(), entry.stored);
+        EXPECT_EQ(field->text(), L10n::format(QString::fromLatin1(entry.formatKey), entry.stored));
+        EXPECT_EQ(restarted()->value(entry.property).toInteger(), entry.stored);
+    }
 }
 
 TEST(SettingsControlsTable, CoversEverySettingTheWindowShows)

@@ -49,24 +49,41 @@ int SettingsStepper::valueFromText(const QString &text) const
     return match.hasMatch() ? match.captured().toInt() : value();
 }
 
+// The number typed in `input`, with whether it is over the maximum (or too long to read).
+SettingsStepper::TypedNumber SettingsStepper::typedNumber(const QString &input) const
+{
+    const QRegularExpressionMatch match = number().match(input);
+    if (!match.hasMatch())
+        return {};
+    bool fits = false;
+    const qint64 typed = match.captured().toLongLong(&fits);
+    return {true, typed, !fits || typed > maximum()};
+}
+
 QValidator::State SettingsStepper::validate(QString &input, int &) const
 {
     const auto wordsOf = [](QString text) {
         const QRegularExpressionMatch digits = number().match(text);
         return digits.hasMatch() ? text.remove(digits.capturedStart(), digits.capturedLength()) : text;
     };
-    const QRegularExpressionMatch match = number().match(input);
-    bool fits = false;
-    const qint64 typed = match.hasMatch() ? match.captured().toLongLong(&fits) : 0;
-    if (match.hasMatch() && (!fits || typed > maximum()))
-        return QValidator::Invalid;
+    const TypedNumber typed = typedNumber(input);
     // One number, alone or with the words the value is shown with ("8000 lines"); while its
     // digits are rubbed out, the words of the value shown before ("1 lines") stay valid.
     const QString words = wordsOf(input);
     if (!words.trimmed().isEmpty() && words != wordsOf(textFromValue(value()))
-        && (!match.hasMatch() || words != wordsOf(textFromValue(int(typed)))))
+        && (!typed.present || typed.overMaximum || words != wordsOf(textFromValue(int(typed.value)))))
         return QValidator::Invalid;
-    return match.hasMatch() && typed >= minimum() ? QValidator::Acceptable : QValidator::Intermediate;
+    // A digit that takes the number past the maximum is kept as typed (refusing the keystroke
+    // would store the number without it); the entry is brought to the maximum when it ends.
+    if (!typed.present || typed.overMaximum)
+        return QValidator::Intermediate;
+    return typed.value >= minimum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void SettingsStepper::fixup(QString &input) const
+{
+    if (typedNumber(input).overMaximum)
+        input = textFromValue(maximum());
 }
 
 void SettingsStepper::refresh()

@@ -7,7 +7,8 @@
 // A stepper bound to one whole-number setting by its key, over [minimum, maximum] in steps
 // of `step`. It reads as the format key filled with the value ("3000 lines"); the arrows and
 // the Up and Down keys step, and every step writes the setting at once. A number typed over
-// the value (the unit may stay) is written when Return is pressed or the field loses focus.
+// the value (the unit may stay) is written when Return is pressed or the field loses focus;
+// one over the maximum is shown and written as the maximum, one below the minimum is dropped.
 class SettingsStepper : public QSpinBox
 {
     Q_OBJECT
@@ -20,8 +21,16 @@ protected:
     QString textFromValue(int value) const override;
     int valueFromText(const QString &text) const override;
     QValidator::State validate(QString &input, int &position) const override;
+    void fixup(QString &input) const override;
 
 private:
+    struct TypedNumber
+    {
+        bool present = false;
+        qint64 value = 0;
+        bool overMaximum = false;
+    };
+    TypedNumber typedNumber(const QString &input) const;
     void refresh();
 
     TerminalPreferences &m_preferences;

@@ -17,6 +17,7 @@ ARGV.map! { |argument| argument.dup.force_encoding(Encoding::UTF_8) }
 
 require 'base64'
 require 'fileutils'
+require 'io/wait'
 require 'json'
 require 'securerandom'
 
@@ -556,11 +557,115 @@ def call_tool(name, arguments)
   end
 end
 
+# The server's standard input, buffered so that bytes read past one message stay for the next:
+# after a message whose framing was wrong the server looks for where the next one starts
+# instead of losing the stream.
+class McpInput
+  CHUNK_BYTES = 65_536
+  # How long a header-framed body may pause before what has come is taken for all the client
+  # sent (it announced more than it sent and waits for an answer).
+  STALL_SECONDS = 1.0
+  # Where a message can start: a header block's first line (also where a body ran into it) or
+  # a line that opens a JSON object.
+  MESSAGE_START = /content-(?:length|type)[ \t]*:|\n\{/ni
+  # The bytes kept from a scan that found no start, for a start split across two reads.
+  SCAN_OVERLAP = 64
+
+  def initialize(io)
+    @io = io
+    @buffer = String.new(encoding: Encoding::BINARY)
+    @scanned = 0
+  end
+
+  # The next line with its "\n" (without it at the end of input), nil at the end of input, or
+  # :oversized when the line is longer than `limit` bytes; such a line is read away to its end.
+  def line(limit)
+    loop do
+      index = @buffer.index("\n", @scanned)
+      return take(index + 1) if index && index <= limit
+      return oversized if @buffer.bytesize > limit
+
+      @scanned = @buffer.bytesize
+      next if fill == :data
+      return @buffer.empty? ? nil : take(@buffer.bytesize)
+    end
+  end
+
+  # `length` bytes, or fewer when the input ends first or pauses while the block says that what
+  # has come is complete.
+  def bytes(length)
+    while @buffer.bytesize < length
+      state = fill(STALL_SECONDS)
+      break if state == :ended || (state == :stalled && yield(@buffer))
+    end
+    take([length, @buffer.bytesize].min)
+  end
+
+  # Puts bytes back in front of what is still to be read.
+  def unread(bytes)
+    @buffer = bytes.b + @buffer
+    @scanned = 0
+  end
+
+  # Drops bytes up to the next place a message can start, looking from byte `from` on (1 after
+  # a refused body put back: where that message began is no start). False at the end of input.
+  def skip_to_message(from: 0)
+    @buffer = @buffer.byteslice([from, @buffer.bytesize].min..)
+    loop do
+      position = @buffer =~ MESSAGE_START
+      if position
+        position += 1 if @buffer.byteslice(position) == "\n"
+        @buffer = @buffer.byteslice(position..)
+        @scanned = 0
+        return true
+      end
+      @buffer = @buffer.byteslice([@buffer.bytesize - SCAN_OVERLAP, 0].max..)
+      next if fill == :data
+
+      @buffer.clear
+      return false
+    end
+  end
+
+  private
+
+  def take(count)
+    taken = @buffer.byteslice(0, count)
+    @buffer = @buffer.byteslice(count..)
+    @scanned = 0
+    taken.force_encoding(Encoding::UTF_8)
+  end
+
+  def oversized
+    @scanned = 0
+    loop do
+      index = @buffer.index("\n")
+      if index
+        @buffer = @buffer.byteslice(index + 1..)
+        return :oversized
+      end
+      @buffer.clear
+      return :oversized if fill == :ended
+    end
+  end
+
+  # Reads what the input has: :data, :ended, or :stalled when nothing came within `patience`
+  # seconds (nil waits as long as it takes).
+  def fill(patience = nil)
+    return :stalled if patience && !@io.wait_readable(patience)
+
+    @buffer << @io.readpartial(CHUNK_BYTES).b
+    :data
+  rescue EOFError
+    :ended
+  end
+end
+
 class McpServer
   TOOL_NAMES = TOOLS.map { |descriptor| descriptor['name'] }.freeze
 
   def initialize(input, output)
-    @input = input
+    @input = McpInput.new(input)
     @output = output
     # The framing of answers, chosen by the first message, then kept. The MCP stdio transport
     # delimits messages with newlines, but header framing (Content-Length, as in the Language
@@ -586,9 +691,15 @@ class McpServer
   MAXIMUM_MESSAGE_BYTES = 4 * 1024 * 1024
   # How much of a refused message or header is quoted back in the refusal.
   QUOTED_CHARACTERS = 80
-  # JSON-RPC's codes for a message that cannot be parsed and for one that is not a request.
+  # JSON-RPC's codes: a message that cannot be parsed, one that is not a request, a method the
+  # server does not have, parameters it cannot take, a failure of its own.
   PARSE_ERROR = -32_700
   INVALID_REQUEST = -32_600
+  METHOD_NOT_FOUND = -32_601
+  INVALID_PARAMS = -32_602
+  INTERNAL_ERROR = -32_603
+  # A failure the server explains in its own words.
+  SERVER_ERROR = -32_000
 
   # A line that opens a header block names the body's length or type; every other line is a
   # whole message, so a line of JSON that is not an object ([...], null, "x") is refused as one
@@ -621,27 +732,23 @@ class McpServer
     end
   end
 
-  # One line of at most MAXIMUM_MESSAGE_BYTES; a longer one is refused and the rest of it read
-  # away in pieces (:oversized).
+  # One line of at most MAXIMUM_MESSAGE_BYTES; a longer one is refused and read away
+  # (:oversized).
   def read_line
     if @pending_line
       line = @pending_line
       @pending_line = nil
       return line
     end
-    line = @input.gets("\n", MAXIMUM_MESSAGE_BYTES + 1)
-    return line if line.nil? || line.end_with?("\n") || line.bytesize <= MAXIMUM_MESSAGE_BYTES
-
-    refuse(INVALID_REQUEST, "MCP message longer than #{MAXIMUM_MESSAGE_BYTES} bytes.")
-    loop do
-      piece = @input.gets("\n", 65_536)
-      break if piece.nil? || piece.end_with?("\n")
-    end
-    :oversized
+    line = @input.line(MAXIMUM_MESSAGE_BYTES)
+    refuse(INVALID_REQUEST, "MCP message longer than #{MAXIMUM_MESSAGE_BYTES} bytes.") if line == :oversized
+    line
   end
 
   # The body after a header block, or nil when it was refused. A line that is no header ends
-  # the block unfinished: the block is refused and the line read as the next message.
+  # the block unfinished: the block is refused and the line read as the next message. A body
+  # that is not a message is refused and the next message looked for from its second byte on,
+  # so a wrong length costs the message it framed and no other.
   def read_framed(first_line)
     length_text = nil
     line = first_line
@@ -667,27 +774,33 @@ class McpServer
 
     length = length_text.to_i
     if length > MAXIMUM_MESSAGE_BYTES
-      # Answered before the body is read away: a client that sent less than it announced is
-      # waiting for this answer.
+      # Refused without reading that many bytes: the next message is looked for instead.
       refuse(INVALID_REQUEST, "MCP message of #{length} bytes is longer than #{MAXIMUM_MESSAGE_BYTES} bytes.")
-      skip(length)
+      @input.skip_to_message
       return nil
     end
-    body = @input.read(length) || ''
-    if body.bytesize < length
-      return refuse(PARSE_ERROR, "MCP message ended after #{body.bytesize} of its #{length} bytes.")
-    end
+    body = @input.bytes(length) { |received| complete?(received) }
+    message = if body.bytesize < length
+                refuse(PARSE_ERROR, "MCP message ended after #{body.bytesize} of its #{length} bytes.")
+              else
+                parse(body)
+              end
+    return message if message
 
-    parse(body.force_encoding(Encoding::UTF_8))
+    @input.unread(body)
+    @input.skip_to_message(from: 1)
+    nil
   end
 
-  def skip(length)
-    while length.positive?
-      piece = @input.read([length, 65_536].min)
-      break if piece.nil? || piece.empty?
+  # Whether a body cut short already holds all the client meant to send: a whole JSON text, or
+  # a message after it.
+  def complete?(received)
+    return true if received.include?("\n{")
 
-      length -= piece.bytesize
-    end
+    JSON.parse(received.dup.force_encoding(Encoding::UTF_8))
+    true
+  rescue JSON::ParserError, EncodingError, ArgumentError
+    false
   end
 
   # The request in `text`, or nil when it was refused.
@@ -712,8 +825,12 @@ class McpServer
 
   # Answers a message that could not be read; always nil.
   def refuse(code, text)
-    write({ 'jsonrpc' => '2.0', 'id' => nil, 'error' => { 'code' => code, 'message' => text } })
+    answer_error(nil, code, text)
     nil
+  end
+
+  def answer_error(id, code, text)
+    write({ 'jsonrpc' => '2.0', 'id' => id, 'error' => { 'code' => code, 'message' => text } })
   end
 
   def write(message)
@@ -733,15 +850,38 @@ class McpServer
     message['id'].nil? && message['method'].to_s.start_with?('notifications/')
   end
 
+  # An error the request itself caused, answered with its JSON-RPC code.
+  class RequestError < StandardError
+    attr_reader :code
+
+    def initialize(code, message)
+      super(message)
+      @code = code
+    end
+  end
+
   def handle(message)
+    id = message['id']
+    unless message['method'].is_a?(String)
+      # A client's answer to a request of ours carries a result or an error; the server asks
+      # nothing, so such a message is dropped. Anything else without a method is no request.
+      return if message.key?('result') || message.key?('error')
+
+      return answer_error(id, INVALID_REQUEST, 'MCP request without a method.')
+    end
     return if notification?(message)
 
-    id = message['id']
+    params = message.fetch('params', {})
+    return answer_error(id, INVALID_PARAMS, 'MCP request params must be an object.') unless params.is_a?(Hash)
+
     begin
-      result = dispatch(message['method'].to_s, message['params'] || {})
-      write({ 'jsonrpc' => '2.0', 'id' => id, 'result' => result })
+      write({ 'jsonrpc' => '2.0', 'id' => id, 'result' => dispatch(message['method'], params) })
+    rescue RequestError => e
+      answer_error(id, e.code, e.message)
+    rescue OrvexError => e
+      answer_error(id, SERVER_ERROR, e.message)
     rescue StandardError => e
-      write({ 'jsonrpc' => '2.0', 'id' => id, 'error' => { 'code' => -32_000, 'message' => e.message } })
+      answer_error(id, INTERNAL_ERROR, "Internal error (#{e.class}).")
     end
   end
 
@@ -758,16 +898,18 @@ class McpServer
     when 'tools/call'
       call(params)
     else
-      raise OrvexError, "Unsupported MCP method: #{method}"
+      raise RequestError.new(METHOD_NOT_FOUND, "Method not found: #{method}")
     end
   end
 
   # A failing tool is a tool result marked as an error, so the agent reads why.
   def call(params)
-    name = params.fetch('name')
-    raise OrvexError, "Unknown tool: #{name}" unless TOOL_NAMES.include?(name)
+    name = params['name']
+    raise RequestError.new(INVALID_PARAMS, 'tools/call needs the name of a tool.') unless name.is_a?(String)
+    raise RequestError.new(INVALID_PARAMS, "Unknown tool: #{name}") unless TOOL_NAMES.include?(name)
 
-    arguments = params['arguments'] || {}
+    arguments = params.fetch('arguments', {}) || {}
+    raise RequestError.new(INVALID_PARAMS, 'tools/call arguments must be an object.') unless arguments.is_a?(Hash)
     begin
       text = call_tool(name, arguments)
       { 'content' => [{ 'type' => 'text', 'text' => text }] }

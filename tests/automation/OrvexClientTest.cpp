@@ -407,8 +407,9 @@ TEST_F(OrvexClientTest, McpServesTheToolsOverNewlineDelimitedMessages)
     EXPECT_EQ(initialized.value("serverInfo").toObject().value("name").toString(), "orvex");
     EXPECT_EQ(initialized.value("serverInfo").toObject().value("version").toString(), AppVersion::current);
     EXPECT_EQ(initialized.value("capabilities").toObject().value("tools").toObject(), QJsonObject());
-    EXPECT_EQ(answers.at(1).value("error").toObject().value("message").toString(), "Unsupported MCP method: notifications/initialized");
-    EXPECT_EQ(answers.at(1).value("error").toObject().value("code").toInt(), -32000);
+    // A method the server lacks is JSON-RPC's "method not found", which clients test for.
+    EXPECT_EQ(answers.at(1).value("error").toObject().value("message").toString(), "Method not found: notifications/initialized");
+    EXPECT_EQ(answers.at(1).value("error").toObject().value("code").toInt(), -32601);
     EXPECT_EQ(answers.at(2).value("result").toObject(), QJsonObject());
 
     const QJsonArray tools = answers.at(3).value("result").toObject().value("tools").toArray();
@@ -439,6 +440,7 @@ TEST_F(OrvexClientTest, McpServesTheToolsOverNewlineDelimitedMessages)
     EXPECT_FALSE(answers.at(9).value("result").toObject().value("isError").toBool());
     EXPECT_EQ(host(1)->sent, QList<QByteArray>{"echo mcp\r"});
     EXPECT_EQ(answers.at(10).value("error").toObject().value("message").toString(), "Unknown tool: no_such_tool");
+    EXPECT_EQ(answers.at(10).value("error").toObject().value("code").toInt(), -32602);
     EXPECT_EQ(answers.at(11).value("result").toObject().value("content").toArray().at(0).toObject().value("text").toString(),
               "Session tunnel preset not found:    ");
     EXPECT_TRUE(answers.at(11).value("result").toObject().value("isError").toBool());
@@ -493,6 +495,7 @@ TEST_F(OrvexClientTest, McpTellsEachMessagesFramingAndRefusesABadLineAlone)
         {"word", "hello\n", -32700, "not valid JSON"},
         {"stray header", "X-Other: 1\n", -32700, "not valid JSON"},
         {"header block ended by a request", "Content-Length: 30\r\n", -32600, "empty line"},
+        {"object without a method", "{}\n", -32600, "without a method"},
     };
     QByteArray input = line(request(1, "ping"));
     for (qsizetype i = 0; i < cases.size(); ++i)
@@ -563,6 +566,84 @@ TEST_F(OrvexClientTest, McpRefusesUnreadableMessagesWithAnErrorAndServesTheNextO
         const QList<QJsonObject> last = mcpAnswers(ended.out, true);
         ASSERT_EQ(last.size(), 2) << ended.out.toStdString();
         EXPECT_TRUE(last.at(1).value("error").isObject());
+    }
+}
+
+// A header that names the wrong length costs the message it framed and no other: the server
+// answers with an error and finds the next message, also when the body runs into the next
+// header, when the length is beyond any memory, or when requests on lines follow.
+TEST_F(OrvexClientTest, McpFindsTheNextMessageAfterAWrongLength)
+{
+    const QByteArray body = QJsonDocument(request(1, "ping")).toJson(QJsonDocument::Compact);
+    const auto header = [](qint64 length) { return "Content-Length: " + QByteArray::number(length) + "\r\n\r\n"; };
+    struct Case {
+        const char *name;
+        QByteArray input;
+        bool framed;
+        int code;
+    };
+    const QList<Case> cases{
+        {"5 bytes short", header(body.size() - 5) + body + framed(request(2, "ping")) + framed(request(3, "ping")), true, -32700},
+        {"5 bytes long", header(body.size() + 5) + body + framed(request(2, "ping")) + framed(request(3, "ping")), true, -32700},
+        {"5 MB announced", header(5000000) + body + framed(request(2, "ping")) + framed(request(3, "ping")), true, -32600},
+        {"beyond memory", header(99999999999) + body + framed(request(2, "ping")) + framed(request(3, "ping")), true, -32600},
+        {"lines after a long length", header(200) + body + "\n" + line(request(2, "ping")) + line(request(3, "ping")), true,
+         -32700},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClientRun run = orvex({"mcp"}, c.input);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QList<QJsonObject> answers = mcpAnswers(run.out, c.framed);
+        ASSERT_EQ(answers.size(), 3) << run.out.toStdString();
+        EXPECT_TRUE(answers.at(0).value("id").isNull());
+        EXPECT_EQ(answers.at(0).value("error").toObject().value("code").toInt(), c.code);
+        EXPECT_EQ(answers.at(1).value("id").toInt(), 2);
+        EXPECT_EQ(answers.at(2).value("id").toInt(), 3);
+    }
+}
+
+// A client that announced more than it sent and waits for an answer gets one, and the server
+// reads its next request; so does one whose length was refused unread.
+TEST_F(OrvexClientTest, McpAnswersAClientWaitingOnABodyShorterThanItsLength)
+{
+    QProcess process;
+    process.start(TidewellCLIInstaller::installPath(), {"mcp"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray output;
+    const auto answerTo = [&](const QByteArray &input) {
+        process.write(input);
+        output.clear();
+        const bool answered = waitFor([&] {
+            output += process.readAllStandardOutput();
+            return !mcpAnswers(QString::fromUtf8(output), true).isEmpty();
+        });
+        return answered ? mcpAnswers(QString::fromUtf8(output), true).constFirst() : QJsonObject();
+    };
+    const QByteArray body = QJsonDocument(request(1, "ping")).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(answerTo("Content-Length: 200\r\n\r\n" + body).value("error").toObject().value("code").toInt(), -32700);
+    EXPECT_EQ(answerTo(framed(request(2, "ping"))).value("id").toInt(), 2);
+    EXPECT_EQ(answerTo("Content-Length: 99999999999\r\n\r\n" + body).value("error").toObject().value("code").toInt(), -32600);
+    EXPECT_EQ(answerTo(framed(request(3, "ping"))).value("id").toInt(), 3);
+    process.closeWriteChannel();
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
+}
+
+// Parameters of the wrong kind are JSON-RPC's "invalid params", never the server's own error text.
+TEST_F(OrvexClientTest, McpRefusesParametersOfTheWrongKind)
+{
+    QByteArray input = line(QJsonObject{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", "x"}});
+    input += line(request(2, "tools/call", {{"arguments", QJsonObject()}}));
+    input += line(request(3, "tools/call", {{"name", "list_tabs"}, {"arguments", "x"}}));
+    const ClientRun run = orvex({"mcp"}, input);
+    const QList<QJsonObject> answers = mcpAnswers(run.out, false);
+    ASSERT_EQ(answers.size(), 3) << run.out.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answers.at(i).value("id").toInt(), i + 1);
+        const QJsonObject error = answers.at(i).value("error").toObject();
+        EXPECT_EQ(error.value("code").toInt(), -32602);
+        EXPECT_FALSE(error.value("message").toString().contains("undefined method"));
     }
 }
 

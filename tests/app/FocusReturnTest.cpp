@@ -330,6 +330,21 @@ TEST_F(FocusReturnTest, EscapeInASearchFieldGivesTheKeysBackToTheShell)
         closeRightPanel();
         pressInspectorKey(times);
     };
+    // A field of the task panel, clicked into with the panel just opened.
+    const auto taskPanelField = [&](QLineEdit *(TaskPortPanelView::*fieldOf)() const) -> QLineEdit * {
+        closeRightPanel();
+        clickAt(sidebar()->tasksButton());
+        if (!waitFor([&] { return content->taskPanel() && content->taskPanel()->isVisible(); }))
+            return nullptr;
+        // The panel lays itself out again as its first scan of the ports comes in, which
+        // can move the field between the pointer's arrival and the click: click again.
+        QLineEdit *field = (content->taskPanel()->*fieldOf)();
+        for (int attempt = 0; attempt < 5 && !field->hasFocus(); ++attempt) {
+            clickAt(field);
+            QTest::qWaitFor([field] { return field->hasFocus(); }, 5000);
+        }
+        return field->hasFocus() ? field : nullptr;
+    };
     const struct {
         const char *what;
         std::function<QLineEdit *()> open;
@@ -352,21 +367,8 @@ TEST_F(FocusReturnTest, EscapeInASearchFieldGivesTheKeysBackToTheShell)
              return waitFor([&] { return inspectorSearch() && inspectorSearch()->hasFocus(); }) ? inspectorSearch()
                                                                                             : nullptr;
          }},
-        {"the task panel's port filter",
-         [&]() -> QLineEdit * {
-             closeRightPanel();
-             clickAt(sidebar()->tasksButton());
-             if (!waitFor([&] { return content->taskPanel() && content->taskPanel()->isVisible(); }))
-                 return nullptr;
-             // The panel lays itself out again as its first scan of the ports comes in, which
-             // can move the field between the pointer's arrival and the click: click again.
-             QLineEdit *field = content->taskPanel()->portSearchField();
-             for (int attempt = 0; attempt < 5 && !field->hasFocus(); ++attempt) {
-                 clickAt(field);
-                 QTest::qWaitFor([field] { return field->hasFocus(); }, 5000);
-             }
-             return field->hasFocus() ? field : nullptr;
-         }},
+        {"the task panel's port filter", [&] { return taskPanelField(&TaskPortPanelView::portSearchField); }},
+        {"the task panel's PID field", [&] { return taskPanelField(&TaskPortPanelView::pidField); }},
         {"the command palette's search",
          [&]() -> QLineEdit * {
              pressKey(QStringLiteral("ctrl+shift+p"));

@@ -312,7 +312,7 @@ void ContentView::setRightPanel(std::optional<TerminalRightPanel> panel)
     } else if (panel == TerminalRightPanel::tasks) {
         m_taskPanel = new TaskPortPanelView(*m_workspace, m_preferences);
         connect(m_taskPanel, &TaskPortPanelView::closeRequested, this, [this] { setRightPanel(std::nullopt); });
-        connect(m_taskPanel, &TaskPortPanelView::portSearchDismissed, this, &ContentView::focusSelectedTerminal);
+        connect(m_taskPanel, &TaskPortPanelView::fieldDismissed, this, &ContentView::focusSelectedTerminal);
         static_cast<QHBoxLayout *>(layout())->addWidget(m_taskPanel);
     } else if (panel == TerminalRightPanel::sessionTunnel) {
         // The panel goes when the tab's tunnel status does (after Close, or a normal end).

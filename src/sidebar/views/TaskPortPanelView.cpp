@@ -148,7 +148,7 @@ TaskPortPanelView::TaskPortPanelView(TerminalWorkspace &workspace, TerminalPrefe
     m_portSearchField->setFont(TextStyles::font(TextStyle::caption));
     m_portSearchField->setClearButtonEnabled(true);
     connect(new SearchFieldEscape(m_portSearchField), &SearchFieldEscape::dismissed, this,
-            &TaskPortPanelView::portSearchDismissed);
+            &TaskPortPanelView::fieldDismissed);
     portsSection->addWidget(m_portSearchField);
     m_ports = new LocalListeningPortListModel(*m_scanner, this);
     m_portList = new ListeningPortListView(*m_ports, preferences.skin());
@@ -264,6 +264,7 @@ QWidget *TaskPortPanelView::makeTools()
     m_pidField->setPlaceholderText(L10n::string(QStringLiteral("task_panel.pid_placeholder")));
     QFont digits = TextStyles::font(TextStyle::caption);
     m_pidField->setFont(digits);
+    connect(new SearchFieldEscape(m_pidField), &SearchFieldEscape::dismissed, this, &TaskPortPanelView::fieldDismissed);
     pid->addWidget(m_pidField, 1);
     m_pidDetailsButton = iconButton(QStringLiteral("info.circle"), QStringLiteral("task_panel.stage_pid_details"), QSize(26, 24),
                                     QStringLiteral("stagePIDDetails"));

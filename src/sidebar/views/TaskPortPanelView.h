@@ -95,8 +95,8 @@ public:
 signals:
     // The close button: the window hides the panel.
     void closeRequested();
-    // Escape in the port filter emptied it: the keys go back to the terminal.
-    void portSearchDismissed();
+    // Escape in the port filter or the PID field emptied it: the keys go back to the terminal.
+    void fieldDismissed();
 
 protected:
     void showEvent(QShowEvent *event) override;

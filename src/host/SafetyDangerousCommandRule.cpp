@@ -52,7 +52,7 @@ const QList<SafetyDangerousCommandRule> &SafetyDangerousCommandRule::builtInRule
                     // The Linux tools that erase disks stand beside the macOS one.
                     return containsAny(line, {QStringLiteral("mkfs."), QStringLiteral("mkfs -t"), QStringLiteral("diskutil erase"),
                                               QStringLiteral("wipefs"), QStringLiteral("shred "), QStringLiteral("blkdiscard")})
-                           || (line.contains(QStringLiteral("dd if=")) && line.contains(QStringLiteral(" of=/dev/")));
+                           || TerminalCommandRiskAnalyzer::copiesOntoDevice(line);
                 }),
         builtIn("safety.rule.docker_prune",
                 [](const QString &line) {

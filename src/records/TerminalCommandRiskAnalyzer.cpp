@@ -1,5 +1,7 @@
 #include "records/TerminalCommandRiskAnalyzer.h"
 
+#include "records/TerminalCommandWords.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -175,33 +177,91 @@ qsizetype skipOptions(const QStringList &words, qsizetype index, Words valueOpti
     return index;
 }
 
+// The name a command word runs: "/usr/bin/sudo" is sudo.
+QString programName(const QString &word)
+{
+    const qsizetype slash = word.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 || slash + 1 == word.size() ? word : word.mid(slash + 1);
+}
+
+// rm reads its options wherever they stand before "--", together or apart: "-r -f", "-fR /"
+// and "--recursive --force" all read "-rf", which comes first, then the operands, then the
+// other options.
+QStringList rmArguments(const QStringList &words, qsizetype index)
+{
+    bool recursive = false;
+    bool force = false;
+    QString letters;
+    QStringList operands;
+    QStringList longOptions;
+    bool optionsEnded = false;
+    for (; index < words.size(); ++index) {
+        const QString &word = words.at(index);
+        if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word == QLatin1String("-")) {
+            operands.append(word);
+        } else if (word == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (word == QLatin1String("--recursive")) {
+            recursive = true;
+        } else if (word == QLatin1String("--force")) {
+            force = true;
+        } else if (word.startsWith(QLatin1String("--"))) {
+            longOptions.append(word);
+        } else {
+            for (const QChar c : QStringView(word).sliced(1)) {
+                if (c == QLatin1Char('r'))
+                    recursive = true;
+                else if (c == QLatin1Char('f'))
+                    force = true;
+                else
+                    letters += c;
+            }
+        }
+    }
+    QStringList arguments;
+    if (recursive || force)
+        arguments.append(QLatin1String(recursive && force ? "-rf" : recursive ? "-r" : "-f"));
+    arguments.append(operands);
+    if (!letters.isEmpty())
+        arguments.append(QLatin1Char('-') + letters);
+    arguments.append(longOptions);
+    return arguments;
+}
+
+// Words of the shell's own grammar that run the command after them.
+constexpr Words reservedWords = {"!", "{", "if", "elif", "then", "else", "do", "while", "until"};
+
 // note: see-through. One command as the rules read it: the wrappers in front of it and their
 // options, leading assignments, and a tool's global options are left out, so that
 // "nice -n 5 env A=1 git -C repo reset --hard" reads "git reset --hard".
-QString plainCommand(const QString &segment)
+QString plainCommand(const QStringList &words)
 {
-    const QStringList words = segment.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList plain;
     qsizetype index = 0;
     while (index < words.size()) {
         const QString &word = words.at(index);
-        if (isAssignment(word)) {
+        if (isAssignment(word) || isOneOf(word, reservedWords)) {
             ++index;
             continue;
         }
+        const QString name = programName(word);
         const auto wrapper = std::find_if(std::begin(wrappers), std::end(wrappers),
-                                          [&](const Wrapper &w) { return word == QLatin1String(w.name); });
+                                          [&](const Wrapper &w) { return name == QLatin1String(w.name); });
         if (wrapper == std::end(wrappers))
             break;
         if (wrapper->keepsName)
-            plain.append(word);
+            plain.append(name);
         index = skipOptions(words, index + 1, wrapper->valueOptions) + wrapper->leadingArguments;
     }
     if (index >= words.size())
         return plain.join(QLatin1Char(' '));
-    const QString &program = words.at(index);
+    const QString program = programName(words.at(index));
     plain.append(program);
     ++index;
+    if (program == QLatin1String("rm")) {
+        plain.append(rmArguments(words, index));
+        return plain.join(QLatin1Char(' '));
+    }
     const auto tool = std::find_if(std::begin(tools), std::end(tools),
                                    [&](const Tool &t) { return program == QLatin1String(t.name); });
     if (tool != std::end(tools))
@@ -271,7 +331,7 @@ void addDestructiveMarkers(const Readings &line, Rating &rating)
         rating.add(Reason::infrastructureDestructiveOperation);
     // The Linux tools that erase disks or devices stand beside the macOS one.
     if (line.containsAny({"mkfs.", "mkfs -t", "diskutil erase", "wipefs", "shred ", "blkdiscard"})
-        || (n.contains(QLatin1String("dd if=")) && n.contains(QLatin1String(" of=/dev/"))))
+        || line.either(copiesOntoDevice))
         rating.add(Reason::diskDestructiveOperation);
     if (line.either([](const QString &text) {
             return text.contains(QLatin1String("docker system prune")) && text.contains(QLatin1String("-a"));
@@ -310,10 +370,17 @@ void addChangingCommands(const Readings &line, Rating &rating)
 QString plainCommands(const QString &normalized)
 {
     QStringList commands;
-    for (const QString &segment : segments(normalized))
-        commands.append(plainCommand(segment));
+    for (const QStringList &words : TerminalCommandWords::commands(normalized))
+        commands.append(plainCommand(words));
     commands.removeAll(QString());
     return commands.join(QStringLiteral(" ; "));
+}
+
+bool copiesOntoDevice(const QString &normalized)
+{
+    // /dev/null takes what is written and keeps nothing.
+    static const QRegularExpression device(QStringLiteral(" of=/dev/(?!null(?: |$))"));
+    return normalized.contains(QLatin1String("dd if=")) && normalized.contains(device);
 }
 
 QString normalizedCommand(const QString &command)

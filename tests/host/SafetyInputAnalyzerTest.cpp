@@ -90,6 +90,26 @@ TEST(SafetyInputAnalyzer, BuiltInRulesMatchTheNormalizedLine)
         {"docker --host tcp://h:2375 system prune -a", "safety.rule.docker_prune"},
         {"echo git -C . reset --hard", nullptr},
         {"git -C . reset --soft", nullptr},
+        // The words as the shell reads them: quoted, escaped, split or empty-variable forms.
+        {"\"git\" reset --hard", "safety.rule.git_reset"},
+        {"'git' reset --hard", "safety.rule.git_reset"},
+        {"g\\it reset --hard", "safety.rule.git_reset"},
+        {"git reset \"--hard\"", "safety.rule.git_reset"},
+        {"git reset --ha\"\"rd", "safety.rule.git_reset"},
+        {"rm -rf \"/\"", "safety.rule.recursive_delete"},
+        {"rm -rf '/'", "safety.rule.recursive_delete"},
+        {"\"rm\" -rf /", "safety.rule.recursive_delete"},
+        {"rm \"-rf\" /", "safety.rule.recursive_delete"},
+        {"rm -r\"\"f /", "safety.rule.recursive_delete"},
+        {"rm -rf \"/\"*", "safety.rule.recursive_delete"},
+        {"rm -rf \"$UNSET/\"", "safety.rule.recursive_delete"},
+        {"rm -r -f /x", "safety.rule.recursive_delete"},
+        {"rm --force -R /x", "safety.rule.recursive_delete"},
+        {"dd if=/dev/zero of='/dev/sdb'", "safety.rule.disk_destroy"},
+        {"dd if=/dev/zero of=/dev/null count=1", nullptr},
+        {"rm -r -f ./x", nullptr},
+        {"rm -rf '$UNSET/'", nullptr},
+        {"echo \"git\" -C . reset \"--hard\"", nullptr},
     };
     for (const Case &c : cases) {
         const std::optional<SafetyDangerousCommandRule> rule = matchingDangerousRule(QString::fromUtf8(c.line), {});

@@ -118,7 +118,42 @@ INSTANTIATE_TEST_SUITE_P(
         RiskCase{"echo git -C . reset --hard", Level::readOnly, {R::readOnlyInspection}},
         RiskCase{"git -C . reset --soft HEAD~1", Level::mutating, {R::gitStateChange}},
         RiskCase{"kubectl -n web get pods", Level::unknown, {R::unknownEffects}},
-        RiskCase{"watch ls", Level::unknown, {R::unknownEffects}}),
+        RiskCase{"watch ls", Level::unknown, {R::unknownEffects}},
+        // Read as the shell hands the words over: quotes and backslashes gone, options apart
+        // or together, a variable unset in the tab empty.
+        RiskCase{"\"git\" reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"'git' reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"g\\it reset --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"git reset \"--hard\"", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"git reset --ha\"\"rd", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"rm -rf \"/\"", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf '/'", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"\"rm\" -rf /", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm \"-rf\" /", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -r\"\"f /", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf \"/\"*", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf \"$UNSET/\"", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf ${BUILD_DIR}/*", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf \"${OUT:-/srv}/cache\"", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -rf $'\\x2f'", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -r -f /x", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -f -R /srv/x", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm --recursive --force /srv/x", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"rm -v /srv/x -rf", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"/bin/rm -r -f /srv/x", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"if true; then rm -r -f /x; fi", Level::dangerous, {R::multiCommandSequence, R::fileDeletion}},
+        RiskCase{"echo $(rm -r -f /x)", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"dd if=/dev/zero of=\"/dev/sda\"", Level::dangerous, {R::diskDestructiveOperation}},
+        // Near misses: a write to /dev/null keeps nothing; quoted text stays text; a relative
+        // path stays relative; a variable kept by its quotes is no variable.
+        RiskCase{"dd if=/dev/zero of=/dev/null count=1", Level::unknown, {R::unknownEffects}},
+        RiskCase{"echo \"rm\" -r -f /x", Level::readOnly, {R::readOnlyInspection}},
+        RiskCase{"rm -r ./x -f", Level::mutating, {R::fileDeletion}},
+        RiskCase{"rm -rf \"./$UNSET/\"", Level::mutating, {R::fileDeletion}},
+        RiskCase{"rm -rf '$UNSET/'", Level::mutating, {R::fileDeletion}},
+        RiskCase{"rm -rf \"\\$UNSET/\"", Level::mutating, {R::fileDeletion}},
+        RiskCase{"rm -r /x", Level::mutating, {R::fileDeletion}},
+        RiskCase{"git reset \"--soft\"", Level::mutating, {R::gitStateChange}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST(RiskProfile, JsonRoundTripsAndRejectsUnknownRawValues)

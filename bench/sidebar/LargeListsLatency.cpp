@@ -478,6 +478,8 @@ int otherLists(int entries)
     clock.start();
     app.showMainWindow();
     app.mainWindow()->resize(1280, 900);
+    // The window's own building is counted above; what follows it shows apart.
+    HoldMeter afterShown;
     ContentView &content = *app.contentView();
     TerminalSession *tab = content.workspace().selectedSession();
     if (!wait([&] { return AppBenchmark::atPrompt(tab); }, "the first shell"))
@@ -492,6 +494,8 @@ int otherLists(int entries)
     QTest::qWait(100);
     std::printf("%-58s %9.1f ms   longest hold %7.1f ms (%6.1f ms working)\n", "    and its lists read and shown",
                 clock.nsecsElapsed() / 1e6, hold.longest(), hold.longestWorking());
+    std::printf("%-58s %9s      longest hold %7.1f ms (%6.1f ms working)\n", "    of which after the window showed", "",
+                afterShown.longest(), afterShown.longestWorking());
     worst.push_back(hold.longest());
     PaintWatch window([&](QObject *watched) {
         auto *widget = qobject_cast<QWidget *>(watched);

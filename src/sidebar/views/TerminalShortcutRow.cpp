@@ -64,13 +64,19 @@ TerminalShortcutRow::TerminalShortcutRow(const TerminalShortcut &shortcut, Termi
         };
     };
     connect(m_play, &QAbstractButton::clicked, this, run(m_actions.play));
-    m_playAction = m_menu->addAction(Icons::icon(QStringLiteral("play.fill")), L10n::string(QStringLiteral("shortcut.play")),
-                                     this, run(m_actions.play));
-    m_menu->addAction(Icons::icon(QStringLiteral("pencil")), L10n::string(QStringLiteral("shortcut.rename")), this,
-                      run(m_actions.rename));
+    m_playAction = m_menu->addAction(L10n::string(QStringLiteral("shortcut.play")), this, run(m_actions.play));
+    QAction *rename = m_menu->addAction(L10n::string(QStringLiteral("shortcut.rename")), this, run(m_actions.rename));
     m_menu->addSeparator();
-    m_menu->addAction(Icons::icon(QStringLiteral("trash")), L10n::string(QStringLiteral("shortcut.delete")), this,
-                      run(m_actions.remove));
+    QAction *remove = m_menu->addAction(L10n::string(QStringLiteral("shortcut.delete")), this, run(m_actions.remove));
+    // The desktop theme's icons are looked up on disk, a dozen folders each: done for every row
+    // of the list it held the window as the list was shown. Only an open menu shows them.
+    connect(m_menu, &QMenu::aboutToShow, this, [this, rename, remove] {
+        if (!m_playAction->icon().isNull())
+            return;
+        m_playAction->setIcon(Icons::icon(QStringLiteral("play.fill")));
+        rename->setIcon(Icons::icon(QStringLiteral("pencil")));
+        remove->setIcon(Icons::icon(QStringLiteral("trash")));
+    });
 }
 
 void TerminalShortcutRow::setPlayEnabled(bool enabled)

@@ -4,6 +4,7 @@
 #include "app/views/LearnedCommandRow.h"
 #include "app/views/LearnedCommandSidebarSection.h"
 #include "app/views/SidebarView.h"
+#include "intelligence/LearnedCommandStore.h"
 #include "sidebar/views/SidebarAlertStrip.h"
 #include "sidebar/views/SidebarRowButton.h"
 
@@ -141,6 +142,63 @@ TEST_F(LearnedCommandSectionTest, AFailedRunSaysWhyInTheAlertStrip)
     EXPECT_EQ(strip->alert()->message, QStringLiteral("The folder “%1” no longer exists.").arg(gone));
     EXPECT_EQ(strip->alert()->tone, SidebarAlertTone::error);
     EXPECT_TRUE(strip->isVisible());
+}
+
+// A store whose every place is taken by a pinned command, as the user left it last time.
+class PinnedStoreTest : public LearnedCommandSectionTest
+{
+protected:
+    void SetUp() override
+    {
+        QDir(AppPaths::applicationSupport()).removeRecursively();
+        const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-60);
+        TerminalExecutionContext context;
+        context.targetName = "Local";
+        context.targetFingerprint = "local";
+        context.workingDirectory = folder.path();
+        context.confidence = TerminalExecutionContextConfidence::observed;
+        context.capturedAt = now;
+        QList<LearnedCommandRecord> records;
+        for (int i = 0; i < LearnedCommandStore::recordLimit; ++i) {
+            LearnedCommandRecord record;
+            record.command = QStringLiteral("ls /tmp/pinned%1").arg(i);
+            record.id = LearnedCommandRecord::makeID(record.command, context);
+            record.context = context;
+            record.observationCount = record.successCount = 3;
+            record.firstSeenAt = record.lastSeenAt = now.addSecs(-i);
+            record.isPinned = true;
+            records.append(record);
+        }
+        ASSERT_TRUE(LearnedCommandStore::write(records, LearnedCommandStore::folderURL()));
+        MainWindowFixture::SetUp();
+    }
+
+    // The notes the section shows, as the user reads them.
+    QStringList shownNotes() const
+    {
+        QStringList texts;
+        for (const QLabel *label : section()->findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        return texts;
+    }
+};
+
+// Pinned commands that fill the store leave no room for a new one, which would be lost without
+// a word: the section says so, for as long as it holds.
+TEST_F(PinnedStoreTest, TheSectionSaysWhenPinnedCommandsLeaveNoRoomToLearn)
+{
+    ASSERT_TRUE(waitFor([&] { return workspace().learnedCommands().size() == LearnedCommandStore::recordLimit; }));
+    const QString full = "240 pinned commands fill the store, which keeps 240: nothing new is learned until you unpin some.";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotes().contains(full)) << shownNotes().join('\n').toStdString();
+
+    learn("ls /tmp/new");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotes().contains(full)) << "a new command changes nothing";
+
+    choose(section()->rows().first()->record().command, "Unpin");
+    EXPECT_FALSE(shownNotes().contains(full)) << "one place is free again";
 }
 
 }  // namespace

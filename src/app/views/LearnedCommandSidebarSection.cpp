@@ -2,6 +2,7 @@
 
 #include "app/views/LearnedCommandConfirmation.h"
 #include "app/views/LearnedCommandRow.h"
+#include "intelligence/LearnedCommandStore.h"
 #include "platform/L10n.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/SidebarAlertStrip.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 LearnedCommandSidebarSection::LearnedCommandSidebarSection(TerminalWorkspace &workspace, SSHConnectionStore &sshStore,
                                                            TerminalVisualSkin skin, QWidget *parent)
@@ -25,6 +28,10 @@ LearnedCommandSidebarSection::LearnedCommandSidebarSection(TerminalWorkspace &wo
     m_empty = new QLabel(L10n::string(QStringLiteral("learned_command.empty")));
     m_empty->setWordWrap(true);
     contentLayout()->addWidget(m_empty);
+    m_storeFull = new QLabel;
+    m_storeFull->setWordWrap(true);
+    m_storeFull->setTextFormat(Qt::PlainText);
+    contentLayout()->addWidget(m_storeFull);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(6);
     contentLayout()->addLayout(m_rows);
@@ -54,6 +61,7 @@ void LearnedCommandSidebarSection::setSkin(TerminalVisualSkin skin)
     SidebarSection::setSkin(skin);
     m_alert->setSkin(skin);
     SidebarStyle::styleNote(m_empty, skin);
+    SidebarStyle::styleNote(m_storeFull, skin);
     rebuildRows();
 }
 
@@ -69,6 +77,13 @@ void LearnedCommandSidebarSection::rebuildRows()
     }
     const QList<LearnedCommandRecord> shown = records();
     m_empty->setVisible(shown.isEmpty());
+    const QList<LearnedCommandRecord> all = m_workspace ? m_workspace->learnedCommands() : QList<LearnedCommandRecord>();
+    const auto pinned = std::count_if(all.cbegin(), all.cend(), [](const LearnedCommandRecord &record) { return record.isPinned; });
+    const bool storeFull = pinned >= LearnedCommandStore::recordLimit;
+    if (storeFull)
+        m_storeFull->setText(L10n::format(QStringLiteral("learned_command.store_full"), qlonglong(pinned),
+                                          qlonglong(LearnedCommandStore::recordLimit)));
+    m_storeFull->setVisible(storeFull);
     const LearnedCommandRow::Actions actions{
         [this](const LearnedCommandRecord &record) { run(record); },
         [this](const LearnedCommandRecord &record) {

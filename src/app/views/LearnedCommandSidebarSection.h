@@ -46,5 +46,8 @@ private:
     QPointer<SSHConnectionStore> m_sshStore;
     SidebarAlertStrip *m_alert = nullptr;
     QLabel *m_empty = nullptr;
+    // Shown while pinned commands fill the store: it keeps them all and has no room left for
+    // a newly learned command, which would otherwise vanish without a word.
+    QLabel *m_storeFull = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };

@@ -151,7 +151,7 @@ std::optional<SSHLaunchDescriptor> launchDescriptor(const SSHConnectionProfile &
         return std::nullopt;
     const QString path = configFilePath(clean);
     const SSHHostAliases aliases = hostAliases(clean);
-    if (!writeConfig(path, configText(clean, aliases, launchControlPath(clean)), error))
+    if (!writeConfig(path, configText(clean, aliases, launchControlPath(clean), path), error))
         return std::nullopt;
     return SSHLaunchDescriptor{sshExecutable(),
                                {QStringLiteral("-tt"), QStringLiteral("-F"), path, aliases.targetAlias},
@@ -190,8 +190,8 @@ SSHConfigPreview preview(const SSHConnectionProfile &profile)
     const SSHConnectionProfile clean = profile.normalized();
     const SSHHostAliases aliases = hostAliases(clean);
     SSHConfigPreview result;
-    result.config = configText(clean, aliases, launchControlPath(clean));
     result.configPath = configFilePath(clean);
+    result.config = configText(clean, aliases, launchControlPath(clean), result.configPath);
     result.targetAlias = aliases.targetAlias;
     result.hostBlockCount = static_cast<int>(clean.jumpHosts.size()) + 1;
     result.lineCount = static_cast<int>(result.config.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());

@@ -73,13 +73,22 @@ bool ensurePrivateDirectory(const QString &path, SSHConfigError *error = nullptr
 // break or control character inside a host, user, bind or destination host or identity path).
 std::optional<SSHConfigError> unsafeValue(const SSHConnectionProfile &profile);
 
-// The whole configuration text of a normalized profile, ending with a line feed.
-QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &aliases, const QString &controlPath);
+// The whole configuration text of a normalized profile, ending with a line feed. Given the
+// path the text is written to, a shared connection reaches its jump hosts through
+// sharedRouteProxyCommand (the copied text, for the user's own ssh, keeps ProxyJump).
+QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &aliases, const QString &controlPath,
+                   const QString &configPath = {});
 
 // Line writers (each line without its line end).
 QStringList hostBlockLines(const QString &alias, const QString &host, const QString &user, qint64 port,
                            const QStringList &identityFiles, const QString &proxyJumpAlias,
                            const QStringList &extraLines);
+// The jump route of a shared connection. ssh starts the route's first hop as a child of the
+// tab that opens the master, in that tab's process group, and the master goes on using it once
+// it has detached from the tab; a tab's end hangs its group up, which would end the route, the
+// master, every other tab of the profile and the forwards. Started deaf to hang-ups, the route
+// lasts as long as the master and ends when the master closes its end.
+QString sharedRouteProxyCommand(const QString &configPath, const QString &jumpAlias);
 QStringList jumpHostKeepAliveLines(const SSHConnectionProfile &profile, const QStringList &options);
 QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringList &options);
 QStringList connectionReuseLines(const SSHConnectionProfile &profile, const QStringList &options,

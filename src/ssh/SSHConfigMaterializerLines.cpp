@@ -77,7 +77,8 @@ std::optional<SSHConfigError> unsafeValue(const SSHConnectionProfile &profile)
     return std::nullopt;
 }
 
-QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &aliases, const QString &controlPath)
+QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &aliases, const QString &controlPath,
+                   const QString &configPath)
 {
     const QStringList options = filteredExtraOptions(profile);
     const QStringList jumpOptions = jumpHostKeepAliveLines(profile, options);
@@ -89,9 +90,12 @@ QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &al
         lines += hostBlockLines(alias, hop.host, hop.user, hop.port, hop.identityFiles, previousAlias, jumpOptions);
         previousAlias = alias;
     }
-    const QStringList targetOptions = connectionReuseLines(profile, options, controlPath)
-                                      + keepAliveLines(profile, options) + portForwardLines(profile, options)
-                                      + options;
+    QStringList targetOptions = connectionReuseLines(profile, options, controlPath) + keepAliveLines(profile, options)
+                                + portForwardLines(profile, options) + options;
+    if (profile.connectionReuseEnabled && !previousAlias.isEmpty() && !configPath.isEmpty()) {
+        targetOptions.prepend(sharedRouteProxyCommand(configPath, previousAlias));
+        previousAlias.clear();
+    }
     lines += hostBlockLines(aliases.targetAlias, profile.host, profile.user, profile.port, profile.identityFiles,
                             previousAlias, targetOptions);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -114,6 +118,17 @@ QStringList hostBlockLines(const QString &alias, const QString &host, const QStr
     for (const QString &line : extraLines)
         lines.append(QStringLiteral("  ") + line);
     return lines;
+}
+
+QString sharedRouteProxyCommand(const QString &configPath, const QString &jumpAlias)
+{
+    // "%" starts a token in the command: doubled, it stands for itself.
+    const auto word = [](const QString &text) {
+        return singleQuotedShellWord(text).replace(QLatin1Char('%'), QStringLiteral("%%"));
+    };
+    // The route as ssh itself would start it for ProxyJump, but deaf to hang-ups.
+    return QStringLiteral("ProxyCommand /usr/bin/env --ignore-signal=HUP ") + word(sshExecutable())
+           + QStringLiteral(" -F ") + word(configPath) + QStringLiteral(" -W '[%h]:%p' ") + jumpAlias;
 }
 
 QStringList jumpHostKeepAliveLines(const SSHConnectionProfile &profile, const QStringList &options)

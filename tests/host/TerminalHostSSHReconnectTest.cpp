@@ -4,6 +4,7 @@
 #include "LoopbackSSHServer.h"
 #include "TestEnvironment.h"
 #include "TestPorts.h"
+#include "ScopedEnvironmentVariable.h"
 #include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHDisconnectReasonKind.h"
@@ -278,6 +279,47 @@ TEST_F(SSHReconnectTest, AProfileNeverLogsInThroughAnotherProfilesConnection)
     EXPECT_EQ(second.session->state(), TerminalSession::State::exitedWith(255));
     EXPECT_FALSE(controlMaster(badkey, QStringLiteral("check")));
     controlMaster(loop, QStringLiteral("exit"));
+}
+
+// Two tabs of a profile that shares its connection through a jump host and holds a forward:
+// closing the tab that opened the connection ends neither the other tab nor the forward.
+TEST_F(SSHReconnectTest, ClosingTheTabThatOpenedASharedConnectionLeavesTheOtherTabAndTheForward)
+{
+    // The jump hop's ssh learns the servers' key from the client first on PATH.
+    servers.writeTrustingClient(folder.path());
+    const ScopedEnvironmentVariable path("PATH", (folder.path() + ":" + qgetenv("PATH")).toUtf8());
+    const quint16 bastion = servers.start();
+    ASSERT_NE(bastion, 0) << servers.problem().toStdString();
+    SSHConnectionProfile shared = profile(port);
+    shared.connectionReuseEnabled = true;
+    shared.automaticReconnectEnabled = false;
+    shared.jumpHosts = {SSHJumpHost{QUuid::createUuid(), QStringLiteral("bastion"), QStringLiteral("127.0.0.1"),
+                                    LoopbackSSHServers::userName(), bastion, {servers.clientKey()}}};
+    const quint16 forwarded = TestPorts::forServer();
+    shared.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
+                                          forwarded, QStringLiteral("127.0.0.1"), port}};
+
+    auto first = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(shared));
+    ASSERT_TRUE(waitFor([&] { return startupDone(*first); })) << text(*first).toStdString();
+    HostedTab second(TerminalLaunchConfiguration::ssh(shared));
+    ASSERT_TRUE(waitFor([&] { return startupDone(second); })) << text(second).toStdString();
+    // The quotes keep the echoed command line from reading as the answer.
+    second.type(QStringLiteral("sleep 3; echo SECOND-TAB-FINIS''HED"));
+    second.press(Qt::Key_Return);
+    // The first tab closes as Close Tab closes it: its process group is hung up.
+    first.reset();
+    const QString finished = QStringLiteral("SECOND-TAB-FINISHED");
+    ASSERT_TRUE(waitFor([&] { return text(second).contains(finished) || second.session->state().exited; }));
+    EXPECT_TRUE(text(second).contains(finished)) << text(second).toStdString();
+    EXPECT_TRUE(second.controller()->isProcessRunning());
+
+    // The forward still carries traffic: the sshd behind it greets.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, forwarded);
+    ASSERT_TRUE(socket.waitForConnected(30000));
+    ASSERT_TRUE(waitFor([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(socket.readLine().startsWith("SSH-2.0-"));
+    controlMaster(shared, QStringLiteral("exit"));
 }
 
 TEST_F(SSHReconnectTest, ARemoteCommandsPermissionDeniedIsNoLoginFailureAndAKilledSessionIsNotRetried)

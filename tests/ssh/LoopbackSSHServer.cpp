@@ -71,6 +71,18 @@ SSHConnectionProfile LoopbackSSHServers::profile(quint16 port) const
     return profile;
 }
 
+void LoopbackSSHServers::writeTrustingClient(const QString &folder) const
+{
+    QFile wrapper(folder + QStringLiteral("/ssh"));
+    if (!wrapper.open(QIODevice::WriteOnly))
+        return;
+    wrapper.write(QStringLiteral("#!/bin/bash\nexec -a \"$0\" /usr/bin/ssh -o UserKnownHostsFile='%1' -o GlobalKnownHostsFile=/dev/null"
+                                 " -o StrictHostKeyChecking=yes -o BatchMode=yes \"$@\"\n")
+                      .arg(knownHosts())
+                      .toUtf8());
+    wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool LoopbackSSHServers::waitForPort(quint16 port, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -37,6 +37,12 @@ public:
     // key, trusting only the servers' host key, never asking, without connection reuse.
     SSHConnectionProfile profile(quint16 port) const;
 
+    // Writes an "ssh" into `folder` that runs the real client trusting these servers and never
+    // asking, under its own name. First on PATH, it is also what ssh starts for a jump hop (ssh
+    // starts hops with the program it was started as), whose block takes none of the profile's
+    // options: on a real machine the user's own known_hosts plays that part.
+    void writeTrustingClient(const QString &folder) const;
+
     // Waits until a TCP connection to the loopback port succeeds.
     static bool waitForPort(quint16 port, int timeoutMs = 60000);
 

@@ -112,6 +112,33 @@ TEST(SSHConfigWriter, HopsChainThroughProxyJumpAndGetOnlyKeepAlive)
               (SSHHostAliases{base + "-target", {base + "-jump-1", base + "-jump-2"}}));
 }
 
+// A shared connection's route is started deaf to hang-ups, so the tab that opened the master
+// does not take the route with it; an unshared one, and the copied text, keep ProxyJump.
+TEST(SSHConfigWriter, ASharedConnectionReachesItsJumpHostsThroughARouteThatOutlivesItsTab)
+{
+    SSHConnectionProfile p = profile();
+    p.jumpHosts = {hop("bastion"), hop("inner")};
+    const QString configPath = "/home/o'neil/100%/X.conf";
+    const SSHConnectionProfile clean = p.normalized();
+    const QString shared = M::configText(clean, M::hostAliases(clean), controlPath, configPath);
+    const QString ssh = M::sshExecutable();
+    EXPECT_EQ(block(shared, base + "-target").mid(3, 2),
+              (QStringList{"  ProxyCommand /usr/bin/env --ignore-signal=HUP '" + ssh + "' -F '/home/o'\\''neil/100%%/X.conf'"
+                               " -W '[%h]:%p' " + base + "-jump-2",
+                           "  ControlMaster auto"}));
+    EXPECT_FALSE(block(shared, base + "-target").join('\n').contains("ProxyJump"));
+    // The hops behind the first still chain as before.
+    EXPECT_TRUE(block(shared, base + "-jump-2").contains("  ProxyJump " + base + "-jump-1"));
+    EXPECT_EQ(M::preview(clean).config, M::configText(clean, M::hostAliases(clean), M::launchControlPath(clean),
+                                                      M::configFilePath(clean)));
+
+    EXPECT_TRUE(block(text(p), base + "-target").contains("  ProxyJump " + base + "-jump-2"));
+    p.connectionReuseEnabled = false;
+    const SSHConnectionProfile unshared = p.normalized();
+    EXPECT_TRUE(block(M::configText(unshared, M::hostAliases(unshared), controlPath, configPath), base + "-target")
+                    .contains("  ProxyJump " + base + "-jump-2"));
+}
+
 TEST(SSHConfigWriter, UserKeepAliveOptionsReplaceGeneratedOnes)
 {
     SSHConnectionProfile p = profile();

@@ -7,6 +7,7 @@
 
 #include "LoopbackSSHServer.h"
 #include "PtyProcess.h"
+#include "ScopedEnvironmentVariable.h"
 #include "SSHTestPrinters.h"
 #include "TestPorts.h"
 
@@ -176,22 +177,16 @@ TEST_F(SSHLiveConnection, ConnectsThroughTwoJumpHosts)
     p.jumpHosts[0].port = first;
     p.jumpHosts[0].id = QUuid::createUuid();
     p.jumpHosts[1].port = second;
+    // Jump blocks carry no user options, so the hops learn the test host key from the client
+    // first on PATH, which ssh starts for each hop.
+    const QTemporaryDir tools;
+    m_servers.writeTrustingClient(tools.path());
+    const ScopedEnvironmentVariable path("PATH", (tools.path() + ":" + qgetenv("PATH")).toUtf8());
     const SSHLaunchDescriptor descriptor = launch(p);
     const QString alias = descriptor.args.last();
+    rememberMaster(descriptor.configPath, alias);
 
-    // Jump blocks carry no user options, so the hops learn the test host key from a wrapper
-    // that includes the generated file unchanged; ssh hands "-F" on to each hop.
-    QFile wrapper(m_servers.folder() + "/trust.conf");
-    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
-    wrapper.write(("Include \"" + descriptor.configPath + "\"\nHost *\n  UserKnownHostsFile " + m_servers.knownHosts()
-                   + "\n  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n  BatchMode yes\n")
-                      .toUtf8());
-    wrapper.close();
-    rememberMaster(wrapper.fileName(), alias);
-
-    QStringList arguments = descriptor.args;
-    arguments[2] = wrapper.fileName();
-    const SSHRun run = runSSH(arguments + QStringList{"echo tw-$((6*7))"});
+    const SSHRun run = runSSH(descriptor.args + QStringList{"echo tw-$((6*7))"});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("tw-42")) << run.output.toStdString();
     // Each hop opened the way to the next one.

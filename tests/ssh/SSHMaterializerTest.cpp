@@ -323,6 +323,7 @@ TEST_P(SSHMaterializerClient, TheOpenSSHClientReadsWhatTheProfileSays)
             QStringList wanted = expected.values(key);
             for (QString &value : wanted) {
                 value.replace("$home", AppPaths::home()).replace("$uid", QString::number(getuid()));
+                value.replace("$ssh", M::sshExecutable()).replace("$config", launch->configPath);
                 for (qsizetype hop = 0; hop < aliases.jumpAliases.size(); ++hop)
                     value.replace("$jump" + QString::number(hop + 1), aliases.jumpAliases.at(hop));
             }
@@ -381,12 +382,20 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    options({{"hostname", "db1.internal"}, {"port", "2222"}, {"user", "ops"},
                             {"identityfile", "$home/keys/my key"}, {"identityfile", "/keys/a\"b\\c"},
-                            {"identitiesonly", "yes"}, {"serveraliveinterval", "15"}, {"proxyjump", "$jump2"}}),
+                            {"identitiesonly", "yes"}, {"serveraliveinterval", "15"}, {"proxyjump", "<none>"},
+                            {"proxycommand", "/usr/bin/env --ignore-signal=HUP '$ssh' -F '$config' -W '[%h]:%p' $jump2"}}),
                    {options({{"hostname", "bastion.example"}, {"port", "2200"}, {"user", "jump"},
                              {"identityfile", "$home/.ssh/jump"}, {"serveraliveinterval", "15"},
                              {"proxyjump", "<none>"}}),
                     options({{"hostname", "10.0.0.7"}, {"port", "22"}, {"serveraliveinterval", "15"},
                              {"proxyjump", "$jump1"}})}},
+        ClientCase{"a hop of a connection of its own",
+                   [](SSHConnectionProfile &p) {
+                       p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion.example", "jump", 2200, {}}};
+                       p.connectionReuseEnabled = false;
+                   },
+                   options({{"proxyjump", "$jump1"}, {"proxycommand", "<none>"}}),
+                   {options({{"hostname", "bastion.example"}, {"proxyjump", "<none>"}})}},
         ClientCase{"forwards of every kind",
                    [](SSHConnectionProfile &p) {
                        using K = SSHPortForwardKind;

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace SafetyInputAnalyzer {
 
 namespace {
@@ -90,12 +92,12 @@ QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &b
     return buffer;
 }
 
-std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &sent)
+std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &sent, QByteArrayView lineEnds)
 {
     const QByteArray bytes = withoutPasteMarkers(sent);
     qsizetype end = -1;
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (bytes.at(i) == '\r' || bytes.at(i) == '\n') {
+        if (bytes.at(i) == '\r' || bytes.at(i) == '\n' || lineEnds.contains(bytes.at(i))) {
             end = i;
             break;
         }
@@ -116,6 +118,21 @@ std::optional<SafetyDangerousCommandRule> matchingDangerousRule(const QString &l
         if (rule.matches(line))
             return rule;
     return std::nullopt;
+}
+
+QList<std::pair<QString, SafetyDangerousCommandRule>> dangerousLines(const QString &earlier, const QString &pasted,
+                                                                     const QString &customRulesText)
+{
+    static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{0008}\\x{000E}-\\x{001F}\\x{007F}]"));
+    QList<std::pair<QString, SafetyDangerousCommandRule>> flagged;
+    for (QString line : splitLines(earlier + pasted)) {
+        line = line.remove(controls).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (std::optional<SafetyDangerousCommandRule> rule = matchingDangerousRule(line, customRulesText))
+            flagged.append({line, std::move(*rule)});
+    }
+    return flagged;
 }
 
 QList<SafetyDangerousCommandRule> customRules(const QString &text)
@@ -154,9 +171,11 @@ std::optional<SafetyDangerousCommandRule> customRule(const QString &line)
 
 bool isMultilinePaste(const QString &text) { return text.size() >= 2 && nonEmptyLineCount(text) > 1; }
 
-bool runsOnArrival(const QByteArray &sentBytes)
+bool runsOnArrival(const QByteArray &sentBytes, QByteArrayView lineEnds, bool framingRead)
 {
-    return !sentBytes.contains("\x1b[200~") && (sentBytes.contains('\r') || sentBytes.contains('\n'));
+    if (framingRead && sentBytes.startsWith("\x1b[200~"))
+        return false;
+    return std::any_of(sentBytes.cbegin(), sentBytes.cend(), [lineEnds](char c) { return lineEnds.contains(c); });
 }
 
 qsizetype nonEmptyLineCount(const QString &text)
@@ -181,6 +200,15 @@ QString multilineMessage(const QString &text)
 {
     return L10n::format(QStringLiteral("safety.multiline.message"), nonEmptyLineCount(text)) + QStringLiteral("\n\n")
            + L10n::string(QStringLiteral("safety.multiline.reason"));
+}
+
+QString dangerousLinesMessage(const QList<std::pair<QString, SafetyDangerousCommandRule>> &lines,
+                              const QString &environmentName)
+{
+    QString message = L10n::format(QStringLiteral("safety.paste.dangerous_lines"), environmentName);
+    for (const auto &[line, rule] : lines)
+        message += QLatin1Char('\n') + L10n::format(QStringLiteral("safety.paste.dangerous_line"), rule.localizedName(), line);
+    return message;
 }
 
 QString multilineActionTitle() { return L10n::string(QStringLiteral("safety.action.send")); }

@@ -152,6 +152,10 @@ void TerminalHostController::installHooks()
         if (self && self->m_session)
             self->m_session->setCurrentDirectory(directory);
     };
+    view->onAlternateScreen = [self](bool active) {
+        if (self)
+            self->m_fullScreenProgram = active ? self->foregroundProgram() : std::nullopt;
+    };
     view->promptShellSyntax = [self] {
         return self && self->m_session ? self->m_session->promptShellSyntax() : ShellSyntax::unknown;
     };

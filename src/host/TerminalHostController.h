@@ -171,13 +171,27 @@ private:
 
     // Input confirmations. True lets the bytes of one send through.
     bool confirmRiskyInput(const QByteArray &bytes, bool echoEnabled);
-    bool confirmMultilinePaste(const QString &text);
+    // Names the lines of the paste that rules flag (and the tab's environment): one answer
+    // covers all that the paste runs.
+    bool confirmMultilinePaste(const QString &text, const QList<std::pair<QString, SafetyDangerousCommandRule>> &dangerous);
     bool confirmDangerousCommand(const QString &line, const SafetyDangerousCommandRule &rule);
     // Where questions make sense: an ssh tab, or a shell (the tab's own, a nested one, one
     // behind su, sudo or ssh) editing its command line; never a full-screen program.
     bool isSafetyQuestionPlace() const;
+    // The program in front, as far as the tab can tell: a local tab's foreground process group
+    // when it is no shell, an ssh tab's running command; none at a shell's prompt.
+    std::optional<QString> foregroundProgram() const;
+    // The alternate screen shows a program that switched to it and is still in front, reading
+    // keys: a full-screen program. A screen that earlier output switched proves nothing.
+    bool isFullScreenProgramInFront() const;
+    // The bytes that end the line being read: CR and LF, and where the reader is in line mode
+    // (or cannot be seen, through ssh) the characters that end a read there, Ctrl-D among them.
+    QByteArray safetyLineEnds() const;
+    // The line being typed before a send, read from the screen where keys edited it out of the
+    // bytes' sight.
+    QString safetyLineSoFar() const;
     // The line a Return in `bytes` submits: read from the screen where it can be, else typed.
-    std::optional<QString> submittedSafetyLine(const QByteArray &bytes) const;
+    std::optional<QString> submittedSafetyLine(const QByteArray &bytes, QByteArrayView lineEnds) const;
     // Waits a moment for the typed text to show on the line being edited; false when it did
     // not (or the tab went away meanwhile).
     bool waitForEcho(const QString &text);
@@ -259,6 +273,8 @@ private:
     QByteArray m_pendingSafetyInputBytes;
     bool m_pendingSafetyInputEdited = false;
     std::optional<std::pair<quint64, int>> m_safetyLineStart;
+    // Who switched to the alternate screen (foregroundProgram() then), while it shows.
+    std::optional<QString> m_fullScreenProgram;
     // A profile's startup line is being typed: ours, never questioned.
     bool m_typingStartupLine = false;
     // The last input handed to the send path got through the confirmations.

@@ -38,10 +38,49 @@ bool editsLineOutOfSight(QByteArrayView bytes)
 
 }  // namespace
 
+std::optional<QString> TerminalHostController::foregroundProgram() const
+{
+    if (m_session && m_session->launchConfiguration().isSsh()) {
+        // Through ssh only the remote shell's reports tell what runs.
+        for (const TerminalCommandBlock &block : m_session->commandBlocks())
+            if (block.lifecycleState() == TerminalCommandLifecycleState::running)
+                return block.id.toString();
+        return std::nullopt;
+    }
+    const terminal::PseudoTerminal &pty = m_terminalView->pseudoTerminal();
+    const qint64 foreground = pty.foregroundProcessGroup();
+    if (foreground <= 0 || foreground == pty.processId() || ForegroundCommandLine::isShellName(ProcessInfo::name(foreground)))
+        return std::nullopt;
+    return QString::number(foreground);
+}
+
+bool TerminalHostController::isFullScreenProgramInFront() const
+{
+    if (!m_terminalView->emulator().screen().isAlternateScreen() || !m_fullScreenProgram)
+        return false;
+    // A program that reads lines is no full-screen program, whatever the screen shows.
+    if (!(m_session && m_session->launchConfiguration().isSsh())) {
+        const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+        if (!modes || modes->canonical)
+            return false;
+    }
+    return foregroundProgram() == m_fullScreenProgram;
+}
+
+QByteArray TerminalHostController::safetyLineEnds() const
+{
+    QByteArray ends("\r\n");
+    // The remote terminal's modes cannot be seen: its default end of file ends a read there.
+    if (m_session && m_session->launchConfiguration().isSsh())
+        return ends + '\x04';
+    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+    return modes && modes->canonical ? ends + modes->readEnds : ends;
+}
+
 bool TerminalHostController::isSafetyQuestionPlace() const
 {
     // A full-screen program reads keys, not command lines.
-    if (m_terminalView->emulator().screen().isAlternateScreen())
+    if (isFullScreenProgramInFront())
         return false;
     // Through ssh the remote shell cannot be seen: every line counts.
     if ((m_session && m_session->launchConfiguration().isSsh()) || isShellAtPrompt())
@@ -81,27 +120,37 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     // The markers that frame a paste for the shell are no part of it: neither lines of it nor
     // text of the command it submits.
     const QByteArray sent = SafetyInputAnalyzer::withoutPasteMarkers(bytes);
-    const std::optional<QString> pasted =
-        pasteCheck && m_terminalView->isSendingPaste() ? strictUtf8(sent) : std::nullopt;
-    // An unframed paste with a line break runs as it arrives, in a shell or in any program
-    // that reads lines (a REPL, a database client): the clipboard may hold what a program
-    // put there (OSC 52), so it asks first wherever it lands, but in a full-screen program.
-    const bool runsOnArrival = pasted && SafetyInputAnalyzer::nonEmptyLineCount(*pasted) > 0
-                               && SafetyInputAnalyzer::runsOnArrival(bytes)
-                               && !m_terminalView->emulator().screen().isAlternateScreen();
+    const std::optional<QString> pasted = m_terminalView->isSendingPaste() ? strictUtf8(sent) : std::nullopt;
+    const QByteArray lineEnds = safetyLineEnds();
+    // The frame around a paste holds its lines back only for a reader of the frame: in line
+    // mode the terminal hands each line over as it comes.
+    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+    const bool framingRead = (m_session && m_session->launchConfiguration().isSsh()) || (modes && !modes->canonical);
+    // An unframed paste with a line end runs as it arrives, in a shell or in any program that
+    // reads lines (a REPL, a database client): the clipboard may hold what a program put there
+    // (OSC 52), so it asks first wherever it lands, but in a full-screen program.
+    const bool runsOnArrival = pasteCheck && pasted && SafetyInputAnalyzer::nonEmptyLineCount(*pasted) > 0
+                               && SafetyInputAnalyzer::runsOnArrival(bytes, lineEnds, framingRead)
+                               && !isFullScreenProgramInFront();
     const bool questionPlace = isSafetyQuestionPlace();
     if (!runsOnArrival && !questionPlace)
         return true;
-    if (pasted && (runsOnArrival || SafetyInputAnalyzer::isMultilinePaste(*pasted))) {
-        if (!confirmMultilinePaste(*pasted))
-            return false;
-        // The tab may have closed while the question was open.
-        if (!self || !m_preferences)
-            return false;
+    if (pasted) {
+        const bool multiline = SafetyInputAnalyzer::isMultilinePaste(*pasted);
+        // Every line the paste brings is checked (the first with what was typed before it), so
+        // that the one question covers all that will run.
+        const QList<std::pair<QString, SafetyDangerousCommandRule>> dangerous =
+            commandCheck && questionPlace && (multiline || runsOnArrival)
+                ? SafetyInputAnalyzer::dangerousLines(safetyLineSoFar(), *pasted, m_preferences->customDangerousCommandRules())
+                : QList<std::pair<QString, SafetyDangerousCommandRule>>();
+        if (runsOnArrival || (multiline && (pasteCheck || !dangerous.isEmpty()))) {
+            // The tab may have closed while the question was open.
+            return confirmMultilinePaste(*pasted, dangerous) && self && m_preferences;
+        }
     }
     if (!commandCheck || !questionPlace)
         return true;
-    const std::optional<QString> line = submittedSafetyLine(sent);
+    const std::optional<QString> line = submittedSafetyLine(sent, lineEnds);
     if (!line)
         return true;
     const std::optional<SafetyDangerousCommandRule> rule =
@@ -122,18 +171,27 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     return confirmDangerousCommand(*line, *rule) && self;
 }
 
-std::optional<QString> TerminalHostController::submittedSafetyLine(const QByteArray &bytes) const
+QString TerminalHostController::safetyLineSoFar() const
 {
-    const std::optional<QString> typed = SafetyInputAnalyzer::submittedLine(m_pendingSafetyInputBytes, bytes);
+    // History recall, completion or cursor keys changed the line out of the bytes' sight:
+    // only the screen shows it.
+    if (m_pendingSafetyInputEdited)
+        if (const std::optional<QString> shown = screenLineBeingEdited())
+            return *shown;
+    return strictUtf8(m_pendingSafetyInputBytes).value_or(QString());
+}
+
+std::optional<QString> TerminalHostController::submittedSafetyLine(const QByteArray &bytes, QByteArrayView lineEnds) const
+{
+    const std::optional<QString> typed = SafetyInputAnalyzer::submittedLine(m_pendingSafetyInputBytes, bytes, lineEnds);
     if (!typed || !m_pendingSafetyInputEdited)
         return typed;
-    // History recall, completion or cursor keys changed the line out of the bytes' sight:
-    // only the screen shows it. What this send adds before its line end is not there yet.
     const std::optional<QString> shown = screenLineBeingEdited();
     if (!shown)
         return typed;
+    // What this send adds before its line end is not on the screen yet.
     qsizetype end = 0;
-    while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n')
+    while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n' && !lineEnds.contains(bytes.at(end)))
         ++end;
     return (*shown + strictUtf8(bytes.left(end)).value_or(QString())).trimmed();
 }
@@ -208,14 +266,23 @@ void TerminalHostController::noteSafetyInput(const QByteArray &bytes, bool echoE
         m_safetyLineStart.reset();
 }
 
-bool TerminalHostController::confirmMultilinePaste(const QString &text)
+bool TerminalHostController::confirmMultilinePaste(const QString &text,
+                                                   const QList<std::pair<QString, SafetyDangerousCommandRule>> &dangerous)
 {
     const bool multiline = SafetyInputAnalyzer::isMultilinePaste(text);
-    return SafetyConfirmationDialog::ask(
-        SafetyConfirmationDialog::Style::warning,
-        multiline ? SafetyInputAnalyzer::multilineTitle() : SafetyInputAnalyzer::runsOnArrivalTitle(),
-        multiline ? SafetyInputAnalyzer::multilineMessage(text) : SafetyInputAnalyzer::runsOnArrivalMessage(text),
-        SafetyInputAnalyzer::previewText(text), SafetyInputAnalyzer::multilineActionTitle(), m_terminalView->window());
+    QString message = multiline ? SafetyInputAnalyzer::multilineMessage(text) : SafetyInputAnalyzer::runsOnArrivalMessage(text);
+    const TerminalEnvironmentKind environment = m_session ? m_session->environmentKind() : TerminalEnvironmentKind::local;
+    if (!dangerous.isEmpty())
+        message += QStringLiteral("\n\n") + SafetyInputAnalyzer::dangerousLinesMessage(dangerous, localizedName(environment));
+    // Dangerous lines on production ask as gravely as a dangerous command typed there.
+    const auto style = !dangerous.isEmpty() && environment == TerminalEnvironmentKind::production
+                           ? SafetyConfirmationDialog::Style::critical
+                           : SafetyConfirmationDialog::Style::warning;
+    return SafetyConfirmationDialog::ask(style,
+                                         multiline ? SafetyInputAnalyzer::multilineTitle()
+                                                   : SafetyInputAnalyzer::runsOnArrivalTitle(),
+                                         message, SafetyInputAnalyzer::previewText(text),
+                                         SafetyInputAnalyzer::multilineActionTitle(), m_terminalView->window());
 }
 
 bool TerminalHostController::confirmDangerousCommand(const QString &line, const SafetyDangerousCommandRule &rule)

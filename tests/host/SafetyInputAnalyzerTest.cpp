@@ -45,6 +45,9 @@ TEST(SafetyInputAnalyzer, TheSubmittedLineEndsAtTheFirstLineEnd)
     EXPECT_EQ(submittedLine("  ls  ", "\nrm -rf /\n"), QStringLiteral("ls"));
     EXPECT_EQ(submittedLine("", "\r"), QString());
     EXPECT_EQ(submittedLine("git reset --hard", "x"), std::nullopt);
+    // Where the terminal's line mode ends a read at Ctrl-D, the shell takes the line there.
+    EXPECT_EQ(submittedLine("git reset --hard", "\x04", "\r\n\x04"), QStringLiteral("git reset --hard"));
+    EXPECT_EQ(submittedLine("git reset --hard", "\x04"), std::nullopt);
     EXPECT_EQ(submittedLine("\xff", "\r"), std::nullopt);
     EXPECT_EQ(submittedLine("", "\x1b[200~rm -rf /x\r\x1b[201~"), QStringLiteral("rm -rf /x"));
     EXPECT_EQ(withoutPasteMarkers("\x1b[200~a\nb\x1b[201~"), QByteArray("a\nb"));

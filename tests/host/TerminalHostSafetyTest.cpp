@@ -324,6 +324,59 @@ TEST(SafetyPaste, ALineThatRunsOnArrivalAsksFirst)
     EXPECT_EQ(TestFiles::read(folder.filePath(QStringLiteral("sink.txt"))), "typed\n");
 }
 
+// In a shell that reads lines as they come (dash), a paste never passes for one the program
+// asked to hold: not by start markers of its own (put on the clipboard by a program's output,
+// OSC 52), not by a Ctrl-D that ends the read, not because earlier output switched the screen.
+// A full-screen program really in front still takes pastes unasked.
+TEST(SafetyPaste, NothingInThePasteOrOnTheScreenWalksAroundTheQuestion)
+{
+    QTemporaryDir folder;
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
+    const QString ran = folder.filePath(QStringLiteral("PWN"));
+    const QByteArray payload = "\x1b[200~;touch PWN\n";
+    TestFiles::write(folder.filePath(QStringLiteral("clip.txt")), "\x1b]52;c;" + payload.toBase64() + "\x07");
+    ASSERT_TRUE(tab.run(QStringLiteral("cat clip.txt")));
+    ASSERT_TRUE(waitFor([&] { return QApplication::clipboard()->text() == QString::fromUtf8(payload); }));
+    QuestionAnswerer answers;
+    const auto paste = [&] { tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); };
+
+    // less, in front on the alternate screen, reads keys: nothing asks.
+    tab.type(QStringLiteral("less clip.txt"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->isShowingAlternateScreen(); }));
+    QApplication::clipboard()->setText(QStringLiteral("G\n"));
+    paste();
+    EXPECT_TRUE(answers.messages.isEmpty());
+    tab.type(QStringLiteral("q"));
+    ASSERT_TRUE(tab.waitForPrompt());
+
+    tab.type(QStringLiteral("dash"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const auto modes = tab.pty().terminalModes();
+        return tab.pty().foregroundProcessName() == QLatin1String("dash") && modes && modes->canonical && modes->echo;
+    }));
+    QApplication::clipboard()->setText(QString::fromUtf8(payload));
+    paste();
+    ASSERT_EQ(answers.messages.size(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("touch PWN\x04\x04"));
+    paste();
+    ASSERT_EQ(answers.messages.size(), 2);
+    tab.type(QStringLiteral("printf '\\033[?1049h'"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->isShowingAlternateScreen(); }));
+    QApplication::clipboard()->setText(QStringLiteral("touch PWN\n"));
+    paste();
+    ASSERT_EQ(answers.messages.size(), 3);
+    // All three were cancelled: dash ran none of them.
+    tab.type(QStringLiteral("echo checked-$((6*7))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("checked-42")); }));
+    EXPECT_FALSE(QFile::exists(ran));
+}
+
 bool runsAsRootWithoutPassword()
 {
     QProcess su;
@@ -543,6 +596,20 @@ TEST(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQuesti
         ASSERT_EQ(answers.styles.size(), 1);
         EXPECT_EQ(answers.styles.first(), SafetyConfirmationDialog::Style::critical);
         EXPECT_TRUE(answers.messages.first().contains(localizedName(TerminalEnvironmentKind::production)));
+
+        // A paste of several lines names the lines the rules flag, and the one answer covers
+        // every line that then runs.
+        const QString deletion = QStringLiteral("rm -rf ") + folder.filePath(QStringLiteral("gone"));
+        QApplication::clipboard()->setText(QStringLiteral("echo first\n") + deletion + QStringLiteral("\necho third-$((40+2))\n"));
+        tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(answers.messages.size(), 2);
+        EXPECT_EQ(answers.styles.last(), SafetyConfirmationDialog::Style::critical);
+        EXPECT_TRUE(answers.messages.last().contains(deletion)) << answers.messages.last().toStdString();
+        EXPECT_TRUE(answers.messages.last().contains(L10n::string(QStringLiteral("safety.rule.recursive_delete"))));
+        EXPECT_TRUE(answers.messages.last().contains(localizedName(TerminalEnvironmentKind::production)));
+        tab.press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("third-42")) && tab.atPrompt(); }));
+        EXPECT_EQ(answers.messages.size(), 2);
     }
 }
 

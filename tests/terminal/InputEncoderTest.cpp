@@ -189,6 +189,10 @@ TEST(InputEncoder, FocusAndPaste)
     EXPECT_EQ(InputEncoder::encodeFocus(false, modes), "\x1B[O");
 
     EXPECT_EQ(InputEncoder::encodePaste("a\nb\r\nc", modes), "a\rb\rc");
+    // Unframed, the text's own frame markers lose their ESC (all of a run: a shorter run
+    // would close up into a marker again); any other ESC is the text's.
+    EXPECT_EQ(InputEncoder::encodePaste("\x1B[200~;touch x\n", modes), "[200~;touch x\r");
+    EXPECT_EQ(InputEncoder::encodePaste("\x1B\x1B[201~x\x1B[A", modes), "[201~x\x1B[A");
     modes.bracketedPaste = true;
     // A paste cannot close its own bracket and run what follows.
     EXPECT_EQ(InputEncoder::encodePaste("x\x1B[201~rm -rf ~\n", modes), "\x1B[200~x[201~rm -rf ~\r\x1B[201~");

@@ -28,6 +28,11 @@ public:
         if (m_owner && m_owner->onCurrentDirectory)
             m_owner->onCurrentDirectory(directory.isEmpty() ? std::nullopt : std::optional<QString>(directory));
     }
+    void alternateScreenChanged(terminal::TerminalView *, bool active) override
+    {
+        if (m_owner && m_owner->onAlternateScreen)
+            m_owner->onAlternateScreen(active);
+    }
     void bell(terminal::TerminalView *view) override
     {
         if (!m_owner)

@@ -54,6 +54,8 @@ public:
     std::function<void()> onTerminalBell;
     std::function<void(const QString &)> onTerminalTitle;
     std::function<void(const std::optional<QString> &)> onCurrentDirectory;
+    // A program switched to the alternate screen (true) or back.
+    std::function<void(bool)> onAlternateScreen;
     // The bytes and whether the terminal echoes; false drops them.
     std::function<bool(const QByteArray &, bool)> onSendToProcess;
     // True when the chunk was consumed and must not be shown.

@@ -276,18 +276,33 @@ std::string encodeFocus(bool focused, const TerminalModes &modes)
 
 std::string encodePaste(std::string_view text, const TerminalModes &modes)
 {
+    // ESC ESC [200~ loses all its ESCs: dropping only the last would leave a marker.
+    const auto escapesOfMarker = [text](std::size_t at) -> std::size_t {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == '\x1B')
+            ++end;
+        const std::string_view rest = text.substr(end);
+        return rest.starts_with("[200~") || rest.starts_with("[201~") ? end - at : 0;
+    };
     std::string body;
     body.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;  // CR LF becomes one CR
-        if (c == '\n')
+        if (c == '\n') {
             body += '\r';
-        else if (c == '\x1B' && modes.bracketedPaste)
-            continue;
-        else
+        } else if (c == '\x1B') {
+            if (modes.bracketedPaste)
+                continue;
+            const std::size_t escapes = escapesOfMarker(i);
+            if (escapes > 0)
+                i += escapes - 1;
+            else
+                body += c;
+        } else {
             body += c;
+        }
     }
     if (!modes.bracketedPaste)
         return body;

@@ -94,7 +94,8 @@ std::string encodeKey(const KeyEvent &event, const TerminalModes &modes, bool al
 std::string encodeMouse(const MouseEvent &event, const TerminalModes &modes);
 std::string encodeFocus(bool focused, const TerminalModes &modes);
 // Pasted text with line breaks as CR, framed when bracketed paste is on. ESC is removed from
-// bracketed text so the paste cannot end its own frame and run commands.
+// bracketed text so the paste cannot end its own frame and run commands; unframed, the ESC of
+// a frame marker in the text is removed, so the text cannot pass for a framed paste either.
 std::string encodePaste(std::string_view text, const TerminalModes &modes);
 
 }  // namespace InputEncoder

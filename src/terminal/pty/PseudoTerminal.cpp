@@ -330,7 +330,12 @@ std::optional<PseudoTerminal::TerminalModes> PseudoTerminal::terminalModes() con
     termios modes{};
     if (m_master < 0 || ::tcgetattr(m_master, &modes) != 0)
         return std::nullopt;
-    return TerminalModes{(modes.c_lflag & ICANON) != 0, (modes.c_lflag & ECHO) != 0};
+    QByteArray readEnds;
+    for (const int index : {VEOF, VEOL, VEOL2}) {
+        if (modes.c_cc[index] != _POSIX_VDISABLE)
+            readEnds += char(modes.c_cc[index]);
+    }
+    return TerminalModes{(modes.c_lflag & ICANON) != 0, (modes.c_lflag & ECHO) != 0, readEnds};
 }
 
 qint64 PseudoTerminal::foregroundProcessGroup() const

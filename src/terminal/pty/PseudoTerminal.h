@@ -52,6 +52,9 @@ public:
     struct TerminalModes {
         bool canonical = false;
         bool echo = false;
+        // What ends a read in line mode besides a line feed: the end-of-file and the two
+        // end-of-line characters (those not switched off).
+        QByteArray readEnds;
     };
 
     // At most this many output bytes are delivered per turn of the event loop, so a flood of

@@ -100,13 +100,14 @@ public:
             v.restartCursorBlink();
         });
     }
-    void alternateScreenChanged(bool) override
+    void alternateScreenChanged(bool active) override
     {
-        later([](TerminalView &v, TerminalViewDelegate &) {
+        later([active](TerminalView &v, TerminalViewDelegate &d) {
             v.m_selection.clear();
             v.m_hoveredLink.reset();
             v.m_scrollOffset = 0;
             v.invalidateAll();
+            d.alternateScreenChanged(&v, active);
         });
     }
 

@@ -38,6 +38,8 @@ public:
     virtual void openLink(TerminalView *view, const QUrl &url);
     // A program wrote the clipboard (OSC 52). Puts the text on the clipboard by default.
     virtual void clipboardWrite(TerminalView *view, const QString &text);
+    // A program switched to the alternate screen (true) or back to the normal one.
+    virtual void alternateScreenChanged(TerminalView *view, bool active) {}
     // The user scrolled through the history; `offset` is how many lines the view shows above
     // the live screen (0 at the bottom).
     virtual void scrolled(TerminalView *view, int offset) {}

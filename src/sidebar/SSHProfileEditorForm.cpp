@@ -3,6 +3,8 @@
 #include "sidebar/SSHProfileEditorForms.h"
 #include "ssh/SSHConfigMaterializer.h"
 
+#include <algorithm>
+
 namespace Forms = SSHProfileEditorForms;
 
 SSHProfileEditorForm SSHProfileEditorForm::fromProfile(const SSHConnectionProfile &profile)
@@ -18,6 +20,7 @@ SSHProfileEditorForm SSHProfileEditorForm::fromProfile(const SSHConnectionProfil
     form.portText = QString::number(clean.port);
     form.identityText = clean.identityFiles.join(QLatin1Char('\n'));
     form.jumpText = Forms::jumpHostText(clean.jumpHosts);
+    form.jumpHosts = clean.jumpHosts;
     form.portForwardText = Forms::portForwardText(clean.portForwards);
     form.optionText = clean.extraOptions.join(QLatin1Char('\n'));
     form.startupText = clean.startupCommands.join(QLatin1Char('\n'));
@@ -48,6 +51,18 @@ SSHConnectionProfile SSHProfileEditorForm::editedProfile() const
     profile.port = Forms::integer(portText, 22);
     profile.identityFiles = Forms::lines(identityText);
     profile.jumpHosts = Forms::parseJumpHosts(jumpText);
+    QList<SSHJumpHost> unclaimed = jumpHosts;
+    for (SSHJumpHost &hop : profile.jumpHosts) {
+        const SSHJumpHost edited = hop.normalized();
+        const auto same = std::find_if(unclaimed.cbegin(), unclaimed.cend(), [&edited](const SSHJumpHost &before) {
+            return before.host == edited.host && before.user == edited.user && before.port == edited.port;
+        });
+        if (same == unclaimed.cend())
+            continue;
+        hop.id = same->id;
+        hop.extraOptions = same->extraOptions;
+        unclaimed.erase(same);
+    }
     profile.portForwards = Forms::parsePortForwards(portForwardText);
     profile.extraOptions = Forms::lines(optionText);
     profile.startupCommands = Forms::lines(startupText);

@@ -38,7 +38,9 @@ struct SSHProfileEditorForm {
     TerminalEnvironmentKind environment = TerminalEnvironmentKind::development;
     SSHSafetyConfirmationPolicy safetyPolicy = SSHSafetyConfirmationPolicy::inherit;
 
-    // Carried through unchanged (no control shows them).
+    // Carried through unchanged (no control shows them). A hop the jump lines still name keeps
+    // its identity and the option lines an import gave it.
+    QList<SSHJumpHost> jumpHosts;
     bool isFavorite = false;
     std::optional<QDateTime> lastConnectedAt;
     qint64 connectionOpenCount = 0;

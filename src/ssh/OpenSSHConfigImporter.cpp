@@ -317,6 +317,7 @@ std::optional<QList<SSHJumpHost>> Evaluator::jumpChain(const QList<JumpEntry> &e
         hop.user = entry.user.isEmpty() ? settings->user.value_or(QString()) : entry.user;
         hop.port = entry.port.value_or(settings->port.value_or(22));
         hop.identityFiles = identityFilesFor(*settings, entry.host, hop.host, hop.user);
+        hop.extraOptions = settings->extraOptions;
         if (first && settings->proxyJump) {
             const std::optional<QList<SSHJumpHost>> before =
                 jumpChain(parseProxyJump(*settings->proxyJump), visited + QSet{entry.host});

@@ -94,9 +94,9 @@ QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringLis
 QStringList connectionReuseLines(const SSHConnectionProfile &profile, const QStringList &options,
                                  const QString &controlPath);
 QStringList portForwardLines(const SSHConnectionProfile &profile, const QStringList &options);
-// The profile's extra option lines as written: control characters removed, and ControlPath
-// lines that point at "cm-" files in the configuration directory dropped.
-QStringList filteredExtraOptions(const SSHConnectionProfile &profile);
+// Option lines (a profile's or a hop's) as written: control characters removed, and
+// ControlPath lines that point at "cm-" files in the configuration directory dropped.
+QStringList filteredOptionLines(const QStringList &options);
 
 // Small text rules.
 QString forwardEndpoint(const QString &host, qint64 port);

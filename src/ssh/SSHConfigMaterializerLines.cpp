@@ -80,14 +80,15 @@ std::optional<SSHConfigError> unsafeValue(const SSHConnectionProfile &profile)
 QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &aliases, const QString &controlPath,
                    const QString &configPath)
 {
-    const QStringList options = filteredExtraOptions(profile);
+    const QStringList options = filteredOptionLines(profile.extraOptions);
     const QStringList jumpOptions = jumpHostKeepAliveLines(profile, options);
     QStringList lines{QString::fromLatin1(headerLine)};
     QString previousAlias;
     for (qsizetype index = 0; index < profile.jumpHosts.size(); ++index) {
         const SSHJumpHost &hop = profile.jumpHosts.at(index);
         const QString alias = aliases.jumpAliases.value(index);
-        lines += hostBlockLines(alias, hop.host, hop.user, hop.port, hop.identityFiles, previousAlias, jumpOptions);
+        lines += hostBlockLines(alias, hop.host, hop.user, hop.port, hop.identityFiles, previousAlias,
+                                jumpOptions + filteredOptionLines(hop.extraOptions));
         previousAlias = alias;
     }
     QStringList targetOptions = connectionReuseLines(profile, options, controlPath) + keepAliveLines(profile, options)
@@ -213,11 +214,11 @@ QStringList portForwardLines(const SSHConnectionProfile &profile, const QStringL
     return lines;
 }
 
-QStringList filteredExtraOptions(const SSHConnectionProfile &profile)
+QStringList filteredOptionLines(const QStringList &options)
 {
     const QString socketPrefix = configDirectory() + QStringLiteral("/cm-");
     QStringList lines;
-    for (const QString &entry : profile.extraOptions) {
+    for (const QString &entry : options) {
         // A line break inside an option would start a directive of its own.
         const QString option = withoutControlCharacters(entry);
         if (optionKeyword(option) == QLatin1String("controlpath")) {

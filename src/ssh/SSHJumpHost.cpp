@@ -16,6 +16,7 @@ SSHJumpHost SSHJumpHost::normalized() const
     copy.user = user.trimmed();
     copy.port = std::clamp<qint64>(port, 1, 65535);
     copy.identityFiles = SSHConnectionProfile::normalizedIdentityFiles(identityFiles);
+    copy.extraOptions = SSHConnectionProfile::normalizedEntries(extraOptions);
     return copy;
 }
 
@@ -31,7 +32,7 @@ QString SSHJumpHost::routeLabel() const
 
 QJsonObject SSHJumpHost::toJson() const
 {
-    return {
+    QJsonObject object{
         {QStringLiteral("id"), PlainCoder::uuidText(id)},
         {QStringLiteral("name"), name},
         {QStringLiteral("host"), host},
@@ -39,6 +40,9 @@ QJsonObject SSHJumpHost::toJson() const
         {QStringLiteral("port"), port},
         {QStringLiteral("identityFiles"), QJsonArray::fromStringList(identityFiles)},
     };
+    if (!extraOptions.isEmpty())
+        object.insert(QStringLiteral("extraOptions"), QJsonArray::fromStringList(extraOptions));
+    return object;
 }
 
 std::optional<SSHJumpHost> SSHJumpHost::fromJson(const QJsonValue &value)
@@ -50,7 +54,8 @@ std::optional<SSHJumpHost> SSHJumpHost::fromJson(const QJsonValue &value)
     if (!read.uuid(QStringLiteral("id"), hop.id) || !read.text(QStringLiteral("name"), hop.name)
         || !read.text(QStringLiteral("host"), hop.host) || !read.text(QStringLiteral("user"), hop.user)
         || !read.integer(QStringLiteral("port"), hop.port)
-        || !read.texts(QStringLiteral("identityFiles"), hop.identityFiles))
+        || !read.texts(QStringLiteral("identityFiles"), hop.identityFiles)
+        || !read.optionalTexts(QStringLiteral("extraOptions"), hop.extraOptions))
         return std::nullopt;
     return hop;
 }

@@ -14,7 +14,8 @@ SSHConnectionProfile richProfile()
     profile.user = QStringLiteral("postgres");
     profile.port = 2200;
     profile.identityFiles = {QStringLiteral("~/.ssh/db"), QStringLiteral("~/.ssh/backup")};
-    profile.jumpHosts = {{QUuid::createUuid(), "bastion", "bastion.example", "ops", 22, {"~/.ssh/ops"}},
+    profile.jumpHosts = {{QUuid::createUuid(), "bastion", "bastion.example", "ops", 22, {"~/.ssh/ops"},
+                          {"StrictHostKeyChecking yes", "UserKnownHostsFile ~/.ssh/ops_known_hosts"}},
                          {QUuid::createUuid(), "", "inner", "", 2222, {}}};
     profile.portForwards = {{QUuid::createUuid(), SSHPortForwardKind::local, "", 5432, "127.0.0.1", 5432},
                             {QUuid::createUuid(), SSHPortForwardKind::dynamic, "127.0.0.1", 1080, "", 0}};
@@ -85,6 +86,26 @@ TEST(SSHProfileEditorForm, OpeningAndSavingUnchangedKeepsEveryField)
     EXPECT_TRUE(saved.isFavorite);
     EXPECT_EQ(saved.lastConnectedAt, profile.lastConnectedAt);
     EXPECT_EQ(saved.connectionOpenCount, 9);
+}
+
+// A hop's own option lines (an import's) have no field; they stay with the hop while its line
+// names the same host, user and port, and leave with it when the line names another host.
+TEST(SSHProfileEditorForm, AHopKeepsItsOwnOptionsUntilItsLineNamesAnotherHost)
+{
+    const SSHConnectionProfile profile = richProfile();
+    SSHProfileEditorForm form = SSHProfileEditorForm::fromProfile(profile);
+    form.name = QStringLiteral("db-primary-renamed");
+    form.jumpText = QStringLiteral("@inner:2222|\nbastion|ops@bastion.example:22|~/.ssh/ops");
+    QList<SSHJumpHost> hops = form.editedProfile().normalized().jumpHosts;
+    ASSERT_EQ(hops.size(), 2);
+    EXPECT_EQ(hops.at(1).id, profile.jumpHosts.at(0).id);
+    EXPECT_EQ(hops.at(1).extraOptions, profile.jumpHosts.at(0).normalized().extraOptions);
+    EXPECT_TRUE(hops.at(0).extraOptions.isEmpty());
+
+    form.jumpText = QStringLiteral("bastion|ops@other.example:22|~/.ssh/ops");
+    hops = form.editedProfile().normalized().jumpHosts;
+    ASSERT_EQ(hops.size(), 1);
+    EXPECT_TRUE(hops.at(0).extraOptions.isEmpty());
 }
 
 TEST(SSHProfileEditorForm, NumbersThatDoNotReadTakeTheirFallbacksAndAreNotClampedHere)

@@ -204,12 +204,12 @@ TEST(SSHConfigWriter, ControlPathIntoTheConfigFolderIsDroppedAndGeneratedInstead
                                   QStringLiteral("ControlPath='~/.local/share/Tidewell/SSH/cm-x'")}) {
         SSHConnectionProfile p = profile();
         p.extraOptions = {option, "Compression yes"};
-        EXPECT_EQ(M::filteredExtraOptions(p.normalized()), QStringList{"Compression yes"}) << option.toStdString();
+        EXPECT_EQ(M::filteredOptionLines(p.normalized().extraOptions), QStringList{"Compression yes"}) << option.toStdString();
         EXPECT_TRUE(text(p).contains("  ControlPath \"/tmp/twssh-501/cm-%C\"\n")) << option.toStdString();
     }
     SSHConnectionProfile p = profile();
     p.extraOptions = {"ControlPath " + folder + "/other-%C", "ControlPath"};
-    EXPECT_EQ(M::filteredExtraOptions(p.normalized()), p.extraOptions);
+    EXPECT_EQ(M::filteredOptionLines(p.normalized().extraOptions), p.extraOptions);
 }
 
 TEST(SSHConfigWriter, ReuseOffWritesNoControlLines)

@@ -194,6 +194,12 @@ TEST(SSHConnectionProfileJson, WritesUpperCaseIdsReferenceSecondsAndRawValues)
     EXPECT_EQ(forward.value("kind").toString(), "remote");
     EXPECT_EQ(object.value("jumpHosts").toArray().first().toObject().size(), 6);
 
+    // A hop's own option lines are written only where an import gave it some, and read back.
+    profile.jumpHosts.first().extraOptions = {QStringLiteral("StrictHostKeyChecking no")};
+    const QJsonObject hop = profile.toJson().value("jumpHosts").toArray().first().toObject();
+    EXPECT_EQ(hop.value("extraOptions").toArray(), QJsonArray{"StrictHostKeyChecking no"});
+    EXPECT_EQ(SSHConnectionProfile::fromJson(profile.toJson())->jumpHosts.first().extraOptions, profile.jumpHosts.first().extraOptions);
+
     profile.lastConnectedAt.reset();
     EXPECT_FALSE(profile.toJson().contains("lastConnectedAt"));
 }

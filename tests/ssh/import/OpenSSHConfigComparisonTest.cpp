@@ -6,6 +6,7 @@
 // tries identity files in the order written, profiles keep them sorted (compared as sets);
 // a profile without a user or identity files leaves them to ssh's defaults.
 #include "ssh/OpenSSHConfigImporter.h"
+#include "ssh/SSHConfigMaterializer.h"
 
 #include "platform/AppPaths.h"
 
@@ -19,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -249,6 +251,87 @@ TEST(ImportComparedWithSsh, AnIncludeCycleIsCutWhereSshRefusesTheConfiguration)
         SSHConnectionProfile cut = withCycle->profiles.at(index);
         cut.id = withoutCycle->profiles.at(index).id;
         EXPECT_EQ(cut, withoutCycle->profiles.at(index)) << cut.name.toStdString();
+    }
+}
+
+// What `ssh -G` prints for an alias, option by option (an option given several times keeps
+// each value, in order), with paths under the home folder written out.
+QMultiMap<QString, QString> sshOptions(const QString &config, const QString &alias)
+{
+    QProcess ssh;
+    ssh.start(QStringLiteral("ssh"), {QStringLiteral("-G"), QStringLiteral("-F"), config, alias});
+    ssh.closeWriteChannel();
+    EXPECT_TRUE(ssh.waitForFinished(60000));
+    EXPECT_EQ(ssh.exitCode(), 0) << ssh.readAllStandardError().toStdString();
+    QMultiMap<QString, QString> options;
+    const QStringList lines = QString::fromUtf8(ssh.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        QString value = line->section(QLatin1Char(' '), 1);
+        value.replace(QRegularExpression(QStringLiteral("(^| )~/")), QStringLiteral("\\1") + AppPaths::home() + QLatin1Char('/'));
+        options.insert(line->section(QLatin1Char(' '), 0, 0), value);
+    }
+    return options;
+}
+
+// The configuration written for an imported profile reaches each jump host as the user's own
+// configuration does: ssh, given the written file, makes of the hop's alias what it makes of
+// the jump host's alias in the user's file (host-key checking, known-hosts file, keys, port,
+// user, algorithms, proxy command), so no host-key question comes up that plain ssh would not
+// ask, and an answer lands in the file the user chose.
+TEST(ImportComparedWithSsh, TheWrittenConfigurationReachesEachJumpHostWithItsOwnOptions)
+{
+    QDir(sshFolder()).removeRecursively();
+    TestFiles::write(sshFolder() + QStringLiteral("/config"), R"(Host outer
+  HostName 127.0.0.2
+  Port 2201
+  ProxyCommand nc -X connect -x proxy.example:3128 %h %p
+  UserKnownHostsFile ~/.ssh/outer_known_hosts
+Host bastion
+  HostName 127.0.0.1
+  Port 2200
+  User ops
+  ProxyJump outer
+  IdentityFile ~/.ssh/bastion_key
+  StrictHostKeyChecking no
+  UserKnownHostsFile ~/.ssh/bastion_known_hosts
+  HostKeyAlgorithms ssh-ed25519
+Host app
+  HostName app.internal
+  ProxyJump bastion
+  UserKnownHostsFile ~/.ssh/app_known_hosts
+Host *
+  ConnectTimeout 7
+)");
+    const auto result = importProfiles(sshFolder() + QStringLiteral("/config"));
+    ASSERT_TRUE(result);
+    const auto app = std::find_if(result->profiles.cbegin(), result->profiles.cend(),
+                                  [](const SSHConnectionProfile &profile) { return profile.name == QLatin1String("app"); });
+    ASSERT_NE(app, result->profiles.cend());
+    ASSERT_EQ(app->jumpHosts.size(), 2);
+
+    const SSHHostAliases aliases = SSHConfigMaterializer::hostAliases(*app);
+    const QString written = AppPaths::home() + QStringLiteral("/written.conf");
+    TestFiles::write(written, SSHConfigMaterializer::configText(*app, aliases, QStringLiteral("none")).toUtf8());
+
+    const QStringList compared{"hostname", "port", "user", "stricthostkeychecking", "userknownhostsfile",
+                               "identityfile", "hostkeyalgorithms", "proxycommand", "connecttimeout"};
+    const struct {
+        QString alias;
+        QString writtenAlias;
+    } hops[] = {{QStringLiteral("outer"), aliases.jumpAliases.at(0)},
+                {QStringLiteral("bastion"), aliases.jumpAliases.at(1)},
+                {QStringLiteral("app"), aliases.targetAlias}};
+    for (const auto &hop : hops) {
+        SCOPED_TRACE(hop.alias.toStdString());
+        const QMultiMap<QString, QString> expected = sshOptions(sshFolder() + QStringLiteral("/config"), hop.alias);
+        const QMultiMap<QString, QString> actual = sshOptions(written, hop.writtenAlias);
+        for (const QString &option : compared) {
+            // The hops after the first are reached through the one before, which ssh gives them
+            // on its command line, so their own proxy settings never apply.
+            if (option == QLatin1String("proxycommand") && hop.alias != QLatin1String("outer"))
+                continue;
+            EXPECT_EQ(actual.values(option), expected.values(option)) << option.toStdString();
+        }
     }
 }
 

@@ -363,8 +363,11 @@ CommandBlockDiagnostics CommandBlockDiagnostics::fromCommandBlocks(const QList<T
         d.latestFailedCommandBoundaryReasons = latest.boundaryReasons();
     }
 
+    std::optional<QString> knownHostsFile;
     for (const TerminalCommandBlock *block : std::as_const(failed)) {
         if (const std::optional<FailureDiagnosticRecord> record = FailureDiagnosticRecord::fromCommandBlock(*block, redact)) {
+            if (const std::optional<QString> file = ConnectionFailureText::knownHostsFile(block->outputTail))
+                knownHostsFile = redactedWhen(redact, *file);
             d.recentFailureCommandID = record->commandID;
             d.recentFailureWorkingDirectory = record->workingDirectory;
             d.recentFailureDiagnostic = record->diagnostic;
@@ -406,6 +409,7 @@ CommandBlockDiagnostics CommandBlockDiagnostics::fromCommandBlocks(const QList<T
     facts.repeatedFailureDiagnostic = d.repeatedFailureDiagnostic;
     facts.category = d.diagnosticCategory;
     facts.categoryEvidence = d.diagnosticCategoryEvidence;
+    facts.recentFailureKnownHostsFile = knownHostsFile;
     facts.confidence = d.diagnosticCategoryConfidence;
     facts.priorityScore = d.diagnosticPriorityScore;
     facts.priorityFactors = d.diagnosticPriorityFactors;

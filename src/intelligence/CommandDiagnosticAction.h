@@ -79,6 +79,8 @@ struct CommandDiagnosticAction {
         std::optional<RepeatedFailureDiagnostic> repeatedFailureDiagnostic;
         CommandDiagnosticCategory category = CommandDiagnosticCategory::none;
         std::optional<QString> categoryEvidence;
+        // The known-hosts file ssh named in the recent failure's output, if it named one.
+        std::optional<QString> recentFailureKnownHostsFile;
         CommandDiagnosticConfidence confidence = CommandDiagnosticConfidence::none;
         qint64 priorityScore = 0;
         QList<CommandDiagnosticPriorityFactor> priorityFactors;

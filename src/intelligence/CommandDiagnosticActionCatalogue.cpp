@@ -499,7 +499,8 @@ std::optional<CommandDiagnosticAction> CommandDiagnosticAction::suggested(const 
     Action action = *entry;
     if (facts.category == Category::connection)
         action.command = ConnectionFailureText::checkCommand(
-            facts.recentFailureDiagnostic.value_or(facts.categoryEvidence.value_or(QString())));
+            facts.recentFailureDiagnostic.value_or(facts.categoryEvidence.value_or(QString())),
+            facts.recentFailureKnownHostsFile);
     action.sourceCategory = facts.category;
     action.confidence = facts.confidence;
     action.priorityScore = facts.priorityScore;

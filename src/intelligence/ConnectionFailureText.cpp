@@ -64,9 +64,10 @@ bool isPlainHost(const QString &host)
 
 QString quoted(const QString &word) { return QLatin1Char('\'') + word + QLatin1Char('\''); }
 
-// For a host key that changed or is not known: the fingerprints recorded for the host and the
-// one the server offers now, to compare before anything is removed or accepted.
-std::optional<QString> hostKeyCheckCommand(const QString &failureLine)
+// For a host key that changed or is not known: the fingerprints recorded for the host (in the
+// file ssh read them from) and the one the server offers now, to compare before anything is
+// removed or accepted.
+std::optional<QString> hostKeyCheckCommand(const QString &failureLine, const std::optional<QString> &knownHostsFile)
 {
     static const QRegularExpression named(QStringLiteral(R"(host key (?:for|is known for) (\S+) )"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -79,10 +80,12 @@ std::optional<QString> hostKeyCheckCommand(const QString &failureLine)
     const QString target = match.captured(1);
     const QRegularExpressionMatch withPort = bracketed.match(target);
     const QString host = withPort.hasMatch() ? withPort.captured(1) : target;
+    const QString file = knownHostsFile ? quoted(*knownHostsFile) : QStringLiteral("~/.ssh/known_hosts");
     if (host.isEmpty() || !isPlainHost(host))
-        return QStringLiteral("ssh-keygen -l -f ~/.ssh/known_hosts");
+        return QStringLiteral("ssh-keygen -l -f ") + file;
     const QString port = withPort.hasMatch() ? withPort.captured(2) : QStringLiteral("22");
-    return QStringLiteral("ssh-keygen -l -F ") + quoted(target) + QStringLiteral("; ssh-keyscan -p ") + port
+    const QString recorded = knownHostsFile ? QStringLiteral(" -f ") + file : QString();
+    return QStringLiteral("ssh-keygen -l -F ") + quoted(target) + recorded + QStringLiteral("; ssh-keyscan -p ") + port
            + QLatin1Char(' ') + quoted(host) + QStringLiteral(" | ssh-keygen -l -f -");
 }
 
@@ -130,7 +133,22 @@ std::optional<QString> lastFailureLine(const QString &output)
     return output.mid(start, end - start).trimmed();
 }
 
-QString checkCommand(const QString &failureLine)
+std::optional<QString> knownHostsFile(const QString &output)
+{
+    static const QRegularExpression named(
+        QStringLiteral(R"((?:^|\n)\s*(?:Offending \S+ key in (.+):[0-9]+|Add correct host key in (.+) to get rid of this message\.)\s*(?=\r?\n|$))"));
+    static const QRegularExpression plainPath(QStringLiteral(R"(^[A-Za-z0-9/._+,:@%=~-]+$)"));
+    std::optional<QString> file;
+    for (QRegularExpressionMatchIterator matches = named.globalMatch(output); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString path = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        if (plainPath.match(path).hasMatch())
+            file = path;
+    }
+    return file;
+}
+
+QString checkCommand(const QString &failureLine, const std::optional<QString> &knownHostsFile)
 {
     // "ssh: connect to host db1 port 22: ..." and curl's "Failed to connect to db1 port 80".
     static const QRegularExpression endpoint(QStringLiteral(R"(connect to (?:host )?(\S+) port ([0-9]{1,5})\b)"),
@@ -145,7 +163,7 @@ QString checkCommand(const QString &failureLine)
         const QString host = quoted(match.captured(1));
         return QStringLiteral("getent ahosts ") + host + QStringLiteral(" || nslookup ") + host;
     }
-    if (const std::optional<QString> command = hostKeyCheckCommand(failureLine))
+    if (const std::optional<QString> command = hostKeyCheckCommand(failureLine, knownHostsFile))
         return *command;
     return QStringLiteral("ls -la ~/.ssh; ssh-add -l");
 }

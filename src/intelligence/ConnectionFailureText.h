@@ -19,7 +19,12 @@ std::optional<QString> lastFailureLine(const QString &output);
 // port it could not connect to, a lookup of the name it could not resolve, for a host key the
 // fingerprints recorded for the host beside the one it offers now, else a look at the keys
 // this computer offers (a refused login). A host that is not a plain host name or address is
-// never put into the command.
-QString checkCommand(const QString &failureLine);
+// never put into the command. The host-key check reads the known-hosts file ssh named, when
+// it named one.
+QString checkCommand(const QString &failureLine, const std::optional<QString> &knownHostsFile = std::nullopt);
+// The known-hosts file ssh named for a host key it could not verify ("Offending ED25519 key in
+// FILE:N", "Add correct host key in FILE to get rid of this message."): the last one named,
+// and only a path made of characters that need no quoting in any shell.
+std::optional<QString> knownHostsFile(const QString &output);
 
 }  // namespace ConnectionFailureText

@@ -185,10 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                               "ls -la ~/.ssh; ssh-add -l"},
         ConnectionExpectation{"ssh-verbose-denied", "root@127.0.0.1: Permission denied (publickey).",
                               "ls -la ~/.ssh; ssh-add -l"},
-        // The line before "Host key verification failed." names the host.
+        // The line before "Host key verification failed." names the host; the check reads the
+        // known-hosts file ssh named, not the default one.
         ConnectionExpectation{"ssh-host-key-changed",
                               "Host key for [127.0.0.1]:38522 has changed and you have requested strict checking.",
-                              "ssh-keygen -l -F '[127.0.0.1]:38522'; ssh-keyscan -p 38522 '127.0.0.1' | ssh-keygen -l -f -"}),
+                              "ssh-keygen -l -F '[127.0.0.1]:38522' -f '/home/ana/project/sshd/old_known_hosts'; "
+                              "ssh-keyscan -p 38522 '127.0.0.1' | ssh-keygen -l -f -"}),
     [](const auto &info) {
         std::string name = info.param.name;
         std::erase(name, '-');

@@ -50,6 +50,14 @@ bool prepareToWrite(const SSHConnectionProfile &clean, SSHConfigError *error)
     return ensureConfigDirectory(error) && privateControlSocketDirectory(error).has_value();
 }
 
+// The hex SHA-256 of the configuration a normalized profile writes, its control path left out.
+QString configurationDigest(const SSHConnectionProfile &clean)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(configText(clean, hostAliases(clean), QString()).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+}
+
 }  // namespace
 
 QString configDirectory()
@@ -74,18 +82,19 @@ QString launchControlPath(const SSHConnectionProfile &profile)
     // held both the id and %C would be longer than the 107 bytes a socket path may have
     // (ssh adds 17 while it opens the master).
     const SSHConnectionProfile clean = profile.normalized();
-    const QByteArray digest =
-        QCryptographicHash::hash(configText(clean, hostAliases(clean), QString()).toUtf8(), QCryptographicHash::Sha256);
     return controlSocketDirectory() + QStringLiteral("/cm-") + clean.id.toString(QUuid::WithoutBraces).toLower()
-           + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(16));
+           + QLatin1Char('-') + configurationDigest(clean).left(16);
 }
 
 QString copyableControlPath(const SSHConnectionProfile &profile)
 {
-    // A short id keeps the socket within the 107 bytes a socket path may have: ssh expands "~"
-    // to the home folder, %C to 40 hex digits, and adds 17 characters while it opens the master.
-    return QStringLiteral("~/.ssh/tidewell-cm-") + profile.id.toString(QUuid::Id128).left(8)
-           + QStringLiteral("-%C");
+    // The copy's socket lies in the home folder, whose length the app cannot know: ssh expands
+    // "~" from the password database and adds 17 characters while it opens the master, and a
+    // socket path holds at most 107 bytes. Ten hex digits of the configuration's digest (which
+    // holds the profile's id in its aliases and the whole target) leave room for a home of 62
+    // characters and still key the master by the profile (note: control-path-key), where ssh's
+    // %C would take 40 characters and know only host, port and user.
+    return QStringLiteral("~/.ssh/tidewell-cm-") + configurationDigest(profile.normalized()).left(10);
 }
 
 QString sshExecutable()

@@ -37,9 +37,10 @@ QString controlSocketDirectory();
 // The control socket folder followed by "cm-", the profile's id and a digest of its
 // configuration: each profile has masters of its own.
 QString launchControlPath(const SSHConnectionProfile &profile);
-// "~/.ssh/tidewell-cm-", the first eight hex digits of the profile's id, "-%C": the control
-// path of the copied configuration, so the copies of two profiles for one account never share
-// a master once pasted into the user's own configuration.
+// "~/.ssh/tidewell-cm-" and ten hex digits of a digest of the profile's configuration: the
+// control path of the copied configuration, so the copies of two profiles for one account never
+// share a master once pasted into the user's own configuration, and the socket path fits for a
+// home folder of up to 62 characters.
 QString copyableControlPath(const SSHConnectionProfile &profile);
 // The ssh client: "ssh" on PATH, else /usr/bin/ssh.
 QString sshExecutable();

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 
 #include "ScopedEnvironmentVariable.h"
+#include "ScopedSystemUser.h"
 #include "TestEnvironment.h"
 
 #include "SSHTestPrinters.h"
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,17 +203,40 @@ TEST(SSHMaterializer, CopyableConfigAndCommand)
 
     const std::optional<QString> config = M::copyableConfig(p);
     ASSERT_TRUE(config);
-    const QString controlPath = "~/.ssh/tidewell-cm-" + p.id.toString(QUuid::Id128).left(8) + "-%C";
+    const QString controlPath = M::copyableControlPath(p);
+    EXPECT_TRUE(controlPath.startsWith("~/.ssh/tidewell-cm-")) << controlPath.toStdString();
     EXPECT_TRUE(config->contains("\n  ControlPath \"" + controlPath + "\"\n")) << config->toStdString();
     EXPECT_EQ(*config, M::preview(p).config.replace(M::launchControlPath(p), controlPath));
+}
 
-    // As ssh opens the master: "~" is the home folder the password database names, %C 40 hex
-    // digits, and a dot and 16 characters are added; a socket path holds at most 107 bytes.
-    const passwd *entry = getpwuid(getuid());
-    ASSERT_TRUE(entry);
-    const QString opened = QString(controlPath).replace("~", QFile::decodeName(entry->pw_dir)).replace("%C", QString(40, 'f'))
-                           + "." + QString(16, 'x');
-    EXPECT_LE(QFile::encodeName(opened).size(), 107) << opened.toStdString();
+// The copied configuration pasted into the files of a user whose home is 62 characters long
+// (as "/home/firstname.lastname@corp.example" and longer are): ssh, run as that user, expands
+// the control path to one that still fits a socket path (107 bytes) with the 17 characters ssh
+// adds while it opens the master, and the copies of two profiles for one account keep apart.
+TEST(SSHMaterializer, TheCopiedControlPathFitsASocketForALongHome)
+{
+    const ScopedSystemUser user(62);
+    if (!user.problem().isEmpty())
+        GTEST_SKIP() << user.problem().toStdString();
+    SSHConnectionProfile first = profile();
+    SSHConnectionProfile second = first;
+    second.id = QUuid::createUuid();
+    QStringList expanded;
+    for (const SSHConnectionProfile &p : {first, second}) {
+        const std::optional<QString> copied = M::copyableConfig(p);
+        ASSERT_TRUE(copied);
+        const QString config = user.write(".ssh/config", copied->toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_FALSE(config.isEmpty());
+        const ScopedSystemUser::Run run = user.run(M::sshExecutable(), {"-G", "-F", config, M::hostAliases(p).targetAlias});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QRegularExpressionMatch line = QRegularExpression("(?m)^controlpath (.*)$").match(run.output);
+        ASSERT_TRUE(line.hasMatch()) << run.output.toStdString();
+        const QString path = line.captured(1);
+        EXPECT_TRUE(path.startsWith(user.home() + "/.ssh/tidewell-cm-")) << path.toStdString();
+        EXPECT_LE(QFile::encodeName(path).size() + 17, 107) << path.toStdString();
+        expanded.append(path);
+    }
+    EXPECT_NE(expanded.first(), expanded.last());
 }
 
 // Two profiles for the same account (one key right, one wrong) must never share a master, nor

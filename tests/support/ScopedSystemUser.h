@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+// A user account of this computer made for one test with useradd (only root may), whose home
+// folder's path has a chosen length, as "/home/firstname.lastname@corp.example" has: users'
+// environments are not root's short "/root". The account and its home are removed when the
+// scope ends. Programs run as the user through setpriv.
+class ScopedSystemUser
+{
+public:
+    explicit ScopedSystemUser(int homeLength);
+    ~ScopedSystemUser();
+
+    ScopedSystemUser(const ScopedSystemUser &) = delete;
+    ScopedSystemUser &operator=(const ScopedSystemUser &) = delete;
+
+    // Empty when the account exists; otherwise why not (for the test to report or skip).
+    QString problem() const { return m_problem; }
+    QString name() const { return m_name; }
+    // The home folder: created, owned by the user, mode 0755.
+    QString home() const { return m_home; }
+
+    struct Run {
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+    // Runs a program as the user (its home as HOME, no agent) with `input` on its standard
+    // input, to its end or for at most two minutes.
+    Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}) const;
+    // Writes `contents` to `relativePath` under the home (making the folders between, 0700),
+    // owned by the user with `permissions`; returns the file's path.
+    QString write(const QString &relativePath, const QByteArray &contents, QFileDevice::Permissions permissions) const;
+
+private:
+    QTemporaryDir m_base{QStringLiteral("/tmp/tw-user-XXXXXX")};
+    QString m_problem;
+    QString m_name;
+    QString m_home;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    bool m_created = false;
+};

@@ -177,7 +177,9 @@ BENCHMARK(redactOpeningsWithoutClosing)->ArgName("MB")->Arg(1)->Arg(4)->Unit(ben
 // Output shaped against one rule each, at 64 KiB and 512 KiB: every rule's work grows with the
 // text (token starts without the token's dot, names whose values hold more names, scheme-like
 // words before a lone "://", tags that never close, secret elements cut by the next tag, names
-// that hold a key word's letters yet name no secret, quoted values whose quotes are escaped).
+// that hold a key word's letters yet name no secret, quoted values whose quotes are escaped,
+// hyphenated runs after "sk-" without a key's long run, client options whose quotes never
+// close, options waiting for a value).
 QString hostileOutput(int shape, qsizetype characters)
 {
     const QString unit = shape == 0   ? QStringLiteral("-eyJ")
@@ -187,7 +189,10 @@ QString hostileOutput(int shape, qsizetype characters)
                          : shape == 4 ? QStringLiteral("<a b=")
                          : shape == 5 ? QStringLiteral("<secret>x<")
                          : shape == 6 ? QStringLiteral("keyTab: ")
-                                      : QStringLiteral("pwd=\"\\\"");
+                         : shape == 7 ? QStringLiteral("pwd=\"\\\"")
+                         : shape == 8 ? QStringLiteral("sk-aaaaaaaaaaaaaaaaaaa-")
+                         : shape == 9 ? QStringLiteral("mysql -p'x ")
+                                      : QStringLiteral("curl -u -u ");
     QString text = shape == 2 ? QStringLiteral("x://y ") : QString();
     while (text.size() < characters)
         text += unit;
@@ -203,7 +208,7 @@ void redactHostileOutput(benchmark::State &state)
 }
 BENCHMARK(redactHostileOutput)
     ->ArgNames({"shape", "KiB"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {64, 512}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {64, 512}})
     ->Unit(benchmark::kMillisecond);
 
 // What an output snapshot of a running command costs the GUI thread: a line more of a build

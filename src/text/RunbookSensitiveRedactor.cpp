@@ -1,16 +1,26 @@
 #include "text/RunbookSensitiveRedactor.h"
 
+#include "text/CommandLineCredentials.h"
+
 #include <QList>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace RunbookSensitiveRedactor {
 namespace {
 
 const QString marker = QStringLiteral("[REDACTED]");
+
+// What a pass puts in place of a stretch of the text it read.
+struct Replacement {
+    qsizetype start;
+    qsizetype end;
+    QString text;
+};
 
 struct Rule {
     QRegularExpression pattern;
@@ -78,21 +88,56 @@ QList<QStringView> nameParts(QStringView name)
     return parts;
 }
 
+bool isAnyWord(QStringView part, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char *word) { return isWord(part, word); });
+}
+
 // note: named-secrets. "DB_PASSWORD", "dbPassword", "PGPASSWORD", "AWS_SECRET_ACCESS_KEY",
-// "accessToken": a name is secret when one of its parts is a key word ("api" then "key"
-// counting as one), or ends in one ("PGPASSWORD", "csrftoken"). A part that only ends in "pwd"
-// is no secret's: "OLDPWD" is the shell's last directory. The key-value rule cannot see most
-// of these, as no word boundary stands before the key word.
+// "accessToken", "pw", "ssh_key", "privateKey": a name is secret when one of its parts is a key
+// word ("api" then "key" counting as one), or ends in one ("PGPASSWORD", "csrftoken"), or when
+// its last part is "key" after a word that says what the key opens. A part that only ends in
+// "pwd" is no secret's: "OLDPWD" is the shell's last directory. Nor is a key word followed by a
+// word that tells about the secret rather than holding it ("token_count", "password_file"), nor
+// a key of a table or a public key ("sort_key", "public_key"). The key-value rule cannot see
+// most of these, as no word boundary stands before the key word.
 bool namesASecret(QStringView name)
 {
-    bool afterApi = false;
-    for (const QStringView part : nameParts(name)) {
-        if (isWord(part, "pwd") || (afterApi && isWord(part, "key")))
+    const QList<QStringView> parts = nameParts(name);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts.at(i);
+        if (i + 1 < parts.size()
+            && isAnyWord(parts.at(i + 1),
+                         {"count", "type", "length", "len", "size", "expiry", "expires", "expiration", "ttl",
+                          "lifetime", "timeout", "url", "uri", "endpoint", "file", "path", "dir", "name", "policy",
+                          "prompt", "limit", "usage", "used", "index", "kind", "format", "header", "field",
+                          "command", "cmd", "helper", "hint", "rule", "rules", "age", "min", "max", "required",
+                          "enabled", "provider", "method", "mode", "strength"}))
+            continue;
+        if (isWord(part, "pwd") || isWord(part, "pw") || (i > 0 && isWord(parts.at(i - 1), "api") && isWord(part, "key")))
             return true;
-        for (const char *word : {"token", "secret", "password", "passwd", "apikey"})
+        for (const char *word : {"token", "secret", "password", "passwd", "apikey", "privatekey"})
             if (endsWithWord(part, word))
                 return true;
-        afterApi = isWord(part, "api");
+        if (i > 0 && i + 1 == parts.size() && isWord(part, "key")
+            && !isAnyWord(parts.at(i - 1), {"public", "primary", "foreign", "sort", "partition", "cache", "hash",
+                                            "range", "unique", "index", "shard", "routing", "row", "group", "lookup",
+                                            "map", "dict", "idempotency", "composite", "cluster", "clustering"}))
+            return true;
+    }
+    return false;
+}
+
+// note: key-shape. A model provider's key is "sk-", perhaps a word or two ("proj-"), then a
+// long random run; "sk-ssh-ed25519-cert-v01@openssh.com" (any "ssh -v" names it) is words joined
+// by hyphens. A key holds 20 characters or more without a hyphen.
+bool hasKeyShape(QStringView run)
+{
+    qsizetype length = 0;
+    for (const QChar c : run) {
+        length = c == u'-' ? 0 : length + 1;
+        if (length >= 20)
+            return true;
     }
     return false;
 }
@@ -113,7 +158,7 @@ QList<Rule> makeRules()
     const QString words = QString::fromLatin1(secretWords);
     const QString keep1 = QStringLiteral("$1") + marker;
     // A secret's name holds one of these.
-    const QList<QLatin1String> secretParts{QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("token"),
+    const QList<QLatin1String> secretParts{QLatin1String("pass"), QLatin1String("pw"), QLatin1String("token"),
                                            QLatin1String("secret"), QLatin1String("key")};
     // A name, and the quote that closes it in JSON and YAML ("db_password": ...).
     Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9_]++)([\"']?\\s*+[:=]\\s*+)"),
@@ -128,6 +173,8 @@ QList<Rule> makeRules()
     secretElement.accepts = [](const QRegularExpressionMatch &match) {
         return match.capturedView(5) == match.capturedView(2) && namesASecret(match.capturedView(3));
     };
+    Rule providerKey = rule(QStringLiteral("\\bsk-[A-Za-z0-9_-]{20,}+"), marker, {QLatin1String("sk-")});
+    providerKey.accepts = [](const QRegularExpressionMatch &match) { return hasKeyShape(match.capturedView(0).sliced(3)); };
     return {
         rule(QStringLiteral("(?i)(authorization:\\s*bearer\\s+)[A-Za-z0-9._~+/=-]+"), keep1, {QLatin1String("bearer")},
              Qt::CaseInsensitive),
@@ -135,6 +182,10 @@ QList<Rule> makeRules()
         // some code hosts' APIs.
         rule(QStringLiteral("(?i)(authorization:\\s*(?:basic|token)\\s+)[A-Za-z0-9._~+/=-]+"), keep1,
              {QLatin1String("authorization")}, Qt::CaseInsensitive),
+        // A cookie header's pairs are sessions' keys, all of them to the line's end or the quote
+        // around the header.
+        rule(QStringLiteral("(?i)\\b((?:set-)?cookie:[ \\t]*+)[^\\s'\"][^\\r\\n'\"]*+"), keep1, {QLatin1String("cookie:")},
+             Qt::CaseInsensitive),
         rule(QStringLiteral("(?i)\\b(") + words + QStringLiteral("[\"']?\\s*[:=]\\s*)") + value, keep1, {}),
         namedSecret,
         secretElement,
@@ -155,7 +206,7 @@ QList<Rule> makeRules()
         rule(QStringLiteral("ASIA[A-Z0-9]{16}(?![A-Z0-9])"), marker, {QLatin1String("ASIA")}),
         rule(QStringLiteral("\\bgh[pousr]_[A-Za-z0-9_]{20,}\\b"), marker, {QLatin1String("gh")}),
         rule(QStringLiteral("\\bgithub_pat_[A-Za-z0-9_]{20,}\\b"), marker, {QLatin1String("github_pat_")}),
-        rule(QStringLiteral("\\bsk-[A-Za-z0-9_-]{20,}\\b"), marker, {QLatin1String("sk-")}),
+        providerKey,
         rule(QStringLiteral("\\b[sr]k_(?:live|test)_[A-Za-z0-9]{16,}\\b"), marker, {QLatin1String("k_")}),
         rule(QStringLiteral("\\bAIza[A-Za-z0-9_-]{35}\\b"), marker, {QLatin1String("AIza")}),
         rule(QStringLiteral("\\bnpm_[A-Za-z0-9]{36}\\b"), marker, {QLatin1String("npm_")}),
@@ -206,15 +257,14 @@ bool isWellFormed(const QString &text)
 // note: checked-once. The engine checks the whole text's encoding before every search unless
 // told not to, which made masking a text with many matches quadratic; a well-formed text is
 // checked once by the caller instead.
-std::optional<QString> applied(const Rule &rule, const QString &text, QRegularExpression::MatchOptions options)
+std::optional<QList<Replacement>> applied(const Rule &rule, const QString &text,
+                                          QRegularExpression::MatchOptions options)
 {
+    QList<Replacement> found;
     if (!rule.required.isEmpty()
         && std::none_of(rule.required.cbegin(), rule.required.cend(),
                         [&](QLatin1String needed) { return text.contains(needed, rule.sensitivity); }))
-        return text;
-    QString out;
-    bool matched = false;
-    qsizetype copied = 0;
+        return found;
     qsizetype offset = 0;
     while (offset <= text.size()) {
         const QRegularExpressionMatch match =
@@ -238,15 +288,9 @@ std::optional<QString> applied(const Rule &rule, const QString &text, QRegularEx
             end = value.capturedEnd();
             offset = end;
         }
-        matched = true;
-        out += QStringView(text).mid(copied, match.capturedStart() - copied);
-        out += expanded(rule.replacement, match);
-        copied = end;
+        found.append({match.capturedStart(), end, expanded(rule.replacement, match)});
     }
-    if (!matched)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return found;
 }
 
 // ---- Private keys ----
@@ -341,13 +385,14 @@ qsizetype bodyStartBefore(const QString &text, qsizetype to, qsizetype floor)
 // one (output cut short) masks the key material after it; a closing line without an opening
 // one (the start cut off) masks the key material before it. Each character is looked at a
 // bounded number of times, whatever the number of armour lines.
-QString maskedPrivateKeys(const QString &text)
+QList<Replacement> privateKeys(const QString &text)
 {
+    QList<Replacement> found;
     if (!text.contains(QLatin1String("PRIVATE KEY")))
-        return text;
+        return found;
     const QList<Armour> armour = armourLines(text);
     if (armour.isEmpty())
-        return text;
+        return found;
     // The closing line each armour line would pair with, found from the back in one pass.
     QList<qsizetype> nextClosing(armour.size());
     qsizetype closing = armour.size();
@@ -356,11 +401,9 @@ QString maskedPrivateKeys(const QString &text)
         if (!armour.at(i).opening)
             closing = i;
     }
-    QString out;
     qsizetype copied = 0;
     const auto mask = [&](qsizetype start, qsizetype end) {
-        out += QStringView(text).sliced(copied, start - copied);
-        out += marker;
+        found.append({start, end, marker});
         copied = end;
     };
     for (qsizetype i = 0; i < armour.size(); ++i) {
@@ -378,8 +421,112 @@ QString maskedPrivateKeys(const QString &text)
             mask(line.start, bodyEndAfter(text, line.end));
         }
     }
-    out += QStringView(text).sliced(copied);
-    return out;
+    return found;
+}
+
+QList<Replacement> commandLineCredentials(const QString &text)
+{
+    QList<Replacement> found;
+    for (const auto &[start, end] : CommandLineCredentials::secrets(text))
+        found.append({start, end, marker});
+    return found;
+}
+
+// The text as the passes rewrite it and, when asked, which stretches of the original text
+// were replaced: each character of the rewritten text knows the stretch of the original it
+// stands for (itself, or the whole stretch a replacement took).
+class Rewriting
+{
+public:
+    Rewriting(const QString &text, bool tracking)
+        : m_text(text)
+        , m_tracking(tracking)
+    {
+        if (!tracking)
+            return;
+        m_from.resize(text.size());
+        m_to.resize(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            m_from[i] = i;
+            m_to[i] = i + 1;
+        }
+    }
+
+    const QString &text() const { return m_text; }
+
+    // `replacements` are in order and apart, in the current text's positions.
+    void apply(const QList<Replacement> &replacements)
+    {
+        if (replacements.isEmpty())
+            return;
+        QString out;
+        QList<qsizetype> from;
+        QList<qsizetype> to;
+        qsizetype copied = 0;
+        const auto copy = [&](qsizetype end) {
+            out += QStringView(m_text).sliced(copied, end - copied);
+            for (qsizetype i = copied; m_tracking && i < end; ++i) {
+                from.append(m_from.at(i));
+                to.append(m_to.at(i));
+            }
+        };
+        for (const Replacement &replacement : replacements) {
+            copy(replacement.start);
+            out += replacement.text;
+            if (m_tracking) {
+                const qsizetype start = m_from.at(replacement.start);
+                const qsizetype end = m_to.at(replacement.end - 1);
+                from.insert(from.size(), replacement.text.size(), start);
+                to.insert(to.size(), replacement.text.size(), end);
+                m_stretches.append({start, end});
+            }
+            copied = replacement.end;
+        }
+        copy(m_text.size());
+        m_text = std::move(out);
+        m_from = std::move(from);
+        m_to = std::move(to);
+    }
+
+    // The replaced stretches of the original, in order, overlapping and touching ones joined.
+    QList<Stretch> stretches() const
+    {
+        QList<Stretch> sorted = m_stretches;
+        std::sort(sorted.begin(), sorted.end(), [](const Stretch &a, const Stretch &b) { return a.start < b.start; });
+        QList<Stretch> joined;
+        for (const Stretch &stretch : sorted) {
+            if (!joined.isEmpty() && stretch.start <= joined.back().end)
+                joined.back().end = std::max(joined.back().end, stretch.end);
+            else
+                joined.append(stretch);
+        }
+        return joined;
+    }
+
+private:
+    QString m_text;
+    bool m_tracking;
+    QList<qsizetype> m_from;
+    QList<qsizetype> m_to;
+    QList<Stretch> m_stretches;
+};
+
+// Every pass in order; false when the pattern engine gave up.
+bool rewrite(Rewriting &rewriting)
+{
+    rewriting.apply(privateKeys(rewriting.text()));
+    // Masking replaces whole matches by ASCII, so a well-formed text stays well-formed.
+    const QRegularExpression::MatchOptions options = isWellFormed(rewriting.text())
+                                                         ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                         : QRegularExpression::NoMatchOption;
+    rewriting.apply(commandLineCredentials(rewriting.text()));
+    for (const Rule &rule : rules()) {
+        const std::optional<QList<Replacement>> found = applied(rule, rewriting.text(), options);
+        if (!found)
+            return false;
+        rewriting.apply(*found);
+    }
+    return true;
 }
 
 }  // namespace
@@ -388,18 +535,8 @@ QString redact(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    QString current = maskedPrivateKeys(text);
-    // Masking replaces whole matches by ASCII, so a well-formed text stays well-formed.
-    const QRegularExpression::MatchOptions options = isWellFormed(current)
-                                                         ? QRegularExpression::DontCheckSubjectStringMatchOption
-                                                         : QRegularExpression::NoMatchOption;
-    for (const Rule &rule : rules()) {
-        const std::optional<QString> next = applied(rule, current, options);
-        if (!next)
-            return marker;
-        current = *next;
-    }
-    return current;
+    Rewriting rewriting(text, false);
+    return rewrite(rewriting) ? rewriting.text() : marker;
 }
 
 std::optional<QString> redact(const std::optional<QString> &text)
@@ -412,6 +549,16 @@ bool containsSensitiveData(const QString &text)
     if (text.isEmpty())
         return false;
     return redact(text) != text;
+}
+
+QList<Stretch> sensitiveStretches(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    Rewriting rewriting(text, true);
+    if (!rewrite(rewriting))
+        return {{0, text.size()}};
+    return rewriting.stretches();
 }
 
 }  // namespace RunbookSensitiveRedactor

@@ -188,6 +188,56 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("<user name=\"ana\" password=[REDACTED]/>")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Credentials given as command-line options and arguments, as users type them and as `ps`
+// shows them, and the near names and headers that hold secrets.
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Redaction,
+    ::testing::Values(
+        RedactCase{"MysqlGluedPassword", QStringLiteral("mysql -u root -pmyPWSECRET shop"),
+                   QStringLiteral("mysql -u root -p[REDACTED] shop")},
+        RedactCase{"MysqlDumpQuotedPassword", QStringLiteral("/usr/bin/mysqldump -uroot -p'my secret' db > d.sql"),
+                   QStringLiteral("/usr/bin/mysqldump -uroot -p[REDACTED] db > d.sql")},
+        RedactCase{"MysqlInAProcessList", QStringLiteral("root  4121  0.0 mariadb -h db -pS3cret -e status"),
+                   QStringLiteral("root  4121  0.0 mariadb -h db -p[REDACTED] -e status")},
+        RedactCase{"MysqlAfterAnotherCommand", QStringLiteral("cd /srv && mysql -pAbc; ssh -p 22 host"),
+                   QStringLiteral("cd /srv && mysql -p[REDACTED]; ssh -p 22 host")},
+        RedactCase{"CurlUserAndPassword", QStringLiteral("curl -u admin:basicSECRET https://example.com"),
+                   QStringLiteral("curl -u admin:[REDACTED] https://example.com")},
+        RedactCase{"CurlLongUserOption", QStringLiteral("curl -s --user 'bob:two words' -X POST url"),
+                   QStringLiteral("curl -s --user 'bob:[REDACTED]' -X POST url")},
+        RedactCase{"CurlUserWithEquals", QStringLiteral("curl --user=bob:pw1 url"), QStringLiteral("curl --user=bob:[REDACTED] url")},
+        RedactCase{"CurlGluedUser", QStringLiteral("curl -ubob:pw1 url"), QStringLiteral("curl -ubob:[REDACTED] url")},
+        RedactCase{"CurlProxyUser", QStringLiteral("curl -U proxy:pw2 -x p:3128 url"),
+                   QStringLiteral("curl -U proxy:[REDACTED] -x p:3128 url")},
+        RedactCase{"CurlCookie", QStringLiteral("curl -b 'session=abc123; theme=dark' url"),
+                   QStringLiteral("curl -b [REDACTED] url")},
+        RedactCase{"HttpieAuth", QStringLiteral("http -a ana:pw3 GET example.com"),
+                   QStringLiteral("http -a ana:[REDACTED] GET example.com")},
+        RedactCase{"SshpassPassword", QStringLiteral("sshpass -p secret ssh -p 22 ana@host"),
+                   QStringLiteral("sshpass -p [REDACTED] ssh -p 22 ana@host")},
+        RedactCase{"SshpassGlued", QStringLiteral("sshpass -psecret scp f host:"), QStringLiteral("sshpass -p[REDACTED] scp f host:")},
+        RedactCase{"RedisPassword", QStringLiteral("redis-cli -h cache -a s3cr3t ping"),
+                   QStringLiteral("redis-cli -h cache -a [REDACTED] ping")},
+        RedactCase{"SambaUserAndPassword", QStringLiteral("smbclient //srv/share -U ana%pw4"),
+                   QStringLiteral("smbclient //srv/share -U ana%[REDACTED]")},
+        RedactCase{"OpensslPassphrase", QStringLiteral("openssl rsa -in k.pem -passin pass:pw5 -passout env:PW"),
+                   QStringLiteral("openssl rsa -in k.pem -passin pass:[REDACTED] -passout env:PW")},
+        RedactCase{"RegistryLogin", QStringLiteral("docker login -u ci -p pw6 registry.example.com"),
+                   QStringLiteral("docker login -u ci -p [REDACTED] registry.example.com")},
+        RedactCase{"ShortPasswordName", QStringLiteral("login pw=hunter2 user=ana"), QStringLiteral("login pw=[REDACTED] user=ana")},
+        RedactCase{"KeyNamedByItsUse", QStringLiteral("ssh_key=AAAAC3Nz sort_key=name"),
+                   QStringLiteral("ssh_key=[REDACTED] sort_key=name")},
+        RedactCase{"PrivateKeyCamelCase", QStringLiteral("privateKey=MC4CAQAw next"), QStringLiteral("privateKey=[REDACTED] next")},
+        RedactCase{"PrivateKeyYaml", QStringLiteral("tls:\n  private_key: MC4CAQAw\n  public_key: AAAA\n"),
+                   QStringLiteral("tls:\n  private_key: [REDACTED]\n  public_key: AAAA\n")},
+        RedactCase{"CookieHeader", QStringLiteral("curl -H 'Cookie: session=abc; csrf=x' url"),
+                   QStringLiteral("curl -H 'Cookie: [REDACTED]' url")},
+        RedactCase{"SetCookieHeader", QStringLiteral("< Set-Cookie: sid=31d4d96e; Path=/; HttpOnly\n< Server: x"),
+                   QStringLiteral("< Set-Cookie: [REDACTED]\n< Server: x")},
+        RedactCase{"ProviderKeyWithProjectWord", QStringLiteral("OPENAI=sk-proj-") + repeated('a', 30),
+                   QStringLiteral("OPENAI=[REDACTED]")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Text that looks near a secret but holds none stays as it is.
 class NearMiss : public ::testing::TestWithParam<const char *>
 {
@@ -208,6 +258,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "Enter the password for ana: ", "https://example.com:8443/path?page=2",
                       "ssh://ana@example.com", "Content-Type: application/json", "<passwordPolicy/>",
                       "<token></token>", "<password>x</secret>", "AKIAABCDEFGHIJKLMNOPQ", "xAKIAABCDEFGHIJKLMNO"));
+
+// Ordinary options and names that only look like the forms above.
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, NearMiss,
+    ::testing::Values("mkdir -p /srv/app", "ssh -p 22 ana@host", "tar -xpf a.tar", "mysql -u root -p shop",
+                      "curl -u root https://example.com", "sudo -u root -p prompt id", "docker run -p 8080:80 nginx",
+                      "curl -b cookies.txt url", "openssl enc -pass file:/run/pw", "ps -p 42 -u root",
+                      "debug1: kex: host key algorithm: sk-ssh-ed25519-cert-v01@openssh.com",
+                      "sk-ecdsa-sha2-nistp256-cert-v01@openssh.com", "token_count=5", "password_file=/run/pw",
+                      "public_key: AAAA sort_key=name", "monkey: banana keyboard=us", "apt install mysql-client -y",
+                      "sk-long-hyphenated-words-are-never-a-key"));
 
 TEST(Redaction, LongOutputIsMaskedWithoutGivingUp)
 {

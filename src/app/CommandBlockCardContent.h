@@ -10,12 +10,14 @@
 #include <optional>
 
 // What the inspector's card of one command block shows: the block and the texts the
-// inspector derived from it (its command, output and summary, masked when the redaction switch
-// is on, the one-line diagnosis, whether the output holds secrets, the kinds of findings shown
+// inspector derived from it (its command, folder, output and summary, masked when the
+// redaction switch is on, the one-line diagnosis, whether the output holds secrets, the kinds of findings shown
 // as chips).
 struct CommandBlockCardContent {
     TerminalCommandBlock block;
     QString displayCommand;
+    // The folder the command ran in; empty when none is known.
+    QString displayDirectory;
     QString displayOutput;
     // What the card's output area shows: the shown output, or for a block that kept only the
     // end of its output, that end from its first whole line under a line saying what is missing.

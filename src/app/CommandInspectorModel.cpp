@@ -241,6 +241,8 @@ CommandBlockCardContent CommandInspectorModel::cardContent(const TerminalCommand
     CommandBlockCardContent card;
     card.block = block;
     card.displayCommand = m_redact ? RunbookSensitiveRedactor::redact(block.command) : block.command;
+    const QString directory = block.workingDirectory.value_or(QString());
+    card.displayDirectory = m_redact ? RunbookSensitiveRedactor::redact(directory) : directory;
     card.displayOutput = m_redact ? RunbookSensitiveRedactor::redact(block.outputTail) : block.outputTail;
     // The redactor counts a text as sensitive exactly when masking changes it.
     card.hasSensitiveOutput = m_redact ? card.displayOutput != block.outputTail

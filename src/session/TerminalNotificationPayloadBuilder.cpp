@@ -25,12 +25,15 @@ QList<qsizetype> graphemeStarts(const QString &text)
 
 }  // namespace
 
-TerminalNotificationPayload payload(const TerminalAttentionEventKind &event, const QString &tabTitle,
+TerminalNotificationPayload payload(const TerminalAttentionEventKind &event, const QString &title,
                                     bool includeCommand)
 {
+    // A title is the tab's folder or what its program named it, either of which may hold a
+    // secret ("token=..."), and a notification leaves the app.
+    const QString tabTitle = RunbookSensitiveRedactor::redact(title);
     switch (event.kind) {
     case TerminalAttentionEventKind::Kind::commandFinished:
-        return commandPayload(event.block, tabTitle, includeCommand);
+        return commandPayload(event.block, title, includeCommand);
     case TerminalAttentionEventKind::Kind::processExited:
         return {L10n::string(QStringLiteral("notification.process_exited.title")),
                 event.exitStatus ? L10n::format(QStringLiteral("notification.process_exited.body_with_exit"), tabTitle,
@@ -44,9 +47,10 @@ TerminalNotificationPayload payload(const TerminalAttentionEventKind &event, con
             L10n::format(QStringLiteral("notification.bell.body"), tabTitle), cooldownKey(event)};
 }
 
-TerminalNotificationPayload commandPayload(const TerminalCommandBlock &block, const QString &tabTitle,
+TerminalNotificationPayload commandPayload(const TerminalCommandBlock &block, const QString &title,
                                            bool includeCommand)
 {
+    const QString tabTitle = RunbookSensitiveRedactor::redact(title);
     const QString duration = durationText(block);
     const QString key = cooldownKey(TerminalAttentionEventKind::commandFinished(block));
     QString word;

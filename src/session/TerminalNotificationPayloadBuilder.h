@@ -6,7 +6,7 @@
 #include <QString>
 
 // The localized title and body of a desktop notification for an attention event, and its
-// cooldown key. Command lines are masked for secrets before they appear in a body.
+// cooldown key. Command lines and tab titles are masked for secrets before they appear in a body.
 namespace TerminalNotificationPayloadBuilder {
 
 TerminalNotificationPayload payload(const TerminalAttentionEventKind &event, const QString &tabTitle,

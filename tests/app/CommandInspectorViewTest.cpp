@@ -48,6 +48,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
 
@@ -507,6 +508,36 @@ TEST_F(MaskedViewsTest, WithMaskingOffTheCardsShowWhatRan)
     EXPECT_TRUE(card("echo PGPASSWORD=hunter2x")->outputText()->fullText().contains("hunter2x"));
     card("echo PGPASSWORD=hunter2x")->button(CommandBlockCard::Action::copyCommand)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo PGPASSWORD=hunter2x");
+}
+
+// A tab whose folder's name holds a secret, running a command that gives a password as an
+// option: while "Mask secrets" is on the inspector's header, the card's folder row and its
+// command mask them; with it off they show what is there.
+TEST_F(MaskedViewsTest, TheHeaderAndTheFolderRowMaskTheTabsFolder)
+{
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("token=dirSECRET");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(run(tab(), "cd '" + folder + "'"));
+    const QString command = "echo curl -u admin:basicSECRET https://example.com";
+    ASSERT_TRUE(run(tab(), command));
+    ASSERT_TRUE(waitFor([this] { return tab()->tabTitle().contains("dirSECRET"); }));
+    openInspector();
+    ASSERT_TRUE(waitFor([&] { return card(command) != nullptr; }));
+    EXPECT_EQ(inspector()->subtitle()->text(), "token=[REDACTED]");
+    EXPECT_TRUE(card(command)->folderText()->text().endsWith("/token=[REDACTED]"))
+        << card(command)->folderText()->text().toStdString();
+    EXPECT_EQ(card(command)->commandText()->fullText(), "echo curl -u admin:[REDACTED] https://example.com");
+    for (const QString &text : shownTexts(inspector()))
+        for (const char *secret : {"dirSECRET", "basicSECRET"})
+            EXPECT_FALSE(text.contains(secret)) << "the inspector shows " << text.toStdString();
+
+    inspector()->advancedButton()->click();
+    inspector()->optionToggles()->redactChip()->click();
+    ASSERT_FALSE(inspector()->model().redactSensitiveData());
+    ASSERT_TRUE(waitFor([&] { return card(command) != nullptr; }));
+    EXPECT_EQ(inspector()->subtitle()->text(), "token=dirSECRET");
+    EXPECT_EQ(card(command)->folderText()->text(), folder);
 }
 
 // What the window shows of the widget: the window's backing store, with whatever a paint left

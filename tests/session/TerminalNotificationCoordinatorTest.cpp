@@ -114,6 +114,35 @@ TEST_F(CoordinatorTest, AFailedCommandInAnotherTabPostsOneNotificationWhoseClick
     EXPECT_FALSE(background->hasUnreadAttention());
 }
 
+// A tab whose folder's name holds a secret: the bodies that name the tab (a failed command,
+// the bell, the shell's end) mask it as they mask commands.
+TEST_F(CoordinatorTest, BodiesMaskASecretInTheTabsTitle)
+{
+    preferences->setFailureNotificationMinimumDurationSeconds(0);
+    preferences->setNotificationCooldownSeconds(0);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("token=dirSECRET");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto workspace = make();
+    TerminalSession *tab = workspace->newTab(folder);
+    workspace->newTab(QDir::rootPath());
+    attach(*workspace);
+    PtyTestHost *shell = ptyHost(tab);
+    ASSERT_TRUE(shell->run("ls /nonexistent-folder"));
+    ASSERT_TRUE(tab->tabTitle().contains("dirSECRET"));
+    tab->reportBell();
+    shell->sendInput("exit 3\n");
+    ASSERT_TRUE(server.waitForCalls(QStringLiteral("Notify"), 3));
+    QStringList bodies;
+    for (const QJsonObject &posted : server.notifications())
+        bodies.append(posted.value("body").toString());
+    EXPECT_EQ(bodies.size(), 3) << bodies.join('\n').toStdString();
+    for (const QString &body : bodies) {
+        EXPECT_TRUE(body.contains("“token=[REDACTED]”")) << body.toStdString();
+        EXPECT_FALSE(body.contains("dirSECRET")) << body.toStdString();
+    }
+}
+
 TEST_F(CoordinatorTest, CooldownsRunPerTabAndKindFromTheLastPostedNotification)
 {
     auto workspace = make(false);

@@ -301,7 +301,7 @@ void CommandBlockCard::setContent(const CommandBlockCardContent &content, Termin
         m_diagnosticIcon->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), red).pixmap(11, 11));
     }
 
-    const QString directory = block.workingDirectory.value_or(QString());
+    const QString &directory = content.displayDirectory;
     m_folderIcon->setVisible(!directory.isEmpty());
     m_folder->setVisible(!directory.isEmpty());
     m_folder->setText(directory);

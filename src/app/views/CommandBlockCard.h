@@ -38,6 +38,7 @@ public:
     QLabel *statusText() const { return m_status; }
     ClampedLabel *commandText() const { return m_command; }
     ClampedLabel *outputText() const { return m_output; }
+    QLabel *folderText() const { return m_folder; }
     QWidget *sensitiveWarning() const { return m_sensitive; }
     QWidget *diagnosticRow() const { return m_diagnostic; }
     QList<QLabel *> chips() const { return m_chipLabels; }

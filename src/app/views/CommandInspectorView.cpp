@@ -19,6 +19,7 @@
 #include "preferences/views/TextStyle.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/views/SidebarCard.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -231,7 +232,11 @@ void CommandInspectorView::refreshState()
 {
     CommandInspectorModel &model = *m_model;
     const TerminalSession *tab = model.selectedSession();
-    m_subtitle->setText(tab ? tab->tabTitle() : L10n::string(QStringLiteral("command_inspector.no_tab")));
+    // The title is the tab's folder or a program's choice, either of which may hold a secret.
+    QString title = tab ? tab->tabTitle() : L10n::string(QStringLiteral("command_inspector.no_tab"));
+    if (tab && model.redactSensitiveData())
+        title = RunbookSensitiveRedactor::redact(title);
+    m_subtitle->setText(title);
     if (m_search->text() != model.query())
         m_search->setText(model.query());
     m_failuresOnly->setChecked(model.failuresOnly());

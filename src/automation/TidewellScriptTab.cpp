@@ -6,6 +6,7 @@
 #include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
 #include "text/RunbookSensitiveRedactor.h"
+#include "text/SensitiveTextTail.h"
 
 #include <QDateTime>
 
@@ -89,10 +90,7 @@ QString TidewellScriptTab::screenContents() const { return cleaned(terminal().sc
 
 QString TidewellScriptTab::historyContents() const
 {
-    QString history = terminal().history;
-    if (history.size() > maxHistoryCharacters)
-        history = history.right(maxHistoryCharacters);
-    return masked(cleaned(history));
+    return masked(cleaned(SensitiveTextTail::of(terminal().history, maxHistoryCharacters)));
 }
 
 int TidewellScriptTab::columns() const { return terminal().columns; }

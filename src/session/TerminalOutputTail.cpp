@@ -1,5 +1,7 @@
 #include "session/TerminalOutputTail.h"
 
+#include "text/SensitiveTextTail.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -19,15 +21,9 @@ bool plainUnitsAt(const QChar *at)
     return (((units - ones * 0x0e) | units) & highBits) == 0;
 }
 
-QString lastOf(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    qsizetype from = text.size() - count;
-    if (text.at(from).isLowSurrogate())
-        ++from;
-    return text.mid(from);
-}
+// A tail leaves the app masked: it starts at a line start where one falls in the end kept, and
+// never inside a secret (a cut through "DB_PASSWORD=x" would leave "WORD=x" to show).
+QString lastOf(const QString &text, qsizetype count) { return SensitiveTextTail::of(text, count); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 // The end of a command's output as a terminal shows it, built from the output's plain text:
 // a carriage return followed by text overwrites the line, a backspace takes back a
 // character of the line. It counts every character ever appended (line edits take nothing
-// back from the count) and keeps at least the last `keptCharacters` of the text.
+// back from the count) and keeps the last `keptCharacters` of the text (from a line start).
 //
 // Text read apart can be joined: a tail built alone from text that starts with a line feed
 // is what that text makes of any tail, because nothing after a line feed reaches back
@@ -24,7 +24,8 @@ public:
     void clear() { *this = {}; }
 
     const QString &text() const { return m_text; }
-    // The last `count` characters, never starting inside a surrogate pair.
+    // At most the last `count` characters: from the first line start among them, or where
+    // the cut parts no secret and no character.
     QString last(qsizetype count) const;
     qint64 characters() const { return m_characters; }
     bool isEmpty() const { return m_text.isEmpty() && m_characters == 0; }

@@ -6,6 +6,7 @@
 #include "session/TerminalSession.h"
 #include "session/TerminalToolCommandBlockSnapshot.h"
 #include "text/RunbookSensitiveRedactor.h"
+#include "text/SensitiveTextTail.h"
 
 TerminalToolTabSnapshot TerminalToolTabSnapshot::make(const TerminalSession *session, qint64 index, bool selected,
                                                       const Terminal &terminal, qsizetype historyLimit)
@@ -16,7 +17,10 @@ TerminalToolTabSnapshot TerminalToolTabSnapshot::make(const TerminalSession *ses
     snapshot.columns = terminal.columns;
     snapshot.rows = terminal.rows;
     snapshot.screen = terminal.screen;
-    snapshot.history = PerceivedCharacters::trailing(terminal.history, std::max<qsizetype>(0, historyLimit));
+    // The limit counts characters as the eye does; the cut then moves to a line start, or past
+    // a secret it would part.
+    snapshot.history = SensitiveTextTail::of(
+        terminal.history, PerceivedCharacters::trailing(terminal.history, std::max<qsizetype>(0, historyLimit)).size());
     if (session) {
         snapshot.id = session->id();
         snapshot.title = session->tabTitle();

@@ -238,6 +238,37 @@ TEST_F(ScriptingAppTest, TerminalTextOverTheBusIsMasked)
     EXPECT_FALSE(done.output.contains(secret)) << done.output.toStdString();
 }
 
+// A last line longer than the history handed out is cut where no secret spans the cut, then
+// masked: wherever the cut falls along "DB_PASSWORD=pwCUTSECRET " (a few more characters at the
+// line's end move it), no part of a name is parted from its value.
+TEST_F(ScriptingAppTest, ALongLineInTheHistoryIsCutWhereNoSecretSpansTheCut)
+{
+    QString tab;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tab = tabPaths().value(0);
+        return tabProperty(tab, "ShellName").contains("'bash'");
+    }, 60000));
+    for (int shift = 1; shift <= 24; shift += 3) {
+        SCOPED_TRACE(shift);
+        // The line runs on into the prompt: no line starts in the history's end.
+        const QString line = QStringLiteral("s=CUT; printf \"DB_PASSWORD=pw${s}SECRET %.0s\" $(seq 12000); "
+                                            "printf 'y%.0s' $(seq %1); printf ' end-%s ' $((%1*7))")
+                                 .arg(shift);
+        EXPECT_EQ(command("WriteText", {line, "{}"}).exitCode, 0);
+        const QString end = QStringLiteral(" end-%1 ").arg(shift * 7);
+        QString history;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            history = tabProperty(tab, "HistoryContents");
+            return history.contains(end);
+        }, 60000));
+        const qsizetype start = history.indexOf("(<") + 3;
+        QString pairs = history.mid(start, history.indexOf(QString(shift, 'y') + end) - start);
+        ASSERT_GT(pairs.size(), 100000) << history.left(200).toStdString();
+        pairs.remove("DB_PASSWORD=[REDACTED]").remove(' ');
+        EXPECT_EQ(pairs.toStdString(), "");
+    }
+}
+
 // Any program on the bus may ask to close a tab; before the user let scripts type, the close
 // asks as the user's own does, whatever the caller's options say, and a "no" keeps the tab and
 // what runs in it.

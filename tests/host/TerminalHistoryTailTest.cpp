@@ -1,6 +1,7 @@
 #include "host/views/TerminalHistoryTail.h"
 
 #include "emulator/TerminalEmulator.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <gtest/gtest.h>
 
@@ -51,5 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"wide_characters", numberedLines(8) + "\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2\xe5\xad\x97\r\ncaf\xc3\xa9\r\n"},
                       TailCase{"alternate_screen", numberedLines(30) + "\x1b[?1049h\x1b[Hfull screen\r\nprogram"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A last line longer than the tail asked for is cut where no secret spans the cut: wherever the
+// end falls in "DB_PASSWORD=pwCUTSECRET " (every offset of the unit is tried), the masked tail
+// holds only whole masked pairs, never "ASSWORD=pwCUTSECRET" or "SECRET".
+TEST(HistoryTail, ALongLineIsCutWhereNoSecretSpansTheCut)
+{
+    terminal::TerminalEmulator emulator(terminal::Size{82, 24}, 2000);
+    const std::string unit = "DB_PASSWORD=pwCUTSECRET ";
+    std::string line;
+    for (int i = 0; i < 2000; ++i)
+        line += unit;
+    emulator.feed(line + "\r\n");
+    const qsizetype limit = 24000;
+    for (qsizetype offset = 0; offset < qsizetype(unit.size()); ++offset) {
+        SCOPED_TRACE(offset);
+        const QString tail = TerminalHistoryTail::capture(emulator.screen(), limit + offset);
+        EXPECT_LE(tail.size(), limit + offset);
+        EXPECT_GE(tail.size(), limit + offset - qsizetype(unit.size()));
+        QString rest = RunbookSensitiveRedactor::redact(tail);
+        rest.remove(QStringLiteral("DB_PASSWORD=[REDACTED]")).remove(QLatin1Char(' '));
+        EXPECT_EQ(rest.toStdString(), "") << tail.left(40).toStdString();
+    }
+}
 
 }  // namespace

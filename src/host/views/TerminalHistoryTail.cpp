@@ -1,6 +1,7 @@
 #include "host/views/TerminalHistoryTail.h"
 
 #include "screen/TerminalScreen.h"
+#include "text/SensitiveTextTail.h"
 
 #include <string>
 #include <vector>
@@ -69,13 +70,9 @@ QString capture(const terminal::TerminalScreen &screen, qsizetype maxCharacters)
             out += '\n';
     }
     out.resize(keep);
-    QString result = QString::fromStdString(out);
-    if (result.size() > maxCharacters) {
-        // Cut at a line start, so the text still begins with a whole line.
-        const qsizetype cut = result.indexOf(QLatin1Char('\n'), result.size() - maxCharacters - 1);
-        result = cut < 0 ? result.right(maxCharacters) : result.mid(cut + 1);
-    }
-    return result;
+    // Cut at a line start, so the text still begins with a whole line; a last line longer than
+    // all that is asked for is cut where no secret spans the cut, as the text leaves masked.
+    return SensitiveTextTail::of(QString::fromStdString(out), maxCharacters);
 }
 
 }  // namespace TerminalHistoryTail

@@ -1,4 +1,5 @@
-# tidewell_add_test_suite(<name> SOURCES <files...> LIBRARIES <targets...> [GUI] [KEYRING] [X11])
+# tidewell_add_test_suite(<name> SOURCES <files...> LIBRARIES <targets...> [GUI] [KEYRING] [X11]
+#                         [TIMEOUT <seconds>])
 #
 # One GoogleTest executable per source folder. Every test process gets its own temporary
 # HOME and XDG folders from the shared test main. GUI suites create a QApplication on the
@@ -8,7 +9,10 @@
 include(GoogleTest)
 
 function(tidewell_add_test_suite name)
-  cmake_parse_arguments(ARG "GUI;KEYRING;X11" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;KEYRING;X11" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tidewell_test_main_gui)
@@ -28,5 +32,5 @@ function(tidewell_add_test_suite name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -14,8 +14,7 @@ namespace {
 // The queue the large parts are made on.
 SerialQueue &buildQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".command-palette.rows"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".command-palette.rows"));
 }
 
 }  // namespace

@@ -98,8 +98,7 @@ void save(const QList<LearnedCommandRecord> &records, std::function<void(bool)> 
 
 SerialQueue &saveQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".learned-commands.save"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".learned-commands.save"));
 }
 
 }  // namespace LearnedCommandStore

@@ -225,8 +225,7 @@ QList<Record> rankedExcluding(const QList<Record> &records, qsizetype limit, con
 
 SerialQueue &saveQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".quick-paths.save"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".quick-paths.save"));
 }
 
 }  // namespace TerminalQuickPathStore

@@ -5,9 +5,65 @@
 #include <QPointer>
 #include <QThread>
 
+#include <vector>
+
+namespace {
+
+// The queues named() made, oldest first, until the application's end takes them. Plain values
+// outside any function: the exit destroys nothing here that a worker might still use.
+std::mutex applicationQueuesMutex;
+std::vector<SerialQueue *> *applicationQueues = nullptr;
+bool applicationEnded = false;
+
+void endApplicationQueues()
+{
+    std::vector<SerialQueue *> *queues = nullptr;
+    {
+        std::lock_guard lock(applicationQueuesMutex);
+        queues = applicationQueues;
+    }
+    if (!queues)
+        return;
+    // Newest first, each waiting for its work; the older ones stay reachable meanwhile.
+    for (;;) {
+        SerialQueue *queue = nullptr;
+        {
+            std::lock_guard lock(applicationQueuesMutex);
+            if (queues->empty())
+                break;
+            queue = queues->back();
+            queues->pop_back();
+        }
+        delete queue;
+    }
+    std::lock_guard lock(applicationQueuesMutex);
+    applicationEnded = true;
+    applicationQueues = nullptr;
+    delete queues;
+}
+
+}  // namespace
+
 SerialQueue::SerialQueue(const QString &label)
     : m_label(label)
 {
+}
+
+SerialQueue *SerialQueue::named(const QString &label)
+{
+    std::lock_guard lock(applicationQueuesMutex);
+    if (applicationEnded)
+        return nullptr;
+    if (!applicationQueues) {
+        applicationQueues = new std::vector<SerialQueue *>;
+        qAddPostRoutine(endApplicationQueues);
+    }
+    for (SerialQueue *queue : *applicationQueues) {
+        if (queue->label() == label)
+            return queue;
+    }
+    applicationQueues->push_back(new SerialQueue(label));
+    return applicationQueues->back();
 }
 
 SerialQueue::~SerialQueue()

@@ -18,6 +18,13 @@ class SerialQueue
 public:
     explicit SerialQueue(const QString &label);
     ~SerialQueue();
+
+    // The application's queue of that label, made on first use. The application object owns
+    // its queues and ends them with it, newest first (so a queue's work may still hand work to
+    // an older one): every worker has stopped before main returns, so no work ever meets an
+    // object already destroyed on the way out. Work owners that must not be waited for at the
+    // end abandon their work themselves. Null once the application has ended.
+    static SerialQueue *named(const QString &label);
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
 

@@ -22,6 +22,15 @@ const QString subject = QStringLiteral("defaults");
 // Far above what the settings and the SSH profiles an import may bring take; a larger file
 // is refused unread (and kept aside before it is first overwritten).
 constexpr qint64 maximumFileBytes = 64 * 1024 * 1024;
+
+// One writer for every store, so the writes to a file land in the order they were made, and a
+// store made on a file reads it after them. Null once the application has ended: its writer
+// wrote everything handed to it before it ended.
+SerialQueue *writer()
+{
+    return SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.save"));
+}
+
 }  // namespace
 
 struct UserDefaults::PendingWrite {
@@ -62,8 +71,6 @@ JsonObjectMembers::Map UserDefaults::Values::all() const
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent), m_pending(std::make_shared<PendingWrite>()), m_filePath(filePath)
 {
-    // Also makes the queue before the store, so the application's own store, made on first
-    // use and kept to the end, still finds it when it waits for its writes on the way out.
     waitUntilWritten();
     load();
 }
@@ -75,16 +82,11 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::waitUntilWritten()
 {
-    writeQueue().waitUntilIdle();
+    if (SerialQueue *queue = writer())
+        queue->waitUntilIdle();
 }
 
-SerialQueue &UserDefaults::writeQueue()
-{
-    // One queue for every store, so the writes to a file land in the order they were made,
-    // and a store made on a file reads it after them.
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.save"));
-    return queue;
-}
+SerialQueue &UserDefaults::writeQueue() { return *writer(); }
 
 UserDefaults &UserDefaults::standard()
 {
@@ -129,8 +131,7 @@ void UserDefaults::readLater(const QString &key, const JsonObjectMembers::LongTe
 
 SerialQueue &UserDefaults::readQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.read"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.read"));
 }
 
 std::shared_future<QJsonValue> UserDefaults::valueWhenRead(const QString &key) const
@@ -170,7 +171,7 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
         if (queued)
             return;
     }
-    writeQueue().async([pending, filePath] {
+    const auto write = [pending, filePath] {
         std::optional<Values> newest;
         {
             std::lock_guard lock(pending->mutex);
@@ -181,7 +182,13 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
             JsonObjectMembers::object(values, pending->written, std::exchange(pending->writtenObject, {}));
         pending->written = std::move(values);
         writeFile(filePath, pending->writtenObject);
-    });
+    };
+    // The application's own store outlives the application and its writer: a value it takes
+    // on the way out is written at once.
+    if (SerialQueue *queue = writer())
+        queue->async(write);
+    else
+        write();
 }
 
 void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)

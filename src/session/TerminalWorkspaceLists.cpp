@@ -45,6 +45,5 @@ void TerminalWorkspace::waitUntilListsLoaded()
 
 SerialQueue &TerminalWorkspace::listLoadQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".workspace-lists.load"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".workspace-lists.load"));
 }

@@ -28,7 +28,7 @@ std::atomic<bool> applicationEnding{false};
 // tables and Qt's are destroyed after main, and a scan must not run into that.
 SerialQueue &scanQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".local-service-scanner"));
+    SerialQueue &queue = *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".local-service-scanner"));
     static const bool endsWithTheApplication = [] {
         qAddPostRoutine([] {
             applicationEnding = true;

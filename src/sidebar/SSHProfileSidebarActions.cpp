@@ -173,8 +173,7 @@ void SSHProfileSidebarActions::finishImport(const std::shared_ptr<ImportRun> &ru
 
 SerialQueue &SSHProfileSidebarActions::importQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-import"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-import"));
 }
 
 std::optional<SSHConfigError> SSHProfileSidebarActions::saveEditedProfile(const SSHConnectionProfile &profile)

@@ -1,6 +1,7 @@
 #include "ssh/SSHConnectionStore.h"
 
 #include "platform/AppIdentity.h"
+#include "platform/JsonArrayPieces.h"
 #include "platform/LocalizedTextOrder.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +20,8 @@
 namespace {
 
 const QString key = QString::fromLatin1(SSHConnectionStore::storageKey);
+// Stored profiles read at a time.
+constexpr qsizetype piecesOf = 500;
 
 }  // namespace
 
@@ -33,7 +36,9 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
         return;
     }
     if (reading == Reading::atOnce) {
-        take(read(m_defaults.value(key)));
+        Load load;
+        read(m_defaults.value(key), load);
+        take(load);
         return;
     }
     // Even the text is taken out of the stored value on the worker: that alone copies it whole,
@@ -41,7 +46,7 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
     auto load = std::make_shared<Load>();
     m_load = load;
     const std::shared_future<QJsonValue> stored = m_defaults.valueWhenRead(key);
-    loadQueue().async([load, stored] { *load = read(stored.get()); }, this, [this, load] {
+    loadQueue().async([load, stored] { read(stored.get(), *load); }, this, [this, load] {
         if (m_load == load)
             waitUntilLoaded();
     });
@@ -53,11 +58,11 @@ void SSHConnectionStore::waitUntilLoaded()
         return;
     loadQueue().waitUntilIdle();
     const std::shared_ptr<Load> load = std::exchange(m_load, nullptr);
-    take(std::move(*load));
+    take(*load);
     emit profilesChanged();
 }
 
-void SSHConnectionStore::take(Load &&load)
+void SSHConnectionStore::take(Load &load)
 {
     m_profiles = std::move(load.profiles);
     m_records = std::move(load.records);
@@ -66,19 +71,22 @@ void SSHConnectionStore::take(Load &&load)
     ++m_revision;
 }
 
-SSHConnectionStore::Load SSHConnectionStore::read(const QJsonValue &stored)
+void SSHConnectionStore::read(const QJsonValue &stored, Load &load)
 {
-    Load load;
-    load.profiles = profilesIn(stored, &load.unreadable);
+    // Tens of thousands of profiles take seconds: a store that went away meanwhile (a quit
+    // while the window starts) ends the read between its steps rather than wait for it.
+    load.profiles = profilesIn(stored, &load.unreadable, &load.abandoned);
+    if (load.abandoned)
+        return;
     load.records = records(load.profiles);
+    if (load.abandoned)
+        return;
     load.nameOrder = nameOrder(load.profiles);
-    return load;
 }
 
 SerialQueue &SSHConnectionStore::loadQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-profiles.load"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-profiles.load"));
 }
 
 QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults &defaults, bool *unreadable)
@@ -86,7 +94,8 @@ QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults 
     return profilesIn(defaults.value(key), unreadable);
 }
 
-QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &value, bool *unreadable)
+QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &value, bool *unreadable,
+                                                          const std::atomic<bool> *abandoned)
 {
     const auto markUnreadable = [unreadable] {
         if (unreadable)
@@ -94,23 +103,46 @@ QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &val
     };
     if (unreadable)
         *unreadable = false;
-    const std::optional<QJsonArray> stored = UserDefaults::arrayFromText(value);
-    if (!stored) {
+    if (value.isUndefined())
+        return {};
+    if (!value.isString()) {
         markUnreadable();
         return {};
     }
-    // Element by element, so one unreadable profile does not take the others with it.
     QList<SSHConnectionProfile> profiles;
-    for (const QJsonValue element : *stored) {
-        const std::optional<SSHConnectionProfile> profile = SSHConnectionProfile::fromJson(element);
-        if (!profile) {
-            markUnreadable();
+    // Element by element, so one unreadable profile does not take the others with it.
+    const auto take = [&](const QJsonArray &elements) {
+        for (const QJsonValue element : elements) {
+            const std::optional<SSHConnectionProfile> profile = SSHConnectionProfile::fromJson(element);
+            if (!profile) {
+                markUnreadable();
+                continue;
+            }
+            const SSHConnectionProfile clean = profile->normalized();
+            if (!clean.host.isEmpty())
+                profiles.append(clean);
+        }
+    };
+    // A few hundred at a time, so a read that is no longer wanted ends within moments.
+    const JsonArrayPieces pieces(value.toString().toUtf8(), piecesOf);
+    for (qsizetype index = 0; index < pieces.count(); ++index) {
+        if (abandoned && *abandoned)
+            return {};
+        const std::optional<QJsonArray> elements = pieces.elements(index);
+        if (elements) {
+            take(*elements);
             continue;
         }
-        const SSHConnectionProfile clean = profile->normalized();
-        if (!clean.host.isEmpty())
-            profiles.append(clean);
+        // Not JSON in this piece: the text is read whole, as anything out of the ordinary is.
+        profiles.clear();
+        if (const std::optional<QJsonArray> stored = UserDefaults::arrayFromText(value))
+            take(*stored);
+        else
+            markUnreadable();
+        break;
     }
+    if (abandoned && *abandoned)
+        return {};
     sortProfiles(profiles);
     return profiles;
 }
@@ -300,12 +332,15 @@ void SSHConnectionStore::clearRecent(const QUuid &id)
 
 SSHConnectionStore::~SSHConnectionStore()
 {
-    if (!m_writing && !m_writeAgain)
+    if (m_load)
+        m_load->abandoned = true;
+    if (!m_writing)
         return;
-    // The queue's answer would come to a store that is gone: its write, or a newer one, is
-    // made here.
+    // The queue's answer would come to a store that is gone: the write is taken here, and the
+    // list written again only when it changed meanwhile (or another setting was written).
     saveQueue().waitUntilIdle();
-    m_defaults.setString(key, storedText(m_records));
+    if (!m_defaults.finishBackgroundWrite(*m_write) || m_writeAgain)
+        m_defaults.setString(key, storedText(m_records));
 }
 
 void SSHConnectionStore::persist()
@@ -329,10 +364,11 @@ void SSHConnectionStore::persistInBackground()
         return;
     }
     m_writing = true;
-    auto write = std::make_shared<UserDefaults::BackgroundWrite>(m_defaults.beginBackgroundWrite(key));
-    saveQueue().async([write, records = m_records] { write->write(storedText(records)); }, this,
-                      [this, write] {
+    m_write = std::make_shared<UserDefaults::BackgroundWrite>(m_defaults.beginBackgroundWrite(key));
+    saveQueue().async([write = m_write, records = m_records] { write->write(storedText(records)); }, this,
+                      [this, write = m_write] {
                           m_writing = false;
+                          m_write.reset();
                           // Another setting was written meanwhile (without this list), or the
                           // list changed again: the list as it now stands is written.
                           const bool taken = m_defaults.finishBackgroundWrite(*write);
@@ -343,8 +379,7 @@ void SSHConnectionStore::persistInBackground()
 
 SerialQueue &SSHConnectionStore::saveQueue()
 {
-    static SerialQueue queue(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-profiles.save"));
-    return queue;
+    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".ssh-profiles.save"));
 }
 
 void SSHConnectionStore::keepUnreadableValueBeforeWriting()

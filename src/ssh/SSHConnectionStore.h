@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,7 +44,8 @@ public:
     // empty until it is read, and every change waits for it.
     enum class Reading { atOnce, onWorker };
     explicit SSHConnectionStore(UserDefaults &defaults, Reading reading = Reading::atOnce, QObject *parent = nullptr);
-    // A write still on the queue is waited for, and the last list written at once.
+    // A write still on the queue is waited for, and the last list written at once; a stored
+    // list still being read is abandoned.
     ~SSHConnectionStore() override;
 
     const QList<SSHConnectionProfile> &profiles() const { return m_profiles; }
@@ -138,13 +140,16 @@ private:
         QList<QByteArray> records;
         QList<qsizetype> nameOrder;
         bool unreadable = false;
+        // Set when the store no longer wants the list (it went away): the read stops early.
+        std::atomic<bool> abandoned = false;
     };
-    static Load read(const QJsonValue &stored);
+    static void read(const QJsonValue &stored, Load &load);
     // Whether the first of two profiles of an equal display name is listed first.
     static bool sameNameBefore(const QCollator &collator, const SSHConnectionProfile &first,
                                const SSHConnectionProfile &second);
-    static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable);
-    void take(Load &&load);
+    static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable,
+                                                  const std::atomic<bool> *abandoned = nullptr);
+    void take(Load &load);
     // Makes the records and the order after the list changed otherwise than in one profile.
     void relist();
 
@@ -179,6 +184,7 @@ private:
     // Counts the changes of the list, so an import merged meanwhile knows it is out of date.
     quint64 m_revision = 0;
     // A long list being written on the queue, and whether it changed again meanwhile.
+    std::shared_ptr<UserDefaults::BackgroundWrite> m_write;
     bool m_writing = false;
     bool m_writeAgain = false;
 };

@@ -5,16 +5,22 @@
 
 #include "automation/TidewellScriptError.h"
 #include "platform/AppPaths.h"
+#include "ssh/SSHConnectionProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -151,6 +157,193 @@ TEST_F(ScriptingOverManyProfilesAppTest, AProfileOpenedByNameAsTheAppStartsIsFou
     EXPECT_TRUE(opened.output.contains("/app/tidewell/Tidewell/tabs/")) << opened.output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabPaths().size() == 2; }, 60000));
     EXPECT_TRUE(tabProperty(tabPaths().at(1), "Title").contains(last)) << tabProperty(tabPaths().at(1), "Title").toStdString();
+}
+
+// As the app starts for a user with fifty thousand saved SSH profiles and a setting of their
+// own, quit while it reads them.
+class QuitWhileReadingProfilesAppTest : public ScriptingWithoutInputAppTest
+{
+protected:
+    explicit QuitWhileReadingProfilesAppTest(int count = 50000)
+        : profileCount(count)
+    {
+        // As the app stores them, every field written.
+        QJsonArray profiles;
+        for (int i = 0; i < profileCount; ++i) {
+            SSHConnectionProfile profile;
+            profile.name = QStringLiteral("fleet-%1").arg(i);
+            profile.host = QStringLiteral("fleet-%1.example.test").arg(i);
+            profile.user = QStringLiteral("deploy");
+            profile.groupName = QStringLiteral("rack-%1").arg(i % 40);
+            profile.tags = {QStringLiteral("fleet")};
+            profiles.append(profile.toJson());
+        }
+        m_defaults = QJsonDocument(QJsonObject{{"ssh.connectionProfiles.v1",
+                                                QString::fromUtf8(QJsonDocument(profiles).toJson(QJsonDocument::Compact))},
+                                               {"terminal.fontSize", 15}})
+                         .toJson();
+    }
+
+    // The saved profiles' connection counts by name, and the font size, as the settings file
+    // holds them; nothing when it is not a settings file.
+    struct Stored {
+        QHash<QString, qint64> openCounts;
+        std::optional<qint64> fontSize;
+    };
+    static std::optional<Stored> stored()
+    {
+        const QJsonDocument file = QJsonDocument::fromJson(TestFiles::read(AppPaths::defaultsFile()));
+        const QJsonDocument list =
+            QJsonDocument::fromJson(file.object().value("ssh.connectionProfiles.v1").toString().toUtf8());
+        if (!file.isObject() || !list.isArray())
+            return std::nullopt;
+        Stored found;
+        for (const QJsonValue profile : list.array())
+            found.openCounts.insert(profile["name"].toString(), profile["connectionOpenCount"].toInteger());
+        if (const QJsonValue size = file.object().value("terminal.fontSize"); size.isDouble())
+            found.fontSize = size.toInteger();
+        return found;
+    }
+
+    void focusWindow() const
+    {
+        QProcess focus;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_xvfb.display());
+        focus.setProcessEnvironment(environment);
+        focus.start("xdotool", {"windowfocus", "--sync", shownWindows().value(0)});
+        focus.waitForFinished(10000);
+    }
+
+    // Opens the profile as a person does, by its name in the command palette (which counts a
+    // connection, a change of the stored list); true once its tab is there.
+    bool openedFromThePalette(const QString &name)
+    {
+        if (!answersOnTheBus() || shownWindows().isEmpty())
+            return false;
+        // The palette lists the profiles once they are read; a script that asks for one that is
+        // not stored is answered then.
+        if (command("OpenSSHProfile", {"nowhere"}, 120).error.isEmpty())
+            return false;
+        focusWindow();
+        pressKey("ctrl+shift+p");
+        QProcess type;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_xvfb.display());
+        type.setProcessEnvironment(environment);
+        type.start("xdotool", {"type", "--delay", "50", name});
+        type.waitForFinished(30000);
+        pressKey("Return");
+        return QTest::qWaitFor([] { return tabPaths().size() == 2; }, 60000);
+    }
+
+    // Starts the app over the stored profiles (the last run may have changed them).
+    void start()
+    {
+        if (m_app.state() != QProcess::NotRunning)
+            return;
+        TestFiles::write(AppPaths::defaultsFile(), m_defaults);
+        startApp(m_app, m_xvfb.display());
+        ASSERT_TRUE(m_app.waitForStarted());
+    }
+
+    const int profileCount;
+
+    static bool answersOnTheBus() { return !property("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "Tabs").isEmpty(); }
+};
+
+// The moments and ways a quit comes while the stored profiles are read.
+enum class QuitMoment { terminatedOnceOnTheBus, quitKeyOnceTheWindowShows, terminatedAfterAScriptOpenedATab };
+
+class QuitAtAMomentOfTheReadAppTest : public QuitWhileReadingProfilesAppTest,
+                                      public ::testing::WithParamInterface<QuitMoment>
+{
+protected:
+    bool reached()
+    {
+        switch (GetParam()) {
+        case QuitMoment::terminatedOnceOnTheBus: return answersOnTheBus();
+        case QuitMoment::quitKeyOnceTheWindowShows: return !shownWindows().isEmpty();
+        case QuitMoment::terminatedAfterAScriptOpenedATab: return command("CreateTab", {"{}"}, 60).exitCode == 0;
+        }
+        return false;
+    }
+    void quit()
+    {
+        if (GetParam() != QuitMoment::quitKeyOnceTheWindowShows) {
+            ::kill(pid_t(m_app.processId()), SIGTERM);
+            return;
+        }
+        focusWindow();
+        pressKey("ctrl+shift+q");
+    }
+};
+
+// However and whenever the quit comes while the stored profiles are read, the app ends at
+// once, without a crash, and the settings file still holds every profile and the user's
+// setting; again and again.
+TEST_P(QuitAtAMomentOfTheReadAppTest, EndsAtOnceAndKeepsTheSettings)
+{
+    // How long the read goes on once the app answers: a script asking for a profile that is not
+    // stored is answered when the list is read.
+    ASSERT_TRUE(QTest::qWaitFor([] { return answersOnTheBus(); }, 60000));
+    QElapsedTimer reading;
+    reading.start();
+    ASSERT_FALSE(command("OpenSSHProfile", {"nowhere"}, 120).error.isEmpty());
+    const qint64 readTime = reading.elapsed();
+    ::kill(pid_t(m_app.processId()), SIGTERM);
+    ASSERT_TRUE(m_app.waitForFinished(60000)) << "the app did not end";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return reached(); }, 60000));
+        QElapsedTimer quitting;
+        quitting.start();
+        quit();
+        ASSERT_TRUE(m_app.waitForFinished(60000)) << "the app did not end";
+        // A read that is no longer wanted is dropped, not finished: the quit ends before the
+        // read would have (waiting for it took longer still).
+        EXPECT_LT(quitting.elapsed(), readTime) << "the whole read took " << readTime << " ms";
+        EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_app.exitCode(), 0);
+        const std::optional<Stored> after = stored();
+        ASSERT_TRUE(after) << "the settings file is no longer one";
+        EXPECT_EQ(after->openCounts.size(), profileCount);
+        EXPECT_EQ(after->fontSize, 15);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitAtAMomentOfTheReadAppTest,
+                         ::testing::Values(QuitMoment::terminatedOnceOnTheBus, QuitMoment::quitKeyOnceTheWindowShows,
+                                           QuitMoment::terminatedAfterAScriptOpenedATab));
+
+// Fewer profiles, still a list written away from the window, for a test that waits until
+// they are read.
+class QuitAfterReadingProfilesAppTest : public QuitWhileReadingProfilesAppTest
+{
+protected:
+    QuitAfterReadingProfilesAppTest()
+        : QuitWhileReadingProfilesAppTest(5000)
+    {
+    }
+};
+
+// A profile opened from the command palette just before a quit is counted in the settings
+// file, beside every other profile.
+TEST_F(QuitAfterReadingProfilesAppTest, AConnectionCountedJustBeforeAQuitIsInTheSettingsFile)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openedFromThePalette("fleet-4242"); }, 120000));
+    ::kill(pid_t(m_app.processId()), SIGTERM);
+    ASSERT_TRUE(m_app.waitForFinished(60000)) << "the app did not end";
+    EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app.exitCode(), 0);
+    const std::optional<Stored> after = stored();
+    ASSERT_TRUE(after) << "the settings file is no longer one";
+    EXPECT_EQ(after->openCounts.size(), profileCount);
+    EXPECT_EQ(after->openCounts.value("fleet-4242"), 1);
+    EXPECT_EQ(after->fontSize, 15);
 }
 
 TEST_F(ScriptingAppTest, GdbusDrivesRealBashTabsAndGetsEveryErrorByNumber)

@@ -11,15 +11,16 @@
 //          without pause, each line starting "keys N", N being the keys it has read so far, so
 //          the echo of a key is the first painted line that carries its number.
 //
-// And three cases of output that is costly to show, each run ROUNDS times (TIDEWELL_BENCH_ROUNDS,
+// And four cases of output that is costly to show, each run ROUNDS times (TIDEWELL_BENCH_ROUNDS,
 // default 3), named on the command line only:
 //
-//   composes   a program writes kitty compositions of a whole 1000x1000 frame (another side in
-//              TIDEWELL_BENCH_COMPOSE_SIDE) without end, reading keys meanwhile and answering
-//              each with a line "keys N" in its output; keys are typed for 5 s ("during"), then
-//              Ctrl-C, until bash's prompt is painted ("ctrl-c"); then the same program writes
-//              for 5 s and ends, and a key pressed that moment is echoed by bash behind the
-//              rest of its output ("after");
+//   composes   a program writes kitty compositions of a whole 1000x1000 frame blended onto
+//              another (another side in TIDEWELL_BENCH_COMPOSE_SIDE) without end, reading keys
+//              meanwhile and answering each with a line "keys N" in its output; keys are typed
+//              for 5 s ("during"), then Ctrl-C, until bash's prompt is painted ("ctrl-c"); then
+//              the same program writes for 5 s and ends, and a key pressed that moment is
+//              echoed by bash behind the rest of its output ("after");
+//   composes3000  the same with a whole 3000x3000 frame;
 //   transmits  the same with 3000x3000 pictures sent over and over, each followed by one-pixel
 //              compositions;
 //   cat        `cat` of 1 GB of text (the 16 MB file 64 times over): keys typed for 1.5 s are
@@ -192,7 +193,7 @@ finally:
 )";
 
 // costly.py KIND SECONDS SIDE [ENDED] writes output costly to show for SECONDS (0: until
-// interrupted): KIND "composes", compositions of a whole SIDE x SIDE frame onto another;
+// interrupted): KIND "composes", compositions of a whole SIDE x SIDE frame blended onto another;
 // "transmits", SIDE x SIDE pictures, each followed by one-pixel compositions. Reads keys
 // meanwhile (Ctrl-C still interrupts it) and answers each with a line "keys N", N the keys read
 // so far. Makes the file ENDED once it has written its last (bash would start the next command
@@ -207,7 +208,7 @@ picture = b"".join(b"\x1b_G" + (b"a=t,f=32,s=%d,v=%d,o=z,i=9,q=2," % (side, side
                    for at in range(0, len(data), 4096))
 if kind == "composes":
     os.write(1, picture + b"\x1b_Ga=f,i=9,c=1,q=2\x1b\\")
-    piece = b"\x1b_Ga=c,i=9,r=1,c=2,C=1,q=2\x1b\\" * 16
+    piece = b"\x1b_Ga=c,i=9,r=1,c=2,q=2\x1b\\" * 16
 else:
     piece = picture + b"\x1b_Ga=c,i=9,r=1,c=1,w=1,h=1,x=1,q=2\x1b\\" * 64
 keys = 0
@@ -412,7 +413,8 @@ private:
     {
         const int configured = qEnvironmentVariableIntValue("TIDEWELL_BENCH_COMPOSE_SIDE");
         const int side = kind == "composes" ? (configured > 0 ? configured : 1000) : 3000;
-        return "/usr/bin/python3 ~/costly.py " + kind + ' ' + QByteArray::number(seconds) + ' ' + QByteArray::number(side);
+        const QByteArray written = kind.startsWith("composes") ? QByteArray("composes") : kind;
+        return "/usr/bin/python3 ~/costly.py " + written + ' ' + QByteArray::number(seconds) + ' ' + QByteArray::number(side);
     }
 
     // Starts the costly output (without end) and types keys at a person's pace for about five
@@ -492,10 +494,10 @@ private:
         EchoWatch watch(viewOf(m_typed));
         // Answers to picture commands Ctrl-C cut off may follow the prompt, typed into bash. A
         // command cut off takes the line break before the prompt in with it, and may leave the
-        // notice of a picture not shown in front of the prompt.
-        const auto prompt = showsCursorRow([](const QString &row) {
-            return row.startsWith(QLatin1Char('$')) || row.contains(QLatin1String("]$"));
-        });
+        // notice of a picture not shown, or the answer bash echoed, in front of the prompt (and
+        // readline takes the answer's escapes as its own keys after it). The program's own
+        // lines never hold a "$".
+        const auto prompt = showsCursorRow([](const QString &row) { return row.contains(QLatin1Char('$')); });
         const double latency = watch.await(prompt, [&] { press(Qt::Key_C, Qt::ControlModifier); }, costlyTimeoutMs);
         if (!record(interrupt, 0, latency, costlyTimeoutMs))
             return false;
@@ -590,10 +592,10 @@ int main(int argc, char *argv[])
         cases += QByteArray(argv[i]);
     if (cases.isEmpty())
         cases = {"quiet", "other", "same"};
-    const QByteArrayList costly = {"composes", "transmits", "cat"};
+    const QByteArrayList costly = {"composes", "composes3000", "transmits", "cat"};
     for (const QByteArray &name : cases)
         if (name != "quiet" && name != "other" && name != "same" && !costly.contains(name)) {
-            std::printf("usage: bench_app_typing_latency [KEYS [quiet|other|same|composes|transmits|cat]...]\n");
+            std::printf("usage: bench_app_typing_latency [KEYS [quiet|other|same|composes|composes3000|transmits|cat]...]\n");
             return 2;
         }
     const int rounds = std::max(1, qEnvironmentVariableIsSet("TIDEWELL_BENCH_ROUNDS")

@@ -145,22 +145,35 @@ TEST(KittyFrameEdits, TouchOnlyTheRectangleTheyName)
     EXPECT_EQ(at(*frame1, 11, 20), 0xFFFFFFFFu);
     EXPECT_EQ(at(*held, 10, 20), 0xFFFFFFFFu);  // the holder's frame stayed as it was
 
-    // All of the frame but its last row composed: more than a feed does at once, so the stream
-    // stops for it and it is applied in several bounded steps.
+    // All of the frame but its last row composed from another frame: more than a feed does at
+    // once, so it is drawn in several bounded steps behind the stream, whose text after it is
+    // taken and shown first.
+    const auto drawSteps = [&] {
+        int steps = 0;
+        while (emulator.hasPictureWork() && steps < 100000) {
+            emulator.continuePictureWork();
+            ++steps;
+        }
+        return steps;
+    };
     const std::string whole = apc("a=c,i=1,r=2,c=1,h=1499,C=1,q=2") + "after";
-    const std::size_t taken = emulator.feedUntilPictureWork(whole);
-    EXPECT_EQ(taken, whole.size() - 5);
-    ASSERT_TRUE(emulator.hasPictureWork());
-    EXPECT_FALSE(emulator.takePictureDecoding());
-    int steps = 0;
-    while (emulator.hasPictureWork() && steps < 100000) {
-        emulator.continuePictureWork();
-        ++steps;
-    }
-    EXPECT_GT(steps, 1);
-    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 20), red);
-    EXPECT_EQ(emulator.feedUntilPictureWork(std::string_view(whole).substr(taken)), 5u);
+    EXPECT_EQ(emulator.feedUntilPictureWork(whole), whole.size());
     EXPECT_EQ(emulator.screen().rowText(0), "after");
+    ASSERT_TRUE(emulator.hasPictureWork());
+    EXPECT_FALSE(emulator.pictureWorkHoldsOutput());
+    EXPECT_FALSE(emulator.takePictureDecoding());
+    EXPECT_GT(drawSteps(), 1);
+    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 20), red);
+
+    // A frame composed onto itself reads what it draws: the stream stops for it.
+    const std::string itself = apc("a=c,i=1,r=2,c=2,h=700,y=750,C=1,q=2") + "again";
+    const std::size_t taken = emulator.feedUntilPictureWork(itself);
+    EXPECT_EQ(taken, itself.size() - 5);
+    EXPECT_TRUE(emulator.pictureWorkHoldsOutput());
+    EXPECT_GT(drawSteps(), 1);
+    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 770), red);
+    EXPECT_EQ(emulator.feedUntilPictureWork(std::string_view(itself).substr(taken)), 5u);
+    EXPECT_EQ(emulator.screen().rowText(0), "afteragain");
 }
 
 // A whole frame composed onto another, replacing it, is the same picture: the two frames then
@@ -289,6 +302,110 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 1}, {100, 3}, {150, 4}, {250, 1}, {350, 3}, {400, 4}, {500, 4}, {900, 4}}},
         ClockCase {"a frame chosen to show", apc("a=a,i=1,c=4"), {{0, 4}, {1000, 4}}},
         ClockCase {"stopped again", apc("a=a,i=1,s=3") + apc("a=a,i=1,s=1"), {{0, 1}, {1000, 1}}}),
+    terminaltest::CaseName());
+
+struct FloodCase {
+    const char *name;
+    std::vector<std::string> commands;
+    bool flows;    // the text after the commands is taken while their drawing still waits
+    int maxSteps;  // steps of drawing they may take once taken (0: any)
+};
+
+class KittyCompositionFloods : public testing::TestWithParam<FloodCase> {};
+
+std::string repeated(const std::vector<std::string> &commands, int times)
+{
+    std::string joined;
+    for (const std::string &command : commands)
+        joined += command;
+    std::string stream;
+    for (int i = 0; i < times; ++i)
+        stream += joined;
+    return stream;
+}
+
+// Picture 1, 300 x 300, with three frames: opaque dark grey, translucent red and opaque blue.
+// Compositions drawn behind the stream come out as each drawn in turn does (blends gathered
+// into one within rounding), the stream goes on while they wait unless a command reads what
+// they draw, and the same composition again costs no more drawing however often it comes.
+TEST_P(KittyCompositionFloods, EndAsEachDrawnInTurnWithoutDrawingEach)
+{
+    constexpr int side = 300;
+    const auto frames = [&](TerminalEmulator &emulator) {
+        const auto frame = [](std::uint32_t rgba) {
+            std::string pixels;
+            for (int i = 0; i < side * side; ++i)
+                pixels += std::string {char(rgba >> 24), char(rgba >> 16), char(rgba >> 8), char(rgba)};
+            return base64(compressed(pixels));
+        };
+        emulator.feed(apc("a=t,f=32,s=300,v=300,i=1,q=2,o=z", frame(0x202020FF)));
+        emulator.feed(apc("a=f,i=1,f=32,s=300,v=300,q=2,o=z", frame(0xFF000040)));
+        emulator.feed(apc("a=f,i=1,f=32,s=300,v=300,q=2,o=z", frame(0x0000FFFF)));
+    };
+    TerminalEmulator emulator({40, 6});
+    TerminalEmulator eachInTurn({40, 6});
+    frames(emulator);
+    frames(eachInTurn);
+    std::string stream;
+    for (const std::string &command : GetParam().commands) {
+        stream += command;
+        eachInTurn.feed(command);
+    }
+    stream += "done";
+
+    std::string_view left = stream;
+    left.remove_prefix(emulator.feedUntilPictureWork(left));
+    EXPECT_EQ(left.empty(), GetParam().flows);
+    if (GetParam().flows) {
+        EXPECT_EQ(emulator.screen().rowText(0), "done");
+    }
+    int steps = 0;
+    for (;;) {
+        while (emulator.hasPictureWork() && steps < 1000000) {
+            emulator.continuePictureWork();
+            ++steps;
+        }
+        if (left.empty())
+            break;
+        left.remove_prefix(emulator.feedUntilPictureWork(left));
+    }
+    EXPECT_EQ(emulator.screen().rowText(0), "done");
+    if (GetParam().maxSteps > 0) {
+        EXPECT_LE(steps, GetParam().maxSteps);
+    }
+
+    const ImageStore &images = emulator.images();
+    ASSERT_EQ(images.frameCount(1), eachInTurn.images().frameCount(1));
+    for (int n = 1; n <= images.frameCount(1); ++n) {
+        const auto &pixels = images.frame(1, n)->pixels;
+        const auto &expected = eachInTurn.images().frame(1, n)->pixels;
+        ASSERT_EQ(pixels.size(), expected.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((pixels[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
+        EXPECT_LE(worst, 2) << "frame " << n;
+    }
+}
+
+const std::string blendRed = apc("a=c,i=1,r=1,c=2,q=2");
+const std::string blendBlue = apc("a=c,i=1,r=1,c=3,q=2");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KittyCompositionFloods,
+    testing::Values(
+        FloodCase {"the same whole frame blended a hundred times", {repeated({blendRed}, 100)}, true, 8},
+        FloodCase {"all but the last row replaced a hundred times", {repeated({apc("a=c,i=1,r=1,c=3,h=299,C=1,q=2")}, 100)},
+                   true, 4},
+        FloodCase {"two rectangles replaced in turn",
+                   {repeated({apc("a=c,i=1,r=1,c=3,h=299,C=1,q=2"), apc("a=c,i=1,r=1,c=2,h=299,Y=1,y=1,C=1,q=2")}, 100)},
+                   true, 8},
+        FloodCase {"blends replaced by a whole frame", {repeated({blendRed}, 10), apc("a=c,i=1,r=1,c=3,C=1,q=2")}, true, 0},
+        FloodCase {"blends from two frames in turn wait for each other", {repeated({blendRed, blendBlue}, 5)}, false, 0},
+        FloodCase {"a blend, then a new frame made from its frame", {blendRed, apc("a=f,i=1,c=1,q=2")}, false, 0},
+        FloodCase {"a blend, then the frame it drew from replaced",
+                   {blendRed, apc("a=c,i=1,r=2,c=3,h=299,C=1,q=2")}, true, 0},
+        FloodCase {"a blend, then a frame before it deleted", {apc("a=c,i=1,r=3,c=2,q=2"), apc("a=d,d=f,i=1,r=1")}, false, 0}),
     terminaltest::CaseName());
 
 }  // namespace KittyAnimationTestCases

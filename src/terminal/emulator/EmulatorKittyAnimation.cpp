@@ -1,24 +1,50 @@
 // kitty animation frames: frames drawn from transmitted data (new ones, or frames edited in
 // place), rectangles composed from one frame onto another, animation control, and frames
 // deleted. An edit touches only the rectangle it names, and a large one is done in steps
-// with the engine given up between them.
+// with the engine given up between them. A large composition from another frame is drawn
+// behind the stream: the output after it goes on meanwhile, and compositions that follow it
+// are gathered into it (the same one again) or make it void (pixels replaced before it was
+// drawn), so a program that composes faster than it could be drawn costs what is drawn.
 #include "emulator/TerminalEmulator.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 namespace terminal {
 
 namespace {
 
-// Pixels of frame editing in each step of an edit too large to do at once.
-constexpr std::size_t editStepPixels = std::size_t(1) << 20;
+// Compositions queued behind the stream: one being drawn and one gathering those like it.
+constexpr std::size_t maxQueuedEdits = 2;
+// Compositions from another frame drawn at once, within the feed's budget; larger ones are
+// drawn behind the stream.
+constexpr std::size_t smallEditPixels = std::size_t(1) << 16;
+// Blending a pixel costs about as much as copying sixteen: budgets and steps count a blended
+// pixel as that many.
+constexpr std::size_t blendCost = 16;
+// Blends of one composition gathered into one. Past a few dozen, any alpha but 0 is opaque.
+constexpr int maxRepeats = 1 << 16;
+
+// The alpha of one blend that amounts to `repeats` blends of a pixel of each alpha over the
+// same place: the part of what lies beneath that shows through is (1 - alpha) to that power,
+// and a colour blended over itself stays that colour.
+std::array<std::uint8_t, 256> repeatedAlphas(int repeats)
+{
+    std::array<std::uint8_t, 256> alphas {};
+    for (int alpha = 0; alpha < 256; ++alpha)
+        alphas[std::size_t(alpha)] =
+            std::uint8_t(std::lround(255.0 * (1.0 - std::pow(1.0 - alpha / 255.0, double(repeats)))));
+    return alphas;
+}
 
 // Draws `width` x `height` pixels of `from` at (fromX, fromY) onto `onto` at (x, y): replacing
-// them, or blended by the source's alpha (both straight, not premultiplied).
+// them, or blended by the source's alpha (both straight, not premultiplied), `repeats` times.
 void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int fromX, int fromY, int width,
-             int height, bool replace)
+             int height, bool replace, int repeats)
 {
+    const std::array<std::uint8_t, 256> alphas = repeatedAlphas(replace ? 1 : repeats);
     for (int row = 0; row < height; ++row) {
         const std::uint32_t *source = from.pixels.data() + std::size_t(fromY + row) * std::size_t(from.width) + fromX;
         std::uint32_t *target = onto.pixels.data() + std::size_t(y + row) * std::size_t(onto.width) + x;
@@ -28,7 +54,7 @@ void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int f
             continue;
         }
         for (int column = 0; column < width; ++column) {
-            const std::uint32_t s = source[column];
+            const std::uint32_t s = (source[column] & 0xFFFFFF) | std::uint32_t(alphas[source[column] >> 24]) << 24;
             const std::uint32_t sa = s >> 24;
             if (sa == 255) {
                 target[column] = s;
@@ -50,6 +76,45 @@ void compose(TerminalImage &onto, int x, int y, const TerminalImage &from, int f
             target[column] = outA << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
         }
     }
+}
+
+enum class EditStep { Drawn, More, Gone };
+
+// Draws the next rows of `edit`, about `pixels` of them (at least one row).
+EditStep drawEditRows(ImageStore &images, KittyFrameEdit &edit, std::size_t pixels)
+{
+    TerminalImage *target = images.editableFrame(edit.stored, edit.frame);
+    std::shared_ptr<const TerminalImage> held = edit.source;
+    if (!held && edit.sourceFrame != edit.frame)
+        held = images.frame(edit.stored, edit.sourceFrame);
+    const TerminalImage *source = held ? held.get() : target;
+    if (!target || !source)
+        return EditStep::Gone;  // the picture left the cache meanwhile
+    const int left = edit.height - edit.rowsDone;
+    if (!edit.replace)
+        pixels /= blendCost;
+    const int rows = int(std::clamp<std::size_t>(pixels / std::size_t(std::max(1, edit.width)), 1,
+                                                 std::size_t(std::max(1, left))));
+    if (left > 0)
+        compose(*target, edit.x, edit.y + edit.rowsDone, *source, edit.fromX, edit.fromY + edit.rowsDone, edit.width,
+                std::min(rows, left), edit.replace, edit.repeats);
+    edit.rowsDone += rows;
+    return edit.rowsDone < edit.height ? EditStep::More : EditStep::Drawn;
+}
+
+bool sameEdit(const KittyFrameEdit &a, const KittyFrameEdit &b)
+{
+    return a.stored == b.stored && a.frame == b.frame && a.x == b.x && a.y == b.y && a.source == b.source
+        && a.sourceFrame == b.sourceFrame && a.fromX == b.fromX && a.fromY == b.fromY && a.width == b.width
+        && a.height == b.height && a.replace == b.replace;
+}
+
+// Whether `edit` replaces every pixel `queued` would draw.
+bool covers(const KittyFrameEdit &edit, const KittyFrameEdit &queued)
+{
+    return edit.replace && edit.stored == queued.stored && edit.frame == queued.frame && queued.x >= edit.x
+        && queued.y >= edit.y && queued.x + queued.width <= edit.x + edit.width
+        && queued.y + queued.height <= edit.y + edit.height;
 }
 
 }  // namespace
@@ -87,34 +152,66 @@ void TerminalEmulator::kittyFrameReply(const KittyGraphicsCommand &command, Imag
     }
 }
 
-void TerminalEmulator::editKittyFrame(const KittyFrameEdit &edit, std::function<void(bool)> done)
+void TerminalEmulator::editKittyFrame(KittyFrameEdit edit, std::function<void(bool)> done)
 {
-    auto step = [this, edit, done, row = 0](std::size_t pixels) mutable {
-        TerminalImage *target = m_images.editableFrame(edit.stored, edit.frame);
-        std::shared_ptr<const TerminalImage> held = edit.source;
-        if (!held && edit.sourceFrame != edit.frame)
-            held = m_images.frame(edit.stored, edit.sourceFrame);
-        const TerminalImage *source = held ? held.get() : target;
-        if (!target || !source) {
-            done(false);  // the picture left the cache meanwhile
-            return true;
-        }
-        const int rows = int(std::clamp<std::size_t>(pixels / std::size_t(std::max(1, edit.width)), 1,
-                                                     std::size_t(std::max(1, edit.height - row))));
-        if (row < edit.height)
-            compose(*target, edit.x, edit.y + row, *source, edit.fromX, edit.fromY + row, edit.width,
-                    std::min(rows, edit.height - row), edit.replace);
-        row += rows;
-        if (row < edit.height)
+    const std::size_t area = std::size_t(std::max(0, edit.width)) * std::size_t(std::max(0, edit.height))
+                             * (edit.replace ? 1 : blendCost);
+    auto step = [this, edit = std::move(edit), done](std::size_t pixels) mutable {
+        const EditStep result = drawEditRows(m_images, edit, pixels);
+        if (result == EditStep::More)
             return false;
-        done(true);
+        done(result == EditStep::Drawn);
         return true;
     };
-    if (takePictureBudget(std::size_t(std::max(0, edit.width)) * std::size_t(std::max(0, edit.height)))) {
+    if (takePictureBudget(area)) {
         step(std::numeric_limits<std::size_t>::max());
         return;
     }
-    deferPictureWork({}, [step]() mutable { return step(editStepPixels); });
+    deferPictureWork({}, [step]() mutable { return step(frameEditStepPixels); });
+}
+
+bool TerminalEmulator::queueKittyFrameEdit(KittyFrameEdit edit)
+{
+    std::deque<KittyFrameEdit> &edits = m_kitty.edits;
+    if (!edits.empty() && sameEdit(edits.back(), edit)) {
+        // The same pixels again, or the same blend once more (before any of it was drawn).
+        if (edit.replace)
+            return true;
+        if (edits.back().rowsDone == 0) {
+            edits.back().repeats = std::min(edits.back().repeats + 1, maxRepeats);
+            return true;
+        }
+    }
+    // Pixels replaced before they were drawn: what would have drawn them never is.
+    std::erase_if(edits, [&](const KittyFrameEdit &queued) { return covers(edit, queued); });
+    if (edits.size() >= maxQueuedEdits)
+        return false;
+    edits.push_back(std::move(edit));
+    return true;
+}
+
+bool TerminalEmulator::kittyFrameQueued(std::uint32_t stored, int frame) const
+{
+    return std::any_of(m_kitty.edits.begin(), m_kitty.edits.end(),
+                       [&](const KittyFrameEdit &edit) { return edit.stored == stored && edit.frame == frame; });
+}
+
+bool TerminalEmulator::drawQueuedFrameEdits(std::size_t pixels)
+{
+    std::deque<KittyFrameEdit> &edits = m_kitty.edits;
+    if (!edits.empty() && drawEditRows(m_images, edits.front(), pixels) != EditStep::More)
+        edits.pop_front();
+    return edits.empty();
+}
+
+void TerminalEmulator::afterQueuedFrameEdits(std::function<void()> then)
+{
+    deferPictureWork({}, [this, then = std::move(then)] {
+        if (!drawQueuedFrameEdits(frameEditStepPixels))
+            return false;
+        then();
+        return true;
+    });
 }
 
 // a=f: the data drawn into a frame: frame r when given (it must exist), else a new frame
@@ -179,7 +276,7 @@ void TerminalEmulator::kittyFrame(const KittyGraphicsCommand &command, TerminalI
             canvas->height = rootHeight;
             canvas->pixels.assign(std::size_t(rootWidth) * std::size_t(rootHeight), (rgba & 0xFF) << 24 | rgba >> 8);
         }
-        compose(*canvas, x, y, data, 0, 0, width, height, replace);
+        compose(*canvas, x, y, data, 0, 0, width, height, replace, 1);
     };
     auto keep = [this, command, stored, count, canvas, gap] {
         kittyFrameReply(command, m_images.setFrame(stored, count + 1, canvas, gap));
@@ -254,9 +351,10 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
         kittyReply(command, "EINVAL:the rectangles overlap");
         return;
     }
-    if (command.cursorMovement == 1 && command.columns != command.rows && width == frameWidth && height == frameHeight) {
-        // One whole frame replacing another: they share its pixels until either is edited.
-        kittyFrameReply(command, m_images.shareFrame(stored, command.rows, command.columns));
+    const bool ontoItself = command.columns == command.rows;
+    if (!m_kitty.edits.empty() && (ontoItself || kittyFrameQueued(stored, command.columns))) {
+        // From a frame queued compositions still draw onto: once they are drawn.
+        afterQueuedFrameEdits([this, command] { kittyCompose(command); });
         return;
     }
     KittyFrameEdit edit;
@@ -270,9 +368,34 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
     edit.width = int(width);
     edit.height = int(height);
     edit.replace = command.cursorMovement == 1;
-    editKittyFrame(edit, [this, command](bool found) {
+    const auto reply = [this, command](bool found) {
         kittyFrameReply(command, found ? ImageStore::FrameEdit::Done : ImageStore::FrameEdit::NoFrame);
-    });
+    };
+    if (ontoItself) {
+        editKittyFrame(edit, reply);
+        return;
+    }
+    edit.source = m_images.frame(stored, command.columns);
+    if (edit.replace && width == frameWidth && height == frameHeight) {
+        // One whole frame replacing another: they share its pixels until either is edited, and
+        // what was queued onto it is never drawn.
+        std::erase_if(m_kitty.edits, [&](const KittyFrameEdit &queued) { return covers(edit, queued); });
+        kittyFrameReply(command, m_images.shareFrame(stored, command.rows, command.columns));
+        return;
+    }
+    // A small one at once; a large one behind the stream, where the same one again gathers
+    // into it. It is answered now: nothing the stream does before it is drawn reads its
+    // frame, and a picture that leaves the cache meanwhile would have left it drawn too.
+    const std::size_t area = std::size_t(width) * std::size_t(height) * (edit.replace ? 1 : blendCost);
+    if (m_kitty.edits.empty() && area <= smallEditPixels && takePictureBudget(area)) {
+        editKittyFrame(edit, reply);
+        return;
+    }
+    if (!queueKittyFrameEdit(std::move(edit))) {
+        afterQueuedFrameEdits([this, command] { kittyCompose(command); });
+        return;
+    }
+    reply(true);
 }
 
 // a=d with d=f or F: frame r of the picture i (or I) is taken out, or with no r every frame

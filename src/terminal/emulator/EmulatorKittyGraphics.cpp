@@ -28,6 +28,12 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
     if (!KittyGraphicsCommand::parse(payload, command))
         return;
     m_repeatable = false;
+    if (!m_kitty.edits.empty() && (m_kitty.upload || command.action != 'c')) {
+        // Anything but a composition may read, renumber or replace the frames queued
+        // compositions draw onto: it waits for them.
+        afterQueuedFrameEdits([this, payload = std::string(payload)] { apcDispatch(payload); });
+        return;
+    }
     const std::size_t limit = std::min(maxKittyBytes, m_images.limitBytes());
     if (m_kitty.upload) {
         // A further chunk: only m (and q) count in it. Each chunk is base64 of its own.

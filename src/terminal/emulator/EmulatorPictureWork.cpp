@@ -1,5 +1,5 @@
-// Picture work: the decoding and frame editing the stream stops for, so that a host can do it
-// away from the engine lock (feed() does it in line).
+// Picture work: the decoding and frame editing the stream stops for, and the compositions drawn
+// behind it, so that a host can do it away from the engine lock (feed() does it in line).
 #include "emulator/TerminalEmulator.h"
 
 #include "core/Limits.h"
@@ -8,20 +8,13 @@
 
 namespace terminal {
 
-namespace {
-
-// Frame editing a feed does at once, and in each step after that: about a millisecond.
-constexpr std::size_t pictureBudgetPerFeed = std::size_t(1) << 20;
-
-}  // namespace
-
 void TerminalEmulator::feed(std::string_view bytes)
 {
     for (;;) {
         bytes.remove_prefix(feedUntilPictureWork(bytes));
-        if (!m_pictureWork)
+        if (!hasPictureWork())
             return;
-        while (m_pictureWork) {
+        while (hasPictureWork()) {
             if (const std::function<void()> decode = takePictureDecoding())
                 decode();
             continuePictureWork();
@@ -36,7 +29,8 @@ std::size_t TerminalEmulator::feedUntilPictureWork(std::string_view bytes)
     const std::int64_t grant = std::int64_t(bytes.size()) * limits::repeatCellsPerByte;
     const std::int64_t screenful = std::int64_t(m_screen.size().columns) * m_screen.size().rows;
     m_repeatBudget = std::min(m_repeatBudget + grant, std::max(screenful, grant));
-    m_pictureBudget = pictureBudgetPerFeed;
+    // Frame editing a feed does at once, as much as a step after it: about a millisecond.
+    m_pictureBudget = frameEditStepPixels;
     m_cellBudget = cellsPerStep;
     const std::size_t taken = m_parser.feed(bytes);
     // Bytes left for later are granted again when they come.
@@ -68,7 +62,7 @@ std::function<void()> TerminalEmulator::takePictureDecoding()
 bool TerminalEmulator::continuePictureWork()
 {
     if (!m_pictureWork)
-        return true;
+        return drawQueuedFrameEdits(frameEditStepPixels);
     if (const std::function<void()> decode = takePictureDecoding())
         decode();
     if (!*m_pictureWork->decoded)
@@ -80,7 +74,7 @@ bool TerminalEmulator::continuePictureWork()
             m_pictureWork = std::move(work);
         return false;
     }
-    return !m_pictureWork;
+    return !hasPictureWork();
 }
 
 bool TerminalEmulator::mayAskForPictureWork(std::string_view bytes)

@@ -4,7 +4,9 @@
 #include "graphics/TerminalImage.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +18,22 @@ struct KittyPixels {
     TerminalImage image;
     std::string error;
     bool unsupportedFormat = false;  // the data is in a format the protocol does not take
+};
+
+// A rectangle drawn onto a frame in place: from `source`, or (without one) from frame
+// `sourceFrame` of the same picture; replacing the pixels under it, or blended over them
+// `repeats` times.
+struct KittyFrameEdit {
+    std::uint32_t stored = 0;
+    int frame = 0;
+    int x = 0, y = 0;
+    std::shared_ptr<const TerminalImage> source;
+    int sourceFrame = 0;
+    int fromX = 0, fromY = 0;
+    int width = 0, height = 0;
+    bool replace = false;
+    int repeats = 1;
+    int rowsDone = 0;  // of an edit drawn in steps
 };
 
 // What the kitty graphics protocol remembers between commands: the program's image ids and
@@ -40,6 +58,10 @@ struct KittyGraphicsState {
     // Placements the program numbered: (image id, placement id) -> store placement id.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> numbered;
     std::uint32_t nextAssignedId = 0x7F000000;          // ids given to pictures sent by number
+    // Compositions drawn behind the stream, oldest first, while the output after them is
+    // parsed. Each holds the frame it draws from as that was when it came, with everything
+    // before it drawn: none draws from a frame one queued before it draws onto.
+    std::deque<KittyFrameEdit> edits;
 };
 
 }  // namespace terminal

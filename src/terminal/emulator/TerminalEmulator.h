@@ -51,8 +51,12 @@ public:
     // nothing but its own data and runs without the engine lock, on any thread; then
     // continuePictureWork(), under the lock, applies it in steps of bounded work. Work may
     // lead to more work: it is done when hasPictureWork() says so. Returns the bytes taken.
+    // Large compositions from one animation frame onto another do not stop the stream: they
+    // are drawn behind it, in the same steps, while the output after them is parsed (and one
+    // the next makes void is never drawn); pictureWorkHoldsOutput() tells whether it waits.
     std::size_t feedUntilPictureWork(std::string_view bytes);
-    bool hasPictureWork() const { return m_pictureWork != nullptr; }
+    bool hasPictureWork() const { return m_pictureWork != nullptr || !m_kitty.edits.empty(); }
+    bool pictureWorkHoldsOutput() const { return m_pictureWork != nullptr; }
     // The waiting work's decoding, to run without the engine lock; empty when it has none,
     // or it was taken already.
     std::function<void()> takePictureDecoding();
@@ -163,6 +167,8 @@ private:
     // counted) when they fit, else the work is to be done in steps.
     bool takePictureBudget(std::size_t pixels);
     bool takePictureCells(std::size_t cells);
+    // Pixels of frame editing in each step of an edit too large to do at once.
+    static constexpr std::size_t frameEditStepPixels = std::size_t(1) << 20;
     // Cells a step of a placement fills.
     static constexpr std::size_t cellsPerStep = 16384;
     // A decoded Sixel picture: its pixels, the size its raster attributes declared, its
@@ -215,21 +221,18 @@ private:
     std::uint32_t kittyImageId(const KittyGraphicsCommand &command) const;
     std::uint32_t kittyStoredImage(const KittyGraphicsCommand &command) const;
     void kittyFrame(const KittyGraphicsCommand &command, TerminalImage data);
-    // A rectangle drawn onto a frame in place: from `source`, or (without one) from frame
-    // `sourceFrame` of the same picture.
-    struct KittyFrameEdit {
-        std::uint32_t stored = 0;
-        int frame = 0;
-        int x = 0, y = 0;
-        std::shared_ptr<const TerminalImage> source;
-        int sourceFrame = 0;
-        int fromX = 0, fromY = 0;
-        int width = 0, height = 0;
-        bool replace = false;
-    };
     // Draws the rectangle, at once when this feed's picture budget allows, else in steps
     // (picture work); `done` follows, told whether the frame was still there.
-    void editKittyFrame(const KittyFrameEdit &edit, std::function<void(bool)> done);
+    void editKittyFrame(KittyFrameEdit edit, std::function<void(bool)> done);
+    // Queues a composition to be drawn behind the stream, merged into the last one queued
+    // when it is the same again; false when it has to wait for those queued before it.
+    bool queueKittyFrameEdit(KittyFrameEdit edit);
+    // Whether a queued composition draws onto the frame.
+    bool kittyFrameQueued(std::uint32_t stored, int frame) const;
+    // Draws up to `pixels` of the queued compositions; true once none is left.
+    bool drawQueuedFrameEdits(std::size_t pixels);
+    // Stops the stream until the queued compositions are drawn, then runs `then`.
+    void afterQueuedFrameEdits(std::function<void()> then);
     void kittyDeleteFrames(const KittyGraphicsCommand &command, bool freeImage);
     void kittyFrameReply(const KittyGraphicsCommand &command, ImageStore::FrameEdit result);
     void kittyAnimate(const KittyGraphicsCommand &command);

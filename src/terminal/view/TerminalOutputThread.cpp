@@ -23,7 +23,7 @@ std::int64_t threadNanoseconds()
 
 }  // namespace
 
-TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
+TerminalOutputThread::TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<bool()> work,
                                            std::function<void()> fed, std::function<void()> roomFreed)
     : m_engineLock(engineLock)
     , m_feed(std::move(feed))
@@ -218,24 +218,29 @@ bool TerminalOutputThread::feedsPromptly() const
 
 void TerminalOutputThread::run()
 {
+    // Work the output does not wait for is left: it is done a step at a time, between slices
+    // and whenever no output waits.
+    bool behind = false;
     for (;;) {
         bool workRequested = false;
         qsizetype fed = 0;
         {
             std::unique_lock lock(m_mutex);
             const auto hasWork = [this] { return m_stop || !m_queue.empty() || m_workRequested; };
-            if (m_fedSinceTrim >= trimAfterBytes && !m_wake.wait_for(lock, trimAfterQuiet, hasWork)) {
-                m_fedSinceTrim = 0;
-                lock.unlock();
-                malloc_trim(0);
-                continue;
+            if (!behind) {
+                if (m_fedSinceTrim >= trimAfterBytes && !m_wake.wait_for(lock, trimAfterQuiet, hasWork)) {
+                    m_fedSinceTrim = 0;
+                    lock.unlock();
+                    malloc_trim(0);
+                    continue;
+                }
+                m_wake.wait(lock, hasWork);
+                const auto noMoreToWaitFor = [this] {
+                    return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly() || m_producerWaiting;
+                };
+                if (!m_workRequested && !noMoreToWaitFor())
+                    m_wake.wait_for(lock, gatherTime, noMoreToWaitFor);
             }
-            m_wake.wait(lock, hasWork);
-            const auto noMoreToWaitFor = [this] {
-                return m_stop || m_queuedBytes >= sliceBytes || feedsPromptly() || m_producerWaiting;
-            };
-            if (!m_workRequested && !noMoreToWaitFor())
-                m_wake.wait_for(lock, gatherTime, noMoreToWaitFor);
             if (m_stop)
                 return;
             workRequested = std::exchange(m_workRequested, false);
@@ -247,8 +252,9 @@ void TerminalOutputThread::run()
         const std::int64_t started = threadNanoseconds();
         bool pictureWork = workRequested;
         if (workRequested) {
-            m_work();
+            behind = m_work();
         } else {
+            bool fedSlice = false;
             bool workWaits = false;
             {
                 // The slice is taken under the engine lock: a finish() that gets the lock first
@@ -261,20 +267,25 @@ void TerminalOutputThread::run()
                     m_feedingBytes = slice.size();
                     m_working = !slice.isEmpty();
                 }
-                if (slice.isEmpty())
-                    continue;
-                const Fed result = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
-                fed = qsizetype(result.taken);
-                m_fedSinceTrim += fed;
-                const std::lock_guard lock(m_mutex);
-                m_feedingBytes = 0;
-                if (result.taken < std::size_t(slice.size()))
-                    putBackLocked(slice.mid(fed));
-                workWaits = result.taken < std::size_t(slice.size()) || result.workWaits;
+                if (!slice.isEmpty()) {
+                    fedSlice = true;
+                    const Fed result = m_feed(std::string_view(slice.constData(), std::size_t(slice.size())));
+                    fed = qsizetype(result.taken);
+                    m_fedSinceTrim += fed;
+                    const std::lock_guard lock(m_mutex);
+                    m_feedingBytes = 0;
+                    if (result.taken < std::size_t(slice.size()))
+                        putBackLocked(slice.mid(fed));
+                    workWaits = result.taken < std::size_t(slice.size()) || result.workWaits;
+                }
             }
-            if (workWaits) {
+            if (!fedSlice && !behind)
+                continue;
+            if (!fedSlice) {
+                behind = m_work();  // its cost is no output's: the pace stays
+            } else if (workWaits) {
                 m_fed();
-                m_work();
+                behind = m_work();
             }
             pictureWork = workWaits;
         }

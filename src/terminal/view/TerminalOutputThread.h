@@ -23,7 +23,9 @@ namespace terminal {
 // did not take goes back to the front of the queue, and the thread calls `work` (without the
 // lock) before it feeds on. finish() feeds what still waits on the calling thread, as far as
 // the feed goes there: since only the owner pushes, the thread then stays idle until the next
-// push, unless the feed stopped for work, which is then left to the thread.
+// push, unless the feed stopped for work, which is then left to the thread. Work may also be
+// left that the output does not wait for (`work` says so): the thread comes back to it
+// between slices, and keeps at it while no output waits.
 //
 // The thread also paces whoever reads the output it is handed (room()): what waits for it may
 // take no more than about workAhead of its own work, as it measured the output before (its
@@ -59,10 +61,11 @@ public:
     static constexpr qsizetype minBytesAhead = 64;
 
     // `feed` is called with the engine lock held, on whichever thread feeds; `work` on this
-    // thread without it, when a feed stopped for work; `roomFreed` on this thread, without
+    // thread without it, when a feed stopped for work, returning whether work the output
+    // does not wait for is left (called again for it); `roomFreed` on this thread, without
     // either lock, after a slice it fed or a work it did has made room (a producer on another
     // thread learns there is room without the owner's thread in between).
-    TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<void()> work,
+    TerminalOutputThread(std::recursive_mutex &engineLock, Feed feed, std::function<bool()> work,
                          std::function<void()> fed, std::function<void()> roomFreed = {});
     // Stops the thread and waits for it; what was never fed is dropped.
     ~TerminalOutputThread();
@@ -108,7 +111,7 @@ private:
 
     std::recursive_mutex &m_engineLock;
     const Feed m_feed;
-    const std::function<void()> m_work;
+    const std::function<bool()> m_work;
     const std::function<void()> m_fed;
     const std::function<void()> m_roomFreed;
 

@@ -362,21 +362,35 @@ TerminalOutputThread &TerminalView::outputThread()
                 }
                 return TerminalOutputThread::Fed {taken, m_emulator.hasPictureWork()};
             },
-            [this] { doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadRoomFreed);
+            [this] { return doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadRoomFreed);
         if (const qint64 left = typingTimeLeftMs())
             m_outputThread->feedPromptlyFor(std::chrono::milliseconds(left));
     }
     return *m_outputThread;
 }
 
-void TerminalView::doPictureWork()
+bool TerminalView::doPictureWork()
 {
     while (!m_stopping) {
         std::function<void()> decode;
         {
             const EngineLock lock = lockEngine();
             if (!m_emulator.hasPictureWork())
-                return;
+                return false;
+            if (!m_emulator.pictureWorkHoldsOutput()) {
+                // Compositions drawn behind the stream: a step at a time, and while output
+                // waits no more than a step a frame. A key's echo behind a flood of them shows
+                // without waiting for them, and the compositions the flood brings meanwhile
+                // gather into those queued instead of each being drawn.
+                const auto now = std::chrono::steady_clock::now();
+                if (m_outputThread && m_outputThread->queuedBytes() > 0
+                    && now - m_lastQueuedEditStep < TerminalOutputThread::workAhead)
+                    return true;
+                m_lastQueuedEditStep = now;
+                m_emulator.continuePictureWork();
+                m_outputSinceHandOn = true;
+                return m_emulator.hasPictureWork();
+            }
             decode = m_emulator.takePictureDecoding();
             if (!decode) {
                 // One step at a time: between them the lock is free for painting and input.
@@ -389,6 +403,7 @@ void TerminalView::doPictureWork()
         }
         decode();
     }
+    return false;
 }
 
 void TerminalView::postOutputHandOn() const

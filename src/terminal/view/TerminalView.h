@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <memory>
@@ -275,8 +276,8 @@ private:
     // returns the bytes taken. The engine lock is held, on either thread.
     std::size_t feedEngine(std::string_view bytes, bool untilPictureWork);
     // The output thread's work: the engine's picture work, decoded without the engine lock
-    // and applied in steps under it.
-    void doPictureWork();
+    // and applied in steps under it. True when compositions drawn behind the stream are left.
+    bool doPictureWork();
     // Keeps the engine lock until the event loop turns while the output thread still has
     // work, so that what emulator() returned stays this thread's meanwhile.
     void holdEngineUntilIdle() const;
@@ -412,6 +413,8 @@ private:
     // Created with the first output for it; stopped before anything it feeds goes away.
     std::unique_ptr<TerminalOutputThread> m_outputThread;
     mutable std::atomic<bool> m_handOnPosted = false;
+    // When the output thread last drew a step of compositions queued behind the stream.
+    std::chrono::steady_clock::time_point m_lastQueuedEditStep;
 };
 
 }  // namespace terminal

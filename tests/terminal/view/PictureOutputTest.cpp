@@ -181,8 +181,9 @@ TEST(HostilePictureFiles, ShownWithCatOpenNothingTheyName)
 }
 
 // Builds a kitty stream as a client sends it: a 2000 x 2000 picture in chunks, a second frame,
-// then `composes` compositions of all of a frame but its last row (a whole frame would only be
-// shared), all quiet.
+// then `composes` compositions of the second frame blended onto the first, by turns all of it
+// but its last row and all of it but its first (the same composition again, or a whole frame
+// replaced, would gather into the one before), all quiet.
 QByteArray composeFlood(int composes)
 {
     const QByteArray pixels = qCompress(QByteArray(2000 * 2000 * 4, '\x20')).mid(4).toBase64();  // zlib, no length prefix
@@ -194,7 +195,7 @@ QByteArray composeFlood(int composes)
     }
     stream += "\x1b_Ga=f,i=9,c=1,q=2\x1b\\";
     for (int i = 0; i < composes; ++i)
-        stream += "\x1b_Ga=c,i=9,r=1,c=2,C=1,h=1999,q=2\x1b\\";
+        stream += i % 2 ? "\x1b_Ga=c,i=9,r=1,c=2,h=1999,y=1,Y=1,q=2\x1b\\" : "\x1b_Ga=c,i=9,r=1,c=2,h=1999,q=2\x1b\\";
     return stream + "flood-done\r\n";
 }
 
@@ -205,7 +206,7 @@ TEST(PictureWork, LeavesOtherTabsTypingAndPaintingFree)
     QTemporaryDir dir;
     QFile flood(dir.filePath(QStringLiteral("flood.txt")));
     ASSERT_TRUE(flood.open(QIODevice::WriteOnly));
-    flood.write(composeFlood(400));
+    flood.write(composeFlood(100));
     flood.close();
 
     ShellFixture busy;

@@ -41,7 +41,7 @@ TEST(TerminalOutputThread, BytesAreFedInOrderHoweverTheThreadAndTheOwnerShareThe
                 fed.append(bytes);
                 return TerminalOutputThread::Fed {bytes.size()};
             },
-            [] {}, [&] { ++slices; });
+            [] { return false; }, [&] { ++slices; });
         for (int piece = 0; piece < 3000; ++piece) {
             const QByteArray bytes = QByteArray::number(piece) + QByteArray(piece % 97, char('a' + piece % 26)) + ';';
             expected += bytes;
@@ -83,7 +83,7 @@ TEST(TerminalOutputThread, StopsWithOutputStillQueued)
                 fed += qsizetype(bytes.size());
                 return TerminalOutputThread::Fed {bytes.size()};
             },
-            [] {}, [] {});
+            [] { return false; }, [] {});
         for (int i = 0; i < 400; ++i)
             thread.push(QByteArray(TerminalOutputThread::sliceBytes, 'x'));
     }

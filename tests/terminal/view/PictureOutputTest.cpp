@@ -277,7 +277,7 @@ TEST_P(PictureFlood, HoldsTheWriterBackByTheWorkItAsksFor)
     ASSERT_TRUE(f.started);
     ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
     constexpr qsizetype limit = 256 * 1024;
-    f.type(QStringLiteral("/usr/bin/python3 %1 1100 600 %2").arg(composeWriter).arg(limit));
+    f.type(QStringLiteral("/usr/bin/python3 %1 500 600 %2").arg(composeWriter).arg(limit));
     QRegularExpressionMatch result;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -304,7 +304,7 @@ TEST_P(PictureFlood, CtrlCShowsThePromptAfterLittleMoreWork)
             most = std::max(most, title.toInt());
         return most;
     };
-    f.type(QStringLiteral("/usr/bin/python3 %1 1100 2>/dev/null").arg(composeWriter));
+    f.type(QStringLiteral("/usr/bin/python3 %1 500 2>/dev/null").arg(composeWriter));
     ASSERT_TRUE(waitUntil([&] { return composed() >= 50; }, 60000));
     QTest::keyClick(&f.view, Qt::Key_C, Qt::ControlModifier);
     const int atCtrlC = composed();

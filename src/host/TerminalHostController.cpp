@@ -346,14 +346,30 @@ bool TerminalHostController::isAwaitingSecretInput() const
         return false;
     if (modes->canonical || modes->echo)
         return modes->canonical && !modes->echo;
+    return screenPasswordPrompt().has_value();
+}
+
+std::optional<QString> TerminalHostController::screenPasswordPrompt() const
+{
+    if (!isProcessRunning())
+        return std::nullopt;
+    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+    if (!modes || modes->canonical || modes->echo)
+        return std::nullopt;
     // Raw without echo: a local shell's own line editor, whose line may end in any text
     // (read -s -p 'Password: ' as it is typed) ...
     if (!isRunningForegroundProgram() && !(m_session && m_session->launchConfiguration().isSsh()))
-        return false;
-    // ... or a relay (ssh) whose far end shows its prompt on the cursor's line.
+        return std::nullopt;
+    // ... or a relay (ssh) whose far end shows its prompt on the cursor's line. Left and right
+    // margins keep the text beside them on every row: a prompt written there once would start
+    // every line after it.
     const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
-    const QString line = QString::fromStdString(screen.rowText(screen.cursor().row));
-    return isPasswordPromptLine(line.left(screen.cursor().column));
+    if (screen.leftRightMarginMode() && (screen.leftMargin() > 0 || screen.rightMargin() < screen.size().columns - 1))
+        return std::nullopt;
+    const QString line = QString::fromStdString(screen.rowText(screen.cursor().row)).left(screen.cursor().column);
+    if (!isPasswordPromptLine(line))
+        return std::nullopt;
+    return line;
 }
 
 bool TerminalHostController::isPasswordPromptLine(const QString &line)

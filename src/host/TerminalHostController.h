@@ -83,6 +83,7 @@ public:
     // this controller started still runs.
     bool sendInputChecked(const QByteArray &bytes, TerminalToolError *error) override;
     bool isAwaitingSecretInput() const override;
+    std::optional<QString> screenPasswordPrompt() const override;
     // While a tunnel runs it holds the terminal: input is refused and output goes to it.
     std::optional<SessionTunnelStartError> startSessionTunnel(const SessionTunnelConfiguration &configuration) override;
     void stopSessionTunnel() override;

@@ -43,6 +43,10 @@ public:
     // The terminal shows a password prompt: the local terminal is in line mode with echo off,
     // or it relays raw input (ssh) and the cursor's line asks for a password.
     virtual bool isAwaitingSecretInput() const = 0;
+    // When that prompt is read from the screen (a relay such as ssh keeps the local terminal
+    // raw), the text left of the cursor on its row; nothing when the local terminal itself
+    // reads a hidden line, or no prompt shows.
+    virtual std::optional<QString> screenPasswordPrompt() const { return std::nullopt; }
     // Shows a line of the application's own in the terminal; nothing is sent to the process.
     virtual void showStatusLine(const QString &text) = 0;
     // Starts a session tunnel through the tab's running process, or says why not. A host

@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 
@@ -199,6 +200,9 @@ public:
     bool isRecordingShortcut() const { return m_recorder != nullptr; }
     std::optional<QDateTime> activeRecordingStartedAt() const { return m_activeRecordingStartedAt; }
     bool isPlayingShortcut() const { return m_playback != nullptr; }
+    // The protected texts shortcuts typed in this tab (line endings left out): a program may
+    // have shown them, and text handed out masks them.
+    const QStringList &typedProtectedTexts() const { return m_typedProtectedTexts; }
     void startShortcutRecording();
     // Input that passed the host's gates, with the terminal's echo state at that moment.
     void recordInput(QByteArrayView bytes, bool echoEnabled);
@@ -207,14 +211,19 @@ public:
     std::optional<TerminalShortcut> finishShortcutRecording(const std::optional<QString> &title = {});
     // Types the shortcut's steps with their pauses; false when the tab cannot play now (not
     // running, nothing to play, recording or already playing). A protected step is typed
-    // only while this tab shows a password prompt and runs where the shortcut was recorded
-    // (same target and user); otherwise the playback stops and says why.
+    // only while this tab shows a password prompt that answers the step before it, and runs
+    // where the shortcut was recorded (same target and user); otherwise the playback stops and
+    // says why. What it types is never taken for a command line.
     bool playShortcut(const TerminalShortcut &shortcut);
     // Plays the shortcut once the tab has reached the context (see runCommandInContext);
     // false for a directory or user that cannot be typed.
     bool playShortcutInContext(const TerminalShortcut &shortcut, const TerminalExecutionContext &context);
     // How long a protected step waits for the password prompt to appear.
     static constexpr int passwordPromptWaitMilliseconds = 10000;
+    // How long the program's answer to the step before a protected step must stay as it is to
+    // count as whole: an answer that came and is not a password prompt gets no password, whatever
+    // the program writes later (a log a program follows may get a line that looks like one).
+    static constexpr int passwordPromptAnswerSettleMilliseconds = 1000;
 
     // Typing on the user's behalf. Text may be typed when it holds no C0 or C1 control
     // character, DEL, line or paragraph separator or invisible format character.
@@ -265,6 +274,11 @@ private:
         QHash<QString, QByteArray> protectedBytes;
         std::optional<QElapsedTimer> promptWait;
         QTimer timer;
+        // The output since the last step was typed: whether the line it was typed on has ended
+        // (its echo), then the program's answer (its end) and how long ago the last of it came.
+        bool stepLineEnded = false;
+        QString answer;
+        QElapsedTimer sinceAnswer;
     };
 
     struct PendingContextAction {
@@ -317,6 +331,9 @@ private:
     void runShortcutStep();
     void stopShortcutPlayback(const QString &failure = {});
     bool isShortcutContextMatching(const TerminalShortcut &shortcut) const;
+    void noteShortcutAnswer(QStringView text);
+    void rememberTypedProtectedText(const QByteArray &bytes);
+    bool answersWithPasswordPrompt(const TerminalHostControlling &host) const;
 
     const QUuid m_id;
     const int m_sequence;
@@ -372,6 +389,9 @@ private:
     bool m_directoryFollowsTypedCommand = false;
     std::optional<PendingContextAction> m_pendingContextAction;
     bool m_typingOwnInput = false;
+    // A shortcut's protected step is being typed: it is no command line, whatever comes back.
+    bool m_typingProtectedInput = false;
+    QStringList m_typedProtectedTexts;
 
     // Shortcut recording: the recorder, and for lines typed into a remote session the
     // recorded steps [first, end) of each line whose echo is still awaited.

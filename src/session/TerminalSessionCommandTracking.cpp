@@ -4,6 +4,7 @@
 #include "records/TerminalPathText.h"
 #include "session/TerminalAttentionReporting.h"
 #include "session/TerminalSession.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QRegularExpression>
 
@@ -16,8 +17,14 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
 {
     if (bytes.isEmpty())
         return;
-    if (!echoEnabled) {
-        // A hidden prompt: nothing typed here may become a command or stay pending.
+    // What a shortcut types from here on is answered by what comes next.
+    if (m_playback && m_typingOwnInput) {
+        m_playback->stepLineEnded = false;
+        m_playback->answer.clear();
+    }
+    if (!echoEnabled || m_typingProtectedInput) {
+        // A hidden prompt, or a shortcut's password (the app knows it typed one, even where
+        // the program shows it): nothing typed here may become a command or stay pending.
         m_typedLine.clear();
         if (!m_typingOwnInput)
             dropPendingContextAction(ContextActionDrop::inputFirst);
@@ -165,6 +172,8 @@ void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &pi
         m_activeOutput.appendBuiltAfterLineFeed(piece.lines);
         m_activeOutputChanged = true;
     }
+    if (m_playback)
+        noteShortcutAnswer(piece.text);
     QList<TerminalTypedLineReader::Step> hidden;
     const QList<TerminalTypedLineReader::Step> echoed = m_typedLine.observeOutput(piece.text, &hidden);
     noteEchoedLines(echoed);
@@ -182,13 +191,15 @@ bool TerminalSession::publishActiveOutput(Publication publication)
     if (!index || (!m_activeOutputChanged && !summaryBehind))
         return false;
     TerminalCommandBlock &block = m_commandBlocks[*index];
-    block.outputTail = m_activeOutput.last(maxCommandOutputTailCharacters);
+    block.outputTail =
+        RunbookSensitiveRedactor::redactKnown(m_activeOutput.last(maxCommandOutputTailCharacters), m_typedProtectedTexts);
     block.outputCharacterCount = m_activeOutput.characters();
     // note: summary-off-thread. Masking and reading up to 64 KiB at every snapshot of every
     // tab that prints would hold the GUI thread; while the command runs its summary is worked
     // out on a pool thread. The block that ends gets its final summary here, before anything
     // (the completion handler, notifications) reads it.
-    const QString scanText = m_activeOutput.last(maxOutputSummaryScanCharacters);
+    const QString scanText =
+        RunbookSensitiveRedactor::redactKnown(m_activeOutput.last(maxOutputSummaryScanCharacters), m_typedProtectedTexts);
     if (publication == Publication::final) {
         m_outputSummaryRefresh.cancel();
         block.outputSummary = TerminalOutputSummaryRefresh::summaryOf(scanText);

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int passwordPromptPollMilliseconds = 50;
+// The end of a program's answer that is kept: a prompt is its last line.
+constexpr qsizetype maxAnswerCharacters = 4096;
+constexpr qsizetype minimumMaskedProtectedCharacters = 4;
+constexpr qsizetype maxTypedProtectedTexts = 32;
 
 }  // namespace
 
@@ -163,12 +167,16 @@ void TerminalSession::runShortcutStep()
                                               playback.nextStep + 1));
             return;
         }
-        if (!host->isAwaitingSecretInput()) {
+        if (!answersWithPasswordPrompt(*host)) {
             if (!playback.promptWait) {
                 playback.promptWait.emplace();
                 playback.promptWait->start();
             }
-            if (playback.promptWait->elapsed() < passwordPromptWaitMilliseconds) {
+            // The program answered the step before with something else: what it writes later
+            // answers nothing that was typed.
+            const bool answeredOtherwise = !playback.answer.isEmpty()
+                                           && playback.sinceAnswer.elapsed() >= passwordPromptAnswerSettleMilliseconds;
+            if (!answeredOtherwise && playback.promptWait->elapsed() < passwordPromptWaitMilliseconds) {
                 playback.timer.start(passwordPromptPollMilliseconds);
                 return;
             }
@@ -186,12 +194,70 @@ void TerminalSession::runShortcutStep()
     }
     const QByteArray bytes = normalizeShortcutLineEndings(*resolution.bytes);
     ++playback.nextStep;
+    if (event.requiresEchoOff)
+        rememberTypedProtectedText(bytes);
     if (!bytes.isEmpty()) {
         QScopedValueRollback<bool> typing(m_typingOwnInput, true);
+        QScopedValueRollback<bool> secret(m_typingProtectedInput, event.requiresEchoOff);
         host->sendInput(bytes);
     }
     if (m_playback)
         playNextShortcutStep();
+}
+
+void TerminalSession::rememberTypedProtectedText(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    // Shorter texts would mask ordinary words.
+    if (text.size() < minimumMaskedProtectedCharacters || m_typedProtectedTexts.contains(text))
+        return;
+    m_typedProtectedTexts.append(text);
+    if (m_typedProtectedTexts.size() > maxTypedProtectedTexts)
+        m_typedProtectedTexts.removeFirst();
+}
+
+// Output while a shortcut plays: the rest of the line its last step was typed on (the echo),
+// then the program's answer to it.
+void TerminalSession::noteShortcutAnswer(QStringView text)
+{
+    ShortcutPlayback &playback = *m_playback;
+    if (!playback.stepLineEnded) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
+        if (lineFeed < 0)
+            return;
+        playback.stepLineEnded = true;
+        text = text.sliced(lineFeed + 1);
+    }
+    if (text.isEmpty())
+        return;
+    playback.answer.append(text);
+    if (playback.answer.size() > maxAnswerCharacters)
+        playback.answer.remove(0, playback.answer.size() - maxAnswerCharacters);
+    playback.sinceAnswer.start();
+}
+
+// The tab shows a password prompt that answers the step before: the local terminal reads a
+// hidden line, or (read from the screen) the prompt the cursor follows is, whole, the last line
+// the program wrote since that step, so neither text that stood there before nor output that
+// moved on from it counts.
+bool TerminalSession::answersWithPasswordPrompt(const TerminalHostControlling &host) const
+{
+    if (!host.isAwaitingSecretInput())
+        return false;
+    const std::optional<QString> prompt = host.screenPasswordPrompt();
+    if (!prompt)
+        return true;
+    const QString &answer = m_playback->answer;
+    const qsizetype lineStart = std::max(answer.lastIndexOf(QLatin1Char('\n')), answer.lastIndexOf(QLatin1Char('\r'))) + 1;
+    const QStringView lastLine = QStringView(answer).sliced(lineStart);
+    const auto trimmedEnd = [](QStringView text) {
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        return text;
+    };
+    return !trimmedEnd(lastLine).isEmpty() && trimmedEnd(lastLine) == trimmedEnd(*prompt);
 }
 
 void TerminalSession::stopShortcutPlayback(const QString &failure)

@@ -18,9 +18,13 @@ TerminalToolTabSnapshot TerminalToolTabSnapshot::make(const TerminalSession *ses
     snapshot.rows = terminal.rows;
     snapshot.screen = terminal.screen;
     // The limit counts characters as the eye does; the cut then moves to a line start, or past
-    // a secret it would part.
-    snapshot.history = SensitiveTextTail::of(
-        terminal.history, PerceivedCharacters::trailing(terminal.history, std::max<qsizetype>(0, historyLimit)).size());
+    // a secret it would part. A password a shortcut typed where the program showed it is masked
+    // first.
+    const QStringList typedSecrets = session ? session->typedProtectedTexts() : QStringList();
+    snapshot.screen.setKnownSecrets(typedSecrets);
+    const QString history = RunbookSensitiveRedactor::redactKnown(terminal.history, typedSecrets);
+    snapshot.history =
+        SensitiveTextTail::of(history, PerceivedCharacters::trailing(history, std::max<qsizetype>(0, historyLimit)).size());
     if (session) {
         snapshot.id = session->id();
         snapshot.title = session->tabTitle();

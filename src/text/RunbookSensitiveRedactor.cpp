@@ -561,4 +561,14 @@ QList<Stretch> sensitiveStretches(const QString &text)
     return rewriting.stretches();
 }
 
+QString redactKnown(const QString &text, const QStringList &secrets)
+{
+    QString result = text;
+    for (const QString &secret : secrets) {
+        if (!secret.isEmpty())
+            result.replace(secret, marker);
+    }
+    return result;
+}
+
 }  // namespace RunbookSensitiveRedactor

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,9 @@ QString redact(const QString &text);
 std::optional<QString> redact(const std::optional<QString> &text);
 // Whether `redact` would change the text.
 bool containsSensitiveData(const QString &text);
+// The text with each of `secrets` (texts known to be secret, such as a password the application
+// typed) written as the same marker, wherever it stands.
+QString redactKnown(const QString &text, const QStringList &secrets);
 
 // A stretch of a text that masking replaces, the words kept around its secret included
 // ("DB_PASSWORD=x" of "export DB_PASSWORD=x"): a cut inside it parts a secret from what

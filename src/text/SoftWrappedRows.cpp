@@ -86,7 +86,8 @@ QString SoftWrappedRows::maskedText() const
             if (i < last)
                 cuts.append(line.size());
         }
-        const QString masked = RunbookSensitiveRedactor::redact(line);
+        const QString masked =
+            RunbookSensitiveRedactor::redact(RunbookSensitiveRedactor::redactKnown(line, m_knownSecrets));
         cuts = movedCuts(line, masked, cuts);
         cuts.append(masked.size());
         qsizetype start = 0;

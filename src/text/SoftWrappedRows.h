@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Rows of terminal text as the terminal shows them, each knowing whether the terminal wrapped
 // its line on into the next row (a soft wrap, not a line break the program wrote). Reading
@@ -32,10 +33,13 @@ public:
     // cut into rows again where the terminal cut it (a mask that is longer or shorter than the
     // secret moves the cuts after it within the line).
     QString maskedText() const;
+    // Texts known to be secret that maskedText also masks, wherever they stand in a line.
+    void setKnownSecrets(const QStringList &secrets) { m_knownSecrets = secrets; }
 
     bool operator==(const SoftWrappedRows &) const = default;
 
 private:
     QList<Row> m_rows;
     qsizetype m_leadingRows = 0;
+    QStringList m_knownSecrets;
 };

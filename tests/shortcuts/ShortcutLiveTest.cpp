@@ -5,6 +5,7 @@
 #include "shortcuts/TerminalShortcutStore.h"
 
 #include "HostedTab.h"
+#include "LoopbackSSHServer.h"
 #include "ShortcutTestSupport.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -12,9 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +192,134 @@ TEST_F(ShortcutLiveTest, APasswordTypedAheadOfItsPromptIsRecordedProtected)
             EXPECT_FALSE(event.bytes.contains("secret")) << event.bytes.constData();
     }
     EXPECT_EQ(secrets, QList<QByteArray>{sudoPassword.toUtf8() + "\r"});
+}
+
+// An ssh tab: the local terminal stays raw, so a password prompt is read from the screen.
+// The remote integration reads bash and zsh.
+class ShortcutSSHTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const passwd *entry = getpwuid(getuid());
+        const QString shell = entry ? QFileInfo(QString::fromLocal8Bit(entry->pw_shell)).fileName() : QString();
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        if (shell != QLatin1String("bash") && shell != QLatin1String("zsh"))
+            GTEST_SKIP() << "the remote integration speaks to bash and zsh";
+        TidewellKeychain::installInMemoryStore();
+        port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+        tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(servers.profile(port)), QSize(1000, 480));
+        // Once the remote shell has said where it is, the tab's context is the recorded one.
+        ASSERT_TRUE(waitFor([&] { return tab->prompts() > 0; })) << tab->controller()->visibleScreenText().toStdString();
+    }
+    void TearDown() override { TidewellKeychain::uninstallInMemoryStore(); }
+
+    // Types `command`, then the password at the prompt it brings, then Ctrl-C, as recorded in
+    // this tab.
+    TerminalShortcut recordedHere(const QString &command) const
+    {
+        TerminalShortcut shortcut = recordedWithPassword(password);
+        shortcut.events.first().bytes = command.toUtf8() + "\r";
+        shortcut.events.append(TerminalShortcutEvent(QUuid::createUuid(), 300, "\x03", false, std::nullopt, {}));
+        shortcut.executionContext = tab->session->executionContext();
+        return shortcut.normalized();
+    }
+
+    // Nothing of the password is anywhere the tab's text goes: the screen, the history, the
+    // published state of the tab (its blocks, their diagnostics).
+    void expectPasswordNowhere() const
+    {
+        EXPECT_FALSE(tab->controller()->visibleScreenText().contains(QString::fromUtf8(password)))
+            << tab->controller()->visibleScreenText().toStdString();
+        const QByteArray state = QJsonDocument(tab->controller()->toolTabSnapshot(1, true, 100000).toJson()).toJson();
+        EXPECT_FALSE(state.contains(password)) << state.constData();
+        for (const TerminalCommandBlock &block : tab->session->commandBlocks())
+            EXPECT_FALSE(block.command.contains(QString::fromUtf8(password))) << block.command.toStdString();
+    }
+
+    const QByteArray password = "h10-sudo-Secret-91";
+    ShortcutFolder folder;
+    LoopbackSSHServers servers;
+    quint16 port = 0;
+    std::unique_ptr<HostedTab> tab;
+    QTemporaryDir logs;
+};
+
+// The recorded password goes to a real prompt over ssh ...
+TEST_F(ShortcutSSHTest, APasswordReachesThePromptThatAnswersTheStepBefore)
+{
+    const QString expected = logs.filePath(QStringLiteral("expected"));
+    TestFiles::write(expected, password);
+    QSignalSpy failed(tab->session.get(), &TerminalSession::shortcutPlaybackFailed);
+    ASSERT_TRUE(tab->session->playShortcut(
+        recordedHere(TestEnvironment::sourcePath("tests/shortcuts/fixtures/fake-sudo") + " " + expected)));
+    EXPECT_TRUE(screenShows(*tab, "AUTH-OK"));
+    ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
+    EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(0).toString().toStdString();
+    expectPasswordNowhere();
+}
+
+// ... and never to a program that only shows text like one: a followed log that gets a line
+// ending in "Password: " after the log was shown (the program answered the step before with
+// other text), or a log that set left and right margins beside text like a prompt, so every
+// line the program writes starts after it.
+TEST_F(ShortcutSSHTest, APasswordIsNotTypedWhereOutputOnlyLooksLikeAPrompt)
+{
+    const QString log = logs.filePath(QStringLiteral("app.log"));
+    struct Case {
+        const char *name;
+        QByteArray logText;
+        QByteArray appended;
+    };
+    QByteArray margins = "GET / from 10.0.0.7\n\x1b[?69h";
+    for (int row = 1; row <= 20; ++row)
+        margins += "\x1b[" + QByteArray::number(row) + ";1HPassword: ";
+    margins += "\x1b[11;200s\x1b[20;11HGET /health from 10.0.0.8\n";
+    for (const Case &row : {Case{"appended line", "GET / from 10.0.0.7\nGET /health from 10.0.0.8\n",
+                                 "GET /login from 10.0.0.9 Password: "},
+                            Case{"margins", margins, "GET /status from 10.0.0.9\n"}}) {
+        SCOPED_TRACE(row.name);
+        TestFiles::write(log, row.logText);
+        QSignalSpy failed(tab->session.get(), &TerminalSession::shortcutPlaybackFailed);
+        ASSERT_TRUE(tab->session->playShortcut(recordedHere(QStringLiteral("tail -f ") + log)));
+        ASSERT_TRUE(screenShows(*tab, QStringLiteral("GET /health from 10.0.0.8")));
+        // It gives up once the answer stands, well before its wait for a prompt would end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->session->isPlayingShortcut(); },
+                                    TerminalSession::passwordPromptWaitMilliseconds / 2));
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(row.appended);
+        file.close();
+        ASSERT_TRUE(screenShows(*tab, QString::fromUtf8(row.appended).trimmed()));
+        ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("password prompt")))
+            << failed.first().first().toString().toStdString();
+        expectPasswordNowhere();
+        // Back to the shell, margins gone, for the next case.
+        tab->controller()->sendInput("\x03");
+        tab->controller()->sendInput("printf '\\033[?69l\\033c'; clear\r");
+        ASSERT_TRUE(waitFor([&] { return !tab->controller()->visibleScreenText().contains(QStringLiteral("GET")); }));
+    }
+}
+
+// A program may ask like a password prompt and show what is typed all the same: the password
+// typed there is no command of the tab's, and the text the tab hands out masks it.
+TEST_F(ShortcutSSHTest, APasswordAProgramShowsIsNeitherACommandNorHandedOut)
+{
+    ASSERT_TRUE(tab->session->playShortcut(recordedHere(QStringLiteral("read -r -p 'Password: ' answer; echo \"got ${#answer}\""))));
+    EXPECT_TRUE(screenShows(*tab, QStringLiteral("got %1").arg(password.size())));
+    ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
+    ASSERT_TRUE(waitFor([&] {
+        const QList<TerminalCommandBlock> &blocks = tab->session->commandBlocks();
+        return !blocks.isEmpty() && blocks.first().endedAt && blocks.last().endedAt;
+    }));
+    for (const TerminalCommandBlock &block : tab->session->commandBlocks())
+        EXPECT_FALSE(block.command.contains(QString::fromUtf8(password))) << block.command.toStdString();
+    const QByteArray state = QJsonDocument(tab->controller()->toolTabSnapshot(1, true, 100000).toJson()).toJson();
+    EXPECT_FALSE(state.contains(password)) << state.constData();
 }
 
 }  // namespace

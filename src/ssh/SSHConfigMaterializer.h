@@ -90,8 +90,14 @@ QStringList hostBlockLines(const QString &alias, const QString &host, const QStr
 // master, every other tab of the profile and the forwards. Started deaf to hang-ups, the route
 // lasts as long as the master and ends when the master closes its end.
 QString sharedRouteProxyCommand(const QString &configPath, const QString &jumpAlias);
+// A jump block's options: the user's keep-alive and ConnectTimeout lines, then the generated ones.
 QStringList jumpHostKeepAliveLines(const SSHConnectionProfile &profile, const QStringList &options);
 QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringList &options);
+// Every attempt at a host has a limit up to the host's greeting, which keep-alives do not
+// cover: the keep-alive interval, the time the profile gives a server to answer (also when
+// keep-alives are off). Once greeted, the keep-alives bound the wait. Nothing when the
+// options set it themselves.
+QStringList connectTimeoutLines(const SSHConnectionProfile &profile, const QStringList &options);
 QStringList connectionReuseLines(const SSHConnectionProfile &profile, const QStringList &options,
                                  const QString &controlPath);
 QStringList portForwardLines(const SSHConnectionProfile &profile, const QStringList &options);

@@ -12,6 +12,7 @@ namespace {
 
 const QString serverAliveInterval = QStringLiteral("serveraliveinterval");
 const QString serverAliveCountMax = QStringLiteral("serveralivecountmax");
+const QString connectTimeout = QStringLiteral("connecttimeout");
 
 // Characters that could end a line of the file early or hide in it: C0 controls except the
 // tab (a legal separator), DEL, C1 controls and the Unicode line and paragraph separators.
@@ -92,7 +93,7 @@ QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &al
         previousAlias = alias;
     }
     QStringList targetOptions = connectionReuseLines(profile, options, controlPath) + keepAliveLines(profile, options)
-                                + portForwardLines(profile, options) + options;
+                                + connectTimeoutLines(profile, options) + portForwardLines(profile, options) + options;
     if (profile.connectionReuseEnabled && !previousAlias.isEmpty() && !configPath.isEmpty()) {
         targetOptions.prepend(sharedRouteProxyCommand(configPath, previousAlias));
         previousAlias.clear();
@@ -138,18 +139,18 @@ QStringList jumpHostKeepAliveLines(const SSHConnectionProfile &profile, const QS
     QSet<QString> taken;
     for (const QString &option : options) {
         const std::optional<QString> keyword = optionKeyword(option);
-        if (keyword == serverAliveInterval || keyword == serverAliveCountMax) {
+        if (keyword == serverAliveInterval || keyword == serverAliveCountMax || keyword == connectTimeout) {
             lines.append(option);
             taken.insert(*keyword);
         }
     }
-    if (!profile.keepAliveEnabled)
-        return lines;
-    if (!taken.contains(serverAliveInterval))
-        lines.append(QStringLiteral("ServerAliveInterval ") + QString::number(profile.keepAliveIntervalSeconds));
-    if (!taken.contains(serverAliveCountMax))
-        lines.append(QStringLiteral("ServerAliveCountMax ") + QString::number(profile.keepAliveCountMax));
-    return lines;
+    if (profile.keepAliveEnabled) {
+        if (!taken.contains(serverAliveInterval))
+            lines.append(QStringLiteral("ServerAliveInterval ") + QString::number(profile.keepAliveIntervalSeconds));
+        if (!taken.contains(serverAliveCountMax))
+            lines.append(QStringLiteral("ServerAliveCountMax ") + QString::number(profile.keepAliveCountMax));
+    }
+    return lines + connectTimeoutLines(profile, lines);
 }
 
 QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringList &options)
@@ -163,6 +164,13 @@ QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringLis
     if (!keywords.contains(serverAliveCountMax))
         lines.append(QStringLiteral("ServerAliveCountMax ") + QString::number(profile.keepAliveCountMax));
     return lines;
+}
+
+QStringList connectTimeoutLines(const SSHConnectionProfile &profile, const QStringList &options)
+{
+    if (optionKeywords(options).contains(connectTimeout))
+        return {};
+    return {QStringLiteral("ConnectTimeout ") + QString::number(profile.keepAliveIntervalSeconds)};
 }
 
 QStringList connectionReuseLines(const SSHConnectionProfile &profile, const QStringList &options,

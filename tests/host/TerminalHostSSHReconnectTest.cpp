@@ -389,6 +389,33 @@ TEST_F(SSHReconnectTest, AStalledPathEndsByKeepAliveAndIsReconnectedAutomaticall
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(QStringLiteral("back-42")); })) << text(tab).toStdString();
 }
 
+// A server that takes the connection and never greets: each attempt ends at the profile's time
+// limit and says so, and the tab stops once the attempts are used.
+TEST_F(SSHReconnectTest, AnAttemptAtAServerThatNeverGreetsEndsAtItsTimeLimit)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.emplace_back(socket);
+    });
+    SSHConnectionProfile mute = profile(silent.serverPort());
+    mute.extraOptions.removeAll(QStringLiteral("ConnectTimeout 60"));
+    // The shortest keep-alive interval a profile has.
+    mute.keepAliveIntervalSeconds = 5;
+    mute.automaticReconnectAttempts = 1;
+    HostedTab tab(TerminalLaunchConfiguration::ssh(mute));
+    const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
+                                           localizedDescription(SSHDisconnectReasonKind::notConnected));
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(exhausted); })) << text(tab).toStdString();
+    const QString screen = text(tab);
+    EXPECT_EQ(occurrences(tab, QStringLiteral("Connection timed out during banner exchange")), 2) << screen.toStdString();
+    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionTimedOut)), 2) << screen.toStdString();
+    EXPECT_LT(screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)), screen.indexOf(exhausted));
+    EXPECT_EQ(held.size(), 2u);
+}
+
 TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)
 {
     const RefusingLoopbackPort refusing;

@@ -63,7 +63,8 @@ TEST(SSHConfigWriter, AProfileWithoutHopsIsTheHeaderAndOneBlock)
                                "  ControlPersist 10m\n"
                                "  ControlPath \"/tmp/twssh-501/cm-%C\"\n"
                                "  ServerAliveInterval 30\n"
-                               "  ServerAliveCountMax 6\n");
+                               "  ServerAliveCountMax 6\n"
+                               "  ConnectTimeout 30\n");
 }
 
 TEST(SSHConfigWriter, HopsChainThroughProxyJumpAndGetOnlyKeepAlive)
@@ -85,6 +86,7 @@ TEST(SSHConfigWriter, HopsChainThroughProxyJumpAndGetOnlyKeepAlive)
                        "  IdentitiesOnly yes\n"
                        "  ServerAliveInterval 30\n"
                        "  ServerAliveCountMax 6\n"
+                       "  ConnectTimeout 30\n"
                        "\n"
                        "Host " + base + "-jump-2\n"
                        "  HostName inner\n"
@@ -92,6 +94,7 @@ TEST(SSHConfigWriter, HopsChainThroughProxyJumpAndGetOnlyKeepAlive)
                        "  ProxyJump " + base + "-jump-1\n"
                        "  ServerAliveInterval 30\n"
                        "  ServerAliveCountMax 6\n"
+                       "  ConnectTimeout 30\n"
                        "\n"
                        "Host " + base + "-target\n"
                        "  HostName db1.internal\n"
@@ -105,6 +108,7 @@ TEST(SSHConfigWriter, HopsChainThroughProxyJumpAndGetOnlyKeepAlive)
                        "  ControlPath \"/tmp/twssh-501/cm-%C\"\n"
                        "  ServerAliveInterval 30\n"
                        "  ServerAliveCountMax 6\n"
+                       "  ConnectTimeout 30\n"
                        "  ExitOnForwardFailure yes\n"
                        "  LocalForward 8080 localhost:80\n"
                        "  ForwardAgent no\n");
@@ -146,20 +150,33 @@ TEST(SSHConfigWriter, UserKeepAliveOptionsReplaceGeneratedOnes)
     p.extraOptions = {"ServerAliveInterval=60"};
     QString config = text(p);
     EXPECT_EQ(block(config, base + "-jump-1"),
-              (QStringList{"  HostName bastion", "  Port 22", "  ServerAliveInterval=60", "  ServerAliveCountMax 6"}));
-    EXPECT_EQ(block(config, base + "-target").last(2),
-              (QStringList{"  ServerAliveCountMax 6", "  ServerAliveInterval=60"}));
+              (QStringList{"  HostName bastion", "  Port 22", "  ServerAliveInterval=60", "  ServerAliveCountMax 6",
+                           "  ConnectTimeout 30"}));
+    EXPECT_EQ(block(config, base + "-target").last(3),
+              (QStringList{"  ServerAliveCountMax 6", "  ConnectTimeout 30", "  ServerAliveInterval=60"}));
 
-    // Keep-alive off: nothing generated anywhere, the user's own line still reaches every block.
+    // Keep-alive off: no keep-alive generated anywhere, the user's own line still reaches every
+    // block; each block keeps its time limit.
     p.keepAliveEnabled = false;
     p.extraOptions = {"ServerAliveInterval 15"};
     config = text(p);
-    EXPECT_EQ(block(config, base + "-jump-1"), (QStringList{"  HostName bastion", "  Port 22", "  ServerAliveInterval 15"}));
-    EXPECT_EQ(block(config, base + "-target").last(), "  ServerAliveInterval 15");
+    EXPECT_EQ(block(config, base + "-jump-1"),
+              (QStringList{"  HostName bastion", "  Port 22", "  ServerAliveInterval 15", "  ConnectTimeout 30"}));
+    EXPECT_EQ(block(config, base + "-target").last(2), (QStringList{"  ConnectTimeout 30", "  ServerAliveInterval 15"}));
     EXPECT_FALSE(config.contains("ServerAliveCountMax"));
 
     p.extraOptions.clear();
-    EXPECT_EQ(block(text(p), base + "-jump-1"), (QStringList{"  HostName bastion", "  Port 22"}));
+    EXPECT_EQ(block(text(p), base + "-jump-1"), (QStringList{"  HostName bastion", "  Port 22", "  ConnectTimeout 30"}));
+
+    // The user's own time limit reaches every block in place of the generated one.
+    p.keepAliveIntervalSeconds = 20;
+    p.extraOptions = {"connecttimeout=7"};
+    config = text(p);
+    EXPECT_EQ(block(config, base + "-jump-1").last(), "  connecttimeout=7");
+    EXPECT_EQ(block(config, base + "-target").last(), "  connecttimeout=7");
+    EXPECT_FALSE(config.contains("ConnectTimeout"));
+    p.extraOptions.clear();
+    EXPECT_EQ(block(text(p), base + "-target").last(), "  ConnectTimeout 20");
 }
 
 struct ReuseCase {
@@ -186,16 +203,18 @@ INSTANTIATE_TEST_SUITE_P(
     Options, SSHConfigWriterReuse,
     ::testing::Values(
         ReuseCase{"controlpersist=5m", {"controlpersist=5m"},
-                  {"  ControlMaster auto", "  ControlPath \"/tmp/twssh-501/cm-%C\"", "  controlpersist=5m"}},
+                  {"  ControlMaster auto", "  ControlPath \"/tmp/twssh-501/cm-%C\"", "  ConnectTimeout 30",
+                   "  controlpersist=5m"}},
         ReuseCase{"a comment suppresses nothing",
                   {"#ControlMaster no"},
                   {"  ControlMaster auto", "  ControlPersist 10m", "  ControlPath \"/tmp/twssh-501/cm-%C\"",
-                   "  #ControlMaster no"}},
+                   "  ConnectTimeout 30", "  #ControlMaster no"}},
         ReuseCase{"ControlPath elsewhere stays",
                   {"ControlPath ~/.ssh/cm-%r"},
-                  {"  ControlMaster auto", "  ControlPersist 10m", "  ControlPath ~/.ssh/cm-%r"}},
+                  {"  ControlMaster auto", "  ControlPersist 10m", "  ConnectTimeout 30", "  ControlPath ~/.ssh/cm-%r"}},
         ReuseCase{"ControlMaster = no", {"ControlMaster = no"},
-                  {"  ControlPersist 10m", "  ControlPath \"/tmp/twssh-501/cm-%C\"", "  ControlMaster = no"}}));
+                  {"  ControlPersist 10m", "  ControlPath \"/tmp/twssh-501/cm-%C\"", "  ConnectTimeout 30",
+                   "  ControlMaster = no"}}));
 
 TEST(SSHConfigWriter, ControlPathIntoTheConfigFolderIsDroppedAndGeneratedInstead)
 {

@@ -278,7 +278,7 @@ TEST(SSHMaterializer, PreviewWritesNothingAndCountsBlocksLinesAndProbes)
     EXPECT_EQ(preview.configPath, p.configFilePath());
     EXPECT_EQ(preview.targetAlias, M::hostAliases(p).targetAlias);
     EXPECT_EQ(preview.hostBlockCount, 2);
-    EXPECT_EQ(preview.lineCount, 16);
+    EXPECT_EQ(preview.lineCount, 18);
     EXPECT_TRUE(preview.config.contains("  ControlPath \"" + M::launchControlPath(p) + "\"\n"));
 
     const QString jumpAlias = M::hostAliases(p).jumpAliases.first();

@@ -3,6 +3,8 @@
 #include "ssh/SSHConnectionIssueClassifier.h"
 #include "ssh/SSHDisconnectReasonClassifier.h"
 
+#include <QRegularExpression>
+
 void SSHConnectionOutputMonitor::appendBounded(QString &buffer, const QString &output)
 {
     buffer += output;
@@ -45,7 +47,15 @@ std::optional<SSHConnectionIssueKind> SSHConnectionOutputMonitor::takeHeldIssue(
 
 SSHDisconnectReasonKind SSHConnectionOutputMonitor::disconnectReason(std::optional<qint32> exitStatus) const
 {
-    const SSHDisconnectReasonKind reason = SSHDisconnectReasonClassifier::classify(m_issue, exitStatus, m_recentOutput);
+    SSHDisconnectReasonKind reason = SSHDisconnectReasonClassifier::classify(m_issue, exitStatus, m_recentOutput);
+    // A tab whose connection is shared runs a client of the profile's master, which ends with
+    // "Shared connection to … closed." however the session ended. Without an exit status passed
+    // on (255) it was the master that went, and with it the connection (keep-alives unanswered,
+    // the path cut): the server did not end this session.
+    static const QRegularExpression sharedConnectionEnd(QStringLiteral("Shared connection to \\S+ closed\\.\\s*$"));
+    if (reason == SSHDisconnectReasonKind::remoteClosedConnection && exitStatus == 255
+        && sharedConnectionEnd.match(m_recentOutput).hasMatch())
+        reason = SSHDisconnectReasonKind::networkInterrupted;
     return reason == SSHDisconnectReasonKind::networkInterrupted && !m_sessionUp ? SSHDisconnectReasonKind::notConnected
                                                                                : reason;
 }

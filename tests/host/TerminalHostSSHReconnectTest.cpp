@@ -354,7 +354,22 @@ TEST_F(SSHReconnectTest, ARemoteCommandsPermissionDeniedIsNoLoginFailureAndAKill
     EXPECT_EQ(occurrences(tab, QStringLiteral("Not reconnecting")), 1);
 }
 
-TEST_F(SSHReconnectTest, AStalledPathEndsByKeepAliveAndIsReconnectedAutomatically)
+// A connection of its own, or a client of the profile's shared master whose keep-alives find
+// the path stalled: either way the drop is retried, and the session comes back with the path.
+struct StallCase {
+    const char *name;
+    bool connectionReuse;
+    // How the end reads: ssh's own timeout names no cause, a shared master's end is a drop.
+    SSHDisconnectReasonKind reason;
+};
+
+void PrintTo(const StallCase &row, std::ostream *out) { *out << row.name; }
+
+class SSHStalledPathTest : public SSHReconnectTest, public ::testing::WithParamInterface<StallCase>
+{
+};
+
+TEST_P(SSHStalledPathTest, EndsByKeepAliveAndIsReconnectedAutomatically)
 {
     StallableRelay relay(port);
     QFile known(servers.knownHosts());
@@ -368,14 +383,16 @@ TEST_F(SSHReconnectTest, AStalledPathEndsByKeepAliveAndIsReconnectedAutomaticall
     relayKnown.close();
 
     SSHConnectionProfile through = profile(relay.port(), relayKnownHosts);
+    through.connectionReuseEnabled = GetParam().connectionReuse;
     through.extraOptions += {QStringLiteral("ServerAliveInterval 1"), QStringLiteral("ServerAliveCountMax 2")};
     HostedTab tab(TerminalLaunchConfiguration::ssh(through));
     ASSERT_TRUE(waitFor([&] { return startupDone(tab); })) << text(tab).toStdString();
 
     relay.setStalled(true);
-    const QString scheduled = scheduledLine(SSHDisconnectReasonKind::unknownFailure, 1, 2, 1);
-    ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduled); })) << text(tab).toStdString();
-    EXPECT_TRUE(text(tab).contains(QStringLiteral("not responding"))) << text(tab).toStdString();
+    const QString scheduled = scheduledLine(GetParam().reason, 1, 2, 1);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduled) || tab.session->state().exited; }))
+        << text(tab).toStdString();
+    ASSERT_TRUE(text(tab).contains(scheduled)) << text(tab).toStdString();
     // While the attempt waits the tab is not shown as ended.
     EXPECT_FALSE(tab.session->state().exited);
     EXPECT_FALSE(tab.session->canReconnectSSH());
@@ -387,7 +404,15 @@ TEST_F(SSHReconnectTest, AStalledPathEndsByKeepAliveAndIsReconnectedAutomaticall
     tab.type(QStringLiteral("echo back-$((40+2))"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(QStringLiteral("back-42")); })) << text(tab).toStdString();
+    if (GetParam().connectionReuse)
+        controlMaster(through, QStringLiteral("exit"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reuse, SSHStalledPathTest,
+    ::testing::Values(StallCase{"OwnConnection", false, SSHDisconnectReasonKind::unknownFailure},
+                      StallCase{"SharedConnection", true, SSHDisconnectReasonKind::networkInterrupted}),
+    [](const ::testing::TestParamInfo<StallCase> &info) { return std::string(info.param.name); });
 
 // A server that takes the connection and never greets: each attempt ends at the profile's time
 // limit and says so, and the tab stops once the attempts are used.

@@ -90,7 +90,8 @@ QStringList hostBlockLines(const QString &alias, const QString &host, const QStr
 // master, every other tab of the profile and the forwards. Started deaf to hang-ups, the route
 // lasts as long as the master and ends when the master closes its end.
 QString sharedRouteProxyCommand(const QString &configPath, const QString &jumpAlias);
-// A jump block's options: the user's keep-alive and ConnectTimeout lines, then the generated ones.
+// A jump block's keep-alive options: the user's keep-alive and ConnectTimeout lines, then the
+// generated keep-alive lines (the block's time limit follows them unless the hop sets its own).
 QStringList jumpHostKeepAliveLines(const SSHConnectionProfile &profile, const QStringList &options);
 QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringList &options);
 // Every attempt at a host has a limit up to the host's greeting, which keep-alives do not

@@ -88,8 +88,9 @@ QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &al
     for (qsizetype index = 0; index < profile.jumpHosts.size(); ++index) {
         const SSHJumpHost &hop = profile.jumpHosts.at(index);
         const QString alias = aliases.jumpAliases.value(index);
+        const QStringList hopOptions = filteredOptionLines(hop.extraOptions);
         lines += hostBlockLines(alias, hop.host, hop.user, hop.port, hop.identityFiles, previousAlias,
-                                jumpOptions + filteredOptionLines(hop.extraOptions));
+                                jumpOptions + connectTimeoutLines(profile, jumpOptions + hopOptions) + hopOptions);
         previousAlias = alias;
     }
     QStringList targetOptions = connectionReuseLines(profile, options, controlPath) + keepAliveLines(profile, options)
@@ -150,7 +151,7 @@ QStringList jumpHostKeepAliveLines(const SSHConnectionProfile &profile, const QS
         if (!taken.contains(serverAliveCountMax))
             lines.append(QStringLiteral("ServerAliveCountMax ") + QString::number(profile.keepAliveCountMax));
     }
-    return lines + connectTimeoutLines(profile, lines);
+    return lines;
 }
 
 QStringList keepAliveLines(const SSHConnectionProfile &profile, const QStringList &options)

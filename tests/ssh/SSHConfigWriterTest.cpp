@@ -177,6 +177,9 @@ TEST(SSHConfigWriter, UserKeepAliveOptionsReplaceGeneratedOnes)
     EXPECT_FALSE(config.contains("ConnectTimeout"));
     p.extraOptions.clear();
     EXPECT_EQ(block(text(p), base + "-target").last(), "  ConnectTimeout 20");
+    // A hop's own time limit is that hop's.
+    p.jumpHosts[0].extraOptions = {"ConnectTimeout 9"};
+    EXPECT_EQ(block(text(p), base + "-jump-1"), (QStringList{"  HostName bastion", "  Port 22", "  ConnectTimeout 9"}));
 }
 
 struct ReuseCase {

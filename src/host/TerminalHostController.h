@@ -78,6 +78,7 @@ public:
     void terminate() override;
     void restartSSHConnection() override;
     bool didSSHSessionComeUp() const override { return m_sshMonitor.isSessionUp(); }
+    bool didEarlierSSHSessionComeUp() const override { return m_earlierSSHSessionCameUp; }
     void sendInput(const QByteArray &bytes) override;
     // Through the same send path (and so the same input gates) as typing, once the process
     // this controller started still runs.
@@ -288,6 +289,7 @@ private:
 
     // The ssh connection's output, read for failures, and the automatic reconnects.
     SSHConnectionOutputMonitor m_sshMonitor;
+    bool m_earlierSSHSessionCameUp = false;
     Utf8StreamDecoder m_sshDecoder;
     std::optional<QString> m_pendingSSHDiagnosticMessage;
     int m_sshReconnectAttemptCount = 0;

@@ -36,6 +36,7 @@ QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind
 
 void TerminalHostController::resetSSHDiagnostics()
 {
+    m_earlierSSHSessionCameUp = m_earlierSSHSessionCameUp || m_sshMonitor.isSessionUp();
     m_sshMonitor.reset();
     m_sshDecoder.reset();
     m_pendingSSHDiagnosticMessage.reset();

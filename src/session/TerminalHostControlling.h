@@ -34,6 +34,9 @@ public:
     // Whether the remote session of the tab's last ssh connection came up; a connection that
     // never did failed before anything could be interrupted.
     virtual bool didSSHSessionComeUp() const { return true; }
+    // Whether a connection of the tab before the last one came up: a last connection that
+    // never did then failed to bring back a session that was open.
+    virtual bool didEarlierSSHSessionComeUp() const { return false; }
     // Writes bytes to the child through the view's send path, as typed input: the input
     // gates apply, and bytes that pass reach the session's trackInput before this returns.
     virtual void sendInput(const QByteArray &bytes) = 0;

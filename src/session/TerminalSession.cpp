@@ -134,6 +134,11 @@ bool TerminalSession::canReconnectSSH() const
 
 bool TerminalSession::didSSHSessionComeUp() const { return !m_controller || m_controller->didSSHSessionComeUp(); }
 
+bool TerminalSession::didEarlierSSHSessionComeUp() const
+{
+    return m_controller && m_controller->didEarlierSSHSessionComeUp();
+}
+
 void TerminalSession::reconnectSSH()
 {
     if (!canReconnectSSH())

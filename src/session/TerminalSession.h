@@ -113,6 +113,8 @@ public:
     void reconnectSSH();
     // An ssh tab's last connection came up (true without a host yet).
     bool didSSHSessionComeUp() const;
+    // A connection of the tab before the last one came up.
+    bool didEarlierSSHSessionComeUp() const;
 
     // The tab's session tunnel as its host last reported it: none without one, or after a
     // normal end; a failed status with its message after an error end.

@@ -299,6 +299,39 @@ TEST_F(MainWindowTest, TheBannerOfAConnectionThatCameUpSaysItEnded)
     EXPECT_EQ(banner->summaryLabel()->text(), L10n::string("ssh.reconnect.manual_summary"));
 }
 
+// A session that was open and ended, then could not be connected again, is no connection that
+// was never made: the banner says the session could not be brought back.
+TEST_F(MainWindowTest, TheBannerOfASessionThatCouldNotBeBroughtBackSaysSo)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    // The route reaches the server once; every later connection finds it gone.
+    const QString reached = servers.folder() + QStringLiteral("/reached");
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.automaticReconnectEnabled = false;
+    profile.extraOptions.append(QStringLiteral("ProxyCommand sh -c 'test ! -e %1 && touch %1 && exec nc 127.0.0.1 %2'")
+                                    .arg(reached)
+                                    .arg(port));
+    TerminalSession *ssh = workspace().openTab(profile);
+    ASSERT_TRUE(waitFor([&] { return ssh->shellName().has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        type("exit 0");
+        press(Qt::Key_Return);
+        return QTest::qWaitFor([&] { return ssh->canReconnectSSH(); }, 2000);
+    }));
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    ASSERT_TRUE(banner->isVisible());
+    ASSERT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.manual_title"));
+
+    QTest::mouseClick(banner->reconnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !ssh->canReconnectSSH(); }));
+    ASSERT_TRUE(waitFor([&] { return ssh->canReconnectSSH(); }));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.lost_title"));
+    EXPECT_EQ(banner->summaryLabel()->text(), L10n::string("ssh.reconnect.lost_summary"));
+}
+
 TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)
 {
     // A port nothing listens on: ssh ends at once with "connection refused".

@@ -48,10 +48,15 @@ SSHReconnectOverlay::SSHReconnectOverlay(TerminalVisualSkin skin, QWidget *paren
 void SSHReconnectOverlay::setTab(TerminalSession *tab)
 {
     m_tab = tab;
+    // A session that was open and could not be brought back is no connection that was never
+    // made.
     const bool cameUp = !tab || tab->didSSHSessionComeUp();
+    const bool lost = !cameUp && tab->didEarlierSSHSessionComeUp();
     m_title->setText(L10n::string(cameUp ? QStringLiteral("ssh.reconnect.manual_title")
+                                  : lost ? QStringLiteral("ssh.reconnect.lost_title")
                                          : QStringLiteral("ssh.reconnect.not_connected_title")));
     m_summary->setText(L10n::string(cameUp ? QStringLiteral("ssh.reconnect.manual_summary")
+                                    : lost ? QStringLiteral("ssh.reconnect.lost_summary")
                                            : QStringLiteral("ssh.reconnect.not_connected_summary")));
 }
 

@@ -21,7 +21,10 @@
 // the one before it has run, and the first one waits until the shell has run the whole
 // bootstrap. The announcement and the bootstrap go to the silent-input reader that the first
 // piece starts, only once it says the echo is off; a shell that never starts it gets only the
-// reader's end line.
+// reader's end line. Before the reader a shell probe that every shell reads alike asks which
+// shell the login runs: a shell the reader is not written for gets none of it. Keys the user
+// sends before the reader is typed end the typing: the reader would land in whatever the keys
+// started.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT
@@ -46,19 +49,34 @@ public:
                qsizetype silentPieces = 0);
     // Every chunk of the process's output while the typer runs.
     void noteOutput(QByteArrayView bytes);
+    // Input the user (or the app for them) sent to the process while the typer runs.
+    void noteUserInput(QByteArrayView bytes);
     // Stops without typing the rest (the process ended, the tab closes); no finished signal.
     void cancel();
     bool isActive() const { return m_active; }
+
+    // Why the remote shell integration was left out for a login.
+    enum class Skip {
+        shellNotRead,  // the probe named a shell the reader is not written for
+        noAnswer,      // the probe was never answered
+        inputFirst,    // keys were sent first: nothing more is typed, startup commands neither
+    };
 
 signals:
     // The remote session came up: the first piece is about to be typed. From here on the
     // output is the remote side's, not ssh's own.
     void sessionUp();
-    // Every piece has been typed.
+    // Every piece has been typed (or left out).
     void finished();
+    // The reader and what it takes were not typed; `shell` is the probe's answer, if any.
+    void integrationSkipped(SSHStartupTyper::Skip reason, const QString &shell);
 
 private:
     void check();
+    // The shell probe's turn (before the reader); false when the typer waits or stopped.
+    bool probeShell(qint64 at);
+    void skipIntegration(Skip reason, const QString &shell);
+    void emitSessionUp();
     void send(const QByteArray &line, qint64 at, bool echoed);
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -73,4 +91,7 @@ private:
     qsizetype m_silentPieces = 0;
     std::optional<qint64> m_lastTypedAt;
     bool m_active = false;
+    bool m_sessionUpEmitted = false;
+    bool m_probeTyped = false;
+    bool m_userTyped = false;
 };

@@ -329,6 +329,10 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
             return false;
     }
     m_lastInputPassedGates = true;
+    if (m_sshTyper)
+        m_sshTyper->noteUserInput(bytes);
+    if (echoed && (bytes.contains('\r') || bytes.contains('\n')))
+        noteSubmittedLine(bytes);
     noteSafetyInput(bytes, echoed);
     if (m_session) {
         m_session->recordInput(bytes, echoEnabled);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/SSHStartupTyper.h"
+#include "host/SubmittedLinePrompt.h"
 #include "host/TerminalPreferenceSignature.h"
 #include "platform/Utf8StreamDecoder.h"
 #include "session/TerminalHostControlling.h"
@@ -93,6 +94,7 @@ public:
     void showStatusLine(const QString &text) override;
     bool isRunningForegroundProgram() const override;
     bool isShowingAlternateScreen() const override;
+    bool isBackAtShellPrompt() const override;
     TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override;
     // ZMODEM transfers (TerminalHostControllerZModem.cpp).
     void beginZModemUpload(const QStringList &files) override;
@@ -199,6 +201,8 @@ private:
     bool waitForEcho(const QString &text);
     std::optional<QString> screenLineBeingEdited() const;
     void noteSafetyInput(const QByteArray &bytes, bool echoEnabled);
+    // `bytes` submit a line in an ssh tab: the prompt it was typed at is noted.
+    void noteSubmittedLine(const QByteArray &bytes);
 
     // The bridge ended: drops it, and publishes the end (none, or failed with the message).
     void finishSessionTunnel(const SessionTunnelConfiguration &configuration, const std::optional<QString> &errorMessage);
@@ -287,6 +291,8 @@ private:
     std::shared_ptr<SessionTunnelBridging> m_activeSessionTunnel;
     std::optional<QUuid> m_activeSessionTunnelID;
 
+    // The prompt the user last submitted a line at, in an ssh tab.
+    SubmittedLinePrompt m_submittedLinePrompt;
     // The ssh connection's output, read for failures, and the automatic reconnects.
     SSHConnectionOutputMonitor m_sshMonitor;
     bool m_earlierSSHSessionCameUp = false;

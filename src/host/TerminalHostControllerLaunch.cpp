@@ -106,6 +106,7 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         return;
     }
     resetSSHDiagnostics();
+    m_submittedLinePrompt.reset();
     m_sshLastStart = now();
     const QByteArray nonce = m_session->prepareLaunch();
     m_terminalView->setPromptReport(TerminalShellIntegrationParser::promptReportStart(nonce));
@@ -141,6 +142,23 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         self->m_sshMonitor.markSessionUp();
         self->showHeldSSHDiagnostic();
     });
+    // Said in the tab, so a login without reports is not taken for a broken one.
+    connect(m_sshTyper.get(), &SSHStartupTyper::integrationSkipped, this,
+            [self](SSHStartupTyper::Skip reason, const QString &shell) {
+                if (!self)
+                    return;
+                switch (reason) {
+                case SSHStartupTyper::Skip::shellNotRead:
+                    self->showStatusText(L10n::format(QStringLiteral("ssh.integration.off_shell"), shell));
+                    break;
+                case SSHStartupTyper::Skip::noAnswer:
+                    self->showStatusText(L10n::string(QStringLiteral("ssh.integration.off_no_answer")));
+                    break;
+                case SSHStartupTyper::Skip::inputFirst:
+                    self->showStatusText(L10n::string(QStringLiteral("ssh.integration.off_input_first")));
+                    break;
+                }
+            });
     connect(m_sshTyper.get(), &SSHStartupTyper::finished, this, [self] {
         if (self && self->m_session)
             self->m_session->markStartupCommandsFinished();

@@ -35,9 +35,12 @@ std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QStrin
     if (m_controller && m_controller->isRunningForegroundProgram())
         return TerminalTypingRefusal::commandRunning;
     // Through ssh the local terminal never shows the remote program, and remote bash reports
-    // no command's start. Where the remote shell reports each prompt, a line submitted since
-    // its last report is a command it still runs, or input to a program running there.
-    if (m_launchConfiguration.isSsh() && m_endReportSeen && m_lineSubmittedSincePrompt)
+    // no command's start. A line submitted since the remote shell's last prompt is a command
+    // it still runs, or input to a program running there. Where the shell reports each
+    // prompt its report says when it is back; where it does not (dash, fish, tcsh, a shell
+    // whose integration is off), the prompt shown again on the screen.
+    if (m_launchConfiguration.isSsh() && m_lineSubmittedSincePrompt
+        && (m_endReportSeen || !m_controller || !m_controller->isBackAtShellPrompt()))
         return TerminalTypingRefusal::commandRunning;
     return std::nullopt;
 }

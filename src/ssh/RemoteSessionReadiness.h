@@ -44,11 +44,14 @@ public:
     // True when the unfinished last line asks for a password, a passphrase, a code or a yes/no.
     bool showsQuestion() const;
     // Whether the remote shell waits at its prompt, so the first line can be typed: the screen
-    // ends in an unfinished line that is no question (a prompt), or it has been quiet for the
-    // fallback time. A line typed while the shell still reads its startup files would be
-    // echoed by the remote terminal ahead of the prompt, and then again by the shell's line
-    // editor once it reads it.
+    // ends in an unfinished line that is no question and ends as prompts do ("$ ", "# ", "% ",
+    // "> " and the like; not "Loading profile... " that a startup file prints before it goes
+    // on), or it has been quiet for the fallback time. A line typed while the shell still
+    // reads its startup files would be echoed by the remote terminal ahead of the prompt, and
+    // then again by the shell's line editor once it reads it.
     bool isAtPrompt(qint64 nowMs) const;
+    // Whether an unfinished line ends as a prompt does.
+    static bool looksLikePrompt(QByteArrayView line);
 
     // Only reports carrying this nonce count.
     void setReportNonce(const QByteArray &nonce) { m_nonce = nonce; }
@@ -66,6 +69,14 @@ public:
     // hook (anything but bash and zsh) counts at once; true when no bootstrap was typed.
     bool hasBootstrapRun(qint64 nowMs) const;
 
+    // The shell probe (RemoteShellIntegration) was just typed.
+    void noteShellProbeTyped(qint64 nowMs);
+    // The shell path the probe printed, once it did.
+    const std::optional<QByteArray> &probedShell() const { return m_probedShell; }
+    // No answer, and the output has been quiet for the reader's fallback time since the probe
+    // was typed.
+    bool hasShellProbeFailed(qint64 nowMs) const;
+
     // The silent-input reader line (RemoteShellIntegration) was just typed.
     void noteSilentInputTyped(qint64 nowMs);
     // Its marker came: the remote terminal's echo is off and the reader takes what follows.
@@ -77,10 +88,14 @@ public:
 private:
     void endString();
     void endLine();
+    void noteEcho();
+    void applyControlSequence(char final);
 
     bool m_raw = false;
     qint64 m_quietSince = 0;
     QByteArray m_currentLine;  // the text after the last line end, escape sequences removed
+    qsizetype m_column = 0;    // where the next character goes in it
+    QByteArray m_parameters;   // of the control sequence being read
     int m_escapeState = 0;
     QByteArray m_string;  // the start of the escape string being read
     QByteArray m_nonce;
@@ -89,6 +104,8 @@ private:
     bool m_promptAfterContext = false;
     std::optional<bool> m_announcedShellIsHooked;
     std::optional<qint64> m_bootstrapTypedAt;
+    std::optional<qint64> m_shellProbeTypedAt;
+    std::optional<QByteArray> m_probedShell;
     std::optional<qint64> m_silentInputTypedAt;
     bool m_silentInputReady = false;
     // The line typed last: its echo, and the prompt reports counted when it was typed and

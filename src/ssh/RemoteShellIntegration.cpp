@@ -70,7 +70,34 @@ QString withNonce(const char *text, const QString &nonce)
 constexpr char silentInputTemplate[] =
     R"line( eval "$(trap 'stty echo' 0 2;stty -echo;printf '\33]777;\a'>&2;sed '/^ @END@$/q')")line";
 
+constexpr char shellProbeText[] = R"line( printf '\033]777;shell=%s\a' "$SHELL")line";
+
 }  // namespace
+
+QString shellProbeCommand() { return QString::fromLatin1(shellProbeText); }
+
+QString shellNameOf(QStringView shellPath)
+{
+    // rc keeps the double quotes as text.
+    QStringView name = shellPath.trimmed();
+    while (name.startsWith(u'"') || name.startsWith(u'\''))
+        name = name.sliced(1);
+    while (name.endsWith(u'"') || name.endsWith(u'\''))
+        name.chop(1);
+    name = name.sliced(name.lastIndexOf(u'/') + 1);
+    while (name.startsWith(u'-'))
+        name = name.sliced(1);
+    return name.toString();
+}
+
+bool readsBootstrap(QStringView shellPath)
+{
+    // The bootstrap needs POSIX function definitions, `local` and `$(...)`; the reader line
+    // needs `trap ... 0 2`. ksh93 has no `local` in such functions.
+    static const QStringList readers{QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("dash"),
+                                     QStringLiteral("sh"), QStringLiteral("ash")};
+    return readers.contains(shellNameOf(shellPath));
+}
 
 QString silentInputCommand()
 {

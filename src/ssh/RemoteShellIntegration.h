@@ -33,8 +33,20 @@ inline constexpr char silentInputMarker[] = "]777;";
 // The line that ends the text the reader takes (typed with a blank before it).
 inline constexpr char silentInputEnd[] = "#end";
 
-// What the host types once the session is up, in order, each piece followed by a line feed:
-// the reader line, the announcement and the bootstrap (when on) for the reader, the last of
+// The line typed before anything else: a plain command that every shell the app may meet
+// reads alike (one word in single quotes, one in double quotes) and that holds no nonce. It
+// prints `shellProbeAnswer` followed by $SHELL between ESC and BEL, so the reader line and
+// the bootstrap, written for POSIX shells, go only to a shell that reads them.
+QString shellProbeCommand();
+inline constexpr char shellProbeAnswer[] = "]777;shell=";
+// Whether the shell at `shellPath` (as the probe printed it) reads the reader line and the
+// bootstrap: bash, zsh and the plain POSIX shells, not fish, the C shells or anything else.
+bool readsBootstrap(QStringView shellPath);
+// The shell's name in a path the probe printed: its last component without a login dash.
+QString shellNameOf(QStringView shellPath);
+
+// What the host types once the session is up and the probe said the shell reads it, in order,
+// each piece followed by a line feed: the reader line, the announcement and the bootstrap (when on) for the reader, the last of
 // them followed by the end line, then the profile's startup commands. Without a usable nonce
 // only the startup commands. Every line of a piece begins with a blank, so shells that ignore
 // such lines keep them out of their history.

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -236,8 +239,14 @@ TEST(SSHStartupTyper, TypesTheHiddenTextOnlyForTheReader)
         // The remote shell shows its prompt (without it the first line waits for the quiet
         // fallback, half a minute).
         typer.noteOutput("user@host:~$ ");
-        const QByteArray reader = RemoteShellIntegration::silentInputCommand().toUtf8() + '\n';
+        // First the probe, and the reader only once the shell said it reads it.
+        const QByteArray probe = RemoteShellIntegration::shellProbeCommand().toUtf8() + '\n';
         ASSERT_TRUE(waitFor([&] { return !typed.isEmpty(); }));
+        EXPECT_EQ(typed, probe);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return typed != probe; }, 1000)) << typed.toStdString();
+        typer.noteOutput("\r\n\x1b]777;shell=/bin/bash\x07user@host:~$ ");
+        const QByteArray reader = probe + RemoteShellIntegration::silentInputCommand().toUtf8() + '\n';
+        ASSERT_TRUE(waitFor([&] { return typed != probe; }));
         EXPECT_EQ(typed, reader);
         EXPECT_FALSE(QTest::qWaitFor([&] { return typed != reader; }, 1500)) << typed.toStdString();
         const QByteArray end = QByteArray(" ") + RemoteShellIntegration::silentInputEnd + '\n';
@@ -257,6 +266,90 @@ TEST(SSHStartupTyper, TypesTheHiddenTextOnlyForTheReader)
         }
     }
 }
+
+// What the remote side shows and the user does before the reader line, and what the typer
+// types then (each piece followed by a line feed) and says in the tab.
+struct BeforeReaderCase {
+    const char *description;
+    const char *firstOutput;       // what the login shows first
+    bool keysBeforeProbe;          // the user types once the terminal is raw
+    const char *answer;            // the probe's answer, when the shell gives one
+    bool keysBeforeReader;         // the user types after the answer
+    std::vector<const char *> expected;  // "probe", "reader", "uptime"
+    std::optional<SSHStartupTyper::Skip> skip;
+    const char *skippedShell;
+};
+
+void PrintTo(const BeforeReaderCase &row, std::ostream *out) { *out << row.description; }
+
+class SSHStartupTyperBeforeReader : public ::testing::TestWithParam<BeforeReaderCase>
+{
+};
+
+TEST_P(SSHStartupTyperBeforeReader, TypesTheReaderOnlyIntoAShellThatReadsItAndThatNobodyTypedInto)
+{
+    const BeforeReaderCase &row = GetParam();
+    const QString nonce = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const SSHConnectionProfile profile = profileWithStartup({QStringLiteral("uptime")});
+    QByteArray typed;
+    bool finished = false;
+    std::optional<std::pair<SSHStartupTyper::Skip, QString>> skipped;
+    SSHStartupTyper typer([] { return std::optional<bool>(true); }, [&](const QByteArray &bytes) { typed += bytes; });
+    QObject::connect(&typer, &SSHStartupTyper::finished, [&] { finished = true; });
+    QObject::connect(&typer, &SSHStartupTyper::integrationSkipped,
+                     [&](SSHStartupTyper::Skip reason, const QString &shell) { skipped.emplace(reason, shell); });
+    typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
+                RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
+                RemoteShellIntegration::silentPieceCount(profile, nonce));
+    const QByteArray probe = RemoteShellIntegration::shellProbeCommand().toUtf8() + '\n';
+    typer.noteOutput(row.firstOutput);
+    if (row.keysBeforeProbe)
+        typer.noteUserInput("cat > sink\r");
+    // A focus report is the terminal's, not a key.
+    typer.noteUserInput("\x1b[I");
+    if (QTest::qWaitFor([&] { return !typed.isEmpty() || finished; }, 1500) && typed == probe) {
+        if (row.keysBeforeReader)
+            typer.noteUserInput("cat > sink\r");
+        if (*row.answer)
+            typer.noteOutput(QByteArray("\r\n\x1b]777;shell=") + row.answer + "\x07$ ");
+    }
+    const QMap<QString, QByteArray> pieces{
+        {QStringLiteral("probe"), probe},
+        {QStringLiteral("reader"), RemoteShellIntegration::silentInputCommand().toUtf8() + '\n'},
+        {QStringLiteral("uptime"), " uptime\n"}};
+    QByteArray expected;
+    for (const char *piece : row.expected)
+        expected += pieces.value(QString::fromLatin1(piece));
+    // Long enough for the next piece of each kind.
+    QTest::qWaitFor([&] { return finished || (!expected.isEmpty() && typed.size() > expected.size()); }, 3000);
+    EXPECT_EQ(typed, expected) << typed.toStdString();
+    ASSERT_EQ(skipped.has_value(), row.skip.has_value());
+    if (row.skip) {
+        EXPECT_EQ(skipped->first, *row.skip);
+        EXPECT_EQ(skipped->second, QString::fromLatin1(row.skippedShell));
+        EXPECT_TRUE(finished);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, SSHStartupTyperBeforeReader,
+    ::testing::Values(
+        BeforeReaderCase{"bash", "user@host:~$ ", false, "/bin/bash", false, {"probe", "reader"}, std::nullopt, ""},
+        BeforeReaderCase{"dash", "$ ", false, "/usr/bin/dash", false, {"probe", "reader"}, std::nullopt, ""},
+        BeforeReaderCase{"fish", "user@host ~> ", false, "/usr/bin/fish", false, {"probe", "uptime"},
+                         SSHStartupTyper::Skip::shellNotRead, "fish"},
+        BeforeReaderCase{"tcsh", "host:~> ", false, "/bin/tcsh", false, {"probe", "uptime"},
+                         SSHStartupTyper::Skip::shellNotRead, "tcsh"},
+        BeforeReaderCase{"keys before the probe", "$ ", true, "", false, {}, SSHStartupTyper::Skip::inputFirst, ""},
+        BeforeReaderCase{"keys between the probe and the reader", "$ ", false, "/bin/bash", true, {"probe"},
+                         SSHStartupTyper::Skip::inputFirst, ""},
+        BeforeReaderCase{"a startup file still writing its line", "Loading profile... ", false, "", false, {},
+                         std::nullopt, ""}),
+    [](const auto &info) {
+        std::string name = info.param.description;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
 
 TEST(SSHStartupTyper, FinishesAtOnceWithNothingToTypeAndStopsWhenCancelled)
 {

@@ -136,7 +136,10 @@ TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItOncePerLoginAndNeverTheN
     ASSERT_FALSE(nonce.isEmpty());
     EXPECT_FALSE(text.contains(nonce)) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("_tidewell_remote"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SHELL"))) << text.toStdString();
+    // $SHELL shows only in the probe before the reader, once per login.
+    const QString probe = RemoteShellIntegration::shellProbeCommand().trimmed();
+    EXPECT_EQ(text.count(QStringLiteral("SHELL")), 2) << text.toStdString();
+    EXPECT_EQ(text.count(probe), 2) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("cd /tmp")), 2) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("echo typed-$((2*42))"))) << text.toStdString();
     EXPECT_LE(RemoteShellIntegration::silentInputCommand().trimmed().size(), 90);
@@ -149,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(Shells, HostedSSHStartupText,
                                            // whose startup files take their time.
                                            RemoteShell{"slow_bash", "bash",
                                                        "sleep 1; HISTFILE=/dev/null exec env SHELL=/bin/bash "
-                                                       "/bin/bash --norc -i"}),
+                                                       "/bin/bash --norc -i"},
+                                           // Its startup file writes part of a line, then takes
+                                           // its time: that line is no prompt.
+                                           RemoteShell{"partial_line_bash", "bash",
+                                                       "printf 'Loading profile... '; sleep 2; HISTFILE=/dev/null "
+                                                       "exec env SHELL=/bin/bash /bin/bash --norc -i"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -109,7 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"a prompt drawn after a carriage return",
                    {{10, "Last login\r\n%    \r \r"}, {20, "db1% "}}, 300, true},
         PromptCase{"only colours and a line end", {{10, "\x1b[0m\r\n\x1b[?2004h"}}, 300, false},
-        PromptCase{"quiet for the fallback time", {{10, "Welcome\r\n"}}, 10 + promptFallback, true}));
+        PromptCase{"quiet for the fallback time", {{10, "Welcome\r\n"}}, 10 + promptFallback, true},
+        PromptCase{"a fish prompt", {{10, "Welcome to fish\r\nops@db1 ~> "}}, 300, true},
+        PromptCase{"a fish prompt written again from the line's start",
+                   {{10, "\x1b[?2004h\x1b[30m\x1b(B\x1b[m\r\x1b[92mops\x1b(B\x1b[m@db1 ~> \x1b[K\r\x1b[10C"}}, 300, true},
+        PromptCase{"a tcsh prompt with underlined host", {{10, "\x1b[4mdb1\x1b[24m:\x1b[1m~\x1b[22m> "}}, 300, true},
+        PromptCase{"a themed prompt", {{10, "~/src on main \xe2\x9d\xaf "}}, 300, true},
+        PromptCase{"a startup file still writing its line", {{10, "Loading profile... "}}, 5000, false},
+        PromptCase{"a startup file's unfinished word", {{10, "Checking mail"}}, 5000, false}));
 
 // After a line (or the bootstrap) is typed: what the remote side sends back, when, and
 // whether it has run when asked.

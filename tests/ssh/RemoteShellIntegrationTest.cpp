@@ -80,6 +80,24 @@ TEST(RemoteShellIntegrationTexts, TheReaderLineComesFirstAndTakesTheAnnouncement
     EXPECT_EQ(R::bootstrapPieceIndex(profile, nonce), -1);
 }
 
+// The probe that comes before the reader: no nonce, nothing a shell reads differently, and
+// the reader goes only to the shells it is written for.
+TEST(RemoteShellIntegrationTexts, TheShellProbeHoldsNoNonceAndPicksTheShellsThatReadTheBootstrap)
+{
+    const QString probe = R::shellProbeCommand();
+    EXPECT_TRUE(probe.startsWith(' '));
+    EXPECT_FALSE(probe.contains('!')) << "history expansion in bash and tcsh";
+    EXPECT_FALSE(probe.contains(QStringLiteral("Tidewell")));
+    EXPECT_FALSE(probe.contains(QStringLiteral("$(")));
+    for (const char *shell : {"/bin/bash", "/usr/bin/zsh", "/bin/dash", "/bin/sh", "-bash", "/bin/ash", "zsh"})
+        EXPECT_TRUE(R::readsBootstrap(QString::fromLatin1(shell))) << shell;
+    for (const char *shell : {"/usr/bin/fish", "/bin/tcsh", "/bin/csh", "/usr/bin/rc", "/usr/bin/elvish", "\"/bin/rc\"",
+                              "/bin/ksh", "$SHELL", "", "/usr/bin/nu", "/usr/bin/xonsh"})
+        EXPECT_FALSE(R::readsBootstrap(QString::fromLatin1(shell))) << shell;
+    EXPECT_EQ(R::shellNameOf(u"\"/usr/bin/fish\""), QStringLiteral("fish"));
+    EXPECT_EQ(R::shellNameOf(u"-tcsh"), QStringLiteral("tcsh"));
+}
+
 // What a remote shell reports, read back with the session's own parser.
 struct Report {
     QString text;  // "shell:/bin/zsh", "start:false", "end:3" or "context"

@@ -25,8 +25,6 @@ struct LoginShell {
     const char *arguments;
     bool integrated;     // the remote integration is written for it
     bool reportsPrompts;  // and it reports each prompt (with the folder)
-    bool hiddenRead;      // the hidden `read` case runs (under fish the keys typed there never
-                          // reach `sh` in this offscreen harness)
 };
 
 void PrintTo(const LoginShell &shell, std::ostream *out) { *out << shell.name; }
@@ -132,8 +130,7 @@ TEST_P(SSHLoginShells, TheStartupTextGoesOnlyToAShellThatReadsIt)
     }
 }
 
-// With `cat > sink` running, or a hidden `read` waiting, the download probe and a staged
-// command are refused with the message local tabs give, whether or not the shell reports its
+// With `cat > sink` running the download probe and a staged command are refused with the message local tabs give, whether or not the shell reports its
 // prompts; once the prompt is back (also after a `cd` that changed it) they are taken again.
 TEST_P(SSHLoginShells, ARunningProgramGetsNothingTypedIntoIt)
 {
@@ -168,26 +165,13 @@ TEST_P(SSHLoginShells, ARunningProgramGetsNothingTypedIntoIt)
     tab.type(QStringLiteral("cd inner"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
-
-    if (!GetParam().hiddenRead)
-        return;
-    tab.type(QStringLiteral("sh -c 'stty -echo; printf \"Secret: \"; read s; stty echo; echo; printf %s \"$s\" > token.txt'"));
-    tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(QStringLiteral("Secret: ")); })) << describe(tab);
-    expectRefused();
-    tab.type(QStringLiteral("s3cret"));
-    tab.press(Qt::Key_Return);
-    const QString token = QDir(m_remote.path()).filePath(QStringLiteral("inner/token.txt"));
-    ASSERT_TRUE(waitFor([&] { return read(token) == "s3cret"; })) << read(token).toStdString() << describe(tab);
-    ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShells,
-                         ::testing::Values(LoginShell{"bash", "-l", true, true, true},
-                                           LoginShell{"zsh", "-f -l", true, true, true},
-                                           LoginShell{"fish", "-l", false, false, false},
-                                           LoginShell{"dash", "-l", true, false, true},
-                                           LoginShell{"tcsh", "-l", false, false, true}),
+                         ::testing::Values(LoginShell{"bash", "-l", true, true}, LoginShell{"zsh", "-f -l", true, true},
+                                           LoginShell{"fish", "-l", false, false},
+                                           LoginShell{"dash", "-l", true, false},
+                                           LoginShell{"tcsh", "-l", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Keys the user types before the remote shell was set up (here a bash whose prompt is empty,

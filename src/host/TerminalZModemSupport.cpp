@@ -27,12 +27,6 @@ const QString uploadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_MIS
 const QString downloadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_READY__");
 const QString downloadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_MISSING__");
 
-// Where the shell's own output begins in what the remote side sends after its transfer tool
-// was told to stop. The tools escape every control character they send (the download's `sz`
-// is started with -e, a receiver sends only headers), so the first raw ESC is the shell's: its
-// integration report, its line editor's set-up or its prompt's colours.
-qsizetype shellOutputStart(QByteArrayView bytes) { return bytes.indexOf('\x1b'); }
-
 // The files of an upload as a person reads them: their names.
 QString fileNames(const QStringList &files)
 {
@@ -96,7 +90,12 @@ TerminalZModemSupport::TerminalZModemSupport(TerminalHostController &host, Termi
     m_remoteDrainQuiet.setSingleShot(true);
     m_remoteDrainQuiet.setInterval(remoteDrainQuietMilliseconds);
     connect(&m_remoteDrainQuiet, &QTimer::timeout, this, [this] {
+        const std::optional<QByteArray> prompt = m_remoteDrain ? m_remoteDrain->promptAtEnd() : std::nullopt;
         stopDrainingRemote();
+        if (prompt && m_holdingShellOutput)
+            holdShellOutput(*prompt);
+        else if (prompt)
+            view()->receive(*prompt);
         m_host.routeOutput();
     });
 }
@@ -274,6 +273,10 @@ void TerminalZModemSupport::typeProbe(const QUuid &id)
     if (!m_pendingZModemProbe || m_pendingZModemProbe->id() != id || m_pendingZModemProbe->isTyped()
         || view()->isInsideSequence())
         return;
+    // The shell's prompt as it stands, to know it again when the transfer ends early.
+    const terminal::TerminalScreen &screen = view()->emulator().screen();
+    m_shellPrompt =
+        QString::fromStdString(screen.rowText(screen.cursor().row)).left(screen.cursor().column).toUtf8();
     // Typed like input: the probe gate lets it through without recording it as the user's.
     view()->send(m_pendingZModemProbe->takeCommand());
 }
@@ -471,7 +474,7 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
             startDrainingRemote();
         }
         m_sessionEnd.reset();
-        const std::optional<QByteArray> shell = m_drainingRemote ? drainRemote(pending) : pending;
+        const std::optional<QByteArray> shell = m_remoteDrain ? drainRemote(pending) : pending;
         if (shell) {
             m_holdingShellOutput = true;
             holdShellOutput(*shell);
@@ -613,7 +616,7 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
         holdShellOutput(bytes);
         return true;
     }
-    if (m_drainingRemote) {
+    if (m_remoteDrain) {
         if (const std::optional<QByteArray> shell = drainRemote(bytes); shell && !shell->isEmpty())
             view()->receive(*shell);
         return true;
@@ -669,7 +672,7 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
 
 bool TerminalZModemSupport::needsEveryChunk() const
 {
-    return m_holdingShellOutput || m_drainingRemote || m_sessionEnd || m_activeZModemTransfer
+    return m_holdingShellOutput || m_remoteDrain || m_sessionEnd || m_activeZModemTransfer
            || m_isAwaitingAutomaticUploadSelection || m_pendingZModemProbe;
 }
 
@@ -695,24 +698,26 @@ void TerminalZModemSupport::releaseHeldShellOutput()
 
 void TerminalZModemSupport::startDrainingRemote()
 {
-    m_drainingRemote = true;
+    // Already draining: what was read so far counts.
+    if (!m_remoteDrain)
+        m_remoteDrain.emplace(m_shellPrompt);
     m_remoteDrainQuiet.start();
 }
 
 std::optional<QByteArray> TerminalZModemSupport::drainRemote(QByteArrayView bytes)
 {
-    const qsizetype start = shellOutputStart(bytes);
-    if (start < 0) {
+    std::optional<QByteArray> shell = m_remoteDrain->take(bytes);
+    if (!shell) {
         m_remoteDrainQuiet.start();
         return std::nullopt;
     }
     stopDrainingRemote();
-    return bytes.sliced(start).toByteArray();
+    return shell;
 }
 
 void TerminalZModemSupport::stopDrainingRemote()
 {
-    m_drainingRemote = false;
+    m_remoteDrain.reset();
     m_remoteDrainQuiet.stop();
 }
 
@@ -722,6 +727,8 @@ void TerminalZModemSupport::beginAutomaticZModemUpload(const QByteArray &heldByt
 {
     m_isAwaitingAutomaticUploadSelection = true;
     m_automaticUploadRemoteBytes = heldBytes;
+    // The line on the screen is the user's `rz`, not a prompt.
+    m_shellPrompt.clear();
     m_subject.clear();
     const quint64 selection = ++m_automaticUploadSelection;
     setStatus(TerminalFileTransferStatus::checking(TerminalFileTransferKind::upload));

@@ -5,6 +5,7 @@
 #include "host/ZModemBridgeProcess.h"
 #include "host/ZModemDownloadPlan.h"
 #include "host/ZModemOfferFilter.h"
+#include "host/ZModemRemoteDrain.h"
 #include "host/ZModemSessionEnd.h"
 #include "session/TerminalFileTransferStatus.h"
 #include "ssh/ShellQuoting.h"
@@ -167,7 +168,10 @@ private:
     std::optional<ZModemSessionEnd> m_sessionEnd;
     bool m_holdingShellOutput = false;
     QByteArray m_heldShellOutput;
-    bool m_drainingRemote = false;
+    // Present while draining.
+    std::optional<ZModemRemoteDrain> m_remoteDrain;
+    // The shell's prompt line as it stood when the last probe was typed.
+    QByteArray m_shellPrompt;
     QTimer m_remoteDrainQuiet;
     // A download whose file is being moved into place (off this thread); its token.
     std::optional<QUuid> m_finishingDownloadToken;

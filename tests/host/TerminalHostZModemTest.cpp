@@ -720,6 +720,61 @@ TEST(ZModemSSHTab, ACancelledDownloadLeavesNoTransferBytesOnTheScreen)
         << describe(tab).toStdString();
 }
 
+// A plain dash at the far end of ssh, without the shell's reports: its prompt ("$ ") has no
+// escape sequence that would tell it from what the remote tool still sends after a cancel.
+// Once the remote side is quiet, the prompt that ends what it sent shows.
+TEST(ZModemSSHTab, ACancelInAPlainDashGivesThePromptBack)
+{
+    if (!hasTools())
+        GTEST_SKIP() << "lrzsz is not installed";
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start(QStringLiteral("exec env PS1='$ ' /usr/bin/dash -i"));
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.remoteShellIntegrationEnabled = false;
+    profile.startupCommands = {QStringLiteral("cd %1; echo ready-$((6*7))").arg(remote.path())};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+    ASSERT_TRUE(waitFor([&] {
+        return tab.view()->visibleText().contains(QStringLiteral("ready-42")) && !tab.controller()->isTypingStartupText();
+    })) << describe(tab).toStdString();
+    writeRandomFile(QDir(remote.path()).filePath(QStringLiteral("big.bin")), 20'000'000);
+    writeRandomFile(QDir(local.path()).filePath(QStringLiteral("upload.bin")), 20'000'000);
+
+    for (const Kind kind : {Kind::download, Kind::upload}) {
+        const QString name = kind == Kind::download ? QStringLiteral("download") : QStringLiteral("upload");
+        SCOPED_TRACE(name.toStdString());
+        if (kind == Kind::download)
+            tab.controller()->beginZModemDownload(QStringLiteral("big.bin"), QDir(local.path()).filePath(QStringLiteral("big.bin")));
+        else
+            tab.controller()->beginZModemUpload({QDir(local.path()).filePath(QStringLiteral("upload.bin"))});
+        ASSERT_TRUE(waitFor([&] {
+            return hasPhase(tab, Phase::transferring) && status(tab)->progress && status(tab)->progress->percent
+                   && *status(tab)->progress->percent > 0.02;
+        })) << describe(tab).toStdString();
+        tab.press(Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+        EXPECT_EQ(*status(tab), TerminalFileTransferStatus::failed(
+                                    kind, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+        // The prompt is back below the outcome (after what the remote tool says as it ends).
+        const QString cancelled = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
+        ASSERT_TRUE(waitFor([&] {
+            const QString screen = tab.controller()->visibleScreenText();
+            const qsizetype at = screen.lastIndexOf(cancelled);
+            return at >= 0 && screen.mid(at).trimmed().endsWith(QStringLiteral("\n$"));
+        })) << describe(tab).toStdString();
+        EXPECT_FALSE(tab.controller()->visibleScreenText().contains(QChar(0xfffd))) << describe(tab).toStdString();
+        tab.type(QStringLiteral("echo back-$((6*7))-") + name);
+        tab.press(Qt::Key_Return);
+        const QString answer = QStringLiteral("\nback-42-") + name + QStringLiteral("\n$");
+        ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().trimmed().endsWith(answer); }))
+            << describe(tab).toStdString();
+    }
+}
+
 // While a probe waits (the program at the prompt echoes it), the tab refuses a session tunnel.
 TEST(ZModemTunnel, ATunnelIsRefusedWhileATransferIsUnderWay)
 {

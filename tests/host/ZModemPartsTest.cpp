@@ -9,6 +9,7 @@
 #include "host/ZModemLocalTool.h"
 #include "host/ZModemOfferFilter.h"
 #include "host/ZModemProgressParser.h"
+#include "host/ZModemRemoteDrain.h"
 #include "host/ZModemSessionEnd.h"
 #include "host/ZModemToolFailure.h"
 #include "platform/L10n.h"
@@ -162,6 +163,41 @@ std::pair<QByteArray, QByteArray> splitRemote(ZModemSessionEnd &end, const QList
         shell += split.shell;
     }
     return {session, shell};
+}
+
+// What a remote tool still sends after a transfer ended early, then the shell: where the shell
+// begins, chunk by chunk, and, once the remote side is quiet, a prompt that ends the stream.
+TEST(ZModemRemoteDrain, FindsWhereTheShellBegins)
+{
+    const QByteArray abort = QByteArray(10, '\x18') + QByteArray(10, '\x08');
+    const struct {
+        const char *label;
+        QByteArray prompt;
+        QList<QByteArray> chunks;
+        std::optional<QByteArray> shell;
+        std::optional<QByteArray> promptAtEnd;
+    } cases[] = {
+        {"a prompt with colours", "", {"data\x18\xd5", "\x18Y\x1b[1mtw> "}, "\x1b[1mtw> ", {}},
+        // A tool that ends, with or without a word, in a shell without integration: the prompt
+        // the shell showed before ends the stream.
+        {"the prompt after data", "$", {"\x18\xdfW.", "$ "}, {}, "$ "},
+        {"the prompt after the tool's abort and the rest of its data", "$ ", {"d\x18Xa" + abort + "h\xef", "$ "}, {}, "$ "},
+        {"a long prompt cut by chunks", "user@host:/srv/data$ ", {"\x18\xdfW.user@ho", "st:/srv/data$ "}, {},
+         "user@host:/srv/data$ "},
+        {"data after the prompt", "$ ", {"\x18\xdfW.$ x"}, {}, {}},
+        {"no prompt known", "", {"\x18\xdfW.$ "}, {}, {}},
+    };
+    for (const auto &row : cases) {
+        ZModemRemoteDrain drain(row.prompt);
+        std::optional<QByteArray> shell;
+        for (const QByteArray &chunk : row.chunks) {
+            ASSERT_FALSE(shell) << row.label << ": the shell had begun already";
+            shell = drain.take(chunk);
+        }
+        EXPECT_EQ(shell, row.shell) << row.label;
+        if (!shell)
+            EXPECT_EQ(drain.promptAtEnd(), row.promptAtEnd) << row.label;
+    }
 }
 
 TEST(ZModemSessionEnd, ADownloadsRemoteSideEndsAfterItsFinishAndClosingWords)

@@ -434,9 +434,12 @@ TEST_F(SSHReconnectTest, AnAttemptAtAServerThatNeverGreetsEndsAtItsTimeLimit)
     const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
                                            localizedDescription(SSHDisconnectReasonKind::notConnected));
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(exhausted); })) << text(tab).toStdString();
+    // The last attempt's explanation may reach the screen just after the line that gives up.
+    EXPECT_TRUE(waitFor([&] {
+        return occurrences(tab, QStringLiteral("Connection timed out during banner exchange")) == 2
+               && occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionTimedOut)) == 2;
+    })) << text(tab).toStdString();
     const QString screen = text(tab);
-    EXPECT_EQ(occurrences(tab, QStringLiteral("Connection timed out during banner exchange")), 2) << screen.toStdString();
-    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionTimedOut)), 2) << screen.toStdString();
     EXPECT_LT(screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)), screen.indexOf(exhausted));
     EXPECT_EQ(held.size(), 2u);
 }

@@ -38,6 +38,18 @@ namespace {
 
 class MainWindowTest : public MainWindowFixture
 {
+protected:
+    // Opens an ssh tab, waits for its remote shell to announce itself and ends that shell as
+    // the user does; true once the tab offers Reconnect.
+    bool openAndExitRemoteShell(const SSHConnectionProfile &profile)
+    {
+        TerminalSession *ssh = workspace().openTab(profile);
+        return waitFor([&] { return ssh->shellName().has_value(); }) && waitFor([&] {
+                   type("exit 0");
+                   press(Qt::Key_Return);
+                   return QTest::qWaitFor([&] { return ssh->canReconnectSSH(); }, 2000);
+               });
+    }
 };
 
 TEST_F(MainWindowTest, TabsOpenSwitchAndCloseWithTheirShellsKeptAlive)
@@ -285,14 +297,8 @@ TEST_F(MainWindowTest, TheBannerOfAConnectionThatCameUpSaysItEnded)
     LoopbackSSHServers servers;
     const quint16 port = servers.start();
     ASSERT_NE(port, 0) << servers.problem().toStdString();
-    TerminalSession *ssh = workspace().openTab(servers.profile(port));
-    // The remote shell announced itself: the session is up.
-    ASSERT_TRUE(waitFor([&] { return ssh->shellName().has_value(); }));
-    ASSERT_TRUE(waitFor([&] {
-        type("exit 0");
-        press(Qt::Key_Return);
-        return QTest::qWaitFor([&] { return ssh->canReconnectSSH(); }, 2000);
-    }));
+    // The remote shell announced itself (the session was up), then ended.
+    ASSERT_TRUE(openAndExitRemoteShell(servers.profile(port)));
     SSHReconnectOverlay *banner = pane()->reconnectOverlay();
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.manual_title"));
@@ -313,13 +319,8 @@ TEST_F(MainWindowTest, TheBannerOfASessionThatCouldNotBeBroughtBackSaysSo)
     profile.extraOptions.append(QStringLiteral("ProxyCommand sh -c 'test ! -e %1 && touch %1 && exec nc 127.0.0.1 %2'")
                                     .arg(reached)
                                     .arg(port));
-    TerminalSession *ssh = workspace().openTab(profile);
-    ASSERT_TRUE(waitFor([&] { return ssh->shellName().has_value(); }));
-    ASSERT_TRUE(waitFor([&] {
-        type("exit 0");
-        press(Qt::Key_Return);
-        return QTest::qWaitFor([&] { return ssh->canReconnectSSH(); }, 2000);
-    }));
+    ASSERT_TRUE(openAndExitRemoteShell(profile));
+    TerminalSession *ssh = workspace().selectedSession();
     SSHReconnectOverlay *banner = pane()->reconnectOverlay();
     ASSERT_TRUE(banner->isVisible());
     ASSERT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.manual_title"));

@@ -10,25 +10,22 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
 
 constexpr int publishIntervalMs = 100;
 constexpr qsizetype missingMarkerWindow = 512;
-// How much of the build's payload may wait for the terminal at a time. Small enough that the
-// interrupt behind it gets through a slow link soon, large enough that a fast one stays busy
-// while the next window is handed over.
-constexpr qsizetype uploadWindow = 16 * 1024;
+// The build's payload goes out a block at a time, the next once the loader has taken the last:
+// an interrupt never waits behind more than one block in ssh's buffers. A block is sized to
+// cross the link in about a second, as the last one did.
+constexpr qsizetype smallestUploadBlock = 4096;
+constexpr qsizetype largestUploadBlock = 1 << 20;
+constexpr qint64 uploadBlockMilliseconds = 1000;
 // Typed at the build's loader while it takes its payload: its terminal keeps the interrupt key.
 constexpr char interruptKey = '\x03';
-
-// An error end with the note that the remote terminal may still be in raw mode.
-QString withRawNote(const std::optional<QString> &errorMessage)
-{
-    const QString note = L10n::text("session_tunnel.error.remote_may_be_raw");
-    return errorMessage ? *errorMessage + u' ' + note : note;
-}
 
 }  // namespace
 
@@ -113,9 +110,7 @@ void SessionTunnelBridgeCore::terminalDrained()
 {
     if (m_didFinish)
         return;
-    if (!m_upload.isEmpty()) {
-        continueUpload();
-    } else if (m_awaitingConfirmation && !m_graceTimer.isActive()) {
+    if (m_awaitingConfirmation && !m_graceTimer.isActive()) {
         m_startTimeout.stop();
         m_graceTimer.start(m_options.stopGrace);
     }
@@ -175,8 +170,8 @@ void SessionTunnelBridgeCore::startTimedOut()
         return;
     if (m_ending) {
         // The loader never came to read the terminal, or the terminal never took our last
-        // word: nothing more can be asked of the remote end.
-        finish(withRawNote(m_endError));
+        // word: the remote end may still take the terminal's input.
+        sayRemoteIsBusy();
         return;
     }
     // A start that outlasts the limit ends as a stop does: a loader on its way is told to end,
@@ -242,6 +237,10 @@ void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &fr
         if ((m_status.phase == SessionTunnelPhase::starting || m_ending) && !m_didSendHelperPayload
             && m_pendingHelperPayload)
             loaderReady();
+    } else if (type == QLatin1String("loader_ack")) {
+        if (m_remoteHelperMode == RemoteHelperMode::staticBinary && m_uploadBlock > 0
+            && frame.data == QString::number(m_upload.size() - m_uploadOffset))
+            uploadBlockTaken();
     } else if (type == QLatin1String("ready")) {
         // Also while a stop waits for it: only a remote end that reads frames can be told to end.
         if ((m_status.phase == SessionTunnelPhase::starting || m_ending) && !m_remoteReady && m_remoteHelperMode)
@@ -285,7 +284,7 @@ void SessionTunnelBridgeCore::chooseRemoteHelper(const SessionTunnelProtocolMess
         if (artifact && !artifact->data.isEmpty() && !artifact->sha256.isEmpty()) {
             m_remoteHelperMode = RemoteHelperMode::staticBinary;
             const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(artifact->data);
-            m_pendingHelperPayload = SessionTunnelRemoteHelper::staticUploadBytes(payload);
+            m_pendingHelperPayload = payload;
             m_remoteMayRun = true;
             sendToRemote(SessionTunnelRemoteHelper::staticLoaderBytes(m_configuration.targetHost,
                                                                       m_configuration.targetPort, m_token,
@@ -316,26 +315,34 @@ void SessionTunnelBridgeCore::loaderReady()
     if (m_remoteHelperMode == RemoteHelperMode::staticBinary) {
         m_upload = payload;
         m_uploadOffset = 0;
-        continueUpload();
+        sendUploadBlock();
         return;
     }
     // The script is small: it goes out whole, so that "shutdown" can always follow it.
     sendToRemote(payload);
 }
 
-void SessionTunnelBridgeCore::continueUpload()
+void SessionTunnelBridgeCore::sendUploadBlock()
 {
-    if (m_didFinish || m_ending || m_upload.isEmpty())
+    m_uploadBlock = std::min(m_nextUploadBlock, m_upload.size() - m_uploadOffset);
+    const QByteArrayView block = QByteArrayView(m_upload).sliced(m_uploadOffset, m_uploadBlock);
+    m_uploadOffset += m_uploadBlock;
+    m_uploadClock.start();
+    sendToRemote(SessionTunnelRemoteHelper::staticUploadBlock(block));
+}
+
+void SessionTunnelBridgeCore::uploadBlockTaken()
+{
+    const qint64 elapsed = std::max<qint64>(1, m_uploadClock.elapsed());
+    m_nextUploadBlock =
+        std::clamp<qsizetype>(m_uploadBlock * uploadBlockMilliseconds / elapsed, smallestUploadBlock, largestUploadBlock);
+    m_uploadBlock = 0;
+    if (m_uploadOffset < m_upload.size()) {
+        sendUploadBlock();
         return;
-    const QByteArray window = m_upload.mid(m_uploadOffset, uploadWindow);
-    m_uploadOffset += window.size();
-    if (m_uploadOffset == m_upload.size()) {
-        m_upload.clear();
-        m_uploadOffset = 0;
     }
-    sendToRemote(window);
-    if (!m_upload.isEmpty())
-        wakeWhenDrained();
+    m_upload.clear();
+    m_uploadOffset = 0;
 }
 
 void SessionTunnelBridgeCore::helperReady()
@@ -420,15 +427,16 @@ void SessionTunnelBridgeCore::tellRemoteToEnd()
         // if that comes within the start limit. A loader that comes later ends on the first
         // line typed, which is not the length of a payload.
         if (!m_startTimeout.isActive())
-            finish(withRawNote(m_endError));
+            sayRemoteIsBusy();
         return;
     } else if (m_remoteHelperMode == RemoteHelperMode::staticBinary) {
         // The loader takes its payload, or checks or starts the build: the rest of the payload
-        // stays here, and the interrupt ends whichever step runs; the loader restores the
-        // terminal, removes the build and says "shell_ready". The terminal drops whatever of
-        // the payload it still held.
+        // stays here, and the interrupt, behind at most the block on its way, ends whichever
+        // step runs; the loader restores the terminal, removes the build and says
+        // "shell_ready". The terminal drops whatever of the block it still held.
         m_upload.clear();
         m_uploadOffset = 0;
+        m_uploadBlock = 0;
         sendToRemote(QByteArray(1, interruptKey));
     } else {
         // The script went out whole: "shutdown" behind it is the first frame the script reads.
@@ -452,7 +460,13 @@ void SessionTunnelBridgeCore::graceExpired()
     if (m_didFinish)
         return;
     Log::line(QStringLiteral("Tidewell session tunnel: the remote end did not confirm its end"));
-    finish(withRawNote(m_endError));
+    sayRemoteIsBusy();
+}
+
+void SessionTunnelBridgeCore::sayRemoteIsBusy()
+{
+    m_status.notice = L10n::text("session_tunnel.notice.remote_busy");
+    publish(true);
 }
 
 void SessionTunnelBridgeCore::finish(const std::optional<QString> &errorMessage)

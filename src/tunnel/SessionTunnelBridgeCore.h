@@ -6,6 +6,7 @@
 #include "tunnel/SessionTunnelStatus.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,19 +28,21 @@ class QTcpSocket;
 //
 // Ending: while the remote end may still run and hold the remote terminal in raw mode, a stop
 // or the start time-out closes the listener and the connections, tells the remote end to end
-// and keeps the tunnel (and so the mask over the terminal) until the remote end confirms
-// ("stopped" from the script, "shell_ready" from the build's loader) or the grace passes; then
-// the end says that the remote terminal may still be raw. What the remote end is told depends
-// on how far it got: a loader that has not yet said "loader_ready" is told, once it does, to
-// end instead of taking the payload; the build's loader that is taking its payload gets no
-// more of it and is interrupted (it keeps the terminal's interrupt key while raw); the script,
-// whose payload goes out whole, gets "shutdown" right behind it, which it reads as its first
-// frame; a remote end that reads frames gets "shutdown". It is told once: keys typed after the
-// end follow that word, so they reach the shell, not a loader, once the remote end has ended.
+// and keeps the tunnel (and so the mask over the terminal, and its frames off the screen) until
+// the remote end confirms ("stopped" from the script, "shell_ready" from the build's loader):
+// given back earlier, the terminal's input would still go to the remote end, whose frames would
+// show. Once the grace has passed without it, the status says plainly that the remote side is
+// still busy. What the remote end is told depends on how far it got: a loader that has not
+// yet said "loader_ready" is told, once it does, to end instead of taking the payload; the
+// build's loader that is taking its payload gets no more of it and is interrupted (it keeps
+// the terminal's interrupt key while raw); the script, whose payload goes out whole, gets
+// "shutdown" right behind it, which it reads as its first frame; a remote end that reads
+// frames gets "shutdown". It is told once, and nothing is typed after it until it has ended.
 //
-// The build's payload goes out a window at a time as the terminal takes it, so that an end
-// never has to wait for the rest of a slow upload, and the grace counts from the moment the
-// terminal has taken the last word: on a slow link the remote end is not blamed for our queue.
+// The build's payload goes out a block at a time, the next when the loader has said it took the
+// last ("loader_ack"): ssh takes whatever the terminal is given into its own buffers at once,
+// so only the loader can tell what has crossed a slow link, and an end never waits behind more
+// than one block. The grace counts from the moment the terminal has taken the last word.
 class SessionTunnelBridgeCore : public QObject
 {
     Q_OBJECT
@@ -97,8 +100,9 @@ private:
     // The loader reads the terminal now: the payload goes out, or, when stopped meanwhile,
     // the word that ends the loader.
     void loaderReady();
-    // The next window of the build's payload, as far as the terminal has taken the last one.
-    void continueUpload();
+    // The next block of the build's payload, and the loader's word that it took one.
+    void sendUploadBlock();
+    void uploadBlockTaken();
     // Tells the remote end to end, in the way it can hear at the step it has reached, once.
     void tellRemoteToEnd();
     // The grace for the remote end's confirmation starts once the terminal took our last byte.
@@ -110,6 +114,8 @@ private:
     void shellReady(const SessionTunnelProtocolMessage &frame);
     void endOrderly(const std::optional<QString> &errorMessage);
     void graceExpired();
+    // The remote end has not confirmed its end within the grace: the status says so.
+    void sayRemoteIsBusy();
     bool watchForMissingPython(const QByteArray &bytes);
     void sendFrame(const QString &type, std::optional<quint32> channel = {}, std::optional<QString> data = {});
     void sendToRemote(const QByteArray &bytes);
@@ -158,9 +164,13 @@ private:
     bool m_didSelectRemoteHelper = false;
     std::optional<RemoteHelperMode> m_remoteHelperMode;
     std::optional<QByteArray> m_pendingHelperPayload;
-    // The build's payload while it goes out, and how much of it was typed.
+    // The build's payload while it goes out, how much of it was typed, the block on its way
+    // (0: none), when that was typed, and the size of the next one.
     QByteArray m_upload;
     qsizetype m_uploadOffset = 0;
+    qsizetype m_uploadBlock = 0;
+    QElapsedTimer m_uploadClock;
+    qsizetype m_nextUploadBlock = 4096;
     // A loader was typed and the remote end has not said it ended: the remote terminal may be
     // in raw mode, and only a "shutdown" (or the loader's own end) brings it back.
     bool m_remoteMayRun = false;

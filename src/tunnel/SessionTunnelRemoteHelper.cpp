@@ -60,9 +60,6 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
                             qint64 payloadLength, bool compressed, const QString &sha256)
 {
     const QString count = QString::number(payloadLength);
-    const QString readPayload = compressed
-        ? QStringLiteral("head -c %1|base64 \"$d\"|gzip -dc>\"$f\"||exit 74").arg(count)
-        : QStringLiteral("head -c %1|base64 \"$d\">\"$f\"||exit 74").arg(count);
     const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' '
         + shellWord(token);
     // From the switch to raw mode on, every way out (a failed step, the checksum, the helper's
@@ -72,22 +69,29 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
         QStringLiteral("umask 077"),
         QStringLiteral("o=$(stty -g)||exit 71"),
         QStringLiteral("f=$(mktemp \"${TMPDIR:-/tmp}/.tdw-%1.XXXXXX\")||exit 72").arg(token),
-        QStringLiteral("e(){ c=$?;stty \"$o\" >/dev/null 2>&1;rm -f \"$f\";trap - EXIT HUP INT TERM;"
-                       "printf '\\n{\"v\":1,\"token\":\"%1\",\"type\":\"shell_ready\",\"data\":\"%s\"}\\n' \"$c\";"
-                       "exit \"$c\"; }")
+        // Every frame the loader prints, with its type and data, on a line of its own.
+        QStringLiteral("p(){ printf '\\n{\"v\":1,\"token\":\"%1\",\"type\":\"%s\",\"data\":\"%s\"}\\n' \"$1\" \"$2\"; }")
             .arg(token),
+        QStringLiteral("e(){ c=$?;stty \"$o\" >/dev/null 2>&1;rm -f \"$f\";trap - EXIT HUP INT TERM;p shell_ready \"$c\";"
+                       "exit \"$c\"; }"),
         QStringLiteral("trap e EXIT HUP INT TERM"),
         // Raw, but the interrupt key still interrupts: base64 and frames never hold it, and it
         // is how the application ends a loader that takes its payload (a slow upload stopped).
         QStringLiteral("stty raw -echo isig||exit 73"),
-        QStringLiteral("printf '\\n%s\\n' ")
-            + posixQuotedShellWord(QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"loader_ready\"}").arg(token)),
+        QStringLiteral("p loader_ready"),
         QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),
-        // The payload is announced by its length on a line of its own; any other line (a stop
-        // before the payload was sent) ends the loader at once, the terminal restored.
-        QStringLiteral("read -r n||exit 74"),
-        QStringLiteral("[ \"$n\" = %1 ]||exit 0").arg(count),
-        readPayload,
+        // The payload comes in blocks, each announced by its length on a line of its own, and the
+        // loader says how much is left after each: the next block is sent only then, so that an
+        // interrupt never waits behind more than one block on a slow link. A first line that is
+        // not a block's length (a stop before the payload was sent) ends the loader at once, the
+        // terminal restored.
+        QStringLiteral("read -r b||exit 74"),
+        QStringLiteral("[ \"$b\" -gt 0 ] 2>/dev/null||exit 0"),
+        QStringLiteral("n=%1").arg(count),
+        QStringLiteral("exec 3>&1"),
+        QStringLiteral("while :;do head -c $b||exit;n=$((n-b));p loader_ack $n>&3;[ $n -gt 0 ]||break;"
+                       "read -r b&&[ \"$b\" -gt 0 ]||exit;done|base64 \"$d\"%1>\"$f\"||exit 74")
+            .arg(compressed ? QStringLiteral("|gzip -dc") : QString()),
         QStringLiteral("chmod 700 \"$f\"||exit 75"),
         // The build runs only when it is the one the application carries.
         QStringLiteral("s=$( (sha256sum||shasum -a 256||openssl dgst -sha256 -r)<\"$f\" 2>/dev/null)"),
@@ -106,7 +110,7 @@ QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const
 
 QByteArray staticPayloadBytes(const QByteArray &artifact) { return artifact.toBase64(); }
 
-QByteArray staticUploadBytes(const QByteArray &payload) { return QByteArray::number(payload.size()) + '\n' + payload; }
+QByteArray staticUploadBlock(QByteArrayView block) { return QByteArray::number(block.size()) + '\n' + block.toByteArray(); }
 
 QByteArray loaderStopBytes() { return QByteArrayLiteral("0\n"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -30,19 +31,20 @@ QString platformProbeCommand(const QString &token);
 QByteArray platformProbeBytes(const QString &token);
 
 // Saves the terminal's mode, switches it to raw (keeping the interrupt key, which ends the
-// loader at any step with its clean-up), prints "loader_ready", reads a line that must
-// be `payloadLength` (else it ends with status 0), reads `payloadLength` bytes of base64 (of a
-// gzip stream when `compressed`), writes the build to a private file, runs it with the target
-// and the token when its SHA-256 is `sha256` (lower-case hex), then restores the mode, removes
-// the file and prints "shell_ready" with the exit status.
+// loader at any step with its clean-up), prints "loader_ready", reads `payloadLength` bytes of
+// base64 (of a gzip stream when `compressed`) in blocks, each after a line with its length
+// (a first line that is no length ends the loader with status 0, a later one with an error),
+// printing "loader_ack" with the bytes still to come after each, writes the build to a
+// private file, runs it with the target and the token when its SHA-256 is `sha256` (lower-case
+// hex), then restores the mode, removes the file and prints "shell_ready" with the exit status.
 QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token,
                             qint64 payloadLength, bool compressed, const QString &sha256);
 QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token,
                              qint64 payloadLength, bool compressed, const QString &sha256);
 // The build as one line of standard base64, no line end.
 QByteArray staticPayloadBytes(const QByteArray &artifact);
-// What is sent on "loader_ready" for a build: the payload's length on a line, then the payload.
-QByteArray staticUploadBytes(const QByteArray &payload);
+// One block of the build's payload as the loader reads it: its length on a line, then the block.
+QByteArray staticUploadBlock(QByteArrayView block);
 // What is sent on "loader_ready" in place of the payload when the tunnel was stopped before:
 // a length (or count of lines) of 0, on which either loader ends at once with the terminal
 // restored, saying so ("shell_ready" with "0" from the build's loader, "stopped" from the stub).

@@ -330,48 +330,55 @@ TEST_P(SessionTunnelUploadEndTest, SendsShutdownRightBehindTheScriptOnce)
         EXPECT_EQ(*harness->finished, std::nullopt);
 }
 
-// A build far larger than what may wait for the terminal, over a terminal that takes nothing
-// until the test says so (a slow link): an end while it goes out types no more of it, and the
-// loader is interrupted instead, which then restores the terminal and says "shell_ready".
+// A build sent over a slow link: ssh takes whatever the terminal is given at once, so the
+// next block goes out only once the loader said it took the last. An end while it goes out
+// types no more of it, and the loader is interrupted instead (behind one block at most), which
+// then restores the terminal and says "shell_ready".
 TEST_P(SessionTunnelUploadEndTest, TypesNoMoreOfTheBuildAndInterruptsItsLoader)
 {
     const SessionTunnelBundledHelper::Artifact large{QByteArray(600 * 1024, 'b'), true, QString(64, u'c')};
-    const QByteArray upload = SessionTunnelRemoteHelper::staticUploadBytes(SessionTunnelRemoteHelper::staticPayloadBytes(large.data));
+    const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(large.data);
     SessionTunnelBridge::Options slow = options(large);
     if (GetParam().timeOut)
         slow.startTimeout = 5s;
     auto harness = started(slow);
-    harness->terminalTakesEverything = false;
     harness->remoteFrame("platform", {}, "Linux|x86_64");
     harness->remoteFrame("loader_ready");
-    const auto typedOfUpload = [&] {
-        const qsizetype start = harness->typed.indexOf(upload.left(16));
-        return start < 0 ? QByteArray() : harness->typed.mid(start);
+    const auto typedOfPayload = [&] {
+        const qsizetype start = harness->typed.indexOf(payload.left(16));
+        return start < 0 ? QByteArray() : harness->typed.mid(start - 5);
     };
-    ASSERT_TRUE(waitFor([&] { return !typedOfUpload().isEmpty(); }));
-    // The terminal takes a little at a time, and the next part follows each time.
-    for (int taken = 0; taken < 3; ++taken) {
-        const qsizetype before = typedOfUpload().size();
-        harness->bridge().terminalAccepted(harness->typed.size());
-        ASSERT_TRUE(waitFor([&] { return typedOfUpload().size() > before; }));
+    // Each block with its length, the next once the loader said how much is still to come.
+    ASSERT_TRUE(waitFor([&] { return typedOfPayload() == SessionTunnelRemoteHelper::staticUploadBlock(payload.left(4096)); }));
+    qsizetype sent = 4096;
+    for (int block = 0; block < 3; ++block) {
+        // A slow link: each block takes over a second, so the next is no larger.
+        QTest::qWait(1100);
+        const QByteArray before = harness->typed;
+        EXPECT_TRUE(harness->typed.endsWith(payload.mid(sent - 16, 16))) << "nothing more before the loader's word";
+        harness->remoteFrame("loader_ack", {}, QString::number(payload.size() - sent));
+        ASSERT_TRUE(waitFor([&] { return harness->typed.size() > before.size(); }));
+        const QByteArray next = harness->typed.mid(before.size());
+        const qsizetype size = next.left(next.indexOf('\n')).toLongLong();
+        EXPECT_EQ(next, SessionTunnelRemoteHelper::staticUploadBlock(payload.mid(sent, size)));
+        EXPECT_EQ(size, 4096);
+        sent += size;
     }
-    EXPECT_LT(typedOfUpload().size(), 128 * 1024);
-    EXPECT_TRUE(upload.startsWith(typedOfUpload()));
 
     if (!GetParam().timeOut)
         harness->bridge().stop();
     ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::stopping));
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith('\x03'); }));
     const QByteArray typedAtEnd = harness->typed;
-    EXPECT_TRUE(upload.startsWith(typedAtEnd.chopped(1).mid(typedAtEnd.indexOf(upload.left(16)))));
-    // Until the terminal has taken the interrupt, the remote end cannot have heard it: the
-    // grace has not begun.
+    EXPECT_TRUE(typedAtEnd.chopped(1).endsWith(payload.mid(sent - 16, 16)));
+    // The loader's word for the block on its way asks for nothing more, nor does the build
+    // that came up before the interrupt got there.
+    harness->remoteFrame("loader_ack", {}, QString::number(payload.size() - sent));
+    harness->remoteFrame("ready");
+    // Past the grace the remote end is still busy: the tunnel keeps the terminal and says so.
     QTest::qWait(4 * 500);
     EXPECT_FALSE(harness->finished);
-    // The build came up before the interrupt got there: it is told nothing more.
-    harness->remoteFrame("ready");
-    harness->bridge().terminalAccepted(harness->typed.size());
-    QTest::qWait(100);
+    EXPECT_EQ(harness->status().notice, L10n::string(QStringLiteral("session_tunnel.notice.remote_busy")));
     EXPECT_EQ(harness->typed, typedAtEnd);
     harness->remote("\r\n" + BridgeHarness::frame("shell_ready", {}, "130").chopped(1) + "\r\n");
     ASSERT_TRUE(harness->waitForEnd());
@@ -404,13 +411,19 @@ TEST_F(SessionTunnelBridgeTest, AStaticHelperEndsOnTheLoadersShellReady)
     EXPECT_EQ(*harness->finished, std::nullopt);
 }
 
-TEST_F(SessionTunnelBridgeTest, ARemoteEndThatNeverConfirmsIsReportedAsPossiblyRaw)
+// Given back before the remote end has ended, the terminal's input would go to the remote end
+// and its frames would show: the tunnel waits, saying that the remote side is still busy.
+TEST_F(SessionTunnelBridgeTest, ARemoteEndThatDoesNotConfirmKeepsTheTerminalAndIsSaidToBeBusy)
 {
     auto harness = running();
     harness->bridge().stop();
+    ASSERT_TRUE(waitFor([&] { return harness->status().notice.has_value(); }));
+    EXPECT_EQ(harness->status().notice, L10n::string(QStringLiteral("session_tunnel.notice.remote_busy")));
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::stopping);
+    EXPECT_FALSE(harness->finished);
+    harness->remoteFrame("stopped");
     ASSERT_TRUE(harness->waitForEnd());
-    ASSERT_TRUE(*harness->finished);
-    EXPECT_EQ(**harness->finished, L10n::string(QStringLiteral("session_tunnel.error.remote_may_be_raw")));
+    EXPECT_EQ(*harness->finished, std::nullopt);
 }
 
 struct ShellReadyCase {
@@ -457,11 +470,17 @@ TEST_F(SessionTunnelBridgeTest, AStartThatNeverCompletesTimesOut)
     ASSERT_TRUE(harness->waitForEnd());
     EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
 
-    // Once a loader was typed, the remote terminal may be left in raw mode: the end says so.
+    // Once a loader was typed, it may still come to read the terminal: the tunnel keeps it, says
+    // that the remote side is busy, and tells the loader to end when it comes.
     auto loaded = started(quick);
     loaded->remoteFrame("platform", {}, "unknown|unknown");
+    ASSERT_TRUE(waitFor([&] { return !loaded->statuses.isEmpty() && loaded->status().notice.has_value(); }));
+    EXPECT_FALSE(loaded->finished);
+    loaded->remoteFrame("loader_ready");
+    ASSERT_TRUE(waitFor([&] { return loaded->typed.endsWith(SessionTunnelRemoteHelper::loaderStopBytes()); }));
+    loaded->remoteFrame("stopped");
     ASSERT_TRUE(loaded->waitForEnd());
-    EXPECT_TRUE(loaded->finished->value_or(QString()).endsWith(L10n::string(QStringLiteral("session_tunnel.error.remote_may_be_raw"))));
+    EXPECT_EQ(*loaded->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
 }
 
 TEST_F(SessionTunnelBridgeTest, EndsExactlyOnceAndReleasingItClosesEverythingAtOnce)

@@ -341,28 +341,69 @@ TEST_F(SessionTunnelSSHTest, AKilledRemoteShellEndsTheTunnelAndClosingLeavesNoth
     ASSERT_TRUE(waitFor([&] { return processesNaming(token).isEmpty(); }));
 }
 
-// The start limit passes while the build crosses a slow link to the remote shell (ssh through
-// a ProxyCommand that carries what ssh sends at a fixed pace). ssh takes the whole build into
-// its own buffers at once, so the interrupt that ends the loader follows the whole build and
-// may find the build already running: either ends, the terminal restored.
-TEST_F(SessionTunnelSSHTest, AStartThatTimesOutWhileTheBuildCrossesASlowLinkHandsTheShellBack)
+struct SlowLinkCase {
+    const char *name;
+    int linkBytesPerSecond;
+    // Stop is pressed once the n-th piece of the bootstrap went out (see StopAtStep); with 0,
+    // the start limit ends the start.
+    int stopStep;
+    std::chrono::milliseconds startLimit;
+    friend void PrintTo(const SlowLinkCase &value, std::ostream *out) { *out << value.name; }
+};
+
+class SessionTunnelSlowLinkSSHTest : public SessionTunnelSSHTest, public ::testing::WithParamInterface<SlowLinkCase>
 {
-    TunnelFactory bridges;
-    bridges.options.startTimeout = std::chrono::seconds(5);
-    // However long the interrupt waits behind the build in ssh, the loader's answer is waited for.
-    bridges.options.stopGrace = std::chrono::seconds(60);
+};
+
+// The build crosses a slow link to the remote shell (ssh through a ProxyCommand that carries
+// what ssh sends at a fixed pace; the build would take minutes at 3 KB/s) when Stop is pressed
+// or the start limit passes. ssh takes at once whatever the terminal is given, so the loader
+// must be ended before the terminal is the user's again: the first line typed then runs in the
+// shell, in its normal modes, and nothing of the tunnel's frames ever shows.
+TEST_P(SessionTunnelSlowLinkSSHTest, AnEndDuringTheUploadHandsTheShellBackForGood)
+{
+    const SlowLinkCase &slow = GetParam();
+    StopAtStep bridges(true, slow.stopStep);
+    bridges.options().startTimeout = slow.startLimit;
     auto tab = sshTab(bridges.make(), {},
-                      {QStringLiteral("ProxyCommand python3 %1 65536 --tcp 127.0.0.1 %p").arg(QStringLiteral(TUNNEL_TEST_DIR "/paced-relay.py"))});
+                      {QStringLiteral("ProxyCommand python3 %1 %2 --tcp 127.0.0.1 %p")
+                           .arg(QStringLiteral(TUNNEL_TEST_DIR "/paced-relay.py"))
+                           .arg(slow.linkBytesPerSecond)});
     ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), 9, TestPorts::forServer()}),
               std::nullopt);
-    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::failed)) << describe(*tab).toStdString();
-    EXPECT_EQ(tab->session->sessionTunnelStatus()->errorMessage, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
-    ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); })) << describe(*tab).toStdString();
+    bridges.inspector = std::make_unique<SessionTunnelInspectorView>(tab->session.get(), tab->settings.preferences, [] {});
+    bridges.inspector->show();
+    const QString token = bridges.tokens.last();
+
+    // The terminal is handed back as a stop or the time-out ends a tunnel, with nothing added.
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<SessionTunnelStatus> status = tab->session->sessionTunnelStatus();
+        return !status || status->phase == SessionTunnelPhase::failed;
+    })) << describe(*tab).toStdString();
+    EXPECT_EQ(bridges.presses, slow.stopStep > 0 ? 1 : 0);
+    if (slow.stopStep > 0)
+        EXPECT_FALSE(tab->session->sessionTunnelStatus()) << describe(*tab).toStdString();
+    else
+        EXPECT_EQ(tab->session->sessionTunnelStatus()->errorMessage,
+                  L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+
+    // Typed at once, the line reaches the shell, not a loader still reading its payload.
     tab->type(QStringLiteral("stty -a | grep -o ' icanon' ; echo after-$((5*5))"));
     tab->press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("after-25")); }))
         << describe(*tab).toStdString();
     EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral(" icanon")));
+    EXPECT_TRUE(processesNaming(token).isEmpty());
+    const QString screen = tab->controller()->visibleScreenText();
+    EXPECT_FALSE(screen.contains(token)) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(QStringLiteral("shell_ready"))) << screen.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SessionTunnelSlowLinkSSHTest,
+    ::testing::Values(SlowLinkCase{"StopAt3KBs", 3000, 6, std::chrono::minutes(3)},
+                      SlowLinkCase{"TimeOutAt3KBs", 3000, 0, std::chrono::seconds(8)},
+                      SlowLinkCase{"TimeOutAt64KBs", 65536, 0, std::chrono::seconds(5)}),
+    [](const ::testing::TestParamInfo<SlowLinkCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,60 +5,13 @@
 #include "TestPorts.h"
 
 #include "platform/L10n.h"
-#include "tunnel/views/SessionTunnelInspectorView.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QPushButton>
 
-#include <atomic>
 
 namespace {
-
-// Bridges as the application makes them, whose Stop button (in the tab's inspector) is
-// pressed right after the n-th piece the bridge types has gone to the terminal: 2 the probe,
-// 3 the loader, 4 the payload (its first part, for a build); never for a step of 0.
-class StopAtStep
-{
-public:
-    StopAtStep(bool withBuilds, int step) : m_bridges(withBuilds), m_step(step) {}
-
-    SessionTunnelBridge::Options &options() { return m_bridges.options; }
-
-    SessionTunnelBridging::Factory make()
-    {
-        return [this, inner = m_bridges.make()](const SessionTunnelConfiguration &configuration, const QString &token,
-                                                SessionTunnelBridging::Callbacks callbacks) {
-            tokens.append(token);
-            auto typed = std::make_shared<std::atomic<int>>(0);
-            // On the bridge's thread: the bytes are queued for the terminal first, the press
-            // after them, before any answer of the remote shell can come back.
-            callbacks.sendToRemote = [this, typed, send = callbacks.sendToRemote](const QByteArray &bytes) {
-                send(bytes);
-                if (++*typed == m_step)
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { pressStop(); }, Qt::QueuedConnection);
-            };
-            return inner(configuration, token, std::move(callbacks));
-        };
-    }
-
-    void pressStop()
-    {
-        ASSERT_TRUE(inspector && inspector->stopButton());
-        QTest::mouseClick(inspector->stopButton(), Qt::LeftButton);
-        ++presses;
-    }
-
-    QStringList tokens;
-    std::unique_ptr<SessionTunnelInspectorView> inspector;
-    int presses = 0;
-
-private:
-    TunnelFactory m_bridges;
-    const int m_step;
-};
 
 struct StopCase {
     const char *name;

@@ -70,7 +70,8 @@ TEST(SessionTunnelRemoteHelperTest, TheLoaderCountsItsPayloadAndUnpacksOnlyCompr
     const QString sum(64, u'a');
     const QString plain = staticLoaderCommand("db", 5432, token, 8, false, sum);
     const QString packed = staticLoaderCommand("db", 5432, token, 8, true, sum);
-    EXPECT_TRUE(plain.contains("head -c 8|base64 \"$d\">\"$f\"||exit 74"));
+    EXPECT_TRUE(plain.contains("n=8;"));
+    EXPECT_TRUE(plain.contains("done|base64 \"$d\">\"$f\"||exit 74"));
     EXPECT_FALSE(plain.contains("gzip"));
     EXPECT_TRUE(packed.contains("|gzip -dc>\"$f\""));
     EXPECT_TRUE(plain.startsWith("/bin/sh -c '"));

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpSocket>
 
+#include <atomic>
 #include <random>
 
 TargetServer::TargetServer(qint64 pauseAfter, double pauseSeconds)
@@ -51,6 +54,30 @@ SessionTunnelBridging::Factory TunnelFactory::make()
             bridgeOptions.bundledHelperArtifact = [](SessionTunnelHelperPlatform) { return std::nullopt; };
         return std::make_unique<SessionTunnelBridge>(configuration, token, std::move(callbacks), std::move(bridgeOptions));
     };
+}
+
+SessionTunnelBridging::Factory StopAtStep::make()
+{
+    return [this, inner = m_bridges.make()](const SessionTunnelConfiguration &configuration, const QString &token,
+                                            SessionTunnelBridging::Callbacks callbacks) {
+        tokens.append(token);
+        auto typed = std::make_shared<std::atomic<int>>(0);
+        // On the bridge's thread: the bytes are queued for the terminal first, the press
+        // after them, before any answer of the remote shell can come back.
+        callbacks.sendToRemote = [this, typed, send = callbacks.sendToRemote](const QByteArray &bytes) {
+            send(bytes);
+            if (++*typed == m_step)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { pressStop(); }, Qt::QueuedConnection);
+        };
+        return inner(configuration, token, std::move(callbacks));
+    };
+}
+
+void StopAtStep::pressStop()
+{
+    ASSERT_TRUE(inspector && inspector->stopButton());
+    QTest::mouseClick(inspector->stopButton(), Qt::LeftButton);
+    ++presses;
 }
 
 ProgramRun runAsync(const QString &program, const QStringList &arguments, int timeoutMs)

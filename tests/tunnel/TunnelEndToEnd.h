@@ -3,6 +3,7 @@
 #include "HostedTab.h"
 
 #include "tunnel/SessionTunnelBridge.h"
+#include "tunnel/views/SessionTunnelInspectorView.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -73,6 +74,28 @@ struct TunnelFactory {
     SessionTunnelBridge::Options options;
     QStringList tokens;
     SessionTunnelBridging::Factory make();
+};
+
+// Bridges as the application makes them, whose Stop button (in the tab's inspector) is
+// pressed right after the n-th piece the bridge types has gone to the terminal: 2 the probe,
+// 3 the loader, 4 the payload (for a build its first block, 5 the next, and so on); never for
+// a step of 0.
+class StopAtStep
+{
+public:
+    StopAtStep(bool withBuilds, int step) : m_bridges(withBuilds), m_step(step) {}
+
+    SessionTunnelBridge::Options &options() { return m_bridges.options; }
+    SessionTunnelBridging::Factory make();
+    void pressStop();
+
+    QStringList tokens;
+    std::unique_ptr<SessionTunnelInspectorView> inspector;
+    int presses = 0;
+
+private:
+    TunnelFactory m_bridges;
+    const int m_step;
 };
 
 // A program run while the event loop goes on (the tunnel's traffic passes the main thread).

@@ -56,6 +56,13 @@ SessionTunnelMaskView::SessionTunnelMaskView(const SessionTunnelStatus &status, 
     m_summary->setAlignment(Qt::AlignHCenter);
     m_summary->setWordWrap(true);
     content->addWidget(m_summary);
+    m_notice = new QLabel;
+    m_notice->setObjectName(QStringLiteral("sessionTunnelMaskNotice"));
+    m_notice->setFont(TextStyles::font(TextStyle::callout));
+    m_notice->setAlignment(Qt::AlignHCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    content->addWidget(m_notice);
     outer->addLayout(content);
     outer->addStretch(1);
     setAccessibleDescription(m_summary->text());
@@ -92,6 +99,8 @@ void SessionTunnelMaskView::refresh()
     const bool failed = m_status.phase == SessionTunnelPhase::failed;
     m_dot->setPixmap(dot(failed ? QColor(0xd7, 0x3a, 0x31) : QColor(0x28, 0xa7, 0x45)));
     m_title->setText(L10n::string(phaseTitleKey(m_status.phase)));
+    m_notice->setText(m_status.notice.value_or(QString()));
+    m_notice->setVisible(m_status.notice.has_value());
     setAccessibleName(m_title->text());
     update();
 }

@@ -68,11 +68,32 @@ TerminalOutputTextFilter::State TerminalOutputTextFilter::afterEscape(char c)
     return State::ground;
 }
 
-QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
+// The alternate screen's modes: 47 and 1047 switch it, 1049 saves the cursor as well.
+void TerminalOutputTextFilter::finishControlSequence(char final)
 {
-    // The kept text is gathered in place: it is never longer than the bytes.
+    if ((final == 'h' || final == 'l') && m_parameters.startsWith('?')) {
+        for (const QByteArray &mode : m_parameters.sliced(1).split(';')) {
+            if (mode == "47" || mode == "1047" || mode == "1049")
+                m_alternateScreen = final == 'h';
+        }
+    }
+    m_parameters.clear();
+}
+
+QString TerminalOutputTextFilter::filter(QByteArrayView bytes, QString *mainScreenText)
+{
+    // The kept text is gathered in place: it is never longer than the bytes. The main screen's
+    // part is gathered apart only once the alternate screen shows in this run.
     QByteArray kept(bytes.size(), Qt::Uninitialized);
     char *keptEnd = kept.data();
+    QByteArray main;
+    bool mainDiffers = m_alternateScreen && mainScreenText;
+    const auto keep = [&](const char *from, std::size_t count) {
+        if (mainDiffers && !m_alternateScreen)
+            main.append(from, qsizetype(count));
+        std::memcpy(keptEnd, from, count);
+        keptEnd += count;
+    };
     const char *at = bytes.data();
     const char *const end = at + bytes.size();
     while (at < end) {
@@ -95,8 +116,7 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
             }
             while (at < end && keptInGround(*at))
                 ++at;
-            std::memcpy(keptEnd, run, std::size_t(at - run));
-            keptEnd += at - run;
+            keep(run, std::size_t(at - run));
             if (at < end && *at++ == escape)
                 m_state = State::escape;
             continue;
@@ -107,6 +127,8 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
             break;
         case State::escape:
             m_state = afterEscape(c);
+            if (m_state == State::controlSequence)
+                m_parameters.clear();
             break;
         case State::escapeIntermediate:
             if (c == escape)
@@ -115,10 +137,22 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
                 m_state = State::ground;
             break;
         case State::controlSequence:
-            if (c == escape)
+            if (c == escape) {
                 m_state = State::escape;
-            else if (cancels(c) || (c >= 0x40 && c <= 0x7e))
+            } else if (cancels(c)) {
                 m_state = State::ground;
+            } else if (c >= 0x40 && c <= 0x7e) {
+                m_state = State::ground;
+                const bool wasAlternate = m_alternateScreen;
+                finishControlSequence(c);
+                if (m_alternateScreen != wasAlternate && !mainDiffers && mainScreenText) {
+                    // From here on the main screen's text differs: what came before is its.
+                    main = QByteArray(kept.constData(), keptEnd - kept.constData());
+                    mainDiffers = true;
+                }
+            } else if (m_parameters.size() < 32) {
+                m_parameters.append(c);
+            }
             break;
         case State::string:
             if (c == escape)
@@ -133,5 +167,8 @@ QString TerminalOutputTextFilter::filter(QByteArrayView bytes)
         }
     }
     kept.truncate(keptEnd - kept.constData());
-    return m_decoder.decode(kept);
+    QString text = m_decoder.decode(kept);
+    if (mainScreenText)
+        *mainScreenText = mainDiffers ? m_mainScreenDecoder.decode(main) : text;
+    return text;
 }

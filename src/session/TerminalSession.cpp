@@ -225,6 +225,7 @@ QByteArray TerminalSession::prepareLaunch()
     m_nonce = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
     // Called while no output is being read (before the launch, after the previous one ended).
     m_outputStream->restart(m_nonce);
+    m_outputOnAlternateScreen = false;
     m_typedLine.clear();
     m_endReportSeen = false;
     m_lineSubmittedSincePrompt = false;

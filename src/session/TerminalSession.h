@@ -163,7 +163,8 @@ public:
     // to its prompt.
     int contextReportCount() const { return m_contextReportCount; }
     // From the host's throttled snapshot: the tab's whole terminal text, kept for search,
-    // and the running block's output published.
+    // and the running block's output published. While a full-screen program shows the
+    // alternate screen, the text is that screen: what the program drew.
     void updateOutput(const QString &historyText);
     void beginShellIntegrationCommand(const QString &command);
     void finishActiveCommandBlock(std::optional<qint32> exitCode, TerminalCommandCompletionSource source);
@@ -323,6 +324,8 @@ private:
     bool publishActiveOutput(Publication publication);
     void applyOutputSummary(const QUuid &blockID, const std::optional<TerminalOutputSummary> &summary);
     void resetActiveOutput();
+    void followScreen(bool alternate);
+    QString activeOutputTail(qsizetype count) const;
     void sendOwnInput(const QString &text);
     void reportAttention(const TerminalAttentionEventKind &event);
     bool isRelayingToRemoteHost() const;
@@ -370,6 +373,10 @@ private:
     std::optional<QUuid> m_activeCommandBlockID;
     TerminalOutputTail m_activeOutput;
     bool m_activeOutputChanged = false;
+    // note: drawn-screen. Whether the output stream stands on the alternate screen, and the
+    // last text seen there while it does.
+    bool m_outputOnAlternateScreen = false;
+    QString m_drawnScreen;
     int m_blockChangeBatchDepth = 0;
     bool m_blocksChangedInBatch = false;
     TerminalOutputSummaryRefresh m_outputSummaryRefresh;

@@ -5,6 +5,7 @@
 #include "session/TerminalAttentionReporting.h"
 #include "session/TerminalSession.h"
 #include "text/RunbookSensitiveRedactor.h"
+#include "text/SensitiveTextTail.h"
 
 #include <QRegularExpression>
 
@@ -163,6 +164,7 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
 
 void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &piece)
 {
+    followScreen(piece.onAlternateScreen);
     if (piece.text.isEmpty())
         return;
     // The running block's output as a terminal shows it; the lines after the first line
@@ -191,15 +193,13 @@ bool TerminalSession::publishActiveOutput(Publication publication)
     if (!index || (!m_activeOutputChanged && !summaryBehind))
         return false;
     TerminalCommandBlock &block = m_commandBlocks[*index];
-    block.outputTail =
-        RunbookSensitiveRedactor::redactKnown(m_activeOutput.last(maxCommandOutputTailCharacters), m_typedProtectedTexts);
-    block.outputCharacterCount = m_activeOutput.characters();
+    block.outputTail = activeOutputTail(maxCommandOutputTailCharacters);
+    block.outputCharacterCount = m_activeOutput.characters() + m_drawnScreen.size();
     // note: summary-off-thread. Masking and reading up to 64 KiB at every snapshot of every
     // tab that prints would hold the GUI thread; while the command runs its summary is worked
     // out on a pool thread. The block that ends gets its final summary here, before anything
     // (the completion handler, notifications) reads it.
-    const QString scanText =
-        RunbookSensitiveRedactor::redactKnown(m_activeOutput.last(maxOutputSummaryScanCharacters), m_typedProtectedTexts);
+    const QString scanText = activeOutputTail(maxOutputSummaryScanCharacters);
     if (publication == Publication::final) {
         m_outputSummaryRefresh.cancel();
         block.outputSummary = TerminalOutputSummaryRefresh::summaryOf(scanText);
@@ -220,8 +220,37 @@ void TerminalSession::applyOutputSummary(const QUuid &blockID, const std::option
     commandBlocksDidChange();
 }
 
+// note: drawn-screen. A full-screen program draws its screen by moving the cursor, so what it
+// writes, read in order, is no text it showed (vim writes the letter at a wrapped line's end
+// twice, and a secret's name comes out as "DB_PASSSWORD"). Its output is the screen it drew,
+// as the snapshots see it, put into the running block's output where the program left it.
+void TerminalSession::followScreen(bool alternate)
+{
+    if (std::exchange(m_outputOnAlternateScreen, alternate) == alternate || alternate)
+        return;
+    if (m_activeCommandBlockID && !m_drawnScreen.isEmpty()) {
+        const QString &written = m_activeOutput.text();
+        const bool lineOpen = !written.isEmpty() && !written.endsWith(QLatin1Char('\n'));
+        m_activeOutput.append((lineOpen ? QStringLiteral("\n") : QString()) + m_drawnScreen + QLatin1Char('\n'));
+        m_activeOutputChanged = true;
+    }
+    m_drawnScreen.clear();
+}
+
+// The running block's output as it leaves the tab, with the passwords shortcuts typed masked.
+QString TerminalSession::activeOutputTail(qsizetype count) const
+{
+    if (m_drawnScreen.isEmpty())
+        return RunbookSensitiveRedactor::redactKnown(m_activeOutput.last(count), m_typedProtectedTexts);
+    QString text = m_activeOutput.text();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return RunbookSensitiveRedactor::redactKnown(SensitiveTextTail::of(text + m_drawnScreen, count), m_typedProtectedTexts);
+}
+
 void TerminalSession::resetActiveOutput()
 {
+    m_drawnScreen.clear();
     m_activeOutput.clear();
     m_activeOutputChanged = false;
     m_outputSummaryRefresh.cancel();
@@ -229,6 +258,11 @@ void TerminalSession::resetActiveOutput()
 
 void TerminalSession::updateOutput(const QString &historyText)
 {
+    if (m_outputOnAlternateScreen && m_activeCommandBlockID && m_controller && m_controller->isShowingAlternateScreen()
+        && historyText != m_drawnScreen) {
+        m_drawnScreen = historyText;
+        m_activeOutputChanged = true;
+    }
     const QString snapshot = historyText.right(maxHistorySearchCharacters);
     if (snapshot != m_historySearchSnapshot) {
         m_historySearchSnapshot = snapshot;

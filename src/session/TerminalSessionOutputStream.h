@@ -24,13 +24,18 @@ public:
     struct Piece {
         // The plain text (escape sequences removed, line edits kept).
         QString text;
-        // The text splits at its first line feed: before it, the rest of the line a tail ends
-        // with; from it on, the tail of the lines, built here.
+        // The part of it written on the main screen: a command's output tail is built from
+        // it, as a full-screen program's drawing is no text written in order.
+        QString mainScreenText;
+        // Whether the output stood on the alternate screen at the piece's end.
+        bool onAlternateScreen = false;
+        // The main screen's text splits at its first line feed: before it, the rest of the
+        // line a tail ends with; from it on, the tail of the lines, built here.
         qsizetype lineFeedAt = 0;
         TerminalOutputTail lines;
         std::optional<TerminalShellIntegrationEvent> report;
 
-        QStringView restOfLine() const { return QStringView(text).first(lineFeedAt); }
+        QStringView restOfLine() const { return QStringView(mainScreenText).first(lineFeedAt); }
     };
 
     // A stream for a launch whose reports carry `nonce`; a split report or character is
@@ -43,4 +48,5 @@ private:
 
     TerminalShellIntegrationParser m_parser;
     TerminalOutputTextFilter m_filter;
+    bool m_lastPieceOnAlternateScreen = false;
 };

@@ -540,6 +540,39 @@ TEST_F(MaskedViewsTest, TheHeaderAndTheFolderRowMaskTheTabsFolder)
     EXPECT_EQ(card(command)->folderText()->text(), folder);
 }
 
+// A full-screen program's card shows the text it drew: a line that wraps at the window's edge
+// (vim writes the letter at the edge twice to make the terminal wrap it) reads as the file
+// holds it, so its secrets are masked, and nothing is written twice.
+TEST_F(MaskedViewsTest, AFullScreenProgramsOutputIsTheTextItDrew)
+{
+    QTemporaryDir scratch;
+    QFile file(scratch.filePath("alt.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // The name reaches the window's edge seven letters in, at "DB_PASS".
+    file.write(QByteArray(host()->terminalView()->columns() - 7, ' ') + "DB_PASSWORD=wraplkA and password=wraplkB\n");
+    file.close();
+    const QString command = "vim -u NONE " + file.fileName();
+    type(command);
+    press(Qt::Key_Return);
+    const auto running = [&] {
+        const QList<TerminalCommandBlock> &blocks = tab()->commandBlocks();
+        return !blocks.isEmpty() && blocks.last().command == command ? blocks.last().outputTail : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return running().contains("wraplkB"); })) << running().toStdString();
+    type(":q!");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return hasBlock(tab(), command, 0) && atPrompt(tab()); }));
+    const QString tail = tab()->commandBlocks().last().outputTail;
+    EXPECT_TRUE(tail.contains("DB_PASSWORD=wraplkA and password=wraplkB")) << tail.toStdString();
+    EXPECT_FALSE(tail.contains("PASSS")) << tail.toStdString();
+
+    openInspector();
+    ASSERT_TRUE(waitFor([&] { return card(command) != nullptr; }));
+    const QString shown = card(command)->outputText()->fullText();
+    EXPECT_TRUE(shown.contains("DB_PASSWORD=[REDACTED] and password=[REDACTED]")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("wraplk")) << shown.toStdString();
+}
+
 // What the window shows of the widget: the window's backing store, with whatever a paint left
 // there (a fresh rendering of the widget would hide what a paint failed to cover).
 QImage shownPixels(QWidget *widget)

@@ -60,6 +60,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// What a full-screen program writes on the alternate screen is drawn by cursor moves (vim
+// writes the letter at a wrapped line's end twice): the main screen's text leaves it out,
+// whichever way the output was cut.
+TEST(OutputTextFilterScreens, TheMainScreensTextLeavesOutTheAlternateScreen)
+{
+    const QByteArray output = "before\r\n\x1b[?1049h\x1b[H\x1b[2J\x1b[1;76HDB_PASSS\x1b[2;1HWORD=x\x1b[?25l\x1b[?1049l"
+                              "after\x1b[?47hdrawn\x1b[?47l\r\n";
+    for (qsizetype cut = 0; cut <= output.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TerminalOutputTextFilter filter;
+        QString first;
+        QString second;
+        QString text = filter.filter(output.first(cut), &first);
+        const bool alternateAtCut = filter.isOnAlternateScreen();
+        text += filter.filter(output.sliced(cut), &second);
+        EXPECT_EQ(text, "before\r\nDB_PASSSWORD=xafterdrawn\r\n");
+        EXPECT_EQ(first + second, "before\r\nafter\r\n");
+        EXPECT_EQ(alternateAtCut, output.first(cut).lastIndexOf("\x1b[?1049h") > output.first(cut).lastIndexOf("\x1b[?1049l")
+                                      || output.first(cut).lastIndexOf("\x1b[?47h") > output.first(cut).lastIndexOf("\x1b[?47l"));
+        EXPECT_FALSE(filter.isOnAlternateScreen());
+    }
+}
+
 // Long runs of text go over several bytes at a time: any byte that is dropped or starts a
 // sequence must stop the run wherever it falls in them.
 TEST(OutputTextFilterRuns, LongTextReadsAsItDoesByteByByte)

@@ -166,22 +166,20 @@ struct HostLine {
         }
     }
 
-    // As hostLineMatches; `steps` counts the work.
-    bool matches(const QString &alias, qint64 &steps) const
+    // As hostLineMatches; `steps` counts the work, which ends (no match) past `stepLimit`.
+    bool matches(const QString &alias, qint64 &steps, qint64 stepLimit) const
     {
         ++steps;
         if (excludedNames.contains(alias))
             return false;
         for (const QString &pattern : excludedPatterns) {
-            steps += pattern.size() + alias.size();
-            if (hostPatternMatches(pattern, alias))
+            if (wildcardMatches(pattern, alias, steps, stepLimit))
                 return false;
         }
         if (names.contains(alias))
             return true;
         for (const QString &pattern : patterns) {
-            steps += pattern.size() + alias.size();
-            if (hostPatternMatches(pattern, alias))
+            if (wildcardMatches(pattern, alias, steps, stepLimit))
                 return true;
         }
         return false;
@@ -218,6 +216,17 @@ public:
     }
 
     const std::optional<QString> &refusal() const { return m_refusal; }
+
+    // Whether the work of the first `done` of `total` hosts, spread over all of them, stays
+    // within the bound; a hundredth of the bound is spent before a few costly first hosts
+    // decide.
+    bool paceHolds(qsizetype done, qsizetype total)
+    {
+        if (m_steps < maximumSteps / 100 || m_steps / done * total <= maximumSteps)
+            return true;
+        m_refusal = L10n::format("ssh.import.limit.work", maximumSteps);
+        return false;
+    }
 
     // Nothing once the work is beyond the bound.
     std::optional<HostSettings> settingsFor(const QString &host)
@@ -256,7 +265,7 @@ private:
     bool applies(qsizetype index, const QString &alias)
     {
         for (const HostLine &line : m_lines.at(index)) {
-            if (!line.matches(alias, m_steps))
+            if (!line.matches(alias, m_steps, maximumSteps))
                 return false;
         }
         return true;
@@ -403,7 +412,7 @@ std::optional<QList<SSHConnectionProfile>> profiles(const Configuration &configu
     result.reserve(aliases.size());
     for (const QString &alias : aliases) {
         std::optional<SSHConnectionProfile> profile = evaluator.profileFor(alias);
-        if (!profile) {
+        if (!profile || !evaluator.paceHolds(result.size() + 1, aliases.size())) {
             refuse(error, evaluator.refusal().value_or(QString()));
             return std::nullopt;
         }

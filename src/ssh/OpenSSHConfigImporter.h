@@ -30,11 +30,14 @@ inline constexpr int maximumIncludeDepth = 16;
 inline constexpr qint64 maximumConfigurationBytes = 16 * 1024 * 1024;
 // Host aliases (each becomes a profile):
 inline constexpr qsizetype maximumHosts = 50000;
-// Steps of matching Host lines to hosts and applying their options: one per Host line tried
-// for a host, the lengths of a wildcard pattern and the host for each such pattern tried, and
-// one per option applied. A Host line that names hosts outright is tried only for its own
-// hosts, so only wildcard blocks and options add up across hosts:
-inline constexpr qint64 maximumSteps = 20 * 1000 * 1000;
+// Steps of matching Host lines to hosts and applying their options, as the work is done: one
+// per Host line tried for a host, one per wildcard pattern tried and per turn of its matcher
+// (about the host's length for the patterns people write, up to the product of both lengths),
+// and one per option applied. A Host line that names hosts outright is tried only for its own
+// hosts, so only wildcard blocks and options add up across hosts. The bound is on the whole
+// import (minutes of work), projected from the hosts done so far once a hundredth of it was
+// spent, so that a configuration beyond it is refused early:
+inline constexpr qint64 maximumSteps = 50LL * 1000 * 1000 * 1000;
 // Hops of one ProxyJump chain, counting the hops the first hop's own ProxyJump adds:
 inline constexpr qsizetype maximumJumpHops = 32;
 
@@ -93,6 +96,9 @@ bool isConcreteAlias(const QString &argument);
 QStringList concreteAliases(const QStringList &arguments);
 // "*" any run, "?" one character, everything else itself; the whole alias must match.
 bool hostPatternMatches(const QString &pattern, const QString &alias);
+// As hostPatternMatches for a pattern and an alias already trimmed and not empty, adding the
+// steps it takes to `steps`; past `stepLimit` it gives up, saying no match.
+bool wildcardMatches(QStringView pattern, QStringView text, qint64 &steps, qint64 stepLimit);
 // A Host line matches when one of its patterns does and none of its "!" patterns does.
 bool hostLineMatches(const QStringList &patterns, const QString &alias);
 

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 bool isBlank(QChar character) { return character == QLatin1Char(' ') || character == QLatin1Char('\t'); }
@@ -20,32 +22,6 @@ QString rawValue(QStringView line, qsizetype end)
     if (at < end && line.at(at) == QLatin1Char('='))
         ++at;
     return line.mid(at, end - at).trimmed().toString();
-}
-
-// "*" stands for any run, "?" for one character; the whole text must be covered.
-bool wildcardMatches(QStringView pattern, QStringView text)
-{
-    qsizetype p = 0;
-    qsizetype t = 0;
-    qsizetype starAt = -1;
-    qsizetype resumeAt = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
-            starAt = p++;
-            resumeAt = t;
-        } else if (starAt >= 0) {
-            p = starAt + 1;
-            t = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern.at(p) == QLatin1Char('*'))
-        ++p;
-    return p == pattern.size();
 }
 
 }  // namespace
@@ -138,13 +114,45 @@ QStringList concreteAliases(const QStringList &arguments)
     return result;
 }
 
+bool wildcardMatches(QStringView pattern, QStringView text, qint64 &steps, qint64 stepLimit)
+{
+    // "*" stands for any run, "?" for one character; the whole text must be covered. A mismatch
+    // after a "*" resumes one character further on, so a pattern and a text can cost the
+    // product of their lengths: every turn of the loop is counted.
+    qsizetype p = 0;
+    qsizetype t = 0;
+    qsizetype starAt = -1;
+    qsizetype resumeAt = 0;
+    ++steps;
+    while (t < text.size()) {
+        if (++steps > stepLimit)
+            return false;
+        if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
+            starAt = p++;
+            resumeAt = t;
+        } else if (starAt >= 0) {
+            p = starAt + 1;
+            t = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
 bool hostPatternMatches(const QString &pattern, const QString &alias)
 {
     const QString trimmedPattern = pattern.trimmed();
     const QString trimmedAlias = alias.trimmed();
     if (trimmedPattern.isEmpty() || trimmedAlias.isEmpty())
         return false;
-    return wildcardMatches(trimmedPattern, trimmedAlias);
+    qint64 steps = 0;
+    return wildcardMatches(trimmedPattern, trimmedAlias, steps, std::numeric_limits<qint64>::max());
 }
 
 bool hostLineMatches(const QStringList &patterns, const QString &alias)

@@ -177,6 +177,22 @@ QStringList sshJumpChain(const QString &config, const QString &proxyJump)
     return chain;
 }
 
+// Compares a profile with ssh's view of its alias.
+void expectProfileMatchesSsh(const QString &config, const SSHConnectionProfile &profile)
+{
+    SCOPED_TRACE(profile.name.toStdString());
+    const SshRun run = sshG(config, profile.name);
+    EXPECT_TRUE(run.ok) << run.errors.toStdString();
+    if (!run.ok)
+        return;
+    EXPECT_EQ(importedConnection(profile.host, profile.user, profile.port, profile.identityFiles),
+              sshConnection(run.view, profile.name));
+    QStringList hops;
+    for (const SSHJumpHost &hop : profile.jumpHosts)
+        hops << QString::fromStdString(importedConnection(hop.host, hop.user, hop.port, hop.identityFiles));
+    EXPECT_EQ(hops, sshJumpChain(config, run.view.proxyJump));
+}
+
 // Imports the configuration and compares every profile with ssh's view of its alias.
 QStringList expectImportMatchesSsh(const QString &config)
 {
@@ -185,18 +201,8 @@ QStringList expectImportMatchesSsh(const QString &config)
     EXPECT_TRUE(result) << error.localizedDescription().toStdString();
     QStringList names;
     for (const SSHConnectionProfile &profile : result ? result->profiles : QList<SSHConnectionProfile>()) {
-        SCOPED_TRACE(profile.name.toStdString());
         names << profile.name;
-        const SshRun run = sshG(config, profile.name);
-        EXPECT_TRUE(run.ok) << run.errors.toStdString();
-        if (!run.ok)
-            continue;
-        EXPECT_EQ(importedConnection(profile.host, profile.user, profile.port, profile.identityFiles),
-                  sshConnection(run.view, profile.name));
-        QStringList hops;
-        for (const SSHJumpHost &hop : profile.jumpHosts)
-            hops << QString::fromStdString(importedConnection(hop.host, hop.user, hop.port, hop.identityFiles));
-        EXPECT_EQ(hops, sshJumpChain(config, run.view.proxyJump));
+        expectProfileMatchesSsh(config, profile);
     }
     return names;
 }
@@ -209,6 +215,38 @@ TEST(ImportComparedWithSsh, LayeredTreeWithIncludesPatternsAndJumpHosts)
     // alias is imported once, where it first appears.
     EXPECT_EQ(names, (QStringList{"shared", "alpha-app", "beta", "bastion", "WEB-UPPER", "web-1", "web-test", "db",
                                   "db-replica", "v6", "far", "inner", "inner-child"}));
+}
+
+// As many hosts as an import takes, each in its own block, behind dozens of wildcard Host
+// lines (and "Host *" before and after them): the import takes them all, and a sample of
+// hosts (matched by no wildcard line, by one, by several, excluded from one) is what ssh makes
+// of them.
+TEST(ImportComparedWithSsh, TheMostHostsBehindDozensOfWildcardLinesImportAsSshReadsThem)
+{
+    QDir(sshFolder()).removeRecursively();
+    QByteArray text = "Host *\n  ServerAliveInterval 30\n";
+    for (qsizetype i = 0; i < maximumHosts; ++i) {
+        text += "Host h" + QByteArray::number(i) + "\n  HostName 10." + QByteArray::number(i / 65536) + "."
+                + QByteArray::number((i / 256) % 256) + "." + QByteArray::number(i % 256) + "\n";
+        if (i % 7 == 0)
+            text += "  Port " + QByteArray::number(2200 + i % 50) + "\n";
+    }
+    // Host names ending in 00 to 31 get a zone's user and key; 7 is left out of its zone.
+    for (int zone = 0; zone < 32; ++zone) {
+        const QByteArray digits = QByteArray::number(zone).rightJustified(2, '0');
+        text += "Host *.zone" + QByteArray::number(zone) + " h*" + digits + (zone == 7 ? " !h1007" : "") + "\n  User zone"
+                + QByteArray::number(zone) + "\n  IdentityFile ~/.ssh/id_zone" + QByteArray::number(zone) + "\n";
+    }
+    text += "Host h?5*\n  Port 2022\n  User fives\nHost *\n  User everyone\n";
+    TestFiles::write(sshFolder() + QStringLiteral("/config"), text);
+
+    const QString config = sshFolder() + QStringLiteral("/config");
+    SSHConfigImportError error;
+    const std::optional<ImportResult> result = importProfiles(config, &error);
+    ASSERT_TRUE(result) << error.localizedDescription().toStdString();
+    ASSERT_EQ(result->profiles.size(), maximumHosts);
+    for (const qsizetype index : {0, 7, 1007, 2107, 350, 49931, 12345, 49999})
+        expectProfileMatchesSsh(config, result->profiles.at(index));
 }
 
 TEST(ImportComparedWithSsh, IncludeChainAtTheDepthLimit)

@@ -356,13 +356,15 @@ TEST_F(ImportedFiles, AConfigurationBeyondTheBoundsIsRefusedWithWhatItPassed)
              write(QStringLiteral("config"), text + "\n");
          },
          L10n::format("ssh.import.limit.hosts", maximumHosts)},
-        {"wildcard blocks tried for every host",
+        // Each pattern tried against each long name resumes at every character after its "*"
+        // and compares half the name there: minutes of matching, refused within a second or so.
+        {"wildcard patterns whose matching costs the product of the lengths",
          [&] {
              QByteArray text;
-             for (int i = 0; i < 20000; ++i)
-                 text += "Host h" + QByteArray::number(i) + "\n";
-             for (int i = 0; i < 2000; ++i)
-                 text += "Host *.zone" + QByteArray::number(i) + "\n  User u\n";
+             for (int i = 0; i < 8000; ++i)
+                 text += "Host " + QByteArray(1000, 'a') + QByteArray::number(i) + "\n";
+             for (int i = 0; i < 30; ++i)
+                 text += "Host *" + QByteArray(500 + i, 'a') + "b\n  User u\n";
              write(QStringLiteral("config"), text);
          },
          L10n::format("ssh.import.limit.work", maximumSteps)},

@@ -23,7 +23,12 @@ struct DoubleModifierTapDetector {
     // which keys are down.
     quint64 heldModifiers = 0;
 
-    void reset() { *this = DoubleModifierTapDetector{.heldModifiers = heldModifiers}; }
+    void reset()
+    {
+        const quint64 held = heldModifiers;
+        *this = {};
+        heldModifiers = held;
+    }
     // A change of the modifier flags at `timestamp` (seconds); true when it completes a
     // double tap.
     bool handleFlagsChanged(quint64 flags, AICommandActivation activation, double timestamp);

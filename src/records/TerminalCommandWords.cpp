@@ -168,7 +168,7 @@ private:
                 qsizetype length = 0;
                 bool digit = true;
                 while (length < maximumDigits && m_index + length < m_line.size()) {
-                    QStringView(m_line).sliced(m_index + length, 1).toUInt(&digit, base);
+                    (void)QStringView(m_line).sliced(m_index + length, 1).toUInt(&digit, base);
                     if (!digit)
                         break;
                     ++length;

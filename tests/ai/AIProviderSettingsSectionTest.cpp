@@ -215,8 +215,9 @@ TEST_F(AIProviderSettingsSectionTest, TileSummariesBreakBetweenWords)
             while (at < summary.size() && summary.at(at) == QLatin1Char(' '))
                 ++at;
         }
-        if (!lines.last().endsWith(ellipsis))
+        if (!lines.last().endsWith(ellipsis)) {
             EXPECT_EQ(at, summary.size()) << "text left out without an ellipsis";
+        }
     }
     EXPECT_TRUE(shortened) << "at the window's size some summary needs more than two lines";
 }

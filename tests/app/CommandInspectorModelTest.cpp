@@ -346,8 +346,9 @@ TEST_F(CommandInspectorModelTest, APassOfCommandsAtTheBlockLimitKeepsTheCardsInB
     for (int row = 0; row < rows.rowCount(); ++row) {
         const QString command = QStringLiteral("true %1").arg(limit + 2 - row);
         ASSERT_EQ(rows.cardContent(row)->block.command, command) << "newest first";
-        if (revisions.contains(command))
+        if (revisions.contains(command)) {
             EXPECT_EQ(rows.revision(row), revisions.value(command)) << command.toStdString() << " kept as it was";
+        }
     }
 }
 

@@ -440,15 +440,16 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
 
     // A match in the output history, its excerpt and its copy, found by words on each secret's
     // line; the runbook.
-    for (const QString &query : {"PGPASSWORD", "api_key", "AWS_SECRET_ACCESS_KEY", "in use", "rejected"}) {
+    for (const QString query : {"PGPASSWORD", "api_key", "AWS_SECRET_ACCESS_KEY", "in use", "rejected"}) {
         SCOPED_TRACE(query.toStdString());
         inspector()->searchField()->setText(query);
         ASSERT_TRUE(waitFor([this] { return listed().value(0) == "<history>"; }));
         HistorySearchResultCard *history = inspector()->list()->liveHistoryCard();
         ASSERT_NE(history, nullptr);
         ASSERT_TRUE(waitFor([&] { return !history->snippetView()->toPlainText().isEmpty(); }));
-        if (query == "PGPASSWORD")
+        if (query == "PGPASSWORD") {
             EXPECT_TRUE(history->snippetView()->toPlainText().contains("PGPASSWORD=[REDACTED]"));
+        }
         expectNoSecret("history excerpt", shownTexts(history));
         QGuiApplication::clipboard()->clear();
         QTest::mouseClick(history->copyButton(), Qt::LeftButton);

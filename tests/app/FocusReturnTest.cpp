@@ -341,7 +341,7 @@ TEST_F(FocusReturnTest, EscapeInASearchFieldGivesTheKeysBackToTheShell)
         QLineEdit *field = (content->taskPanel()->*fieldOf)();
         for (int attempt = 0; attempt < 5 && !field->hasFocus(); ++attempt) {
             clickAt(field);
-            QTest::qWaitFor([field] { return field->hasFocus(); }, 5000);
+            (void)QTest::qWaitFor([field] { return field->hasFocus(); }, 5000);
         }
         return field->hasFocus() ? field : nullptr;
     };
@@ -395,8 +395,9 @@ TEST_F(FocusReturnTest, EscapeInASearchFieldGivesTheKeysBackToTheShell)
         ASSERT_TRUE(waitFor([field] { return field->text() == QLatin1String("esc"); }));
         pressKey(QStringLiteral("Escape"));
         expectTypingReachesTheShell(QString::fromLatin1(step.what));
-        if (field)
+        if (field) {
             EXPECT_FALSE(field->text().contains(QLatin1String("typed-after"))) << "the keys went into the field";
+        }
     }
 }
 

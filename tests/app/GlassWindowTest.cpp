@@ -99,8 +99,6 @@ int depthOf(const QWidget *window)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-}  // namespace
-
 class GlassWindowTest : public MainWindowFixture
 {
 protected:
@@ -266,3 +264,5 @@ TEST_F(GlassWithoutCompositorTest, MaterialAndTintShowBeneathTheTerminal)
     EXPECT_GT((tinted.blue() - tinted.red()) - (untinted.blue() - untinted.red()), 15)
         << "untinted " << untinted.name().toStdString() << ", tinted " << tinted.name().toStdString();
 }
+
+}  // namespace

@@ -15,17 +15,15 @@
 #include <QToolButton>
 #include <QWindow>
 
-class StaleCursorTest;
-
 namespace {
+
+class StaleCursorTest;
 
 // What happens before the Return.
 struct Case {
     const char *name;
     std::function<void(StaleCursorTest &)> before;
 };
-
-}  // namespace
 
 class StaleCursorTest : public MainWindowFixture, public ::testing::WithParamInterface<Case>
 {
@@ -106,3 +104,5 @@ INSTANTIATE_TEST_SUITE_P(
                  test.refocus();
              }}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -119,8 +119,9 @@ TEST_P(SSHLoginShells, TheStartupTextGoesOnlyToAShellThatReadsIt)
     if (shell.integrated) {
         EXPECT_EQ(text.count(RemoteShellIntegration::silentInputCommand().trimmed()), 1) << describe(tab);
         EXPECT_EQ(tab.session->shellName(), QString::fromLatin1(shell.name));
-        if (shell.reportsPrompts)
+        if (shell.reportsPrompts) {
             EXPECT_EQ(tab.session->currentDirectory(), m_remote.path());
+        }
         EXPECT_FALSE(text.contains(offMessage)) << describe(tab);
     } else {
         EXPECT_FALSE(text.contains(QStringLiteral("eval"))) << describe(tab);

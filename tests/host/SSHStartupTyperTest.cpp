@@ -321,7 +321,7 @@ TEST_P(SSHStartupTyperBeforeReader, TypesTheReaderOnlyIntoAShellThatReadsItAndTh
     for (const char *piece : row.expected)
         expected += pieces.value(QString::fromLatin1(piece));
     // Long enough for the next piece of each kind.
-    QTest::qWaitFor([&] { return finished || (!expected.isEmpty() && typed.size() > expected.size()); }, 3000);
+    (void)QTest::qWaitFor([&] { return finished || (!expected.isEmpty() && typed.size() > expected.size()); }, 3000);
     EXPECT_EQ(typed, expected) << typed.toStdString();
     ASSERT_EQ(skipped.has_value(), row.skip.has_value());
     if (row.skip) {

@@ -318,7 +318,7 @@ TEST(TerminalHostAppearance, ChineseJapaneseAndKoreanTextDrawsWithTheDefaultFont
 {
     HostedTab tab(localShell(QStringLiteral("bash")));
     const QFont font = tab.view()->terminalFont();
-    for (const QString text : {QStringLiteral("中文汉字漢字"), QStringLiteral("日本語ひらがなカタカナ"), QStringLiteral("한국어한글")}) {
+    for (const QString &text : {QStringLiteral("中文汉字漢字"), QStringLiteral("日本語ひらがなカタカナ"), QStringLiteral("한국어한글")}) {
         for (const QChar character : text) {
             // Laid out as the view draws a character its primary font lacks: in the view's font,
             // with the fallbacks the font configuration adds.

@@ -294,7 +294,7 @@ TEST_F(SSHReconnectTest, ClosingTheTabThatOpenedASharedConnectionLeavesTheOtherT
     shared.connectionReuseEnabled = true;
     shared.automaticReconnectEnabled = false;
     shared.jumpHosts = {SSHJumpHost{QUuid::createUuid(), QStringLiteral("bastion"), QStringLiteral("127.0.0.1"),
-                                    LoopbackSSHServers::userName(), bastion, {servers.clientKey()}}};
+                                    LoopbackSSHServers::userName(), bastion, {servers.clientKey()}, {}}};
     const quint16 forwarded = TestPorts::forServer();
     shared.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
                                           forwarded, QStringLiteral("127.0.0.1"), port}};

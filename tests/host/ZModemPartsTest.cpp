@@ -195,8 +195,9 @@ TEST(ZModemRemoteDrain, FindsWhereTheShellBegins)
             shell = drain.take(chunk);
         }
         EXPECT_EQ(shell, row.shell) << row.label;
-        if (!shell)
+        if (!shell) {
             EXPECT_EQ(drain.promptAtEnd(), row.promptAtEnd) << row.label;
+        }
     }
 }
 

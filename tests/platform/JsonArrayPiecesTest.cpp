@@ -46,8 +46,9 @@ TEST(JsonArrayPiecesTest, PiecesReadAsTheWholeTextReads)
                     read.append(element);
             }
             EXPECT_EQ(refused, !readable);
-            if (readable)
+            if (readable) {
                 EXPECT_EQ(read, whole.array());
+            }
         }
     }
 }

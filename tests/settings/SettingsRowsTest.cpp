@@ -164,7 +164,7 @@ TEST_F(SettingsRowsTest, ACodeBlockCopiesAndConfirmsUntilTheLastPressIsOld)
     EXPECT_EQ(block.copyButton()->text(), L10n::string("action.copied"));
 
     // The second press comes while the first one's confirmation is still on.
-    QTest::qWaitFor([&sinceFirst] { return sinceFirst.elapsed() >= 500; }, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&sinceFirst] { return sinceFirst.elapsed() >= 500; }, 20000));
     ASSERT_TRUE(block.isShowingCopied());
     QTest::mouseClick(block.copyButton(), Qt::LeftButton);
     QElapsedTimer sinceSecond;

@@ -129,8 +129,9 @@ TEST_F(VaultFileTest, TamperingIsDetectedWithoutLosingEntries)
         TerminalShortcutProtectedVault::writeBytes("new", QStringLiteral("terminal-shortcut/new/entry"));
         EXPECT_TRUE(TerminalShortcutProtectedVault::hasStoredInput(account));
         EXPECT_EQ(TestFiles::read(folder.file("protected-vault.key")), keyBefore);
-        if (QByteArray(damage.reported) != "does not authenticate")
+        if (QByteArray(damage.reported) != "does not authenticate") {
             EXPECT_EQ(TestFiles::read(folder.file("protected-vault.json")), vaultBefore);
+        }
 
         // Repaired, everything opens again.
         TestFiles::write(folder.file("protected-vault.key"), goodKey);

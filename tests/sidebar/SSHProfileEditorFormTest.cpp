@@ -16,7 +16,7 @@ SSHConnectionProfile richProfile()
     profile.identityFiles = {QStringLiteral("~/.ssh/db"), QStringLiteral("~/.ssh/backup")};
     profile.jumpHosts = {{QUuid::createUuid(), "bastion", "bastion.example", "ops", 22, {"~/.ssh/ops"},
                           {"StrictHostKeyChecking yes", "UserKnownHostsFile ~/.ssh/ops_known_hosts"}},
-                         {QUuid::createUuid(), "", "inner", "", 2222, {}}};
+                         {QUuid::createUuid(), "", "inner", "", 2222, {}, {}}};
     profile.portForwards = {{QUuid::createUuid(), SSHPortForwardKind::local, "", 5432, "127.0.0.1", 5432},
                             {QUuid::createUuid(), SSHPortForwardKind::dynamic, "127.0.0.1", 1080, "", 0}};
     profile.extraOptions = {QStringLiteral("Compression yes")};

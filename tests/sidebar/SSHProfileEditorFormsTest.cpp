@@ -106,10 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SSHProfileEditorForms, JumpHostLinesReadBackAsWritten)
 {
-    const QList<SSHJumpHost> hops{{QUuid::createUuid(), "edge", "gw.example", "ops", 2200, {"~/.ssh/a", "~/.ssh/b"}},
-                                  {QUuid::createUuid(), "", "inner", "", 22, {}},
+    const QList<SSHJumpHost> hops{{QUuid::createUuid(), "edge", "gw.example", "ops", 2200, {"~/.ssh/a", "~/.ssh/b"}, {}},
+                                  {QUuid::createUuid(), "", "inner", "", 22, {}, {}},
                                   // An IPv6 hop is written in brackets, so opening and saving keeps it.
-                                  {QUuid::createUuid(), "v6", "fe80::1", "root", 2222, {}}};
+                                  {QUuid::createUuid(), "v6", "fe80::1", "root", 2222, {}, {}}};
     const QString text = F::jumpHostText(hops);
     EXPECT_EQ(text, "edge|ops@gw.example:2200|~/.ssh/a,~/.ssh/b\n@inner:22|\nv6|root@[fe80::1]:2222|");
     const QList<SSHJumpHost> read = F::parseJumpHosts(text + QStringLiteral("\n\n|nothing\n"));

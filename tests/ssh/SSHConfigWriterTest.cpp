@@ -24,7 +24,7 @@ SSHConnectionProfile profile()
 
 SSHJumpHost hop(const QString &host, const QString &user = {}, qint64 port = 22)
 {
-    return {QUuid::createUuid(), {}, host, user, port, {}};
+    return {QUuid::createUuid(), {}, host, user, port, {}, {}};
 }
 
 SSHPortForward forward(SSHPortForwardKind kind, const QString &bindHost, qint64 bindPort,

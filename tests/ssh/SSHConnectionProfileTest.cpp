@@ -148,7 +148,7 @@ SSHConnectionProfile fullProfile()
     profile.user = "ops";
     profile.port = 2222;
     profile.identityFiles = {"~/.ssh/id_ed25519"};
-    profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "edge", "bastion", "jump", 22, {"~/.ssh/jump"}}};
+    profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "edge", "bastion", "jump", 22, {"~/.ssh/jump"}, {}}};
     profile.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::remote, "::1", 9000, "db", 5432}};
     profile.extraOptions = {"ForwardAgent no"};
     profile.startupCommands = {"cd /srv"};
@@ -253,8 +253,8 @@ TEST(SSHConnectionProfileNormalized, CleansTextsListsHopsAndForwards)
     profile.identityFiles = {" ~/.ssh/b ", "~/.ssh/b", "", "~/.ssh/Z", "~/.ssh/a", "caf\u00e9", "cafe\u0301"};
     profile.extraOptions = {" ForwardAgent no ", "", "ForwardAgent no"};
     profile.startupCommands = {" cd /srv ", "  "};
-    profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "", "   ", "", 22, {}},
-                         SSHJumpHost{QUuid::createUuid(), " edge ", " bastion ", "", 0, {" k ", "k"}}};
+    profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "", "   ", "", 22, {}, {}},
+                         SSHJumpHost{QUuid::createUuid(), " edge ", " bastion ", "", 0, {" k ", "k"}, {}}};
     profile.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, "", 8080, " ", 80},
                             SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::dynamic, " ", 0, "", 0},
                             SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::remote, "", 9000, " db ", 99999}};

@@ -14,7 +14,7 @@ namespace SSHConnectionProfileTextsTestCases {
 
 SSHJumpHost hop(const QString &name, const QString &host, const QString &user = {})
 {
-    return {QUuid::createUuid(), name, host, user, 22, {}};
+    return {QUuid::createUuid(), name, host, user, 22, {}, {}};
 }
 
 TEST(SSHConnectionProfileTexts, DestinationDisplayNameAndGroup)

@@ -214,7 +214,7 @@ TEST_F(SSHLiveConnection, ConnectsThroughTwoJumpHosts)
     const quint16 second = startServer();
     const quint16 target = startServer();
     SSHConnectionProfile p = profile(target);
-    const SSHJumpHost hop{QUuid::createUuid(), {}, "127.0.0.1", LoopbackSSHServers::userName(), 0, {m_servers.clientKey()}};
+    const SSHJumpHost hop{QUuid::createUuid(), {}, "127.0.0.1", LoopbackSSHServers::userName(), 0, {m_servers.clientKey()}, {}};
     p.jumpHosts = {hop, hop};
     p.jumpHosts[0].port = first;
     p.jumpHosts[0].id = QUuid::createUuid();

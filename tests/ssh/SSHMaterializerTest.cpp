@@ -129,14 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnsafeCase{"host with a tab", [](SSHConnectionProfile &p) { p.host = "db1\tProxyCommand=x"; }, "HostName"},
         UnsafeCase{"user", [](SSHConnectionProfile &p) { p.user = "ops\rLocalCommand x"; }, "User"},
         UnsafeCase{"jump host",
-                   [](SSHConnectionProfile &p) { p.jumpHosts = {{QUuid::createUuid(), "", "b\nx", "", 22, {}}}; },
+                   [](SSHConnectionProfile &p) { p.jumpHosts = {{QUuid::createUuid(), "", "b\nx", "", 22, {}, {}}}; },
                    "HostName"},
         UnsafeCase{"jump user",
-                   [](SSHConnectionProfile &p) { p.jumpHosts = {{QUuid::createUuid(), "", "b", "u\x1b", 22, {}}}; },
+                   [](SSHConnectionProfile &p) { p.jumpHosts = {{QUuid::createUuid(), "", "b", "u\x1b", 22, {}, {}}}; },
                    "User"},
         UnsafeCase{"identity", [](SSHConnectionProfile &p) { p.identityFiles = {"/k\nProxyCommand x"}; }, "IdentityFile"},
         UnsafeCase{"jump identity",
-                   [](SSHConnectionProfile &p) { p.jumpHosts = {{QUuid::createUuid(), "", "b", "", 22, {"/k\u2028x"}}}; },
+                   [](SSHConnectionProfile &p) { p.jumpHosts = {{QUuid::createUuid(), "", "b", "", 22, {"/k\u2028x"}, {}}}; },
                    "IdentityFile"},
         UnsafeCase{"bind host",
                    [](SSHConnectionProfile &p) {
@@ -272,7 +272,7 @@ TEST(SSHMaterializer, EachProfileAndEachOfItsConfigurationsHasAControlSocketOfIt
 TEST(SSHMaterializer, PreviewWritesNothingAndCountsBlocksLinesAndProbes)
 {
     SSHConnectionProfile p = profile();
-    p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion's", "", 2200, {}}};
+    p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion's", "", 2200, {}, {}}};
     const SSHConfigPreview preview = M::preview(p);
     EXPECT_FALSE(QFileInfo::exists(p.configFilePath()));
     EXPECT_EQ(preview.configPath, p.configFilePath());
@@ -399,8 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                        p.user = "ops";
                        p.port = 2222;
                        p.identityFiles = {"~/keys/my key", "/keys/a\"b\\c"};
-                       p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion.example", "jump", 2200, {"~/.ssh/jump"}},
-                                      {QUuid::createUuid(), "", "10.0.0.7", "", 22, {}}};
+                       p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion.example", "jump", 2200, {"~/.ssh/jump"}, {}},
+                                      {QUuid::createUuid(), "", "10.0.0.7", "", 22, {}, {}}};
                        p.keepAliveIntervalSeconds = 15;
                    },
                    options({{"hostname", "db1.internal"}, {"port", "2222"}, {"user", "ops"},
@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"proxyjump", "$jump1"}})}},
         ClientCase{"a hop of a connection of its own",
                    [](SSHConnectionProfile &p) {
-                       p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion.example", "jump", 2200, {}}};
+                       p.jumpHosts = {{QUuid::createUuid(), "edge", "bastion.example", "jump", 2200, {}, {}}};
                        p.connectionReuseEnabled = false;
                    },
                    options({{"proxyjump", "$jump1"}, {"proxycommand", "<none>"}}),
@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](SSHConnectionProfile &p) {
                        p.keepAliveEnabled = false;
                        p.connectionReuseEnabled = false;
-                       p.jumpHosts = {{QUuid::createUuid(), "", "bastion", "", 22, {}}};
+                       p.jumpHosts = {{QUuid::createUuid(), "", "bastion", "", 22, {}, {}}};
                        p.extraOptions = {"ServerAliveInterval=45", "# a comment", "Compression yes",
                                          "ControlPath " + M::configDirectory() + "/cm-%C"};
                    },

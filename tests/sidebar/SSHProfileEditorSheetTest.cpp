@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -193,6 +195,61 @@ TEST_F(SSHProfileEditorSheetTest, AProfileTypedIntoTheFormIsStoredWithItsConfigu
     EXPECT_TRUE(text.contains("HostName 10.0.4.12")) << text.toStdString();
     EXPECT_TRUE(text.contains("LocalForward 5432 127.0.0.1:5432")) << text.toStdString();
     EXPECT_EQ(config.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+// At its default size the sheet shows every text whole, with forwards of every kind in its
+// table: texts wrap within the visible width (the sheet scrolls up and down, never sideways).
+TEST_F(SSHProfileEditorSheetTest, EveryTextIsShownWholeAtTheDefaultSizeWithForwardsOfEveryKind)
+{
+    SSHProfileEditorSheet *sheet = openNewSheet();
+    ASSERT_TRUE(sheet);
+    typeInto(sheet->hostField(), QStringLiteral("db-primary.internal.example.com"));
+    typeInto(sheet->jumpEditor(), QStringLiteral("bastion|ops@bastion.example.com:2222|"));
+    typeInto(sheet->portForwardEditor(),
+             QStringLiteral("local|127.0.0.1:15432|db-replica-2.internal.example.com:5432\n"
+                            "remote|0.0.0.0:9000|localhost:3000\ndynamic|1080\nlocal|8080|web.internal:80"));
+    ASSERT_EQ(sheet->forwardPreviewRows().size(), 4);
+    typeInto(sheet->identityEditor(), QStringLiteral("~/.ssh/not-there"));
+    typeInto(sheet->optionEditor(), QStringLiteral("ForwardAgent yes"));
+    ASSERT_FALSE(sheet->preflightTitles().isEmpty());
+    // What the typing started: previews made again (the old ones go), then the layout
+    // changes, each a turn of the event loop up the tree.
+    for (int step = 0; step < 16; ++step) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    const auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    const QWidget *viewport = scroll->viewport();
+    EXPECT_LE(scroll->widget()->width(), viewport->width()) << "the content is wider than the sheet";
+    int checked = 0;
+    for (const QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(sheet) || label->text().isEmpty())
+            continue;
+        ++checked;
+        // A text in a part that scrolls sideways (the forward table) is reached with its bar.
+        const QScrollArea *strip = nullptr;
+        for (QWidget *up = label->parentWidget(); up && up != scroll->widget() && !strip; up = up->parentWidget())
+            strip = qobject_cast<const QScrollArea *>(up);
+        const QWidget *shownIn = strip ? strip->viewport() : viewport;
+        const int reach = strip && strip->horizontalScrollBar()->isVisibleTo(sheet) ? strip->horizontalScrollBar()->maximum() : 0;
+        const QRect shown = QRect(label->mapTo(shownIn, QPoint(0, 0)), label->size());
+        EXPECT_LE(shown.right(), shownIn->width() - 1 + reach) << "cut at the sheet's edge: " << label->text().toStdString();
+        if (strip) {
+            EXPECT_LE(strip->mapTo(viewport, QPoint(strip->width(), 0)).x(), viewport->width());
+        }
+        // The route line is the one text cut on purpose (with an ellipsis, two lines at most).
+        if (qobject_cast<const ClampedLabel *>(label))
+            continue;
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut: " << label->text().toStdString();
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "cut: " << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
 
 TEST_F(SSHProfileEditorSheetTest, AValueWithAControlCharacterIsRefusedAndNothingIsWritten)

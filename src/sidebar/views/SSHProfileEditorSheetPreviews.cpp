@@ -10,6 +10,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -138,7 +140,19 @@ void SSHProfileEditorSheet::refreshForwardPreview(const SSHConnectionProfile &pr
         ++row;
     }
     grid->setColumnStretch(3, 1);
-    m_forwardTable->rows()->addWidget(table);
+    // Each text keeps its one line: a table wider than the sheet scrolls sideways by itself,
+    // and the sheet around it keeps its width (its other texts wrap within it).
+    auto *strip = new QScrollArea;
+    strip->setObjectName(QStringLiteral("forwardTableStrip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->viewport()->setAutoFillBackground(false);
+    table->setAutoFillBackground(false);
+    strip->setWidget(table);
+    strip->setFixedHeight(table->sizeHint().height() + strip->horizontalScrollBar()->sizeHint().height());
+    m_forwardTable->rows()->addWidget(strip);
 }
 
 QString SSHProfileEditorSheet::routeText() const { return m_routeLine->isHidden() ? QString() : m_route->fullText(); }

@@ -305,6 +305,40 @@ TEST_F(MainWindowTest, TheBannerOfAConnectionThatCameUpSaysItEnded)
     EXPECT_EQ(banner->summaryLabel()->text(), L10n::string("ssh.reconnect.manual_summary"));
 }
 
+// The banner sits below the ended tab's terminal: the last lines the connection printed (why
+// it ended) stay in sight above it; the tab's own screen is full to its last row. Another tab,
+// without a banner, keeps the whole pane.
+TEST_F(MainWindowTest, TheReconnectBannerLeavesTheEndedTabsLastLinesInSight)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    TerminalSession *ssh = workspace().openTab(servers.profile(port));
+    ASSERT_TRUE(waitFor([&] { return ssh->shellName().has_value(); }));
+    type("seq 1 500; exit 0");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return ssh->canReconnectSSH(); }));
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    ASSERT_TRUE(waitFor([&] { return banner->isVisible(); }));
+
+    ASSERT_TRUE(waitFor([&] { return screenOf(ssh).contains(QStringLiteral("\n500\n")); })) << screenOf(ssh).toStdString();
+    FocusableTerminalView *terminal = terminalOf(ssh);
+    const QStringList lines = screenOf(ssh).split(QLatin1Char('\n'));
+    qsizetype lastRow = lines.size() - 1;
+    while (lastRow > 0 && lines[lastRow].trimmed().isEmpty())
+        --lastRow;
+    const int lastLineBottom = terminal->mapTo(pane(), QPoint(0, int(lastRow + 1) * terminal->cellSize().height())).y();
+    EXPECT_LE(lastLineBottom, banner->geometry().top())
+        << "the line \"" << lines[lastRow].toStdString() << "\" lies under the banner";
+    const int screenBottom = terminal->mapTo(pane(), QPoint(0, terminal->rows() * terminal->cellSize().height())).y();
+    EXPECT_LE(screenBottom, banner->geometry().top()) << "the screen's last rows lie under the banner";
+
+    press(Qt::Key_1, Qt::AltModifier);
+    ASSERT_FALSE(banner->isVisible());
+    TerminalSession *local = workspace().tabs()[0];
+    EXPECT_EQ(pane()->hostView(local)->geometry(), pane()->rect());
+}
+
 // A session that was open and ended, then could not be connected again, is no connection that
 // was never made: the banner says the session could not be brought back.
 TEST_F(MainWindowTest, TheBannerOfASessionThatCouldNotBeBroughtBackSaysSo)

@@ -109,21 +109,26 @@ void TerminalPaneView::refreshReconnectOverlay()
     m_reconnect->setTab(selected);
     const bool shows = selected && selected->canReconnectSSH();
     m_reconnect->setVisible(shows);
-    if (shows) {
-        placeChildren();
+    placeChildren();
+    if (shows)
         m_reconnect->raise();
-    }
     m_aiLayer->raise();
 }
 
 void TerminalPaneView::placeChildren()
 {
-    for (TerminalHostView *view : std::as_const(m_hostViews))
-        view->setGeometry(rect());
-    m_tunnelMask->setGeometry(rect());
     const int bannerWidth = std::max(0, width() - 2 * overlayMargin);
     const int bannerHeight = m_reconnect->sizeHint().height();
-    m_reconnect->setGeometry(overlayMargin, height() - overlayBottomMargin - bannerHeight, bannerWidth, bannerHeight);
+    const QRect banner(overlayMargin, height() - overlayBottomMargin - bannerHeight, bannerWidth, bannerHeight);
+    m_reconnect->setGeometry(banner);
+    // The banner's tab gives it the pane's foot, so the last lines its connection printed (why
+    // it ended) stay in sight above it. The other tabs keep their size: their programs run on.
+    const std::optional<QUuid> bannerTab =
+        m_reconnect->isHidden() || !m_reconnect->tab() ? std::nullopt : std::optional<QUuid>(m_reconnect->tab()->id());
+    const QRect aboveBanner(0, 0, width(), std::max(0, banner.top() - bannerGap));
+    for (auto it = m_hostViews.cbegin(); it != m_hostViews.cend(); ++it)
+        it.value()->setGeometry(bannerTab == it.key() ? aboveBanner : rect());
+    m_tunnelMask->setGeometry(rect());
     m_aiLayer->layout();
 }
 

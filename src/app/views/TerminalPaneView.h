@@ -17,8 +17,9 @@ class TerminalWorkspace;
 // The main window's centre column. It keeps a terminal host view for every open tab, not only
 // the selected one, so switching tabs never tears a terminal down or restarts its process: the
 // selected tab's view is on top, shown, focused and reachable; the others are hidden behind it.
-// Over them, the session tunnel's mask while a tunnel holds the selected tab's terminal, the reconnect banner of a selected SSH tab whose connection ended, and above that
-// the AI command assistant's layer.
+// Over them, the session tunnel's mask while a tunnel holds the selected tab's terminal and
+// above that the AI command assistant's layer. The reconnect banner of a selected SSH tab whose
+// connection ended sits at the foot of the pane, below that tab's terminal, never over it.
 class TerminalPaneView : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ class TerminalPaneView : public QWidget
 public:
     static constexpr int overlayMargin = 20;
     static constexpr int overlayBottomMargin = 18;
+    // Between the terminal of a tab showing the reconnect banner and the banner below it.
+    static constexpr int bannerGap = 8;
 
     TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences,
                      AICommandAssistantModel &aiCommandAssistant, QWidget *parent = nullptr);

@@ -89,7 +89,18 @@ TEST_F(SessionTunnelViewsTest, TheMaskCoversTheTerminalOnlyWhileTheTunnelHoldsIt
         EXPECT_FALSE(container->testAttribute(Qt::WA_TransparentForMouseEvents));
         ASSERT_TRUE(QTest::qWaitFor([&] { return container->mask()->isVisible(); }));
         EXPECT_EQ(container->mask()->geometry(), container->rect());
+        const QLabel *quiet = container->mask()->findChild<QLabel *>(QStringLiteral("sessionTunnelMaskNotice"));
+        EXPECT_TRUE(quiet && !quiet->isVisible()) << "no notice without one to give";
     }
+    // A stop the remote side has not confirmed yet keeps the mask, which says so.
+    SessionTunnelStatus busy = status(SessionTunnelPhase::stopping);
+    busy.notice = L10n::string(QStringLiteral("session_tunnel.notice.remote_busy"));
+    tab.setSessionTunnelStatus(busy);
+    ASSERT_TRUE(container->mask());
+    const QLabel *notice = container->mask()->findChild<QLabel *>(QStringLiteral("sessionTunnelMaskNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), *busy.notice);
     SessionTunnelStatus failed = status(SessionTunnelPhase::failed);
     failed.errorMessage = QStringLiteral("broken");
     tab.setSessionTunnelStatus(failed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFont>
+#include <QRawFont>
 
 namespace terminal {
 
@@ -13,8 +13,9 @@ struct CellMetrics {
     int underlinePosition = 14;
     int lineWidth = 1;       // underline, strike-through and bar cursor thickness
 
-    // `lineHeight` scales the font's natural line (1.0 keeps it); it is limited to 0.8...3.
-    static CellMetrics measure(const QFont &font, double lineHeight);
+    // Measured on the face the text is drawn with. `lineHeight` scales the font's natural
+    // line (1.0 keeps it); it is limited to 0.8...3.
+    static CellMetrics measure(const QRawFont &font, double lineHeight);
     friend bool operator==(const CellMetrics &, const CellMetrics &) = default;
 };
 

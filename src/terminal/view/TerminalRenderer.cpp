@@ -1,6 +1,7 @@
 #include "view/TerminalRenderer.h"
 
 #include "view/BoxDrawing.h"
+#include "view/FontFace.h"
 
 #include "graphics/ImagePlaceholder.h"
 #include "screen/GraphemeBreak.h"
@@ -92,10 +93,11 @@ void TerminalRenderer::setFont(const QFont &font, double lineHeight)
     m_fonts[3] = m_fonts[1];
     m_fonts[3].setItalic(true);
     for (int i = 0; i < 4; ++i) {
-        m_variants[std::size_t(i)].raw = QRawFont::fromFont(m_fonts[std::size_t(i)]);
+        m_variants[std::size_t(i)].raw = FontFace::of(m_fonts[std::size_t(i)]);
         m_variants[std::size_t(i)].glyphs.clear();
     }
-    m_metrics = CellMetrics::measure(base, lineHeight);
+    m_clusterFonts.setFonts(m_fonts);
+    m_metrics = CellMetrics::measure(m_variants[0].raw, lineHeight);
 }
 
 quint32 TerminalRenderer::glyphFor(int variant, char32_t c)
@@ -105,7 +107,8 @@ quint32 TerminalRenderer::glyphFor(int variant, char32_t c)
     if (found != v.glyphs.cend())
         return *found;
     quint32 glyph = 0;
-    if (v.raw.isValid()) {
+    // An emoji is drawn from the emoji font even where the primary font has a text glyph.
+    if (v.raw.isValid() && !ClusterFonts::emojiPresentation(std::u32string_view(&c, 1))) {
         const QList<quint32> indexes = v.raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
         if (indexes.size() == 1)
             glyph = indexes.first();
@@ -376,8 +379,8 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             : colors[std::size_t(cursorColumn)].background;
     }
 
-    // Text: one glyph run per font and colour; characters the primary font lacks, clusters
-    // and box drawing are drawn one by one.
+    // Text: one glyph run per font and colour; characters the primary font lacks, emoji,
+    // clusters and box drawing are drawn one by one.
     const int baseline = y + m_metrics.baseline;
     struct Run {
         int variant = -1;
@@ -433,9 +436,10 @@ void TerminalRenderer::paintRow(QPainter &painter, const RenderState &state, int
             continue;
         }
         flush();
-        painter.setFont(m_fonts[std::size_t(variant)]);
+        const QString cluster = QString::fromUcs4(text.data(), qsizetype(text.size()));
+        painter.setFont(m_clusterFonts.fontFor(variant, cluster));
         painter.setPen(fg);
-        paintCluster(painter, QString::fromUcs4(text.data(), qsizetype(text.size())), QRect(x, y, (end - c) * cw, ch));
+        paintCluster(painter, cluster, QRect(x, y, (end - c) * cw, ch));
         c = end - 1;
     }
     flush();

@@ -5,6 +5,7 @@
 #include "graphics/ImageStore.h"
 #include "screen/ScreenSnapshot.h"
 #include "view/CellMetrics.h"
+#include "view/ClusterFonts.h"
 #include "view/LinkDetector.h"
 #include "view/TerminalSearch.h"
 #include "view/TerminalSelection.h"
@@ -45,9 +46,9 @@ struct RenderState {
 };
 
 // Paints terminal rows with QPainter: backgrounds, highlights, text through glyph runs of the
-// primary font (falling back to Qt's font merging for characters it lacks, and shaping each
-// grapheme cluster whole across the cells its code points take), procedural box drawing,
-// decorations and the cursor.
+// primary font (characters it lacks, emoji and grapheme clusters from the one font that holds
+// all of the cluster, shaped whole across the cells its code points take), procedural box
+// drawing, decorations and the cursor.
 class TerminalRenderer {
 public:
     TerminalRenderer();
@@ -87,8 +88,8 @@ private:
     };
     quint32 glyphFor(int variant, char32_t c);
     void paintRow(QPainter &painter, const RenderState &state, int row);
-    // A grapheme cluster (or a character the primary font lacks) in the font the painter has,
-    // fitted into the cells it takes.
+    // A grapheme cluster (or a character the primary font lacks, or an emoji) in the font the
+    // painter has, fitted into the cells it takes.
     void paintCluster(QPainter &painter, const QString &text, const QRect &cells);
     void paintDecorations(QPainter &painter, const Row &row, int rowIndex, const RenderState &state,
                           const std::vector<Colors> &colors);
@@ -104,6 +105,7 @@ private:
 
     std::array<QFont, 4> m_fonts;  // regular, bold, italic, bold italic
     std::array<Variant, 4> m_variants;
+    ClusterFonts m_clusterFonts;
     CellMetrics m_metrics;
     std::vector<bool> m_blinkingRows;
 };

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRawFont>
 
 #include <algorithm>
 #include <optional>
@@ -78,6 +79,11 @@ bool isMonospaced(const QString &family)
 QString drawnFamily(const QString &family)
 {
     return withoutFoundry(QFontInfo(font(family, {}, 0)).family());
+}
+
+QString cjkFallbackFamily(const QString &primaryFamily)
+{
+    return withoutFoundry(QRawFont::fromFont(font(primaryFamily, {}, 0), QFontDatabase::SimplifiedChinese).familyName());
 }
 
 QStringList normalizedFamilies(const QStringList &families)

@@ -25,6 +25,10 @@ bool isMonospaced(const QString &family);
 // The family the terminal really draws with for this primary family: its installed spelling,
 // or the system's monospaced font that stands in for a family that is not installed.
 QString drawnFamily(const QString &family);
+// The family the terminal draws Chinese, Japanese and Korean with for this primary family: the
+// family itself when it has them, else the font configuration's fallback for them. It stands
+// in for a fallback family that is not installed (the stored default's is a Chinese family).
+QString cjkFallbackFamily(const QString &primaryFamily);
 
 // The primary family when it is installed, else the system's monospaced font, at `pointSize`,
 // followed by the installed fallback families in order. Never fails.

@@ -12,7 +12,10 @@
 #include "settings/views/SkinChoiceView.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
+#include <QRawFont>
 #include <QToolButton>
 
 namespace {
@@ -36,13 +39,16 @@ protected:
 };
 
 // The stored defaults name fonts Linux lacks: the picker keeps the name, marks it as not
-// installed and says which family is drawn in its place.
+// installed and says which family is drawn in its place, the one the tab's font draws with.
 TEST_F(SettingsChoosersTest, APrimaryFontThatIsNotInstalledShowsTheFamilyDrawnInstead)
 {
     ASSERT_EQ(preferences().fontFamily(), "SF Mono");
     FontFamilyPicker *font = picker();
     EXPECT_EQ(font->menu()->currentIndex(), 0);
-    EXPECT_EQ(font->menu()->currentText(), L10n::format("settings.font.not_installed_item", "SF Mono"));
+    const QString drawnByTheTab = QFontInfo(preferences().terminalFont()).family();
+    ASSERT_NE(drawnByTheTab, "SF Mono");
+    EXPECT_EQ(font->menu()->currentText().toStdString(),
+              QStringLiteral("SF Mono (not installed; %1 drawn)").arg(drawnByTheTab).toStdString());
     const QString drawn = TerminalFontResolver::drawnFamily("SF Mono");
     EXPECT_EQ(font->caption(), L10n::format("settings.primary_font.drawn_instead", drawn, "SF Mono"));
 
@@ -97,7 +103,13 @@ TEST_F(SettingsChoosersTest, FallbackRowsAddMoveAndRemoveWithinEight)
 {
     FallbackFontListEditor *editor = fallbacks();
     ASSERT_EQ(editor->rows().size(), 1);
-    EXPECT_EQ(editor->rows()[0].menu->currentText(), L10n::format("settings.font.not_installed_item", "PingFang SC"));
+    // The Chinese family the stored default names is missing: the row names the family the
+    // tab's font draws Chinese with instead.
+    const QString drawnByTheTab =
+        QRawFont::fromFont(preferences().terminalFont(), QFontDatabase::SimplifiedChinese).familyName();
+    ASSERT_NE(drawnByTheTab, "PingFang SC");
+    EXPECT_EQ(editor->rows()[0].menu->currentText().toStdString(),
+              QStringLiteral("PingFang SC (not installed; %1 drawn)").arg(drawnByTheTab).toStdString());
     EXPECT_FALSE(editor->rows()[0].moveUp->isEnabled());
     EXPECT_FALSE(editor->rows()[0].moveDown->isEnabled());
     EXPECT_TRUE(editor->rows()[0].remove->isEnabled());

@@ -51,6 +51,8 @@ FallbackFontListEditor::FallbackFontListEditor(const QString &title, TerminalPre
                                               TerminalFontResolver::availableFontFamilies()));
     });
     connect(&preferences, &TerminalPreferences::fallbackFontFamiliesChanged, this, &FallbackFontListEditor::rebuild);
+    // What stands in for a family that is not installed depends on the primary font.
+    connect(&preferences, &TerminalPreferences::fontFamilyChanged, this, &FallbackFontListEditor::rebuild);
     rebuild();
 }
 
@@ -78,6 +80,7 @@ void FallbackFontListEditor::rebuild()
 
     const QStringList families = m_preferences.fallbackFontFamilies();
     const QStringList installed = TerminalFontResolver::availableFontFamilies();
+    const QString standIn = TerminalFontResolver::cjkFallbackFamily(m_preferences.fontFamily());
     for (qsizetype index = 0; index < families.size(); ++index) {
         auto *line = new QWidget;
         auto *row = new QHBoxLayout(line);
@@ -95,7 +98,7 @@ void FallbackFontListEditor::rebuild()
         for (const QString &family : FontFamilyChoices::rowMenuFamilies(families, index, installed)) {
             const bool installedFamily = installed.contains(family, Qt::CaseInsensitive);
             menu->addItem(installedFamily ? family
-                                          : L10n::format(QStringLiteral("settings.font.not_installed_item"), family),
+                                          : L10n::format(QStringLiteral("settings.font.not_installed_item"), family, standIn),
                           family);
         }
         menu->setCurrentIndex(menu->findData(families.at(index), Qt::UserRole, Qt::MatchFixedString));

@@ -14,7 +14,7 @@ class TerminalPreferences;
 // position, a menu of the installed families no other row holds, and buttons to move it up or
 // down and remove it; an add button appends the first family not listed yet. Every edit
 // writes the whole list to the settings at once. A family that is not installed here stays
-// listed, marked as such.
+// listed, marked as such and naming the family drawn in its place.
 class FallbackFontListEditor : public QWidget
 {
     Q_OBJECT

@@ -57,6 +57,9 @@ void FontFamilyPicker::refresh()
     const QStringList families =
         FontFamilyChoices::primaryMenuFamilies(selection, installed, &TerminalFontResolver::isMonospaced);
     const bool missing = !selection.isEmpty() && !TerminalFontResolver::isInstalled(selection);
+    // The family really drawn: a stand-in for one that is not installed, the family a name like
+    // "Monospace" stands for.
+    const QString drawn = selection.isEmpty() ? selection : TerminalFontResolver::drawnFamily(selection);
 
     m_menu->clear();
     bool wasMonospaced = true;
@@ -69,13 +72,10 @@ void FontFamilyPicker::refresh()
             wasMonospaced = monospaced;
         const QString title = isInstalledFamily || !missing
                                   ? family
-                                  : L10n::format(QStringLiteral("settings.font.not_installed_item"), family);
+                                  : L10n::format(QStringLiteral("settings.font.not_installed_item"), family, drawn);
         m_menu->addItem(title, family);
     }
     m_menu->setCurrentIndex(m_menu->findData(selection));
-    // The caption names the family really drawn: a stand-in for one that is not installed,
-    // the family a name like "Monospace" stands for.
-    const QString drawn = selection.isEmpty() ? selection : TerminalFontResolver::drawnFamily(selection);
     if (missing)
         m_caption->setText(L10n::format(QStringLiteral("settings.primary_font.drawn_instead"), drawn, selection));
     else if (drawn.compare(selection, Qt::CaseInsensitive) != 0)

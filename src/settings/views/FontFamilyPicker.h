@@ -8,8 +8,9 @@ class TerminalPreferences;
 
 // Chooses the terminal's primary font family among the installed ones, monospaced families
 // first. A stored family that is not installed here stays chosen and heads the menu, marked
-// as not installed. The line under the menu names the family really drawn: the chosen one,
-// the one drawn in place of a missing one, or the one a generic name stands for.
+// as not installed and naming the family drawn in its place. The line under the menu names the
+// family really drawn: the chosen one, the one drawn in place of a missing one, or the one a
+// generic name stands for.
 class FontFamilyPicker : public QWidget
 {
     Q_OBJECT

@@ -38,7 +38,8 @@ QRect inkOf(const QImage &image)
 }
 
 // Terminus comes as bitmap strikes from 12 to 32 pixels high, each with cells of its own width:
-// every size draws the strike nearest to it, cells and letters alike.
+// every size draws the strike nearest to it, cells and letters alike, and the Chinese it lacks
+// at the size too.
 TEST(TerminalFontDrawing, ABitmapFamilyIsDrawnAtTheStrikeNearestTheChosenSize)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInchY(), 96) << "the sizes below count 96 pixels an inch";
@@ -55,14 +56,17 @@ TEST(TerminalFontDrawing, ABitmapFamilyIsDrawnAtTheStrikeNearestTheChosenSize)
         tab.settings.preferences.setFontSize(size.points);
         EXPECT_EQ(tab.view()->cellSize().width(), size.strike.width()) << size.points << " pt";
         EXPECT_EQ(tab.view()->cellSize().height(), size.strike.height()) << size.points << " pt";
-        const QString line = QStringLiteral("HHHH%1").arg(int(size.points));
-        ASSERT_TRUE(tab.run(QStringLiteral("printf '%s\\n' ") + line));
+        const QString line = QStringLiteral("HHHH%1 \u4e2d").arg(int(size.points));
+        ASSERT_TRUE(tab.run(QStringLiteral("printf 'HHHH%1 \\344\\270\\255\\n'").arg(int(size.points))));
         const QImage row = paintedRow(tab, line);
         ASSERT_FALSE(row.isNull()) << tab.controller()->visibleScreenText().toStdString();
         // The four letters fill four cells of the strike and more than half its height.
         const QRect letters = inkOf(row.copy(0, 0, 4 * size.strike.width(), row.height()));
         EXPECT_GT(letters.width(), 3 * size.strike.width()) << size.points << " pt";
         EXPECT_GT(letters.height(), size.strike.height() / 2) << size.points << " pt";
+        const int column = int(line.indexOf(QChar(0x4e2d)));
+        const QRect chinese = inkOf(row.copy(column * size.strike.width(), 0, 2 * size.strike.width(), row.height()));
+        EXPECT_GT(chinese.height(), size.strike.height() * 3 / 4) << size.points << " pt";
     }
 }
 

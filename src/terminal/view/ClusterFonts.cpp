@@ -2,6 +2,8 @@
 
 #include "screen/CharacterProperties.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 #include <array>
 
@@ -38,6 +40,7 @@ void ClusterFonts::setFonts(const std::array<QFont, 4> &fonts)
 {
     m_fonts = fonts;
     for (Variant &variant : m_variants) {
+        variant.made = false;
         variant.candidates.clear();
         variant.chosen.clear();
     }
@@ -64,17 +67,27 @@ bool ClusterFonts::emojiPresentation(std::u32string_view cluster)
 void ClusterFonts::makeCandidates(int variant)
 {
     const QFont &own = m_fonts[std::size_t(variant)];
-    std::vector<Candidate> &candidates = m_variants[std::size_t(variant)].candidates;
+    Variant &v = m_variants[std::size_t(variant)];
+    v.made = true;
+    std::vector<Candidate> &candidates = v.candidates;
     // A candidate draws the whole cluster itself: merging in other fonts for what it maps to no
     // glyph (a variation selector) would cut the cluster into pieces again.
     QFont alone = own;
     alone.setStyleStrategy(QFont::StyleStrategy(own.styleStrategy() | QFont::NoFontMerging));
     const QStringList families = own.families().isEmpty() ? QStringList{own.family()} : own.families();
+    QStringList scalable;
     for (const QString &family : families) {
         QFont font = alone;
         font.setFamilies({family});
-        candidates.push_back({font, QRawFont::fromFont(font), false});
+        const QRawFont face = QRawFont::fromFont(font);
+        if (!face.isValid() || !QFontDatabase::isScalable(face.familyName()))
+            continue;
+        scalable.append(family);
+        candidates.push_back({font, face, false});
     }
+    v.lastResort = own;
+    if (scalable.size() < families.size())
+        v.lastResort.setFamilies(scalable.isEmpty() ? QStringList{QStringLiteral("monospace")} : scalable);
     // The emoji font the font configuration names, when it draws in colour; never bold or
     // slanted, as no emoji font is.
     QFont emoji = alone;
@@ -93,7 +106,7 @@ const QFont &ClusterFonts::fontFor(int variant, const QString &cluster)
     Variant &v = m_variants[std::size_t(variant)];
     auto found = v.chosen.constFind(cluster);
     if (found == v.chosen.constEnd()) {
-        if (v.candidates.empty())
+        if (!v.made)
             makeCandidates(variant);
         const std::u32string text = cluster.toStdU32String();
         // Emoji look in the emoji font first, text in the emoji font last.
@@ -110,7 +123,7 @@ const QFont &ClusterFonts::fontFor(int variant, const QString &cluster)
             v.chosen.clear();
         found = v.chosen.insert(cluster, choice);
     }
-    return *found < 0 ? m_fonts[std::size_t(variant)] : v.candidates[std::size_t(*found)].font;
+    return *found < 0 ? v.lastResort : v.candidates[std::size_t(*found)].font;
 }
 
 }  // namespace terminal

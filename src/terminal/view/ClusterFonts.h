@@ -22,7 +22,8 @@ public:
     void setFonts(const std::array<QFont, 4> &fonts);
 
     // The font to draw `cluster` with in a variant: the first that holds all of it, or the
-    // variant's own font, whose fallbacks piece it together, when none does.
+    // variant's own font, whose fallbacks piece it together, when none does. A bitmap family
+    // takes no part: text shaped from it comes only in its smallest size.
     const QFont &fontFor(int variant, const QString &cluster);
 
     // Whether the cluster is shown as emoji rather than as text: a variation selector asks for
@@ -37,8 +38,10 @@ private:
         bool emoji = false;
     };
     struct Variant {
-        std::vector<Candidate> candidates;  // made at the first cluster drawn in the variant
-        QHash<QString, int> chosen;         // cluster text to candidate, -1 for the own font
+        bool made = false;                  // at the first cluster drawn in the variant
+        std::vector<Candidate> candidates;
+        QFont lastResort;                   // the own font, without bitmap families
+        QHash<QString, int> chosen;         // cluster text to candidate, -1 for the last resort
     };
     void makeCandidates(int variant);
 

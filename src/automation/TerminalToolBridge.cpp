@@ -188,6 +188,12 @@ void TerminalToolBridge::authorizeAndHandle(const TerminalToolRequest &request, 
 
 void TerminalToolBridge::finish(const TerminalToolRequest &request, const RequestFile &file, const Access &checked)
 {
+    // A profile is looked up by name among all the saved ones: once they are read, the window
+    // going on meanwhile.
+    if (request.action == u"open_ssh_profile" && m_sshStore && m_sshStore->isLoading()) {
+        m_sshStore->whenLoaded(this, [this, request, file, checked] { finish(request, file, checked); });
+        return;
+    }
     Access access = checked;
     // Writes switched off while the token was checked count as off.
     TerminalPreferences *preferences = m_workspace ? m_workspace->preferences() : nullptr;

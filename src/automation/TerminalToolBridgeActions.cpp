@@ -68,7 +68,7 @@ TerminalToolResponse TerminalToolBridge::openSSHProfile(const TerminalToolReques
     const QString name = request.profile.value_or(QString()).trimmed();
     if (name.isEmpty())
         return refusal(request, L10n::string(QStringLiteral("applescript.error.empty_input")));
-    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
+    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
     const SSHConnectionProfile *profile =
         NameLookup::find(profiles, name, [](const SSHConnectionProfile &p) { return p.displayName(); });
     if (!profile)

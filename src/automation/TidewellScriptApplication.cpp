@@ -338,29 +338,48 @@ QDBusObjectPath TidewellScriptApplication::CreateTab(const QVariantMap &options)
 
 QDBusObjectPath TidewellScriptApplication::OpenSSHProfile(const QString &name)
 {
-    TerminalWorkspace *workspace = m_registry.workspace();
-    if (!workspace) {
-        fail(Code::noWorkspace);
-        return {};
-    }
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty()) {
-        fail(Code::emptyInput);
-        return {};
-    }
     SSHConnectionStore *store = m_registry.sshStore();
-    const QList<SSHConnectionProfile> profiles = store ? store->allProfiles() : QList<SSHConnectionProfile>();
-    const SSHConnectionProfile *profile =
-        NameLookup::find(profiles, trimmed, [](const SSHConnectionProfile &p) { return p.displayName(); });
-    if (!profile) {
-        fail(Code::profileNotFound, trimmed);
+    if (m_registry.workspace() && !trimmed.isEmpty() && store && store->isLoading()) {
+        // Answered once the saved profiles are read: the window goes on meanwhile.
+        const bool fromBus = calledFromDBus();
+        if (fromBus)
+            setDelayedReply(true);
+        store->whenLoaded(this, [this, trimmed, fromBus, bus = fromBus ? connection() : QDBusConnection(QString()),
+                                 call = fromBus ? message() : QDBusMessage()] {
+            QDBusObjectPath path;
+            const std::optional<TidewellScriptError> error = openProfileNamed(trimmed, &path);
+            if (fromBus)
+                bus.send(error ? call.createErrorReply(error->errorName(), error->text()) : call.createReply(QVariant::fromValue(path)));
+        });
         return {};
     }
-    workspace->openTab(*profile);
-    const QDBusObjectPath path = selectedTabPath();
-    if (path.path() == u"/")
-        fail(Code::noWorkspace);
+    QDBusObjectPath path;
+    if (const std::optional<TidewellScriptError> error = openProfileNamed(trimmed, &path)) {
+        fail(*error);
+        return {};
+    }
     return path;
+}
+
+std::optional<TidewellScriptError> TidewellScriptApplication::openProfileNamed(const QString &name, QDBusObjectPath *path)
+{
+    TerminalWorkspace *workspace = m_registry.workspace();
+    if (!workspace)
+        return TidewellScriptError::make(Code::noWorkspace);
+    if (name.isEmpty())
+        return TidewellScriptError::make(Code::emptyInput);
+    SSHConnectionStore *store = m_registry.sshStore();
+    const QList<SSHConnectionProfile> profiles = store ? store->profiles() : QList<SSHConnectionProfile>();
+    const SSHConnectionProfile *profile =
+        NameLookup::find(profiles, name, [](const SSHConnectionProfile &p) { return p.displayName(); });
+    if (!profile)
+        return TidewellScriptError::make(Code::profileNotFound, name);
+    workspace->openTab(*profile);
+    *path = selectedTabPath();
+    if (path->path() == u"/")
+        return TidewellScriptError::make(Code::noWorkspace);
+    return std::nullopt;
 }
 
 QDBusObjectPath TidewellScriptApplication::selectedTabPath()

@@ -74,6 +74,8 @@ private:
     using SendDone = std::function<void(const std::optional<TidewellScriptError> &)>;
 
     void fail(const TidewellScriptError &error);
+    // Opens the saved profile of that display name and gives its tab's path, or why not.
+    std::optional<TidewellScriptError> openProfileNamed(const QString &name, QDBusObjectPath *path);
     void fail(TidewellScriptError::Code code, const QString &argument = {});
     // The "targetTab" option's tab, else the selected tab; null when there is none, with
     // -31001 sent naming the target the script gave ("selected" when it gave none).

@@ -133,14 +133,18 @@ void SSHProfileSidebarActions::importDefaultConfig()
     // Reading, matching, sorting and writing thousands of hosts take seconds: all of it runs
     // on the queue, and only the finished list comes back to the main thread.
     auto run = std::make_shared<ImportRun>();
-    run->merge = m_store->beginImport();
     importQueue().async(
         [run, path = OpenSSHConfigImporter::defaultConfigPath()] {
             run->read = OpenSSHConfigImporter::importProfiles(path, &run->error);
-            if (run->read)
-                SSHConnectionStore::mergeImport(run->merge, run->read->profiles);
         },
-        this, [this, run] { finishImport(run); });
+        this, [this, run] {
+            if (!run->read || !m_store) {
+                finishImport(run);
+                return;
+            }
+            // Merged into the saved profiles once they are read, the window going on meanwhile.
+            m_store->whenLoaded(this, [this, run] { mergeRead(run); });
+        });
 }
 
 void SSHProfileSidebarActions::mergeRead(const std::shared_ptr<ImportRun> &run)

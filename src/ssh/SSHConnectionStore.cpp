@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <limits>
@@ -48,8 +49,30 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
     const std::shared_future<QJsonValue> stored = m_defaults.valueWhenRead(key);
     loadQueue().async([load, stored] { read(stored.get(), *load); }, this, [this, load] {
         if (m_load == load)
-            waitUntilLoaded();
+            takeLoad();
     });
+}
+
+void SSHConnectionStore::whenLoaded(QObject *context, std::function<void()> work)
+{
+    if (!m_load) {
+        work();
+        return;
+    }
+    m_afterLoad.append({QPointer<QObject>(context), std::move(work)});
+}
+
+void SSHConnectionStore::takeLoad()
+{
+    const std::shared_ptr<Load> load = std::exchange(m_load, nullptr);
+    take(*load);
+    emit profilesChanged();
+    // In the order they came; each sees the list as the ones before it left it.
+    const QList<AfterLoad> waiting = std::exchange(m_afterLoad, {});
+    for (const AfterLoad &work : waiting) {
+        if (work.context)
+            work.run();
+    }
 }
 
 void SSHConnectionStore::waitUntilLoaded()
@@ -57,9 +80,7 @@ void SSHConnectionStore::waitUntilLoaded()
     if (!m_load)
         return;
     loadQueue().waitUntilIdle();
-    const std::shared_ptr<Load> load = std::exchange(m_load, nullptr);
-    take(*load);
-    emit profilesChanged();
+    takeLoad();
 }
 
 void SSHConnectionStore::take(Load &load)
@@ -238,7 +259,10 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
     const SSHConnectionProfile clean = profile.normalized();
     if (clean.host.isEmpty())
         return;
-    waitUntilLoaded();
+    if (m_load) {
+        whenLoaded(this, [this, clean] { upsert(clean); });
+        return;
+    }
     removeProfiles(clean.id);
     // The profile goes in its place in both orders, as sorting them anew would put it, without
     // comparing tens of thousands of names on every save: after the profiles of an equal
@@ -272,7 +296,10 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
 
 void SSHConnectionStore::deleteProfile(const QUuid &id)
 {
-    waitUntilLoaded();
+    if (m_load) {
+        whenLoaded(this, [this, id] { deleteProfile(id); });
+        return;
+    }
     removeProfiles(id);
     ++m_revision;
     persist();
@@ -303,13 +330,20 @@ void SSHConnectionStore::removeProfiles(const QUuid &id)
 
 void SSHConnectionStore::setFavorite(const QUuid &id, bool favorite)
 {
-    waitUntilLoaded();
+    if (m_load) {
+        whenLoaded(this, [this, id, favorite] { setFavorite(id, favorite); });
+        return;
+    }
     update(indexOf(id), [favorite](SSHConnectionProfile &stored) { stored.isFavorite = favorite; });
 }
 
 SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionProfile &profile, const QDateTime &date)
 {
-    waitUntilLoaded();
+    if (m_load) {
+        // Counted once the list is read; the profile opens as it was given.
+        whenLoaded(this, [this, profile, date] { recordConnection(profile, date); });
+        return profile.normalized();
+    }
     const qsizetype index = indexOf(profile.id);
     if (index < 0)
         return profile.normalized();
@@ -323,7 +357,10 @@ SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionPro
 
 void SSHConnectionStore::clearRecent(const QUuid &id)
 {
-    waitUntilLoaded();
+    if (m_load) {
+        whenLoaded(this, [this, id] { clearRecent(id); });
+        return;
+    }
     update(indexOf(id), [](SSHConnectionProfile &stored) {
         stored.lastConnectedAt.reset();
         stored.connectionOpenCount = 0;
@@ -332,8 +369,17 @@ void SSHConnectionStore::clearRecent(const QUuid &id)
 
 SSHConnectionStore::~SSHConnectionStore()
 {
-    if (m_load)
+    const bool changedWhileReading = std::any_of(m_afterLoad.cbegin(), m_afterLoad.cend(),
+                                                 [this](const AfterLoad &work) { return work.context == this; });
+    if (m_load && changedWhileReading) {
+        // Changes wait for the list: it is read to the end so they are kept; nothing else that
+        // waited runs now, and nobody is told.
+        m_afterLoad.removeIf([this](const AfterLoad &work) { return work.context != this; });
+        const QSignalBlocker quiet(this);
+        waitUntilLoaded();
+    } else if (m_load) {
         m_load->abandoned = true;
+    }
     if (!m_writing)
         return;
     // The queue's answer would come to a store that is gone: the write is taken here, and the
@@ -348,7 +394,10 @@ void SSHConnectionStore::persist()
     if (m_fixture)
         return;
     // Written before the stored list was read, the list would replace it with nothing.
-    waitUntilLoaded();
+    if (m_load) {
+        whenLoaded(this, [this] { persist(); });
+        return;
+    }
     keepUnreadableValueBeforeWriting();
     if (m_profiles.size() > backgroundWriteThreshold || m_writing) {
         persistInBackground();

@@ -9,9 +9,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,11 +43,13 @@ public:
 
     // How the stored list is read: at once, or on a worker while the window shows (tens of
     // thousands of profiles take seconds to read and sort). Read on a worker, the list is
-    // empty until it is read, and every change waits for it.
+    // empty until it is read, and every change made meanwhile is made once it is read, in
+    // order (the window never waits for the read).
     enum class Reading { atOnce, onWorker };
     explicit SSHConnectionStore(UserDefaults &defaults, Reading reading = Reading::atOnce, QObject *parent = nullptr);
     // A write still on the queue is waited for, and the last list written at once; a stored
-    // list still being read is abandoned.
+    // list still being read is abandoned, unless changes wait for it (it is then read to the
+    // end and they are made).
     ~SSHConnectionStore() override;
 
     const QList<SSHConnectionProfile> &profiles() const { return m_profiles; }
@@ -54,15 +58,10 @@ public:
 
     // Whether the stored list is still being read; profiles() is empty until then.
     bool isLoading() const { return m_load != nullptr; }
-    // Returns once the stored list is read and taken. Changes wait for it themselves.
-    void waitUntilLoaded();
-    // profiles() once the stored list is read, for a caller that must find any profile (one
+    // Runs `work` once the stored list is read (at once when it is), after the changes made
+    // before it, unless `context` is gone by then: for a caller that must find any profile (one
     // opened by name, the profile of a command's context).
-    const QList<SSHConnectionProfile> &allProfiles()
-    {
-        waitUntilLoaded();
-        return m_profiles;
-    }
+    void whenLoaded(QObject *context, std::function<void()> work);
 
     // Saves a new or edited profile (cleaned) in its sorted place; a profile without a host
     // changes nothing.
@@ -72,7 +71,8 @@ public:
     void toggleFavorite(const SSHConnectionProfile &profile);
     void setFavorite(const QUuid &id, bool favorite);
     // Counts one connection at `date` and returns the stored profile; a profile that is no
-    // longer stored comes back cleaned and unchanged.
+    // longer stored comes back cleaned and unchanged, as does one given while the list is read
+    // (counted once it is).
     SSHConnectionProfile recordConnection(const SSHConnectionProfile &profile, const QDateTime &date);
     void clearRecent(const QUuid &id);
     // Writes the list to the user defaults.
@@ -150,6 +150,11 @@ private:
     static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable,
                                                   const std::atomic<bool> *abandoned = nullptr);
     void take(Load &load);
+    // Takes the list read on the worker, then runs the work that waited for it.
+    void takeLoad();
+    // Waits for the worker's read: for the imports made at once, and a store that goes away
+    // with changes made meanwhile.
+    void waitUntilLoaded();
     // Makes the records and the order after the list changed otherwise than in one profile.
     void relist();
 
@@ -177,8 +182,13 @@ private:
     QList<SSHConnectionProfile> m_profiles;
     QList<QByteArray> m_records;
     QList<qsizetype> m_nameOrder;
-    // The stored list being read, else null.
+    // The stored list being read, else null, and the work waiting for it.
     std::shared_ptr<Load> m_load;
+    struct AfterLoad {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    QList<AfterLoad> m_afterLoad;
     bool m_storedValueUnreadable = false;
     bool m_fixture = false;
     // Counts the changes of the list, so an import merged meanwhile knows it is out of date.

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -157,6 +162,38 @@ TEST_F(ScriptingOverManyProfilesAppTest, AProfileOpenedByNameAsTheAppStartsIsFou
     EXPECT_TRUE(opened.output.contains("/app/tidewell/Tidewell/tabs/")) << opened.output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabPaths().size() == 2; }, 60000));
     EXPECT_TRUE(tabProperty(tabPaths().at(1), "Title").contains(last)) << tabProperty(tabPaths().at(1), "Title").toStdString();
+}
+
+// A script that opens a profile by name while the saved profiles are still read does not hold
+// the window: a property read it sends next, on the same connection, is answered first, and
+// the profile's tab follows once they are read.
+TEST_F(ScriptingOverManyProfilesAppTest, AProfileOpenedByNameWhileTheyAreReadHoldsNothingElse)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return !property("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "Tabs").isEmpty();
+    }, 60000));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    const QString last = QStringLiteral("fleet-%1").arg(profileCount - 1);
+    QDBusMessage open = QDBusMessage::createMethodCall("app.tidewell.Tidewell", "/app/tidewell/Tidewell",
+                                                       "app.tidewell.Tidewell", "OpenSSHProfile");
+    open << last;
+    QDBusMessage read = QDBusMessage::createMethodCall("app.tidewell.Tidewell", "/app/tidewell/Tidewell",
+                                                       "org.freedesktop.DBus.Properties", "Get");
+    read << QStringLiteral("app.tidewell.Tidewell") << QStringLiteral("Tabs");
+    QStringList answered;
+    QDBusPendingCallWatcher opening(bus.asyncCall(open, 120000));
+    QDBusPendingCallWatcher reading(bus.asyncCall(read, 120000));
+    QObject::connect(&opening, &QDBusPendingCallWatcher::finished, [&] { answered.append("OpenSSHProfile"); });
+    QObject::connect(&reading, &QDBusPendingCallWatcher::finished, [&] { answered.append("Tabs"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, 150000));
+    EXPECT_EQ(answered, (QStringList{"Tabs", "OpenSSHProfile"}));
+    ASSERT_FALSE(opening.isError()) << opening.error().message().toStdString();
+    ASSERT_FALSE(reading.isError()) << reading.error().message().toStdString();
+    const QString path = opening.reply().arguments().value(0).value<QDBusObjectPath>().path();
+    ASSERT_TRUE(QTest::qWaitFor([] { return tabPaths().size() == 2; }, 60000));
+    EXPECT_EQ(path, tabPaths().at(1));
+    EXPECT_TRUE(tabProperty(path, "Title").contains(last)) << tabProperty(path, "Title").toStdString();
 }
 
 // As the app starts for a user with fifty thousand saved SSH profiles and a setting of their

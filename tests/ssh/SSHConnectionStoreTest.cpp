@@ -384,8 +384,8 @@ TEST_F(SSHConnectionStoreTest, ASettingChangedWhileALongListIsWrittenIsKeptWithI
 }
 
 // The window's store reads the stored list on a worker: the list fills by itself, and a
-// change made before it is read waits for it, so neither the stored profiles nor the change
-// are lost.
+// change made before it is read returns at once and is made once it is read (also when the
+// store goes away first), so neither the stored profiles nor the change are lost.
 TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMeanwhileLoseNothing)
 {
     SSHConnectionStore &seeding = open();
@@ -430,22 +430,57 @@ TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMean
         {"a connection counted",
          [&b](SSHConnectionStore &store) { store.recordConnection(b, QDateTime::currentDateTimeUtc()); },
          {"a", "b@1", "c"}},
-        {"hosts imported", [](SSHConnectionStore &store) { store.mergeImportedProfiles({profile("e", "e.example")}); },
-         {"a", "b", "c", "e"}},
         {"the list written as it stands", [](SSHConnectionStore &store) { store.persist(); }, {"a", "b", "c"}},
     };
     for (const Change &change : changes) {
+        for (const bool quitBeforeRead : {false, true}) {
+            SCOPED_TRACE(std::string(change.what) + (quitBeforeRead ? ", the store gone before the read ended" : ""));
+            seed(seeded);
+            UserDefaults defaults(path());
+            {
+                SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+                QSignalSpy changed(&store, &SSHConnectionStore::profilesChanged);
+                ASSERT_TRUE(store.isLoading());
+                change.apply(store);
+                // The change returns at once and is made once the list is read.
+                EXPECT_TRUE(store.isLoading()) << "the change waited for the read";
+                if (!quitBeforeRead) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isLoading(); }, 15000));
+                    EXPECT_EQ(described(store.profiles()), change.expected);
+                }
+            }
+            EXPECT_EQ(described(SSHConnectionStore::loadProfiles(UserDefaults(path()))), change.expected);
+        }
+    }
+
+    // Hosts imported at once (not from the sidebar, which merges on a worker) wait for it.
+    {
         seed(seeded);
         UserDefaults defaults(path());
-        {
-            SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
-            ASSERT_TRUE(store.isLoading()) << change.what;
-            change.apply(store);
-            EXPECT_FALSE(store.isLoading()) << change.what;
-            EXPECT_EQ(described(store.profiles()), change.expected) << change.what;
-        }
-        EXPECT_EQ(described(SSHConnectionStore::loadProfiles(UserDefaults(path()))), change.expected) << change.what;
+        SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+        store.mergeImportedProfiles({profile("e", "e.example")});
+        EXPECT_FALSE(store.isLoading());
+        EXPECT_EQ(described(store.profiles()), (QStringList{"a", "b", "c", "e"}));
     }
+
+    // Whatever waits for the whole list (a profile opened by name) runs once it is read, after
+    // the changes made before it, and not when its caller is gone by then.
+    seed(seeded);
+    UserDefaults defaults(path());
+    SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+    store.setFavorite(b.id, true);
+    QStringList seen;
+    store.whenLoaded(&store, [&] { seen = described(store.profiles()); });
+    auto gone = std::make_unique<QObject>();
+    bool ranForGone = false;
+    store.whenLoaded(gone.get(), [&] { ranForGone = true; });
+    gone.reset();
+    EXPECT_TRUE(seen.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 15000));
+    EXPECT_EQ(seen, (QStringList{"a", "b*", "c"}));
+    EXPECT_FALSE(ranForGone);
+    store.whenLoaded(&store, [&] { seen = {"at once"}; });
+    EXPECT_EQ(seen, QStringList{"at once"});
 }
 
 // A long stored list is still decoded from the defaults file when the window's store starts

@@ -299,7 +299,7 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
         return;
     QScopedValueRollback<bool> executing(m_isExecuting, true);
     TerminalWorkspace &workspace = *m_workspace;
-    QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
+    QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
     std::visit(Overloaded{
                    [&](const CommandPaletteItem::Tab &tab) {
                        for (TerminalSession *session : workspace.tabs()) {
@@ -331,6 +331,15 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
                        for (const TerminalShortcut &candidate : workspace.shortcuts()) {
                            if (candidate.id != shortcut.shortcutID)
                                continue;
+                           if (m_sshStore && m_sshStore->isLoading()) {
+                               // Its place may be a saved profile: played once they are read.
+                               m_sshStore->whenLoaded(this, [this, candidate] {
+                                   TerminalContextExecutionError error;
+                                   if (m_workspace && !m_workspace->playShortcut(candidate, m_sshStore->profiles(), &error))
+                                       showError(error.localizedDescription());
+                               });
+                               break;
+                           }
                            TerminalContextExecutionError error;
                            if (!workspace.playShortcut(candidate, profiles, &error)) {
                                showError(error.localizedDescription());
@@ -374,9 +383,18 @@ void CommandPaletteView::runLearned(const QString &recordID)
     QPointer<CommandPaletteView> self(this);
     if (!LearnedCommandConfirmation::ask(this, record) || !self || !m_workspace)
         return;
+    if (m_sshStore && m_sshStore->isLoading()) {
+        // Its place may be a saved profile: run once they are read.
+        m_sshStore->whenLoaded(this, [this, record] {
+            TerminalContextExecutionError error;
+            if (m_workspace && !m_workspace->runLearnedCommand(record, m_sshStore->profiles(), &error))
+                showError(error.localizedDescription());
+        });
+        close();
+        return;
+    }
     TerminalContextExecutionError error;
-    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
-    if (!m_workspace->runLearnedCommand(record, profiles, &error)) {
+    if (!m_workspace->runLearnedCommand(record, m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>(), &error)) {
         showError(error.localizedDescription());
         return;
     }

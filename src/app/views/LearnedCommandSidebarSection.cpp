@@ -112,10 +112,17 @@ void LearnedCommandSidebarSection::run(const LearnedCommandRecord &record)
     QPointer<LearnedCommandSidebarSection> self(this);
     if (!m_workspace || !LearnedCommandConfirmation::ask(this, record) || !self || !m_workspace)
         return;
-    TerminalContextExecutionError error;
-    const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->allProfiles() : QList<SSHConnectionProfile>();
-    if (!m_workspace->runLearnedCommand(record, profiles, &error))
-        showFailure(error.localizedDescription());
+    const auto runIt = [this, record] {
+        TerminalContextExecutionError error;
+        const QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
+        if (m_workspace && !m_workspace->runLearnedCommand(record, profiles, &error))
+            showFailure(error.localizedDescription());
+    };
+    // Its place may be a saved profile: run once they are read, the window going on meanwhile.
+    if (m_sshStore)
+        m_sshStore->whenLoaded(this, runIt);
+    else
+        runIt();
 }
 
 void LearnedCommandSidebarSection::showFailure(const QString &message)

@@ -175,11 +175,14 @@ void TerminalShortcutSection::play(const TerminalShortcut &shortcut)
 {
     if (!m_workspace || !m_sshStore || m_workspace->isRecordingShortcut())
         return;
-    TerminalContextExecutionError error;
-    if (!m_workspace->playShortcut(shortcut, m_sshStore->allProfiles(), &error)) {
-        QApplication::beep();
-        setShortcutMessage(L10n::format(QStringLiteral("shortcut.context_error"), error.localizedDescription()));
-    }
+    // Its place may be a saved profile: played once they are read, the window going on meanwhile.
+    m_sshStore->whenLoaded(this, [this, shortcut] {
+        TerminalContextExecutionError error;
+        if (m_workspace && !m_workspace->playShortcut(shortcut, m_sshStore->profiles(), &error)) {
+            QApplication::beep();
+            setShortcutMessage(L10n::format(QStringLiteral("shortcut.context_error"), error.localizedDescription()));
+        }
+    });
 }
 
 void TerminalShortcutSection::startRenaming(const TerminalShortcut &shortcut)

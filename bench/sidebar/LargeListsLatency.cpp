@@ -10,7 +10,8 @@
 //   200 blocks) and searched, and the task panel's listening ports (sockets opened by
 //   listeners.py).
 // Throughout, a 2 ms timer measures how long the window's event loop is held at a time; each
-// step prints its time until the window painted the result and the longest hold.
+// step prints its time until the window painted the result and the longest hold. The
+// resident memory before and after twenty changes of one profile is printed too.
 //
 //   bench_large_lists [HOSTS] [ENTRIES]
 //
@@ -29,6 +30,7 @@
 #include "intelligence/LearnedCommandStore.h"
 #include "intelligence/TerminalQuickPathStore.h"
 #include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalWorkspace.h"
@@ -129,6 +131,19 @@ private:
     double m_longestWorking = 0;
     double m_cpuAtTick = 0;
 };
+
+// The process's resident memory.
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
 
 // Counts the paints of the widgets `targets` names and notes when the last one ended.
 class PaintWatch : public QObject
@@ -375,6 +390,24 @@ int run(int hosts)
     if (!step("profile made a favourite (list written)", window, [&] { content.sshStore().toggleFavorite(some); },
               [&] { return ssh->listModel().rows().first().groupID == QLatin1String(SSHProfileListGroup::favoritesID); }))
         return 1;
+
+    // The same profile made a favourite and back twenty times, each change written: what the
+    // process holds afterwards beside what it held before.
+    const auto listWritten = [] {
+        SSHConnectionStore::saveQueue().waitUntilIdle();
+        QCoreApplication::processEvents();
+        SSHConnectionStore::saveQueue().waitUntilIdle();
+        UserDefaults::waitUntilWritten();
+    };
+    listWritten();
+    const qint64 residentBefore = residentKilobytes();
+    for (int change = 0; change < 20; ++change) {
+        content.sshStore().toggleFavorite(content.sshStore().profiles().at(hosts / 2));
+        listWritten();
+    }
+    const qint64 residentAfter = residentKilobytes();
+    std::printf("%-58s %6.1f MB -> %6.1f MB (%+.1f MB per change)\n", "resident memory over 20 favourite changes",
+                residentBefore / 1024.0, residentAfter / 1024.0, (residentAfter - residentBefore) / 1024.0 / 20);
 
     // One profile edited in its sheet and saved, and one added: each puts it in its sorted place
     // and writes the whole list.

@@ -299,16 +299,32 @@ QJsonObject JsonObjectMembers::object(const Map &members)
     return object;
 }
 
-QJsonObject JsonObjectMembers::object(const Map &members, const Map &before, QJsonObject object)
+QJsonObject JsonObjectMembers::object(const Map &members, const Map &before, QJsonObject object, qsizetype *leftBehind)
 {
+    QList<QString> removed;
+    QList<Map::const_iterator> changed;
     for (auto member = before.begin(); member != before.end(); ++member) {
-        if (!members.contains(member.key()))
-            object.remove(member.key());
+        if (!members.contains(member.key())) {
+            removed.append(member.key());
+            if (member->isString())
+                *leftBehind += member->toString().size();
+        }
     }
     for (auto member = members.begin(); member != members.end(); ++member) {
         const auto earlier = before.constFind(member.key());
-        if (earlier == before.cend() || *earlier != member.value())
-            object.insert(member.key(), member.value());
+        if (earlier == before.cend() || *earlier != member.value()) {
+            changed.append(member);
+            if (earlier != before.cend() && earlier->isString())
+                *leftBehind += earlier->toString().size();
+        }
     }
+    if (*leftBehind >= longText) {
+        *leftBehind = 0;
+        return JsonObjectMembers::object(members);
+    }
+    for (const QString &key : removed)
+        object.remove(key);
+    for (const Map::const_iterator &member : changed)
+        object.insert(member.key(), member.value());
     return object;
 }

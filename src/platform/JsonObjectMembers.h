@@ -49,6 +49,8 @@ public:
     static QJsonObject object(const Map &members);
     // The same object, made from `object`, the object of the members `before`: only what
     // changed is put in, since putting a text in an object takes it through UTF-16 (more than
-    // a second for the SSH profiles' text).
-    static QJsonObject object(const Map &members, const Map &before, QJsonObject object);
+    // a second for the SSH profiles' text). A text replaced or removed stays in the object's
+    // block, never given back: `leftBehind` counts the characters so kept, and once they make
+    // a long text the object is made anew (the count starting again), freeing them.
+    static QJsonObject object(const Map &members, const Map &before, QJsonObject object, qsizetype *leftBehind);
 };

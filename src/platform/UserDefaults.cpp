@@ -36,9 +36,11 @@ SerialQueue *writer()
 struct UserDefaults::PendingWrite {
     std::mutex mutex;
     std::optional<Values> values;
-    // The values last written and their object, kept by the writer alone.
+    // The values last written and their object, kept by the writer alone, and the characters
+    // of the texts the object no longer holds but still keeps.
     JsonObjectMembers::Map written;
     QJsonObject writtenObject;
+    qsizetype writtenObjectLeftBehind = 0;
 };
 
 QJsonValue UserDefaults::Values::value(const QString &key) const
@@ -179,7 +181,8 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
         }
         JsonObjectMembers::Map values = newest->all();
         pending->writtenObject =
-            JsonObjectMembers::object(values, pending->written, std::exchange(pending->writtenObject, {}));
+            JsonObjectMembers::object(values, pending->written, std::exchange(pending->writtenObject, {}),
+                                      &pending->writtenObjectLeftBehind);
         pending->written = std::move(values);
         writeFile(filePath, pending->writtenObject);
     };

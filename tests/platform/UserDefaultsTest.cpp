@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <malloc.h>
+
 namespace {
 
 class UserDefaultsTest : public ::testing::Test
@@ -235,6 +237,38 @@ TEST_F(UserDefaultsTest, ChangesMadeWhileALongTextIsStillReadKeepItOrReplaceIt)
     EXPECT_EQ(replacing.stringValue("ssh.connectionProfiles.v1"), "[]");
     UserDefaults::waitUntilWritten();
     EXPECT_EQ(UserDefaults(path()).stringValue("ssh.connectionProfiles.v1"), "[]");
+}
+
+// What the process's allocator has handed out and not had back: the memory its objects hold,
+// whatever it keeps from the system besides.
+qint64 bytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// A long text changed again and again (a profile starred, edited or deleted in a long list,
+// each change writing the whole list), among other changes, holds no more memory after the
+// twentieth write than after the first: nothing keeps the texts it no longer holds.
+TEST_F(UserDefaultsTest, ALongTextChangedAgainAndAgainHoldsNoMoreMemory)
+{
+    constexpr qsizetype length = 2 * 1024 * 1024;
+    QString list(length, u'x');
+    UserDefaults defaults(path());
+    defaults.setString("ssh.connectionProfiles.v1", list);
+    defaults.setString("skin", "dusk");
+    UserDefaults::waitUntilWritten();
+    const qint64 before = bytesInUse();
+    for (int change = 0; change < 20; ++change) {
+        list[change] = u'*';
+        defaults.setString("ssh.connectionProfiles.v1", list);
+        defaults.setString("skin", change % 2 ? "dusk" : "dawn");
+        UserDefaults::waitUntilWritten();
+    }
+    const qint64 grown = bytesInUse() - before;
+    // One change kept would be the text's length (each write leaving one behind, twenty).
+    EXPECT_LT(grown, 3 * length) << grown / 1024 << " KB more after 20 writes of a text of " << length / 1024 << " KB";
+    EXPECT_EQ(UserDefaults(path()).stringValue("ssh.connectionProfiles.v1"), list);
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileReadsEmptyAndIsKeptBeforeTheFirstSave)

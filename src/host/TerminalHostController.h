@@ -218,6 +218,9 @@ private:
     void showHeldSSHDiagnostic();
     bool scheduleAutomaticSSHReconnect(std::optional<int> status);
     void attemptSSHReconnect(int attempt);
+    // Moves back to the start of the scheduled attempt's line and clears it, rows it wrapped to
+    // included.
+    void eraseScheduledSSHLine();
     // Lines of our own in CR LF, each stripped of control characters; after a line break of
     // its own unless `leadingBreak` is false.
     void showStatusText(const QString &text, bool leadingBreak = true);
@@ -298,6 +301,13 @@ private:
     bool m_earlierSSHSessionCameUp = false;
     Utf8StreamDecoder m_sshDecoder;
     std::optional<QString> m_pendingSSHDiagnosticMessage;
+    // The issue whose diagnosis is pending, and the one shown since a connection last came up:
+    // an attempt that fails the same way does not print it again.
+    std::optional<SSHConnectionIssueKind> m_pendingSSHDiagnosticKind;
+    std::optional<SSHConnectionIssueKind> m_shownSSHDiagnosticKind;
+    // The line telling of the scheduled attempt is the last one written, without its line end:
+    // the attempt, when it starts, writes its line in its place.
+    bool m_sshScheduledLineOpen = false;
     int m_sshReconnectAttemptCount = 0;
     qint64 m_sshLastStart = 0;
     QTimer m_sshReconnectTimer;

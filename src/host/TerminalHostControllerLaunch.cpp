@@ -250,6 +250,7 @@ void TerminalHostController::showStatusLine(const QString &text)
 
 void TerminalHostController::showStatusText(const QString &text, bool leadingBreak)
 {
+    m_sshScheduledLineOpen = false;
     QStringList lines;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
         lines.append(TerminalStatusText::printable(line));

@@ -2,6 +2,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/SafetyInputAnalyzer.h"
+#include "host/TerminalStatusText.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/L10n.h"
 #include "ssh/SSHConnectionIssueRepairGuide.h"
@@ -10,6 +11,7 @@
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -87,10 +89,13 @@ bool TerminalHostController::isBackAtShellPrompt() const
 
 void TerminalHostController::resetSSHDiagnostics()
 {
+    if (m_sshMonitor.isSessionUp())
+        m_shownSSHDiagnosticKind.reset();
     m_earlierSSHSessionCameUp = m_earlierSSHSessionCameUp || m_sshMonitor.isSessionUp();
     m_sshMonitor.reset();
     m_sshDecoder.reset();
     m_pendingSSHDiagnosticMessage.reset();
+    m_pendingSSHDiagnosticKind.reset();
 }
 
 void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
@@ -105,8 +110,10 @@ void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
     if (text.isEmpty())
         return;
     const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.append(text);
-    if (kind)
+    if (kind) {
         m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
+        m_pendingSSHDiagnosticKind = kind;
+    }
 }
 
 void TerminalHostController::showPendingSSHDiagnostic()
@@ -115,6 +122,13 @@ void TerminalHostController::showPendingSSHDiagnostic()
         return;
     const QString message = *m_pendingSSHDiagnosticMessage;
     m_pendingSSHDiagnosticMessage.reset();
+    // note: diagnosis-once. A profile that never connects fails each attempt the same way: its
+    // diagnosis stands once above the attempts, which count on a line each. (Its evidence line
+    // quotes whichever of ssh's lines had come, so the issue tells, not the text.)
+    const std::optional<SSHConnectionIssueKind> kind = std::exchange(m_pendingSSHDiagnosticKind, std::nullopt);
+    if (kind && kind == m_shownSSHDiagnosticKind)
+        return;
+    m_shownSSHDiagnosticKind = kind;
     showStatusText(message);
 }
 
@@ -126,6 +140,7 @@ void TerminalHostController::showHeldSSHDiagnostic()
         return;
     if (const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.takeHeldIssue()) {
         m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
+        m_pendingSSHDiagnosticKind = kind;
         showPendingSSHDiagnostic();
     }
 }
@@ -147,9 +162,12 @@ bool TerminalHostController::scheduleAutomaticSSHReconnect(std::optional<int> st
     switch (decision.kind) {
     case SSHAutomaticReconnectDecision::Kind::reconnect: {
         const int attempt = ++m_sshReconnectAttemptCount;
-        showStatusText(L10n::format(QStringLiteral("ssh.reconnect.scheduled_with_reason"),
-                                    localizedDescription(reason), attempt, cleaned.automaticReconnectAttempts,
-                                    decision.delaySeconds));
+        // Left open: the attempt writes its own line in its place (note: diagnosis-once).
+        m_terminalView->feedText(QStringLiteral("\r\n")
+                                 + TerminalStatusText::printable(L10n::format(
+                                     QStringLiteral("ssh.reconnect.scheduled_with_reason"), localizedDescription(reason),
+                                     attempt, cleaned.automaticReconnectAttempts, decision.delaySeconds)));
+        m_sshScheduledLineOpen = true;
         m_session->setState(TerminalSession::State::running());
         m_pendingSSHReconnectAttempt = attempt;
         m_sshReconnectTimer.start(int(decision.delaySeconds * 1000));
@@ -176,10 +194,22 @@ void TerminalHostController::attemptSSHReconnect(int attempt)
     // Restarted by hand meanwhile.
     if (isProcessRunning())
         return;
+    eraseScheduledSSHLine();
     showStatusText(L10n::format(QStringLiteral("ssh.reconnect.attempting"), attempt), false);
     m_didStart = false;
     m_pendingStart = false;
     startProcess();
+}
+
+void TerminalHostController::eraseScheduledSSHLine()
+{
+    if (!std::exchange(m_sshScheduledLineOpen, false))
+        return;
+    const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
+    QString erase = QStringLiteral("\r\x1b[2K");
+    for (int row = screen.cursor().row; row > 0 && screen.row(row - 1).wrapped; --row)
+        erase += QStringLiteral("\x1b[A\x1b[2K");
+    m_terminalView->feedText(erase);
 }
 
 void TerminalHostController::restartSSHConnection()
@@ -188,6 +218,7 @@ void TerminalHostController::restartSSHConnection()
         return;
     m_sshReconnectTimer.stop();
     m_sshReconnectAttemptCount = 0;
+    m_shownSSHDiagnosticKind.reset();
     m_session->setState(TerminalSession::State::running());
     showStatusText(L10n::string(QStringLiteral("ssh.reconnect.manual_start")));
     m_didStart = false;

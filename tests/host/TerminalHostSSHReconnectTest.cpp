@@ -137,6 +137,10 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     const RefusingLoopbackPort refusing;
     const quint16 closedPort = refusing.port();
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile(closedPort)));
+    // Linear back-off: 1 s, then 2 s, each told until its attempt starts.
+    const SSHDisconnectReasonKind reason = SSHDisconnectReasonKind::notConnected;
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduledLine(reason, 1, 2, 1)); })) << text(tab).toStdString();
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(scheduledLine(reason, 2, 2, 2)); })) << text(tab).toStdString();
     // The connection never came up: nothing was interrupted.
     const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
                                            localizedDescription(SSHDisconnectReasonKind::notConnected));
@@ -145,26 +149,27 @@ TEST_F(SSHReconnectTest, ARefusedPortIsDiagnosedOnceAndRetriedWithBackOffUntilTh
     EXPECT_TRUE(tab.session->canReconnectSSH());
 
     const QString screen = text(tab);
-    // One paragraph per connection attempt: the first launch and two automatic attempts.
-    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionRefused)), 3) << screen.toStdString();
-    EXPECT_EQ(occurrences(tab, localizedSuggestion(SSHConnectionIssueKind::connectionRefused)), 3);
+    // Every attempt fails alike: the diagnosis stands once, and each attempt is one line of
+    // ours, written where the line that scheduled it stood.
+    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionRefused)), 1) << screen.toStdString();
+    EXPECT_EQ(occurrences(tab, localizedSuggestion(SSHConnectionIssueKind::connectionRefused)), 1);
     EXPECT_FALSE(screen.contains(localizedDescription(SSHDisconnectReasonKind::networkInterrupted))) << screen.toStdString();
-    // Linear back-off: 1 s, then 2 s.
-    const SSHDisconnectReasonKind reason = SSHDisconnectReasonKind::notConnected;
-    const qsizetype first = screen.indexOf(scheduledLine(reason, 1, 2, 1));
+    EXPECT_FALSE(screen.contains(scheduledLine(reason, 1, 2, 1))) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(scheduledLine(reason, 2, 2, 2))) << screen.toStdString();
+    const qsizetype diagnosis = screen.indexOf(localizedTitle(SSHConnectionIssueKind::connectionRefused));
     const qsizetype attempt1 = screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1));
-    const qsizetype second = screen.indexOf(scheduledLine(reason, 2, 2, 2));
     const qsizetype attempt2 = screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 2));
-    ASSERT_GE(first, 0) << screen.toStdString();
-    EXPECT_LT(first, attempt1);
-    EXPECT_LT(attempt1, second);
-    EXPECT_LT(second, attempt2);
+    ASSERT_GE(diagnosis, 0) << screen.toStdString();
+    EXPECT_LT(diagnosis, attempt1);
+    EXPECT_LT(attempt1, attempt2);
     EXPECT_LT(attempt2, screen.indexOf(exhausted));
+    EXPECT_EQ(occurrences(tab, L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)), 1);
+    EXPECT_EQ(occurrences(tab, L10n::format(QStringLiteral("ssh.reconnect.attempting"), 2)), 1);
     // The diagnostic comes below ssh's own message.
     EXPECT_LT(screen.indexOf(QStringLiteral("Connection refused")),
               screen.indexOf(localizedTitle(SSHConnectionIssueKind::connectionRefused)));
     // It names the failing hop and offers the route's probes.
-    EXPECT_EQ(occurrences(tab, L10n::string(QStringLiteral("ssh.route_probe.title"))), 3);
+    EXPECT_EQ(occurrences(tab, L10n::string(QStringLiteral("ssh.route_probe.title"))), 1);
     EXPECT_TRUE(screen.contains(QStringLiteral("nc -vz -w 5 '127.0.0.1' %1").arg(closedPort))) << screen.toStdString();
     EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.route_diagnostic.target.connectionRefused"),
                                              QStringLiteral("loopback"), QStringLiteral("127.0.0.1"), closedPort)));
@@ -415,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StallCase> &info) { return std::string(info.param.name); });
 
 // A server that takes the connection and never greets: each attempt ends at the profile's time
-// limit and says so, and the tab stops once the attempts are used.
+// limit, the diagnosis says so once, and the tab stops once the attempts are used.
 TEST_F(SSHReconnectTest, AnAttemptAtAServerThatNeverGreetsEndsAtItsTimeLimit)
 {
     QTcpServer silent;
@@ -434,12 +439,17 @@ TEST_F(SSHReconnectTest, AnAttemptAtAServerThatNeverGreetsEndsAtItsTimeLimit)
     const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
                                            localizedDescription(SSHDisconnectReasonKind::notConnected));
     ASSERT_TRUE(waitFor([&] { return text(tab).contains(exhausted); })) << text(tab).toStdString();
-    // The last attempt's explanation may reach the screen just after the line that gives up.
-    EXPECT_TRUE(waitFor([&] {
-        return occurrences(tab, QStringLiteral("Connection timed out during banner exchange")) == 2
-               && occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionTimedOut)) == 2;
-    })) << text(tab).toStdString();
+    // ssh's own explanation of the last attempt may reach the screen just after the line
+    // that gives up.
+    // (A line of its own: the diagnosis quotes it after "Evidence:".)
+    const QString timedOut = QStringLiteral("\nConnection to 127.0.0.1 port %1 timed out").arg(silent.serverPort());
+    EXPECT_TRUE(waitFor([&] { return occurrences(tab, timedOut) == 2; })) << text(tab).toStdString();
     const QString screen = text(tab);
+    EXPECT_EQ(occurrences(tab, localizedTitle(SSHConnectionIssueKind::connectionTimedOut)), 1) << screen.toStdString();
+    EXPECT_EQ(occurrences(tab, L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)), 1) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(scheduledLine(SSHDisconnectReasonKind::notConnected, 1, 1, 1))) << screen.toStdString();
+    EXPECT_LT(screen.indexOf(localizedTitle(SSHConnectionIssueKind::connectionTimedOut)),
+              screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)));
     EXPECT_LT(screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)), screen.indexOf(exhausted));
     EXPECT_EQ(held.size(), 2u);
 }

@@ -14,12 +14,21 @@
 #include "settings/views/SettingsView.h"
 #include "settings/views/SettingsWindow.h"
 #include "settings/views/SettingsWindowOpener.h"
+#include "sidebar/SSHProfileListModel.h"
+#include "sidebar/views/SSHProfileListView.h"
+#include "sidebar/views/SSHProfileRowDelegate.h"
+#include "sidebar/views/SSHProfilesSection.h"
+#include "sidebar/views/SidebarAlertStrip.h"
 #include "sidebar/views/SidebarSection.h"
 #include "sidebar/views/SidebarSectionHeader.h"
+#include "sidebar/views/TerminalQuickPathSection.h"
+#include "ssh/SSHConnectionStore.h"
 #include "tunnel/views/SessionTunnelCreateSheet.h"
 #include "tunnel/views/SessionTunnelInspectorView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -95,6 +104,57 @@ TEST_P(SkinContrastTest, TheSidebarAndTheInspector)
     EXPECT_EQ(shortfallsThroughout(content->commandInspector()), "") << "in the inspector";
     QTest::mouseClick(content->commandInspector()->advancedButton(), Qt::LeftButton);
     EXPECT_EQ(shortfallsThroughout(content->commandInspector()), "") << "in the inspector's advanced controls";
+}
+
+// The marks drawn in a colour of their own on a faint tint of it: an SSH row's environment
+// badge and its count of findings, and the symbol of a section's warning.
+TEST_P(SkinContrastTest, TheSidebarsBadgesAndWarningMarks)
+{
+    // A saved SSH profile whose row carries an environment badge and a count of findings.
+    SSHConnectionProfile profile;
+    profile.name = QStringLiteral("dev-box");
+    profile.host = QStringLiteral("10.0.0.5");
+    profile.user = QStringLiteral("deploy");
+    profile.environment = TerminalEnvironmentKind::development;
+    profile.extraOptions = {QStringLiteral("ForwardAgent yes")};
+    SSHConnectionStore &store = app->contentView()->sshStore();
+    store.upsert(profile);
+    const auto forget = qScopeGuard([&] { store.deleteProfile(profile.id); });
+    SidebarView *sidebar = app->contentView()->sidebar();
+    SSHProfilesSection *section = sidebar->sshSection();
+    if (!section->isExpanded())
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+    SSHProfileListView *list = section->listView();
+    QModelIndex row;
+    ASSERT_TRUE(waitFor([&] {
+        for (int at = 0; at < list->model()->rowCount(); ++at)
+            if (list->model()->index(at, 0).data(SSHProfileListModel::KindRole).toInt() == int(SSHProfileListModel::RowKind::profile))
+                row = list->model()->index(at, 0);
+        return section->isExpanded() && !section->isAnimating() && row.isValid();
+    }));
+    settleLayouts();
+
+    const SSHProfileRowDelegate::ProfileLayout layout = list->rowDelegate()->profileLayout(list->visualRect(row), row);
+    ASSERT_EQ(layout.badges.size(), 1);
+    QWidget *window = list->window();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint offset = list->viewport()->mapTo(window, QPoint(0, 0));
+    const std::vector<std::pair<std::string, QRect>> marks{{"the environment badge", layout.environment},
+                                                           {"the findings badge", layout.badges.first().first}};
+    for (const auto &[what, place] : marks) {
+        const QRegion area(place.translated(offset));
+        const SkinContrast::Reading reading = SkinContrast::read(shot, area, area);
+        EXPECT_GE(reading.contrast, 3.0) << what << ": " << SkinContrast::hex(reading.ink) << " on "
+                                         << SkinContrast::hex(reading.background);
+    }
+
+    SidebarAlertStrip *strip = sidebar->quickPathSection()->alertStrip();
+    strip->showAlert(QStringLiteral("Check this folder"), SidebarAlertTone::warning);
+    ASSERT_TRUE(waitFor([strip] {
+        const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(strip->graphicsEffect());
+        return strip->isVisible() && (!fade || fade->opacity() == 1.0);
+    }));
+    EXPECT_EQ(SkinContrast::report(SkinContrast::shortfalls(strip)), "") << "in the warning";
 }
 
 TEST_P(SkinContrastTest, TheTunnelSheetAndPanel)

@@ -219,9 +219,8 @@ void SSHProfileRowDelegate::paintProfile(QPainter &painter, const QStyleOptionVi
     painter.setFont(rowSmallFont());
     painter.drawText(layout.tags, Qt::AlignLeft | Qt::AlignVCenter, layout.shownTags);
     for (const auto &[place, badge] : layout.badges)
-        badge.paint(painter, place);
-    EnvironmentBadge::paint(painter, layout.environment, profile.environment, TerminalSkinPalette::palette(m_skin),
-                            rowDestinationFont());
+        badge.paint(painter, place, m_skin);
+    EnvironmentBadge::paint(painter, layout.environment, profile.environment, m_skin, rowDestinationFont());
     const QRect dots(layout.menu.center().x() - 6, layout.menu.center().y() - 6, 14, 14);
     painter.drawPixmap(dots, m_symbols.pixmap(QStringLiteral("ellipsis"), secondary, 14, pixelRatio));
 

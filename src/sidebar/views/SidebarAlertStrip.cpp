@@ -23,6 +23,9 @@ QColor tinted(QColor color, double opacity)
     return color;
 }
 
+// The strip's fill: a faint tint of its tone.
+QColor fillOf(const QColor &tone, TerminalVisualSkin skin) { return tinted(tone, TerminalSkin::isDark(skin) ? 0.20 : 0.11); }
+
 }  // namespace
 
 SidebarAlertStrip::SidebarAlertStrip(TerminalVisualSkin skin, QWidget *parent)
@@ -70,8 +73,6 @@ void SidebarAlertStrip::showAlert(const QString &message, SidebarAlertTone tone)
     // A pending dismissal belongs to the older notice: it must never clear this one.
     m_dismissTimer.stop();
     m_alert = SidebarStatusAlert{message, tone};
-    const QColor color = SidebarAlertTones::color(tone);
-    m_symbol->setPixmap(Icons::icon(SidebarAlertTones::symbolName(tone), color).pixmap(QSize(symbolSide, symbolSide)));
     m_message->setText(message);
     setSkin(m_skin);
     show();
@@ -102,6 +103,12 @@ void SidebarAlertStrip::setSkin(TerminalVisualSkin skin)
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, TerminalSkinPalette::text(skin));
     m_message->setPalette(palette);
+    if (m_alert) {
+        // The symbol in the tone, as dark or light as it takes to read on the strip's tint.
+        const QColor tone = SidebarAlertTones::color(m_alert->tone);
+        const QColor color = TerminalSkinPalette::readable(skin, tone, fillOf(tone, skin));
+        m_symbol->setPixmap(Icons::icon(SidebarAlertTones::symbolName(m_alert->tone), color).pixmap(QSize(symbolSide, symbolSide)));
+    }
     update();
 }
 
@@ -116,7 +123,7 @@ void SidebarAlertStrip::paintEvent(QPaintEvent *)
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
     painter.setClipPath(outline);
-    painter.fillPath(outline, tinted(color, dark ? 0.20 : 0.11));
+    painter.fillPath(outline, fillOf(color, m_skin));
     const QMargins margins = layout()->contentsMargins();
     QPainterPath bar;
     bar.addRoundedRect(QRectF(8, margins.top(), barWidth, height() - margins.top() - margins.bottom()), 1.5, 1.5);

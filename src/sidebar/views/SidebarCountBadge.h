@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preferences/TerminalVisualSkin.h"
+
 #include <QColor>
 #include <QSize>
 #include <QString>
@@ -8,7 +10,8 @@ class QPainter;
 class QRect;
 
 // A small count with a symbol in one colour on a faint tint of it (a profile's findings or
-// forwards), drawn by the row that shows it; its help says what was counted.
+// forwards), drawn by the row that shows it, the colour made readable on its tint in the
+// skin; its help says what was counted.
 struct SidebarCountBadge {
     qsizetype count = 0;
     QString symbolName;
@@ -16,5 +19,5 @@ struct SidebarCountBadge {
     QString help;
 
     QSize size() const;
-    void paint(QPainter &painter, const QRect &rect) const;
+    void paint(QPainter &painter, const QRect &rect, TerminalVisualSkin skin) const;
 };

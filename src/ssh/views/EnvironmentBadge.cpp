@@ -1,5 +1,7 @@
 #include "ssh/views/EnvironmentBadge.h"
 
+#include "preferences/views/TerminalSkinPalette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -104,14 +106,16 @@ QSize EnvironmentBadge::paintedSize(TerminalEnvironmentKind environment, const Q
 }
 
 void EnvironmentBadge::paint(QPainter &painter, const QRect &rect, TerminalEnvironmentKind environment,
-                             const QPalette &palette, const QFont &base)
+                             TerminalVisualSkin skin, const QFont &base)
 {
+    const QPalette palette = TerminalSkinPalette::palette(skin);
+    const QColor fill = background(environment, palette);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect), badgeCornerRadius, badgeCornerRadius);
-    painter.fillPath(plate, background(environment, palette));
-    painter.setPen(foreground(environment, palette));
+    painter.fillPath(plate, fill);
+    painter.setPen(TerminalSkinPalette::readable(skin, foreground(environment, palette), fill));
     painter.setFont(badgeFont(base));
     painter.drawText(rect, Qt::AlignCenter, shortName(environment));
     painter.restore();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preferences/TerminalVisualSkin.h"
 #include "ssh/TerminalEnvironmentKind.h"
 
 #include <QLabel>
@@ -23,10 +24,10 @@ public:
     static QColor background(TerminalEnvironmentKind environment, const QPalette &palette);
 
     // The same badge drawn without a widget (in rows a list draws), its type made from `base`
-    // as the label's is from its own.
+    // as the label's is from its own, and its text readable on its fill in the skin.
     static QSize paintedSize(TerminalEnvironmentKind environment, const QFont &base);
     static void paint(QPainter &painter, const QRect &rect, TerminalEnvironmentKind environment,
-                      const QPalette &palette, const QFont &base);
+                      TerminalVisualSkin skin, const QFont &base);
 
 private:
     TerminalEnvironmentKind m_environment;

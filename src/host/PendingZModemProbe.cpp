@@ -28,9 +28,9 @@ std::optional<qsizetype> PendingZModemProbe::printedMarkerEnd(const QByteArray &
 {
     if (marker.isEmpty())
         return std::nullopt;
-    // Printed by printf after "\n": the byte before it is a line feed (a terminal turns it into
-    // CR LF). In the echo the marker follows the letter n of the typed "\n", and no shell's
-    // line editor breaks a wrapped line with a line feed.
+    // Printed after a line break of its own: the byte before it is a line feed (a terminal
+    // turns it into CR LF). In the echo of the typed line the marker follows a blank, and no
+    // shell's line editor breaks a wrapped line with a line feed.
     for (qsizetype at = m_buffer.indexOf(marker, 1); at >= 1; at = m_buffer.indexOf(marker, at + 1)) {
         if (m_buffer.at(at - 1) == '\n')
             return at + marker.size();

@@ -60,7 +60,7 @@ std::optional<TerminalSelectionContext> TerminalSelectionContext::make(const std
         context.singleLineText = trimmed;
     // A selection that names an existing file as it stands is that file, also when it would
     // read as shell syntax too (a name holding quotes or backslashes).
-    context.escapedPathArgument = QFileInfo::exists(trimmed) ? TerminalShellArgumentEscaper::quotedPath(trimmed)
+    context.escapedPathArgument = QFileInfo::exists(trimmed) ? TerminalShellArgumentEscaper::quotedPath(trimmed, shellSyntax)
                                                              : TerminalShellArgumentEscaper::escapedPath(trimmed, shellSyntax);
     context.normalizedURL = normalizeURL(context.singleLineText);
     context.port = detectPort(context.singleLineText, context.normalizedURL);

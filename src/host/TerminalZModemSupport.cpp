@@ -47,24 +47,27 @@ struct TerminalZModemSupport::ProgressMailbox {
     bool posted = false;
 };
 
+// The probes hold no quote, backslash or "!" of their own (see posixScriptLine): the upload
+// probe goes to every shell, and the download probe wherever its path may; "echo" writes
+// the line break before a marker.
 QString TerminalZModemSupport::uploadProbeCommand(ShellSyntax syntax)
 {
-    return posixScriptLine(QStringLiteral("if command -v rz >/dev/null 2>&1; then printf '\\n") + uploadReadyMarker
-                               + QStringLiteral("\\n'; rz -E; else printf '\\n") + uploadMissingMarker
-                               + QStringLiteral("\\n'; fi"),
-                           syntax)
+    return *posixScriptLine(QStringLiteral("if command -v rz >/dev/null 2>&1; then echo; echo ") + uploadReadyMarker
+                                + QStringLiteral("; rz -E; else echo; echo ") + uploadMissingMarker
+                                + QStringLiteral("; fi"),
+                            syntax)
            + QLatin1Char('\n');
 }
 
-QString TerminalZModemSupport::downloadProbeCommand(const QString &remotePath, ShellSyntax syntax)
+std::optional<QString> TerminalZModemSupport::downloadProbeCommand(const QString &remotePath, ShellSyntax syntax)
 {
-    return posixScriptLine(QStringLiteral("if command -v sz >/dev/null 2>&1; then printf '\\n") + downloadReadyMarker
-                               + QStringLiteral("\\n'; sz -e -- ")
-                               + TerminalShellArgumentEscaper::quote(remotePath.trimmed())
-                               + QStringLiteral("; else printf '\\n") + downloadMissingMarker
-                               + QStringLiteral("\\n'; fi"),
-                           syntax)
-           + QLatin1Char('\n');
+    const QString path = remotePath.trimmed();
+    const std::optional<QString> line = posixScriptLine(
+        QStringLiteral("if command -v sz >/dev/null 2>&1; then echo; echo ") + downloadReadyMarker
+            + QStringLiteral("; sz -e -- ") + (isPlainShellName(path) ? path : TerminalShellArgumentEscaper::quote(path))
+            + QStringLiteral("; else echo; echo ") + downloadMissingMarker + QStringLiteral("; fi"),
+        syntax);
+    return line ? std::optional<QString>(*line + QLatin1Char('\n')) : std::nullopt;
 }
 
 QStringList TerminalZModemSupport::uploadArguments(const QStringList &files)
@@ -232,10 +235,14 @@ void TerminalZModemSupport::beginZModemDownload(const QString &remotePath, const
     const std::optional<ZModemDownloadPlan> plan = ZModemDownloadPlan::make(path, destinationFile, &error);
     if (!plan)
         return fail(kind, path, error.description);
+    // A shell not identified might read a quoted name its own way: only a plain one is typed.
+    const std::optional<QString> probe = downloadProbeCommand(path, promptShellSyntax());
+    if (!probe)
+        return fail(kind, path, L10n::string(QStringLiteral("file_transfer.error.shell_unknown")));
     resetZModemTransferState();
     m_subject = path;
     QPointer<TerminalZModemSupport> self(this);
-    startProbe(kind, downloadProbeCommand(path, promptShellSyntax()), [self, tool = *tool, plan = *plan](const QByteArray &heldBytes) {
+    startProbe(kind, *probe, [self, tool = *tool, plan = *plan](const QByteArray &heldBytes) {
         if (self)
             self->startZModemDownloadTransfer(tool, plan, heldBytes);
     });

@@ -60,8 +60,10 @@ public:
 
     // The probes as typed into a shell of `syntax` (through `sh -c` where it is not a POSIX
     // shell), each ending in a line feed.
+    // The download probe is none where the shell might read its path otherwise than sh
+    // (see posixScriptLine).
     static QString uploadProbeCommand(ShellSyntax syntax);
-    static QString downloadProbeCommand(const QString &remotePath, ShellSyntax syntax);
+    static std::optional<QString> downloadProbeCommand(const QString &remotePath, ShellSyntax syntax);
     // Arguments of the local tools.
     static QStringList uploadArguments(const QStringList &files);
     static QStringList downloadArguments();

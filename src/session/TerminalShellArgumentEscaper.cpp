@@ -83,6 +83,15 @@ QString quotedAfterHome(const QString &text, qsizetype home)
     return text.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + quoted : quoted;
 }
 
+// For a shell not identified: a plain name as it is, with "./" before a leading "-" as
+// above; none for any other, which that shell might read its own way.
+std::optional<QString> plainPath(const QString &text)
+{
+    if (!isPlainShellName(text))
+        return std::nullopt;
+    return text.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + text : text;
+}
+
 }  // namespace
 
 namespace TerminalShellArgumentEscaper {
@@ -94,23 +103,27 @@ std::optional<QString> escapedPath(const std::optional<QString> &path, ShellSynt
     const std::optional<QString> trimmed = usablePath(path);
     if (!trimmed)
         return std::nullopt;
+    if (syntax == ShellSyntax::unknown)
+        return plainPath(*trimmed);
     QString text = *trimmed;
     if (isWrittenInShellSyntax(text, syntax == ShellSyntax::posixAnsiC)) {
         if (syntax == ShellSyntax::posix || syntax == ShellSyntax::posixAnsiC)
             return text;
-        // Fish reads quotes and backslashes otherwise (and a shell not identified may be
-        // fish): the word is written anew for the text it stands for.
+        // Fish and tcsh read quotes and backslashes otherwise: the word is written anew for
+        // the text it stands for.
         text = shellWordValue(text).value_or(text);
     }
     // Only a tilde written plainly is one the shell expands.
     return quotedAfterHome(text, tildePrefixLength(*trimmed));
 }
 
-std::optional<QString> quotedPath(const std::optional<QString> &path)
+std::optional<QString> quotedPath(const std::optional<QString> &path, ShellSyntax syntax)
 {
     const std::optional<QString> trimmed = usablePath(path);
     if (!trimmed)
         return std::nullopt;
+    if (syntax == ShellSyntax::unknown)
+        return plainPath(*trimmed);
     return quotedAfterHome(*trimmed, tildePrefixLength(*trimmed));
 }
 

@@ -1,5 +1,7 @@
 #include "ssh/ShellQuoting.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isShellSafe(QChar character)
@@ -30,6 +32,8 @@ ShellSyntax shellSyntaxOf(const QString &shell)
         return ShellSyntax::posix;
     if (name == QLatin1String("fish"))
         return ShellSyntax::fish;
+    if (name == QLatin1String("tcsh") || name == QLatin1String("csh"))
+        return ShellSyntax::csh;
     return ShellSyntax::unknown;
 }
 
@@ -52,11 +56,27 @@ QString singleQuotedShellWord(const QString &text)
             word += QLatin1String("'\\''");
         else if (character == QLatin1Char('\\'))
             word += QLatin1String("'\\\\'");
+        else if (character == QLatin1Char('!'))
+            word += QLatin1String("'\\!'");
         else
             word += character;
     }
     word += QLatin1Char('\'');
     return word;
+}
+
+bool isPlainShellName(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character != QLatin1Char('~') && isShellSafe(character);
+    });
+}
+
+std::optional<QString> typedShellWord(const QString &text, ShellSyntax syntax)
+{
+    if (syntax != ShellSyntax::unknown)
+        return singleQuotedShellWord(text);
+    return isPlainShellName(text) ? std::optional<QString>(text) : std::nullopt;
 }
 
 QString posixQuotedShellWord(const QString &text)
@@ -90,9 +110,16 @@ std::optional<QString> shellWordValue(const QString &word)
     return value;
 }
 
-QString posixScriptLine(const QString &script, ShellSyntax syntax)
+std::optional<QString> posixScriptLine(const QString &script, ShellSyntax syntax)
 {
     if (syntax == ShellSyntax::posix || syntax == ShellSyntax::posixAnsiC)
         return script;
+    // rc and elvish read '' inside single quotes as a quote, fish reads \' and \\ there, tcsh
+    // a "!": a script free of them is one word to every shell.
+    if (syntax == ShellSyntax::unknown
+        && std::any_of(script.cbegin(), script.cend(), [](QChar character) {
+               return character == QLatin1Char('\'') || character == QLatin1Char('\\') || character == QLatin1Char('!');
+           }))
+        return std::nullopt;
     return QStringLiteral("sh -c ") + singleQuotedShellWord(script);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -173,6 +174,82 @@ INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShells,
                                            LoginShell{"fish", "-l", false, false},
                                            LoginShell{"dash", "-l", true, false},
                                            LoginShell{"tcsh", "-l", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every login shell above, and rc and elvish, which read a quote inside single quotes as a
+// quote.
+class SSHLoginShellPaths : public SSHLoginShells
+{
+};
+
+// A remote file someone else named, downloaded from the sidebar: its name is typed quoted
+// where the tab knows the shell (its integration reported), and elsewhere only as a plain
+// name; any other is refused there with a message. No name runs anything.
+TEST_P(SSHLoginShellPaths, ADownloadTypesTheNameOnlyInAFormTheShellReads)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/sz")) || !QFile::exists(QStringLiteral("/usr/bin/rz")))
+        GTEST_SKIP() << "lrzsz is not installed";
+    const LoginShell &shell = GetParam();
+    // The names are whole paths: no startup command is needed. A shell that never answers the
+    // shell probe (rc; elvish, whose prompt is not taken for one) is given it only after quiet
+    // spells of 30 seconds.
+    m_profile.startupCommands.clear();
+    HostedTab tab(TerminalLaunchConfiguration::ssh(m_profile), QSize(1600, 480));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tab.view()->bufferText().contains(RemoteShellIntegration::shellProbeCommand().trimmed())
+                   && !tab.controller()->isTypingStartupText() && (!shell.integrated || tab.prompts() > 0);
+        },
+        100000))
+        << describe(tab);
+    ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
+    QTemporaryDir local;
+    const QString refused = L10n::string(QStringLiteral("file_transfer.error.shell_unknown"));
+    const struct {
+        const char *name;
+        bool plain;  // every shell reads it alike, unquoted
+    } rows[] = {
+        {"plain-1.0_x+y,z:w@h%p=q.txt", true},
+        {"';touch PWN1;'.txt", false},
+        {"(touch PWN11).txt", false},
+        {"x!#:p.txt", false},
+    };
+    int index = 0;
+    for (const auto &row : rows) {
+        const QString name = QString::fromUtf8(row.name);
+        QFile remote(remoteFile(name));
+        ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+        remote.write(row.name);
+        remote.close();
+        const QString destination = QDir(local.path()).filePath(QString::number(++index));
+        tab.controller()->beginZModemDownload(remoteFile(name), destination);
+        ASSERT_TRUE(waitFor([&] {
+            const auto status = tab.session->fileTransferStatus();
+            return status && !status->isInProgress() && !tab.controller()->zmodem()->isTransferActive()
+                   && !tab.controller()->zmodem()->isProbePending();
+        })) << describe(tab);
+        if (shell.integrated || row.plain) {
+            EXPECT_EQ(*tab.session->fileTransferStatus(), TerminalFileTransferStatus::completed(TerminalFileTransferKind::download))
+                << row.name << "\n" << describe(tab);
+            EXPECT_EQ(read(destination), QByteArray(row.name));
+        } else {
+            EXPECT_TRUE(tab.session->fileTransferStatus()->displayText().contains(refused)) << row.name << "\n" << describe(tab);
+            EXPECT_FALSE(QFile::exists(destination));
+        }
+        ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
+    }
+    for (const QString &folder : {m_remote.path(), m_home.path()}) {
+        QDirIterator found(folder, {QStringLiteral("PWN*")}, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(found.hasNext()) << found.next().toStdString() << "\n" << describe(tab);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShellPaths,
+                         ::testing::Values(LoginShell{"bash", "-l", true, true}, LoginShell{"zsh", "-f -l", true, true},
+                                           LoginShell{"fish", "-l", false, false},
+                                           LoginShell{"dash", "-l", true, false},
+                                           LoginShell{"tcsh", "-l", false, false}, LoginShell{"rc", "-l", false, false},
+                                           LoginShell{"elvish", "", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Keys the user types before the remote shell was set up (here a bash whose prompt is empty,

@@ -80,10 +80,11 @@ QAction *find(QMenu *menu, const QString &title)
     return nullptr;
 }
 
-// A view showing only `text`, all of it selected.
-std::unique_ptr<FocusableTerminalView> selecting(const QString &text)
+// A view showing only `text`, all of it selected, in a tab of a shell of `syntax`.
+std::unique_ptr<FocusableTerminalView> selecting(const QString &text, ShellSyntax syntax = ShellSyntax::posixAnsiC)
 {
     auto view = std::make_unique<FocusableTerminalView>();
+    view->promptShellSyntax = [syntax] { return syntax; };
     view->resize(640, 360);
     view->feedText(text);
     view->selectAll();
@@ -189,6 +190,18 @@ TEST(TerminalContextMenu, AnExistingFolderGetsThePathItemsInOrder)
                                       key("terminal.context.type_rm_path")}));
     EXPECT_EQ(find(menu.get(), key("terminal.context.type_cd_path"))->data().toString(),
               QStringLiteral("cd '") + path + QStringLiteral("'"));
+
+    // A shell the app cannot name gets no quoted name: the submenu says so instead.
+    const auto unnamed = selecting(path, ShellSyntax::unknown);
+    std::unique_ptr<QMenu> unnamedMenu(unnamed->makeContextMenu());
+    QStringList unnamedItems;
+    for (const QString &line : entries(unnamedMenu.get()))
+        if (line.startsWith(submenu))
+            unnamedItems.append(line.mid(submenu.size()));
+    EXPECT_EQ(unnamedItems, QStringList{key("terminal.context.path_shell_unknown")});
+    const QAction *note = find(unnamedMenu.get(), key("terminal.context.path_shell_unknown"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isEnabled());
 }
 
 TEST(TerminalContextMenu, CopiesReachTheClipboardAndOpensGoToTheDesktop)

@@ -6,6 +6,7 @@
 
 #include "host/TerminalZModemSupport.h"
 #include "platform/L10n.h"
+#include "ssh/ShellQuoting.h"
 
 #include <gtest/gtest.h>
 
@@ -263,5 +264,129 @@ TEST_P(TypedForTheUser, TheDownloadProbeFetchesTheHostileFile)
 
 INSTANTIATE_TEST_SUITE_P(Shells, TypedForTheUser, ::testing::Values("bash", "zsh", "fish", "dash"),
                          [](const auto &info) { return std::string(info.param); });
+
+// Tabs of shells that report nothing: tcsh, whose quoting the app knows (it recalls history
+// at a "!" even inside single quotes), and rc and elvish, which it cannot name and which read
+// a quote inside single quotes as a quote. Folders are shown on the screen, one as `ls` shows
+// a name holding quotes, and chosen with the Path submenu's "cd" item.
+struct OtherShell {
+    const char *name;
+    bool named;  // the app knows how the shell reads quotes
+};
+
+void PrintTo(const OtherShell &shell, std::ostream *out) { *out << shell.name; }
+
+class TypedIntoOtherShells : public ::testing::TestWithParam<OtherShell>
+{
+protected:
+    void SetUp() override
+    {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(GetParam().name));
+        ASSERT_FALSE(program.isEmpty()) << GetParam().name;
+        ASSERT_TRUE(work.isValid());
+        TerminalProfile profile;
+        profile.shell = ProfileShellKind::custom;
+        profile.customShellPath = program;
+        tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::localShell(work.path(), profile), QSize(1000, 480));
+        // The user types once the shell shows its prompt.
+        ASSERT_TRUE(waitFor([&] { return !tab->view()->visibleText().trimmed().isEmpty(); })) << screen();
+        ASSERT_EQ(landingOf(QString()), work.path()) << screen();
+    }
+
+    void TearDown() override
+    {
+        QDirIterator found(work.path(), {QStringLiteral("PWN*")}, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(found.hasNext()) << found.next().toStdString();
+        EXPECT_FALSE(QFile::exists(QDir::home().filePath(QStringLiteral("PWN1"))));
+    }
+
+    std::string screen() const { return tab ? tab->view()->bufferText().right(3000).toStdString() : std::string(); }
+
+    // `typed`, then `pwd` into the landing file, on the line after what is on it already: the
+    // folder the shell is in once that line ran.
+    QString landingOf(const QString &typed)
+    {
+        const QString landed = QDir(work.path()).filePath(QStringLiteral("landed"));
+        tab->type(typed + QStringLiteral("pwd > ") + landed);
+        tab->press(Qt::Key_Return);
+        QString text;
+        waitFor([&] {
+            QFile file(landed);
+            text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            return text.endsWith(QLatin1Char('\n'));
+        });
+        QFile::remove(landed);
+        return text.chopped(text.isEmpty() ? 0 : 1);
+    }
+
+    // Shows the text alone on the first row of a cleared screen and selects it with a drag.
+    void select(const QString &text)
+    {
+        const QString shown = QDir(work.path()).filePath(QStringLiteral("shown.txt"));
+        QFile file(shown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8() + '\n');
+        file.close();
+        tab->type(QStringLiteral("clear; cat ") + shown);
+        tab->press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().startsWith(text + QLatin1Char('\n')); })) << screen();
+        QWidget *viewport = tab->view()->viewport();
+        const QSize cell = tab->view()->cellSize();
+        const QPoint from(cell.width() / 4, cell.height() / 2);
+        const QPoint to(int(text.size()) * cell.width() - 1, cell.height() / 2);
+        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        ASSERT_EQ(tab->view()->selectedText(), text);
+    }
+
+    QTemporaryDir work;
+    std::unique_ptr<HostedTab> tab;
+};
+
+TEST_P(TypedIntoOtherShells, TheMenusCdGoesToTheShownFolderOrSaysWhyNot)
+{
+    const QString typeCd = L10n::string(QStringLiteral("terminal.context.type_cd_path"));
+    const QString refusal = L10n::string(QStringLiteral("terminal.context.path_shell_unknown"));
+    const struct {
+        const char *folder;
+        bool quoted;  // shown as `ls` shows it, in quotes
+        bool plain;   // every shell reads it alike, unquoted
+    } rows[] = {
+        {"plain-1.0_x+y,z:w@h%p=q", false, true},
+        {"';touch PWN1;'", true, false},
+        {"x!#:p", false, false},
+        {"(touch PWN11)", false, false},
+    };
+    for (const auto &row : rows) {
+        const QString folder = QDir(work.path()).filePath(QString::fromUtf8(row.folder));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        select(row.quoted ? singleQuotedShellWord(folder) : folder);
+        std::unique_ptr<QMenu> menu(tab->view()->makeContextMenu());
+        QAction *item = find(menu.get(), typeCd);
+        const bool typed = GetParam().named || row.plain;
+        // The user picks the item where there is one and runs the line, with a look at where the
+        // shell is then.
+        if (item)
+            item->trigger();
+        EXPECT_EQ(landingOf(item ? QStringLiteral("; ") : QString()), typed ? folder : work.path())
+            << row.folder << "\n" << screen();
+        if (!typed) {
+            EXPECT_EQ(item, nullptr) << row.folder;
+            const QAction *note = find(menu.get(), refusal);
+            ASSERT_NE(note, nullptr) << row.folder;
+            EXPECT_FALSE(note->isEnabled());
+        }
+        ASSERT_EQ(landingOf(QStringLiteral("cd ") + work.path() + QStringLiteral("; ")), work.path()) << screen();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TypedIntoOtherShells,
+                         ::testing::Values(OtherShell{"tcsh", true}, OtherShell{"rc", false}, OtherShell{"elvish", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace TypedForTheUserTestCases

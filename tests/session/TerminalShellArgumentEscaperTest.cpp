@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A path written in POSIX syntax is kept only for a shell that reads it so: fish, and a
 // shell not identified, get the text it stands for quoted anew; $'…' is kept for bash and
-// zsh only.
+// zsh only; a shell not identified gets none of them.
 TEST(ShellArgumentEscaper, WrittenPathsAreKeptOnlyForShellsThatReadThemSo)
 {
     const struct {
@@ -82,18 +82,23 @@ TEST(ShellArgumentEscaper, WrittenPathsAreKeptOnlyForShellsThatReadThemSo)
         const QString path = QString::fromUtf8(row.path);
         EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::posix), QString::fromUtf8(row.posix)) << row.path;
         EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::fish), QString::fromUtf8(row.other)) << row.path;
-        EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::unknown), QString::fromUtf8(row.other))
-            << row.path;
+        EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::csh), QString::fromUtf8(row.other)) << row.path;
+        // A shell not identified might read any quoting its own way: such a path is not typed.
+        EXPECT_EQ(TerminalShellArgumentEscaper::escapedPath(path, ShellSyntax::unknown), std::nullopt) << row.path;
     }
 }
 
 // A path that names a file as it stands is never read as shell syntax.
 TEST(ShellArgumentEscaper, QuotedPathTakesTheTextAsItStands)
 {
-    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("'a b'/c"), QStringLiteral("''\\''a b'\\''/c'"));
-    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("~/My\\ Documents"), QStringLiteral("~/'My'\\\\' Documents'"));
-    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("-rf"), QStringLiteral("./'-rf'"));
-    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("a\nb"), std::nullopt);
+    const auto quoted = [](const QString &path) { return TerminalShellArgumentEscaper::quotedPath(path, ShellSyntax::posixAnsiC); };
+    EXPECT_EQ(quoted("'a b'/c"), QStringLiteral("''\\''a b'\\''/c'"));
+    EXPECT_EQ(quoted("~/My\\ Documents"), QStringLiteral("~/'My'\\\\' Documents'"));
+    EXPECT_EQ(quoted("-rf"), QStringLiteral("./'-rf'"));
+    EXPECT_EQ(quoted("a\nb"), std::nullopt);
+    // For a shell not identified a plain name stands as it is, and any other is not typed.
+    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("/srv/app-1.0", ShellSyntax::unknown), QStringLiteral("/srv/app-1.0"));
+    EXPECT_EQ(TerminalShellArgumentEscaper::quotedPath("/srv/it's", ShellSyntax::unknown), std::nullopt);
 }
 
 // The point of the escaper: the shell must read back the very path the user meant, and no
@@ -104,7 +109,7 @@ TEST(ShellArgumentEscaper, RealShellsReadThePathBack)
     struct Row {
         QString path;
         QString read;                 // as the path stands for in POSIX syntax
-        std::optional<QString> ansiC;  // what bash and zsh read where that differs
+        std::optional<QString> ansiC = std::nullopt;  // what bash and zsh read where that differs
     };
     const QList<Row> rows{
         {"~/My Documents", home + "/My Documents"},
@@ -118,10 +123,12 @@ TEST(ShellArgumentEscaper, RealShellsReadThePathBack)
         {"'a b'/c", "a b/c"},
         {"'a\\'';touch pwned;#'", "a\\;touch pwned;#"},
         {"$'a\\'; touch pwned; #'", "$'a\\'; touch pwned; #'", "a'; touch pwned; #"},
+        {"/srv/app-1.0_x+y,z:w@h%p=q", "/srv/app-1.0_x+y,z:w@h%p=q"},
     };
     const QList<std::pair<const char *, ShellSyntax>> shells{
-        {"sh", ShellSyntax::posix},   {"dash", ShellSyntax::posix}, {"bash", ShellSyntax::posixAnsiC},
-        {"zsh", ShellSyntax::posixAnsiC}, {"fish", ShellSyntax::fish}};
+        {"sh", ShellSyntax::posix},       {"dash", ShellSyntax::posix}, {"bash", ShellSyntax::posixAnsiC},
+        {"zsh", ShellSyntax::posixAnsiC}, {"fish", ShellSyntax::fish},  {"tcsh", ShellSyntax::csh},
+        {"rc", ShellSyntax::unknown},     {"elvish", ShellSyntax::unknown}};
     QTemporaryDir work;
     int ran = 0;
     for (const auto &[shell, syntax] : shells) {
@@ -131,12 +138,19 @@ TEST(ShellArgumentEscaper, RealShellsReadThePathBack)
         ++ran;
         for (const Row &row : rows) {
             for (const ShellSyntax quotedFor : {syntax, ShellSyntax::unknown}) {
-                const QString word = *TerminalShellArgumentEscaper::escapedPath(row.path, quotedFor);
+                const std::optional<QString> typed = TerminalShellArgumentEscaper::escapedPath(row.path, quotedFor);
+                // Only a plain name goes to a shell not identified.
+                EXPECT_EQ(typed.has_value(), quotedFor != ShellSyntax::unknown || isPlainShellName(row.path)) << row.path.toStdString();
+                if (!typed)
+                    continue;
+                const QString word = *typed;
                 QProcess process;
                 process.setWorkingDirectory(work.path());
                 QStringList arguments{"-c", "printf '%s' " + word};
                 if (QLatin1String(shell) == QLatin1String("fish"))
                     arguments.prepend("--no-config");
+                else if (QLatin1String(shell) == QLatin1String("elvish"))
+                    arguments.prepend("-norc");
                 process.start(program, arguments);
                 ASSERT_TRUE(process.waitForFinished(30000));
                 const QString expected = quotedFor == ShellSyntax::posixAnsiC ? row.ansiC.value_or(row.read) : row.read;

@@ -82,11 +82,14 @@ void FocusableTerminalView::addSmartSection(QMenu *menu, const QString &selected
     addMenuAction(menu, "terminal.context.copy_markdown_selection", copy, context.markdownCodeBlock());
     addMenuAction(menu, "terminal.context.copy_ai_prompt", copy, context.aiPrompt());
     if (context.normalizedURL) {
-        const QString curl = QStringLiteral("curl -i ")
-                             + TerminalShellArgumentEscaper::quote(context.normalizedURL->toString(QUrl::FullyEncoded));
         addMenuAction(menu, "terminal.context.open_url", open, *context.normalizedURL);
-        addMenuAction(menu, "terminal.context.copy_curl_command", copy, curl);
-        addMenuAction(menu, "terminal.context.type_curl_command", type, curl);
+        // A shell not identified gets no quoted address: it might read the quoting its own way.
+        if (const std::optional<QString> url =
+                typedShellWord(context.normalizedURL->toString(QUrl::FullyEncoded), context.shellSyntax)) {
+            const QString curl = QStringLiteral("curl -i ") + *url;
+            addMenuAction(menu, "terminal.context.copy_curl_command", copy, curl);
+            addMenuAction(menu, "terminal.context.type_curl_command", type, curl);
+        }
     }
     if (path && context.looksLikePath()) {
         QMenu *submenu = addSubmenu(menu, "terminal.context.path_submenu");
@@ -100,6 +103,15 @@ void FocusableTerminalView::addSmartSection(QMenu *menu, const QString &selected
         addMenuAction(submenu, "terminal.context.type_file_path", type, QStringLiteral("file ") + *path);
         if (const std::optional<QString> remove = context.removeCommand())
             addMenuAction(submenu, "terminal.context.type_rm_path", type, *remove);
+    } else if (!path && context.shellSyntax == ShellSyntax::unknown) {
+        // A path that only a quoted form would type, in a shell that might read any quoting
+        // its own way: the submenu says why it offers nothing, rather than typing a guess.
+        const std::optional<TerminalSelectionContext> named =
+            TerminalSelectionContext::make(selectedText, ShellSyntax::posixAnsiC);
+        if (named && named->looksLikePath())
+            addSubmenu(menu, "terminal.context.path_submenu")
+                ->addAction(text("terminal.context.path_shell_unknown"))
+                ->setEnabled(false);
     }
     if (context.port) {
         const QString port = QString::number(*context.port);

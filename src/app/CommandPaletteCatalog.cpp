@@ -143,7 +143,7 @@ void CommandPaletteCatalog::followTabs()
     if (!m_workspace)
         return;
     // A tab's row shows its title and where it runs.
-    for (TerminalSession *tab : m_workspace->tabs()) {
+    for (TerminalSession *tab : m_workspace->tabs() + m_workspace->detachedTabs()) {
         for (auto signal : {&TerminalSession::titleChanged, &TerminalSession::executionContextChanged})
             m_tabConnections.append(connect(tab, signal, this, [this] { markStale(tabPart); }));
     }

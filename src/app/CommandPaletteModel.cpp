@@ -136,7 +136,8 @@ QList<CommandPaletteItem> tabItems(const TerminalWorkspace &workspace)
 {
     QList<CommandPaletteItem> items;
     const QString tabKind = key("command_palette.kind.tab");
-    for (const TerminalSession *tab : workspace.tabs()) {
+    // Detached tabs too: choosing one brings its panel forward.
+    for (const TerminalSession *tab : workspace.tabs() + workspace.detachedTabs()) {
         items.append({QStringLiteral("tab:") + identifierText(tab->id()), tab->tabTitle(),
                       tab->executionContext().summaryText(), tabKind, QStringLiteral("rectangle.stack"), 250,
                       CommandPaletteItem::Tab{tab->id()}, 0});

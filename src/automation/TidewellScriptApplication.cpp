@@ -124,7 +124,7 @@ private:
     {
         const TerminalSession *tab = nullptr;
         if (const TerminalWorkspace *workspace = m_registry.workspace()) {
-            for (const TerminalSession *candidate : workspace->tabs()) {
+            for (const TerminalSession *candidate : workspace->tabs() + workspace->detachedTabs()) {
                 if (candidate->id() == m_target)
                     tab = candidate;
             }
@@ -246,7 +246,7 @@ TerminalSession *TidewellScriptApplication::resolveDirectParameterTab(const QVar
     if (text.isEmpty())
         return nullptr;
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
-    const QList<TerminalSession *> &tabs = workspace->tabs();
+    const QList<TerminalSession *> tabs = workspace->tabs() + workspace->detachedTabs();
     if (integer.match(text).hasMatch()) {
         bool ok = false;
         const qlonglong position = text.toLongLong(&ok);
@@ -276,7 +276,9 @@ void TidewellScriptApplication::sendInputToTab(const QByteArray &bytes, Terminal
         // meanwhile.
         if (!host || !host->sendInputChecked(bytes, &error) || !tab)
             return done(TidewellScriptError::sendFailed(error.localizedDescription()));
-        workspace->setSelectedID(tab->id());
+        // A detached tab is not selectable in the window: its panel shows the input.
+        if (!workspace->isDetached(tab))
+            workspace->setSelectedID(tab->id());
         done(std::nullopt);
     };
     if (session->isProcessRunning())

@@ -39,7 +39,7 @@ int TidewellScriptTab::orderedIndex() const
     const TerminalWorkspace *workspace = m_registry.workspace();
     if (!workspace)
         return 0;
-    const QList<TerminalSession *> &tabs = workspace->tabs();
+    const QList<TerminalSession *> tabs = workspace->tabs() + workspace->detachedTabs();
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         if (tabs.at(i)->id() == m_sessionID)
             return int(i + 1);
@@ -150,6 +150,11 @@ void TidewellScriptTab::Select()
             workspace->setSelectedID(m_sessionID);
             return;
         }
+    }
+    // A detached tab's panel comes forward.
+    for (TerminalSession *tab : workspace->detachedTabs()) {
+        if (tab->id() == m_sessionID)
+            workspace->select(tab);
     }
 }
 

@@ -96,14 +96,16 @@ QList<TidewellScriptTab *> TidewellScriptingRegistry::allScriptTabs()
     QList<TidewellScriptTab *> result;
     if (!m_workspace)
         return result;
+    // A detached tab is still the window's tab: listed after the others, its object answers.
+    const QList<TerminalSession *> listed = m_workspace->tabs() + m_workspace->detachedTabs();
     QSet<QUuid> live;
-    for (const TerminalSession *tab : m_workspace->tabs())
+    for (const TerminalSession *tab : listed)
         live.insert(tab->id());
     for (const QUuid &id : m_tabObjectCache.keys()) {
         if (!live.contains(id))
             dropScriptTab(id);
     }
-    for (TerminalSession *tab : m_workspace->tabs())
+    for (TerminalSession *tab : listed)
         result.append(scriptTab(tab));
     return result;
 }

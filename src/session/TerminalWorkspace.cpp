@@ -125,6 +125,10 @@ void TerminalWorkspace::select(TerminalSession *session)
 {
     if (!session)
         return;
+    if (isDetached(session)) {
+        emit detachedTabShowRequested(session);
+        return;
+    }
     setSelectedID(session->id());
     session->clearUnreadAttention();
 }

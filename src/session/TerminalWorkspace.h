@@ -82,6 +82,11 @@ public:
 
     // Published state.
     const QList<TerminalSession *> &tabs() const { return m_tabs; }
+    // Tabs taken out into panels of their own, oldest first, until they come back or end. They
+    // are still the window's tabs to the lists that name them (the sidebar, the palette,
+    // scripting), which bring them forward through `select`. `tabsChanged` tells of changes.
+    QList<TerminalSession *> detachedTabs() const;
+    bool isDetached(const TerminalSession *session) const;
     std::optional<QUuid> selectedID() const { return m_selectedID; }
     // Every write runs the selection hook (a change re-arms the prepared tab's revalidation).
     void setSelectedID(const std::optional<QUuid> &id);
@@ -108,6 +113,7 @@ public:
     // Selection.
     // The selected tab; the first tab when the selection names none; null without tabs.
     TerminalSession *selectedSession() const;
+    // A detached tab is not selected here: whoever holds it is asked to bring it forward.
     void select(TerminalSession *session);
     void selectTab(qsizetype index);
     void selectNextTab() { selectRelativeTab(1); }
@@ -261,6 +267,8 @@ public:
 
 signals:
     void tabsChanged();
+    // `select` of a detached tab: its holder brings it to the front.
+    void detachedTabShowRequested(TerminalSession *session);
     void selectedIDChanged();
     void learnedCommandsChanged();
     void quickPathRecordsChanged();
@@ -349,6 +357,7 @@ private:
     const bool m_automaticallyStartProcesses;
 
     QList<TerminalSession *> m_tabs;
+    QList<QPointer<TerminalSession>> m_detachedTabs;
     std::optional<QUuid> m_selectedID;
     QPointer<QObject> m_attentionReporter;
     std::function<void()> m_onAllTabsClosed;

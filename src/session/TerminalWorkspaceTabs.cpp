@@ -273,6 +273,12 @@ TerminalSession *TerminalWorkspace::detachTab(TerminalSession *session)
     m_isClosingTab = true;
     TerminalSession *detached = m_tabs.at(index);
     detached->setParent(nullptr);
+    // Listed as detached before the lists hear that it left the tabs, so no list loses it.
+    m_detachedTabs.append(detached);
+    connect(detached, &QObject::destroyed, this, [this] {
+        m_detachedTabs.removeAll(nullptr);
+        emit tabsChanged();
+    });
     if (!removeTab(index))
         newTab();
     m_isClosingTab = false;
@@ -283,6 +289,23 @@ bool TerminalWorkspace::attachTab(TerminalSession *session)
 {
     if (!session || indexOf(session) >= 0)
         return false;
+    m_detachedTabs.removeAll(session);
+    disconnect(session, &QObject::destroyed, this, nullptr);
     adoptSession(session);
     return true;
+}
+
+QList<TerminalSession *> TerminalWorkspace::detachedTabs() const
+{
+    QList<TerminalSession *> tabs;
+    for (const QPointer<TerminalSession> &tab : m_detachedTabs)
+        if (tab)
+            tabs.append(tab);
+    return tabs;
+}
+
+bool TerminalWorkspace::isDetached(const TerminalSession *session) const
+{
+    return session && std::any_of(m_detachedTabs.cbegin(), m_detachedTabs.cend(),
+                                  [session](const QPointer<TerminalSession> &tab) { return tab == session; });
 }

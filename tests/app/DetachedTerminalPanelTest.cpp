@@ -17,6 +17,8 @@
 #include "app/views/IconButton.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalPaneView.h"
+#include "app/views/TabRowView.h"
+#include "automation/TidewellScriptingRegistry.h"
 #include "host/views/TerminalHostView.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/views/SystemTerminalTabCloseConfirmer.h"
@@ -24,12 +26,16 @@
 #include "settings/views/SettingsWindowOpener.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
+#include <QDBusConnection>
+#include <QRegularExpression>
 
 namespace {
 
@@ -62,6 +68,74 @@ void dragFrom(const QWidget *window, const QPoint &from, const QPoint &by)
     }
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
+
+// Top-level windows bottom to top, as the window manager stacks them.
+QList<WId> stacking()
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    process.waitForFinished(30000);
+    QList<WId> windows;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const QRegularExpressionMatch &match : id.globalMatch(QString::fromUtf8(process.readAllStandardOutput())))
+        windows.append(WId(match.captured().toULongLong(nullptr, 16)));
+    return windows;
+}
+
+// `upper` lies above `lower` in the window manager's stacking.
+bool stacksAbove(const QWidget *upper, const QWidget *lower)
+{
+    const QList<WId> order = stacking();
+    const qsizetype up = order.indexOf(upper->winId());
+    const qsizetype down = order.indexOf(lower->winId());
+    return up >= 0 && down >= 0 && up > down;
+}
+
+// A private session bus for the test: the application's scripting objects are put on it and
+// gdbus talks to them there, as a script does on the user's bus.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                        QStringLiteral("--print-address=1")});
+        if (!QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 30000))
+            return;
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("detached-panel-test"));
+        m_daemon.terminate();
+        m_daemon.waitForFinished(10000);
+    }
+    QDBusConnection connection() const
+    {
+        return QDBusConnection::connectToBus(m_address, QStringLiteral("detached-panel-test"));
+    }
+    // gdbus's answer, read while the application goes on answering on the same thread.
+    QString gdbus(const QStringList &arguments) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--address"), m_address,
+                                                           QStringLiteral("--dest"), QStringLiteral("app.tidewell.Tidewell")}
+                                                   + arguments);
+        if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, patience))
+            return QStringLiteral("gdbus gave no answer");
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    }
+    QString property(const QString &path, const QString &interface, const QString &name) const
+    {
+        return gdbus({QStringLiteral("--object-path"), path, QStringLiteral("--method"),
+                      QStringLiteral("org.freedesktop.DBus.Properties.Get"), interface, name});
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
 
 }  // namespace
 
@@ -416,4 +490,87 @@ TEST_F(DetachedTerminalPanelTest, ARowMenuOpenedRightAfterANewTabStaysOpenWhileT
     detached.append(tab);
     ASSERT_TRUE(chooseEntry(menu, QStringLiteral("Detach Tab")));
     EXPECT_TRUE(waitFor([&] { return windowOf(tab) && windowOf(tab)->isVisible(); })) << "the click on Detach Tab detached nothing";
+}
+
+// A detached tab stays listed where the window lists its tabs: its row in the sidebar (saying
+// it is in a panel), the palette's rows and the scripting objects on the bus. An unpinned panel
+// behind the main window comes back to the front, with the keyboard, from its row and from its
+// object on the bus.
+TEST_F(DetachedTerminalPanelTest, ADetachedTabStaysListedAndEachListBringsItsPanelForward)
+{
+    // A title of its own: the tab is named after its folder (the other one goes home).
+    TerminalSession *tab = workspace().tabs().first();
+    ASSERT_TRUE(run(tab, "mkdir -p far-panel-tab && cd far-panel-tab"));
+    ASSERT_TRUE(waitFor([tab] { return tab->tabTitle() == "far-panel-tab"; })) << tab->tabTitle().toStdString();
+    workspace().newTab();
+    TerminalSession *other = workspace().tabs().last();
+    ASSERT_TRUE(waitFor([other] { return atPrompt(other); }));
+    ASSERT_TRUE(run(other, "cd ~"));
+    ASSERT_TRUE(waitFor([other] { return other->tabTitle() != "far-panel-tab"; }));
+    detachFromRow(tab);
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    SidebarView *sidebar = app->contentView()->sidebar();
+
+    TabRowView *row = rowOf(sidebar, tab);
+    ASSERT_NE(row, nullptr) << "the detached tab left the sidebar";
+    EXPECT_TRUE(waitFor([row] { return row->isVisible(); }));
+    QStringList rowTexts;
+    for (const QLabel *label : row->findChildren<QLabel *>())
+        if (label->isVisible())
+            rowTexts.append(label->text());
+    EXPECT_TRUE(rowTexts.contains("In a panel")) << rowTexts.join(" | ").toStdString();
+    EXPECT_EQ(sidebar->expandedRows().size(), 2);
+
+    PrivateBus bus;
+    TidewellScriptingRegistry scripting(bus.connection());
+    ASSERT_TRUE(scripting.publish(QStringLiteral("app.tidewell.Tidewell")));
+    scripting.registerServices(&workspace(), &app->preferences(), &app->contentView()->sshStore());
+    const QString path = TidewellScriptingRegistry::tabPath(tab->id());
+    EXPECT_TRUE(bus.property("/app/tidewell/Tidewell", "app.tidewell.Tidewell", "Tabs").contains(path));
+    EXPECT_TRUE(bus.property(path, "app.tidewell.Tidewell.Tab", "Title").contains("far-panel-tab"))
+        << bus.property(path, "app.tidewell.Tidewell.Tab", "Title").toStdString();
+
+    // The palette offers the tab's row.
+    ContentView *content = app->contentView();
+    pressKey(QStringLiteral("ctrl+shift+p"));
+    ASSERT_TRUE(waitFor([content] { return content->commandPalette() && content->commandPalette()->searchField()->hasFocus(); }));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("far-panel-tab")});
+    EXPECT_TRUE(waitFor([&] {
+        const QList<CommandPaletteItem> rows = content->commandPalette()->rows();
+        return std::any_of(rows.cbegin(), rows.cend(), [&](const CommandPaletteItem &row) {
+            const auto *shown = std::get_if<CommandPaletteItem::Tab>(&row.action);
+            return shown && shown->sessionID == tab->id();
+        });
+    })) << "the palette has no row for the detached tab";
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([content] { return !content->commandPalette(); }));
+
+    // Unpinned, the panel goes behind the main window once the user clicks there.
+    hover(panel);
+    clickAtNow(panel->content()->pinButton());
+    ASSERT_TRUE(waitFor([panel] { return !netWmState(panel).contains("_NET_WM_STATE_ABOVE"); }));
+    const auto panelBehind = [&] {
+        clickAt(terminalOf(other));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_TRUE(waitFor([&] { return stacksAbove(window(), panel); })) << "the panel stayed in front";
+    };
+    const struct
+    {
+        const char *way;
+        std::function<void()> bringForward;
+    } ways[] = {
+        {"a click on its sidebar row", [&] { clickAt(rowOf(sidebar, tab)); }},
+        {"Select on its object on the bus",
+         [&] { bus.gdbus({QStringLiteral("--object-path"), path, QStringLiteral("--method"), QStringLiteral("app.tidewell.Tidewell.Tab.Select")}); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        panelBehind();
+        way.bringForward();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel)) << "the panel did not take the keyboard";
+        EXPECT_TRUE(waitFor([&] { return stacksAbove(panel, window()); })) << "the panel stayed behind the main window";
+        EXPECT_TRUE(manager().isDetached(tab->id()));
+        EXPECT_EQ(workspace().tabs().size(), 1) << "the tab came back into the window";
+    }
 }

@@ -302,7 +302,7 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
     QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
     std::visit(Overloaded{
                    [&](const CommandPaletteItem::Tab &tab) {
-                       for (TerminalSession *session : workspace.tabs()) {
+                       for (TerminalSession *session : workspace.tabs() + workspace.detachedTabs()) {
                            if (session->id() == tab.sessionID) {
                                workspace.select(session);
                                break;

@@ -1,5 +1,7 @@
 #include "app/views/CompactTabRowView.h"
 
+#include "platform/L10n.h"
+
 #include "preferences/views/ElidedLabel.h"
 #include "app/views/TabStatusDot.h"
 #include "preferences/views/OutsideText.h"
@@ -35,6 +37,7 @@ void CompactTabRowView::refresh()
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, TerminalSkinPalette::text(skin()));
     m_title->setPalette(palette);
-    setToolTip(OutsideText::toolTip(shortcutNumber() ? title + QLatin1Char(' ') + shortcutHint() : title));
+    const QString mark = isDetached() ? L10n::string(QStringLiteral("tab.detached")) : shortcutHint();
+    setToolTip(OutsideText::toolTip(mark.isEmpty() ? title : title + QLatin1Char(' ') + mark));
     setAccessibleName(title);
 }

@@ -28,6 +28,12 @@ DetachedTerminalPanelController::DetachedTerminalPanelController(TerminalSession
     , m_preferences(preferences)
     , m_manager(manager)
 {
+    // The lists that still name the tab (the sidebar, the palette, scripting) bring it forward.
+    if (workspace)
+        connect(workspace, &TerminalWorkspace::detachedTabShowRequested, this, [this](TerminalSession *tab) {
+            if (tab == m_session)
+                bringToFront();
+        });
 }
 
 DetachedTerminalPanelController::~DetachedTerminalPanelController()

@@ -1,6 +1,7 @@
 #include "app/views/SidebarView.h"
 
 #include "app/views/CompactTabRowView.h"
+#include "app/views/DetachedTerminalPanelController.h"
 #include "app/views/DetachedTerminalPanelManager.h"
 #include "app/views/IconButton.h"
 #include "app/views/LearnedCommandSidebarSection.h"
@@ -192,20 +193,20 @@ QList<CompactTabRowView *> SidebarView::compactRows() const
 }
 
 template <typename Row>
-Row *SidebarView::rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, int position)
+Row *SidebarView::rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, TerminalSession *tab, int position)
 {
-    TerminalSession *tab = m_workspace->tabs().at(position);
     Row *row = rows.value(tab->id());
     if (!row) {
         row = new Row(*tab, m_preferences->skin());
         QPointer<TerminalSession> weakTab(tab);
+        // A detached tab closes as its panel's close button closes it, asking first.
         row->setCloseAction([this, weakTab] {
-            if (m_workspace && weakTab)
+            if (!m_workspace || !weakTab)
+                return;
+            if (DetachedTerminalPanelController *panel = DetachedTerminalPanelManager::shared().controller(weakTab->id()))
+                panel->requestClose();
+            else
                 m_workspace->closeTab(weakTab);
-        });
-        row->setDetachAction([this, weakTab] {
-            if (m_workspace && m_preferences && weakTab)
-                DetachedTerminalPanelManager::shared().detach(weakTab, m_workspace, m_preferences);
         });
         connect(row, &TabRowBase::clicked, this, [this, weakTab] {
             if (m_workspace && weakTab)
@@ -217,12 +218,18 @@ Row *SidebarView::rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, int posit
     return row;
 }
 
+QList<TerminalSession *> SidebarView::listedTabs() const
+{
+    return m_workspace ? m_workspace->tabs() + m_workspace->detachedTabs() : QList<TerminalSession *>();
+}
+
 void SidebarView::syncRows()
 {
     if (!m_workspace || !m_preferences)
         return;
+    const QList<TerminalSession *> listed = listedTabs();
     QSet<QUuid> open;
-    for (const TerminalSession *tab : m_workspace->tabs())
+    for (const TerminalSession *tab : listed)
         open.insert(tab->id());
     const auto dropClosed = [&open](auto &rows) {
         for (auto it = rows.begin(); it != rows.end();) {
@@ -239,9 +246,9 @@ void SidebarView::syncRows()
     };
     dropClosed(m_expandedRows);
     dropClosed(m_compactRows);
-    for (int position = 0; position < m_workspace->tabs().size(); ++position) {
-        rowFor(m_expandedRows, m_expandedRowsLayout, position);
-        rowFor(m_compactRows, m_compactRowsLayout, position);
+    for (int position = 0; position < listed.size(); ++position) {
+        rowFor(m_expandedRows, m_expandedRowsLayout, listed[position], position);
+        rowFor(m_compactRows, m_compactRowsLayout, listed[position], position);
     }
     refreshRows();
 }
@@ -251,16 +258,25 @@ void SidebarView::refreshRows()
     if (!m_workspace || !m_preferences)
         return;
     const std::optional<QUuid> selected = m_workspace->selectedID();
-    const QList<TerminalSession *> &tabs = m_workspace->tabs();
-    for (int position = 0; position < tabs.size(); ++position) {
-        const QUuid id = tabs[position]->id();
+    const QList<TerminalSession *> listed = listedTabs();
+    const qsizetype attached = m_workspace->tabs().size();
+    for (int position = 0; position < listed.size(); ++position) {
+        TerminalSession *tab = listed[position];
+        const bool detached = position >= attached;
         const std::optional<int> number =
-            position < numberedTabCount ? std::optional<int>(position + 1) : std::nullopt;
-        for (TabRowBase *row : {static_cast<TabRowBase *>(m_expandedRows.value(id)),
-                                static_cast<TabRowBase *>(m_compactRows.value(id))}) {
+            !detached && position < numberedTabCount ? std::optional<int>(position + 1) : std::nullopt;
+        QPointer<TerminalSession> weakTab(tab);
+        for (TabRowBase *row : {static_cast<TabRowBase *>(m_expandedRows.value(tab->id())),
+                                static_cast<TabRowBase *>(m_compactRows.value(tab->id()))}) {
             row->setSkin(m_preferences->skin());
             row->setShortcutNumber(number);
-            row->setSelected(selected == id);
+            row->setSelected(!detached && selected == tab->id());
+            row->setDetached(detached);
+            // A detached tab's row brings its panel forward; there is nothing to detach.
+            row->setDetachAction(detached ? std::function<void()>() : [this, weakTab] {
+                if (m_workspace && m_preferences && weakTab)
+                    DetachedTerminalPanelManager::shared().detach(weakTab, m_workspace, m_preferences);
+            });
         }
     }
 }

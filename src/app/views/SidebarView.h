@@ -20,6 +20,7 @@ class SSHProfilesSection;
 class TabRowBase;
 class TabRowView;
 class TerminalPreferences;
+class TerminalSession;
 class TerminalProfileStore;
 class TerminalProfilesSection;
 class TerminalQuickPathSection;
@@ -74,7 +75,9 @@ private:
     void applySkin();
     void placeResizeHandle();
     template <typename Row>
-    Row *rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, int position);
+    Row *rowFor(QHash<QUuid, Row *> &rows, QVBoxLayout *list, TerminalSession *tab, int position);
+    // The workspace's tabs, then its detached ones.
+    QList<TerminalSession *> listedTabs() const;
 
     QPointer<TerminalWorkspace> m_workspace;
     QPointer<TerminalPreferences> m_preferences;

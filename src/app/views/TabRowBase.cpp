@@ -45,6 +45,14 @@ void TabRowBase::setShortcutNumber(std::optional<int> number)
     refresh();
 }
 
+void TabRowBase::setDetached(bool detached)
+{
+    if (detached == m_isDetached)
+        return;
+    m_isDetached = detached;
+    refresh();
+}
+
 void TabRowBase::setSkin(TerminalVisualSkin skin)
 {
     if (skin == m_skin)

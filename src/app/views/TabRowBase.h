@@ -31,6 +31,9 @@ public:
     void setShortcutNumber(std::optional<int> number);
     TerminalVisualSkin skin() const { return m_skin; }
     void setSkin(TerminalVisualSkin skin);
+    // The tab shows in a panel of its own; the row says so where a number would be.
+    bool isDetached() const { return m_isDetached; }
+    void setDetached(bool detached);
 
     // Empty closures leave their menu item out.
     void setCloseAction(std::function<void()> action) { m_closeAction = std::move(action); }
@@ -62,6 +65,7 @@ private:
     TerminalVisualSkin m_skin;
     const int m_cornerRadius;
     bool m_isSelected = false;
+    bool m_isDetached = false;
     std::optional<int> m_shortcutNumber;
     std::function<void()> m_closeAction;
     std::function<void()> m_detachAction;

@@ -78,8 +78,8 @@ void TabRowView::refresh()
     refreshStatusDot();
     m_title->setFullText(m_tab->tabTitle());
     TextStyles::setColor(m_title, TerminalSkinPalette::text(theSkin));
-    m_shortcut->setText(shortcutHint());
-    m_shortcut->setVisible(shortcutNumber().has_value());
+    m_shortcut->setText(isDetached() ? L10n::string(QStringLiteral("tab.detached")) : shortcutHint());
+    m_shortcut->setVisible(isDetached() || shortcutNumber().has_value());
     TextStyles::setColor(m_shortcut, TerminalSkinPalette::tertiaryText(theSkin));
 
     const std::optional<QString> shell = m_tab->shellName();

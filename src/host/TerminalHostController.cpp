@@ -336,9 +336,19 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
     noteSafetyInput(bytes, echoed);
     if (m_session) {
         m_session->recordInput(bytes, echoEnabled);
-        m_session->trackInput(bytes, echoEnabled);
+        // Until ssh puts the terminal into raw mode for the session, what is typed answers ssh
+        // itself (a host-key "yes", a passphrase): there is no remote shell yet to run it.
+        m_session->trackInput(bytes, echoEnabled && !isSSHClientReading());
     }
     return true;
+}
+
+bool TerminalHostController::isSSHClientReading() const
+{
+    if (!m_session || !m_session->launchConfiguration().isSsh() || !isProcessRunning())
+        return false;
+    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+    return modes && modes->canonical;
 }
 
 bool TerminalHostController::isAwaitingSecretInput() const

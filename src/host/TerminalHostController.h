@@ -167,6 +167,9 @@ private:
     void applyScrollbackAndImageCache();
 
     bool sendHook(const QByteArray &bytes, bool echoEnabled);
+    // An ssh tab whose ssh still reads the terminal line by line: its own questions, before
+    // the remote session is up.
+    bool isSSHClientReading() const;
     bool receiveHook(const QByteArray &bytes);
     // Whether receiveHook must see every chunk of output.
     bool outputNeedsHost() const;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -54,6 +55,43 @@ TEST(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; }));
     EXPECT_EQ(tab.session->state(), TerminalSession::State::exitedWith(0));
+}
+
+// What the user answers to ssh's own host-key question goes to ssh, not to a shell: the
+// "yes" is no command, and the first command typed in the remote shell is the only block.
+TEST(HostedSSHTab, RecordsNoCommandForTheAnswerToTheHostKeyQuestion)
+{
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "sshd is not installed";
+    if (loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
+        GTEST_SKIP() << "the remote integration speaks to bash and zsh";
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+
+    QTemporaryDir known;
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.extraOptions = {"UserKnownHostsFile " + known.filePath(QStringLiteral("known_hosts")),
+                            "GlobalKnownHostsFile /dev/null", "StrictHostKeyChecking ask"};
+    profile.startupCommands = {QStringLiteral("cd /tmp")};
+
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+    ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(QStringLiteral("continue connecting")); }))
+        << tab.view()->bufferText().toStdString();
+    tab.type(QStringLiteral("yes"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp"); }))
+        << tab.view()->bufferText().toStdString();
+    EXPECT_TRUE(QFileInfo(known.filePath(QStringLiteral("known_hosts"))).size() > 0) << "ssh took the answer";
+
+    const int before = tab.completed;
+    tab.type(QStringLiteral("false"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.completed > before; }));
+    QStringList commands;
+    for (const TerminalCommandBlock &block : tab.session->commandBlocks())
+        commands << block.command;
+    EXPECT_EQ(commands.join(QLatin1Char('|')).toStdString(), "false");
 }
 
 // The remote shell behind an ssh tab: the login shell, or one that sshd runs in its place.

@@ -2,6 +2,7 @@
 
 #include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
+#include "ssh/SSHRouteProbeGuideBuilder.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void SSHConfigPreviewModel::runCommand(int position)
 {
     if (position < 0 || position >= m_preview.commands.size() || !writeConfiguration())
         return;
-    m_probes.run(position);
+    startRun(position);
     setMessage(L10n::format(QStringLiteral("ssh.route_probe.run.started"), m_preview.commands.at(position).title));
 }
 
@@ -108,8 +109,24 @@ void SSHConfigPreviewModel::runAllCommands()
     if (m_preview.commands.isEmpty() || !writeConfiguration())
         return;
     for (int position = 0; position < m_preview.commands.size(); ++position)
-        m_probes.run(position);
+        startRun(position);
     setMessage(L10n::string(QStringLiteral("ssh.route_probe.run.started_all")));
+}
+
+void SSHConfigPreviewModel::startRun(int position)
+{
+    // The profile's open tab has the forward ports: a second connection asking for them would
+    // fail for that alone, and say nothing of the route.
+    const SSHRouteDiagnosticPlanStep &step = m_preview.commands.at(position).diagnosticStep;
+    if (step.kind == SSHRouteDiagnosticProbeKind::verboseRoute && !m_profile.normalizedPortForwards().isEmpty()
+        && m_profileTabOpen && m_profileTabOpen()) {
+        m_probes.run(position,
+                     SSHRouteProbeGuideBuilder::verboseCommandWithoutForwards(m_preview.configPath,
+                                                                             step.alias.value_or(m_preview.targetAlias)),
+                     L10n::string(QStringLiteral("ssh.config_preview.forwards_held")));
+        return;
+    }
+    m_probes.run(position);
 }
 
 std::optional<QString> SSHConfigPreviewModel::copyRunOutput(int position)

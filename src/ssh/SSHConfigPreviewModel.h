@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What the configuration preview sheet shows and does, without widgets: the profile's
@@ -41,6 +42,9 @@ public:
     // Writes the configuration file, then runs the command (or every command).
     void runCommand(int position);
     void runAllCommands();
+    // Whether a tab of the profile is open, asked when a probe runs: such a tab holds the
+    // ports of the profile's forwards, so the connection check runs without them.
+    void setProfileTabOpen(std::function<bool()> open) { m_profileTabOpen = std::move(open); }
     // The masked output of the step's last run; nothing for a pasted result.
     std::optional<QString> copyRunOutput(int position);
 
@@ -51,9 +55,11 @@ private:
     // The configuration written to its file; false (and the message says why) when it fails.
     bool writeConfiguration(int *freshCommandCount = nullptr);
     void setMessage(const QString &message);
+    void startRun(int position);
 
     SSHConnectionProfile m_profile;
     SSHConfigPreview m_preview;
     SSHRouteProbeSession m_probes;
     QString m_message;
+    std::function<bool()> m_profileTabOpen;
 };

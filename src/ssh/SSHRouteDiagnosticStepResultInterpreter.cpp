@@ -106,10 +106,22 @@ SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, 
         }
         return result(Status::passed, "ssh.route_result.verbose.passed", evidence);
     }
-    if (const std::optional<SSHConnectionIssueKind> kind = SSHConnectionIssueClassifier::classify(output)) {
-        std::optional<QString> evidence = firstLine(lines, verboseIssuePatterns(*kind));
-        if (!evidence && !lines.isEmpty())
-            evidence = lines.first();
+    // ssh says what went wrong in lines of its own; its debug lines name every step it takes,
+    // also steps that went well ("channel_setup_fwd_listener_tcpip: type 2 ..." is no failure).
+    QStringList messages;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("debug"), Qt::CaseInsensitive))
+            messages.append(line);
+    }
+    std::optional<SSHConnectionIssueKind> kind = SSHConnectionIssueClassifier::classify(messages.join(QLatin1Char('\n')));
+    // Whether a key was unknown rather than changed only the debug lines tell.
+    if (kind == SSHConnectionIssueKind::hostKeyVerificationFailed
+        && SSHConnectionIssueClassifier::classify(output) == SSHConnectionIssueKind::hostKeyUnknown)
+        kind = SSHConnectionIssueKind::hostKeyUnknown;
+    if (kind) {
+        std::optional<QString> evidence = firstLine(messages, verboseIssuePatterns(*kind));
+        if (!evidence && !messages.isEmpty())
+            evidence = messages.last();
         if (kind == SSHConnectionIssueKind::hostNameNotResolved)
             return result(Status::failed, "ssh.route_result.verbose.unresolved", evidence);
         return {Status::failed, L10n::format(QStringLiteral("ssh.route_result.verbose.failed_issue"), localizedTitle(*kind)),

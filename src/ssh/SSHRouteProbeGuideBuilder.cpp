@@ -29,10 +29,10 @@ QString configCheckCommand(const QString &configPath, const QString &alias)
 // note: probe-no-sharing. A probe connects on its own, never through a master that a tab or
 // another profile opened (it would pass whatever the profile's own key and host key say),
 // and opens none that would outlive it.
-QString verboseCommand(const QString &configPath, const QString &alias)
+QString verboseCommand(const QString &configPath, const QString &alias, const QString &options = {})
 {
-    return QStringLiteral("ssh -vvv -o ControlMaster=no -o ControlPath=none -F ") + singleQuotedShellWord(configPath)
-           + QLatin1Char(' ') + singleQuotedShellWord(alias) + QStringLiteral(" true");
+    return QStringLiteral("ssh -vvv -o ControlMaster=no -o ControlPath=none") + options + QStringLiteral(" -F ")
+           + singleQuotedShellWord(configPath) + QLatin1Char(' ') + singleQuotedShellWord(alias) + QStringLiteral(" true");
 }
 
 QString lookupTitle(const QString &host) { return L10n::format(QStringLiteral("ssh.route_probe.dns"), host); }
@@ -85,6 +85,11 @@ QString generatedConfigCommand(const SSHConnectionProfile &profile)
     const SSHConnectionProfile clean = profile.normalized();
     return configCheckCommand(SSHConfigMaterializer::configFilePath(clean),
                               SSHConfigMaterializer::hostAliases(clean).targetAlias);
+}
+
+QString verboseCommandWithoutForwards(const QString &configPath, const QString &alias)
+{
+    return verboseCommand(configPath, alias, QStringLiteral(" -o ClearAllForwardings=yes"));
 }
 
 std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile, std::optional<SSHConnectionIssueKind> issue)

@@ -37,6 +37,9 @@ std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile,
                                            std::optional<SSHConnectionIssueKind> issue = std::nullopt);
 // "ssh -G -F <file> <target alias>": what ssh makes of the generated configuration.
 QString generatedConfigCommand(const SSHConnectionProfile &profile);
+// The verbose connection to the alias with none of the configuration's port forwards: the
+// check of a route whose forward ports an open connection of the profile holds.
+QString verboseCommandWithoutForwards(const QString &configPath, const QString &alias);
 QList<SSHRouteProbeCommand> failureGuideCommands(const QList<SSHRouteDiagnosticPlanStep> &steps);
 // The failure-guide commands of the plan; nothing exactly when there is no plan.
 std::optional<SSHRouteProbeGuide> guide(const SSHConnectionProfile &profile,

@@ -26,6 +26,7 @@ bool SSHRouteProbeSession::parsePastedOutput(int position, const QString &text)
     if (position < 0 || position >= m_steps.size() || text.trimmed().isEmpty())
         return false;
     m_runner.cancel(position);
+    m_notes.remove(position);
     m_results.insert(position, SSHRouteDiagnosticStepResultInterpreter::interpret(m_steps.at(position), std::nullopt, text));
     m_outputs.remove(position);
     emit changed();
@@ -36,7 +37,17 @@ void SSHRouteProbeSession::run(int position)
 {
     if (position < 0 || position >= m_steps.size())
         return;
-    m_runner.start(position, m_steps.at(position).command);
+    run(position, m_steps.at(position).command, QString());
+}
+
+void SSHRouteProbeSession::run(int position, const QString &command, const QString &note)
+{
+    if (position < 0 || position >= m_steps.size())
+        return;
+    m_notes.remove(position);
+    if (!note.isEmpty())
+        m_notes.insert(position, note);
+    m_runner.start(position, command);
     emit runStarted(position);
     emit changed();
 }
@@ -46,6 +57,7 @@ void SSHRouteProbeSession::clear()
     m_runner.cancelAll();
     m_results.clear();
     m_outputs.clear();
+    m_notes.clear();
     emit changed();
 }
 
@@ -73,7 +85,9 @@ void SSHRouteProbeSession::takeRun(int position, const SSHRouteProbeRun &run)
 {
     if (position < 0 || position >= m_steps.size())
         return;
-    const SSHRouteDiagnosticStepResult result = runResult(m_steps.at(position), run, m_runner.timeout());
+    SSHRouteDiagnosticStepResult result = runResult(m_steps.at(position), run, m_runner.timeout());
+    if (const QString note = m_notes.take(position); !note.isEmpty())
+        result.summary += QLatin1Char(' ') + note;
     m_results.insert(position, result);
     m_outputs.insert(position, RunbookSensitiveRedactor::redact(run.output));
     emit runFinished(position, result);

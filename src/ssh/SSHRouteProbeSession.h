@@ -40,6 +40,9 @@ public:
     bool parsePastedOutput(int position, const QString &text);
     // Runs the step's command; its result arrives with `runFinished`.
     void run(int position);
+    // Runs another command for the step (the step's check made another way); `note` says how,
+    // after the result's summary.
+    void run(int position, const QString &command, const QString &note);
     // Forgets every result and stops every run.
     void clear();
 
@@ -64,5 +67,6 @@ private:
     QList<SSHRouteDiagnosticPlanStep> m_steps;
     SSHRouteDiagnosticResults m_results;
     QHash<int, QString> m_outputs;
+    QHash<int, QString> m_notes;
     SSHRouteProbeRunner m_runner;
 };

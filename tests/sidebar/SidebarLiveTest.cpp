@@ -404,4 +404,49 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     EXPECT_TRUE(workspace().closeTab(remote, true));
 }
 
+// The configuration preview of a profile whose tab is open, with and without connection reuse
+// (the tab's own ssh, or the master it started, holds the forward's port): Run All does not
+// fail the profile for that port, says why, and no result gives a debug line as its evidence.
+TEST_F(SidebarLiveTest, ThePreviewOfAProfileWhoseOpenTabHoldsItsForwardPassesIt)
+{
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0);
+    for (const bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse ? "connection reuse" : "a connection of its own");
+        SSHConnectionProfile forwarding;
+        forwarding.name = reuse ? QStringLiteral("shared-forward") : QStringLiteral("own-forward");
+        forwarding.host = QStringLiteral("127.0.0.1");
+        forwarding.port = port;
+        forwarding.user = LoopbackSSHServers::userName();
+        forwarding.identityFiles = {servers.clientKey()};
+        forwarding.connectionReuseEnabled = reuse;
+        forwarding.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local,
+                                                  QStringLiteral("127.0.0.1"), TestPorts::forServer(),
+                                                  QStringLiteral("127.0.0.1"), port}};
+        app->contentView()->sshStore().upsert(forwarding);
+        TerminalSession *tab = connectAndEcho(forwarding.name, QStringLiteral("held"));
+        ASSERT_TRUE(tab);
+
+        ASSERT_TRUE(SSHProfileListClicks::choose(*ssh, forwarding.name, "ssh.config_preview.open", patience));
+        ASSERT_TRUE(waitFor([this] { return ssh->configPreviewSheet() && ssh->configPreviewSheet()->isVisible(); }));
+        SSHConfigPreviewSheet *sheet = ssh->configPreviewSheet();
+        QTest::mouseClick(sheet->probeSection()->runAllButton(), Qt::LeftButton);
+        const SSHRouteProbeSession &probes = sheet->model().probes();
+        ASSERT_TRUE(waitFor([&] { return probes.results().size() == 4 && !probes.isRunning(); }));
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(probes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
+                << probes.result(i)->evidence.value_or(QString()).toStdString() << "\n"
+                << probes.runOutput(i).toStdString();
+            if (probes.result(i)->status == SSHRouteDiagnosticResultStatus::failed)
+                EXPECT_FALSE(probes.result(i)->evidence.value_or(QString()).startsWith(QStringLiteral("debug")));
+        }
+        EXPECT_TRUE(probes.result(3)->summary.contains(text("ssh.config_preview.forwards_held")))
+            << probes.result(3)->summary.toStdString();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([this] { return !ssh->configPreviewSheet(); }));
+        EXPECT_TRUE(workspace().closeTab(tab, true));
+    }
+}
+
 }  // namespace SidebarLiveTestCases

@@ -4,6 +4,7 @@
 #include "platform/L10n.h"
 #include "preferences/views/TerminalSkinPalette.h"
 #include "preferences/views/TextStyle.h"
+#include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
 #include "sidebar/SSHProfileListModel.h"
 #include "sidebar/SSHProfileSidebarActions.h"
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -337,6 +340,14 @@ void SSHProfilesSection::showConfigPreview(const SSHConnectionProfile &profile)
         return;
     m_configPreviewProfile = profile;
     m_previewSheet = new SSHConfigPreviewSheet(profile, skin(), [this] { finishConfigPreview(); }, window());
+    m_previewSheet->model().setProfileTabOpen([workspace = m_workspace, id = profile.id] {
+        if (!workspace)
+            return false;
+        return std::ranges::any_of(workspace->tabs(), [&id](const TerminalSession *tab) {
+            const SSHConnectionProfile *open = tab->launchConfiguration().sshProfile();
+            return open && open->id == id;
+        });
+    });
     presentSheet(m_previewSheet);
 }
 

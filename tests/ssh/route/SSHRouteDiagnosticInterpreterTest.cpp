@@ -211,8 +211,9 @@ TEST(SSHRouteResultInterpreter, RealProbeOutputGivesTheExpectedStatus)
          "debug1: Exit status 0"},
         {"verbose-jump", step(Probe::verboseRoute), Status::passed, Status::passed, "ssh.route_result.verbose.passed",
          "debug1: Exit status 0"},
+        // ssh's own message, not the debug line before it.
         {"verbose-closed", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
-         "debug1: connect to address 127.0.0.1 port 2299: Connection refused"},
+         "ssh: connect to host 127.0.0.1 port 2299: Connection refused"},
         {"verbose-invalid", step(Probe::verboseRoute), Status::failed, Status::failed,
          "ssh.route_result.verbose.unresolved", "ssh: Could not resolve hostname nohost.invalid: Name or service not known"},
         {"verbose-jump-invalid", step(Probe::verboseRoute), Status::failed, Status::failed,

@@ -273,6 +273,8 @@ void TerminalHostController::terminate()
     m_startupLineTimer.stop();
     m_startupLines.clear();
     m_sshReconnectTimer.stop();
+    if (m_sshHopCheck)
+        m_sshHopCheck->cancel();
     if (m_sshTyper)
         m_sshTyper->cancel();
     dropSessionTunnel();
@@ -462,6 +464,13 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     if (m_activeSessionTunnel)
         m_activeSessionTunnel->terminate(L10n::string(QStringLiteral("session_tunnel.error.process_terminated")));
     showHeldSSHDiagnostic();
+    if (checkSSHRouteHops(status))
+        return;
+    finishProcessEnd(status);
+}
+
+void TerminalHostController::finishProcessEnd(std::optional<int> status)
+{
     if (scheduleAutomaticSSHReconnect(status))
         return;
     m_session->setState(TerminalSession::State::exitedWith(status));

@@ -7,6 +7,7 @@
 #include "session/TerminalHostControlling.h"
 #include "session/TerminalSession.h"
 #include "ssh/SSHConnectionOutputMonitor.h"
+#include "ssh/SSHRouteHopCheck.h"
 #include "tunnel/SessionTunnelBridging.h"
 
 #include <QElapsedTimer>
@@ -140,8 +141,10 @@ public:
     // Whether the text before the cursor asks for a password, pass phrase, passcode or PIN.
     static bool isPasswordPromptLine(const QString &line);
     // The paragraph an ssh tab shows for a failure its connection's output revealed.
+    // The hop is the one given, else the one the output names.
     static QString sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
-                                        const QString &output);
+                                        const QString &output,
+                                        const std::optional<SSHRouteDiagnosticContext> &hop = std::nullopt);
     // Automatic ssh reconnects scheduled in the current series.
     int sshReconnectAttemptCount() const { return m_sshReconnectAttemptCount; }
     bool isSSHReconnectPending() const { return m_sshReconnectTimer.isActive(); }
@@ -220,6 +223,17 @@ private:
     // ssh ended.
     void showHeldSSHDiagnostic();
     bool scheduleAutomaticSSHReconnect(std::optional<int> status);
+    // The end of the process, told to the session unless a reconnect is scheduled.
+    void finishProcessEnd(std::optional<int> status);
+    // An ssh through jump hosts that failed before its session came up, without saying where:
+    // checks the hops, then diagnoses and ends. False when there is nothing to check.
+    bool checkSSHRouteHops(std::optional<int> status);
+    void finishSSHRouteHopCheck(const std::optional<SSHRouteHopCheck::Finding> &finding);
+    // The issue found with no hop named, as it is.
+    void showHoplessSSHDiagnostic();
+    // A diagnosis of `kind` unless the tab shows one of that issue since a connection last came
+    // up: an attempt that fails the same way does not print it again.
+    void showSSHDiagnostic(std::optional<SSHConnectionIssueKind> kind, const QString &message);
     void attemptSSHReconnect(int attempt);
     // Moves back to the start of the scheduled attempt's line and clears it, rows it wrapped to
     // included.
@@ -311,6 +325,10 @@ private:
     // The line telling of the scheduled attempt is the last one written, without its line end:
     // the attempt, when it starts, writes its line in its place.
     bool m_sshScheduledLineOpen = false;
+    // An issue ssh reported behind a jump host without naming the hop: shown once it is known.
+    std::optional<SSHConnectionIssueKind> m_sshIssueAwaitingHop;
+    std::unique_ptr<SSHRouteHopCheck> m_sshHopCheck;
+    std::optional<int> m_sshHopCheckStatus;
     int m_sshReconnectAttemptCount = 0;
     qint64 m_sshLastStart = 0;
     QTimer m_sshReconnectTimer;

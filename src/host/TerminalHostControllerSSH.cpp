@@ -21,12 +21,13 @@ constexpr qint64 attemptSeriesResetMilliseconds = 60000;
 }  // namespace
 
 QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
-                                                     const QString &output)
+                                                     const QString &output,
+                                                     const std::optional<SSHRouteDiagnosticContext> &hop)
 {
     // Which hop failed, what to try, the probes of the route, and for a changed host key how
     // to repair it.
     QStringList details;
-    if (const std::optional<SSHRouteDiagnosticContext> route = SSHRouteDiagnosticAnalyzer::analyze(profile, output))
+    if (const std::optional<SSHRouteDiagnosticContext> route = hop ? hop : SSHRouteDiagnosticAnalyzer::analyze(profile, output))
         details.append(route->message(kind));
     details.append(localizedSuggestion(kind));
     if (const std::optional<SSHRouteProbeGuide> guide = SSHRouteProbeGuideBuilder::guide(profile, kind)) {
@@ -96,6 +97,9 @@ void TerminalHostController::resetSSHDiagnostics()
     m_sshDecoder.reset();
     m_pendingSSHDiagnosticMessage.reset();
     m_pendingSSHDiagnosticKind.reset();
+    m_sshIssueAwaitingHop.reset();
+    if (m_sshHopCheck)
+        m_sshHopCheck->cancel();
 }
 
 void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
@@ -110,10 +114,20 @@ void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
     if (text.isEmpty())
         return;
     const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.append(text);
-    if (kind) {
-        m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
-        m_pendingSSHDiagnosticKind = kind;
+    if (!kind)
+        return;
+    // Behind a jump host ssh often does not say which hop failed (a jump host's refusal reaches
+    // it as the next hop's closed connection): the hops are checked once ssh has ended.
+    if (!profile->jumpHosts.isEmpty()) {
+        const std::optional<SSHRouteDiagnosticContext> route =
+            SSHRouteDiagnosticAnalyzer::analyze(*profile, m_sshMonitor.recentOutput());
+        if (!route || route->kind.hop == SSHRouteDiagnosticStepKind::Hop::unknown) {
+            m_sshIssueAwaitingHop = kind;
+            return;
+        }
     }
+    m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
+    m_pendingSSHDiagnosticKind = kind;
 }
 
 void TerminalHostController::showPendingSSHDiagnostic()
@@ -122,19 +136,71 @@ void TerminalHostController::showPendingSSHDiagnostic()
         return;
     const QString message = *m_pendingSSHDiagnosticMessage;
     m_pendingSSHDiagnosticMessage.reset();
-    // note: diagnosis-once. A profile that never connects fails each attempt the same way: its
-    // diagnosis stands once above the attempts, which count on a line each. (Its evidence line
-    // quotes whichever of ssh's lines had come, so the issue tells, not the text.)
-    const std::optional<SSHConnectionIssueKind> kind = std::exchange(m_pendingSSHDiagnosticKind, std::nullopt);
+    showSSHDiagnostic(std::exchange(m_pendingSSHDiagnosticKind, std::nullopt), message);
+}
+
+void TerminalHostController::showSSHDiagnostic(std::optional<SSHConnectionIssueKind> kind, const QString &message)
+{
+    // A profile that never connects fails each attempt the same way: its diagnosis stands once
+    // above the attempts, which count on a line each. (Its evidence line quotes whichever of
+    // ssh's lines had come, so the issue tells, not the text.)
     if (kind && kind == m_shownSSHDiagnosticKind)
         return;
     m_shownSSHDiagnosticKind = kind;
     showStatusText(message);
 }
 
+void TerminalHostController::showHoplessSSHDiagnostic()
+{
+    const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
+    const std::optional<SSHConnectionIssueKind> kind = std::exchange(m_sshIssueAwaitingHop, std::nullopt);
+    if (profile && kind)
+        showSSHDiagnostic(kind, sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput()));
+}
+
+bool TerminalHostController::checkSSHRouteHops(std::optional<int> status)
+{
+    const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
+    const bool unexplained = m_sshIssueAwaitingHop || !m_sshMonitor.issue();
+    if (m_isTerminating || !profile || profile->jumpHosts.isEmpty() || m_sshMonitor.isSessionUp() || status == 0
+        || !unexplained) {
+        showHoplessSSHDiagnostic();
+        return false;
+    }
+    if (!m_sshHopCheck) {
+        m_sshHopCheck = std::make_unique<SSHRouteHopCheck>();
+        connect(m_sshHopCheck.get(), &SSHRouteHopCheck::finished, this, &TerminalHostController::finishSSHRouteHopCheck);
+    }
+    m_sshHopCheckStatus = status;
+    showStatusText(L10n::string(QStringLiteral("ssh.route_check.started")));
+    m_sshHopCheck->start(*profile);
+    return true;
+}
+
+void TerminalHostController::finishSSHRouteHopCheck(const std::optional<SSHRouteHopCheck::Finding> &finding)
+{
+    const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
+    if (m_isTerminating || !profile)
+        return;
+    if (finding) {
+        // What the hop's own ssh said is why this connection failed: the reconnect decision
+        // and the diagnosis read the same.
+        m_sshMonitor.noteRouteIssue(finding->issue);
+        m_sshIssueAwaitingHop.reset();
+        showSSHDiagnostic(finding->issue,
+                          sshDiagnosticMessage(finding->issue, *profile, m_sshMonitor.recentOutput(), finding->context));
+    } else {
+        showHoplessSSHDiagnostic();
+    }
+    finishProcessEnd(m_sshHopCheckStatus);
+}
+
 void TerminalHostController::showHeldSSHDiagnostic()
 {
     showPendingSSHDiagnostic();
+    // The session came up after all: the hop is not looked for.
+    if (m_sshMonitor.isSessionUp())
+        showHoplessSSHDiagnostic();
     const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
     if (!profile)
         return;

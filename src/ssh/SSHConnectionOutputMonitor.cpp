@@ -37,6 +37,13 @@ bool SSHConnectionOutputMonitor::isUnfinishedHostKeyWarning(SSHConnectionIssueKi
            && !lowered.contains(QLatin1String("host key verification failed"));
 }
 
+void SSHConnectionOutputMonitor::noteRouteIssue(SSHConnectionIssueKind kind)
+{
+    m_issue = kind;
+    if (!m_reported.contains(kind))
+        m_reported.append(kind);
+}
+
 std::optional<SSHConnectionIssueKind> SSHConnectionOutputMonitor::takeHeldIssue()
 {
     if (!m_issue || m_reported.contains(*m_issue))
@@ -56,6 +63,13 @@ SSHDisconnectReasonKind SSHConnectionOutputMonitor::disconnectReason(std::option
     if (reason == SSHDisconnectReasonKind::remoteClosedConnection && exitStatus == 255
         && sharedConnectionEnd.match(m_recentOutput).hasMatch())
         reason = SSHDisconnectReasonKind::networkInterrupted;
-    return reason == SSHDisconnectReasonKind::networkInterrupted && !m_sessionUp ? SSHDisconnectReasonKind::notConnected
-                                                                               : reason;
+    // Before the session was up nothing was interrupted; and a connection closed during the
+    // greeting or the key exchange (what ssh sees when a jump host's ssh gave up) ended no
+    // session either: the connection was never made.
+    static const QRegularExpression closedBeforeLogin(
+        QStringLiteral("kex_exchange_identification|Connection closed by \\S+ port \\d+"));
+    const bool neverMade = reason == SSHDisconnectReasonKind::networkInterrupted
+                           || (reason == SSHDisconnectReasonKind::remoteClosedConnection
+                               && closedBeforeLogin.match(m_recentOutput).hasMatch());
+    return neverMade && !m_sessionUp ? SSHDisconnectReasonKind::notConnected : reason;
 }

@@ -30,6 +30,9 @@ public:
     void markSessionUp() { m_sessionUp = true; }
     bool isSessionUp() const { return m_sessionUp; }
 
+    // The issue a check of the route found at one of its hops, which the output did not show
+    // (a jump host's ssh whose messages did not reach the tab).
+    void noteRouteIssue(SSHConnectionIssueKind kind);
     // The issue ssh's own output showed, if any.
     std::optional<SSHConnectionIssueKind> issue() const { return m_issue; }
     // The last output of the connection, whoever printed it.

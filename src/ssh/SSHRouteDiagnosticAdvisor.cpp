@@ -1,5 +1,6 @@
 #include "ssh/SSHRouteDiagnosticAdvisor.h"
 
+#include "ssh/SSHConnectionIssueClassifier.h"
 #include "ssh/SSHRouteDiagnosticResultSummary.h"
 
 namespace SSHRouteDiagnosticAdvisor {
@@ -8,13 +9,32 @@ namespace {
 using Kind = SSHRouteDiagnosticRecommendationKind;
 using Status = SSHRouteDiagnosticResultStatus;
 
-Kind failureKind(SSHRouteDiagnosticProbeKind probe)
+// A connection that failed at a hop is advised on by what ssh said there: its evidence line.
+Kind verboseFailureKind(const SSHRouteDiagnosticStepResult &result)
+{
+    const std::optional<SSHConnectionIssueKind> issue = SSHConnectionIssueClassifier::classify(result.evidence.value_or(QString()));
+    if (!issue)
+        return Kind::verboseFailure;
+    switch (*issue) {
+    case SSHConnectionIssueKind::permissionDenied:
+    case SSHConnectionIssueKind::tooManyAuthenticationFailures: return Kind::authenticationFailure;
+    case SSHConnectionIssueKind::hostKeyVerificationFailed:
+    case SSHConnectionIssueKind::hostKeyUnknown: return Kind::hostKeyFailure;
+    case SSHConnectionIssueKind::connectionRefused:
+    case SSHConnectionIssueKind::connectionTimedOut: return Kind::tcpFailure;
+    case SSHConnectionIssueKind::hostNameNotResolved: return Kind::dnsFailure;
+    case SSHConnectionIssueKind::portForwardFailure: return Kind::verboseFailure;
+    }
+    return Kind::verboseFailure;
+}
+
+Kind failureKind(SSHRouteDiagnosticProbeKind probe, const SSHRouteDiagnosticStepResult &result)
 {
     switch (probe) {
     case SSHRouteDiagnosticProbeKind::dnsLookup: return Kind::dnsFailure;
     case SSHRouteDiagnosticProbeKind::tcpPort: return Kind::tcpFailure;
     case SSHRouteDiagnosticProbeKind::generatedConfig: return Kind::configFailure;
-    case SSHRouteDiagnosticProbeKind::verboseRoute: return Kind::verboseFailure;
+    case SSHRouteDiagnosticProbeKind::verboseRoute: return verboseFailureKind(result);
     }
     return Kind::unknown;
 }
@@ -50,8 +70,8 @@ std::optional<SSHRouteDiagnosticRecommendation> recommendation(const QList<SSHRo
     if (!summary.hasParsedResults())
         return std::nullopt;
     if (const auto failed = firstStep(Status::failed, steps, results))
-        return SSHRouteDiagnosticRecommendation(failureKind(failed->first.kind), Status::failed, failed->first.title,
-                                                failed->second);
+        return SSHRouteDiagnosticRecommendation(failureKind(failed->first.kind, results.value(failed->second)),
+                                                Status::failed, failed->first.title, failed->second);
     if (const auto doubtful = firstStep(Status::needsAttention, steps, results))
         return SSHRouteDiagnosticRecommendation(Kind::needsAttention, Status::needsAttention, doubtful->first.title,
                                                 doubtful->second);

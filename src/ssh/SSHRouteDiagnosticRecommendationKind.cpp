@@ -9,6 +9,8 @@ QString rawValue(SSHRouteDiagnosticRecommendationKind kind)
     case SSHRouteDiagnosticRecommendationKind::tcpFailure: return QStringLiteral("tcpFailure");
     case SSHRouteDiagnosticRecommendationKind::configFailure: return QStringLiteral("configFailure");
     case SSHRouteDiagnosticRecommendationKind::verboseFailure: return QStringLiteral("verboseFailure");
+    case SSHRouteDiagnosticRecommendationKind::authenticationFailure: return QStringLiteral("authenticationFailure");
+    case SSHRouteDiagnosticRecommendationKind::hostKeyFailure: return QStringLiteral("hostKeyFailure");
     case SSHRouteDiagnosticRecommendationKind::needsAttention: return QStringLiteral("needsAttention");
     case SSHRouteDiagnosticRecommendationKind::unknown: return QStringLiteral("unknown");
     }
@@ -19,6 +21,7 @@ template <>
 QList<SSHRouteDiagnosticRecommendationKind> allCases<SSHRouteDiagnosticRecommendationKind>()
 {
     using Kind = SSHRouteDiagnosticRecommendationKind;
-    return {Kind::allPassed,     Kind::continueChecks, Kind::dnsFailure,     Kind::tcpFailure,
-            Kind::configFailure, Kind::verboseFailure, Kind::needsAttention, Kind::unknown};
+    return {Kind::allPassed,      Kind::continueChecks,        Kind::dnsFailure,     Kind::tcpFailure,
+            Kind::configFailure,  Kind::verboseFailure,        Kind::authenticationFailure,
+            Kind::hostKeyFailure, Kind::needsAttention,        Kind::unknown};
 }

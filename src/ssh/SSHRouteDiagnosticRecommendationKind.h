@@ -10,6 +10,8 @@ enum class SSHRouteDiagnosticRecommendationKind {
     tcpFailure,
     configFailure,
     verboseFailure,
+    authenticationFailure,
+    hostKeyFailure,
     needsAttention,
     unknown,
 };

@@ -298,7 +298,7 @@ TEST_F(SSHRouteLiveProbeTest, ADiagnosisNeitherUsesNorLeavesAConnection)
         << wrong.probes().runOutput(3).toStdString();
     EXPECT_EQ(wrong.probes().result(3)->evidence, QStringLiteral("%1@127.0.0.1: Permission denied (publickey).")
                                                       .arg(LoopbackSSHServers::userName()));
-    EXPECT_EQ(wrong.probes().recommendation()->kind, SSHRouteDiagnosticRecommendationKind::verboseFailure);
+    EXPECT_EQ(wrong.probes().recommendation()->kind, SSHRouteDiagnosticRecommendationKind::authenticationFailure);
     EXPECT_FALSE(hasMasterConnection(badkey));
     EXPECT_EQ(processesOf(badkey), QList<qint64>());
 }
@@ -335,6 +335,41 @@ TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)
                            localizedTitle(SSHConnectionIssueKind::hostKeyVerificationFailed)));
     EXPECT_EQ(hostKey.message(), L10n::format(QStringLiteral("ssh.route_probe.run.finished"), hostKey.steps().at(3).title,
                                               localizedName(Status::failed)));
+}
+
+// A route through a bastion: the plan's advice names what failed at the failing hop, a key the
+// bastion refuses or the target's closed port, and points at that hop's connection.
+TEST_F(SSHRouteLiveProbeTest, TheAdviceIsForTheFailingHopsOwnReason)
+{
+    const quint16 bastion = servers.start();
+    ASSERT_NE(bastion, 0) << servers.problem().toStdString();
+    const RefusingLoopbackPort refusing;
+    struct Row {
+        const char *name;
+        QString bastionKey;
+        quint16 targetPort;
+        SSHRouteDiagnosticRecommendationKind advice;
+        int step;  // 1-based: 4 the bastion's connection, 5 the target's
+    };
+    const QList<Row> rows{
+        {"a key the bastion refuses", servers.strangerKey(), port, SSHRouteDiagnosticRecommendationKind::authenticationFailure, 4},
+        {"the target's closed port", servers.clientKey(), refusing.port(), SSHRouteDiagnosticRecommendationKind::tcpFailure, 5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingStager stager;
+        SSHConnectionProfile profile = loopback(row.targetPort, servers.knownHosts());
+        profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "bastion", "127.0.0.1", LoopbackSSHServers::userName(),
+                                         bastion, {row.bastionKey},
+                                         {"UserKnownHostsFile " + servers.knownHosts(), "StrictHostKeyChecking yes"}}};
+        SSHRouteDiagnosticPlanModel plan(profile, &stager);
+        plan.runAllSteps();
+        ASSERT_TRUE(waitForResults(plan.probes(), 5));
+        const std::optional<SSHRouteDiagnosticRecommendation> advice = plan.probes().recommendation();
+        ASSERT_TRUE(advice);
+        EXPECT_EQ(advice->kind, row.advice) << plan.probes().runOutput(row.step - 1).toStdString();
+        EXPECT_EQ(advice->relatedStepIndex, row.step);
+    }
 }
 
 TEST_F(SSHRouteLiveProbeTest, SecretsInARunsOutputAreMaskedBeforeTheyAreKept)

@@ -52,7 +52,8 @@ void SSHRouteHopCheck::take(const SSHRouteProbeRun &run)
         return;
     }
     if (!run.timedOut && run.exitStatus == 255) {
-        // ssh failed for a reason it did not name: the hops after this one cannot tell more.
+        // ssh failed for a reason it did not name, or one it cannot be sure of: the hops
+        // after this one cannot tell more.
         m_hops.clear();
         emit finished(std::nullopt);
         return;
@@ -75,6 +76,10 @@ std::optional<SSHRouteHopCheck::Finding> SSHRouteHopCheck::read(const SSHRoutePr
     if (!issue)
         return std::nullopt;
     std::optional<QString> evidence = Interpreter::firstLine(lines, Interpreter::verboseIssuePatterns(*issue));
+    // A hop that takes a password the user types was not refused: the check has no one to type it.
+    if (issue == SSHConnectionIssueKind::permissionDenied && evidence
+        && (evidence->contains(QLatin1String("password")) || evidence->contains(QLatin1String("keyboard-interactive"))))
+        return std::nullopt;
     if (!evidence && !lines.isEmpty())
         evidence = lines.last();
     return Finding{*issue, {hop.kind, hop.displayName, hop.host, hop.port, evidence, routeSummary}};

@@ -438,8 +438,9 @@ TEST_F(SidebarLiveTest, ThePreviewOfAProfileWhoseOpenTabHoldsItsForwardPassesIt)
             EXPECT_EQ(probes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
                 << probes.result(i)->evidence.value_or(QString()).toStdString() << "\n"
                 << probes.runOutput(i).toStdString();
-            if (probes.result(i)->status == SSHRouteDiagnosticResultStatus::failed)
+            if (probes.result(i)->status == SSHRouteDiagnosticResultStatus::failed) {
                 EXPECT_FALSE(probes.result(i)->evidence.value_or(QString()).startsWith(QStringLiteral("debug")));
+            }
         }
         EXPECT_TRUE(probes.result(3)->summary.contains(text("ssh.config_preview.forwards_held")))
             << probes.result(3)->summary.toStdString();

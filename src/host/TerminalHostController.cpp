@@ -90,11 +90,13 @@ TerminalHostController::~TerminalHostController()
     delete m_container.data();
 }
 
-TerminalSession::HostFactory TerminalHostController::factory(SessionTunnelBridging::Factory tunnelBridges)
+TerminalSession::HostFactory TerminalHostController::factory(SessionTunnelBridging::Factory tunnelBridges,
+                                                            StoredSSHProfile storedProfiles)
 {
-    return [tunnelBridges](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
+    return [tunnelBridges, storedProfiles](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
         auto controller = std::make_unique<TerminalHostController>(session);
         controller->m_sessionTunnelBridges = tunnelBridges;
+        controller->m_storedSSHProfiles = storedProfiles;
         return controller;
     };
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,9 +69,15 @@ public:
     explicit TerminalHostController(TerminalSession &session, QObject *parent = nullptr);
     ~TerminalHostController() override;
 
+    // The profile with an id as it is saved now, if it is.
+    using StoredSSHProfile = std::function<std::optional<SSHConnectionProfile>(const QUuid &)>;
+
     // Makes a controller for each session that asks for one; tunnels are made by
-    // `tunnelBridges` (without it, no tab can carry a tunnel).
-    static TerminalSession::HostFactory factory(SessionTunnelBridging::Factory tunnelBridges = {});
+    // `tunnelBridges` (without it, no tab can carry a tunnel). Each ssh launch (a reconnect
+    // too) takes the tab's profile from `storedProfiles` when it is saved there, so it writes
+    // and uses what the user saved since the tab opened.
+    static TerminalSession::HostFactory factory(SessionTunnelBridging::Factory tunnelBridges = {},
+                                                StoredSSHProfile storedProfiles = {});
 
     // TerminalHostControlling
     void requestProcessStart() override;
@@ -308,6 +315,7 @@ private:
 
     // The session tunnel holding the terminal, and the identity its callbacks must carry.
     SessionTunnelBridging::Factory m_sessionTunnelBridges;
+    StoredSSHProfile m_storedSSHProfiles;
     std::shared_ptr<SessionTunnelBridging> m_activeSessionTunnel;
     std::optional<QUuid> m_activeSessionTunnelID;
 

@@ -47,6 +47,10 @@ void TerminalHostController::startProcess()
         return;
     m_session->clearStartupCommandsFinished();
     applyScrollbackAndImageCache();
+    if (const SSHConnectionProfile *profile = m_session->launchConfiguration().sshProfile(); profile && m_storedSSHProfiles) {
+        if (const std::optional<SSHConnectionProfile> stored = m_storedSSHProfiles(profile->id))
+            m_session->updateSSHProfile(*stored);
+    }
     const TerminalLaunchConfiguration configuration = m_session->launchConfiguration();
     if (const SSHConnectionProfile *profile = configuration.sshProfile())
         startSSH(*profile);

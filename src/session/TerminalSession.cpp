@@ -127,6 +127,19 @@ void TerminalSession::terminate()
         m_controller->terminate();
 }
 
+void TerminalSession::updateSSHProfile(const SSHConnectionProfile &profile)
+{
+    const SSHConnectionProfile *current = m_launchConfiguration.sshProfile();
+    if (!current || current->id != profile.id)
+        return;
+    SSHConnectionProfile saved = profile;
+    // A command waiting to run in this tab learns that its prompt is there from the remote
+    // shell's reports, which the tab was opened with whatever the profile says.
+    if (m_pendingContextAction)
+        saved.remoteShellIntegrationEnabled = current->remoteShellIntegrationEnabled;
+    m_launchConfiguration = TerminalLaunchConfiguration::ssh(saved);
+}
+
 bool TerminalSession::canReconnectSSH() const
 {
     return m_launchConfiguration.isSsh() && m_state.exited && !isProcessRunning();

@@ -80,6 +80,8 @@ public:
     int sequence() const { return m_sequence; }
     QDateTime createdAt() const { return m_createdAt; }
     const TerminalLaunchConfiguration &launchConfiguration() const { return m_launchConfiguration; }
+    // An ssh tab takes its profile as saved since the tab opened (same id), for its next launch.
+    void updateSSHProfile(const SSHConnectionProfile &profile);
 
     // Published state. The host writes the title, directory and state as the terminal
     // reports them.
@@ -343,7 +345,7 @@ private:
     const QUuid m_id;
     const int m_sequence;
     const QDateTime m_createdAt;
-    const TerminalLaunchConfiguration m_launchConfiguration;
+    TerminalLaunchConfiguration m_launchConfiguration;
     HostFactory m_hostFactory;
 
     QString m_title;

@@ -471,6 +471,12 @@ QString SSHConnectionStore::storedText(const QList<QByteArray> &records)
     return QString::fromUtf8(text);
 }
 
+std::optional<SSHConnectionProfile> SSHConnectionStore::storedProfile(const QUuid &id) const
+{
+    const qsizetype index = indexOf(id);
+    return index < 0 ? std::nullopt : std::optional<SSHConnectionProfile>(m_profiles.at(index));
+}
+
 qsizetype SSHConnectionStore::indexOf(const QUuid &id) const
 {
     const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(),

@@ -63,6 +63,10 @@ public:
     // opened by name, the profile of a command's context).
     void whenLoaded(QObject *context, std::function<void()> work);
 
+    // The profile with this id as it was last saved; nothing when none is stored (deleted, or
+    // the stored list not read yet).
+    std::optional<SSHConnectionProfile> storedProfile(const QUuid &id) const;
+
     // Saves a new or edited profile (cleaned) in its sorted place; a profile without a host
     // changes nothing.
     void upsert(const SSHConnectionProfile &profile);

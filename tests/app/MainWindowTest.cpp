@@ -20,14 +20,20 @@
 #include "session/TerminalWindowCloseState.h"
 #include "ssh/SSHConnectionProfile.h"
 #include "session/TerminalWorkspace.h"
+#include "sidebar/SSHProfileSidebarActions.h"
+#include "sidebar/views/SSHProfileEditorSheet.h"
+#include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/TaskPortPanelView.h"
+#include "ssh/SSHConfigMaterializer.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,6 +371,48 @@ TEST_F(MainWindowTest, TheBannerOfASessionThatCouldNotBeBroughtBackSaysSo)
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->titleLabel()->text(), L10n::string("ssh.reconnect.lost_title"));
     EXPECT_EQ(banner->summaryLabel()->text(), L10n::string("ssh.reconnect.lost_summary"));
+}
+
+// A profile edited while its tab is open: Reconnect in that tab writes and uses the profile as
+// it was saved, as a new tab would.
+TEST_F(MainWindowTest, ReconnectUsesTheProfileAsItIsSavedNow)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.connectionReuseEnabled = true;
+    SSHProfilesSection &section = *app->contentView()->sidebar()->sshSection();
+    ASSERT_FALSE(section.actions().saveEditedProfile(profile));
+    const auto written = [&] {
+        QFile file(SSHConfigMaterializer::configFilePath(profile));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(openAndExitRemoteShell(profile));
+    TerminalSession *ssh = workspace().selectedSession();
+    EXPECT_TRUE(written().contains("ControlMaster auto")) << written().toStdString();
+    // The shared connection the tab opened goes too.
+    QProcess::execute(SSHConfigMaterializer::sshExecutable(),
+                      {"-O", "exit", "-F", SSHConfigMaterializer::configFilePath(profile),
+                       SSHConfigMaterializer::hostAliases(profile).targetAlias});
+
+    // Reuse turned off in the profile's editor and saved.
+    section.startEditing(profile);
+    ASSERT_TRUE(waitFor([&] { return section.editorSheet() && section.editorSheet()->isVisible(); }));
+    QCheckBox *reuse = section.editorSheet()->connectionReuseBox();
+    ASSERT_TRUE(reuse->isChecked());
+    QTest::mouseClick(reuse, Qt::LeftButton, {}, QPoint(8, reuse->height() / 2));
+    ASSERT_FALSE(reuse->isChecked());
+    QTest::mouseClick(section.editorSheet()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !section.editorSheet(); }));
+
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    ASSERT_TRUE(banner->isVisible());
+    QTest::mouseClick(banner->reconnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return ssh->isProcessRunning() && ssh->shellName().has_value(); }));
+    EXPECT_FALSE(written().contains("Control")) << written().toStdString();
+    // The tests after this one start without the saved profile.
+    app->contentView()->sshStore().deleteProfile(profile.id);
 }
 
 TEST_F(MainWindowTest, AnEndedSSHTabShowsTheReconnectBannerAndALocalOneDoesNot)

@@ -38,6 +38,7 @@
 #include <QChildEvent>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QMessageBox>
 
 ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
@@ -49,11 +50,17 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     setObjectName(QStringLiteral("ContentView"));
     // The window's models, made once in this order: creating the workspace loads the
     // per-user lists and opens the first tab.
+    // Tabs launch their ssh profiles as saved; the store is made below, and may go first.
+    const auto sshStore = std::make_shared<QPointer<SSHConnectionStore>>();
     m_workspace = std::make_unique<TerminalWorkspace>(
-        TerminalHostController::factory(SessionTunnelBridge::factory()),
+        TerminalHostController::factory(SessionTunnelBridge::factory(),
+                                        [sshStore](const QUuid &id) -> std::optional<SSHConnectionProfile> {
+                                            return *sshStore ? (*sshStore)->storedProfile(id) : std::nullopt;
+                                        }),
         std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true,
         TerminalWorkspace::ListReading::onWorker);
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard(), SSHConnectionStore::Reading::onWorker);
+    *sshStore = m_sshStore.get();
     m_commandPaletteCatalog = std::make_unique<CommandPaletteCatalog>(*m_workspace, *m_sshStore);
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();
 

@@ -91,6 +91,13 @@ protected:
 TEST_P(SkinContrastTest, TheSidebarAndTheInspector)
 {
     ContentView *content = app->contentView();
+    // A user with a saved SSH profile: the section shows its rows and their controls.
+    SSHConnectionProfile profile;
+    profile.name = QStringLiteral("build-box");
+    profile.host = QStringLiteral("10.0.0.7");
+    SSHConnectionStore &store = content->sshStore();
+    store.upsert(profile);
+    const auto forget = qScopeGuard([&] { store.deleteProfile(profile.id); });
     SidebarView *sidebar = content->sidebar();
     for (SidebarSection *section : sidebar->findChildren<SidebarSection *>()) {
         if (!section->isExpanded())

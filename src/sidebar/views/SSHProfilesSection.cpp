@@ -147,7 +147,10 @@ void SSHProfilesSection::setSkin(TerminalVisualSkin skin)
         SidebarStyle::styleNote(note, skin);
     const QColor secondary = TerminalSkinPalette::secondaryText(skin);
     m_searchBar->setFill(TerminalSkin::controlFill(skin));
-    m_searchSymbol->setPixmap(Icons::icon(QStringLiteral("magnifyingglass"), secondary).pixmap(QSize(10, 10)));
+    // The symbol is small and thin, so its strokes blend into the field: drawn in the text's own
+    // colour, it still reads at a glance.
+    m_searchSymbol->setPixmap(
+        Icons::icon(QStringLiteral("magnifyingglass"), TerminalSkinPalette::text(skin)).pixmap(QSize(10, 10)));
     QPalette field = m_searchField->palette();
     field.setColor(QPalette::Text, TerminalSkinPalette::text(skin));
     field.setColor(QPalette::PlaceholderText, TerminalSkinPalette::tertiaryText(skin));

@@ -18,6 +18,7 @@
 // Run it on a display (Xvfb :58 -screen 0 1600x1000x24) or with QT_QPA_PLATFORM=offscreen. It
 // runs in a throw-away home with a plain bash prompt; update checks are off.
 #include "AppBenchmark.h"
+#include "ResidentMemory.h"
 
 #include "app/CommandBlockListModel.h"
 #include "app/CommandInspectorModel.h"
@@ -131,19 +132,6 @@ private:
     double m_longestWorking = 0;
     double m_cpuAtTick = 0;
 };
-
-// The process's resident memory.
-qint64 residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Counts the paints of the widgets `targets` names and notes when the last one ended.
 class PaintWatch : public QObject

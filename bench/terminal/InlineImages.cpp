@@ -5,6 +5,7 @@
 //   cmake --build build --target bench_terminal_images && QT_QPA_PLATFORM=offscreen build/bin/bench_terminal_images
 #include "emulator/TerminalEmulator.h"
 #include "view/TerminalView.h"
+#include "ResidentMemory.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -111,16 +112,6 @@ double medianMs(int runs, const std::function<void()> &run)
     return times[times.size() / 2];
 }
 
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -152,13 +143,13 @@ int main(int argc, char **argv)
                 view.viewport()->width(), view.viewport()->height());
 
     // 1000 distinct 256x256 RGBA pictures (256 KB each, 250 MB in all) through a 128 MB cache.
-    const long before = residentKb();
+    const qint64 before = residentKilobytes();
     {
         terminal::TerminalEmulator emulator({192, 54});
         emulator.setCellPixelSize(10, 20);
         emulator.setImageCacheLimit(128u * 1024 * 1024);
         std::string pixels(256 * 256 * 4, '\0');
-        long peak = 0;
+        qint64 peak = 0;
         for (int i = 1; i <= 1000; ++i) {
             for (std::size_t p = 0; p < pixels.size(); ++p)
                 pixels[p] = char((p * 7 + std::size_t(i) * 13) & 0xFF);
@@ -168,7 +159,7 @@ int main(int argc, char **argv)
                 sequence += "\x1B_G" + std::string(at == 0 ? "a=T,f=32,s=256,v=256,q=2,i=" + std::to_string(i) + "," : "")
                     + (at + 4096 >= data.size() ? "m=0" : "m=1") + ';' + data.mid(at, 4096).toStdString() + "\x1B\\";
             emulator.feed(sequence);
-            peak = std::max(peak, residentKb());
+            peak = std::max(peak, residentKilobytes());
         }
         std::printf("1000 distinct pictures: cache %.1f MB of %.0f MB, %zu pictures kept; resident %.0f MB before, "
                     "peak %.0f MB (growth %.0f MB)\n",

@@ -8,6 +8,7 @@
 #include "host/TerminalHostController.h"
 #include "host/views/TerminalHostView.h"
 #include "platform/UserDefaults.h"
+#include "ResidentMemory.h"
 #include "preferences/TerminalPreferences.h"
 #include "session/TerminalSession.h"
 #include "tunnel/SessionTunnelBridge.h"
@@ -30,18 +31,6 @@ namespace {
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
-}
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
 }
 
 QByteArray fileSha256(const QString &path)
@@ -118,10 +107,10 @@ int main(int argc, char **argv)
         }, 60000))
         return 1;
 
-    const qint64 before = residentBytes();
+    const qint64 before = residentKilobytes() * 1024;
     qint64 peak = before;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentBytes()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKilobytes() * 1024); });
     sampler.start(100);
     const QString received = served.filePath(QStringLiteral("received.bin"));
     QProcess curl;

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <limits>
@@ -21,6 +20,7 @@
 namespace {
 
 const QString key = QString::fromLatin1(SSHConnectionStore::storageKey);
+const QString changesKey = QString::fromLatin1(SSHConnectionStore::changesKey);
 // Stored profiles read at a time.
 constexpr qsizetype piecesOf = 500;
 
@@ -36,10 +36,17 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
         relist();
         return;
     }
+    m_keptChanges = m_defaults.value(changesKey).toArray();
+    m_changesFromEarlierRuns = m_keptChanges.size();
     if (reading == Reading::atOnce) {
         Load load;
         read(m_defaults.value(key), load);
         take(load);
+        m_makingKeptChanges = true;
+        makeKeptChanges();
+        m_makingKeptChanges = false;
+        if (!m_keptChanges.isEmpty() && !m_writing)
+            persist();
         return;
     }
     // Even the text is taken out of the stored value on the worker: that alone copies it whole,
@@ -68,11 +75,62 @@ void SSHConnectionStore::takeLoad()
     take(*load);
     emit profilesChanged();
     // In the order they came; each sees the list as the ones before it left it.
+    // The changes an earlier run kept came before any of this run; all of them stay kept until
+    // a list written after the last of them is in the defaults.
+    m_makingKeptChanges = true;
+    makeKeptChanges();
     const QList<AfterLoad> waiting = std::exchange(m_afterLoad, {});
     for (const AfterLoad &work : waiting) {
         if (work.context)
             work.run();
     }
+    m_makingKeptChanges = false;
+    if (!m_keptChanges.isEmpty() && !m_writing)
+        persist();
+}
+
+void SSHConnectionStore::keepChange(const QJsonObject &change)
+{
+    m_keptChanges.append(change);
+    m_defaults.setValue(changesKey, m_keptChanges);
+}
+
+void SSHConnectionStore::makeKeptChanges()
+{
+    const qsizetype earlier = std::exchange(m_changesFromEarlierRuns, 0);
+    for (qsizetype index = 0; index < earlier; ++index)
+        makeChange(m_keptChanges.at(index).toObject());
+}
+
+void SSHConnectionStore::makeChange(const QJsonObject &change)
+{
+    // Written by this store; anything else in an entry is passed over.
+    const QString kind = change.value(QLatin1String("change")).toString();
+    const QUuid id = QUuid::fromString(change.value(QLatin1String("id")).toString());
+    if (kind == QLatin1String("saved")) {
+        if (const std::optional<SSHConnectionProfile> saved = SSHConnectionProfile::fromJson(change.value(QLatin1String("profile"))))
+            upsert(*saved);
+    } else if (kind == QLatin1String("deleted")) {
+        deleteProfile(id);
+    } else if (kind == QLatin1String("favorite")) {
+        setFavorite(id, change.value(QLatin1String("favorite")).toBool());
+    } else if (kind == QLatin1String("connected")) {
+        const QJsonValue at = change.value(QLatin1String("at"));
+        SSHConnectionProfile counted;
+        counted.id = id;
+        if (at.isDouble())
+            recordConnection(counted, QDateTime::fromMSecsSinceEpoch(at.toInteger(), Qt::UTC));
+    } else if (kind == QLatin1String("recentCleared")) {
+        clearRecent(id);
+    }
+}
+
+void SSHConnectionStore::forgetKeptChanges()
+{
+    if (m_keptChanges.isEmpty() || m_makingKeptChanges)
+        return;
+    m_keptChanges = {};
+    m_defaults.remove(changesKey);
 }
 
 void SSHConnectionStore::waitUntilLoaded()
@@ -260,6 +318,7 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
     if (clean.host.isEmpty())
         return;
     if (m_load) {
+        keepChange({{QStringLiteral("change"), QStringLiteral("saved")}, {QStringLiteral("profile"), clean.toJson()}});
         whenLoaded(this, [this, clean] { upsert(clean); });
         return;
     }
@@ -297,6 +356,7 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
 void SSHConnectionStore::deleteProfile(const QUuid &id)
 {
     if (m_load) {
+        keepChange({{QStringLiteral("change"), QStringLiteral("deleted")}, {QStringLiteral("id"), id.toString(QUuid::WithoutBraces)}});
         whenLoaded(this, [this, id] { deleteProfile(id); });
         return;
     }
@@ -331,6 +391,9 @@ void SSHConnectionStore::removeProfiles(const QUuid &id)
 void SSHConnectionStore::setFavorite(const QUuid &id, bool favorite)
 {
     if (m_load) {
+        keepChange({{QStringLiteral("change"), QStringLiteral("favorite")},
+                    {QStringLiteral("id"), id.toString(QUuid::WithoutBraces)},
+                    {QStringLiteral("favorite"), favorite}});
         whenLoaded(this, [this, id, favorite] { setFavorite(id, favorite); });
         return;
     }
@@ -341,6 +404,9 @@ SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionPro
 {
     if (m_load) {
         // Counted once the list is read; the profile opens as it was given.
+        keepChange({{QStringLiteral("change"), QStringLiteral("connected")},
+                    {QStringLiteral("id"), profile.id.toString(QUuid::WithoutBraces)},
+                    {QStringLiteral("at"), date.toMSecsSinceEpoch()}});
         whenLoaded(this, [this, profile, date] { recordConnection(profile, date); });
         return profile.normalized();
     }
@@ -358,6 +424,7 @@ SSHConnectionProfile SSHConnectionStore::recordConnection(const SSHConnectionPro
 void SSHConnectionStore::clearRecent(const QUuid &id)
 {
     if (m_load) {
+        keepChange({{QStringLiteral("change"), QStringLiteral("recentCleared")}, {QStringLiteral("id"), id.toString(QUuid::WithoutBraces)}});
         whenLoaded(this, [this, id] { clearRecent(id); });
         return;
     }
@@ -369,17 +436,9 @@ void SSHConnectionStore::clearRecent(const QUuid &id)
 
 SSHConnectionStore::~SSHConnectionStore()
 {
-    const bool changedWhileReading = std::any_of(m_afterLoad.cbegin(), m_afterLoad.cend(),
-                                                 [this](const AfterLoad &work) { return work.context == this; });
-    if (m_load && changedWhileReading) {
-        // Changes wait for the list: it is read to the end so they are kept; nothing else that
-        // waited runs now, and nobody is told.
-        m_afterLoad.removeIf([this](const AfterLoad &work) { return work.context != this; });
-        const QSignalBlocker quiet(this);
-        waitUntilLoaded();
-    } else if (m_load) {
+    // The changes made meanwhile are kept in the defaults already.
+    if (m_load)
         m_load->abandoned = true;
-    }
     if (!m_writing)
         return;
     // The queue's answer would come to a store that is gone: the write is taken here, and the
@@ -387,6 +446,7 @@ SSHConnectionStore::~SSHConnectionStore()
     saveQueue().waitUntilIdle();
     if (!m_defaults.finishBackgroundWrite(*m_write) || m_writeAgain)
         m_defaults.setString(key, storedText(m_records));
+    forgetKeptChanges();
 }
 
 void SSHConnectionStore::persist()
@@ -404,6 +464,7 @@ void SSHConnectionStore::persist()
         return;
     }
     m_defaults.setString(key, storedText(m_records));
+    forgetKeptChanges();
 }
 
 void SSHConnectionStore::persistInBackground()
@@ -423,6 +484,8 @@ void SSHConnectionStore::persistInBackground()
                           const bool taken = m_defaults.finishBackgroundWrite(*write);
                           if (!taken || std::exchange(m_writeAgain, false))
                               persist();
+                          else
+                              forgetKeptChanges();
                       });
 }
 

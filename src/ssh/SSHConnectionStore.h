@@ -6,6 +6,8 @@
 #include "ssh/SSHConnectionProfile.h"
 
 #include <QCollator>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -26,12 +28,18 @@ class SerialQueue;
 //
 // A stored value that cannot be read whole keeps its readable profiles, and the raw value is
 // kept beside it in the defaults before the first write replaces it.
+//
+// A change made while the stored list is still read is kept at once under "changesKey", and
+// made to the list once it is read: in this run, or in the next when this one ends first (a
+// quit does not wait seconds for a long read, and loses no change). The kept changes go when
+// the list written with them is in the defaults.
 class SSHConnectionStore : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr char storageKey[] = "ssh.connectionProfiles.v1";
+    static constexpr char changesKey[] = "ssh.connectionProfiles.changesWhileReading.v1";
     // With this launch argument the store starts with one sample profile and never writes, so
     // interface tests cannot touch the user's own profiles.
     static constexpr char fixtureArgument[] = "-ui-testing-ssh-fixture";
@@ -48,8 +56,8 @@ public:
     enum class Reading { atOnce, onWorker };
     explicit SSHConnectionStore(UserDefaults &defaults, Reading reading = Reading::atOnce, QObject *parent = nullptr);
     // A write still on the queue is waited for, and the last list written at once; a stored
-    // list still being read is abandoned, unless changes wait for it (it is then read to the
-    // end and they are made).
+    // list still being read is abandoned (the changes made meanwhile are kept for the next
+    // read).
     ~SSHConnectionStore() override;
 
     const QList<SSHConnectionProfile> &profiles() const { return m_profiles; }
@@ -154,6 +162,13 @@ private:
     static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable,
                                                   const std::atomic<bool> *abandoned = nullptr);
     void take(Load &load);
+    // Keeps a change made while the list is read, and makes the ones kept by an earlier run
+    // that ended before its read did.
+    void keepChange(const QJsonObject &change);
+    void makeKeptChanges();
+    void makeChange(const QJsonObject &change);
+    // The list in the defaults holds every kept change now.
+    void forgetKeptChanges();
     // Takes the list read on the worker, then runs the work that waited for it.
     void takeLoad();
     // Waits for the worker's read: for the imports made at once, and a store that goes away
@@ -193,6 +208,10 @@ private:
         std::function<void()> run;
     };
     QList<AfterLoad> m_afterLoad;
+    // The changes kept under changesKey, and how many of them an earlier run kept.
+    QJsonArray m_keptChanges;
+    qsizetype m_changesFromEarlierRuns = 0;
+    bool m_makingKeptChanges = false;
     bool m_storedValueUnreadable = false;
     bool m_fixture = false;
     // Counts the changes of the list, so an import merged meanwhile knows it is out of date.

@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <atomic>
+
 namespace {
 
 using L10n::text;
@@ -186,6 +188,59 @@ TEST_F(SSHProfilesSectionTest, SavedProfilesStillBeingReadAreAnnouncedAndListedO
     EXPECT_FALSE(noteShown(text("ssh.reading")));
     EXPECT_FALSE(shown->showsEmptyNote());
     EXPECT_TRUE(shown->searchField()->isVisible());
+}
+
+// A profile added while the saved ones are still read, and the window closed before the read
+// ends (a quit while the window starts): the window does not wait for the read, and the next
+// one lists the saved profiles and the added one.
+TEST_F(SSHProfilesSectionTest, AProfileAddedWhileTheListIsReadIsListedAfterTheWindowClosedFirst)
+{
+    SectionTestWindow starting;
+    for (const char *name : {"web", "db"})
+        starting.sshProfiles.upsert(profile(QString::fromLatin1(name)));
+    // Held until the window is gone; a window that waits for the read gives up waiting only
+    // after a long while, and the read has run by then.
+    QSemaphore held;
+    std::atomic<bool> readRan = false;
+    SSHConnectionStore::loadQueue().async([&held, &readRan] {
+        held.tryAcquire(1, 30000);
+        readRan = true;
+    });
+    auto letGo = qScopeGuard([&held] { held.release(); });
+    {
+        SSHConnectionStore reading(starting.defaults, SSHConnectionStore::Reading::onWorker);
+        SSHProfilesSection *shown = starting.show(new SSHProfilesSection(starting.workspace, reading, TerminalVisualSkin::seaSalt));
+        ASSERT_TRUE(shown);
+        QTest::mouseClick(shown->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([shown] { return shown->editorSheet() && shown->editorSheet()->isVisible(); },
+                                    SectionTestWindow::patience));
+        SSHProfileEditorSheet *sheet = shown->editorSheet();
+        QTest::mouseClick(sheet->nameField(), Qt::LeftButton);
+        SectionTestWindow::type(sheet->nameField(), QStringLiteral("added"));
+        QTest::mouseClick(sheet->hostField(), Qt::LeftButton);
+        SectionTestWindow::type(sheet->hostField(), QStringLiteral("added.example"));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([shown] { return !shown->editorSheet(); }, SectionTestWindow::patience));
+        EXPECT_TRUE(reading.isLoading());
+        delete shown;
+    }
+    EXPECT_FALSE(readRan) << "the window waited for the read to end";
+    letGo.dismiss();
+    held.release();
+    SSHConnectionStore::loadQueue().waitUntilIdle();
+
+    SSHConnectionStore next(starting.defaults, SSHConnectionStore::Reading::onWorker);
+    SSHProfilesSection *shown = starting.show(new SSHProfilesSection(starting.workspace, next, TerminalVisualSkin::seaSalt));
+    ASSERT_TRUE(shown);
+    const auto listed = [shown] {
+        QStringList names;
+        for (const SSHProfileListModel::Row &row : shown->listModel().rows())
+            if (row.profile)
+                names.append(row.profile->name);
+        return names;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"added", "db", "web"}; }, SectionTestWindow::patience))
+        << listed().join(' ').toStdString();
 }
 
 TEST_F(SSHProfilesSectionTest, TypingInTheSearchNarrowsTheListAndTheClearButtonRestoresIt)

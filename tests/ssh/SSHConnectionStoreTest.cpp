@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -384,8 +385,9 @@ TEST_F(SSHConnectionStoreTest, ASettingChangedWhileALongListIsWrittenIsKeptWithI
 }
 
 // The window's store reads the stored list on a worker: the list fills by itself, and a
-// change made before it is read returns at once and is made once it is read (also when the
-// store goes away first), so neither the stored profiles nor the change are lost.
+// change made before it is read returns at once and is made once it is read. A store that
+// goes away first (a quit while the window starts) does not wait for the read: the change is
+// made by the next store, so neither the stored profiles nor the change are lost.
 TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMeanwhileLoseNothing)
 {
     SSHConnectionStore &seeding = open();
@@ -432,25 +434,76 @@ TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMean
          {"a", "b@1", "c"}},
         {"the list written as it stands", [](SSHConnectionStore &store) { store.persist(); }, {"a", "b", "c"}},
     };
+    const QString changesKey = QString::fromLatin1(SSHConnectionStore::changesKey);
     for (const Change &change : changes) {
         for (const bool quitBeforeRead : {false, true}) {
             SCOPED_TRACE(std::string(change.what) + (quitBeforeRead ? ", the store gone before the read ended" : ""));
             seed(seeded);
+            {
+                UserDefaults defaults(path());
+                // The read is held until the store is gone; a store that waits for it gives up
+                // waiting only after a long while, and then the read has already run.
+                QSemaphore held;
+                std::atomic<bool> readRan = false;
+                SSHConnectionStore::loadQueue().async([&held, &readRan, quitBeforeRead] {
+                    if (quitBeforeRead)
+                        held.tryAcquire(1, 30000);
+                    readRan = true;
+                });
+                {
+                    SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+                    ASSERT_TRUE(store.isLoading());
+                    change.apply(store);
+                    // The change returns at once and is made once the list is read.
+                    EXPECT_TRUE(store.isLoading()) << "the change waited for the read";
+                    if (!quitBeforeRead) {
+                        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isLoading(); }, 15000));
+                        EXPECT_EQ(described(store.profiles()), change.expected);
+                    }
+                }
+                EXPECT_TRUE(!quitBeforeRead || !readRan) << "the store waited for its read to end";
+                held.release();
+                SSHConnectionStore::loadQueue().waitUntilIdle();
+            }
+            UserDefaults::waitUntilWritten();
+            // The next start shows the list changed, and writes it so.
+            {
+                UserDefaults defaults(path());
+                SSHConnectionStore next(defaults, SSHConnectionStore::Reading::onWorker);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isLoading(); }, 15000));
+                EXPECT_EQ(described(next.profiles()), change.expected);
+            }
+            SSHConnectionStore::saveQueue().waitUntilIdle();
+            UserDefaults::waitUntilWritten();
+            const UserDefaults written(path());
+            EXPECT_EQ(described(SSHConnectionStore::loadProfiles(written)), change.expected);
+            EXPECT_FALSE(written.contains(changesKey)) << "a change made to the list is still kept apart";
+        }
+    }
+
+    // Changes made in runs that each ended before their read are made in the order they were
+    // made, once a run reads the list.
+    {
+        seed(seeded);
+        for (const std::function<void(SSHConnectionStore &)> &apply :
+             std::initializer_list<std::function<void(SSHConnectionStore &)>>{
+                 [&b](SSHConnectionStore &store) { store.setFavorite(b.id, true); },
+                 [](SSHConnectionStore &store) { store.upsert(profile("d", "d.example")); },
+                 [&b](SSHConnectionStore &store) { store.setFavorite(b.id, false); }}) {
             UserDefaults defaults(path());
+            QSemaphore held;
+            SSHConnectionStore::loadQueue().async([&held] { held.tryAcquire(1, 30000); });
             {
                 SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
-                QSignalSpy changed(&store, &SSHConnectionStore::profilesChanged);
-                ASSERT_TRUE(store.isLoading());
-                change.apply(store);
-                // The change returns at once and is made once the list is read.
-                EXPECT_TRUE(store.isLoading()) << "the change waited for the read";
-                if (!quitBeforeRead) {
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isLoading(); }, 15000));
-                    EXPECT_EQ(described(store.profiles()), change.expected);
-                }
+                apply(store);
             }
-            EXPECT_EQ(described(SSHConnectionStore::loadProfiles(UserDefaults(path()))), change.expected);
+            held.release();
+            SSHConnectionStore::loadQueue().waitUntilIdle();
+            UserDefaults::waitUntilWritten();
         }
+        UserDefaults defaults(path());
+        const SSHConnectionStore next(defaults);
+        EXPECT_EQ(described(next.profiles()), (QStringList{"a", "b", "c", "d"}));
     }
 
     // Hosts imported at once (not from the sidebar, which merges on a worker) wait for it.

@@ -115,6 +115,7 @@ public:
         , m_done(std::move(done))
     {
         m_timer.setInterval(TidewellScriptApplication::executePollMilliseconds);
+        m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, &ExecuteWatch::poll);
         m_timer.start();
     }
@@ -146,6 +147,9 @@ private:
         if (m_completed == candidate->id)
             return finish(executeResult(*candidate), std::nullopt);
         m_completed = candidate->id;
+        // The output gets a whole interval from here to settle, also when this look came late
+        // (a busy window): a repeating timer keeps its beat and would look again sooner.
+        m_timer.start();
     }
 
     void finish(const std::optional<QVariantMap> &result, const std::optional<TidewellScriptError> &error)

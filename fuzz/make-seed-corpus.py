@@ -126,3 +126,8 @@ for name, capture in sorted(route_manifest["captures"].items()):
     write("route_probe_output", f"{name}-pasted", bytes([kind]) + output)
     write("route_probe_output", f"{name}-run", bytes([kind | 4 | (min(capture["exitStatus"], 31) << 3)]) + output)
 write("route_probe_output", "backticks", bytes([3]) + b"echo ````four```` `x`\nssh: connect to host gw.example port 22: Connection refused\n")
+# What "ssh -W" prints for a probe run from a jump host, as captured against a loopback sshd.
+for name, answer in (("from-hop-refused", b"Connection refused"), ("from-hop-unresolved", b"Name or service not known")):
+    write("route_probe_output", name, bytes([1 | 4 | (31 << 3)])
+          + b'Authenticated to 127.0.0.1 ([127.0.0.1]:2200) using "publickey".\nchannel 0: open failed: connect failed: '
+          + answer + b"\nstdio forwarding failed\n")

@@ -3,6 +3,7 @@
 // built from them. A step's evidence must be one trimmed line of the output, a hop's one or the
 // text of one inside the frame ssh draws around its warnings, and the report's code block must
 // hold the command whole, whatever backticks it contains.
+// Each output is also read as that of a probe run from a jump host.
 // Input: a header byte (bits 0-1: the probe kind; bit 2: an exit status is given; bits 3-7:
 // its value), then the output; its first line also serves as the step's command.
 #include "FuzzEnvironment.h"
@@ -74,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (result.summary.isEmpty())
         FuzzEnvironment::fail("every result has a summary");
     checkIsOutputLine(result.evidence, output, "the evidence is a line of the output");
+    // The same output as a probe run from a jump host.
+    SSHRouteDiagnosticPlanStep fromHop = step;
+    fromHop.probedFrom = SSHRouteDiagnosticStepKind::jump(1);
+    const SSHRouteDiagnosticStepResult relayed = SSHRouteDiagnosticStepResultInterpreter::interpret(fromHop, exitStatus, output);
+    if (relayed.summary.isEmpty())
+        FuzzEnvironment::fail("every result of a probe run from a hop has a summary");
+    checkIsOutputLine(relayed.evidence, output, "the evidence of a probe run from a hop is a line of the output");
 
     if (const std::optional<SSHRouteDiagnosticContext> context = SSHRouteDiagnosticAnalyzer::analyze(profile(), output)) {
         checkIsInOutputLine(context->evidence, output, "the hop's evidence is the text of a line of the output");

@@ -1,5 +1,6 @@
 #include "ssh/SSHRouteDiagnosticAdvisor.h"
 
+#include "platform/L10n.h"
 #include "ssh/SSHConnectionIssueClassifier.h"
 #include "ssh/SSHRouteDiagnosticResultSummary.h"
 
@@ -69,9 +70,17 @@ std::optional<SSHRouteDiagnosticRecommendation> recommendation(const QList<SSHRo
     const SSHRouteDiagnosticResultSummary summary(int(steps.size()), results);
     if (!summary.hasParsedResults())
         return std::nullopt;
-    if (const auto failed = firstStep(Status::failed, steps, results))
-        return SSHRouteDiagnosticRecommendation(failureKind(failed->first.kind, results.value(failed->second)),
-                                                Status::failed, failed->first.title, failed->second);
+    if (const auto failed = firstStep(Status::failed, steps, results)) {
+        const SSHRouteDiagnosticPlanStep &step = failed->first;
+        SSHRouteDiagnosticRecommendation advice(failureKind(step.kind, results.value(failed->second)), Status::failed,
+                                                step.title, failed->second);
+        // Behind a jump host it is that hop's resolver and network that failed, not this computer's.
+        if (step.probedFrom && advice.kind == Kind::dnsFailure)
+            advice.action = L10n::text("ssh.diagnostic_recommendation.dnsFailure.action_behind_jump");
+        else if (step.probedFrom && advice.kind == Kind::tcpFailure)
+            advice.action = L10n::text("ssh.diagnostic_recommendation.tcpFailure.action_behind_jump");
+        return advice;
+    }
     if (const auto doubtful = firstStep(Status::needsAttention, steps, results))
         return SSHRouteDiagnosticRecommendation(Kind::needsAttention, Status::needsAttention, doubtful->first.title,
                                                 doubtful->second);

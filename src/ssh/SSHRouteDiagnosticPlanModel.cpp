@@ -125,8 +125,7 @@ void SSHRouteDiagnosticPlanModel::runAllSteps()
 {
     if (!m_plan || !writeConfiguration())
         return;
-    for (int position = 0; position < m_plan->steps.size(); ++position)
-        m_probes.run(position);
+    m_probes.runAll();
     setMessage(L10n::string(QStringLiteral("ssh.route_probe.run.started_all")));
 }
 

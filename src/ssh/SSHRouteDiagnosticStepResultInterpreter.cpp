@@ -132,6 +132,70 @@ SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, 
     return fallbackResult(QStringLiteral("ssh.route_result.verbose.failed"), exitStatus, lines);
 }
 
+// The hop's own answer to the request to open the probed port: what follows the line that
+// says ssh got in to the hop (LogLevel VERBOSE prints it, nothing else before the answer). The
+// last such line: a hop reached through others is got in to after them.
+std::optional<QStringList> relayAnswer(const QStringList &lines)
+{
+    for (qsizetype index = lines.size() - 1; index >= 0; --index) {
+        if (lines.at(index).startsWith(QLatin1String("authenticated to "), Qt::CaseInsensitive))
+            return lines.mid(index + 1);
+    }
+    return std::nullopt;
+}
+
+// ssh never got in to the hop the probe runs from, so nothing was probed: the evidence says why.
+SSHRouteDiagnosticStepResult relayNotReached(std::optional<qint32> exitStatus, const QStringList &lines)
+{
+    const std::optional<SSHConnectionIssueKind> issue = SSHConnectionIssueClassifier::classify(lines.join(QLatin1Char('\n')));
+    std::optional<QString> evidence = issue ? firstLine(lines, verboseIssuePatterns(*issue)) : std::nullopt;
+    if (!evidence && !lines.isEmpty())
+        evidence = lines.last();
+    if (!issue && !exitStatus)
+        return fallbackResult(QString(), exitStatus, lines);
+    return result(Status::unknown, "ssh.route_result.relay.not_reached", evidence);
+}
+
+// note: relayed-probe (see the plan): "channel 0: open failed: connect failed: <reason>" is the
+// hop's answer when it could not open the port; a name it could not resolve is glibc's text.
+SSHRouteDiagnosticStepResult interpretRelayed(SSHRouteDiagnosticProbeKind kind, std::optional<qint32> exitStatus,
+                                              const QStringList &lines)
+{
+    // ssh ending well got in, whatever it printed.
+    const std::optional<QStringList> answer = exitStatus == 0 ? relayAnswer(lines).value_or(lines) : relayAnswer(lines);
+    if (!answer)
+        return relayNotReached(exitStatus, lines);
+    const std::optional<QString> refusal = firstLineContaining(*answer, QStringLiteral("open failed"));
+    // What the opened port said first (an SSH server's banner), else that ssh got in.
+    const std::optional<QString> said = !answer->isEmpty() ? std::optional(answer->first())
+                                        : lines.isEmpty()  ? std::nullopt
+                                                           : std::optional(lines.last());
+    const bool opened = !refusal && (exitStatus == 0 || (!exitStatus && !answer->isEmpty()));
+    const QString refusalText = refusal.value_or(QString()).toLower();
+    if (kind == SSHRouteDiagnosticProbeKind::dnsLookup) {
+        if (refusal && textContainsAny(refusalText, resolverFailures()))
+            return result(Status::failed, "ssh.route_result.dns.failed", refusal);
+        // The hop went on to connect to the address: the name resolved there.
+        if (refusal && refusalText.contains(QLatin1String("connect failed")))
+            return result(Status::passed, "ssh.route_result.dns.passed", refusal);
+        if (opened)
+            return result(Status::passed, "ssh.route_result.dns.passed", said);
+        return fallbackResult(QString(), std::nullopt, *answer);
+    }
+    if (refusal) {
+        if (textContainsAny(refusalText, tcpRefusedPatterns()))
+            return result(Status::failed, "ssh.route_result.tcp.refused", refusal);
+        if (textContainsAny(refusalText, tcpUnreachablePatterns()))
+            return result(Status::failed, "ssh.route_result.tcp.unreachable", refusal);
+        if (textContainsAny(refusalText, resolverFailures()))
+            return result(Status::failed, "ssh.route_result.tcp.unresolved", refusal);
+        return result(Status::failed, "ssh.route_result.tcp.failed", refusal);
+    }
+    if (opened)
+        return result(Status::passed, "ssh.route_result.tcp.passed", said);
+    return fallbackResult(QStringLiteral("ssh.route_result.tcp.failed"), exitStatus, *answer);
+}
+
 }  // namespace
 
 const QStringList &dnsFailurePatterns()
@@ -285,6 +349,9 @@ SSHRouteDiagnosticStepResult interpret(const SSHRouteDiagnosticPlanStep &step, s
 {
     const QString lowered = output.toLower();
     const QStringList outputLines = lines(output);
+    if (step.probedFrom
+        && (step.kind == SSHRouteDiagnosticProbeKind::dnsLookup || step.kind == SSHRouteDiagnosticProbeKind::tcpPort))
+        return interpretRelayed(step.kind, exitStatus, outputLines);
     switch (step.kind) {
     case SSHRouteDiagnosticProbeKind::dnsLookup: return interpretLookup(exitStatus, lowered, outputLines);
     case SSHRouteDiagnosticProbeKind::tcpPort: return interpretPort(exitStatus, lowered, outputLines);

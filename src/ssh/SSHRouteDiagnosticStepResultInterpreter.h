@@ -33,6 +33,8 @@ const QStringList &verboseIssuePatterns(SSHConnectionIssueKind kind);
 const QStringList &verboseResolutionPatterns();
 const QStringList &verboseUnreachablePatterns();
 
+// A lookup or port test run from a jump host is read from that hop's answer to ssh's request
+// to open the port; when ssh did not get in to the hop, nothing was probed (unknown).
 SSHRouteDiagnosticStepResult interpret(const SSHRouteDiagnosticPlanStep &step, std::optional<qint32> exitStatus,
                                        const QString &output);
 

@@ -35,6 +35,22 @@ QString verboseCommand(const QString &configPath, const QString &alias, const QS
            + singleQuotedShellWord(configPath) + QLatin1Char(' ') + singleQuotedShellWord(alias) + QStringLiteral(" true");
 }
 
+// note: relayed-probe. A hop behind a jump host is looked up and connected to by the hop
+// before it, as ssh's own ProxyJump does: ssh logs in to that hop and asks it to open the
+// port ("-W"), so the hop's resolver and network decide, and no shell need run there. The
+// hop's answer to the open request tells both probes apart (a name it cannot resolve, a
+// port it cannot reach); the hop is reached as the check of the route reaches it. At the
+// VERBOSE level ssh says when it got in to the hop, so its answer is told from a failure to
+// reach the hop itself.
+QString relayedCommand(const QString &configPath, const QString &host, qint64 port, const QString &relayAlias)
+{
+    return QStringLiteral("ssh -o ControlMaster=no -o ControlPath=none -o BatchMode=yes -o ClearAllForwardings=yes"
+                          " -o LogLevel=VERBOSE -F ")
+           + singleQuotedShellWord(configPath) + QStringLiteral(" -W ")
+           + singleQuotedShellWord(QLatin1Char('[') + host + QStringLiteral("]:") + QString::number(port))
+           + QLatin1Char(' ') + singleQuotedShellWord(relayAlias);
+}
+
 QString lookupTitle(const QString &host) { return L10n::format(QStringLiteral("ssh.route_probe.dns"), host); }
 
 QString portTitle(const QString &host, qint64 port)
@@ -59,7 +75,7 @@ SSHConfigPreviewCommand previewCommand(SSHRouteDiagnosticProbeKind kind, const Q
                                        SSHRouteDiagnosticStepKind routeStepKind, const QString &host,
                                        std::optional<qint64> port, const QString &alias)
 {
-    return {title, command, {kind, title, command, routeStepKind, host, port, alias, true}};
+    return {title, command, {kind, title, command, routeStepKind, host, port, alias, true, std::nullopt}};
 }
 
 }  // namespace
@@ -106,20 +122,37 @@ std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile, 
     result.routeSummary = clean.routeSummary();
     const auto add = [&result](SSHRouteDiagnosticProbeKind kind, const QString &title, const QString &command,
                                const RouteStep &hop, std::optional<qint64> port) {
-        result.steps.append({kind, title, command, hop.kind, hop.host, port, hop.alias, true});
+        result.steps.append({kind, title, command, hop.kind, hop.host, port, hop.alias, true, std::nullopt});
     };
     add(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(first.host), lookupCommand(first.host), first, std::nullopt);
     add(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(first.host, first.port), portCommand(first.host, first.port),
         first, first.port);
     result.steps.append({SSHRouteDiagnosticProbeKind::generatedConfig, L10n::string(QStringLiteral("ssh.route_probe.config")),
                          configCheckCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), clean.host,
-                         clean.port, targetAlias, true});
+                         clean.port, targetAlias, true, std::nullopt});
     // A probe has no terminal to accept a host key on, so with a host key not verified a
-    // verbose connection would only stop at the same place.
-    if (issue != SSHConnectionIssueKind::hostKeyVerificationFailed && issue != SSHConnectionIssueKind::hostKeyUnknown) {
-        for (const RouteStep &hop : hops)
-            add(SSHRouteDiagnosticProbeKind::verboseRoute, verboseTitle(hop), verboseCommand(configPath, hop.alias), hop,
-                hop.port);
+    // verbose connection, or a probe run from a hop, would only stop at the same place.
+    if (issue == SSHConnectionIssueKind::hostKeyVerificationFailed || issue == SSHConnectionIssueKind::hostKeyUnknown)
+        return result;
+    // The route walked in order: each hop after the first is looked up and its port tested
+    // from the hop before it, then logged in to, so the first failure in plan order is the
+    // first hop that fails.
+    for (qsizetype index = 0; index < hops.size(); ++index) {
+        const RouteStep &hop = hops.at(index);
+        if (index > 0) {
+            const RouteStep &relay = hops.at(index - 1);
+            const QString command = relayedCommand(configPath, hop.host, hop.port, relay.alias);
+            result.steps.append({SSHRouteDiagnosticProbeKind::dnsLookup,
+                                 L10n::format(QStringLiteral("ssh.route_probe.dns_via"), hop.host,
+                                              relay.kind.jumpNumber, relay.displayName),
+                                 command, hop.kind, hop.host, std::nullopt, hop.alias, true, relay.kind});
+            result.steps.append({SSHRouteDiagnosticProbeKind::tcpPort,
+                                 L10n::format(QStringLiteral("ssh.route_probe.port_via"), hop.host, hop.port,
+                                              relay.kind.jumpNumber, relay.displayName),
+                                 command, hop.kind, hop.host, hop.port, hop.alias, true, relay.kind});
+        }
+        add(SSHRouteDiagnosticProbeKind::verboseRoute, verboseTitle(hop), verboseCommand(configPath, hop.alias), hop,
+            hop.port);
     }
     return result;
 }

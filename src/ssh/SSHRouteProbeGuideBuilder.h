@@ -31,8 +31,11 @@ struct RouteStep {
 // The hops of the profile as given (callers pass it normalized), jump hosts first.
 QList<RouteStep> routeSteps(const SSHConnectionProfile &profile);
 
-// The probe plan of the normalized profile; nothing when it has no host. A host-key failure
-// leaves out the verbose connections (they would only fail the same way again).
+// The probe plan of the normalized profile; nothing when it has no host. The first hop is
+// looked up and its port tested from this computer, then the configuration is checked, then
+// each hop is logged in to in route order, every hop after the first looked up and its port
+// tested from the hop before it first. A host-key failure leaves out everything that logs in
+// (it would only fail the same way again).
 std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile,
                                            std::optional<SSHConnectionIssueKind> issue = std::nullopt);
 // "ssh -G -F <file> <target alias>": what ssh makes of the generated configuration.

@@ -6,6 +6,8 @@
 #include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
 #include "text/RunbookSensitiveRedactor.h"
 
+#include <algorithm>
+
 SSHRouteProbeSession::SSHRouteProbeSession(QList<SSHRouteDiagnosticPlanStep> steps, QObject *parent)
     : QObject(parent)
     , m_steps(std::move(steps))
@@ -26,9 +28,13 @@ bool SSHRouteProbeSession::parsePastedOutput(int position, const QString &text)
     if (position < 0 || position >= m_steps.size() || text.trimmed().isEmpty())
         return false;
     m_runner.cancel(position);
+    m_waiting.remove(position);
     m_notes.remove(position);
-    m_results.insert(position, SSHRouteDiagnosticStepResultInterpreter::interpret(m_steps.at(position), std::nullopt, text));
+    const SSHRouteDiagnosticStepResult result =
+        SSHRouteDiagnosticStepResultInterpreter::interpret(m_steps.at(position), std::nullopt, text);
+    m_results.insert(position, result);
     m_outputs.remove(position);
+    release(m_steps.at(position), result);
     emit changed();
     return true;
 }
@@ -44,6 +50,7 @@ void SSHRouteProbeSession::run(int position, const QString &command, const QStri
 {
     if (position < 0 || position >= m_steps.size())
         return;
+    m_waiting.remove(position);
     m_notes.remove(position);
     if (!note.isEmpty())
         m_notes.insert(position, note);
@@ -52,9 +59,47 @@ void SSHRouteProbeSession::run(int position, const QString &command, const QStri
     emit changed();
 }
 
+void SSHRouteProbeSession::runAll()
+{
+    for (int position = 0; position < m_steps.size(); ++position) {
+        if (!m_steps.at(position).probedFrom) {
+            run(position);
+            continue;
+        }
+        // An earlier result would stand for this run's if the hop now fails.
+        m_runner.cancel(position);
+        m_results.remove(position);
+        m_outputs.remove(position);
+        m_notes.remove(position);
+        m_waiting.insert(position);
+    }
+    emit changed();
+}
+
+void SSHRouteProbeSession::release(const SSHRouteDiagnosticPlanStep &step, const SSHRouteDiagnosticStepResult &result)
+{
+    if (step.kind != SSHRouteDiagnosticProbeKind::verboseRoute || !step.routeStepKind)
+        return;
+    QList<int> ready;
+    for (auto waiting = m_waiting.begin(); waiting != m_waiting.end();) {
+        if (m_steps.at(*waiting).probedFrom == step.routeStepKind) {
+            ready.append(*waiting);
+            waiting = m_waiting.erase(waiting);
+        } else {
+            ++waiting;
+        }
+    }
+    if (result.status != SSHRouteDiagnosticResultStatus::passed)
+        return;
+    std::sort(ready.begin(), ready.end());
+    for (const int position : ready)
+        run(position);
+}
+
 void SSHRouteProbeSession::clear()
 {
     m_runner.cancelAll();
+    m_waiting.clear();
     m_results.clear();
     m_outputs.clear();
     m_notes.clear();
@@ -69,7 +114,10 @@ SSHRouteDiagnosticStepResult SSHRouteProbeSession::runResult(const SSHRouteDiagn
         result = {SSHRouteDiagnosticResultStatus::failed, L10n::string(QStringLiteral("ssh.route_result.not_started")),
                   std::nullopt};
     } else if (run.timedOut) {
-        result = {SSHRouteDiagnosticResultStatus::failed,
+        // A name looked up by a jump host is known only by the connection the hop then opens
+        // to its address, so a connection that hangs there says nothing about the name.
+        const bool lookupBehindHop = step.probedFrom && step.kind == SSHRouteDiagnosticProbeKind::dnsLookup;
+        result = {lookupBehindHop ? SSHRouteDiagnosticResultStatus::unknown : SSHRouteDiagnosticResultStatus::failed,
                   L10n::format(QStringLiteral("ssh.route_result.timed_out"), (timeoutMilliseconds + 999) / 1000),
                   SSHRouteDiagnosticAnalyzer::lastNonEmptyLine(run.output)};
     } else {
@@ -90,6 +138,9 @@ void SSHRouteProbeSession::takeRun(int position, const SSHRouteProbeRun &run)
         result.summary += QLatin1Char(' ') + note;
     m_results.insert(position, result);
     m_outputs.insert(position, RunbookSensitiveRedactor::redact(run.output));
+    // Before anything is told, so no one sees the session idle between a hop and the probes
+    // run from it.
+    release(m_steps.at(position), result);
     emit runFinished(position, result);
     emit changed();
 }

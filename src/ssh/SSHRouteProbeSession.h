@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <optional>
 
@@ -32,8 +33,9 @@ public:
     // The masked output of the step's last run; empty when its result was pasted.
     QString runOutput(int position) const { return m_outputs.value(position); }
     SSHRouteProbeRunner &runner() { return m_runner; }
-    bool isRunning(int position) const { return m_runner.isRunning(position); }
-    bool isRunning() const { return m_runner.isRunning(); }
+    // Running, or waiting to run once the hop it runs from has answered.
+    bool isRunning(int position) const { return m_runner.isRunning(position) || m_waiting.contains(position); }
+    bool isRunning() const { return m_runner.isRunning() || !m_waiting.isEmpty(); }
 
     // Interprets text the user pasted as the step's output (as it is, blank lines kept).
     // False, and nothing stored, when it is empty or only white space.
@@ -43,6 +45,10 @@ public:
     // Runs another command for the step (the step's check made another way); `note` says how,
     // after the result's summary.
     void run(int position, const QString &command, const QString &note);
+    // Runs every step. A step run from a hop starts once the connection to that hop has
+    // passed, and does not run when it failed: nothing can be probed through a hop that cannot
+    // be reached, and a bastion is not sent logins that are sure to fail.
+    void runAll();
     // Forgets every result and stops every run.
     void clear();
 
@@ -63,10 +69,13 @@ signals:
 
 private:
     void takeRun(int position, const SSHRouteProbeRun &run);
+    // Starts (or, when the connection to it failed, drops) the steps waiting for the hop.
+    void release(const SSHRouteDiagnosticPlanStep &step, const SSHRouteDiagnosticStepResult &result);
 
     QList<SSHRouteDiagnosticPlanStep> m_steps;
     SSHRouteDiagnosticResults m_results;
     QHash<int, QString> m_outputs;
     QHash<int, QString> m_notes;
+    QSet<int> m_waiting;
     SSHRouteProbeRunner m_runner;
 };

@@ -1,6 +1,7 @@
 #include "ssh/SSHRouteDiagnosticResultSummary.h"
 #include "ssh/SSHRouteDiagnosticStepResultInterpreter.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
+#include "ssh/SSHRouteProbeSession.h"
 
 #include "platform/L10n.h"
 
@@ -127,6 +128,54 @@ TEST(SSHRouteResultInterpreter, EveryFormOfTheExitStatusAndOfAHostKeyFailureIsRe
          Status::failed, failedWith(SSHConnectionIssueKind::hostKeyVerificationFailed),
          "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @"},
     });
+}
+
+// A hop behind a jump host is probed from that jump host ("ssh -W"): the jump host's answer to
+// the request to open the port decides, and a failure to get in to the jump host probes nothing.
+TEST(SSHRouteResultInterpreter, AProbeRunFromAJumpHostIsReadFromTheJumpHostsAnswer)
+{
+    const auto relayed = [](Probe kind) {
+        SSHRouteDiagnosticPlanStep result = step(kind, "db1.example", 22);
+        result.probedFrom = SSHRouteDiagnosticStepKind::jump(1);
+        return result;
+    };
+    const QString in = "Authenticated to 127.0.0.1 ([127.0.0.1]:2200) using \"publickey\".\n";
+    const QString unresolved = "channel 0: open failed: connect failed: Name or service not known";
+    const QString refused = "channel 0: open failed: connect failed: Connection refused";
+    const QString timedOut = "channel 0: open failed: connect failed: Connection timed out";
+    const QString prohibited = "channel 0: open failed: administratively prohibited: open failed";
+    const QString banner = "SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3";
+    const QString denied = "ops@127.0.0.1: Permission denied (publickey).";
+    const QString bastionRefused = "ssh: connect to host 127.0.0.1 port 2200: Connection refused";
+    const QString tail = "\nstdio forwarding failed\n";
+    check({
+        {"a name the jump host cannot resolve", relayed(Probe::dnsLookup), 255, in + unresolved + tail, Status::failed,
+         text("ssh.route_result.dns.failed"), unresolved},
+        {"the port test of a name the jump host cannot resolve", relayed(Probe::tcpPort), 255, in + unresolved + tail,
+         Status::failed, text("ssh.route_result.tcp.unresolved"), unresolved},
+        {"a refused port: the name resolved there", relayed(Probe::dnsLookup), 255, in + refused + tail, Status::passed,
+         text("ssh.route_result.dns.passed"), refused},
+        {"a refused port", relayed(Probe::tcpPort), 255, in + refused + tail, Status::failed,
+         text("ssh.route_result.tcp.refused"), refused},
+        {"a port the jump host cannot reach", relayed(Probe::tcpPort), 255, in + timedOut + tail, Status::failed,
+         text("ssh.route_result.tcp.unreachable"), timedOut},
+        {"an open port", relayed(Probe::tcpPort), 0, in + banner, Status::passed, text("ssh.route_result.tcp.passed"), banner},
+        {"an open port: the name resolved", relayed(Probe::dnsLookup), 0, in + banner, Status::passed,
+         text("ssh.route_result.dns.passed"), banner},
+        {"a jump host that forwards nothing says nothing of the name", relayed(Probe::dnsLookup), 255,
+         in + prohibited + tail, Status::unknown, text("ssh.route_result.unknown"), prohibited},
+        {"a jump host that forwards nothing fails the port test", relayed(Probe::tcpPort), 255, in + prohibited + tail,
+         Status::failed, text("ssh.route_result.tcp.failed"), prohibited},
+        {"a jump host that refuses the login probes nothing", relayed(Probe::dnsLookup), 255, denied + "\n",
+         Status::unknown, text("ssh.route_result.relay.not_reached"), denied},
+        {"the jump host's own refused port is not the probed port's", relayed(Probe::tcpPort), 255, bastionRefused + "\n",
+         Status::unknown, text("ssh.route_result.relay.not_reached"), bastionRefused},
+    });
+    // A lookup made by the jump host whose connection then hangs says nothing of the name;
+    // the port test fails on the time limit.
+    const SSHRouteProbeRun hung{std::nullopt, in, true, false};
+    EXPECT_EQ(SSHRouteProbeSession::runResult(relayed(Probe::dnsLookup), hung, 30000).status, Status::unknown);
+    EXPECT_EQ(SSHRouteProbeSession::runResult(relayed(Probe::tcpPort), hung, 30000).status, Status::failed);
 }
 
 TEST(SSHRouteResultInterpreter, BlankOutputIsUnknownAndAQuietSuccessNeedsAttention)

@@ -88,43 +88,80 @@ TEST(SSHRouteProbePlan, ADirectProfileGetsLookupPortConfigurationAndOneVerboseSt
         EXPECT_TRUE(step.includeInFailureGuide);
 }
 
-TEST(SSHRouteProbePlan, JumpHostsAreProbedFirstAndEachHopGetsAVerboseStep)
+// The route is walked hop by hop: the first hop looked up and its port tested from here, the
+// configuration checked, then each hop logged in to, every hop after the first looked up and
+// its port tested from the hop before it (a host behind a bastion may be unreachable from
+// here by design), so the first failing step in plan order is the first failing hop.
+TEST(SSHRouteProbePlan, EachHopAfterTheFirstIsProbedFromTheHopBeforeIt)
 {
     const SSHConnectionProfile profile = twoJumps();
     const SSHConnectionProfile clean = profile.normalized();
     const SSHHostAliases aliases = SSHConfigMaterializer::hostAliases(clean);
+    const QString config = quoted(SSHConfigMaterializer::configFilePath(clean));
+    const QString jump1 = aliases.jumpAliases.at(0);
+    const QString jump2 = aliases.jumpAliases.at(1);
     const std::optional<SSHRouteDiagnosticPlan> plan = B::plan(profile, SSHConnectionIssueKind::connectionTimedOut);
     ASSERT_TRUE(plan);
-    ASSERT_EQ(plan->steps.size(), 6);
-    // The lookup and the port test probe the first hop, never the target behind it.
-    EXPECT_EQ(plan->steps.at(0).command, "getent ahosts 'bastion.example' || nslookup 'bastion.example'");
-    EXPECT_EQ(plan->steps.at(1).command, "nc -vz -w 5 'bastion.example' 2200");
-    EXPECT_EQ(plan->steps.at(1).routeStepKind, SSHRouteDiagnosticStepKind::jump(1));
-    EXPECT_EQ(plan->steps.at(1).alias, aliases.jumpAliases.at(0));
-    EXPECT_EQ(plan->steps.at(2).host, "db1.example");
-    EXPECT_EQ(plan->steps.at(2).alias, aliases.targetAlias);
-
-    struct Verbose {
-        SSHRouteDiagnosticStepKind kind;
+    const auto relayed = [&](const QString &hostPort, const QString &from) {
+        return "ssh -o ControlMaster=no -o ControlPath=none -o BatchMode=yes -o ClearAllForwardings=yes"
+               " -o LogLevel=VERBOSE -F " + config + " -W " + quoted(hostPort) + " " + quoted(from);
+    };
+    const auto verbose = [&](const QString &alias) {
+        return "ssh -vvv -o ControlMaster=no -o ControlPath=none -F " + config + " " + quoted(alias) + " true";
+    };
+    using Kind = SSHRouteDiagnosticStepKind;
+    struct Step {
+        Probe probe;
+        Kind hop;
+        std::optional<Kind> from;
         QString title;
-        QString aliasEnd;
-        qint64 port;
+        QString command;
+        std::optional<qint64> port;
+        QString alias;
     };
-    const QList<Verbose> expected{
-        {SSHRouteDiagnosticStepKind::jump(1), L10n::format(QStringLiteral("ssh.route_probe.verbose_jump"), 1, QStringLiteral("Bastion")), "-jump-1", 2200},
-        {SSHRouteDiagnosticStepKind::jump(2), L10n::format(QStringLiteral("ssh.route_probe.verbose_jump"), 2, QStringLiteral("relay@10.0.0.7")), "-jump-2", 22},
-        {SSHRouteDiagnosticStepKind::target(), L10n::format(QStringLiteral("ssh.route_probe.verbose_target"), QStringLiteral("db")), "-target", 2201},
+    const QString bastion = QStringLiteral("Bastion");
+    const QString relay = QStringLiteral("relay@10.0.0.7");
+    const QList<Step> expected{
+        {Probe::dnsLookup, Kind::jump(1), std::nullopt, L10n::format(QStringLiteral("ssh.route_probe.dns"), "bastion.example"),
+         "getent ahosts 'bastion.example' || nslookup 'bastion.example'", std::nullopt, jump1},
+        {Probe::tcpPort, Kind::jump(1), std::nullopt, L10n::format(QStringLiteral("ssh.route_probe.port"), "bastion.example", 2200),
+         "nc -vz -w 5 'bastion.example' 2200", 2200, jump1},
+        {Probe::generatedConfig, Kind::target(), std::nullopt, L10n::string(QStringLiteral("ssh.route_probe.config")),
+         B::generatedConfigCommand(profile), 2201, aliases.targetAlias},
+        {Probe::verboseRoute, Kind::jump(1), std::nullopt, L10n::format(QStringLiteral("ssh.route_probe.verbose_jump"), 1, bastion),
+         verbose(jump1), 2200, jump1},
+        {Probe::dnsLookup, Kind::jump(2), Kind::jump(1), L10n::format(QStringLiteral("ssh.route_probe.dns_via"), "10.0.0.7", 1, bastion),
+         relayed("[10.0.0.7]:22", jump1), std::nullopt, jump2},
+        {Probe::tcpPort, Kind::jump(2), Kind::jump(1),
+         L10n::format(QStringLiteral("ssh.route_probe.port_via"), "10.0.0.7", 22, 1, bastion), relayed("[10.0.0.7]:22", jump1), 22,
+         jump2},
+        {Probe::verboseRoute, Kind::jump(2), std::nullopt, L10n::format(QStringLiteral("ssh.route_probe.verbose_jump"), 2, relay),
+         verbose(jump2), 22, jump2},
+        {Probe::dnsLookup, Kind::target(), Kind::jump(2), L10n::format(QStringLiteral("ssh.route_probe.dns_via"), "db1.example", 2, relay),
+         relayed("[db1.example]:2201", jump2), std::nullopt, aliases.targetAlias},
+        {Probe::tcpPort, Kind::target(), Kind::jump(2),
+         L10n::format(QStringLiteral("ssh.route_probe.port_via"), "db1.example", 2201, 2, relay),
+         relayed("[db1.example]:2201", jump2), 2201, aliases.targetAlias},
+        {Probe::verboseRoute, Kind::target(), std::nullopt, L10n::format(QStringLiteral("ssh.route_probe.verbose_target"), "db"),
+         verbose(aliases.targetAlias), 2201, aliases.targetAlias},
     };
+    ASSERT_EQ(plan->steps.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        const SSHRouteDiagnosticPlanStep &step = plan->steps.at(3 + i);
+        const SSHRouteDiagnosticPlanStep &step = plan->steps.at(i);
+        const Step &want = expected.at(i);
         SCOPED_TRACE(i);
-        EXPECT_EQ(step.kind, Probe::verboseRoute);
-        EXPECT_EQ(step.routeStepKind, expected.at(i).kind);
-        EXPECT_EQ(step.title, expected.at(i).title);
-        EXPECT_TRUE(step.alias->endsWith(expected.at(i).aliasEnd)) << step.alias->toStdString();
-        EXPECT_TRUE(step.command.endsWith(quoted(*step.alias) + " true")) << step.command.toStdString();
-        EXPECT_EQ(step.port, expected.at(i).port);
+        EXPECT_EQ(step.kind, want.probe);
+        EXPECT_EQ(step.routeStepKind, want.hop);
+        EXPECT_EQ(step.probedFrom, want.from);
+        EXPECT_EQ(step.title, want.title);
+        EXPECT_EQ(step.command, want.command);
+        EXPECT_EQ(step.port, want.port);
+        EXPECT_EQ(step.alias, want.alias);
+        EXPECT_TRUE(step.includeInFailureGuide);
     }
+    // A title names the hop a probe runs from.
+    EXPECT_TRUE(plan->steps.at(7).title.contains("db1.example") && plan->steps.at(7).title.contains(relay))
+        << plan->steps.at(7).title.toStdString();
 }
 
 TEST(SSHRouteProbePlan, AHostKeyFailureLeavesOutTheVerboseConnections)
@@ -140,7 +177,7 @@ TEST(SSHRouteProbePlan, AHostKeyFailureLeavesOutTheVerboseConnections)
     EXPECT_EQ(guide->commands.at(2).title, plan->steps.at(2).title);
     // A key not known yet could not be accepted by a probe either.
     EXPECT_EQ(B::plan(profile, SSHConnectionIssueKind::hostKeyUnknown)->steps.size(), 3);
-    EXPECT_EQ(B::plan(profile, SSHConnectionIssueKind::hostNameNotResolved)->steps.size(), 6);
+    EXPECT_EQ(B::plan(profile, SSHConnectionIssueKind::hostNameNotResolved)->steps.size(), 10);
 }
 
 TEST(SSHRouteProbePlan, AProfileWithoutAHostHasNoPlanNoGuideAndNoPreviewCommands)
@@ -173,6 +210,12 @@ TEST(SSHRouteProbePlan, QuotesInHostsAndPathsStayInsideOneShellWord)
     EXPECT_EQ(plan->steps.at(1).command, R"(nc -vz -w 5 'db'\''1' 2201)");
     EXPECT_TRUE(plan->steps.at(2).command.startsWith(R"(ssh -G -F ')" + home.path() + R"(/it'\''s data/)"))
         << plan->steps.at(2).command.toStdString();
+    // Behind a jump host, too.
+    profile.jumpHosts = {hop("", "", "b'astion", 22)};
+    const std::optional<SSHRouteDiagnosticPlan> behind = B::plan(profile, std::nullopt);
+    ASSERT_TRUE(behind);
+    ASSERT_EQ(behind->steps.size(), 7);
+    EXPECT_TRUE(behind->steps.at(5).command.contains(R"( -W '[db'\''1]:2201' )")) << behind->steps.at(5).command.toStdString();
 }
 
 TEST(SSHRouteProbeGuide, TheMessageNumbersItsCommandsFromOneWithoutATrailingLineFeed)

@@ -337,38 +337,82 @@ TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)
                                               localizedName(Status::failed)));
 }
 
-// A route through a bastion: the plan's advice names what failed at the failing hop, a key the
-// bastion refuses or the target's closed port, and points at that hop's connection.
-TEST_F(SSHRouteLiveProbeTest, TheAdviceIsForTheFailingHopsOwnReason)
+// A route through a bastion, walked as the plan lays it out: the bastion looked up and its
+// port tested from here (steps 1 and 2), the configuration (3), the bastion's login (4), then
+// the target looked up and its port tested from the bastion (5 and 6) and its login (7). The
+// advice names what failed at the first failing hop and points at that hop's step; nothing is
+// probed through a bastion that refuses the login.
+TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsForTheFailingHop)
 {
     const quint16 bastion = servers.start();
     ASSERT_NE(bastion, 0) << servers.problem().toStdString();
     const RefusingLoopbackPort refusing;
+    using Kind = SSHRouteDiagnosticRecommendationKind;
+    struct Probed {
+        std::optional<Status> status;  // none: not run
+        const char *summaryKey;
+        const char *evidence;          // a fragment of it
+    };
     struct Row {
         const char *name;
         QString bastionKey;
+        QString targetHost;
         quint16 targetPort;
-        SSHRouteDiagnosticRecommendationKind advice;
-        int step;  // 1-based: 4 the bastion's connection, 5 the target's
+        Kind advice;
+        std::optional<int> step;  // 1-based
+        Probed lookup;            // step 5
+        Probed port;              // step 6
     };
     const QList<Row> rows{
-        {"a key the bastion refuses", servers.strangerKey(), port, SSHRouteDiagnosticRecommendationKind::authenticationFailure, 4},
-        {"the target's closed port", servers.clientKey(), refusing.port(), SSHRouteDiagnosticRecommendationKind::tcpFailure, 5},
+        {"a working route", servers.clientKey(), "127.0.0.1", port, Kind::allPassed, std::nullopt,
+         {Status::passed, "ssh.route_result.dns.passed", "SSH-2.0-"},
+         {Status::passed, "ssh.route_result.tcp.passed", "SSH-2.0-"}},
+        {"a key the bastion refuses", servers.strangerKey(), "127.0.0.1", port, Kind::authenticationFailure, 4,
+         {std::nullopt, "", ""}, {std::nullopt, "", ""}},
+        {"a target name that does not resolve behind the bastion", servers.clientKey(), "no-such-host.invalid", port,
+         Kind::dnsFailure, 5, {Status::failed, "ssh.route_result.dns.failed", "open failed: connect failed"},
+         {Status::failed, "ssh.route_result.tcp.unresolved", "open failed: connect failed"}},
+        {"the target's closed port behind the bastion", servers.clientKey(), "127.0.0.1", refusing.port(),
+         Kind::tcpFailure, 6, {Status::passed, "ssh.route_result.dns.passed", "Connection refused"},
+         {Status::failed, "ssh.route_result.tcp.refused", "open failed: connect failed: Connection refused"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         RecordingStager stager;
         SSHConnectionProfile profile = loopback(row.targetPort, servers.knownHosts());
+        profile.host = row.targetHost;
         profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "bastion", "127.0.0.1", LoopbackSSHServers::userName(),
                                          bastion, {row.bastionKey},
                                          {"UserKnownHostsFile " + servers.knownHosts(), "StrictHostKeyChecking yes"}}};
         SSHRouteDiagnosticPlanModel plan(profile, &stager);
+        ASSERT_EQ(plan.steps().size(), 7);
         plan.runAllSteps();
         ASSERT_TRUE(waitForResults(plan.probes(), 5));
+        for (const auto &[position, expected] : {std::pair{4, row.lookup}, std::pair{5, row.port}}) {
+            SCOPED_TRACE(plan.steps().at(position).title.toStdString());
+            const std::optional<SSHRouteDiagnosticStepResult> result = plan.probes().result(position);
+            ASSERT_EQ(result.has_value(), expected.status.has_value()) << plan.probes().runOutput(position).toStdString();
+            if (!result)
+                continue;
+            EXPECT_EQ(result->status, *expected.status) << plan.probes().runOutput(position).toStdString();
+            EXPECT_EQ(result->summary, text(expected.summaryKey));
+            EXPECT_TRUE(result->evidence.value_or(QString()).contains(QLatin1String(expected.evidence)))
+                << result->evidence.value_or(QString()).toStdString();
+        }
         const std::optional<SSHRouteDiagnosticRecommendation> advice = plan.probes().recommendation();
         ASSERT_TRUE(advice);
-        EXPECT_EQ(advice->kind, row.advice) << plan.probes().runOutput(row.step - 1).toStdString();
+        EXPECT_EQ(advice->kind, row.advice) << plan.probes().runOutput(row.step.value_or(1) - 1).toStdString();
         EXPECT_EQ(advice->relatedStepIndex, row.step);
+        if (!row.step)
+            continue;
+        // The advice names the failing hop, and behind the bastion it is the bastion's to mend.
+        const QString title = plan.steps().at(*row.step - 1).title;
+        EXPECT_TRUE(advice->summary.contains(title)) << advice->summary.toStdString();
+        if (*row.step > 4) {
+            EXPECT_TRUE(title.contains(row.targetHost) && title.contains("bastion")) << title.toStdString();
+            EXPECT_NE(advice->action, text(row.advice == Kind::dnsFailure ? "ssh.diagnostic_recommendation.dnsFailure.action"
+                                                                           : "ssh.diagnostic_recommendation.tcpFailure.action"));
+        }
     }
 }
 

@@ -74,7 +74,12 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, ShowsTheRouteAndOneNumberedRowPerProbe)
     direct.jumpHosts = {hop};
     ASSERT_TRUE(open(direct));
     EXPECT_EQ(sheet->headerSymbol(), "point.3.connected.trianglepath.dotted");
-    EXPECT_EQ(sheet->rows().size(), 5);
+    // The target behind the bastion is looked up and its port tested from the bastion.
+    ASSERT_EQ(sheet->rows().size(), 7);
+    EXPECT_EQ(sheet->rows().at(4)->findChild<QLabel *>("stepHost")->text(), "db1.example");
+    EXPECT_EQ(sheet->rows().at(5)->findChild<QLabel *>("stepPort")->text(), ":22");
+    EXPECT_TRUE(sheet->rows().at(5)->commandLabel()->text().contains(" -W '[db1.example]:22' "))
+        << sheet->rows().at(5)->commandLabel()->text().toStdString();
 }
 
 TEST_F(SSHRouteDiagnosticPlanSheetTest, AProfileWithoutAHostShowsOnlyTheEmptyNote)

@@ -129,6 +129,15 @@ SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, 
     }
     if (const std::optional<QString> line = firstLine(lines, verboseUnreachablePatterns()))
         return result(Status::failed, "ssh.route_result.verbose.unreachable", line);
+    // ssh ends with 255 for its own failures; another status is the test command's: the login
+    // worked, and the account runs no commands (no shell, a forced command), as hops that
+    // only forward connections often do.
+    if (exitStatus && *exitStatus != 255) {
+        std::optional<QString> evidence = firstLineContaining(lines, QStringLiteral("exit status"));
+        if (!evidence && !lines.isEmpty())
+            evidence = lines.last();
+        return result(Status::needsAttention, "ssh.route_result.verbose.command_failed", evidence);
+    }
     return fallbackResult(QStringLiteral("ssh.route_result.verbose.failed"), exitStatus, lines);
 }
 

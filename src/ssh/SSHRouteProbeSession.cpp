@@ -34,7 +34,7 @@ bool SSHRouteProbeSession::parsePastedOutput(int position, const QString &text)
         SSHRouteDiagnosticStepResultInterpreter::interpret(m_steps.at(position), std::nullopt, text);
     m_results.insert(position, result);
     m_outputs.remove(position);
-    release(m_steps.at(position), result);
+    release(m_steps.at(position), result.status == SSHRouteDiagnosticResultStatus::passed);
     emit changed();
     return true;
 }
@@ -76,7 +76,7 @@ void SSHRouteProbeSession::runAll()
     emit changed();
 }
 
-void SSHRouteProbeSession::release(const SSHRouteDiagnosticPlanStep &step, const SSHRouteDiagnosticStepResult &result)
+void SSHRouteProbeSession::release(const SSHRouteDiagnosticPlanStep &step, bool reached)
 {
     if (step.kind != SSHRouteDiagnosticProbeKind::verboseRoute || !step.routeStepKind)
         return;
@@ -89,7 +89,7 @@ void SSHRouteProbeSession::release(const SSHRouteDiagnosticPlanStep &step, const
             ++waiting;
         }
     }
-    if (result.status != SSHRouteDiagnosticResultStatus::passed)
+    if (!reached)
         return;
     std::sort(ready.begin(), ready.end());
     for (const int position : ready)
@@ -139,8 +139,12 @@ void SSHRouteProbeSession::takeRun(int position, const SSHRouteProbeRun &run)
     m_results.insert(position, result);
     m_outputs.insert(position, RunbookSensitiveRedactor::redact(run.output));
     // Before anything is told, so no one sees the session idle between a hop and the probes
-    // run from it.
-    release(m_steps.at(position), result);
+    // run from it. ssh ends with 255 for its own failures: any other status is the test
+    // command's, so the hop let the probe in (a hop that allows forwarding only, with no
+    // shell or a forced command, fails the command and still carries the route).
+    const bool reached = result.status == SSHRouteDiagnosticResultStatus::passed
+                         || (!run.timedOut && run.exitStatus && *run.exitStatus != 255);
+    release(m_steps.at(position), reached);
     emit runFinished(position, result);
     emit changed();
 }

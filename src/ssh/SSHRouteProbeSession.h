@@ -69,8 +69,8 @@ signals:
 
 private:
     void takeRun(int position, const SSHRouteProbeRun &run);
-    // Starts (or, when the connection to it failed, drops) the steps waiting for the hop.
-    void release(const SSHRouteDiagnosticPlanStep &step, const SSHRouteDiagnosticStepResult &result);
+    // Starts (or, when the hop could not be got in to, drops) the steps waiting for the hop.
+    void release(const SSHRouteDiagnosticPlanStep &step, bool reached);
 
     QList<SSHRouteDiagnosticPlanStep> m_steps;
     SSHRouteDiagnosticResults m_results;

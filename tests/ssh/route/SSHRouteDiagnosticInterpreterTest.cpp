@@ -111,6 +111,9 @@ TEST(SSHRouteResultInterpreter, EveryFormOfTheExitStatusAndOfAHostKeyFailureIsRe
          "debug1: auto-mux: Trying existing master\ndebug1: mux_client_request_session: master session id: 2\n"
          "debug2: Received exit status from master 0\n",
          Status::passed, text("ssh.route_result.verbose.passed"), "debug2: Received exit status from master 0"},
+        {"a login whose test command failed (a hop that runs no commands)", step(Probe::verboseRoute), 1,
+         "Authenticated to 127.0.0.1 ([127.0.0.1]:2200) using \"publickey\".\ndebug1: Exit status 1\n",
+         Status::needsAttention, text("ssh.route_result.verbose.command_failed"), "debug1: Exit status 1"},
         {"another exit status from the master is no pass", step(Probe::verboseRoute), std::nullopt,
          "debug1: auto-mux: Trying existing master\ndebug2: Received exit status from master 1\n", Status::unknown,
          text("ssh.route_result.unknown"), "debug1: auto-mux: Trying existing master"},

@@ -341,11 +341,14 @@ TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)
 // port tested from here (steps 1 and 2), the configuration (3), the bastion's login (4), then
 // the target looked up and its port tested from the bastion (5 and 6) and its login (7). The
 // advice names what failed at the first failing hop and points at that hop's step; nothing is
-// probed through a bastion that refuses the login.
+// probed through a bastion that refuses the login, and everything through one that runs no
+// commands (only forwards connections, as many do).
 TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsForTheFailingHop)
 {
     const quint16 bastion = servers.start();
     ASSERT_NE(bastion, 0) << servers.problem().toStdString();
+    const quint16 forwardingOnly = servers.start("/bin/false");
+    ASSERT_NE(forwardingOnly, 0) << servers.problem().toStdString();
     const RefusingLoopbackPort refusing;
     using Kind = SSHRouteDiagnosticRecommendationKind;
     struct Probed {
@@ -355,7 +358,9 @@ TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsFor
     };
     struct Row {
         const char *name;
+        quint16 bastionPort;
         QString bastionKey;
+        Status bastionLogin;  // step 4
         QString targetHost;
         quint16 targetPort;
         Kind advice;
@@ -364,16 +369,21 @@ TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsFor
         Probed port;              // step 6
     };
     const QList<Row> rows{
-        {"a working route", servers.clientKey(), "127.0.0.1", port, Kind::allPassed, std::nullopt,
+        {"a working route", bastion, servers.clientKey(), Status::passed, "127.0.0.1", port, Kind::allPassed, std::nullopt,
          {Status::passed, "ssh.route_result.dns.passed", "SSH-2.0-"},
          {Status::passed, "ssh.route_result.tcp.passed", "SSH-2.0-"}},
-        {"a key the bastion refuses", servers.strangerKey(), "127.0.0.1", port, Kind::authenticationFailure, 4,
+        {"a key the bastion refuses", bastion, servers.strangerKey(), Status::failed, "127.0.0.1", port, Kind::authenticationFailure, 4,
          {std::nullopt, "", ""}, {std::nullopt, "", ""}},
-        {"a target name that does not resolve behind the bastion", servers.clientKey(), "no-such-host.invalid", port,
+        {"a target name that does not resolve behind the bastion", bastion, servers.clientKey(), Status::passed,
+         "no-such-host.invalid", port,
          Kind::dnsFailure, 5, {Status::failed, "ssh.route_result.dns.failed", "open failed: connect failed"},
          {Status::failed, "ssh.route_result.tcp.unresolved", "open failed: connect failed"}},
-        {"the target's closed port behind the bastion", servers.clientKey(), "127.0.0.1", refusing.port(),
-         Kind::tcpFailure, 6, {Status::passed, "ssh.route_result.dns.passed", "Connection refused"},
+        {"the target's closed port behind the bastion", bastion, servers.clientKey(), Status::passed, "127.0.0.1",
+         refusing.port(), Kind::tcpFailure, 6, {Status::passed, "ssh.route_result.dns.passed", "Connection refused"},
+         {Status::failed, "ssh.route_result.tcp.refused", "open failed: connect failed: Connection refused"}},
+        {"the target's closed port behind a bastion that runs no commands", forwardingOnly, servers.clientKey(),
+         Status::needsAttention, "127.0.0.1", refusing.port(), Kind::tcpFailure, 6,
+         {Status::passed, "ssh.route_result.dns.passed", "Connection refused"},
          {Status::failed, "ssh.route_result.tcp.refused", "open failed: connect failed: Connection refused"}},
     };
     for (const Row &row : rows) {
@@ -382,12 +392,13 @@ TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsFor
         SSHConnectionProfile profile = loopback(row.targetPort, servers.knownHosts());
         profile.host = row.targetHost;
         profile.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "bastion", "127.0.0.1", LoopbackSSHServers::userName(),
-                                         bastion, {row.bastionKey},
+                                         row.bastionPort, {row.bastionKey},
                                          {"UserKnownHostsFile " + servers.knownHosts(), "StrictHostKeyChecking yes"}}};
         SSHRouteDiagnosticPlanModel plan(profile, &stager);
         ASSERT_EQ(plan.steps().size(), 7);
         plan.runAllSteps();
         ASSERT_TRUE(waitForResults(plan.probes(), 5));
+        EXPECT_EQ(plan.probes().result(3)->status, row.bastionLogin) << plan.probes().runOutput(3).toStdString();
         for (const auto &[position, expected] : {std::pair{4, row.lookup}, std::pair{5, row.port}}) {
             SCOPED_TRACE(plan.steps().at(position).title.toStdString());
             const std::optional<SSHRouteDiagnosticStepResult> result = plan.probes().result(position);

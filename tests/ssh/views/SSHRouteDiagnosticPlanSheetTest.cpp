@@ -1,4 +1,6 @@
+#include "LoopbackSSHServer.h"
 #include "SheetTestSupport.h"
+#include "TestPorts.h"
 
 #include "platform/AppPaths.h"
 #include "platform/L10n.h"
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -155,6 +158,37 @@ TEST_F(SSHRouteDiagnosticPlanSheetTest, PastedOutputBecomesTheRowsResultAndTheSu
     EXPECT_FALSE(first->resultView()->isVisible());
     EXPECT_FALSE(sheet->copyResultsButton()->isEnabled());
     EXPECT_FALSE(sheet->clearResultsButton()->isEnabled());
+}
+
+// Run All against a real bastion whose target's port is closed: the rows of the target's
+// lookup and port test, run from the bastion, show the name resolved there and the port refused.
+TEST_F(SSHRouteDiagnosticPlanSheetTest, RunAllShowsTheTargetBehindTheBastionProbedFromIt)
+{
+    LoopbackSSHServers servers;
+    ASSERT_TRUE(servers.problem().isEmpty()) << servers.problem().toStdString();
+    const quint16 bastion = servers.start();
+    ASSERT_NE(bastion, 0) << servers.problem().toStdString();
+    const RefusingLoopbackPort closed;
+    SSHConnectionProfile route = servers.profile(closed.port());
+    route.jumpHosts = {SSHJumpHost{QUuid::createUuid(), "bastion", "127.0.0.1", LoopbackSSHServers::userName(), bastion,
+                                   {servers.clientKey()},
+                                   {"UserKnownHostsFile " + servers.knownHosts(), "StrictHostKeyChecking yes"}}};
+    ASSERT_TRUE(open(route));
+    ASSERT_EQ(sheet->rows().size(), 7);
+    QTest::mouseClick(sheet->runAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->model().probes().isRunning(); }, 90000));
+
+    SSHRouteDiagnosticStepRow *lookup = sheet->rows().at(4);
+    SSHRouteDiagnosticStepRow *port = sheet->rows().at(5);
+    const QString from = L10n::format(QStringLiteral("ssh.route_probe.dns_via"), "127.0.0.1", 1, "bastion");
+    const QList<QLabel *> labels = lookup->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel *label) { return label->text() == from; }));
+    ASSERT_TRUE(lookup->resultView()->isVisible());
+    EXPECT_EQ(lookup->resultView()->statusLabel()->text(), localizedName(SSHRouteDiagnosticResultStatus::passed));
+    ASSERT_TRUE(port->resultView()->isVisible());
+    EXPECT_EQ(port->resultView()->statusLabel()->text(), localizedName(SSHRouteDiagnosticResultStatus::failed));
+    EXPECT_EQ(port->resultView()->summaryLabel()->text(), text("ssh.route_result.tcp.refused"));
+    EXPECT_EQ(port->resultView()->evidenceLabel()->fullText(), "channel 0: open failed: connect failed: Connection refused");
 }
 
 TEST_F(SSHRouteDiagnosticPlanSheetTest, StagingFollowsTheSelectedTabAndSendsTheCommandUnsent)

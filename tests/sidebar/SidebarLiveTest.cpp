@@ -336,11 +336,13 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     ASSERT_TRUE(waitFor([this] { return ssh->diagnosticPlanSheet() && ssh->diagnosticPlanSheet()->isVisible(); }));
     SSHRouteDiagnosticPlanSheet *plan = ssh->diagnosticPlanSheet();
     EXPECT_EQ(ssh->diagnosticProfile()->id, probed.id);
-    ASSERT_EQ(plan->rows().size(), 5);
+    // The hop's lookup, port test and login, the configuration, the target's lookup and port
+    // test from the hop, and its login.
+    ASSERT_EQ(plan->rows().size(), 7);
     QTest::mouseClick(plan->runAllButton(), Qt::LeftButton);
     const SSHRouteProbeSession &probes = plan->model().probes();
-    ASSERT_TRUE(waitFor([&] { return probes.results().size() == 5 && !probes.isRunning(); }));
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(waitFor([&] { return probes.results().size() == 7 && !probes.isRunning(); }));
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(probes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
             << i << ": " << probes.runOutput(i).toStdString();
         EXPECT_TRUE(plan->rows().at(i)->resultView()->isVisible());

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QScreen>
 #include <QVector3D>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -35,6 +38,19 @@ QRect inkOf(const QImage &image)
             if (image.pixel(x, y) != background)
                 ink |= QRect(x, y, 1, 1);
     return ink;
+}
+
+// The pixels of `image` other than its top-left one, a line of '#' and '.' for each row.
+std::string shapeOf(const QImage &image)
+{
+    const QRgb background = image.pixel(0, 0);
+    std::string rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            rows += image.pixel(x, y) == background ? '.' : '#';
+        rows += '\n';
+    }
+    return rows;
 }
 
 // Terminus comes as bitmap strikes from 12 to 32 pixels high, each with cells of its own width:
@@ -68,6 +84,45 @@ TEST(TerminalFontDrawing, ABitmapFamilyIsDrawnAtTheStrikeNearestTheChosenSize)
         const QRect chinese = inkOf(row.copy(column * size.strike.width(), 0, 2 * size.strike.width(), row.height()));
         EXPECT_GT(chinese.height(), size.strike.height() * 3 / 4) << size.points << " pt";
     }
+}
+
+// Text an input method is composing shows at the cursor as the same letters typed would: from
+// the strike the rows use, a wide character over two cells.
+TEST(TerminalFontDrawing, ComposedTextIsDrawnAtTheStrikeTheRowsUse)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInchY(), 96) << "the sizes below count 96 pixels an inch";
+    HostedTab tab(localShell(QStringLiteral("bash")));
+    tab.settings.preferences.setLineHeight(1.0);
+    tab.settings.preferences.setFontFamily(QStringLiteral("Terminus"));
+    tab.settings.preferences.setFontSize(24);
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(waitFor([&] { return !tab.controller()->isStartupCoverShown(); }));
+    const QSize cell = tab.view()->cellSize();
+    ASSERT_EQ(cell, QSize(16, 32));
+    ASSERT_TRUE(tab.run(QStringLiteral("printf 'HHHH\\n'")));
+    const QImage typedRow = paintedRow(tab, QStringLiteral("HHHH"));
+    ASSERT_FALSE(typedRow.isNull()) << tab.controller()->visibleScreenText().toStdString();
+    const QImage typed = typedRow.copy(0, 0, 4 * cell.width(), cell.height());
+    const QRect typedInk = inkOf(typed);
+    ASSERT_FALSE(typedInk.isEmpty());
+
+    QInputMethodEvent composing(QStringLiteral("HHHH\u4e2d"), {});
+    QCoreApplication::sendEvent(tab.view(), &composing);
+    const QRect cursor = tab.view()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint origin = tab.view()->mapTo(&tab.window, cursor.topLeft());
+    QImage painted;
+    // Drawn with the next frame.
+    ASSERT_TRUE(waitFor([&] {
+        painted = tab.window.grab().toImage().copy(QRect(origin, QSize(6 * cell.width(), cell.height())));
+        return !inkOf(painted.copy(0, 0, 4 * cell.width(), cell.height())).isEmpty();
+    }));
+    // The four letters have the typed ones' shape, pixel for pixel (the composition's underline
+    // runs below them; the rows' tints differ).
+    const int above = typedInk.bottom() + 1;
+    EXPECT_EQ(shapeOf(painted.copy(0, 0, 4 * cell.width(), above)), shapeOf(typed.copy(0, 0, 4 * cell.width(), above)));
+    const QRect chinese = inkOf(painted.copy(4 * cell.width(), 0, 2 * cell.width(), cell.height()));
+    EXPECT_GT(chinese.width(), cell.width());
+    EXPECT_GT(chinese.height(), cell.height() * 3 / 4);
 }
 
 // How far a pixel is from every colour text in one colour could give it: the text colour, the

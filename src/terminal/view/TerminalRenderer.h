@@ -69,6 +69,13 @@ public:
     bool paintedBlinkingText() const;
     const std::vector<bool> &blinkingRows() const { return m_blinkingRows; }
 
+    // Text that is not on the screen (an input method's composition) drawn on the grid from
+    // `topLeft` as rows draw the same text typed: the primary face, at the strike the rows
+    // use, and the other fonts for what it lacks.
+    void paintText(QPainter &painter, const QString &text, const QPoint &topLeft, const QColor &color);
+    // The cells that text takes on the grid.
+    static int cellsOf(const QString &text);
+
     // The cell colours after inverse, faint, bright-bold and reverse video, as painted.
     struct Colors {
         QColor foreground;

@@ -242,17 +242,15 @@ bool TerminalView::viewportEvent(QEvent *event)
         // Composition text at the cursor, underlined, with the input method's own caret.
         const int cw = m_renderer.metrics().width;
         const QRect cursor(snapshot.cursor.column * cw, (snapshot.cursor.row + snapshot.scrollOffset) * ch, cw, ch);
-        painter.setFont(m_renderer.font());
-        const int width = painter.fontMetrics().horizontalAdvance(m_preedit);
+        const int width = TerminalRenderer::cellsOf(m_preedit) * cw;
         const QRect area(cursor.left(), cursor.top(), width, ch);
         const QColor fg(palette.foreground().red, palette.foreground().green, palette.foreground().blue);
         painter.fillRect(area, QColor(background.rgb()));
-        painter.setPen(fg);
-        painter.drawText(QPointF(area.left(), area.top() + m_renderer.metrics().baseline), m_preedit);
+        m_renderer.paintText(painter, m_preedit, area.topLeft(), fg);
         painter.fillRect(QRect(area.left(), area.top() + m_renderer.metrics().underlinePosition, width,
                                m_renderer.metrics().lineWidth),
                          fg);
-        const int caretX = area.left() + painter.fontMetrics().horizontalAdvance(m_preedit.left(m_preeditCursor));
+        const int caretX = area.left() + TerminalRenderer::cellsOf(m_preedit.left(m_preeditCursor)) * cw;
         painter.fillRect(QRect(caretX, area.top(), 2, ch),
                          QColor(palette.cursor().red, palette.cursor().green, palette.cursor().blue));
     }

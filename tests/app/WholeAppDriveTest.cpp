@@ -7,6 +7,9 @@
 #include "RowMenus.h"
 #include "X11Input.h"
 
+#include "app/views/CommandBlockCard.h"
+#include "app/views/CommandBlockCardDelegate.h"
+#include "app/views/CommandBlockListView.h"
 #include "app/views/CommandInspectorView.h"
 #include "app/views/CommandPaletteView.h"
 #include "app/views/DetachedTerminalPanelManager.h"
@@ -23,13 +26,21 @@
 #include "settings/views/SettingsWindowOpener.h"
 #include "settings/views/SkinChoiceView.h"
 #include "sidebar/LocalServiceScanner.h"
+#include "sidebar/views/ListeningPortListView.h"
 #include "sidebar/views/RunningCommandRow.h"
 #include "sidebar/views/TaskPortPanelView.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <functional>
 
 namespace {
 
@@ -213,6 +224,116 @@ TEST_P(WholeAppDrive, TheSkinChangesInTheSettingsWindowWithItOpen)
         return;
     changeSkinTo(TerminalVisualSkin::midnight);
     changeSkinTo(TerminalVisualSkin::linen);
+}
+
+// The help Qt shows for the pointer, as the text a person reads ("nothing" when none shows).
+std::string toolTipShown() { return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string("nothing"); }
+
+bool helpShown(const QString &help)
+{
+    return waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == help; });
+}
+
+// Buttons that show only an icon say what they do: the pointer resting on one of the
+// inspector's card buttons brings up its help, also where it came to rest in one move on a
+// card it had not been over before (the card comes alive under it as it arrives).
+TEST_F(WholeAppDrive, ThePointerRestingOnAnInspectorCardButtonShowsWhatItDoes)
+{
+    for (const QString &command : {QStringLiteral("echo first"), QStringLiteral("echo second")}) {
+        typeLine(command);
+        ASSERT_TRUE(waitFor([&] { return hasBlock(selected(), command, 0) && atPrompt(selected()); }));
+    }
+    open(Opened::inspector);
+    CommandBlockListView *list = app->contentView()->commandInspector()->list();
+    ASSERT_TRUE(waitFor([list] { return list->model()->rowCount() >= 2; }));
+    const auto cardPlace = [list](int row) {
+        return CommandBlockCardDelegate::cardRect(list->visualRect(list->model()->index(row, 0)), row);
+    };
+    pointerTo(list->viewport()->mapToGlobal(cardPlace(0).center()));
+    CommandBlockCard *card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (CommandBlockCard *candidate : list->findChildren<CommandBlockCard *>())
+            if (candidate->isVisible())
+                card = candidate;
+        return card != nullptr;
+    }));
+    QList<std::pair<QPoint, QString>> helps;
+    for (QToolButton *button : card->findChildren<QToolButton *>()) {
+        if (!button->isVisible())
+            continue;
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+        ASSERT_TRUE(pointerOnto(button));
+        EXPECT_TRUE(helpShown(button->toolTip())) << "shown: " << toolTipShown();
+        helps.append({button->mapTo(card, button->rect().center()), button->toolTip()});
+    }
+    ASSERT_FALSE(helps.isEmpty());
+    // From a button of one card straight onto the same button of the other, and back.
+    for (qsizetype at = 0; at < helps.size(); ++at) {
+        SCOPED_TRACE(helps.at(at).second.toStdString());
+        const int row = at % 2 == 0 ? 1 : 0;
+        pointerTo(list->viewport()->mapToGlobal(cardPlace(row).topLeft() + helps.at(at).first));
+        EXPECT_TRUE(helpShown(helps.at(at).second)) << "shown: " << toolTipShown();
+    }
+}
+
+// A listening port's drawn buttons say what they do: to the pointer resting on them after the
+// panel was scrolled to the port, and to a screen reader walking the panel's accessible tree,
+// which finds each by name where it is drawn and can press it.
+TEST_F(WholeAppDrive, APortsIconButtonsSayWhatTheyDoToThePointerAndToAScreenReader)
+{
+    openTasks();
+    TaskPortPanelView *panel = app->contentView()->taskPanel();
+    ListeningPortListView *ports = panel->portList();
+    const QList<LocalListeningPort> listed = panel->filteredPorts();
+    const auto found = std::find_if(listed.cbegin(), listed.cend(), [this](const LocalListeningPort &port) { return port.port == server.port; });
+    ASSERT_NE(found, listed.cend());
+    const int row = int(found - listed.cbegin());
+    using Button = ListeningPortListView::Button;
+    for (const Button button : {Button::open, Button::copy, Button::kill}) {
+        const QString help = ListeningPortRowDelegate::buttonHelp(button);
+        SCOPED_TRACE(help.toStdString());
+        ASSERT_TRUE(waitFor([&] {
+            settleLayouts();
+            ports->scrollTo(ports->model()->index(row, 0));
+            return ports->viewport()->visibleRegion().contains(ports->buttonRect(row, button).center());
+        }));
+        pointerTo(ports->viewport()->mapToGlobal(ports->buttonRect(row, button).center()));
+        EXPECT_TRUE(helpShown(help)) << "shown: " << toolTipShown();
+    }
+
+    // Every button a screen reader finds among the ports has a name; the port's three are
+    // found where they are drawn.
+    QMap<QString, QAccessibleInterface *> portButtons;
+    const QRect portList(ports->viewport()->mapToGlobal(QPoint(0, 0)), ports->viewport()->size());
+    const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+        for (int at = 0; node && depth < 64 && at < node->childCount(); ++at) {
+            QAccessibleInterface *child = node->child(at);
+            if (!child)
+                continue;
+            if (child->role() == QAccessible::Button && portList.contains(child->rect())) {
+                EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << "a nameless button at " << child->rect().x() << "," << child->rect().y();
+                for (const Button button : {Button::open, Button::copy, Button::kill})
+                    if (child->rect() == QRect(ports->viewport()->mapToGlobal(ports->buttonRect(row, button).topLeft()), ports->buttonRect(row, button).size()))
+                        portButtons.insert(child->text(QAccessible::Name), child);
+            }
+            walk(child, depth + 1);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(panel), 0);
+    QStringList expected{ListeningPortRowDelegate::buttonHelp(Button::open), ListeningPortRowDelegate::buttonHelp(Button::copy),
+                         ListeningPortRowDelegate::buttonHelp(Button::kill)};
+    expected.sort();
+    EXPECT_EQ(QStringList(portButtons.keys()).join(u'|').toStdString(), expected.join(u'|').toStdString());
+    // Pressed by the screen reader, Copy puts the port's address on the clipboard as a click does.
+    QAccessibleInterface *copy = portButtons.value(ListeningPortRowDelegate::buttonHelp(Button::copy));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->actionInterface(), nullptr);
+    QGuiApplication::clipboard()->clear();
+    copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text().contains(QString::number(server.port)); }))
+        << QGuiApplication::clipboard()->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Opened, WholeAppDrive,

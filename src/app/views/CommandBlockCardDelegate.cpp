@@ -3,11 +3,14 @@
 #include "app/CommandBlockListModel.h"
 #include "app/views/HistorySearchResultCard.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QPainter>
-#include <QPixmap>
 #include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QToolTip>
 
 CommandBlockCardDelegate::CommandBlockCardDelegate(CommandBlockListModel &model,
                                                    QList<CommandBlockCard::Action> actions, QWidget *view)
@@ -140,4 +143,24 @@ void CommandBlockCardDelegate::updateEditorGeometry(QWidget *editor, const QStyl
                                                     const QModelIndex &index) const
 {
     editor->setGeometry(cardRect(option.rect, index.row()));
+}
+
+bool CommandBlockCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index)
+{
+    // note: live-card-help. The pointer's first move onto a card goes to the list, which makes
+    // the card live under it: a pointer that rests there has asked the list for help, not the
+    // card's button, so the question is passed on to what now lies under it.
+    QWidget *card = index.isValid() && event->type() == QEvent::ToolTip ? view->indexWidget(index) : nullptr;
+    // A card made a moment ago may not have placed its parts yet.
+    if (card && card->layout())
+        card->layout()->activate();
+    for (QWidget *part = card ? card->childAt(card->mapFrom(view->viewport(), event->pos())) : nullptr; part && part != card;
+         part = part->parentWidget()) {
+        if (!part->toolTip().isEmpty()) {
+            QToolTip::showText(event->globalPos(), part->toolTip(), part, part->rect(), part->toolTipDuration());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -38,6 +38,10 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    // A row that came alive under a resting pointer: the help the list is asked for is that of
+    // the live card's part under the pointer (its button).
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 signals:
     void cardAction(const TerminalCommandBlock &block, CommandBlockCard::Action action) const;

@@ -5,8 +5,12 @@
 #include "app/views/HistorySearchResultCard.h"
 #include "preferences/views/TerminalSkinPalette.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 CommandBlockListView::CommandBlockListView(CommandBlockListModel &model, QList<CommandBlockCard::Action> actions,
                                            QWidget *parent)
@@ -41,6 +45,8 @@ CommandBlockListView::CommandBlockListView(CommandBlockListModel &model, QList<C
     connect(m_delegate, &CommandBlockCardDelegate::copyHistorySnippet, this, &CommandBlockListView::copyHistorySnippet);
     // A changed row takes its new height: the layout asks the delegate again.
     connect(&model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+    m_helpWake.setSingleShot(true);
+    connect(&m_helpWake, &QTimer::timeout, this, &CommandBlockListView::askForHelpHere);
 }
 
 void CommandBlockListView::setSkin(TerminalVisualSkin skin)
@@ -87,8 +93,29 @@ HistorySearchResultCard *CommandBlockListView::liveHistoryCard()
 
 void CommandBlockListView::mouseMoveEvent(QMouseEvent *event)
 {
-    makeLive(indexAt(event->position().toPoint()));
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool another = index.isValid() && index != m_live;
+    makeLive(index);
+    if (another)
+        m_helpWake.start(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, viewport()));
     QListView::mouseMoveEvent(event);
+}
+
+void CommandBlockListView::askForHelpHere()
+{
+    // note: lost-help. The card that stops being live under the pointer is told the pointer
+    // left it, and that cancels the help the application was about to ask for after this
+    // move: a pointer that came to rest on a button of the new card in one move would never
+    // see it. The list asks in its place, for where the pointer rests now; where the
+    // application asks too, the second answer is the same help.
+    if (!isActiveWindow())
+        return;
+    const QPoint global = QCursor::pos();
+    const QPoint local = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(local))
+        return;
+    QHelpEvent help(QEvent::ToolTip, local, global);
+    QApplication::sendEvent(viewport(), &help);
 }
 
 void CommandBlockListView::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QTimer>
 
 class CommandBlockCardDelegate;
 class CommandBlockListModel;
@@ -37,9 +38,12 @@ protected:
 
 private:
     void makeLive(const QModelIndex &index);
+    void askForHelpHere();
 
     CommandBlockListModel &m_model;
     CommandBlockCardDelegate *m_delegate = nullptr;
     QPersistentModelIndex m_live;
     int m_laidOutWidth = -1;
+    // Runs from a move that made another card live until the pointer would have asked for help.
+    QTimer m_helpWake;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "sidebar/LocalListeningPortListModel.h"
+#include "sidebar/views/ListeningPortListAccessible.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@ ListeningPortListView::ListeningPortListView(LocalListeningPortListModel &model,
 {
     setObjectName(QStringLiteral("portList"));
     setMouseTracking(true);
+    installListeningPortAccessibility();
 
     m_delegate = new ListeningPortRowDelegate(model, skin, this);
     setItemDelegate(m_delegate);
@@ -44,6 +46,12 @@ QStringList ListeningPortListView::shownTexts(int row) const
         return {};
     const ListeningPortRowDelegate::RowLayout layout = m_delegate->rowLayout(rowRect(row), m_model.ports().at(row));
     return {layout.portText, layout.serviceText, layout.processText, layout.pidText, layout.folderText};
+}
+
+void ListeningPortListView::pressButton(int row, Button button)
+{
+    if (row >= 0 && row < m_model.ports().size())
+        emit buttonClicked(m_model.ports().at(row), button);
 }
 
 void ListeningPortListView::fitHeight()

@@ -10,7 +10,8 @@ class LocalListeningPortListModel;
 // than the rows in sight. It is as tall as its rows and scrolls with the panel. A click on a
 // row's button opens the port in the browser, copies its address or types a kill command; a
 // right click (or the menu key) offers the same. From the keyboard (Tab reaches it) the
-// arrows move between the ports and Return opens one in the browser.
+// arrows move between the ports and Return opens one in the browser. Assistive technology
+// finds each port and its buttons by name.
 class ListeningPortListView : public DrawnRowListView
 {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
     QRect rowRect(int row) const;
     QRect buttonRect(int row, Button button) const;
     QStringList shownTexts(int row) const;
-
+    // A press of a row's button, as a click on it (what assistive technology presses).
+    void pressButton(int row, Button button);
 
 signals:
     void buttonClicked(const LocalListeningPort &port, ListeningPortListView::Button button);

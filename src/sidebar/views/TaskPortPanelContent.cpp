@@ -41,6 +41,22 @@ void clear(QLayout *layout)
     }
 }
 
+// The widgets just put under a layout, shown now rather than on the layout's next turn (the
+// one widgets added to a shown parent wait for): the statistics are rebuilt every few
+// seconds, and a layout pass between the old ones going and the new ones showing would fold
+// the section up, move the panel's content and clamp its scroll, so the ports a person had
+// scrolled to would jump away from under the pointer.
+void showMade(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QLayout *inner = item->layout())
+            showMade(inner);
+        else if (QWidget *widget = item->widget(); widget && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+    }
+}
+
 // A line of secondary caption-2 text led by a symbol, at most three lines, selectable.
 QWidget *symbolLine(const QString &symbol, const QString &text, TerminalVisualSkin skin, const QString &objectName)
 {
@@ -223,6 +239,8 @@ void TaskPortPanelView::refreshStats()
     } else {
         m_todayStats->addWidget(emptyNote(QStringLiteral("stats.today_empty"), skin));
     }
+    showMade(m_sessionStats);
+    showMade(m_todayStats);
 }
 
 QStringList TaskPortPanelView::sessionStatsTexts() const

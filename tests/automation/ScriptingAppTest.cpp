@@ -132,7 +132,7 @@ protected:
 class ScriptingOverManyProfilesAppTest : public ScriptingAppTest
 {
 protected:
-    static constexpr int profileCount = 20000;
+    static constexpr int profileCount = 50000;
 
     ScriptingOverManyProfilesAppTest()
     {

@@ -63,7 +63,7 @@ std::size_t TerminalToolStateWriteThrottle::signature(TerminalWorkspace &workspa
     hash = combine(hash, std::size_t(workspace.sessionTunnelPresets().size()));
     for (const SessionTunnelPreset &preset : workspace.sessionTunnelPresets())
         hash = combine(hash, hashOf(preset));
-    for (TerminalSession *tab : workspace.tabs()) {
+    for (TerminalSession *tab : workspace.tabs() + workspace.detachedTabs()) {
         hash = combine(hash, qHash(tab->id()));
         const TerminalHostControlling *host = tab->controller();
         hash = combine(hash, host ? std::size_t(host->contentRevision()) : 0);

@@ -145,8 +145,8 @@ public:
     // plays only while it runs, records nothing and plays nothing else).
     TerminalSession *playShortcutOnTab(const TerminalShortcut &shortcut, const std::optional<QString> &selector,
                                        TerminalToolError *error = nullptr);
-    // The tabs as the tool state publishes them, in tab order, numbered from 1; a tab without
-    // a host yet gets one (its process is not started).
+    // The tabs as the tool state publishes them, in tab order (detached tabs last), numbered
+    // from 1; a tab without a host yet gets one (its process is not started).
     QList<TerminalToolTabSnapshot> toolTabSnapshots(qsizetype historyLimit);
 
     // Session tunnels. The presets are the configurations tunnels were started with, most
@@ -170,7 +170,8 @@ public:
     void cancelFileTransfer();
 
     // Closing, detaching, attaching.
-    // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs.
+    // Asks the confirmer unless forced; false when refused, busy, or not one of the tabs. A
+    // detached tab is closed by its holder (see `setDetachedTabCloser`).
     bool closeTab(TerminalSession *session, bool force = false);
     bool closeSelectedTabFromShortcut(std::optional<double> eventTime = {});
     bool closeSelectedTab();
@@ -179,6 +180,12 @@ public:
     TerminalSession *detachTab(TerminalSession *session);
     // Adds a detached tab at the end and selects it; the workspace owns it again.
     bool attachTab(TerminalSession *session);
+    // Who holds the detached tabs closes them for `closeTab`: it asks (unless forced) where the
+    // tab is shown and ends it with what shows it; true when the tab was closed.
+    void setDetachedTabCloser(std::function<bool(TerminalSession &tab, bool force)> closer)
+    {
+        m_detachedTabCloser = std::move(closer);
+    }
 
     // Saving and restoring.
     bool saveSnapshot(TerminalWorkspaceSnapshotError *error = nullptr);
@@ -361,6 +368,7 @@ private:
     std::optional<QUuid> m_selectedID;
     QPointer<QObject> m_attentionReporter;
     std::function<void()> m_onAllTabsClosed;
+    std::function<bool(TerminalSession &, bool)> m_detachedTabCloser;
     QPointer<TerminalProfileStore> m_profileStore;
     QMetaObject::Connection m_profileStoreConnection;
     QPointer<TerminalPreferences> m_preferences;

@@ -210,6 +210,14 @@ bool TerminalWorkspace::closeTab(TerminalSession *session, bool force)
 {
     if (m_isClosingTab)
         return false;
+    if (isDetached(session)) {
+        if (!m_detachedTabCloser)
+            return false;
+        m_isClosingTab = true;
+        const bool closed = m_detachedTabCloser(*session, force);
+        m_isClosingTab = false;
+        return closed;
+    }
     const qsizetype index = indexOf(session);
     if (index < 0)
         return false;

@@ -90,11 +90,13 @@ TerminalSession *TerminalWorkspace::playShortcutOnTab(const TerminalShortcut &sh
 
 QList<TerminalToolTabSnapshot> TerminalWorkspace::toolTabSnapshots(qsizetype historyLimit)
 {
+    // A detached tab is still listed, after the window's own, as scripting lists it.
+    const QList<TerminalSession *> listed = m_tabs + detachedTabs();
     QList<TerminalToolTabSnapshot> snapshots;
-    snapshots.reserve(m_tabs.size());
+    snapshots.reserve(listed.size());
     const TerminalSession *selected = selectedSession();
-    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
-        TerminalSession *tab = m_tabs.at(i);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        TerminalSession *tab = listed.at(i);
         const bool isSelected = tab == selected;
         if (TerminalHostControlling *host = tab->controller())
             snapshots.append(host->toolTabSnapshot(i + 1, isSelected, historyLimit));

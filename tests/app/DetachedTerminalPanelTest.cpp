@@ -18,6 +18,7 @@
 #include "app/views/SidebarView.h"
 #include "app/views/TerminalPaneView.h"
 #include "app/views/TabRowView.h"
+#include "automation/TerminalToolPaths.h"
 #include "automation/TidewellScriptingRegistry.h"
 #include "host/views/TerminalHostView.h"
 #include "preferences/TerminalPreferences.h"
@@ -35,6 +36,10 @@
 #include <QScreen>
 #include <QWindow>
 #include <QDBusConnection>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -82,6 +87,13 @@ QList<WId> stacking()
     return windows;
 }
 
+// The window of `widget` has the keyboard itself (a tool window counts as active while the
+// window it belongs to is).
+bool hasKeyboard(const QWidget *widget)
+{
+    return waitFor([widget] { return QGuiApplication::focusWindow() == widget->window()->windowHandle(); });
+}
+
 // `upper` lies above `lower` in the window manager's stacking.
 bool stacksAbove(const QWidget *upper, const QWidget *lower)
 {
@@ -125,6 +137,15 @@ public:
         if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, patience))
             return QStringLiteral("gdbus gave no answer");
         return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    }
+    // gdbus started and left running: the call may wait for the user to answer a question.
+    std::unique_ptr<QProcess> startGdbus(const QStringList &arguments) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--address"), m_address,
+                                                            QStringLiteral("--dest"), QStringLiteral("app.tidewell.Tidewell")}
+                                                    + arguments);
+        return process;
     }
     QString property(const QString &path, const QString &interface, const QString &name) const
     {
@@ -396,11 +417,15 @@ TEST_F(DetachedTerminalPanelTest, TheWorkspaceKeysWorkInAPanelAsInTheMainWindow)
     pressInPanel("alt+2");
     EXPECT_TRUE(waitFor([this] { return workspace().selectedSession() == workspace().tabs().at(1); }));
 
+    // The palette opens where its key was pressed: over the panel, which gets the keyboard
+    // back when it closes.
     pressInPanel("ctrl+shift+p");
     ASSERT_TRUE(waitFor([content] { return content->commandPalette() && content->commandPalette()->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+    EXPECT_NE(content->commandPalette()->window(), window()) << "the palette opened in the main window";
+    EXPECT_TRUE(hasKeyboard(content->commandPalette()));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(waitFor([content] { return !content->commandPalette(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel)) << "the keyboard did not go back to the panel";
 
     pressInPanel("ctrl+shift+f");
     ASSERT_TRUE(waitFor([content] { return content->commandInspector() && content->commandInspector()->isVisible(); }));
@@ -573,4 +598,159 @@ TEST_F(DetachedTerminalPanelTest, ADetachedTabStaysListedAndEachListBringsItsPan
         EXPECT_TRUE(manager().isDetached(tab->id()));
         EXPECT_EQ(workspace().tabs().size(), 1) << "the tab came back into the window";
     }
+}
+
+// The palette's key pressed in a pinned panel opens the palette there: over the panel, above it
+// (it floats as the panel does), with the keyboard. Escape gives the keyboard back to the panel;
+// a row that acts in the main window (a new tab) brings that window forward.
+TEST_F(DetachedTerminalPanelTest, ThePaletteOpensOverThePanelWhereItsKeyWasPressed)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    workspace().newTab();
+    ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().last()); }));
+    detachFromRow(tab);
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+    ASSERT_TRUE(waitFor([panel] { return netWmState(panel).contains("_NET_WM_STATE_ABOVE"); }));
+    // The main window is where the user was: the panel sits over it.
+    clickAt(terminalOf(workspace().tabs().first()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ContentView *content = app->contentView();
+    const QString before = textOf(tab);
+
+    const auto openInPanel = [&] {
+        panelOf(tab)->bringToFront();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        pressKey(QStringLiteral("ctrl+shift+p"));
+        ASSERT_TRUE(waitFor([content] { return content->commandPalette() && content->commandPalette()->isVisible(); }));
+    };
+    openInPanel();
+    CommandPaletteView *palette = content->commandPalette();
+    QWidget *shown = palette->window();
+    ASSERT_NE(shown, window()) << "the palette opened in the main window";
+    EXPECT_TRUE(hasKeyboard(shown)) << "the palette did not take the keyboard";
+    const QRect over = panel->frameGeometry();
+    const QRect at = shown->frameGeometry();
+    EXPECT_TRUE(over.contains(QPoint(at.center().x(), at.top() + 20)))
+        << "palette at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << ", panel at " << over.x()
+        << "," << over.y() << " " << over.width() << "x" << over.height();
+    EXPECT_TRUE(waitFor([&] { return stacksAbove(shown, panel) && stacksAbove(shown, window()); }))
+        << "the palette is under the panel or the main window";
+    EXPECT_TRUE(waitFor([shown] { return netWmState(shown).contains("_NET_WM_STATE_ABOVE"); }))
+        << "the palette does not float with its pinned panel";
+
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("new tab")});
+    EXPECT_TRUE(waitFor([palette] { return palette->searchField()->text() == "new tab"; }))
+        << "typed: " << palette->searchField()->text().toStdString();
+    EXPECT_EQ(textOf(tab), before) << "the typing reached the panel's shell";
+
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([content] { return !content->commandPalette(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel)) << "the keyboard did not go back to the panel";
+
+    openInPanel();
+    palette = content->commandPalette();
+    ASSERT_TRUE(hasKeyboard(palette));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("New Tab")});
+    ASSERT_TRUE(waitFor([palette] { return palette->searchField()->text() == "New Tab"; }));
+    const QList<CommandPaletteItem> rows = palette->rows();
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_TRUE(std::holds_alternative<CommandPaletteItem::NewTab>(rows.first().action)) << rows.first().title.toStdString();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([this] { return workspace().tabs().size() == 2; })) << "Return ran nothing";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window())) << "the main window did not come forward with its new tab";
+    EXPECT_TRUE(manager().isDetached(tab->id()));
+    EXPECT_EQ(textOf(tab), before);
+}
+
+// Closing a detached tab from a script closes it as any tab: its panel asks while the shell
+// runs and the caller gets the answer; closed, the panel goes and the shell ends.
+TEST_F(DetachedTerminalPanelTest, CloseTabOnTheBusClosesADetachedTabWithItsPanel)
+{
+    PrivateBus bus;
+    TidewellScriptingRegistry scripting(bus.connection());
+    ASSERT_TRUE(scripting.publish(QStringLiteral("app.tidewell.Tidewell")));
+    scripting.registerServices(&workspace(), &app->preferences(), &app->contentView()->sshStore());
+
+    const struct
+    {
+        const char *answer;
+        bool closes;
+    } cases[] = {{"Cancel", false}, {"Close Panel", true}};
+    for (const auto &answer : cases) {
+        SCOPED_TRACE(answer.answer);
+        workspace().newTab();
+        TerminalSession *tab = workspace().tabs().last();
+        ASSERT_TRUE(waitFor([tab] { return atPrompt(tab); }));
+        const qint64 shell = shellPid(tab);
+        detachFromRow(tab);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(tab)));
+        const qsizetype windowTabs = workspace().tabs().size();
+        const QUuid id = tab->id();
+        const QString path = TidewellScriptingRegistry::tabPath(id);
+
+        // The call waits for the answer (the question runs its own loop): the answer is given
+        // from that loop, as the user's click is.
+        bool asked = false;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            DetachedTerminalPanelController *panel = manager().controller(id);
+            QMessageBox *question = panel ? panel->closeConfirmation() : nullptr;
+            if (!question || !question->isVisible())
+                return;
+            asked = true;
+            for (QAbstractButton *button : question->buttons())
+                if (button->text() == answer.answer)
+                    button->click();
+        });
+        answering.start();
+        const std::unique_ptr<QProcess> call =
+            bus.startGdbus({QStringLiteral("--object-path"), QStringLiteral("/app/tidewell/Tidewell"), QStringLiteral("--method"),
+                            QStringLiteral("app.tidewell.Tidewell.CloseTab"), QStringLiteral("<objectpath '%1'>").arg(path),
+                            QStringLiteral("{}")});
+        ASSERT_TRUE(waitFor([&] { return call->state() == QProcess::NotRunning; }));
+        answering.stop();
+        EXPECT_TRUE(asked) << "the panel asked nothing";
+        const QString reply = QString::fromUtf8(call->readAllStandardOutput() + call->readAllStandardError());
+        if (answer.closes) {
+            EXPECT_EQ(reply.trimmed(), "()");
+            EXPECT_TRUE(waitFor([&] { return !manager().isDetached(id); }));
+            EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
+        } else {
+            EXPECT_TRUE(reply.contains("The tab was not closed.")) << reply.toStdString();
+            EXPECT_TRUE(manager().isDetached(id));
+            EXPECT_TRUE(windowOf(tab)->isVisible());
+            EXPECT_TRUE(processExists(shell));
+        }
+        EXPECT_EQ(workspace().tabs().size(), windowTabs) << "the main window's tabs changed";
+    }
+}
+
+// The tool bridge's state file lists a detached tab, as the bus does, with its screen.
+TEST_F(DetachedTerminalPanelTest, TheToolStateFileListsADetachedTab)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    workspace().newTab();
+    ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().last()); }));
+    detachFromRow(tab);
+    typeIntoPanel(tab, "echo detached-$((6*7))-marker");
+    ASSERT_TRUE(waitFor([&] { return textOf(tab).contains("detached-42-marker"); }));
+
+    const QString id = tab->id().toString(QUuid::WithoutBraces).toUpper();
+    QJsonObject listed;
+    QJsonArray tabs;
+    EXPECT_TRUE(waitFor([&] {
+        QFile file(TerminalToolPaths::statePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        tabs = QJsonDocument::fromJson(file.readAll()).object().value("tabs").toArray();
+        for (const QJsonValue &entry : std::as_const(tabs))
+            if (entry.toObject().value("id").toString() == id)
+                listed = entry.toObject();
+        return listed.value("screen").toString().contains("detached-42-marker");
+    })) << "state.json does not list the detached tab: " << QJsonDocument(tabs).toJson().toStdString();
+    EXPECT_EQ(tabs.size(), 2);
+    EXPECT_EQ(listed.value("index").toInt(), 2);
+    EXPECT_FALSE(listed.value("isSelected").toBool());
+    EXPECT_EQ(listed.value("state").toString(), "running");
 }

@@ -3,6 +3,7 @@
 #include "app/CommandPaletteCatalog.h"
 #include "app/CommandPaletteScrollPolicy.h"
 #include "app/views/CommandPaletteList.h"
+#include "app/views/CommandPalettePanel.h"
 #include "app/views/LearnedCommandConfirmation.h"
 #include "platform/AppNotifications.h"
 #include "platform/Icons.h"
@@ -16,6 +17,7 @@
 #include "settings/views/SettingsWindowOpener.h"
 #include "ssh/SSHConnectionStore.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,29 +44,6 @@ struct Overloaded : Handlers... {
 };
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-// The floating panel: the skin's panel colour on a rounded plate with a faint border.
-class PalettePanel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    // Clicks on the panel stay on it; only those beside it close the palette.
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-        painter.fillPath(plate, palette().color(QPalette::Window));
-        QColor border = palette().color(QPalette::WindowText);
-        border.setAlphaF(0.14f);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(plate);
-    }
-};
 
 QWidget *divider()
 {
@@ -100,7 +80,7 @@ CommandPaletteView::CommandPaletteView(TerminalWorkspace &workspace, SSHConnecti
     setObjectName(QStringLiteral("CommandPaletteView"));
     setAttribute(Qt::WA_NoSystemBackground);
 
-    m_panel = new PalettePanel(this);
+    m_panel = new CommandPalettePanel(this);
     m_panel->setObjectName(QStringLiteral("CommandPalettePanel"));
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -298,6 +278,9 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
     if (m_isExecuting || m_isClosing || !m_workspace)
         return;
     QScopedValueRollback<bool> executing(m_isExecuting, true);
+    // Known before the row runs: closing after it asks who gets the keyboard.
+    m_ranRowOfWorkspaceWindow = actsInWorkspaceWindow(item);
+    const QPointer<CommandPaletteView> self(this);
     TerminalWorkspace &workspace = *m_workspace;
     QList<SSHConnectionProfile> profiles = m_sshStore ? m_sshStore->profiles() : QList<SSHConnectionProfile>();
     std::visit(Overloaded{
@@ -369,6 +352,22 @@ void CommandPaletteView::execute(const CommandPaletteItem &item)
                    },
                },
                item.action);
+    // A row that did not run to its end (the palette stays) handed nothing over.
+    if (self && !m_isClosing)
+        m_ranRowOfWorkspaceWindow = false;
+}
+
+bool CommandPaletteView::actsInWorkspaceWindow(const CommandPaletteItem &item) const
+{
+    if (std::holds_alternative<CommandPaletteItem::Settings>(item.action))
+        return false;
+    // A detached tab's row brings its panel forward instead.
+    if (const auto *tab = std::get_if<CommandPaletteItem::Tab>(&item.action); tab && m_workspace) {
+        const QList<TerminalSession *> detached = m_workspace->detachedTabs();
+        return std::none_of(detached.cbegin(), detached.cend(),
+                            [tab](const TerminalSession *session) { return session->id() == tab->sessionID; });
+    }
+    return true;
 }
 
 void CommandPaletteView::runLearned(const QString &recordID)
@@ -456,8 +455,53 @@ void CommandPaletteView::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { m_search->setFocus(Qt::OtherFocusReason); });
 }
 
+void CommandPaletteView::presentOver(QWidget *window)
+{
+    // A tool window of `window`: the window manager keeps it above it (and the keys of that
+    // window keep working), and it floats above other windows while that window does.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    m_isOwnWindow = true;
+    setParent(window, flags);
+    // Only the panel shows: the window takes the panel's colour where its rounding leaves gaps.
+    setAttribute(Qt::WA_NoSystemBackground, false);
+    setAutoFillBackground(true);
+    m_panel->setGraphicsEffect(nullptr);
+    const QRect over = window->frameGeometry();
+    const QScreen *screen = window->screen();
+    const QRect free = screen ? screen->availableGeometry() : over;
+    const int width = std::min(Metrics::panelWidth, std::max(0, free.width() - 24));
+    const int tallest = headerHeight + 1 + Metrics::maxListHeight + 1 + footerHeight;
+    // Centred across the window, near its top; on the screen, whatever its height becomes.
+    const int x = std::clamp(over.center().x() - width / 2, free.left(), std::max(free.left(), free.right() + 1 - width));
+    const int y = std::clamp(over.top() + panelTop, free.top(), std::max(free.top(), free.bottom() + 1 - tallest));
+    move(x, y);
+    resize(width, height());
+    placePanel();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool CommandPaletteView::event(QEvent *event)
+{
+    // As a window of its own it closes once the keyboard goes elsewhere (a click beside it),
+    // unless to one of its own alerts.
+    if (event->type() == QEvent::WindowDeactivate && m_isOwnWindow && !m_isExecuting) {
+        const QWidget *active = QApplication::activeWindow();
+        while (active && active != this)
+            active = active->parentWidget();
+        if (!active)
+            close();
+    }
+    return QWidget::event(event);
+}
+
 void CommandPaletteView::paintEvent(QPaintEvent *)
 {
+    if (m_isOwnWindow)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, int(0.22 * 255)));
 }
@@ -479,6 +523,15 @@ void CommandPaletteView::placePanel()
 {
     const int bodyHeight = m_list->isVisibleTo(m_panel) ? m_list->height() : emptyHeight;
     const int height = headerHeight + 1 + bodyHeight + 1 + footerHeight;
+    if (m_isOwnWindow) {
+        // The window is the panel; it keeps its top as the rows change.
+        resize(width(), height);
+        m_panel->setGeometry(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), CommandPalettePanel::cornerRadius, CommandPalettePanel::cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        return;
+    }
     const int width = std::min(Metrics::panelWidth, std::max(0, this->width() - 24));
     m_panel->setGeometry((this->width() - width) / 2, panelTop, width, height);
 }

@@ -30,6 +30,15 @@ public:
     CommandPaletteView(TerminalWorkspace &workspace, SSHConnectionStore &sshStore, CommandPaletteCatalog &catalog,
                        TerminalPreferences &preferences, QWidget *parent = nullptr);
 
+    // Shows the palette as a window of its own over `window` (made with it as parent), where
+    // the window it belongs to is not the one the user works in (a detached panel): only the
+    // floating panel, near the top of `window` and above it, with the keyboard. It closes when
+    // the keyboard goes to another window.
+    void presentOver(QWidget *window);
+    // The last row run shows its effect in the workspace's own window (a tab chosen or opened
+    // there, one of its side panels), which then has to come forward.
+    bool ranRowOfWorkspaceWindow() const { return m_ranRowOfWorkspaceWindow; }
+
     // The keys of the open palette that the window's keyboard bridge took.
     void handleKeyboardAction(CommandPaletteKeyboardAction action);
 
@@ -55,6 +64,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     enum class Direction { up, down };
@@ -67,6 +77,7 @@ private:
     void setSelectedIndex(int index, bool byKeyboard);
     void followSelection();
     void placePanel();
+    bool actsInWorkspaceWindow(const CommandPaletteItem &item) const;
     void applySkin();
     void close();
     void runLearned(const QString &recordID);
@@ -89,4 +100,7 @@ private:
     // A row is running (an alert may be open): further requests to run wait for it.
     bool m_isExecuting = false;
     bool m_isClosing = false;
+    bool m_ranRowOfWorkspaceWindow = false;
+    // Shown by `presentOver`.
+    bool m_isOwnWindow = false;
 };

@@ -111,11 +111,8 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     // A tab put back from a detached panel, or a command given in one, comes forward with the
     // window, which it brings back when the window closed with its last tab meanwhile.
     const auto bringForward = [this](TerminalWorkspace *workspace) {
-        if (workspace != m_workspace.get() || !m_configuredWindow)
-            return;
-        m_configuredWindow->show();
-        m_configuredWindow->raise();
-        m_configuredWindow->activateWindow();
+        if (workspace == m_workspace.get())
+            bringWindowForward();
     };
     connect(&DetachedTerminalPanelManager::shared(), &DetachedTerminalPanelManager::reattached, this, bringForward);
     connect(&DetachedTerminalPanelManager::shared(), &DetachedTerminalPanelManager::workspaceWindowWanted, this,
@@ -260,11 +257,28 @@ void ContentView::presentCommandPalette()
     m_commandPalettePresentation.present();
     if (m_commandPalette)
         return;
-    m_commandPalette = new CommandPaletteView(*m_workspace, *m_sshStore, *m_commandPaletteCatalog, m_preferences, this);
-    connect(m_commandPalette, &CommandPaletteView::closeRequested, this, &ContentView::dismissCommandPalette);
-    m_commandPalette->setGeometry(rect());
-    m_commandPalette->raise();
-    m_commandPalette->show();
+    // It opens where its key was pressed: over this window, or over the detached panel (of a
+    // tab of this workspace) that has the keyboard.
+    QWidget *pressedIn = TerminalWorkspaceFocusedKey::focusedWindow();
+    const bool overOtherWindow = pressedIn && pressedIn != window();
+    auto *palette = new CommandPaletteView(*m_workspace, *m_sshStore, *m_commandPaletteCatalog, m_preferences,
+                                           overOtherWindow ? pressedIn : this);
+    m_commandPalette = palette;
+    connect(palette, &CommandPaletteView::closeRequested, this, &ContentView::dismissCommandPalette);
+    // Gone with the window it was over: it is no longer presented.
+    connect(palette, &QObject::destroyed, this, [this, palette] {
+        if (m_commandPalette.data() == palette || !m_commandPalette) {
+            m_commandPalette = nullptr;
+            m_commandPalettePresentation.dismiss();
+        }
+    });
+    if (overOtherWindow) {
+        palette->presentOver(pressedIn);
+        return;
+    }
+    palette->setGeometry(rect());
+    palette->raise();
+    palette->show();
 }
 
 void ContentView::dismissCommandPalette()
@@ -272,10 +286,23 @@ void ContentView::dismissCommandPalette()
     m_commandPalettePresentation.dismiss();
     if (!m_commandPalette)
         return;
-    // Later: the palette may be running the row that closed it.
-    m_commandPalette->hide();
-    m_commandPalette->deleteLater();
+    CommandPaletteView *palette = m_commandPalette;
     m_commandPalette = nullptr;
+    const QPointer<QWidget> over = palette->isWindow() ? palette->parentWidget() : nullptr;
+    const bool hadKeyboard = QApplication::activeWindow() == palette;
+    // Later: the palette may be running the row that closed it.
+    palette->hide();
+    palette->deleteLater();
+    if (over && !palette->ranRowOfWorkspaceWindow()) {
+        // The keyboard goes back to the window the palette was over, unless the user went elsewhere.
+        if (hadKeyboard) {
+            over->raise();
+            over->activateWindow();
+        }
+        return;
+    }
+    if (over)
+        bringWindowForward();
     focusSelectedTerminal();
 }
 
@@ -352,6 +379,15 @@ void ContentView::reportLearnedCommandFailure(const QString &message)
     // Not modal over the user's typing: the window stays usable while it shows.
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void ContentView::bringWindowForward()
+{
+    if (!m_configuredWindow)
+        return;
+    m_configuredWindow->show();
+    m_configuredWindow->raise();
+    m_configuredWindow->activateWindow();
 }
 
 void ContentView::focusSelectedTerminal()

@@ -95,6 +95,8 @@ private:
     // only the window whose workspace has the focus answers them.
     void handleNotification(const QString &name);
     void focusSelectedTerminal();
+    // Shows the window in front with the keyboard (again, when it closed with its last tab).
+    void bringWindowForward();
     // A learned command dropped in its tab before it ran: the learned-command section says
     // why, or an alert when the section is out of sight.
     void reportLearnedCommandFailure(const QString &message);

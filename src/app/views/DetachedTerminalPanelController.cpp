@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -158,19 +157,14 @@ void DetachedTerminalPanelController::windowWillClose()
         session->terminate();
 }
 
-void DetachedTerminalPanelController::requestClose()
+bool DetachedTerminalPanelController::asksBeforeClosing() const
 {
-    if (m_closeConfirmation) {
-        m_closeConfirmation->raise();
-        return;
-    }
-    UserDefaults &defaults = UserDefaults::standard();
-    const QString skipKey = SystemTerminalTabCloseConfirmer::skipKey;
-    if (!m_session->isProcessRunning() || defaults.boolValue(skipKey).value_or(false) || !m_window) {
-        if (m_manager)
-            m_manager->close(m_session);
-        return;
-    }
+    return m_session->isProcessRunning()
+           && !UserDefaults::standard().boolValue(SystemTerminalTabCloseConfirmer::skipKey).value_or(false) && m_window;
+}
+
+QMessageBox *DetachedTerminalPanelController::makeCloseConfirmation()
+{
     // A question over this panel only; the main window and other panels stay usable.
     auto *alert = new QMessageBox(m_window);
     alert->setIcon(QMessageBox::Warning);
@@ -178,23 +172,65 @@ void DetachedTerminalPanelController::requestClose()
     alert->setInformativeText(L10n::format(QStringLiteral("detached_panel.close_confirm.message"), m_session->tabTitle()));
     // The title comes from the terminal (a program can set it): text, never markup.
     OutsideText::showPlain(*alert);
-    QPushButton *confirm =
-        alert->addButton(L10n::string(QStringLiteral("detached_panel.close_confirm.confirm")), QMessageBox::AcceptRole);
+    alert->addButton(L10n::string(QStringLiteral("detached_panel.close_confirm.confirm")), QMessageBox::AcceptRole);
     // Closing ends what runs there: Return alone must not.
     alert->setDefaultButton(alert->addButton(L10n::string(QStringLiteral("action.cancel")), QMessageBox::RejectRole));
-    auto *doNotAsk = new QCheckBox(L10n::string(QStringLiteral("tab.close_running.do_not_ask_again")), alert);
-    alert->setCheckBox(doNotAsk);
+    alert->setCheckBox(new QCheckBox(L10n::string(QStringLiteral("tab.close_running.do_not_ask_again")), alert));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_closeConfirmation = alert;
+    return alert;
+}
+
+bool DetachedTerminalPanelController::closeConfirmed(const QMessageBox &alert)
+{
+    if (alert.checkBox()->isChecked())
+        UserDefaults::standard().setBool(SystemTerminalTabCloseConfirmer::skipKey, true);
+    return alert.clickedButton() && alert.buttonRole(alert.clickedButton()) == QMessageBox::AcceptRole;
+}
+
+void DetachedTerminalPanelController::requestClose()
+{
+    if (m_closeConfirmation) {
+        m_closeConfirmation->raise();
+        return;
+    }
+    if (!asksBeforeClosing()) {
+        if (m_manager)
+            m_manager->close(m_session);
+        return;
+    }
+    QMessageBox *alert = makeCloseConfirmation();
     // The alert is the panel window's child: once the controller is gone it is gone too.
-    connect(alert, &QMessageBox::finished, this, [this, alert, confirm, doNotAsk] {
-        if (doNotAsk->isChecked())
-            UserDefaults::standard().setBool(SystemTerminalTabCloseConfirmer::skipKey, true);
-        if (alert->clickedButton() == confirm && m_manager)
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (closeConfirmed(*alert) && m_manager)
             m_manager->close(m_session);
     });
     alert->open();
+}
+
+bool DetachedTerminalPanelController::closeWhenAsked(bool force)
+{
+    // The question already showing decides.
+    if (m_closeConfirmation) {
+        m_closeConfirmation->raise();
+        return false;
+    }
+    if (!force && asksBeforeClosing()) {
+        // Asked from elsewhere (a script): the panel comes forward with its question, and the
+        // caller learns the answer.
+        bringToFront();
+        const QPointer<DetachedTerminalPanelController> self(this);
+        QMessageBox *alert = makeCloseConfirmation();
+        bool confirmed = false;
+        connect(alert, &QMessageBox::finished, alert, [alert, &confirmed] { confirmed = closeConfirmed(*alert); });
+        alert->exec();
+        if (!self || !confirmed)
+            return false;
+    }
+    if (m_manager)
+        m_manager->close(m_session);
+    return true;
 }
 
 void DetachedTerminalPanelController::requestReattach()

@@ -52,6 +52,9 @@ public:
 
     // The panel's buttons.
     void requestClose();
+    // The tab is closed from outside the panel (a script): the panel asks as its close button
+    // does, unless `force`, and waits for the answer. True when the panel and its tab ended.
+    bool closeWhenAsked(bool force);
     void requestReattach();
     void togglePin();
 
@@ -60,6 +63,11 @@ public:
 
 private:
     void applyWindowLevel();
+    // The tab's process runs, the user has not said "do not ask again", and there is a window.
+    bool asksBeforeClosing() const;
+    QMessageBox *makeCloseConfirmation();
+    // Keeps "do not ask again" (whatever the answer); true for the closing button.
+    static bool closeConfirmed(const QMessageBox &alert);
 
     TerminalSession *m_session;
     bool m_ownsSession = true;

@@ -5,6 +5,7 @@
 #include "session/TerminalWorkspace.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -70,6 +71,11 @@ void DetachedTerminalPanelManager::detach(TerminalSession *session, TerminalWork
     TerminalSession *detached = workspace->detachTab(session);
     if (!detached)
         return;
+    // The workspace still lists the tab: a close from there (a script) goes to its panel.
+    workspace->setDetachedTabCloser([manager = QPointer<DetachedTerminalPanelManager>(this)](TerminalSession &tab, bool force) {
+        DetachedTerminalPanelController *panel = manager ? manager->controller(tab.id()) : nullptr;
+        return panel && panel->closeWhenAsked(force);
+    });
     auto *made = new DetachedTerminalPanelController(detached, workspace, preferences, this);
     m_controllers.emplace(detached->id(), made);
     emit panelsChanged();

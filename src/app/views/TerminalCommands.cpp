@@ -66,7 +66,9 @@ void TerminalCommands::install(QMenu *fileMenu, QMenu *tabMenu)
         };
     };
     m_commandPalette = addAction(tabMenu, QStringLiteral("command_palette.title"));
-    connect(m_commandPalette, &QAction::triggered, this, poster(AppNotifications::showCommandPalette));
+    // The palette opens over the window where it was asked for, a detached panel too.
+    connect(m_commandPalette, &QAction::triggered, this,
+            [] { AppNotifications::shared().post(AppNotifications::showCommandPalette); });
     m_aiCommand = addAction(tabMenu, QStringLiteral("ai_command.title"));
     connect(m_aiCommand, &QAction::triggered, this, poster(AppNotifications::showAICommandAssistant));
     m_searchCommands = addAction(tabMenu, QStringLiteral("action.search_commands"));

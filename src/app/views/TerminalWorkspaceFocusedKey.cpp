@@ -22,8 +22,9 @@ QWidget *publishingWindow(QWidget *window)
     while (window) {
         if (window->property(propertyName).isValid())
             return window;
-        // Alerts and other dialogs belong to the window they were opened over.
-        if (!qobject_cast<const QDialog *>(window) || !window->parentWidget())
+        // Alerts, other dialogs and tool windows belong to the window they were opened over.
+        const bool belongsToParent = qobject_cast<const QDialog *>(window) || window->windowType() == Qt::Tool;
+        if (!belongsToParent || !window->parentWidget())
             return nullptr;
         window = window->parentWidget()->window();
     }

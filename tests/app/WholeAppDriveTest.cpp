@@ -336,6 +336,89 @@ TEST_F(WholeAppDrive, APortsIconButtonsSayWhatTheyDoToThePointerAndToAScreenRead
         << QGuiApplication::clipboard()->text().toStdString();
 }
 
+// The inspector's cards are drawn, but a screen reader walking the inspector finds each card
+// and every button it shows by name, greyed where the card shows it greyed, and a press does
+// what a click does.
+TEST_F(WholeAppDrive, AScreenReaderFindsAndPressesEveryInspectorCardsButtons)
+{
+    const QStringList commands{QStringLiteral("echo first"), QStringLiteral("true")};
+    for (const QString &command : commands) {
+        typeLine(command);
+        ASSERT_TRUE(waitFor([&] { return hasBlock(selected(), command, 0) && atPrompt(selected()); }));
+    }
+    open(Opened::inspector);
+    CommandInspectorView *inspector = app->contentView()->commandInspector();
+    CommandBlockListView *list = inspector->list();
+    ASSERT_TRUE(waitFor([list] { return list->model()->rowCount() >= 2; }));
+    settleLayouts();
+    // The pointer is nowhere near the list: no card is a live widget.
+    pointerTo(window()->mapToGlobal(QPoint(4, 4)));
+
+    struct Found {
+        QStringList names;
+        QMap<QString, QAccessibleInterface *> buttons;
+        QStringList greyed;
+    };
+    QMap<QString, Found> cards;
+    const QRect listPlace(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+    const std::function<void(QAccessibleInterface *, QAccessibleInterface *, int)> walk
+        = [&](QAccessibleInterface *node, QAccessibleInterface *card, int depth) {
+              for (int at = 0; node && depth < 64 && at < node->childCount(); ++at) {
+                  QAccessibleInterface *child = node->child(at);
+                  if (!child)
+                      continue;
+                  QAccessibleInterface *holder = card;
+                  if (child->role() == QAccessible::ListItem && listPlace.intersects(child->rect()))
+                      holder = child;
+                  if (child->role() == QAccessible::Button && listPlace.contains(child->rect())) {
+                      const QString name = child->text(QAccessible::Name);
+                      EXPECT_FALSE(name.isEmpty()) << "a nameless button at " << child->rect().x() << "," << child->rect().y();
+                      if (holder) {
+                          Found &found = cards[holder->text(QAccessible::Name)];
+                          found.names.append(name);
+                          found.buttons.insert(name, child);
+                          if (child->state().disabled)
+                              found.greyed.append(name);
+                      }
+                  }
+                  walk(child, holder, depth + 1);
+              }
+          };
+    walk(QAccessible::queryAccessibleInterface(inspector), nullptr, 0);
+
+    // The buttons a card shows, as its live widget names them.
+    CommandBlockCard *live = list->liveBlockCard(0);
+    ASSERT_NE(live, nullptr);
+    QStringList shown;
+    for (QToolButton *button : live->findChildren<QToolButton *>())
+        if (button->isVisibleTo(live))
+            shown.append(button->accessibleName());
+    ASSERT_GE(shown.size(), 3);
+    const QString copyCommand = live->button(CommandBlockCard::Action::copyCommand)->accessibleName();
+    const QString copyOutput = live->button(CommandBlockCard::Action::copyOutput)->accessibleName();
+    pointerTo(window()->mapToGlobal(QPoint(4, 4)));
+    for (const QString &command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const auto named = std::find_if(cards.keyBegin(), cards.keyEnd(), [&](const QString &name) { return name.contains(command); });
+        ASSERT_NE(named, cards.keyEnd()) << "cards found: " << QStringList(cards.keys()).join(u'|').toStdString();
+        const Found &found = cards.value(*named);
+        EXPECT_EQ(found.names.join(u'|').toStdString(), shown.join(u'|').toStdString());
+        // `true` printed nothing: its Copy Output is greyed, as its card draws it.
+        EXPECT_EQ(found.greyed.contains(copyOutput), command == QStringLiteral("true")) << found.greyed.join(u'|').toStdString();
+    }
+
+    // Pressed by the screen reader, Copy Command of the older card puts its command on the clipboard.
+    const auto older = std::find_if(cards.keyBegin(), cards.keyEnd(), [](const QString &name) { return name.contains(QStringLiteral("echo first")); });
+    ASSERT_NE(older, cards.keyEnd());
+    QAccessibleInterface *copy = cards.value(*older).buttons.value(copyCommand);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->actionInterface(), nullptr);
+    QGuiApplication::clipboard()->clear();
+    copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("echo first"); }))
+        << QGuiApplication::clipboard()->text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Opened, WholeAppDrive,
                          ::testing::Values(Opened::nothing, Opened::inspector, Opened::tasks, Opened::palette,
                                            Opened::detachedPanel),

@@ -31,6 +31,8 @@ public:
     void setSkin(TerminalVisualSkin skin);
     // Where the card of a row lies inside the row's rectangle.
     static QRect cardRect(const QRect &rowRect, int row);
+    // The hidden card filled with the row's content as it is drawn now; null for a stale row.
+    QWidget *drawnCard(const QModelIndex &index) const { return stamp(index, cardWidth()); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

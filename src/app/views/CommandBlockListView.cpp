@@ -2,15 +2,18 @@
 
 #include "app/CommandBlockListModel.h"
 #include "app/views/CommandBlockCardDelegate.h"
+#include "app/views/CommandBlockListAccessible.h"
 #include "app/views/HistorySearchResultCard.h"
 #include "preferences/views/TerminalSkinPalette.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolButton>
 
 CommandBlockListView::CommandBlockListView(CommandBlockListModel &model, QList<CommandBlockCard::Action> actions,
                                            QWidget *parent)
@@ -32,6 +35,7 @@ CommandBlockListView::CommandBlockListView(CommandBlockListModel &model, QList<C
     setBatchSize(16);
     setSpacing(0);
     setMouseTracking(true);
+    installCommandBlockListAccessibility();
     verticalScrollBar()->setSingleStep(24);
     // An opaque list: a scroll moves what is drawn and draws only the strip that comes into
     // view (a see-through list would be drawn whole at every step). The background is filled
@@ -89,6 +93,55 @@ HistorySearchResultCard *CommandBlockListView::liveHistoryCard()
         return nullptr;
     makeLive(m_model.index(0));
     return qobject_cast<HistorySearchResultCard *>(indexWidget(m_model.index(0)));
+}
+
+QList<QToolButton *> CommandBlockListView::shownButtons(const QWidget *card)
+{
+    QList<QToolButton *> shown;
+    if (!card)
+        return shown;
+    // The drawn card is never shown itself: what counts is whether a button would show with it.
+    for (QToolButton *button : card->findChildren<QToolButton *>())
+        if (button->isVisibleTo(card))
+            shown.append(button);
+    return shown;
+}
+
+QRect CommandBlockListView::cardPlace(int row) const
+{
+    return CommandBlockCardDelegate::cardRect(visualRect(m_model.index(row)), row);
+}
+
+QRect CommandBlockListView::buttonPlace(int row, int button) const
+{
+    const QWidget *card = m_delegate->drawnCard(m_model.index(row));
+    const QList<QToolButton *> buttons = shownButtons(card);
+    if (button < 0 || button >= buttons.size())
+        return {};
+    const QToolButton *shown = buttons.at(button);
+    return QRect(cardPlace(row).topLeft() + shown->mapTo(card, QPoint(0, 0)), shown->size());
+}
+
+QString CommandBlockListView::buttonName(const QToolButton *button)
+{
+    if (!button->accessibleName().isEmpty())
+        return button->accessibleName();
+    return button->text().isEmpty() ? button->toolTip() : button->text();
+}
+
+void CommandBlockListView::pressButton(int row, int button)
+{
+    const QModelIndex index = m_model.index(row);
+    if (!index.isValid())
+        return;
+    makeLive(index);
+    QWidget *card = indexWidget(index);
+    if (card && card->layout())
+        card->layout()->activate();
+    const QList<QToolButton *> buttons = shownButtons(card);
+    // A disabled button ignores the press, as it ignores a click.
+    if (button >= 0 && button < buttons.size())
+        buttons.at(button)->click();
 }
 
 void CommandBlockListView::mouseMoveEvent(QMouseEvent *event)

@@ -125,7 +125,7 @@ TerminalToolResponse TerminalToolBridge::sendInput(const TerminalToolRequest &re
 TerminalToolResponse TerminalToolBridge::listSessionTunnels(const TerminalToolRequest &request)
 {
     QList<TerminalToolSessionTunnelSnapshot> tunnels;
-    for (const TerminalSession *tab : m_workspace->tabs()) {
+    for (const TerminalSession *tab : m_workspace->tabs() + m_workspace->detachedTabs()) {
         if (const std::optional<SessionTunnelStatus> status = tab->sessionTunnelStatus())
             tunnels.append({*status});
     }

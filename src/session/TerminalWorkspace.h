@@ -132,9 +132,10 @@ public:
     // The prewarmed next tab (not one of the tabs); null while none stands ready.
     TerminalSession *preparedTab() const { return m_preparedTab; }
 
-    // Tabs by selector: absent, blank or "selected" is the selected tab; then a position
-    // from 1, an identifier, an identifier prefix, a displayed or terminal title. A prefix or
-    // title that more than one tab has is refused as ambiguous.
+    // Tabs by selector, detached ones too: absent, blank or "selected" is the selected tab;
+    // then a position from 1 (the window's tabs, then the detached ones), an identifier, an
+    // identifier prefix, a displayed or terminal title. A prefix or title that more than one
+    // tab has is refused as ambiguous.
     TerminalSession *resolveTab(const std::optional<QString> &selector, TerminalToolError *error = nullptr) const;
     // Types the bytes into the tab as they are (nothing added) and selects it; asks for its
     // process start when needed. Null (and why) when no tab matches or its process cannot
@@ -297,6 +298,9 @@ private:
     void adoptSession(TerminalSession *session);
     void selectRelativeTab(int offset);
     void selectionDidChange(const std::optional<QUuid> &previous);
+    // Whoever asked a tool to act on a tab sees it: selected in the window, or its panel
+    // brought forward.
+    void showToolTab(TerminalSession *tab);
     qsizetype indexOf(const TerminalSession *session) const;
     // Where the tab's process starts: after the current work, once the view allows.
     void queueProcessStart(TerminalSession *session);

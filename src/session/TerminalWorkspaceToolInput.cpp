@@ -17,9 +17,11 @@ TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &sel
         TerminalSession *selected = selectedSession();
         return selected ? selected : notFound(QStringLiteral("selected"));
     }
-    if (const std::optional<qint64> number = DecimalInteger::parse(trimmed); number && *number >= 1 && *number <= m_tabs.size())
-        return m_tabs.at(*number - 1);
-    for (TerminalSession *tab : m_tabs) {
+    // The window's tabs, then the detached ones, numbered as the tool state lists them.
+    const QList<TerminalSession *> tabs = m_tabs + detachedTabs();
+    if (const std::optional<qint64> number = DecimalInteger::parse(trimmed); number && *number >= 1 && *number <= tabs.size())
+        return tabs.at(*number - 1);
+    for (TerminalSession *tab : tabs) {
         if (tab->id().toString(QUuid::WithoutBraces).toUpper() == trimmed)
             return tab;
     }
@@ -27,7 +29,7 @@ TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &sel
     // sending anything to whichever tab comes first.
     const auto single = [&](const std::function<bool(const TerminalSession *)> &matches) -> std::optional<TerminalSession *> {
         TerminalSession *found = nullptr;
-        for (TerminalSession *tab : m_tabs) {
+        for (TerminalSession *tab : tabs) {
             if (!matches(tab))
                 continue;
             if (found) {
@@ -53,6 +55,14 @@ TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &sel
     return notFound(trimmed);
 }
 
+void TerminalWorkspace::showToolTab(TerminalSession *tab)
+{
+    if (isDetached(tab))
+        emit detachedTabShowRequested(tab);
+    else
+        setSelectedID(tab->id());
+}
+
 TerminalSession *TerminalWorkspace::sendInput(const std::optional<QString> &selector, const QByteArray &bytes,
                                               TerminalToolError *error)
 {
@@ -71,7 +81,7 @@ TerminalSession *TerminalWorkspace::sendInput(const std::optional<QString> &sele
     const QPointer<TerminalSession> guard(tab);
     if (!host->sendInputChecked(bytes, error) || !guard)
         return nullptr;
-    setSelectedID(tab->id());
+    showToolTab(tab);
     return tab;
 }
 
@@ -82,7 +92,7 @@ TerminalSession *TerminalWorkspace::playShortcutOnTab(const TerminalShortcut &sh
     if (!tab)
         return nullptr;
     tab->startProcessIfNeeded();
-    setSelectedID(tab->id());
+    showToolTab(tab);
     tab->playShortcut(shortcut);
     emit shortcutActivityChanged();
     return tab;

@@ -19,7 +19,7 @@ TerminalSession *TerminalWorkspace::startSessionTunnelOnTab(const SessionTunnelC
     }
     recordSessionTunnelPresetUse(configuration);
     // As for input: whoever asked sees the tab the tunnel now holds.
-    setSelectedID(tab->id());
+    showToolTab(tab);
     return tab;
 }
 
@@ -35,7 +35,7 @@ TerminalSession *TerminalWorkspace::stopSessionTunnelOnTab(const std::optional<Q
         return nullptr;
     }
     tab->stopSessionTunnel();
-    setSelectedID(tab->id());
+    showToolTab(tab);
     return tab;
 }
 

@@ -107,3 +107,36 @@ TEST_F(WorkspaceToolInputTest, InputReachesARunningTabAsItIsAndSelectsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A tab in a panel of its own is listed after the window's tabs, so a tool reaches it by that
+// position, by its identifier or its title; what the tool does brings its panel forward and
+// leaves the window's selection as it was.
+TEST_F(WorkspaceToolInputTest, ADetachedTabIsReachedByThePositionTheToolStateListsItAt)
+{
+    TerminalSession *detached = workspace->detachTab(tabs.at(2));
+    ASSERT_EQ(detached, tabs.at(2));
+    // Owned here from now on, as the panel owns it in the app.
+    std::unique_ptr<TerminalSession> held(detached);
+    detached->setTitle(QStringLiteral("panel shell"));
+    hostOf(detached)->running = true;
+    QList<TerminalSession *> shown;
+    QObject::connect(workspace.get(), &TerminalWorkspace::detachedTabShowRequested,
+                     [&shown](TerminalSession *tab) { shown.append(tab); });
+    const std::optional<QUuid> selected = workspace->selectedID();
+    for (const QString &selector :
+         {QStringLiteral("3"), detached->id().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("panel shell")}) {
+        TerminalToolError error;
+        EXPECT_EQ(workspace->sendInput(selector, "echo panel\r", &error), detached)
+            << selector.toStdString() << ": " << error.localizedDescription().toStdString();
+    }
+    EXPECT_EQ(hostOf(detached)->sent, QList<QByteArray>(3, "echo panel\r"));
+    EXPECT_EQ(shown, QList<TerminalSession *>(3, detached));
+    EXPECT_EQ(workspace->selectedID(), selected);
+    TerminalToolError error;
+    EXPECT_EQ(workspace->resolveTab(QStringLiteral("4"), &error), nullptr);
+    EXPECT_EQ(error.kind, TerminalToolError::Kind::tabNotFound);
+}
+
+}  // namespace

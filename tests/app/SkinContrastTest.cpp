@@ -3,11 +3,14 @@
 // control's or label's most distinct pixel (a check box's box on its own) must reach 3:1
 // against the colour it is drawn on, at every scroll position.
 #include "MainWindowFixture.h"
+#include "LoopbackSSHServer.h"
 #include "SkinContrast.h"
 #include "TestPorts.h"
 
 #include "app/views/CommandInspectorView.h"
 #include "app/views/SidebarView.h"
+#include "app/views/TabRowView.h"
+#include "app/views/TabStatusDot.h"
 #include "preferences/TerminalPreferences.h"
 #include "settings/views/SettingsSidebar.h"
 #include "settings/views/SettingsTabRow.h"
@@ -23,6 +26,7 @@
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalQuickPathSection.h"
 #include "ssh/SSHConnectionStore.h"
+#include "ssh/views/EnvironmentBadge.h"
 #include "tunnel/views/SessionTunnelCreateSheet.h"
 #include "tunnel/views/SessionTunnelInspectorView.h"
 
@@ -117,42 +121,71 @@ TEST_P(SkinContrastTest, TheSidebarAndTheInspector)
 // badge and its count of findings, and the symbol of a section's warning.
 TEST_P(SkinContrastTest, TheSidebarsBadgesAndWarningMarks)
 {
-    // A saved SSH profile whose row carries an environment badge and a count of findings.
-    SSHConnectionProfile profile;
-    profile.name = QStringLiteral("dev-box");
-    profile.host = QStringLiteral("10.0.0.5");
-    profile.user = QStringLiteral("deploy");
-    profile.environment = TerminalEnvironmentKind::development;
-    profile.extraOptions = {QStringLiteral("ForwardAgent yes")};
+    // Saved SSH profiles whose rows carry the badge of each environment, the first also a count
+    // of findings.
+    std::vector<SSHConnectionProfile> profiles;
+    for (const TerminalEnvironmentKind environment :
+         {TerminalEnvironmentKind::development, TerminalEnvironmentKind::staging, TerminalEnvironmentKind::production}) {
+        SSHConnectionProfile profile;
+        profile.name = rawValue(environment) + QStringLiteral("-box");
+        profile.host = QStringLiteral("10.0.0.5");
+        profile.user = QStringLiteral("deploy");
+        profile.environment = environment;
+        profiles.push_back(profile);
+    }
+    profiles.front().extraOptions = {QStringLiteral("ForwardAgent yes")};
     SSHConnectionStore &store = app->contentView()->sshStore();
-    store.upsert(profile);
-    const auto forget = qScopeGuard([&] { store.deleteProfile(profile.id); });
+    for (const SSHConnectionProfile &profile : profiles)
+        store.upsert(profile);
+    const auto forget = qScopeGuard([&] {
+        for (const SSHConnectionProfile &profile : profiles)
+            store.deleteProfile(profile.id);
+    });
     SidebarView *sidebar = app->contentView()->sidebar();
     SSHProfilesSection *section = sidebar->sshSection();
     if (!section->isExpanded())
         QTest::mouseClick(section->header(), Qt::LeftButton);
     SSHProfileListView *list = section->listView();
-    QModelIndex row;
-    ASSERT_TRUE(waitFor([&] {
+    const auto rowOf = [list](const SSHConnectionProfile &profile) {
         for (int at = 0; at < list->model()->rowCount(); ++at)
-            if (list->model()->index(at, 0).data(SSHProfileListModel::KindRole).toInt() == int(SSHProfileListModel::RowKind::profile))
-                row = list->model()->index(at, 0);
-        return section->isExpanded() && !section->isAnimating() && row.isValid();
+            if (list->model()->index(at, 0).data(SSHProfileListModel::ProfileIDRole).toUuid() == profile.id)
+                return list->model()->index(at, 0);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return section->isExpanded() && !section->isAnimating()
+               && std::all_of(profiles.cbegin(), profiles.cend(), [&](const auto &profile) { return rowOf(profile).isValid(); });
     }));
     settleLayouts();
 
-    const SSHProfileRowDelegate::ProfileLayout layout = list->rowDelegate()->profileLayout(list->visualRect(row), row);
-    ASSERT_EQ(layout.badges.size(), 1);
+    // Each row scrolled into sight, as a user scrolls to it.
+    QScrollArea *area = nullptr;
+    for (QWidget *outer = list->parentWidget(); outer && !area; outer = outer->parentWidget())
+        area = qobject_cast<QScrollArea *>(outer);
+    ASSERT_NE(area, nullptr);
     QWidget *window = list->window();
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint offset = list->viewport()->mapTo(window, QPoint(0, 0));
-    const std::vector<std::pair<std::string, QRect>> marks{{"the environment badge", layout.environment},
-                                                           {"the findings badge", layout.badges.first().first}};
-    for (const auto &[what, place] : marks) {
-        const QRegion area(place.translated(offset));
-        const SkinContrast::Reading reading = SkinContrast::read(shot, area, area);
-        EXPECT_GE(reading.contrast, 3.0) << what << ": " << SkinContrast::hex(reading.ink) << " on "
-                                         << SkinContrast::hex(reading.background);
+    for (const SSHConnectionProfile &profile : profiles) {
+        const QModelIndex row = rowOf(profile);
+        const QRect shown = list->visualRect(row);
+        const QPoint centre = list->viewport()->mapTo(area->widget(), shown.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, shown.height());
+        settleLayouts();
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint offset = list->viewport()->mapTo(window, QPoint(0, 0));
+        const SSHProfileRowDelegate::ProfileLayout layout = list->rowDelegate()->profileLayout(list->visualRect(row), row);
+        std::vector<std::pair<std::string, QRect>> marks{{"the environment badge of " + profile.name.toStdString(), layout.environment}};
+        if (profile.id == profiles.front().id) {
+            ASSERT_EQ(layout.badges.size(), 1);
+            marks.emplace_back("the findings badge", layout.badges.first().first);
+        }
+        // Each one's text and symbol, inside the plate's padding (clear of its rounded corners,
+        // where the row shows), against the plate.
+        for (const auto &[what, place] : marks) {
+            const QRect plate = place.translated(offset);
+            const SkinContrast::Reading reading = SkinContrast::read(shot, plate, plate.adjusted(4, 2, -4, -2));
+            EXPECT_GE(reading.contrast, 3.0) << what << ": " << SkinContrast::hex(reading.ink) << " on "
+                                             << SkinContrast::hex(reading.background);
+        }
     }
 
     SidebarAlertStrip *strip = sidebar->quickPathSection()->alertStrip();
@@ -162,6 +195,113 @@ TEST_P(SkinContrastTest, TheSidebarsBadgesAndWarningMarks)
         return strip->isVisible() && (!fade || fade->opacity() == 1.0);
     }));
     EXPECT_EQ(SkinContrast::report(SkinContrast::shortfalls(strip)), "") << "in the warning";
+}
+
+// An open SSH tab's row carries its profile's environment badge in the environment's colour on
+// a faint tint of it, and a tab that rang its bell while another was chosen a red mark on its
+// status dot: each must read on what it is drawn on, on the chosen row and on the others.
+TEST_P(SkinContrastTest, TheTabRowsEnvironmentBadgesAndBellMark)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    SSHConnectionStore &store = app->contentView()->sshStore();
+    SidebarView *sidebar = app->contentView()->sidebar();
+    SSHProfilesSection *section = sidebar->sshSection();
+    if (!section->isExpanded())
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+    SSHProfileListView *list = section->listView();
+    std::vector<QUuid> saved;
+    const auto forget = qScopeGuard([&] {
+        for (const QUuid &id : saved)
+            store.deleteProfile(id);
+    });
+    const auto rowOf = [sidebar](const TerminalSession *tab) -> TabRowView * {
+        for (TabRowView *row : sidebar->expandedRows())
+            if (row->tab() == tab)
+                return row;
+        return nullptr;
+    };
+    const auto choose = [&](TerminalSession *tab) {
+        TabRowView *row = rowOf(tab);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+        return waitFor([&] { return workspace().selectedSession() == tab && row->isSelected(); });
+    };
+
+    // A profile of each environment, opened as a user opens it: a click on its row.
+    std::vector<TerminalSession *> tabs;
+    for (const TerminalEnvironmentKind environment :
+         {TerminalEnvironmentKind::development, TerminalEnvironmentKind::staging, TerminalEnvironmentKind::production}) {
+        SSHConnectionProfile profile = servers.profile(port);
+        profile.name = rawValue(environment) + QStringLiteral("-box");
+        profile.environment = environment;
+        store.upsert(profile);
+        saved.push_back(profile.id);
+        QModelIndex row;
+        ASSERT_TRUE(waitFor([&] {
+            for (int at = 0; at < list->model()->rowCount(); ++at)
+                if (list->model()->index(at, 0).data(SSHProfileListModel::ProfileIDRole).toUuid() == profile.id)
+                    row = list->model()->index(at, 0);
+            return section->isExpanded() && !section->isAnimating() && row.isValid();
+        }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).topLeft() + QPoint(30, 10));
+        ASSERT_TRUE(waitFor([&] { return workspace().tabs().size() == qsizetype(tabs.size()) + 2; }));
+        TerminalSession *tab = workspace().tabs().last();
+        ASSERT_TRUE(waitFor([tab] { return tab->shellName().has_value(); })) << screenOf(tab).toStdString();
+        tabs.push_back(tab);
+    }
+
+    QWidget *window = sidebar->window();
+    const auto shoot = [window] {
+        settleLayouts();
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (TerminalSession *chosen : tabs) {
+        ASSERT_TRUE(choose(chosen));
+        const QImage shot = shoot();
+        for (TerminalSession *tab : tabs) {
+            const EnvironmentBadge *badge = rowOf(tab)->environmentBadge();
+            ASSERT_TRUE(badge->isVisible());
+            // Its text, inside the plate's padding, against the plate.
+            const QRect place(badge->mapTo(window, QPoint(0, 0)), badge->size());
+            const SkinContrast::Reading reading = SkinContrast::read(shot, place, place.adjusted(4, 2, -4, -2));
+            EXPECT_GE(reading.contrast, 3.0) << badge->text().toStdString()
+                                             << (tab == chosen ? " on the chosen row: " : " on another row: ")
+                                             << SkinContrast::hex(reading.ink) << " on "
+                                             << SkinContrast::hex(reading.background);
+        }
+    }
+
+    // The chosen tab waits for a file, then rings; by then another tab is chosen.
+    TerminalSession *ringing = tabs.back();
+    const QString go = servers.folder() + QStringLiteral("/ring");
+    const QString command = QStringLiteral("while [ ! -e %1 ]; do sleep 0.1; done; printf '\\a'").arg(go);
+    ASSERT_TRUE(waitFor([&] { return terminalOf(ringing)->hasFocus(); }));
+    type(command);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const QList<TerminalCommandBlock> blocks = ringing->commandBlocks();
+        return std::any_of(blocks.cbegin(), blocks.cend(), [&](const auto &block) { return block.command == command; });
+    })) << screenOf(ringing).toStdString();
+    ASSERT_TRUE(choose(tabs.front()));
+    TabStatusDot *dot = rowOf(ringing)->statusDot();
+    const QRect place(dot->mapTo(window, QPoint(0, 0)), dot->size());
+    const QImage quiet = shoot();
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitFor([dot] { return dot->showsUnreadBadge(); }));
+    const QImage rung = shoot();
+    // The mark is what the bell drew on the row beside the dot (where it overlaps the dot, the
+    // dot's own colour would be read).
+    const QRgb ground = SkinContrast::read(quiet, place, place).background;
+    QRegion mark;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            if ((quiet.pixel(x, y) | 0xff000000u) == ground && rung.pixel(x, y) != quiet.pixel(x, y))
+                mark += QRect(x, y, 1, 1);
+    ASSERT_FALSE(mark.isEmpty());
+    const SkinContrast::Reading reading = SkinContrast::read(rung, place, mark);
+    EXPECT_GE(reading.contrast, 3.0) << "the bell mark: " << SkinContrast::hex(reading.ink) << " on "
+                                     << SkinContrast::hex(reading.background);
 }
 
 TEST_P(SkinContrastTest, TheTunnelSheetAndPanel)

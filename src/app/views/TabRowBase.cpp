@@ -77,6 +77,8 @@ void TabRowBase::refreshStatusDot()
     ended.setAlphaF(0.55f);
     m_dot->setDotColor(m_tab->state().exited ? ended : TerminalSkin::accent(m_skin));
     m_dot->setShowsUnreadBadge(m_tab->hasUnreadAttention() && !m_isSelected);
+    // The unread mark in red, as dark as it takes to read on the row in the skin.
+    m_dot->setBadgeColor(TerminalSkinPalette::readable(m_skin, QColor(0xff, 0x3b, 0x30)));
 }
 
 void TabRowBase::runClose()

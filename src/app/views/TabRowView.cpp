@@ -49,7 +49,7 @@ TabRowView::TabRowView(TerminalSession &tab, TerminalVisualSkin skin, QWidget *p
     row->addLayout(texts, 1);
     row->addSpacing(4);
 
-    m_environment = new EnvironmentBadge(tab.environmentKind());
+    m_environment = new EnvironmentBadge(tab.environmentKind(), skin);
     row->addWidget(m_environment, 0, Qt::AlignVCenter);
 
     m_close = new QToolButton;
@@ -94,6 +94,7 @@ void TabRowView::refresh()
     m_detailLine->setVisible(shell.has_value() || subtitle.has_value());
 
     m_environment->setEnvironment(m_tab->environmentKind());
+    m_environment->setSkin(theSkin);
     m_environment->setVisible(m_tab->environmentKind() != TerminalEnvironmentKind::local);
     m_close->setIcon(Icons::icon(QStringLiteral("xmark"), TerminalSkinPalette::secondaryText(theSkin)));
     setAccessibleName(m_tab->tabTitle());

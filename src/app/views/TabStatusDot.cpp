@@ -36,6 +36,14 @@ void TabStatusDot::setShowsUnreadBadge(bool shows)
     update();
 }
 
+void TabStatusDot::setBadgeColor(const QColor &color)
+{
+    if (color == m_badgeColor)
+        return;
+    m_badgeColor = color;
+    update();
+}
+
 void TabStatusDot::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -47,7 +55,7 @@ void TabStatusDot::paintEvent(QPaintEvent *)
     if (m_showsUnreadBadge) {
         const double offset = m_badgeDiameter - 2;
         const QPointF corner = centre + QPointF(m_diameter / 2.0 - 1 + offset / 2, -(m_diameter / 2.0 - 1 + offset / 2));
-        painter.setBrush(QColor(0xff, 0x3b, 0x30));
+        painter.setBrush(m_badgeColor);
         painter.drawEllipse(corner, m_badgeDiameter / 2.0, m_badgeDiameter / 2.0);
     }
 }

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // A tab row's status dot: the accent colour while the tab's process runs, a faded grey once it
-// has ended, with a small red badge at its top-right corner while the tab has unread attention.
+// has ended, with a small red badge at its top-right corner while the tab has unread attention
+// (its red as dark as the row's skin needs).
 class TabStatusDot : public QWidget
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
     QColor dotColor() const { return m_dotColor; }
     void setShowsUnreadBadge(bool shows);
     bool showsUnreadBadge() const { return m_showsUnreadBadge; }
+    void setBadgeColor(const QColor &color);
 
     QSize sizeHint() const override;
 
@@ -27,5 +29,6 @@ private:
     const int m_diameter;
     const int m_badgeDiameter;
     QColor m_dotColor;
+    QColor m_badgeColor;
     bool m_showsUnreadBadge = false;
 };

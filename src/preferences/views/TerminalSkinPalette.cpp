@@ -63,13 +63,16 @@ QColor readable(TerminalVisualSkin skin, const QColor &color, const QColor &plat
             return TerminalSkin::contrastRatio(candidate, surface) >= readableContrast;
         });
     };
-    for (int step = 0; step <= 50; ++step) {
-        QColor candidate = blend(color, text(skin), step / 50.0);
-        if (standsOut(candidate)) {
-            candidate.setAlphaF(color.alphaF());
-            return candidate;
+    // A plate can be too light for any shade towards a dark skin's light text (or too dark in a
+    // light skin): then the mark goes the other way, towards the skin's backdrop.
+    for (const QColor &towards : {text(skin), backdrop(skin)})
+        for (int step = 0; step <= 50; ++step) {
+            QColor candidate = blend(color, towards, step / 50.0);
+            if (standsOut(candidate)) {
+                candidate.setAlphaF(color.alphaF());
+                return candidate;
+            }
         }
-    }
     return text(skin);
 }
 

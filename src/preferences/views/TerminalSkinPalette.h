@@ -20,9 +20,11 @@ QColor secondaryText(TerminalVisualSkin skin);
 QColor tertiaryText(TerminalVisualSkin skin);
 // The colour moved towards the skin's text colour just as far as it takes to stand 3:1 from
 // every surface the skin paints (its panels, the sidebar from top to bottom, and the fills of
-// controls, selected tabs and selections laid over them); a colour that does already comes
-// back as it is. For marks in a colour of their own (a star, a status, a warning); `plate` is
-// a see-through fill the mark sits on (a badge, a tinted button), laid over each surface.
+// controls, selected tabs and selections laid over them), or towards the skin's backdrop
+// where no shade towards its text does (a light plate in a dark skin); a colour that stands
+// out already comes back as it is. For marks in a colour of their own (a star, a status, a
+// warning); `plate` is a see-through fill the mark sits on (a badge, a tinted button), laid
+// over each surface.
 QColor readable(TerminalVisualSkin skin, const QColor &color, const QColor &plate = Qt::transparent);
 // The yellow of the star that marks a favourite or default profile.
 QColor star(TerminalVisualSkin skin);

@@ -39,15 +39,33 @@ constexpr int badgeHorizontalPadding = 5;
 constexpr int badgeVerticalPadding = 2;
 constexpr int badgeCornerRadius = 5;
 
+// The fill and the text on it: the environment's own colour, as dark or light as it takes to
+// read on that fill in the skin.
+struct BadgeColours {
+    QColor fill;
+    QColor ink;
+};
+
+BadgeColours coloursOf(TerminalEnvironmentKind environment, TerminalVisualSkin skin)
+{
+    const QPalette palette = TerminalSkinPalette::palette(skin);
+    const QColor fill = EnvironmentBadge::background(environment, palette);
+    return {fill, TerminalSkinPalette::readable(skin, EnvironmentBadge::foreground(environment, palette), fill)};
+}
+
 }  // namespace
 
-EnvironmentBadge::EnvironmentBadge(TerminalEnvironmentKind environment, QWidget *parent)
+EnvironmentBadge::EnvironmentBadge(TerminalEnvironmentKind environment, TerminalVisualSkin skin, QWidget *parent)
     : QLabel(parent)
     , m_environment(environment)
+    , m_skin(skin)
 {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setEnvironment(environment);
+    setFont(badgeFont(font()));
+    setText(shortName(environment));
+    setToolTip(localizedName(environment));
+    applyColours();
 }
 
 QColor EnvironmentBadge::foreground(TerminalEnvironmentKind environment, const QPalette &palette)
@@ -86,13 +104,28 @@ QColor EnvironmentBadge::background(TerminalEnvironmentKind environment, const Q
 
 void EnvironmentBadge::setEnvironment(TerminalEnvironmentKind environment)
 {
+    if (environment == m_environment)
+        return;
     m_environment = environment;
     setText(shortName(environment));
     setToolTip(localizedName(environment));
-    setFont(badgeFont(font()));
+    applyColours();
+}
+
+void EnvironmentBadge::setSkin(TerminalVisualSkin skin)
+{
+    if (skin == m_skin)
+        return;
+    m_skin = skin;
+    applyColours();
+}
+
+void EnvironmentBadge::applyColours()
+{
+    const BadgeColours colours = coloursOf(m_environment, m_skin);
     const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px %5px; }")
-                      .arg(css(foreground(environment, palette())), css(background(environment, palette())))
+                      .arg(css(colours.ink), css(colours.fill))
                       .arg(badgeCornerRadius)
                       .arg(badgeVerticalPadding)
                       .arg(badgeHorizontalPadding));
@@ -108,14 +141,13 @@ QSize EnvironmentBadge::paintedSize(TerminalEnvironmentKind environment, const Q
 void EnvironmentBadge::paint(QPainter &painter, const QRect &rect, TerminalEnvironmentKind environment,
                              TerminalVisualSkin skin, const QFont &base)
 {
-    const QPalette palette = TerminalSkinPalette::palette(skin);
-    const QColor fill = background(environment, palette);
+    const BadgeColours colours = coloursOf(environment, skin);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect), badgeCornerRadius, badgeCornerRadius);
-    painter.fillPath(plate, fill);
-    painter.setPen(TerminalSkinPalette::readable(skin, foreground(environment, palette), fill));
+    painter.fillPath(plate, colours.fill);
+    painter.setPen(colours.ink);
     painter.setFont(badgeFont(base));
     painter.drawText(rect, Qt::AlignCenter, shortName(environment));
     painter.restore();

@@ -8,16 +8,18 @@
 class QPainter;
 
 // The coloured label of an environment (local, DEV, STAGE, PROD): its short name in small
-// bold type on a tint of its colour, with the environment's full name as help.
+// bold type on a tint of its colour, readable on it in the skin, with the environment's full
+// name as help.
 class EnvironmentBadge : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit EnvironmentBadge(TerminalEnvironmentKind environment, QWidget *parent = nullptr);
+    EnvironmentBadge(TerminalEnvironmentKind environment, TerminalVisualSkin skin, QWidget *parent = nullptr);
 
     TerminalEnvironmentKind environment() const { return m_environment; }
     void setEnvironment(TerminalEnvironmentKind environment);
+    void setSkin(TerminalVisualSkin skin);
 
     // The text and fill colours of an environment.
     static QColor foreground(TerminalEnvironmentKind environment, const QPalette &palette);
@@ -30,5 +32,8 @@ public:
                       TerminalVisualSkin skin, const QFont &base);
 
 private:
+    void applyColours();
+
     TerminalEnvironmentKind m_environment;
+    TerminalVisualSkin m_skin;
 };

@@ -40,5 +40,5 @@ SSHProfileSheetHeader::SSHProfileSheetHeader(const QString &symbol, const QStrin
     texts->addWidget(name);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
-    row->addWidget(new EnvironmentBadge(profile.environment), 0, Qt::AlignTop);
+    row->addWidget(new EnvironmentBadge(profile.environment, skin), 0, Qt::AlignTop);
 }

@@ -56,6 +56,16 @@ SSHConnectionProfile profile(const QString &name, const QString &group = {}, con
     return made;
 }
 
+// The names of the profiles the section lists, in its order.
+QStringList listedNames(const SSHProfilesSection &section)
+{
+    QStringList names;
+    for (const SSHProfileListModel::Row &row : section.listModel().rows())
+        if (row.profile)
+            names.append(row.profile->name);
+    return names;
+}
+
 // Receives the URLs the section asks the desktop to open, instead of a browser.
 class URLCatcher : public QObject
 {
@@ -169,13 +179,7 @@ TEST_F(SSHProfilesSectionTest, SavedProfilesStillBeingReadAreAnnouncedAndListedO
         return std::any_of(labels.cbegin(), labels.cend(),
                            [&note](const QLabel *label) { return label->isVisible() && label->text() == note; });
     };
-    const auto listed = [shown] {
-        QStringList names;
-        for (const SSHProfileListModel::Row &row : shown->listModel().rows())
-            if (row.profile)
-                names.append(row.profile->name);
-        return names;
-    };
+    const auto listed = [shown] { return listedNames(*shown); };
     EXPECT_TRUE(noteShown(text("ssh.reading")));
     EXPECT_FALSE(noteShown(text("ssh.empty")));
     EXPECT_FALSE(shown->showsEmptyNote());
@@ -232,13 +236,7 @@ TEST_F(SSHProfilesSectionTest, AProfileAddedWhileTheListIsReadIsListedAfterTheWi
     SSHConnectionStore next(starting.defaults, SSHConnectionStore::Reading::onWorker);
     SSHProfilesSection *shown = starting.show(new SSHProfilesSection(starting.workspace, next, TerminalVisualSkin::seaSalt));
     ASSERT_TRUE(shown);
-    const auto listed = [shown] {
-        QStringList names;
-        for (const SSHProfileListModel::Row &row : shown->listModel().rows())
-            if (row.profile)
-                names.append(row.profile->name);
-        return names;
-    };
+    const auto listed = [shown] { return listedNames(*shown); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"added", "db", "web"}; }, SectionTestWindow::patience))
         << listed().join(' ').toStdString();
 }

@@ -22,16 +22,26 @@ QString loginShellName()
     return entry ? QFileInfo(QString::fromLocal8Bit(entry->pw_shell)).fileName() : QString();
 }
 
-TEST(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
+// A loopback sshd whose login shell (the user's own) speaks the remote integration.
+class HostedSSHTab : public ::testing::Test
 {
-    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
-        GTEST_SKIP() << "sshd is not installed";
-    if (loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
-        GTEST_SKIP() << "the remote integration speaks to bash and zsh";
-    LoopbackSSHServers servers;
-    const quint16 port = servers.start();
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        if (loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
+            GTEST_SKIP() << "the remote integration speaks to bash and zsh";
+        port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+    }
 
+    LoopbackSSHServers servers;
+    quint16 port = 0;
+};
+
+TEST_F(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
+{
     SSHConnectionProfile profile = servers.profile(port);
     profile.startupCommands = {QStringLiteral("cd /tmp")};
 
@@ -59,16 +69,8 @@ TEST(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
 
 // What the user answers to ssh's own host-key question goes to ssh, not to a shell: the
 // "yes" is no command, and the first command typed in the remote shell is the only block.
-TEST(HostedSSHTab, RecordsNoCommandForTheAnswerToTheHostKeyQuestion)
+TEST_F(HostedSSHTab, RecordsNoCommandForTheAnswerToTheHostKeyQuestion)
 {
-    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
-        GTEST_SKIP() << "sshd is not installed";
-    if (loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
-        GTEST_SKIP() << "the remote integration speaks to bash and zsh";
-    LoopbackSSHServers servers;
-    const quint16 port = servers.start();
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
-
     QTemporaryDir known;
     SSHConnectionProfile profile = servers.profile(port);
     profile.extraOptions = {"UserKnownHostsFile " + known.filePath(QStringLiteral("known_hosts")),

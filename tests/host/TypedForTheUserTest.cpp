@@ -3,6 +3,7 @@
 // no byte of a name runs a command of its own, and each typed line does what it was meant to.
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
+#include "TestFiles.h"
 
 #include "host/TerminalZModemSupport.h"
 #include "platform/L10n.h"
@@ -53,6 +54,23 @@ QAction *find(QMenu *menu, const QString &title)
                 return inner;
     }
     return nullptr;
+}
+
+// Drags across the text shown alone at the start of the first row, as a person selects it.
+void dragAcrossFirstRow(HostedTab &tab, const QString &text)
+{
+    QWidget *viewport = tab.view()->viewport();
+    const QSize cell = tab.view()->cellSize();
+    const QPoint from(cell.width() / 4, cell.height() / 2);
+    const QPoint to(int(text.size()) * cell.width() - 1, cell.height() / 2);
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    ASSERT_EQ(tab.view()->selectedText(), text);
 }
 
 class TypedForTheUser : public ::testing::TestWithParam<const char *>
@@ -132,24 +150,10 @@ protected:
     void select(const QString &text)
     {
         const QString shown = QDir(work.path()).filePath(QStringLiteral("shown.txt"));
-        QFile file(shown);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8() + '\n');
-        file.close();
+        TestFiles::write(shown, text.toUtf8() + '\n');
         ASSERT_TRUE(typeLine(QStringLiteral("clear; cat ") + shown)) << screen();
         ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().startsWith(text + QLatin1Char('\n')); })) << screen();
-        QWidget *viewport = tab->view()->viewport();
-        const QSize cell = tab->view()->cellSize();
-        const QPoint from(cell.width() / 4, cell.height() / 2);
-        const QPoint to(int(text.size()) * cell.width() - 1, cell.height() / 2);
-        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
-            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &event);
-        };
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        mouse(QEvent::MouseMove, to, Qt::NoButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
-        ASSERT_EQ(tab->view()->selectedText(), text);
+        dragAcrossFirstRow(*tab, text);
     }
 
     // Makes the shell's reports name another user, as a shell of that user's would.
@@ -323,25 +327,11 @@ protected:
     void select(const QString &text)
     {
         const QString shown = QDir(work.path()).filePath(QStringLiteral("shown.txt"));
-        QFile file(shown);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8() + '\n');
-        file.close();
+        TestFiles::write(shown, text.toUtf8() + '\n');
         tab->type(QStringLiteral("clear; cat ") + shown);
         tab->press(Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().startsWith(text + QLatin1Char('\n')); })) << screen();
-        QWidget *viewport = tab->view()->viewport();
-        const QSize cell = tab->view()->cellSize();
-        const QPoint from(cell.width() / 4, cell.height() / 2);
-        const QPoint to(int(text.size()) * cell.width() - 1, cell.height() / 2);
-        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
-            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &event);
-        };
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        mouse(QEvent::MouseMove, to, Qt::NoButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
-        ASSERT_EQ(tab->view()->selectedText(), text);
+        dragAcrossFirstRow(*tab, text);
     }
 
     QTemporaryDir work;

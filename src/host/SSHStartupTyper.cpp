@@ -97,8 +97,11 @@ void SSHStartupTyper::check()
     // A quiet screen does not mean the last command has started, on a slow or distant host:
     // had it not, a command that reads its input would take the next one as its answer.
     // Lines typed before the prompt reports begin wait in the shell's input behind the
-    // bootstrap, and their echo and the next report would not tell when they ran.
-    if (!m_readiness.hasBootstrapRun(at) || (m_readiness.hasSeenPromptReport() && !m_readiness.hasTypedLineRun(at))) {
+    // bootstrap, and their echo and the next report would not tell when they ran. A report
+    // (or the probe's answer) comes before the shell's line editor has the terminal: the
+    // next line waits for the prompt it draws then.
+    if (!m_readiness.hasBootstrapRun(at) || (m_readiness.hasSeenPromptReport() && !m_readiness.hasTypedLineRun(at))
+        || !m_readiness.isPromptDrawn(at)) {
         m_timer.start(pollMilliseconds);
         return;
     }

@@ -94,6 +94,7 @@ void RemoteSessionReadiness::noteOutput(QByteArrayView bytes, qint64 nowMs)
             noteEcho();
             m_column = 0;
         } else if (unit >= 0x20 || unit == '\t') {
+            m_textSinceAwaiting = true;
             if (m_column < m_currentLine.size())
                 m_currentLine[m_column] = byte;
             else
@@ -107,6 +108,14 @@ void RemoteSessionReadiness::noteOutput(QByteArrayView bytes, qint64 nowMs)
     }
     // The echo of a line may still wait for its line end.
     noteEcho();
+    if (m_awaitingPrompt && m_textSinceAwaiting && looksLikePrompt(m_currentLine) && !showsQuestion())
+        m_awaitingPrompt = false;
+}
+
+void RemoteSessionReadiness::awaitPrompt()
+{
+    m_awaitingPrompt = true;
+    m_textSinceAwaiting = false;
 }
 
 void RemoteSessionReadiness::noteEcho()
@@ -145,8 +154,10 @@ void RemoteSessionReadiness::endString()
 {
     if (m_silentInputTypedAt && m_string == RemoteShellIntegration::silentInputMarker)
         m_silentInputReady = true;
-    if (m_shellProbeTypedAt && !m_probedShell && m_string.startsWith(RemoteShellIntegration::shellProbeAnswer))
+    if (m_shellProbeTypedAt && !m_probedShell && m_string.startsWith(RemoteShellIntegration::shellProbeAnswer)) {
         m_probedShell = m_string.sliced(qsizetype(sizeof(RemoteShellIntegration::shellProbeAnswer)) - 1);
+        awaitPrompt();
+    }
     // "ESC ] 777;Tidewell;<nonce>;<kind>=<value>"
     const QByteArray prefix = "]777;Tidewell;" + m_nonce + ';';
     if (m_nonce.isEmpty() || !m_string.startsWith(prefix)) {
@@ -157,6 +168,7 @@ void RemoteSessionReadiness::endString()
     if (report.startsWith("end=")) {
         // The shell is back at its prompt.
         ++m_promptReports;
+        awaitPrompt();
         m_promptAfterContext = m_promptAfterContext || m_contextSinceEnd;
         m_contextSinceEnd = false;
     } else if (report.startsWith("context=")) {
@@ -240,6 +252,11 @@ bool RemoteSessionReadiness::isAtPrompt(qint64 nowMs) const
     if (looksLikePrompt(m_currentLine) && !showsQuestion())
         return true;
     return nowMs - m_quietSince >= promptFallbackQuietMilliseconds;
+}
+
+bool RemoteSessionReadiness::isPromptDrawn(qint64 nowMs) const
+{
+    return !m_awaitingPrompt || nowMs - m_quietSince >= promptDrawQuietMilliseconds;
 }
 
 bool RemoteSessionReadiness::looksLikePrompt(QByteArrayView line)

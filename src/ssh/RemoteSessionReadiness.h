@@ -29,6 +29,9 @@ public:
     // output was quiet this long: longer than a login whose startup files take their time on
     // a busy host.
     static constexpr qint64 promptFallbackQuietMilliseconds = 30000;
+    // A prompt report or a shell probe answer whose prompt never shows as one (a prompt that
+    // ends in none of the usual marks) counts as drawn once the output was quiet this long.
+    static constexpr qint64 promptDrawQuietMilliseconds = 5000;
     // A bootstrap that never brings prompt reports (a shell it does not hook, or one that
     // announced nothing) counts as run once the output was quiet this long after it.
     static constexpr qint64 bootstrapFallbackQuietMilliseconds = 10000;
@@ -50,6 +53,12 @@ public:
     // reads its startup files would be echoed by the remote terminal ahead of the prompt, and
     // then again by the shell's line editor once it reads it.
     bool isAtPrompt(qint64 nowMs) const;
+    // Whether the shell has drawn its prompt since it last reported one (or answered the
+    // shell probe). The report comes from the prompt hooks, before the user's own hooks run
+    // and before the line editor takes the terminal; a line typed in between would be echoed
+    // by the remote terminal, and then once more by the line editor after its prompt. The
+    // line editor has the terminal by the time it draws the prompt.
+    bool isPromptDrawn(qint64 nowMs) const;
     // Whether an unfinished line ends as a prompt does.
     static bool looksLikePrompt(QByteArrayView line);
 
@@ -87,6 +96,7 @@ public:
 
 private:
     void endString();
+    void awaitPrompt();
     void endLine();
     void noteEcho();
     void applyControlSequence(char final);
@@ -102,6 +112,10 @@ private:
     int m_promptReports = 0;
     bool m_contextSinceEnd = false;
     bool m_promptAfterContext = false;
+    // A prompt report or probe answer came, and no prompt was drawn after it yet; whether any
+    // text was written after it.
+    bool m_awaitingPrompt = false;
+    bool m_textSinceAwaiting = false;
     std::optional<bool> m_announcedShellIsHooked;
     std::optional<qint64> m_bootstrapTypedAt;
     std::optional<qint64> m_shellProbeTypedAt;

@@ -197,7 +197,14 @@ INSTANTIATE_TEST_SUITE_P(Shells, HostedSSHStartupText,
                                            // its time: that line is no prompt.
                                            RemoteShell{"partial_line_bash", "bash",
                                                        "printf 'Loading profile... '; sleep 2; HISTFILE=/dev/null "
-                                                       "exec env SHELL=/bin/bash /bin/bash --norc -i"}),
+                                                       "exec env SHELL=/bin/bash /bin/bash --norc -i"},
+                                           // A prompt hook of the user's that takes its time (a
+                                           // version-control status, an environment manager):
+                                           // the shell reports its prompt before the hook has
+                                           // run and its line editor has the terminal.
+                                           RemoteShell{"slow_prompt_hook_bash", "bash",
+                                                       "HISTFILE=/dev/null PROMPT_COMMAND='sleep 1' exec env "
+                                                       "SHELL=/bin/bash /bin/bash --norc -i"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

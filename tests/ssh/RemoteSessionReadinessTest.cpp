@@ -226,4 +226,46 @@ INSTANTIATE_TEST_SUITE_P(
         TypedOutputCase{"no report at all: a long quiet", {{400, QByteArray("$ ")}}, 10400, true},
         TypedOutputCase{"no report at all: the quiet is too short", {{400, QByteArray("$ ")}}, 10300, false}));
 
+// After a prompt report or the shell probe's answer: whether the shell has drawn its prompt,
+// so its line editor has the terminal and a line typed now is echoed once.
+class PromptDrawnTest : public ::testing::TestWithParam<TypedOutputCase>
+{
+};
+
+TEST_P(PromptDrawnTest, OnlyOnceThePromptShowsAfterTheReportOrItStayedQuietLong)
+{
+    RemoteSessionReadiness readiness;
+    readiness.setReportNonce("n0nce");
+    readiness.noteLocalTerminalMode(true, 0);
+    readiness.noteShellProbeTyped(100);
+    for (const auto &[at, bytes] : GetParam().output)
+        readiness.noteOutput(bytes, at);
+    EXPECT_EQ(readiness.isPromptDrawn(GetParam().askedAt), GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, PromptDrawnTest,
+    ::testing::Values(
+        TypedOutputCase{"no report yet", {{50, QByteArray("$ ")}}, 60, true},
+        TypedOutputCase{"the report, the user's prompt hook still running",
+                        {{150, "cd /tmp\r\n" + report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,")}}, 1000,
+                        false},
+        TypedOutputCase{"the report, then the prompt",
+                        {{150, "cd /tmp\r\n" + report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,")},
+                         {1150, QByteArray("\x1b[32mme@host\x1b[0m:/tmp$ ")}},
+                        1160, true},
+        TypedOutputCase{"output before the report that ends as a prompt does not count",
+                        {{150, "printf '$ '\r\n$ " + report("n0nce", "end=0") + report("n0nce", "context=2f,,0,,")}},
+                        1000, false},
+        TypedOutputCase{"the hook writes a line first", {{150, report("n0nce", "end=0") + "(venv)\r\n$ "}}, 160, true},
+        TypedOutputCase{"a prompt that ends in no usual mark: a long quiet",
+                        {{150, report("n0nce", "end=0") + "me@host: "}}, 5150, true},
+        TypedOutputCase{"a prompt that ends in no usual mark: the quiet is too short",
+                        {{150, report("n0nce", "end=0") + "me@host: "}}, 5000, false},
+        TypedOutputCase{"the probe's answer, before the prompt", {{150, QByteArray("\x1b]777;shell=/bin/bash\x07")}},
+                        1000, false},
+        TypedOutputCase{"the probe's answer, then the prompt",
+                        {{150, QByteArray("\x1b]777;shell=/bin/bash\x07")}, {900, QByteArray("\r\nbash-5.2# ")}}, 910,
+                        true}));
+
 }  // namespace

@@ -5,34 +5,37 @@
 
 namespace {
 
-bool isBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
+bool isBlank(QChar unit) { return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r'; }
+
+// How many characters are looked at between two looks at the stop flag.
+constexpr qsizetype stopCheckInterval = 1 << 16;
 
 }  // namespace
 
-JsonArrayPieces::JsonArrayPieces(const QByteArray &text, qsizetype elementsPerPiece)
+JsonArrayPieces::JsonArrayPieces(const QString &text, qsizetype elementsPerPiece, const std::atomic<bool> *stop)
     : m_text(text)
 {
-    const char *bytes = text.constData();
+    const QChar *units = text.constData();
     const qsizetype size = text.size();
     qsizetype first = 0;
-    while (first < size && isBlank(bytes[first]))
+    while (first < size && isBlank(units[first]))
         ++first;
     qsizetype last = size;
-    while (last > first && isBlank(bytes[last - 1]))
+    while (last > first && isBlank(units[last - 1]))
         --last;
     const auto whole = [this, size] {
         m_begins = {0};
         m_ends = {size};
         m_cut = false;
     };
-    if (last - first < 2 || bytes[first] != '[' || bytes[last - 1] != ']') {
+    if (last - first < 2 || units[first] != u'[' || units[last - 1] != u']') {
         whole();
         return;
     }
     // A piece of nothing would read as an empty array where the text has an empty element.
-    const auto blank = [bytes](qsizetype begin, qsizetype end) {
+    const auto blank = [units](qsizetype begin, qsizetype end) {
         for (qsizetype at = begin; at < end; ++at) {
-            if (!isBlank(bytes[at]))
+            if (!isBlank(units[at]))
                 return false;
         }
         return true;
@@ -41,26 +44,35 @@ JsonArrayPieces::JsonArrayPieces(const QByteArray &text, qsizetype elementsPerPi
     int depth = 0;
     qsizetype elements = 0;
     qsizetype pieceBegin = first + 1;
+    qsizetype nextStopCheck = first + stopCheckInterval;
     for (qsizetype at = first + 1; at < last - 1; ++at) {
-        switch (bytes[at]) {
-        case '"':
-            for (++at; at < last - 1 && bytes[at] != '"'; ++at) {
-                if (bytes[at] == '\\')
+        if (at >= nextStopCheck) {
+            if (stop && *stop) {
+                m_begins.clear();
+                m_ends.clear();
+                return;
+            }
+            nextStopCheck = at + stopCheckInterval;
+        }
+        switch (units[at].unicode()) {
+        case u'"':
+            for (++at; at < last - 1 && units[at] != u'"'; ++at) {
+                if (units[at] == u'\\')
                     ++at;
             }
             break;
-        case '[':
-        case '{':
+        case u'[':
+        case u'{':
             ++depth;
             break;
-        case ']':
-        case '}':
+        case u']':
+        case u'}':
             if (--depth < 0) {
                 whole();
                 return;
             }
             break;
-        case ',':
+        case u',':
             if (depth == 0 && ++elements % elementsPerPiece == 0) {
                 if (blank(pieceBegin, at)) {
                     whole();
@@ -86,15 +98,15 @@ JsonArrayPieces::JsonArrayPieces(const QByteArray &text, qsizetype elementsPerPi
 
 std::optional<QJsonArray> JsonArrayPieces::elements(qsizetype index) const
 {
-    const QByteArrayView inside(m_text.constData() + m_begins.at(index), m_ends.at(index) - m_begins.at(index));
+    const QStringView inside = QStringView(m_text).sliced(m_begins.at(index), m_ends.at(index) - m_begins.at(index));
     QByteArray piece;
     if (m_cut) {
         piece.reserve(inside.size() + 2);
         piece += '[';
-        piece += inside;
+        piece += inside.toUtf8();
         piece += ']';
     } else {
-        piece = m_text;
+        piece = m_text.toUtf8();
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(piece, &error);

@@ -203,7 +203,7 @@ QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &val
         }
     };
     // A few hundred at a time, so a read that is no longer wanted ends within moments.
-    const JsonArrayPieces pieces(value.toString().toUtf8(), piecesOf);
+    const JsonArrayPieces pieces(value.toString(), piecesOf, abandoned);
     for (qsizetype index = 0; index < pieces.count(); ++index) {
         if (abandoned && *abandoned)
             return {};

@@ -36,7 +36,7 @@ TEST(JsonArrayPiecesTest, PiecesReadAsTheWholeTextReads)
         const bool readable = parsed.error == QJsonParseError::NoError && whole.isArray();
         for (const qsizetype size : {1, 2, 3, 500}) {
             SCOPED_TRACE(text.toStdString() + " in pieces of " + std::to_string(size));
-            const JsonArrayPieces pieces(text, size);
+            const JsonArrayPieces pieces(QString::fromUtf8(text), size);
             QJsonArray read;
             bool refused = false;
             for (qsizetype index = 0; index < pieces.count() && !refused; ++index) {
@@ -51,6 +51,20 @@ TEST(JsonArrayPiecesTest, PiecesReadAsTheWholeTextReads)
             }
         }
     }
+}
+
+// A reader told to stop (a quit while a long list is read) gets no pieces, and does not look
+// through the rest of the text first.
+TEST(JsonArrayPiecesTest, AStopEndsTheLookingThrough)
+{
+    QString text = QStringLiteral("[");
+    for (int index = 0; index < 100000; ++index)
+        text += QStringLiteral("{\"name\":\"host-%1\"},").arg(index);
+    text += QStringLiteral("null]");
+    const std::atomic<bool> going = false;
+    EXPECT_EQ(JsonArrayPieces(text, 500, &going).count(), 201) << "100 001 elements";
+    const std::atomic<bool> stopped = true;
+    EXPECT_EQ(JsonArrayPieces(text, 500, &stopped).count(), 0);
 }
 
 }  // namespace

@@ -121,7 +121,9 @@ TEST_P(SSHLoginShells, TheStartupTextGoesOnlyToAShellThatReadsIt)
         EXPECT_EQ(text.count(RemoteShellIntegration::silentInputCommand().trimmed()), 1) << describe(tab);
         EXPECT_EQ(tab.session->shellName(), QString::fromLatin1(shell.name));
         if (shell.reportsPrompts) {
-            EXPECT_EQ(tab.session->currentDirectory(), m_remote.path());
+            EXPECT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote.path(); }))
+                << tab.session->currentDirectory().value_or(QStringLiteral("(none)")).toStdString() << "\n"
+                << describe(tab);
         }
         EXPECT_FALSE(text.contains(offMessage)) << describe(tab);
     } else {

@@ -208,12 +208,12 @@ TEST(LocalProcessTerminalView, AFloodPaintedAsItComesEndsShowingTheWholeScreen)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 40000; ++i)
-            file.write(QStringLiteral("line %1 \x1b[3%2mcoloured %3\x1b[0m end\n")
-                           .arg(i)
-                           .arg(1 + i % 6)
-                           .arg(i * 7919 % 100000)
-                           .toUtf8());
+        // Long enough to go on for many frames also on a machine that parses it fast.
+        QByteArray text;
+        for (int i = 0; i < 400000; ++i)
+            text += "line " + QByteArray::number(i) + " \x1b[3" + QByteArray::number(1 + i % 6) + "mcoloured "
+                    + QByteArray::number(qint64(i) * 7919 % 100000) + "\x1b[0m end\n";
+        file.write(text);
     }
     ShellFixture f;
     ASSERT_TRUE(f.started) << f.view.processError().toStdString();
@@ -244,7 +244,7 @@ TEST(LocalProcessTerminalView, AFloodPaintedAsItComesEndsShowingTheWholeScreen)
         return image;
     };
     EXPECT_TRUE(waitUntil([&] { return shown() == fresh(); }, 10000));
-    EXPECT_TRUE(QString::fromStdString(f.view.emulator().screen().visibleText()).contains(QStringLiteral("line 39999")));
+    EXPECT_TRUE(QString::fromStdString(f.view.emulator().screen().visibleText()).contains(QStringLiteral("line 399999")));
     EXPECT_GT(framesDuringFlood, 2);
 }
 

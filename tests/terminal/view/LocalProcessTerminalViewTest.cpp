@@ -93,7 +93,7 @@ TEST(LocalProcessTerminalView, AKittyKeyboardProgramGetsTheDocumentedKeys)
     // Disambiguate, event types, all keys as escapes.
     ASSERT_TRUE(f.view.startProcess(QStringLiteral("/usr/bin/env"), {QStringLiteral("python3"), fixture, QStringLiteral("11")},
                                     QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("env")));
-    ASSERT_TRUE(f.shows(QStringLiteral("ready")));
+    ASSERT_TRUE(f.shows(QStringLiteral("ready"))) << f.view.visibleText().toStdString();
     EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("reply: \\e[?11u")));
     // QTest presses Ctrl before the letter and releases it after: with every key an escape,
     // Ctrl is a key of its own (a read may hold more than one key).
@@ -184,7 +184,7 @@ TEST(LocalProcessTerminalView, LeavingTheAlternateScreenBringsBackTheMainScreens
     const QString script = QStringLiteral("printf '\\033[>1u'; exec python3 '%1' 11 alternate").arg(fixture);
     ASSERT_TRUE(f.view.startProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
                                     QProcessEnvironment::systemEnvironment().toStringList(), QStringLiteral("sh")));
-    ASSERT_TRUE(f.shows(QStringLiteral("ready")));
+    ASSERT_TRUE(f.shows(QStringLiteral("ready"))) << f.view.visibleText().toStdString();
     EXPECT_TRUE(f.view.visibleText().contains(QStringLiteral("reply: \\e[?11u")));
     sendNativeKey(f.view, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, {}, 37, 0xffe3);
     ASSERT_TRUE(f.shows(QStringLiteral("got: \\e[57442;5u")));

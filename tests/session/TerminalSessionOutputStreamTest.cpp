@@ -191,7 +191,9 @@ TEST(OutputStream, AFloodReadInSlicesKeepsTheTailAndCountsEveryCharacter)
         at += slice;
     }
     EXPECT_EQ(tail.characters(), expected.characters());
-    EXPECT_GE(tail.text().size(), TerminalOutputTail::keptCharacters);
+    // Kept from the first line start among the last kept characters: a line (of at most 25
+    // characters here) may be left out when the tail was trimmed just before the end.
+    EXPECT_GT(tail.text().size(), TerminalOutputTail::keptCharacters - 25);
     EXPECT_LE(tail.text().size(), 2 * TerminalOutputTail::keptCharacters);
     EXPECT_EQ(tail.last(TerminalOutputTail::keptCharacters), expected.last(TerminalOutputTail::keptCharacters));
 }

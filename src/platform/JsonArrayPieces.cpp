@@ -99,15 +99,7 @@ JsonArrayPieces::JsonArrayPieces(const QString &text, qsizetype elementsPerPiece
 std::optional<QJsonArray> JsonArrayPieces::elements(qsizetype index) const
 {
     const QStringView inside = QStringView(m_text).sliced(m_begins.at(index), m_ends.at(index) - m_begins.at(index));
-    QByteArray piece;
-    if (m_cut) {
-        piece.reserve(inside.size() + 2);
-        piece += '[';
-        piece += inside.toUtf8();
-        piece += ']';
-    } else {
-        piece = m_text.toUtf8();
-    }
+    const QByteArray piece = m_cut ? '[' + inside.toUtf8() + ']' : m_text.toUtf8();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())

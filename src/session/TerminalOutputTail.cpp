@@ -4,10 +4,20 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 bool isLowSurrogate(char16_t unit) { return (unit & 0xfc00) == 0xdc00; }
+
+// The characters of a stretch of text: its low surrogates finish characters counted already.
+qsizetype charactersIn(QStringView text)
+{
+    qsizetype count = text.size();
+    for (const QChar c : text)
+        count -= isLowSurrogate(c.unicode());
+    return count;
+}
 
 // Whether four UTF-16 units hold nothing the tail looks at one by one: no unit below 0x0e
 // (carriage return, backspace and the line feed's neighbours) and none from 0x8000 up (low
@@ -47,7 +57,7 @@ void TerminalOutputTail::append(QStringView text)
         if (at > run) {
             // After a carriage return, text overwrites the line; a line feed keeps it.
             if (m_atLineStart && run->unicode() != u'\n')
-                m_text.truncate(m_text.lastIndexOf(QLatin1Char('\n')) + 1);
+                overwriteLine();
             m_atLineStart = false;
             m_text.append(run, at - run);
             m_characters += (at - run) - lowSurrogates;
@@ -56,11 +66,22 @@ void TerminalOutputTail::append(QStringView text)
             break;
         if (*at++ == QLatin1Char('\r'))
             m_atLineStart = true;
-        else if (!m_text.isEmpty() && !m_text.endsWith(QLatin1Char('\n')))
+        else if (!m_text.isEmpty() && !m_text.endsWith(QLatin1Char('\n'))) {
             // A backspace takes back a character.
             m_text.chop(m_text.back().isLowSurrogate() && m_text.size() > 1 ? 2 : 1);
+            --m_characters;
+        }
     }
     trim();
+}
+
+void TerminalOutputTail::overwriteLine()
+{
+    const qsizetype lineStart = m_text.lastIndexOf(QLatin1Char('\n')) + 1;
+    m_characters -= charactersIn(QStringView(m_text).sliced(lineStart));
+    if (lineStart == 0)
+        m_characters -= std::exchange(m_trimmedOfLine, 0);
+    m_text.truncate(lineStart);
 }
 
 void TerminalOutputTail::appendBuiltAfterLineFeed(const TerminalOutputTail &lines)
@@ -73,6 +94,8 @@ void TerminalOutputTail::appendBuiltAfterLineFeed(const TerminalOutputTail &line
     else
         m_text.append(lines.m_text);
     m_characters += lines.m_characters;
+    // Its lines start with a line feed: the line written now is one of them.
+    m_trimmedOfLine = lines.m_trimmedOfLine;
     m_atLineStart = lines.m_atLineStart;
     trim();
 }
@@ -82,6 +105,16 @@ QString TerminalOutputTail::last(qsizetype count) const { return lastOf(m_text, 
 void TerminalOutputTail::trim()
 {
     // Up to twice what is kept, so trimming happens once in a while, not on every piece.
-    if (m_text.size() > 2 * keptCharacters)
-        m_text = lastOf(m_text, keptCharacters);
+    if (m_text.size() <= 2 * keptCharacters)
+        return;
+    const qsizetype cut = SensitiveTextTail::start(m_text, keptCharacters);
+    // A cut inside the line being written keeps count of what it took of that line.
+    if (m_text.indexOf(QLatin1Char('\n'), cut) >= 0) {
+        m_trimmedOfLine = 0;
+    } else {
+        const qsizetype lineStart = m_text.lastIndexOf(QLatin1Char('\n'), cut - 1) + 1;
+        m_trimmedOfLine = (lineStart == 0 ? m_trimmedOfLine : 0)
+                          + charactersIn(QStringView(m_text).sliced(lineStart, cut - lineStart));
+    }
+    m_text.remove(0, cut);
 }

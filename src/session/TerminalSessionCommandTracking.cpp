@@ -165,15 +165,15 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
 void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &piece)
 {
     followScreen(piece.onAlternateScreen);
-    if (piece.text.isEmpty())
-        return;
     // The running block's output as a terminal shows it; the lines after the first line
     // feed were built where the output was read.
-    if (m_activeCommandBlockID) {
+    if (m_activeCommandBlockID && !piece.mainScreenText.isEmpty()) {
         m_activeOutput.append(piece.restOfLine());
         m_activeOutput.appendBuiltAfterLineFeed(piece.lines);
         m_activeOutputChanged = true;
     }
+    if (piece.text.isEmpty())
+        return;
     if (m_playback)
         noteShortcutAnswer(piece.text);
     QList<TerminalTypedLineReader::Step> hidden;

@@ -44,9 +44,13 @@ public:
     QList<Piece> read(QByteArrayView bytes);
 
 private:
-    void addText(QList<Piece> &pieces, QByteArrayView bytes);
+    // `next` is the report that follows the bytes, if one does.
+    void addText(QList<Piece> &pieces, QByteArrayView bytes, const TerminalShellIntegrationEvent *next);
 
     TerminalShellIntegrationParser m_parser;
     TerminalOutputTextFilter m_filter;
     bool m_lastPieceOnAlternateScreen = false;
+    // The end of the main screen's text that may be the start of the shell's line-end mark
+    // (see TerminalSessionOutputStream.cpp): held until what follows it shows what it is.
+    QString m_heldMainScreenText;
 };

@@ -150,6 +150,29 @@ TEST_P(HostedShell, AFloodingCommandGetsExactlyItsOutput)
     EXPECT_TRUE(waitFor([&] { return tab.session->historySearchSnapshot().contains(QStringLiteral("after-the-flood")); }));
 }
 
+// Each block keeps what its command printed, whole and as the screen shows it, in every shell:
+// what a shell draws around its prompt is no part of it, and the count says nothing is missing.
+TEST_P(HostedShell, ABlockKeepsWhatItsCommandPrinted)
+{
+    HostedTab tab(localShell(shell()));
+    ASSERT_TRUE(tab.waitForPrompt());
+    const QList<std::pair<QString, QString>> commands{
+        {"echo a; echo two", "a\ntwo\n"},
+        {"pwd", QDir::homePath() + "\n"},
+        {"printf abc", "abc"},
+        {"printf '50%%\\r100%%\\n'", "100%\n"},
+    };
+    for (const auto &[command, output] : commands)
+        ASSERT_TRUE(tab.run(command)) << command.toStdString();
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    ASSERT_EQ(blocks.size(), commands.size());
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(commands.at(i).first.toStdString());
+        EXPECT_EQ(blocks.at(i).outputTail.toStdString(), commands.at(i).second.toStdString());
+        EXPECT_EQ(blocks.at(i).outputCharacterCount, commands.at(i).second.size());
+    }
+}
+
 // The window's thread may be busy for a while (a long layout, a slow paint): a flood goes on
 // meanwhile, read and parsed beside it, rather than the program being held back until the
 // window comes back. Afterwards all of it is on the screen and in its block.

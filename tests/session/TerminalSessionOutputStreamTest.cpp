@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The rules of the tail, one character at a time: a carriage return makes the next text
 // overwrite the line, a backspace takes back a character of the line (a surrogate pair whole),
-// a line feed ends the line; everything but line edits and low surrogates counts.
+// a line feed ends the line; the count is that of the characters shown.
 struct CharacterTail {
     QString text;
     qint64 characters = 0;
@@ -106,11 +106,17 @@ struct CharacterTail {
             if (c == u'\r') {
                 atLineStart = true;
             } else if (c == u'\b') {
-                if (!text.isEmpty() && !text.endsWith(u'\n'))
+                if (!text.isEmpty() && !text.endsWith(u'\n')) {
                     text.chop(text.back().isLowSurrogate() && text.size() > 1 ? 2 : 1);
+                    --characters;
+                }
             } else {
-                if (atLineStart && c != u'\n')
-                    text.truncate(text.lastIndexOf(u'\n') + 1);
+                if (atLineStart && c != u'\n') {
+                    const qsizetype lineStart = text.lastIndexOf(u'\n') + 1;
+                    for (qsizetype i = lineStart; i < text.size(); ++i)
+                        characters -= !text.at(i).isLowSurrogate();
+                    text.truncate(lineStart);
+                }
                 atLineStart = false;
                 text.append(c);
                 characters += !c.isLowSurrogate();

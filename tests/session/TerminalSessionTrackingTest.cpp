@@ -246,9 +246,13 @@ TEST_F(Tracking, OutputTailAndCountFollowLineEditsWithinAndAcrossChunks)
     };
     const QList<Case> cases{
         {{"\xf0\x9f\x98\x80 ok\r\n"}, QStringLiteral("\U0001F600 ok\n"), 5},
-        {{"a\xf0\x9f\x98\x80\b\r\n"}, QStringLiteral("a\n"), 3},
-        {{"50%\r", "100%\r\n"}, QStringLiteral("100%\n"), 8},
-        {{"one\r\ntwo\b\b", "ee\r\n"}, QStringLiteral("one\ntee\n"), 10},
+        // The count is of the characters shown: what a line edit takes back is not counted.
+        {{"a\xf0\x9f\x98\x80\b\r\n"}, QStringLiteral("a\n"), 2},
+        {{"50%\r", "100%\r\n"}, QStringLiteral("100%\n"), 5},
+        {{"one\r\ntwo\b\b", "ee\r\n"}, QStringLiteral("one\ntee\n"), 8},
+        // A line longer than the tail keeps, written over: none of it counts any more, and the
+        // line before it, trimmed away with its start, still does.
+        {{"a\r\n", QByteArray(300000, 'x'), "\r", "done\r\n"}, QStringLiteral("done\n"), 7},
     };
     for (const Case &row : cases) {
         session.receiveOutput(started(session, "run"));
@@ -259,6 +263,70 @@ TEST_F(Tracking, OutputTailAndCountFollowLineEditsWithinAndAcrossChunks)
         EXPECT_EQ(blocks().last().outputCharacterCount, row.characters) << row.tail.toStdString();
     }
 }
+
+// What zsh draws before it reports a command's end: its mark for output that did not end its
+// line (PROMPT_EOL_MARK, here in bold standout as by default), blanks to the edge of a screen
+// of `columns`, a carriage return, blanks over the mark and a carriage return.
+QByteArray lineEndMark(const QByteArray &mark = "%", int columns = 80)
+{
+    const QByteArray drawn = mark.isEmpty() ? QByteArray() : "\x1b[1m\x1b[7m" + mark + "\x1b[27m\x1b[1m\x1b[0m";
+    const int width = int(QString::fromUtf8(mark).size());
+    return drawn + QByteArray(columns - width, ' ') + "\r" + QByteArray(width, ' ') + "\r";
+}
+
+struct MarkCase {
+    const char *name;
+    QByteArray output;  // the command's, then the shell's drawing before its end report
+    QString tail;
+};
+
+void PrintTo(const MarkCase &row, std::ostream *out) { *out << row.name; }
+
+class ShellLineEndMark : public ::testing::TestWithParam<MarkCase>
+{
+};
+
+// The block keeps what the command printed, however the stream is cut: the shell's mark and
+// the blanks that wipe it are no part of it, and they count for nothing.
+TEST_P(ShellLineEndMark, IsNoPartOfTheCommandsOutput)
+{
+    const MarkCase &row = GetParam();
+    // Read in two at every cut, then byte by byte.
+    for (qsizetype cut = 0;; ++cut) {
+        TerminalSession tab(1);
+        tab.prepareLaunch();
+        const QByteArray stream = started(tab, "run") + row.output + finished(tab, 0) + context(tab, "/tmp") + "% ";
+        if (cut > stream.size())
+            break;
+        const bool bytewise = cut == stream.size();
+        if (bytewise) {
+            for (const char byte : stream)
+                tab.receiveOutput(QByteArray(1, byte));
+        } else {
+            tab.receiveOutput(stream.first(cut));
+            tab.receiveOutput(stream.sliced(cut));
+        }
+        const std::string how = bytewise ? "byte by byte" : "cut at " + std::to_string(cut);
+        ASSERT_EQ(tab.commandBlocks().size(), 1) << how;
+        EXPECT_EQ(tab.commandBlocks().first().outputTail.toStdString(), row.tail.toStdString()) << how;
+        EXPECT_EQ(tab.commandBlocks().first().outputCharacterCount, row.tail.size()) << how;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zsh, ShellLineEndMark,
+    ::testing::Values(MarkCase{"AfterWholeLines", "a\r\ntwo\r\n" + lineEndMark(), QStringLiteral("a\ntwo\n")},
+                      MarkCase{"AfterALineLeftOpen", "abc" + lineEndMark(), QStringLiteral("abc")},
+                      MarkCase{"WithoutOutput", lineEndMark(), QString()},
+                      MarkCase{"OverAProgressLine", "50%\r" + lineEndMark(), QString()},
+                      MarkCase{"OnANarrowScreen", "x y\r\n" + lineEndMark("%", 12), QStringLiteral("x y\n")},
+                      MarkCase{"OfTheUsersOwnMark", "done" + lineEndMark("\xe2\x8f\x8e"), QStringLiteral("done")},
+                      MarkCase{"WithoutAMark", "abc" + lineEndMark(""), QStringLiteral("abc")},
+                      MarkCase{"AfterBlanksOfTheOutput", "a  " + lineEndMark(), QStringLiteral("a  ")},
+                      // A command's own line wiped with blanks before it ends is kept as shown.
+                      MarkCase{"ACommandsWipedLine", "Working |\r    \r", QStringLiteral("    ")},
+                      MarkCase{"ACommandsBlanksAfterAReturn", "abc\r   ", QStringLiteral("   ")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Tracking, LongOutputKeepsItsTailAndCountsEverything)
 {

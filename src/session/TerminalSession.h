@@ -313,6 +313,8 @@ private:
     // The running block was opened by typed keys and no start report has named it yet.
     bool activeBlockWasOnlyTyped() const;
     void consumeOutput(const TerminalSessionOutputStream::Piece &piece);
+    // The piece's main-screen text from `from` to `to` is the running block's output.
+    void appendActiveOutput(const TerminalSessionOutputStream::Piece &piece, qsizetype from, qsizetype to);
     void applyReport(const TerminalShellIntegrationEvent &report);
     // The blocks changed: announced at once, or at the end of the batch being applied (one
     // pass of output or of typed input may hold hundreds of commands, and every listener would
@@ -375,6 +377,8 @@ private:
     std::optional<QUuid> m_activeCommandBlockID;
     TerminalOutputTail m_activeOutput;
     bool m_activeOutputChanged = false;
+    // A typed command's output starts after the line its echo stands on.
+    bool m_outputStartsAfterLineFeed = false;
     // note: drawn-screen. Whether the output stream stands on the alternate screen, and the
     // last text seen there while it does.
     bool m_outputOnAlternateScreen = false;

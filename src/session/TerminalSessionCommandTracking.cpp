@@ -9,10 +9,29 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <utility>
 
 // The kept tail covers what the output summary reads.
 static_assert(TerminalOutputTail::keptCharacters >= TerminalSession::maxOutputSummaryScanCharacters);
+
+namespace {
+
+// Where the text's line after `lineFeeds` line feeds starts; its end when it has fewer.
+qsizetype lineStartAfter(const QString &text, qsizetype lineFeeds)
+{
+    qsizetype at = 0;
+    for (; lineFeeds > 0; --lineFeeds) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), at);
+        if (lineFeed < 0)
+            return text.size();
+        at = lineFeed + 1;
+    }
+    return at;
+}
+
+}  // namespace
 
 void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
 {
@@ -165,23 +184,51 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
 void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &piece)
 {
     followScreen(piece.onAlternateScreen);
+    QList<TerminalTypedLineReader::Step> echoed;
+    QList<qsizetype> echoEnds;
+    if (!piece.text.isEmpty()) {
+        if (m_playback)
+            noteShortcutAnswer(piece.text);
+        QList<TerminalTypedLineReader::Step> hidden;
+        echoed = m_typedLine.observeOutput(piece.text, &hidden, &echoEnds);
+        noteEchoedLines(echoed);
+        protectHiddenLines(hidden);
+    }
+    // note: echo-in-output. Where a typed line's echo comes back with output after it (a remote
+    // shell echoes the line and runs it before the next read), the output up to the echoed
+    // line is the running block's and the rest is the new block's. The echo stands on the main
+    // screen: its line is found there by the line feeds before it.
+    qsizetype taken = 0;
+    for (qsizetype i = 0; i < echoed.size(); ++i) {
+        const qsizetype lineFeeds = QStringView(piece.text).first(echoEnds.at(i)).count(u'\n');
+        const qsizetype echoLine = std::max(taken, lineStartAfter(piece.mainScreenText, lineFeeds));
+        appendActiveOutput(piece, taken, echoLine);
+        taken = echoLine;
+        takeTypedStep(echoed.at(i));
+    }
+    appendActiveOutput(piece, taken, piece.mainScreenText.size());
+}
+
+void TerminalSession::appendActiveOutput(const TerminalSessionOutputStream::Piece &piece, qsizetype from, qsizetype to)
+{
+    if (!m_activeCommandBlockID || from >= to)
+        return;
+    if (m_outputStartsAfterLineFeed) {
+        const qsizetype lineFeed = piece.mainScreenText.indexOf(QLatin1Char('\n'), from);
+        if (lineFeed < 0 || lineFeed >= to)
+            return;
+        m_outputStartsAfterLineFeed = false;
+        from = lineFeed + 1;
+    }
     // The running block's output as a terminal shows it; the lines after the first line
-    // feed were built where the output was read.
-    if (m_activeCommandBlockID && !piece.mainScreenText.isEmpty()) {
+    // feed of a whole piece were built where the output was read.
+    if (from == 0 && to == piece.mainScreenText.size()) {
         m_activeOutput.append(piece.restOfLine());
         m_activeOutput.appendBuiltAfterLineFeed(piece.lines);
-        m_activeOutputChanged = true;
+    } else {
+        m_activeOutput.append(QStringView(piece.mainScreenText).sliced(from, to - from));
     }
-    if (piece.text.isEmpty())
-        return;
-    if (m_playback)
-        noteShortcutAnswer(piece.text);
-    QList<TerminalTypedLineReader::Step> hidden;
-    const QList<TerminalTypedLineReader::Step> echoed = m_typedLine.observeOutput(piece.text, &hidden);
-    noteEchoedLines(echoed);
-    protectHiddenLines(hidden);
-    for (const TerminalTypedLineReader::Step &step : echoed)
-        takeTypedStep(step);
+    m_activeOutputChanged = true;
 }
 
 bool TerminalSession::publishActiveOutput(Publication publication)
@@ -253,6 +300,7 @@ void TerminalSession::resetActiveOutput()
     m_drawnScreen.clear();
     m_activeOutput.clear();
     m_activeOutputChanged = false;
+    m_outputStartsAfterLineFeed = false;
     m_outputSummaryRefresh.cancel();
 }
 
@@ -310,6 +358,7 @@ void TerminalSession::beginCommandBlock(const QString &command, bool fromShellIn
         m_commandBlocks.remove(0, m_commandBlocks.size() - maxCommandBlocks);
     m_activeCommandBlockID = block.id;
     resetActiveOutput();
+    m_outputStartsAfterLineFeed = !fromShellIntegration;
     commandBlocksDidChange();
     if (isContextSwitchCommand(trimmed)) {
         // Another user or host from here on: the launch is all that is known until the

@@ -227,10 +227,12 @@ void TerminalTypedLineReader::resetLine()
     m_echoDecoder.reset();
 }
 
-QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStringView text, QList<Step> *hidden)
+QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStringView text, QList<Step> *hidden,
+                                                                           QList<qsizetype> *echoEnds)
 {
     QList<Step> resolved;
-    for (const QChar c : text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
         if (m_waiting.isEmpty()) {
             // Nothing waits for its echo any more: the rest of a flood of output is not read.
             if (m_echo.complete())
@@ -242,6 +244,8 @@ QList<TerminalTypedLineReader::Step> TerminalTypedLineReader::observeOutput(QStr
         first.echo.observe(c);
         if (first.echo.complete()) {
             resolved.append(first.step);
+            if (echoEnds)
+                echoEnds->append(at + 1);
             m_waiting.removeFirst();
         } else if (c == QLatin1Char('\n') && first.echo.lineBreaks-- == 0) {
             // The output moved on without showing the line.

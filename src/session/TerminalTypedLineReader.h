@@ -49,8 +49,8 @@ public:
 
     // Output text of the tab (escape sequences removed), for the echo. Returns the waiting
     // lines whose echo it completed, in order; `hidden` learns the lines the output moved
-    // past without showing them.
-    QList<Step> observeOutput(QStringView text, QList<Step> *hidden = nullptr);
+    // past without showing them, `echoEnds` where in the text each returned line's echo ended.
+    QList<Step> observeOutput(QStringView text, QList<Step> *hidden = nullptr, QList<qsizetype> *echoEnds = nullptr);
     // Forgets the line being typed and any waiting line (the terminal stopped echoing).
     void clear();
 

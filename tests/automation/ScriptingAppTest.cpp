@@ -1,6 +1,8 @@
 // The real application under Xvfb with real bash tabs, scripted over the session bus by
 // gdbus, as a shell script would: every call with an explicit reply time-out.
 #include "AutomationAppFixture.h"
+#include "LoopbackSSHServer.h"
+#include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"
 
 #include "automation/TidewellScriptError.h"
@@ -22,6 +24,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <functional>
@@ -146,6 +149,55 @@ protected:
                                                 QString::fromUtf8(QJsonDocument(profiles).toJson(QJsonDocument::Compact))}})
                          .toJson();
     }
+};
+
+// As the app starts for a user with two SSH profiles of the loopback server: one direct, one
+// through a bastion (another loopback server).
+class ScriptingOverSSHAppTest : public ScriptingAppTest
+{
+protected:
+    ScriptingOverSSHAppTest()
+    {
+        const quint16 target = m_servers.start();
+        const quint16 bastion = m_servers.start();
+        SSHConnectionProfile direct = m_servers.profile(target);
+        direct.name = QStringLiteral("direct");
+        SSHConnectionProfile jumped = m_servers.profile(target);
+        jumped.id = QUuid::createUuid();
+        jumped.name = QStringLiteral("behind-bastion");
+        jumped.jumpHosts = {SSHJumpHost{QUuid::createUuid(), QStringLiteral("bastion"), QStringLiteral("127.0.0.1"),
+                                        LoopbackSSHServers::userName(), bastion, {m_servers.clientKey()}, {}}};
+        const QJsonArray profiles{direct.toJson(), jumped.toJson()};
+        m_defaults = QJsonDocument(QJsonObject{{"applescript.inputEnabled", true},
+                                               {"ssh.connectionProfiles.v1",
+                                                QString::fromUtf8(QJsonDocument(profiles).toJson(QJsonDocument::Compact))}})
+                         .toJson();
+        // The bastion's hop learns the servers' key from the client first on PATH.
+        m_servers.writeTrustingClient(m_tools.path());
+    }
+
+    void SetUp() override
+    {
+        if (!m_servers.problem().isEmpty())
+            GTEST_SKIP() << m_servers.problem().toStdString();
+        ScriptingAppTest::SetUp();
+    }
+
+    // Opens the profile's tab and waits until its shell reported where it is.
+    static QString openedTab(const QString &name)
+    {
+        const Outcome opened = command("OpenSSHProfile", {name}, 60);
+        static const QRegularExpression path("'(/app/tidewell/Tidewell/tabs/[A-Z0-9_]+)'");
+        const QString tab = path.match(opened.output).captured(1);
+        const bool reported = !tab.isEmpty() && QTest::qWaitFor([&] {
+            return tabProperty(tab, "ShellName").contains("'bash'") && !tabProperty(tab, "CurrentDirectory").contains("''");
+        }, 60000);
+        return reported ? tab : QString();
+    }
+
+    LoopbackSSHServers m_servers;
+    QTemporaryDir m_tools;
+    ScopedEnvironmentVariable m_path{"PATH", (m_tools.path() + ":" + qgetenv("PATH")).toUtf8()};
 };
 
 // A script that opens a profile by name as soon as the app answers finds it, even while the
@@ -466,6 +518,32 @@ TEST_F(ScriptingAppTest, TerminalTextOverTheBusIsMasked)
     ASSERT_EQ(done.exitCode, 0) << done.error.toStdString();
     EXPECT_TRUE(done.output.contains("'commandOutput': <'api_key=[REDACTED]'>")) << done.output.toStdString();
     EXPECT_FALSE(done.output.contains(secret)) << done.output.toStdString();
+}
+
+// Execute answers with what the command printed, in an ssh tab (its remote shell echoes the
+// line and runs it in one go) as in a local one, every time.
+TEST_F(ScriptingOverSSHAppTest, ExecuteAnswersWithTheOutputInSSHTabsAsInLocalOnes)
+{
+    QString local;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        local = tabPaths().value(0);
+        return tabProperty(local, "ShellName").contains("'bash'");
+    }, 60000));
+    const QString direct = openedTab("direct");
+    ASSERT_FALSE(direct.isEmpty()) << tabPaths().join(' ').toStdString();
+    const QString jumped = openedTab("behind-bastion");
+    ASSERT_FALSE(jumped.isEmpty()) << tabPaths().join(' ').toStdString();
+    for (const QString &tab : {local, direct, jumped}) {
+        for (int i = 1; i <= 10; ++i) {
+            SCOPED_TRACE(tab.toStdString() + " #" + std::to_string(i));
+            const Outcome done = command(
+                "Execute", {QStringLiteral("echo out-$((%1*7))").arg(i), "{'targetTab': <objectpath '" + tab + "'>, 'timeout': <30>}"},
+                60);
+            ASSERT_EQ(done.exitCode, 0) << done.error.toStdString();
+            EXPECT_TRUE(done.output.contains(QStringLiteral("'commandOutput': <'out-%1'>").arg(i * 7)))
+                << done.output.toStdString();
+        }
+    }
 }
 
 // A last line longer than the history handed out is cut where no secret spans the cut, then

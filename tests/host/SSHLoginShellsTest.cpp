@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -169,6 +170,34 @@ TEST_P(SSHLoginShells, ARunningProgramGetsNothingTypedIntoIt)
     tab.type(QStringLiteral("cd inner"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
+}
+
+// Each block of a shell that reports its commands keeps what the command printed, whole: what
+// the shell draws around its prompt is no part of it, and the count says nothing is missing.
+TEST_P(SSHLoginShells, ABlockKeepsWhatItsCommandPrinted)
+{
+    if (!GetParam().reportsPrompts)
+        GTEST_SKIP() << "the shell does not report its commands";
+    QProcess uname;
+    uname.start(QStringLiteral("uname"), {QStringLiteral("-r")});
+    ASSERT_TRUE(uname.waitForFinished(60000));
+    const QList<std::pair<QString, QString>> commands{
+        {"echo a; echo two", "a\ntwo\n"},
+        {"pwd", m_remote.path() + "\n"},
+        {"uname -r", QString::fromUtf8(uname.readAllStandardOutput())},
+        {"printf abc", "abc"},
+    };
+    HostedTab tab(TerminalLaunchConfiguration::ssh(m_profile), QSize(1600, 480));
+    ASSERT_TRUE(loggedIn(tab)) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote.path() && tab.atPrompt(); }))
+        << describe(tab);
+    for (const auto &[command, output] : commands) {
+        ASSERT_TRUE(tab.run(command)) << command.toStdString() << "\n" << describe(tab);
+        const TerminalCommandBlock &block = tab.session->commandBlocks().last();
+        EXPECT_EQ(block.command, command);
+        EXPECT_EQ(block.outputTail.toStdString(), output.toStdString()) << describe(tab);
+        EXPECT_EQ(block.outputCharacterCount, output.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShells,

@@ -11,7 +11,7 @@
 //          without pause, each line starting "keys N", N being the keys it has read so far, so
 //          the echo of a key is the first painted line that carries its number.
 //
-// And four cases of output that is costly to show, each run ROUNDS times (TIDEWELL_BENCH_ROUNDS,
+// And cases of output that is costly to show, each run ROUNDS times (TIDEWELL_BENCH_ROUNDS,
 // default 3), named on the command line only:
 //
 //   composes   a program writes kitty compositions of a whole 1000x1000 frame blended onto
@@ -21,12 +21,22 @@
 //              the same program writes for 5 s and ends, and a key pressed that moment is
 //              echoed by bash behind the rest of its output ("after");
 //   composes3000  the same with a whole 3000x3000 frame;
+//   turns      the same with compositions that cannot be gathered into one another: whole
+//              3000x3000 frames 1 and 3 blended onto frame 2 by turns;
+//   halves     half of a 3000x3000 frame blended onto its other half;
+//   shifts     half of frame 1 blended onto frame 2 at an x that shifts with each one;
+//   turns1000, halves1000, shifts1000  the same three at 1000x1000;
 //   transmits  the same with 3000x3000 pictures sent over and over, each followed by one-pixel
 //              compositions;
 //   cat        `cat` of 1 GB of text (the 16 MB file 64 times over): keys typed for 1.5 s are
 //              echoed by the terminal into the output, until the echo has been parsed (it
 //              rings the bell: no frame could show it before the flood scrolls it away)
 //              ("during"), then Ctrl-C ("ctrl-c").
+//
+// And one more case named on the command line only:
+//
+//   hidden     as "other", the background tab writing 3000x3000 raw pictures (not compressed)
+//              over and over, each shown where the last was.
 //
 // A paint counts when the rows it drew hold the echo (the engine is read inside the paint,
 // under the engine lock, so it is the screen that was drawn). Run it on a display:
@@ -61,6 +71,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -194,28 +205,51 @@ finally:
 
 // costly.py KIND SECONDS SIDE [ENDED] writes output costly to show for SECONDS (0: until
 // interrupted): KIND "composes", compositions of a whole SIDE x SIDE frame blended onto another;
-// "transmits", SIDE x SIDE pictures, each followed by one-pixel compositions. Reads keys
-// meanwhile (Ctrl-C still interrupts it) and answers each with a line "keys N", N the keys read
-// so far. Makes the file ENDED once it has written its last (bash would start the next command
-// only once the terminal has read all of it).
+// "turns", whole frames 1 and 3 blended onto frame 2 by turns; "halves", half of frame 2 blended
+// onto its other half; "shifts", half of frame 1 blended onto frame 2 at a shifting x;
+// "transmits", SIDE x SIDE pictures, each followed by one-pixel compositions; "raw", SIDE x SIDE
+// pictures not compressed, each shown where the last was. Reads keys meanwhile (Ctrl-C still
+// interrupts it) and answers each with a line "keys N", N the keys read so far. Makes the file
+// ENDED once it has written its last (bash would start the next command only once the terminal
+// has read all of it).
 const char *const costlyOutput = R"(import base64, os, select, sys, termios, time, tty, zlib
 saved = termios.tcgetattr(0)
 tty.setcbreak(0)
 kind, seconds, side = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
-data = base64.b64encode(zlib.compress(b"\x40" * side * side * 4))
-picture = b"".join(b"\x1b_G" + (b"a=t,f=32,s=%d,v=%d,o=z,i=9,q=2," % (side, side) if at == 0 else b"")
-                   + (b"m=1;" if at + 4096 < len(data) else b"m=0;") + data[at:at + 4096] + b"\x1b\\"
-                   for at in range(0, len(data), 4096))
-if kind == "composes":
-    os.write(1, picture + b"\x1b_Ga=f,i=9,c=1,q=2\x1b\\")
-    piece = b"\x1b_Ga=c,i=9,r=1,c=2,q=2\x1b\\" * 16
+def chunked(keys, data):
+    return b"".join(b"\x1b_G" + (keys if at == 0 else b"") + (b"m=1;" if at + 4096 < len(data) else b"m=0;")
+                    + data[at:at + 4096] + b"\x1b\\" for at in range(0, len(data), 4096))
+def compose(keys):
+    return b"\x1b_Ga=c,i=9," + keys + b",q=2\x1b\\"
+half = side // 2
+if kind == "raw":
+    picture = chunked(b"a=T,f=32,s=%d,v=%d,i=9,p=1,C=1,q=2," % (side, side), base64.b64encode(b"\x40" * side * side * 4))
 else:
-    piece = picture + b"\x1b_Ga=c,i=9,r=1,c=1,w=1,h=1,x=1,q=2\x1b\\" * 64
+    picture = chunked(b"a=t,f=32,s=%d,v=%d,o=z,i=9,q=2," % (side, side),
+                      base64.b64encode(zlib.compress(b"\x40" * side * side * 4)))
+frame = b"\x1b_Ga=f,i=9,c=1,q=2\x1b\\"
+shift = 0
+def piece():
+    global shift
+    if kind == "composes":
+        return compose(b"r=1,c=2") * 16
+    if kind == "turns":
+        return (compose(b"r=2,c=1") + compose(b"r=2,c=3")) * 8
+    if kind == "halves":
+        return compose(b"r=2,c=2,w=%d,x=%d" % (half, half)) * 16
+    if kind == "shifts":
+        shift += 16
+        return b"".join(compose(b"r=2,c=1,w=%d,x=%d" % (half, (shift + n) % half)) for n in range(16))
+    if kind == "raw":
+        return picture
+    return picture + compose(b"r=1,c=1,w=1,h=1,x=1") * 64
+if kind in ("composes", "turns", "halves", "shifts"):
+    os.write(1, picture + frame * (1 if kind == "composes" else 2))
 keys = 0
 end = time.monotonic() + seconds
 try:
     while seconds == 0 or time.monotonic() < end:
-        os.write(1, piece)
+        os.write(1, piece())
         while select.select([0], [], [], 0)[0]:
             keys += len(os.read(0, 64))
             os.write(1, b"\r\nkeys %d\r\n" % keys)
@@ -318,13 +352,13 @@ public:
         return true;
     }
 
-    // A second tab floods in the background while the first is typed into.
-    bool typeBesideAFlood(Result &result)
+    // A second tab floods in the background (with `command`) while the first is typed into.
+    bool typeBesideAFlood(const QByteArray &command, Result &result)
     {
         TerminalSession *flood = m_workspace.newTab();
         if (!flood || flood == m_typed || !waitForPrompt(flood))
             return failed("the second tab did not open");
-        flood->controller()->sendInput("while :; do cat ~/flood.txt; done\r");
+        flood->controller()->sendInput(command + '\r');
         if (!spinUntil([&] { return !atPrompt(flood) && viewOf(flood)->pseudoTerminal().foregroundProcessGroup()
                                         != viewOf(flood)->pseudoTerminal().processId(); },
                        10000))
@@ -389,6 +423,21 @@ public:
         return true;
     }
 
+    // The command writing a case's costly output (the case's name: its kind, maybe followed by
+    // the side of its pictures) for `seconds`.
+    static QByteArray costlyCommand(const QByteArray &name, int seconds)
+    {
+        qsizetype digits = name.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+            --digits;
+        const QByteArray kind = name.left(digits);
+        const int configured = qEnvironmentVariableIntValue("TIDEWELL_BENCH_COMPOSE_SIDE");
+        int side = digits < name.size() ? name.mid(digits).toInt() : 3000;
+        if (name == "composes")
+            side = configured > 0 ? configured : 1000;
+        return "/usr/bin/python3 ~/costly.py " + kind + ' ' + QByteArray::number(seconds) + ' ' + QByteArray::number(side);
+    }
+
 private:
     // A painted row that reads `line` (a "keys N" answer).
     static EchoWatch::Shows showsLine(const QString &line)
@@ -407,14 +456,6 @@ private:
             const int cursor = emulator.screen().cursor().row;
             return cursor >= first && cursor <= last && matches(rowText(emulator, cursor).trimmed());
         };
-    }
-
-    static QByteArray costlyCommand(const QByteArray &kind, int seconds)
-    {
-        const int configured = qEnvironmentVariableIntValue("TIDEWELL_BENCH_COMPOSE_SIDE");
-        const int side = kind == "composes" ? (configured > 0 ? configured : 1000) : 3000;
-        const QByteArray written = kind.startsWith("composes") ? QByteArray("composes") : kind;
-        return "/usr/bin/python3 ~/costly.py " + written + ' ' + QByteArray::number(seconds) + ' ' + QByteArray::number(side);
     }
 
     // Starts the costly output (without end) and types keys at a person's pace for about five
@@ -592,10 +633,13 @@ int main(int argc, char *argv[])
         cases += QByteArray(argv[i]);
     if (cases.isEmpty())
         cases = {"quiet", "other", "same"};
-    const QByteArrayList costly = {"composes", "composes3000", "transmits", "cat"};
+    const QByteArrayList costly = {"composes", "composes3000", "turns",      "halves",    "shifts",
+                                   "turns1000", "halves1000",  "shifts1000", "transmits", "cat"};
+    const QByteArrayList plain = {"quiet", "other", "same", "hidden"};
     for (const QByteArray &name : cases)
-        if (name != "quiet" && name != "other" && name != "same" && !costly.contains(name)) {
-            std::printf("usage: bench_app_typing_latency [KEYS [quiet|other|same|composes|composes3000|transmits|cat]...]\n");
+        if (!plain.contains(name) && !costly.contains(name)) {
+            std::printf("usage: bench_app_typing_latency [KEYS [%s|%s]...]\n", plain.join('|').constData(),
+                        costly.join('|').constData());
             return 2;
         }
     const int rounds = std::max(1, qEnvironmentVariableIsSet("TIDEWELL_BENCH_ROUNDS")
@@ -632,7 +676,9 @@ int main(int argc, char *argv[])
             done = bench.typeAtPrompt(result);
             result.loadAfter = loadAverage();
         } else if (name == "other") {
-            done = bench.typeBesideAFlood(result);
+            done = bench.typeBesideAFlood("while :; do cat ~/flood.txt; done", result);
+        } else if (name == "hidden") {
+            done = bench.typeBesideAFlood(Bench::costlyCommand("raw", 0), result);
         } else {
             done = bench.typeIntoAFlood(result);
         }

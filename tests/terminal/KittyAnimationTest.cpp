@@ -118,7 +118,8 @@ TEST(KittyFrameBounds, FramesCountAgainstTheCacheAndAreBoundedInNumber)
 
 // Frames edited in place: a frame is not copied for a rectangle drawn onto it (a holder of
 // the frame as it was, such as a paint in progress, keeps it as it was), only the rectangle
-// changes, and an edit larger than a feed may do at once waits as picture work, done in steps.
+// changes, and a composition larger than a feed may do at once is drawn in steps behind the
+// stream, in the order they came.
 TEST(KittyFrameEdits, TouchOnlyTheRectangleTheyName)
 {
     TerminalEmulator emulator({20, 6});
@@ -162,18 +163,16 @@ TEST(KittyFrameEdits, TouchOnlyTheRectangleTheyName)
     ASSERT_TRUE(emulator.hasPictureWork());
     EXPECT_FALSE(emulator.pictureWorkHoldsOutput());
     EXPECT_FALSE(emulator.takePictureDecoding());
-    EXPECT_GT(drawSteps(), 1);
-    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 20), red);
 
-    // A frame composed onto itself reads what it draws: the stream stops for it.
+    // A frame composed onto itself is drawn behind the stream too, reading the frame as the
+    // compositions queued before it leave it.
     const std::string itself = apc("a=c,i=1,r=2,c=2,h=700,y=750,C=1,q=2") + "again";
-    const std::size_t taken = emulator.feedUntilPictureWork(itself);
-    EXPECT_EQ(taken, itself.size() - 5);
-    EXPECT_TRUE(emulator.pictureWorkHoldsOutput());
-    EXPECT_GT(drawSteps(), 1);
-    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 770), red);
-    EXPECT_EQ(emulator.feedUntilPictureWork(std::string_view(itself).substr(taken)), 5u);
+    EXPECT_EQ(emulator.feedUntilPictureWork(itself), itself.size());
     EXPECT_EQ(emulator.screen().rowText(0), "afteragain");
+    EXPECT_FALSE(emulator.pictureWorkHoldsOutput());
+    EXPECT_GT(drawSteps(), 2);
+    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 20), red);
+    EXPECT_EQ(at(*emulator.images().frame(1, 2), 10, 770), red);
 }
 
 // A whole frame composed onto another, replacing it, is the same picture: the two frames then
@@ -309,6 +308,9 @@ struct FloodCase {
     std::vector<std::string> commands;
     bool flows;    // the text after the commands is taken while their drawing still waits
     int maxSteps;  // steps of drawing they may take once taken (0: any)
+    // Where the frames come out as each drawn in turn (empty: all of them). Compositions shed
+    // in a flood leave the rest as it was; the last one is always drawn.
+    PixelRect compared {};
 };
 
 class KittyCompositionFloods : public testing::TestWithParam<FloodCase> {};
@@ -327,7 +329,8 @@ std::string repeated(const std::vector<std::string> &commands, int times)
 // Picture 1, 300 x 300, with three frames: opaque dark grey, translucent red and opaque blue.
 // Compositions drawn behind the stream come out as each drawn in turn does (blends gathered
 // into one within rounding), the stream goes on while they wait unless a command reads what
-// they draw, and the same composition again costs no more drawing however often it comes.
+// they draw, the same composition again costs no more drawing however often it comes, and
+// one drawn over a composition not drawn yet takes its place.
 TEST_P(KittyCompositionFloods, EndAsEachDrawnInTurnWithoutDrawingEach)
 {
     constexpr int side = 300;
@@ -376,20 +379,33 @@ TEST_P(KittyCompositionFloods, EndAsEachDrawnInTurnWithoutDrawingEach)
 
     const ImageStore &images = emulator.images();
     ASSERT_EQ(images.frameCount(1), eachInTurn.images().frameCount(1));
+    const PixelRect compared = GetParam().compared.width > 0 ? GetParam().compared : PixelRect {0, 0, side, side};
     for (int n = 1; n <= images.frameCount(1); ++n) {
         const auto &pixels = images.frame(1, n)->pixels;
         const auto &expected = eachInTurn.images().frame(1, n)->pixels;
         ASSERT_EQ(pixels.size(), expected.size());
         int worst = 0;
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((pixels[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
+        for (int y = compared.y; y < compared.y + compared.height; ++y)
+            for (int x = compared.x; x < compared.x + compared.width; ++x) {
+                const std::size_t i = std::size_t(y) * side + x;
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((pixels[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
+            }
         EXPECT_LE(worst, 2) << "frame " << n;
     }
 }
 
 const std::string blendRed = apc("a=c,i=1,r=1,c=2,q=2");
 const std::string blendBlue = apc("a=c,i=1,r=1,c=3,q=2");
+
+// Half of frame 3 drawn onto frame 1 a hundred times, at x 0 to 99.
+std::vector<std::string> shiftingRectangles()
+{
+    std::vector<std::string> commands;
+    for (int x = 0; x < 100; ++x)
+        commands.push_back(apc("a=c,i=1,r=1,c=3,w=150,C=1,q=2,x=" + std::to_string(x)));
+    return commands;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KittyCompositionFloods,
@@ -401,7 +417,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {repeated({apc("a=c,i=1,r=1,c=3,h=299,C=1,q=2"), apc("a=c,i=1,r=1,c=2,h=299,Y=1,y=1,C=1,q=2")}, 100)},
                    true, 8},
         FloodCase {"blends replaced by a whole frame", {repeated({blendRed}, 10), apc("a=c,i=1,r=1,c=3,C=1,q=2")}, true, 0},
-        FloodCase {"blends from two frames in turn wait for each other", {repeated({blendRed, blendBlue}, 5)}, false, 0},
+        FloodCase {"blends from two frames in turn take each other's place", {repeated({blendRed, blendBlue}, 50)}, true, 4},
+        FloodCase {"half a frame blended onto its other half a hundred times",
+                   {repeated({apc("a=c,i=1,r=2,c=2,w=150,x=150,q=2")}, 100)}, true, 4},
+        FloodCase {"a rectangle at a shifting place", shiftingRectangles(), true, 16, {99, 0, 150, 300}},
+        FloodCase {"a frame onto itself reads what was queued before it, also once drawn over",
+                   {apc("a=c,i=1,r=1,c=3,w=150,q=2"), apc("a=c,i=1,r=1,c=1,w=150,x=150,q=2"),
+                    apc("a=c,i=1,r=1,c=2,w=150,q=2")},
+                   true, 0},
         FloodCase {"a blend, then a new frame made from its frame", {blendRed, apc("a=f,i=1,c=1,q=2")}, false, 0},
         FloodCase {"a blend, then the frame it drew from replaced",
                    {blendRed, apc("a=c,i=1,r=2,c=3,h=299,C=1,q=2")}, true, 0},

@@ -1,10 +1,12 @@
 // kitty animation frames: frames drawn from transmitted data (new ones, or frames edited in
 // place), rectangles composed from one frame onto another, animation control, and frames
 // deleted. An edit touches only the rectangle it names, and a large one is done in steps
-// with the engine given up between them. A large composition from another frame is drawn
-// behind the stream: the output after it goes on meanwhile, and compositions that follow it
-// are gathered into it (the same one again) or make it void (pixels replaced before it was
-// drawn), so a program that composes faster than it could be drawn costs what is drawn.
+// with the engine given up between them. A large composition is drawn behind the stream: the
+// output after it goes on meanwhile, and compositions that follow it are gathered into it
+// (the same one again) or take its place while it waits (onto the same frame: what it would
+// have drawn was never seen), so a program that composes faster than it could be drawn costs
+// what is drawn, and the output after it (a key's echo, the prompt after Ctrl-C) never waits
+// for what is not.
 #include "emulator/TerminalEmulator.h"
 
 #include <algorithm>
@@ -16,8 +18,10 @@ namespace terminal {
 
 namespace {
 
-// Compositions queued behind the stream: one being drawn and one gathering those like it.
-constexpr std::size_t maxQueuedEdits = 2;
+// Compositions queued behind the stream, the one being drawn among them. Past this many, the
+// next onto a frame takes the place of one waiting for that frame; with none waiting there,
+// the stream waits for them.
+constexpr std::size_t maxQueuedEdits = 4;
 // Compositions from another frame drawn at once, within the feed's budget; larger ones are
 // drawn behind the stream.
 constexpr std::size_t smallEditPixels = std::size_t(1) << 16;
@@ -109,12 +113,27 @@ bool sameEdit(const KittyFrameEdit &a, const KittyFrameEdit &b)
         && a.height == b.height && a.replace == b.replace;
 }
 
-// Whether `edit` replaces every pixel `queued` would draw.
+// Whether `edit` draws over every pixel `queued` would draw.
 bool covers(const KittyFrameEdit &edit, const KittyFrameEdit &queued)
 {
-    return edit.replace && edit.stored == queued.stored && edit.frame == queued.frame && queued.x >= edit.x
-        && queued.y >= edit.y && queued.x + queued.width <= edit.x + edit.width
-        && queued.y + queued.height <= edit.y + edit.height;
+    return edit.stored == queued.stored && edit.frame == queued.frame && queued.x >= edit.x && queued.y >= edit.y
+        && queued.x + queued.width <= edit.x + edit.width && queued.y + queued.height <= edit.y + edit.height;
+}
+
+// Whether `edit` reads pixels `queued` draws: a frame composed onto itself is read as the
+// compositions queued before it leave it.
+bool readsWhatItDraws(const KittyFrameEdit &edit, const KittyFrameEdit &queued)
+{
+    return !edit.source && edit.stored == queued.stored && edit.sourceFrame == queued.frame
+        && edit.fromX < queued.x + queued.width && queued.x < edit.fromX + edit.width
+        && edit.fromY < queued.y + queued.height && queued.y < edit.fromY + edit.height;
+}
+
+// Whether `edit` makes `queued` void: it replaces every pixel `queued` would draw, or draws over
+// them all before any of them was drawn (no one saw what `queued` would have drawn).
+bool voids(const KittyFrameEdit &edit, const KittyFrameEdit &queued)
+{
+    return covers(edit, queued) && (edit.replace || queued.rowsDone == 0);
 }
 
 }  // namespace
@@ -182,10 +201,31 @@ bool TerminalEmulator::queueKittyFrameEdit(KittyFrameEdit edit)
             return true;
         }
     }
-    // Pixels replaced before they were drawn: what would have drawn them never is.
-    std::erase_if(edits, [&](const KittyFrameEdit &queued) { return covers(edit, queued); });
-    if (edits.size() >= maxQueuedEdits)
-        return false;
+    // Whether `edit` or a composition queued after `queued` reads what it draws (a frame
+    // composed onto itself): it is drawn, else what reads it would come out otherwise.
+    const auto readLater = [&](std::deque<KittyFrameEdit>::const_iterator queued) {
+        return readsWhatItDraws(edit, *queued)
+            || std::any_of(std::next(queued), edits.cend(),
+                           [&](const KittyFrameEdit &later) { return readsWhatItDraws(later, *queued); });
+    };
+    // Pixels drawn over before they were drawn: what would have drawn them never is.
+    for (auto queued = edits.cbegin(); queued != edits.cend();)
+        queued = voids(edit, *queued) && !readLater(queued) ? edits.erase(queued) : std::next(queued);
+    if (edits.size() >= maxQueuedEdits) {
+        // note: shed compositions. More come than can be drawn: the oldest one still waiting
+        // to be drawn onto this frame gives way (no one saw what it would have drawn). A few
+        // compositions in a row are all drawn; a flood of them is drawn as far as there is
+        // time, the last one always. One being drawn is finished first, so a frame never shows
+        // half of one and half of the next.
+        auto waiting = edits.cbegin();
+        while (waiting != edits.cend()
+               && (waiting->stored != edit.stored || waiting->frame != edit.frame || waiting->rowsDone != 0
+                   || readLater(waiting)))
+            ++waiting;
+        if (waiting == edits.cend())
+            return false;
+        edits.erase(waiting);
+    }
     edits.push_back(std::move(edit));
     return true;
 }
@@ -352,7 +392,7 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
         return;
     }
     const bool ontoItself = command.columns == command.rows;
-    if (!m_kitty.edits.empty() && (ontoItself || kittyFrameQueued(stored, command.columns))) {
+    if (!ontoItself && kittyFrameQueued(stored, command.columns)) {
         // From a frame queued compositions still draw onto: once they are drawn.
         afterQueuedFrameEdits([this, command] { kittyCompose(command); });
         return;
@@ -371,12 +411,11 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
     const auto reply = [this, command](bool found) {
         kittyFrameReply(command, found ? ImageStore::FrameEdit::Done : ImageStore::FrameEdit::NoFrame);
     };
-    if (ontoItself) {
-        editKittyFrame(edit, reply);
-        return;
-    }
-    edit.source = m_images.frame(stored, command.columns);
-    if (edit.replace && width == frameWidth && height == frameHeight) {
+    // A frame onto itself is read as it is when the composition is drawn: compositions queued
+    // before it onto that frame are drawn before it.
+    if (!ontoItself)
+        edit.source = m_images.frame(stored, command.columns);
+    if (!ontoItself && edit.replace && width == frameWidth && height == frameHeight) {
         // One whole frame replacing another: they share its pixels until either is edited, and
         // what was queued onto it is never drawn.
         std::erase_if(m_kitty.edits, [&](const KittyFrameEdit &queued) { return covers(edit, queued); });
@@ -384,11 +423,12 @@ void TerminalEmulator::kittyCompose(const KittyGraphicsCommand &command)
         return;
     }
     // A small one at once; a large one behind the stream, where the same one again gathers
-    // into it. It is answered now: nothing the stream does before it is drawn reads its
-    // frame, and a picture that leaves the cache meanwhile would have left it drawn too.
+    // into it and one drawn over it before it was drawn takes its place. It is answered now:
+    // nothing the stream does before it is drawn reads its frame, and a picture that leaves
+    // the cache meanwhile would have left it drawn too.
     const std::size_t area = std::size_t(width) * std::size_t(height) * (edit.replace ? 1 : blendCost);
-    if (m_kitty.edits.empty() && area <= smallEditPixels && takePictureBudget(area)) {
-        editKittyFrame(edit, reply);
+    if (m_kitty.edits.empty() && area <= smallEditPixels && area <= m_pictureBudget) {
+        editKittyFrame(edit, reply);  // takes its budget
         return;
     }
     if (!queueKittyFrameEdit(std::move(edit))) {

@@ -20,6 +20,15 @@ constexpr std::size_t maxKittyBytes = 64u * 1024 * 1024;
 // name fewer rows and columns than that).
 constexpr int maxVirtualCells = 1000;
 
+// Whether a command may read or renumber the frames queued compositions draw onto (a frame
+// drawn from data or from another frame, frames deleted): it waits for them. The others
+// (placing, animating, querying, new pictures, placements or whole pictures deleted) go on
+// meanwhile; a picture replaced or deleted takes its queued compositions with it.
+bool readsQueuedFrames(const KittyGraphicsCommand &command)
+{
+    return command.action == 'f' || (command.action == 'd' && (command.deleteWhat == 'f' || command.deleteWhat == 'F'));
+}
+
 }  // namespace
 
 void TerminalEmulator::apcDispatch(std::string_view payload)
@@ -28,9 +37,7 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
     if (!KittyGraphicsCommand::parse(payload, command))
         return;
     m_repeatable = false;
-    if (!m_kitty.edits.empty() && (m_kitty.upload || command.action != 'c')) {
-        // Anything but a composition may read, renumber or replace the frames queued
-        // compositions draw onto: it waits for them.
+    if (!m_kitty.edits.empty() && readsQueuedFrames(m_kitty.upload ? m_kitty.upload->command : command)) {
         afterQueuedFrameEdits([this, payload = std::string(payload)] { apcDispatch(payload); });
         return;
     }

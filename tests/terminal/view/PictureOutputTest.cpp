@@ -2,8 +2,9 @@
 // iTerm2 output of chafa and img2sixel shows the picture's quadrants on screen; a hostile file
 // shown with cat opens no file the picture names; picture work flooding one tab leaves
 // another tab's typing and painting to go on; a picture that ends the output shows without
-// waiting for more; and a program flooding a tab with picture work is held back by what that
-// work costs, so Ctrl-C shows the prompt after little more of it.
+// waiting for more; a program flooding a tab with picture work is held back by what that
+// work costs, so Ctrl-C shows the prompt after little more of it; and compositions that cannot
+// be gathered are shed rather than holding a key's echo.
 #include "ShellViewFixture.h"
 #include "TestEnvironment.h"
 
@@ -316,6 +317,44 @@ TEST_P(PictureFlood, CtrlCShowsThePromptAfterLittleMoreWork)
                           60000));
     EXPECT_LE(composed() - atCtrlC, few) << "compositions worked through after Ctrl-C";
 }
+
+const QString countedCompositions =
+    TestEnvironment::sourcePath(QStringLiteral("tests/terminal/view/fixtures/counted-compositions.py"));
+
+struct CountedCase {
+    const char *kind;
+    double x, y;  // where on the picture every composition draws, as fractions of its size
+};
+
+class CompositionsThatCannotBeGathered : public testing::TestWithParam<CountedCase> {};
+
+// A program writes compositions that cannot be gathered into one another, each a few
+// milliseconds of drawing, waits for a key and answers it. Keys do not wait behind the drawing:
+// compositions drawn over before they were drawn are shed, so the key's echo comes while the
+// picture shows far fewer of them than were sent (each one drawn adds one to its grey).
+TEST_P(CompositionsThatCannotBeGathered, AreShedRatherThanHoldingTheKeys)
+{
+    ShellFixture f;
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$")));
+    constexpr int sent = 60;
+    f.type(QStringLiteral("clear; /usr/bin/python3 %1 %2 1000 %3").arg(countedCompositions, QLatin1String(GetParam().kind)).arg(sent));
+    ASSERT_TRUE(waitUntil([&] { return !f.delegate.titles.isEmpty(); }, 60000)) << f.view.visibleText().toStdString();
+    QTest::keyClick(&f.view, 'x');
+    ASSERT_TRUE(f.shows(QStringLiteral("echo-x"), 60000));
+    ASSERT_TRUE(f.shows(QStringLiteral("ready$"), 60000));
+    ASSERT_TRUE(waitUntil([&] { return !f.view.readEngineAsItStands([](const TerminalEmulator &) {}); }, 60000));
+    ShownPicture shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = firstPicture(f.view)).found; }, 10000)) << f.view.visibleText().toStdString();
+    const int drawn = colourIn(f.view, shown.area, GetParam().x, GetParam().y).red() - 1;
+    EXPECT_GE(drawn, 1) << "the last composition is drawn";
+    EXPECT_LT(drawn, sent) << "every composition was drawn before the key's echo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CompositionsThatCannotBeGathered,
+                         testing::Values(CountedCase {"turns", 0.5, 0.5}, CountedCase {"halves", 0.75, 0.5},
+                                         CountedCase {"shifts", 0.3, 0.5}),
+                         [](const testing::TestParamInfo<CountedCase> &info) { return std::string(info.param.kind); });
 
 INSTANTIATE_TEST_SUITE_P(Reading, PictureFlood, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool> &info) {

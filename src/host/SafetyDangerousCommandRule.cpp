@@ -2,8 +2,11 @@
 
 #include "platform/L10n.h"
 #include "records/TerminalCommandRiskAnalyzer.h"
+#include "records/TerminalPlainCommands.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,13 +18,15 @@ bool containsAny(const QString &text, const QStringList &needles)
     return false;
 }
 
-// A rule that matches when the normalized line satisfies `test`, as written or read through
-// the wrappers and global options in front of its commands ("git -C repo reset --hard").
+// A rule that matches when one of the commands the line runs satisfies `test`, read as it runs
+// ("git -C repo reset -q --hard" is "git reset --hard -q"). Text that is only an argument
+// ("echo 'rm -rf /'", a comment, an alias definition) runs nothing and asks nothing.
 SafetyDangerousCommandRule builtIn(const char *key, std::function<bool(const QString &)> test)
 {
     return {QString::fromLatin1(key), std::nullopt, [test = std::move(test)](const QString &line) {
-                const QString normalized = TerminalCommandRiskAnalyzer::normalizedCommand(line);
-                return test(normalized) || test(TerminalCommandRiskAnalyzer::plainCommands(normalized));
+                const QStringList commands =
+                    TerminalPlainCommands::read(TerminalCommandRiskAnalyzer::normalizedCommand(line));
+                return std::any_of(commands.cbegin(), commands.cend(), test);
             }};
 }
 
@@ -52,7 +57,7 @@ const QList<SafetyDangerousCommandRule> &SafetyDangerousCommandRule::builtInRule
                     // The Linux tools that erase disks stand beside the macOS one.
                     return containsAny(line, {QStringLiteral("mkfs."), QStringLiteral("mkfs -t"), QStringLiteral("diskutil erase"),
                                               QStringLiteral("wipefs"), QStringLiteral("shred "), QStringLiteral("blkdiscard")})
-                           || TerminalCommandRiskAnalyzer::copiesOntoDevice(line);
+                           || TerminalPlainCommands::copiesOntoDevice(line);
                 }),
         builtIn("safety.rule.docker_prune",
                 [](const QString &line) {

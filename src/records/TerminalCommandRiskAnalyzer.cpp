@@ -1,13 +1,12 @@
 #include "records/TerminalCommandRiskAnalyzer.h"
 
-#include "records/TerminalCommandWords.h"
+#include "records/TerminalPlainCommands.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 #include <initializer_list>
-#include <iterator>
 
 namespace TerminalCommandRiskAnalyzer {
 namespace {
@@ -106,171 +105,6 @@ bool isReadOnlyLine(const QString &text)
     return !containsAny(text, {" -delete", " -exec ", "sed -i", " > ", " >> "});
 }
 
-// Programs that run the rest of their words as a command, with the options of theirs that
-// take the next word as a value (the line is lower-cased: sudo's -u and -U are one) and how
-// many plain words they take before the command (timeout's duration).
-struct Wrapper {
-    const char *name;
-    Words valueOptions;
-    int leadingArguments = 0;
-    // Kept in the plain form: the rules name it ("sudo rm -rf").
-    bool keepsName = false;
-};
-
-const Wrapper wrappers[] = {
-    {"sudo", {"-u", "-g", "-h", "-p", "-c", "-r", "-t", "-d"}, 0, true},
-    {"doas", {"-u", "-c"}, 0, true},
-    {"env", {"-u", "-c", "-s"}},
-    {"command", {}},
-    {"builtin", {}},
-    {"exec", {"-a"}},
-    {"nice", {"-n"}},
-    {"nohup", {}},
-    {"time", {"-f", "-o"}},
-    {"timeout", {"-s", "-k"}, 1},
-    {"watch", {"-n", "-d"}},
-    {"xargs", {"-n", "-l", "-p", "-i", "-d", "-e", "-s", "-a"}},
-};
-
-// Tools whose global options stand between their name and the words the rules read
-// ("git -C repo reset --hard"), with the options that take the next word as a value.
-struct Tool {
-    const char *name;
-    Words valueOptions;
-};
-
-const Tool tools[] = {
-    {"git", {"-c", "--git-dir", "--work-tree", "--namespace", "--config-env", "--super-prefix"}},
-    {"kubectl", {"-n", "--namespace", "--context", "--kubeconfig", "--cluster", "--user", "-s", "--server", "--token",
-                 "--as", "--as-group", "--request-timeout"}},
-    {"docker", {"-h", "--host", "-c", "--context", "--config", "-l", "--log-level"}},
-    {"terraform", {}},
-};
-
-bool isOneOf(const QString &word, Words entries)
-{
-    for (const char *entry : entries) {
-        if (word == QLatin1String(entry))
-            return true;
-    }
-    return false;
-}
-
-bool isAssignment(const QString &word)
-{
-    static const QRegularExpression assignment(QStringLiteral("^[a-z_][a-z0-9_]*="));
-    return assignment.match(word).hasMatch();
-}
-
-// Skips the options at `index` (and the values of those in `valueOptions`), up to the first
-// plain word or "--".
-qsizetype skipOptions(const QStringList &words, qsizetype index, Words valueOptions)
-{
-    while (index < words.size() && words.at(index).startsWith(QLatin1Char('-'))) {
-        const QString &word = words.at(index);
-        ++index;
-        if (word == QLatin1String("--"))
-            break;
-        if (isOneOf(word, valueOptions))
-            ++index;
-    }
-    return index;
-}
-
-// The name a command word runs: "/usr/bin/sudo" is sudo.
-QString programName(const QString &word)
-{
-    const qsizetype slash = word.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 || slash + 1 == word.size() ? word : word.mid(slash + 1);
-}
-
-// rm reads its options wherever they stand before "--", together or apart: "-r -f", "-fR /"
-// and "--recursive --force" all read "-rf", which comes first, then the operands, then the
-// other options.
-QStringList rmArguments(const QStringList &words, qsizetype index)
-{
-    bool recursive = false;
-    bool force = false;
-    QString letters;
-    QStringList operands;
-    QStringList longOptions;
-    bool optionsEnded = false;
-    for (; index < words.size(); ++index) {
-        const QString &word = words.at(index);
-        if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word == QLatin1String("-")) {
-            operands.append(word);
-        } else if (word == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (word == QLatin1String("--recursive")) {
-            recursive = true;
-        } else if (word == QLatin1String("--force")) {
-            force = true;
-        } else if (word.startsWith(QLatin1String("--"))) {
-            longOptions.append(word);
-        } else {
-            for (const QChar c : QStringView(word).sliced(1)) {
-                if (c == QLatin1Char('r'))
-                    recursive = true;
-                else if (c == QLatin1Char('f'))
-                    force = true;
-                else
-                    letters += c;
-            }
-        }
-    }
-    QStringList arguments;
-    if (recursive || force)
-        arguments.append(QLatin1String(recursive && force ? "-rf" : recursive ? "-r" : "-f"));
-    arguments.append(operands);
-    if (!letters.isEmpty())
-        arguments.append(QLatin1Char('-') + letters);
-    arguments.append(longOptions);
-    return arguments;
-}
-
-// Words of the shell's own grammar that run the command after them.
-constexpr Words reservedWords = {"!", "{", "if", "elif", "then", "else", "do", "while", "until"};
-
-// note: see-through. One command as the rules read it: the wrappers in front of it and their
-// options, leading assignments, and a tool's global options are left out, so that
-// "nice -n 5 env A=1 git -C repo reset --hard" reads "git reset --hard".
-QString plainCommand(const QStringList &words)
-{
-    QStringList plain;
-    qsizetype index = 0;
-    while (index < words.size()) {
-        const QString &word = words.at(index);
-        if (isAssignment(word) || isOneOf(word, reservedWords)) {
-            ++index;
-            continue;
-        }
-        const QString name = programName(word);
-        const auto wrapper = std::find_if(std::begin(wrappers), std::end(wrappers),
-                                          [&](const Wrapper &w) { return name == QLatin1String(w.name); });
-        if (wrapper == std::end(wrappers))
-            break;
-        if (wrapper->keepsName)
-            plain.append(name);
-        index = skipOptions(words, index + 1, wrapper->valueOptions) + wrapper->leadingArguments;
-    }
-    if (index >= words.size())
-        return plain.join(QLatin1Char(' '));
-    const QString program = programName(words.at(index));
-    plain.append(program);
-    ++index;
-    if (program == QLatin1String("rm")) {
-        plain.append(rmArguments(words, index));
-        return plain.join(QLatin1Char(' '));
-    }
-    const auto tool = std::find_if(std::begin(tools), std::end(tools),
-                                   [&](const Tool &t) { return program == QLatin1String(t.name); });
-    if (tool != std::end(tools))
-        index = skipOptions(words, index, tool->valueOptions);
-    for (; index < words.size(); ++index)
-        plain.append(words.at(index));
-    return plain.join(QLatin1Char(' '));
-}
-
 class Rating
 {
 public:
@@ -296,7 +130,8 @@ private:
 // The line as written and its plain commands: a rule holds when it holds for either.
 struct Readings {
     QString written;
-    QString plain;
+    QStringList commands;
+    QString plain = commands.join(QStringLiteral(" ; "));
 
     template <typename Test>
     bool either(Test test) const
@@ -331,7 +166,7 @@ void addDestructiveMarkers(const Readings &line, Rating &rating)
         rating.add(Reason::infrastructureDestructiveOperation);
     // The Linux tools that erase disks or devices stand beside the macOS one.
     if (line.containsAny({"mkfs.", "mkfs -t", "diskutil erase", "wipefs", "shred ", "blkdiscard"})
-        || line.either(copiesOntoDevice))
+        || std::any_of(line.commands.cbegin(), line.commands.cend(), TerminalPlainCommands::copiesOntoDevice))
         rating.add(Reason::diskDestructiveOperation);
     if (line.either([](const QString &text) {
             return text.contains(QLatin1String("docker system prune")) && text.contains(QLatin1String("-a"));
@@ -367,29 +202,16 @@ void addChangingCommands(const Readings &line, Rating &rating)
 
 }  // namespace
 
-QString plainCommands(const QString &normalized)
-{
-    QStringList commands;
-    for (const QStringList &words : TerminalCommandWords::commands(normalized))
-        commands.append(plainCommand(words));
-    commands.removeAll(QString());
-    return commands.join(QStringLiteral(" ; "));
-}
-
-bool copiesOntoDevice(const QString &normalized)
-{
-    // /dev/null takes what is written and keeps nothing.
-    static const QRegularExpression device(QStringLiteral(" of=/dev/(?!null(?: |$))"));
-    return normalized.contains(QLatin1String("dd if=")) && normalized.contains(device);
-}
-
 QString normalizedCommand(const QString &command)
 {
-    // A line break runs the next line as a command of its own (unless a backslash continues
-    // the line), so it separates commands like ";": "ls" then "rm x" is not an inspection.
-    static const QRegularExpression lineBreak(QStringLiteral("(?<!\\\\)(\\r\\n|\\n|\\r)"));
+    // A line break runs the next line as a command of its own, so it separates commands like
+    // ";": "ls" then "rm x" is not an inspection. A backslash before it joins the two lines into
+    // one, as if neither stood there: "rm -rf \" then "/x" is "rm -rf /x".
+    static const QRegularExpression continuation(QStringLiteral("\\\\(\\r\\n|\\n|\\r)"));
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\n|\\r"));
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString text = command.trimmed().toLower();
+    text.remove(continuation);
     text.replace(lineBreak, QStringLiteral(" ; "));
     text.replace(whiteSpace, QStringLiteral(" "));
     return text.trimmed();
@@ -405,7 +227,7 @@ TerminalCommandRiskProfile analyze(const QString &command)
     }
 
     // The line as written, and its commands without wrappers and global options.
-    const Readings line{n, plainCommands(n)};
+    const Readings line{n, TerminalPlainCommands::read(n)};
     addDestructiveMarkers(line, rating);
     if (rating.hasAny({Reason::fileDeletion, Reason::gitDestructiveReset, Reason::databaseDestructiveOperation,
                        Reason::kubernetesMutation, Reason::infrastructureDestructiveOperation,

@@ -1,8 +1,12 @@
 // The pure checks behind the input confirmations.
+#include "DangerousCommandForms.h"
 #include "host/SafetyInputAnalyzer.h"
 #include "platform/L10n.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -113,8 +117,38 @@ TEST(SafetyInputAnalyzer, BuiltInRulesMatchTheNormalizedLine)
         {"rm -r -f ./x", nullptr},
         {"rm -rf '$UNSET/'", nullptr},
         {"echo \"git\" -C . reset \"--hard\"", nullptr},
+        // As the shell runs them, beside the forms the shells themselves run: variables set in
+        // other ways, command lines in other commands, pipes into a shell, more wrappers.
+        {"export X=/ && rm -rf \"${X}\"", "safety.rule.recursive_delete"},
+        {"set x = /; rm -rf $x", "safety.rule.recursive_delete"},
+        {"set x /; rm -rf $x", "safety.rule.recursive_delete"},
+        {"opts='-r -f /'; rm $opts", "safety.rule.recursive_delete"},
+        {"echo \"`rm -r -f /`\"", "safety.rule.recursive_delete"},
+        {"sudo sh -c 'cd /srv && rm -r -f build'", "safety.rule.recursive_delete"},
+        {"eval rm -r -f /", "safety.rule.recursive_delete"},
+        {"ssh prod 'rm -r -f \"/srv\"'", "safety.rule.recursive_delete"},
+        {"chroot /mnt rm -r -f /", "safety.rule.recursive_delete"},
+        {"echo 'rm -rf /' | sh", "safety.rule.recursive_delete"},
+        {"printf 'git reset --hard' | tr a a | bash", "safety.rule.git_reset"},
+        {"doas rm -rf build", "safety.rule.recursive_delete"},
+        {"ls | xargs -0 rm -r -f /x", "safety.rule.recursive_delete"},
+        {"find / -name '*.log' -exec rm {} +", "safety.rule.recursive_delete"},
+        {"find /srv -type f -exec sh -c 'git reset --hard' \\;", "safety.rule.git_reset"},
+        // zsh and tcsh read no comments at their prompt: what follows the ";" runs there.
+        {"echo a # ; rm -rf /x", "safety.rule.recursive_delete"},
+        // Text that is only an argument, or a command that gets nothing dangerous.
+        {"printf '%s\\n' 'git reset --hard' | wc -l", nullptr},
+        {"echo 'dropdb prod'", nullptr},
+        {"x=/ rm -rf $x", nullptr},
+        {"x=/tmp; rm -rf ./$x", nullptr},
+        {"find . -delete", nullptr},
+        {"find / -name core", nullptr},
+        {"git reset -q -- --hard", nullptr},
     };
-    for (const Case &c : cases) {
+    std::vector<Case> all(std::cbegin(cases), std::cend(cases));
+    for (const DangerousCommandForm &form : dangerousCommandForms)
+        all.push_back({form.line, form.rule});
+    for (const Case &c : all) {
         const std::optional<SafetyDangerousCommandRule> rule = matchingDangerousRule(QString::fromUtf8(c.line), {});
         if (!c.rule) {
             EXPECT_FALSE(rule) << c.line;

@@ -1,5 +1,6 @@
 // The input confirmations with real shells: a `git` shell function records whether it ran,
 // so a cancelled question must leave it unrun and an accepted one must run it.
+#include "DangerousCommandForms.h"
 #include "HostedTab.h"
 #include "TestFiles.h"
 
@@ -501,16 +502,30 @@ TEST_P(SafetyNestedShellTest, AsksInTheNestedShellButNotInsideItsPrograms)
     ASSERT_TRUE(tab.waitForPrompt());
 }
 
+// A loopback sshd for the test, and a folder of its own.
+class LoopbackSSHTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+    }
+
+    LoopbackSSHServers servers;
+    quint16 port = 0;
+    QTemporaryDir folder;
+};
+
+using SafetySSHTypedInALocalTab = LoopbackSSHTest;
+using SafetySSHTab = LoopbackSSHTest;
+
 // An ssh typed at the local prompt relays to a remote shell that cannot be seen: its lines
 // count as an ssh tab's do.
-TEST(SafetySSHTypedInALocalTab, AsksInTheRemoteShell)
+TEST_F(SafetySSHTypedInALocalTab, AsksInTheRemoteShell)
 {
-    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
-        GTEST_SKIP() << "sshd is not installed";
-    LoopbackSSHServers servers;
-    const quint16 port = servers.start();
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
-    QTemporaryDir folder;
     const QString record = folder.filePath(QStringLiteral("git-calls"));
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
@@ -540,6 +555,89 @@ INSTANTIATE_TEST_SUITE_P(
                       NestedCase{"su with its own terminal", "su --pty -s /bin/bash -c 'exec bash --norc'", "su",
                                  posixGit, true}));
 
+// The rules read a line as the shell will run it. Every form of a dangerous command asks and,
+// cancelled, runs nothing; text that is only an argument runs without a question. The programs
+// the rules name are stand-ins on PATH that write down their arguments: nothing is deleted
+// whatever happens.
+class SafetyRuleShellTest : public ::testing::TestWithParam<NestedCase>
+{
+};
+
+TEST_P(SafetyRuleShellTest, DangerousFormsAskAndTextThatIsOnlyAnArgumentRuns)
+{
+    const NestedCase &row = GetParam();
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("calls"));
+    for (const char *program : {"rm", "find", "dd", "git", "dropdb", "mysqladmin"}) {
+        const QString path = folder.filePath(QStringLiteral("bin/") + QLatin1String(program));
+        TestFiles::write(path, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"%1 $*\" >> '%2'\n")
+                                   .arg(QLatin1String(program), record)
+                                   .toUtf8());
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    TestFiles::write(folder.filePath(QStringLiteral("notes.txt")), "never type rm -rf / at a prompt\n");
+    // Wide enough that no line wraps.
+    HostedTab tab(localShell(QStringLiteral("bash")), QSize(1600, 600));
+    ASSERT_TRUE(tab.waitForPrompt());
+    ASSERT_TRUE(tab.run(QStringLiteral("cd %1 && export PATH=%1/bin:$PATH").arg(folder.path())));
+    QuestionAnswerer answers;
+    if (QString::fromLatin1(row.start) != QLatin1String("bash")) {
+        tab.type(QString::fromLatin1(row.start));
+        tab.press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return readsItsCommandLine(tab, QString::fromLatin1(row.foreground)); }));
+    }
+    const auto lines = [&] {
+        QStringList shown = tab.view()->visibleText().split(QLatin1Char('\n'));
+        for (QString &line : shown)
+            line = line.trimmed();
+        shown.removeAll(QString());
+        return shown;
+    };
+    // The shell reads a new command line: its prompt ends the text on screen. (Keys typed
+    // before it would reach a shell without a line editor amid its output.)
+    const auto ready = [&] {
+        const QString last = lines().value(lines().size() - 1);
+        return !last.isEmpty() && QStringView(u"#$%>").contains(last.back());
+    };
+    // The stand-ins are the programs the shell finds.
+    ASSERT_TRUE(waitFor(ready));
+    tab.type(QStringLiteral("rm --probe; echo probed"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return lines().contains(QStringLiteral("probed")) && ready(); }))
+        << tab.view()->visibleText().toStdString();
+    ASSERT_EQ(calls(record), QStringLiteral("rm --probe\n"));
+
+    for (const DangerousCommandForm &rule : dangerousCommandForms) {
+        const QString line = QString::fromUtf8(rule.line);
+        SCOPED_TRACE(rule.line);
+        const qsizetype asked = answers.messages.size();
+        tab.type(line);
+        ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(line); })) << tab.view()->visibleText().toStdString();
+        tab.press(Qt::Key_Return);
+        if (rule.rule) {
+            ASSERT_EQ(answers.messages.size(), asked + 1);
+            EXPECT_TRUE(answers.messages.last().contains(L10n::string(QString::fromLatin1(rule.rule))))
+                << answers.messages.last().toStdString();
+            EXPECT_EQ(answers.previews.last(), line);
+            // The cancelled line is still typed: take it back for the next one.
+            tab.press(Qt::Key_U, Qt::ControlModifier);
+        }
+        // Cancelled, or run: the shell reads its next line.
+        ASSERT_TRUE(waitFor(ready)) << tab.view()->visibleText().toStdString();
+        EXPECT_EQ(answers.messages.size(), asked + (rule.rule ? 1 : 0)) << answers.messages.value(asked).toStdString();
+    }
+    EXPECT_TRUE(lines().contains(QStringLiteral("rm -rf /"))) << tab.view()->visibleText().toStdString();
+    EXPECT_TRUE(lines().contains(QStringLiteral("never type rm -rf / at a prompt")));
+    // Of the stand-ins only the dd writing to the terminal ran.
+    EXPECT_EQ(calls(record), QStringLiteral("rm --probe\ndd if=/dev/zero of=/dev/stdout count=1\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SafetyRuleShellTest,
+                         ::testing::Values(NestedCase{"bash", "bash", "bash", ""}, NestedCase{"zsh", "zsh -f", "zsh", ""},
+                                           NestedCase{"dash", "dash", "dash", ""},
+                                           NestedCase{"tcsh", "tcsh -f", "tcsh", ""}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
 // Input from automation passes the same questions as typing, and says when it was declined.
 TEST(SafetyCheckedInput, AutomationInputIsAskedAboutAndADeclineIsReported)
 {
@@ -565,14 +663,8 @@ TEST(SafetyCheckedInput, AutomationInputIsAskedAboutAndADeclineIsReported)
     EXPECT_EQ(answers.messages.size(), 2);
 }
 
-TEST(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQuestionsOff)
+TEST_F(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQuestionsOff)
 {
-    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
-        GTEST_SKIP() << "sshd is not installed";
-    LoopbackSSHServers servers;
-    const quint16 port = servers.start();
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
-    QTemporaryDir folder;
     const QString record = folder.filePath(QStringLiteral("git-calls"));
 
     for (const TerminalEnvironmentKind environment : {TerminalEnvironmentKind::development, TerminalEnvironmentKind::production}) {

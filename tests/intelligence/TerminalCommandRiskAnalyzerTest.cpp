@@ -153,7 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
         RiskCase{"rm -rf '$UNSET/'", Level::mutating, {R::fileDeletion}},
         RiskCase{"rm -rf \"\\$UNSET/\"", Level::mutating, {R::fileDeletion}},
         RiskCase{"rm -r /x", Level::mutating, {R::fileDeletion}},
-        RiskCase{"git reset \"--soft\"", Level::mutating, {R::gitStateChange}}),
+        RiskCase{"git reset \"--soft\"", Level::mutating, {R::gitStateChange}},
+        // What runs, however it is spelled: a later operand, a variable the line set, options
+        // in another order, a deletion by find, a database dropped by its own tool.
+        RiskCase{"rm -rf build /", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"x=/; rm -rf $x", Level::dangerous, {R::multiCommandSequence, R::fileDeletion}},
+        RiskCase{"sh -c 'rm -r -f \"/\"'", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"find / -delete", Level::dangerous, {R::fileDeletion}},
+        RiskCase{"git reset HEAD~1 --hard", Level::dangerous, {R::gitDestructiveReset}},
+        RiskCase{"dd of=/dev/sdz bs=4M if=/dev/zero", Level::dangerous, {R::diskDestructiveOperation}},
+        RiskCase{"dropdb prod", Level::dangerous, {R::databaseDestructiveOperation}},
+        RiskCase{"dd if=/dev/zero of=/dev/stdout count=1 | wc -c", Level::unknown, {R::unknownEffects}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST(RiskProfile, JsonRoundTripsAndRejectsUnknownRawValues)

@@ -1,6 +1,7 @@
 #include "host/SafetyInputAnalyzer.h"
 
 #include "platform/L10n.h"
+#include "records/TerminalCommandLines.h"
 #include "records/TerminalCommandRiskAnalyzer.h"
 
 #include <QRegularExpression>
@@ -125,7 +126,7 @@ QList<std::pair<QString, SafetyDangerousCommandRule>> dangerousLines(const QStri
 {
     static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{0008}\\x{000E}-\\x{001F}\\x{007F}]"));
     QList<std::pair<QString, SafetyDangerousCommandRule>> flagged;
-    for (QString line : splitLines(earlier + pasted)) {
+    for (QString line : TerminalCommandLines::split(earlier + pasted)) {
         line = line.remove(controls).trimmed();
         if (line.isEmpty())
             continue;

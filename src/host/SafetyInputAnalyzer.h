@@ -29,9 +29,10 @@ QByteArray accumulatePendingInput(const QByteArray &pending, const QByteArray &b
 std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray &bytes, QByteArrayView lineEnds = "\r\n");
 // The first built-in rule that matches, else the first of the user's rules.
 std::optional<SafetyDangerousCommandRule> matchingDangerousRule(const QString &line, const QString &customRulesText);
-// Each line of `earlier` (what was typed before) followed by `pasted` that a rule matches,
-// with the first rule that matches it, in line order. Control characters are no part of a
-// line: a Ctrl-D hands the line over and the shell goes on reading the same line.
+// Each command line of `earlier` (what was typed before) followed by `pasted`, joined as the
+// shell joins them (continued lines, open quotes, here-documents), that a rule matches, with
+// the first rule that matches it, in line order. Control characters are no part of a line: a
+// Ctrl-D hands the line over and the shell goes on reading the same line.
 QList<std::pair<QString, SafetyDangerousCommandRule>> dangerousLines(const QString &earlier, const QString &pasted,
                                                                      const QString &customRulesText);
 // The user's rules, one a line: "#" starts a comment, "regex:" a case-insensitive expression

@@ -160,6 +160,38 @@ TEST(SafetyInputAnalyzer, BuiltInRulesMatchTheNormalizedLine)
     }
 }
 
+TEST(SafetyInputAnalyzer, APasteIsCheckedAsTheShellJoinsItsLines)
+{
+    struct Case {
+        const char *earlier;
+        const char *pasted;
+        QStringList flagged;
+    };
+    const Case cases[] = {
+        {"", "echo first\nrm -rf \\\n/nonexistent\necho third\n", {"rm -rf /nonexistent"}},
+        // As a terminal sends a paste: carriage returns.
+        {"", "echo first\rrm -rf \\\r/nonexistent\recho third\r", {"rm -rf /nonexistent"}},
+        {"rm -rf ", "/x\nls\n", {"rm -rf /x"}},
+        // A here-document is run by a shell, and only read by cat (but for its substitutions).
+        {"", "bash <<'EOF'\necho first\nrm -rf \\\n/nonexistent\nEOF\necho after\n", {"rm -rf /nonexistent"}},
+        {"", "ssh prod <<-EOF\n\tgit reset --hard\n\tEOF\n", {"git reset --hard"}},
+        {"", "cat > notes.txt <<'EOF'\nrm -rf /\nEOF\nls\n", {}},
+        {"", "cat <<EOF\n$(rm -rf /x)\nEOF\n", {"$(rm -rf /x)"}},
+        // A quote open across lines keeps them in one argument.
+        {"", "echo \"a\nrm -rf /\nb\"\nls\n", {}},
+        {"", "echo 'rm -rf /' |\nsh\n", {"echo 'rm -rf /' | sh"}},
+        // Read with comments (bash) and without (zsh): each reading's lines count.
+        {"", "# don't\nrm -rf /x\n", {"rm -rf /x"}},
+        {"", "echo $((1<<2))\nrm -rf /x\n", {"rm -rf /x"}},
+    };
+    for (const Case &c : cases) {
+        QStringList flagged;
+        for (const auto &[line, rule] : dangerousLines(QString::fromUtf8(c.earlier), QString::fromUtf8(c.pasted), {}))
+            flagged.append(line);
+        EXPECT_EQ(flagged.join(QLatin1Char('|')).toStdString(), c.flagged.join(QLatin1Char('|')).toStdString()) << c.pasted;
+    }
+}
+
 TEST(SafetyInputAnalyzer, CustomRulesSkipCommentsAndBrokenExpressions)
 {
     const QString rules = QStringLiteral("# my rules\nregex: (\n\nshutdown -h\r\nREGEX: helm\\s+uninstall\u2028reboot");

@@ -705,4 +705,55 @@ TEST_F(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQues
     }
 }
 
+// A pasted command that goes on over a second line, or stands in a here-document a shell reads,
+// is named in the question as the shell joins it, with the environment, in production's
+// critical style; cancelled, none of it runs, sent, all of it does.
+TEST_F(SafetySSHTab, APasteNamesTheCommandItsLinesMakeTogether)
+{
+    const QString kept = folder.filePath(QStringLiteral("kept"));
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.environment = TerminalEnvironmentKind::production;
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1400, 480));
+    ASSERT_TRUE(waitFor([&] { return tab.prompts() > 0 && tab.atPrompt(); }));
+    QuestionAnswerer answers;
+
+    const QString deletion = QStringLiteral("rm -rf ") + kept;
+    // Each ends with a line that prints "<name>-42" once the rest ran.
+    const struct {
+        const char *name;
+        QString text;
+    } pastes[] = {
+        {"continued", QStringLiteral("echo first\nrm -rf \\\n%1\necho continued-$((40+2))\n").arg(kept)},
+        {"here-document", QStringLiteral("bash <<'EOF'\necho first\nrm -rf \\\n%1\nEOF\necho here-document-$((40+2))\n").arg(kept)},
+    };
+    for (const auto &paste : pastes) {
+        SCOPED_TRACE(paste.name);
+        TestFiles::write(kept, "still here");
+        const qsizetype asked = answers.messages.size();
+        QApplication::clipboard()->setText(paste.text);
+        tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(answers.messages.size(), asked + 1);
+        EXPECT_EQ(answers.styles.last(), SafetyConfirmationDialog::Style::critical);
+        const QString &message = answers.messages.last();
+        EXPECT_TRUE(message.contains(L10n::format(QStringLiteral("safety.paste.dangerous_line"),
+                                                  L10n::string(QStringLiteral("safety.rule.recursive_delete")), deletion)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(localizedName(TerminalEnvironmentKind::production))) << message.toStdString();
+        ASSERT_TRUE(tab.run(QStringLiteral("echo checked")));
+        EXPECT_TRUE(QFile::exists(kept));
+
+        answers.accept = true;
+        QApplication::clipboard()->setText(paste.text);
+        tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        // Held for Return where the line editor takes the paste whole.
+        tab.press(Qt::Key_Return);
+        const QString ran = QLatin1String(paste.name) + QStringLiteral("-42");
+        ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().contains(ran) && tab.atPrompt(); }))
+            << tab.view()->visibleText().toStdString();
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_EQ(answers.messages.size(), asked + 2);
+        answers.accept = false;
+    }
+}
+
 }  // namespace

@@ -216,9 +216,10 @@ public:
     std::optional<TerminalShortcut> finishShortcutRecording(const std::optional<QString> &title = {});
     // Types the shortcut's steps with their pauses; false when the tab cannot play now (not
     // running, nothing to play, recording or already playing). A protected step is typed
-    // only while this tab shows a password prompt that answers the step before it, and runs
-    // where the shortcut was recorded (same target and user); otherwise the playback stops and
-    // says why. What it types is never taken for a command line.
+    // only while this tab shows a password prompt that is the whole answer to the step before
+    // it (its first output, ending with the prompt's blank, then quiet), and runs where the
+    // shortcut was recorded (same target and user); otherwise the playback stops and says why.
+    // What it types is never taken for a command line.
     bool playShortcut(const TerminalShortcut &shortcut);
     // Plays the shortcut once the tab has reached the context (see runCommandInContext);
     // false for a directory or user that cannot be typed.
@@ -229,6 +230,9 @@ public:
     // count as whole: an answer that came and is not a password prompt gets no password, whatever
     // the program writes later (a log a program follows may get a line that looks like one).
     static constexpr int passwordPromptAnswerSettleMilliseconds = 1000;
+    // How long the output stays quiet after a password prompt before the password is typed:
+    // the program turns its echo off around the prompt, and through ssh that cannot be seen.
+    static constexpr int passwordPromptQuietMilliseconds = 300;
 
     // Typing on the user's behalf. Text may be typed when it holds no C0 or C1 control
     // character, DEL, line or paragraph separator or invisible format character.
@@ -283,6 +287,8 @@ private:
         // (its echo), then the program's answer (its end) and how long ago the last of it came.
         bool stepLineEnded = false;
         QString answer;
+        // More of the answer came than is kept: it is no prompt.
+        bool answerCut = false;
         QElapsedTimer sinceAnswer;
     };
 
@@ -342,7 +348,16 @@ private:
     bool isShortcutContextMatching(const TerminalShortcut &shortcut) const;
     void noteShortcutAnswer(QStringView text);
     void rememberTypedProtectedText(const QByteArray &bytes);
-    bool answersWithPasswordPrompt(const TerminalHostControlling &host) const;
+    // Where the answer to the step before a protected step stands.
+    enum class PromptAnswer {
+        // A password prompt and nothing else, quiet, where the tab reads without echo.
+        prompt,
+        // Nothing yet, or what may still become such a prompt.
+        pending,
+        // Something else: the program did not ask for a password.
+        other,
+    };
+    PromptAnswer passwordPromptAnswer(const TerminalHostControlling &host) const;
 
     const QUuid m_id;
     const int m_sequence;

@@ -41,6 +41,7 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
     if (m_playback && m_typingOwnInput) {
         m_playback->stepLineEnded = false;
         m_playback->answer.clear();
+        m_playback->answerCut = false;
     }
     if (!echoEnabled || m_typingProtectedInput) {
         // A hidden prompt, or a shortcut's password (the app knows it typed one, even where

@@ -5,6 +5,7 @@
 #include "shortcuts/TerminalShortcutProtectedVault.h"
 #include "shortcuts/TerminalShortcutRecorder.h"
 
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSet>
 
@@ -167,16 +168,15 @@ void TerminalSession::runShortcutStep()
                                               playback.nextStep + 1));
             return;
         }
-        if (!answersWithPasswordPrompt(*host)) {
+        const PromptAnswer answer = passwordPromptAnswer(*host);
+        if (answer != PromptAnswer::prompt) {
             if (!playback.promptWait) {
                 playback.promptWait.emplace();
                 playback.promptWait->start();
             }
             // The program answered the step before with something else: what it writes later
             // answers nothing that was typed.
-            const bool answeredOtherwise = !playback.answer.isEmpty()
-                                           && playback.sinceAnswer.elapsed() >= passwordPromptAnswerSettleMilliseconds;
-            if (!answeredOtherwise && playback.promptWait->elapsed() < passwordPromptWaitMilliseconds) {
+            if (answer == PromptAnswer::pending && playback.promptWait->elapsed() < passwordPromptWaitMilliseconds) {
                 playback.timer.start(passwordPromptPollMilliseconds);
                 return;
             }
@@ -233,31 +233,49 @@ void TerminalSession::noteShortcutAnswer(QStringView text)
     if (text.isEmpty())
         return;
     playback.answer.append(text);
-    if (playback.answer.size() > maxAnswerCharacters)
+    if (playback.answer.size() > maxAnswerCharacters) {
         playback.answer.remove(0, playback.answer.size() - maxAnswerCharacters);
+        playback.answerCut = true;
+    }
     playback.sinceAnswer.start();
 }
 
-// The tab shows a password prompt that answers the step before: the local terminal reads a
-// hidden line, or (read from the screen) the prompt the cursor follows is, whole, the last line
-// the program wrote since that step, so neither text that stood there before nor output that
-// moved on from it counts.
-bool TerminalSession::answersWithPasswordPrompt(const TerminalHostControlling &host) const
+// note: first-output. A password goes only to a prompt that is the program's whole answer to
+// the step before: the first output after that step's line, one line ending as prompts do
+// ("Password: ", its blank included), quiet for a moment, where the tab reads without echo and,
+// where it reads from the screen, the prompt the cursor follows. A program that printed
+// anything first (a followed log's lines, a banner) did not ask; what it prints later answers
+// nothing that was typed.
+TerminalSession::PromptAnswer TerminalSession::passwordPromptAnswer(const TerminalHostControlling &host) const
 {
-    if (!host.isAwaitingSecretInput())
-        return false;
-    const std::optional<QString> prompt = host.screenPasswordPrompt();
-    if (!prompt)
-        return true;
-    const QString &answer = m_playback->answer;
-    const qsizetype lineStart = std::max(answer.lastIndexOf(QLatin1Char('\n')), answer.lastIndexOf(QLatin1Char('\r'))) + 1;
-    const QStringView lastLine = QStringView(answer).sliced(lineStart);
+    static const QRegularExpression prompt(QStringLiteral("(password|passphrase|passcode|\\bpin\\b)[^:]{0,80}:([ \\t]*)$"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression lineEdit(QStringLiteral("[\\x{0000}-\\x{0008}\\x{000A}-\\x{001F}]"));
+    const ShortcutPlayback &playback = *m_playback;
+    QString answer = playback.answer;
+    // The shell's return to the line's start as it hands the line over.
+    while (answer.startsWith(QLatin1Char('\r')))
+        answer.remove(0, 1);
+    if (answer.isEmpty())
+        return PromptAnswer::pending;
+    if (playback.answerCut || answer.contains(lineEdit))
+        return PromptAnswer::other;
+    const QRegularExpressionMatch match = prompt.match(answer);
+    if (!match.hasMatch())
+        return playback.sinceAnswer.elapsed() < passwordPromptAnswerSettleMilliseconds ? PromptAnswer::pending
+                                                                                       : PromptAnswer::other;
+    // Its blank may still come, and the echo turn off.
+    if (match.capturedView(2).isEmpty() || playback.sinceAnswer.elapsed() < passwordPromptQuietMilliseconds
+        || !host.isAwaitingSecretInput())
+        return PromptAnswer::pending;
+    const std::optional<QString> shown = host.screenPasswordPrompt();
     const auto trimmedEnd = [](QStringView text) {
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
         return text;
     };
-    return !trimmedEnd(lastLine).isEmpty() && trimmedEnd(lastLine) == trimmedEnd(*prompt);
+    return !shown || trimmedEnd(*shown) == trimmedEnd(answer) ? PromptAnswer::prompt : PromptAnswer::pending;
 }
 
 void TerminalSession::stopShortcutPlayback(const QString &failure)

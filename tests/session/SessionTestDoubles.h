@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <utility>
+
 // A terminal host that records what the session asks of it. Input it is asked to send goes
 // back through the session's trackInput, as the real send path does.
 class FakeHost : public TerminalHostControlling
@@ -30,6 +32,8 @@ public:
         sent.append(bytes);
         m_session.recordInput(bytes, !awaitingSecretInput);
         m_session.trackInput(bytes, !awaitingSecretInput);
+        if (!nextAnswer.isEmpty() && bytes.endsWith('\r'))
+            m_session.receiveOutput(bytes.chopped(1) + "\r\n" + std::exchange(nextAnswer, {}));
     }
     bool sendInputChecked(const QByteArray &bytes, TerminalToolError *error) override
     {
@@ -67,6 +71,9 @@ public:
     TerminalToolTabSnapshot::Terminal terminal;
     int revision = 0;
     bool awaitingSecretInput = false;
+    // What the program in the tab writes after the next line it is sent (once that line's
+    // echo came back): a password prompt, say. Written once.
+    QByteArray nextAnswer;
     bool running = false;
     bool foregroundProgram = false;
     bool alternateScreen = false;

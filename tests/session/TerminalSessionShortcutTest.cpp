@@ -121,6 +121,7 @@ TEST_F(SessionShortcut, TypesAPasswordOnlyAtAPromptOfTheRecordedPlaceAndUser)
     reportPlace("dev");
     const TerminalShortcut here = shortcutOf({step("sudo true\r"), secretStep("pw\r", 10), step("id\r")}, session.executionContext());
     host->awaitingSecretInput = true;
+    host->nextAnswer = "[sudo] password for dev: ";
     ASSERT_TRUE(session.playShortcut(here));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(host->sent, (QList<QByteArray>{"sudo true\r", "pw\r", "id\r"}));
@@ -136,7 +137,8 @@ TEST_F(SessionShortcut, TypesAPasswordOnlyAtAPromptOfTheRecordedPlaceAndUser)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(host->statusLines, QStringList{failed.at(0).at(0).toString()});
 
-    // Without a known place nothing protected is typed either.
+    // Without a known place nothing protected is typed either (nor without a step before it
+    // that the prompt answers).
     host->sent.clear();
     ASSERT_TRUE(session.playShortcut(shortcutOf({secretStep("pw\r")})));
     ASSERT_TRUE(waitUntilIdle());
@@ -152,6 +154,7 @@ TEST_F(SessionShortcut, WaitsForThePasswordPromptToAppear)
     QTest::qWait(200);
     EXPECT_EQ(host->sent.size(), 1);  // no prompt yet: the password waits
     host->awaitingSecretInput = true;
+    session.receiveOutput("sudo true\r\n[sudo] password for dev: ");
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(host->sent, (QList<QByteArray>{"sudo true\r", "pw\r"}));
 }
@@ -159,20 +162,23 @@ TEST_F(SessionShortcut, WaitsForThePasswordPromptToAppear)
 TEST_F(SessionShortcut, AStoredPasswordComesFromTheVaultAndAMissingOneStopsThePlayback)
 {
     reportPlace();
-    const TerminalShortcut recorded = shortcutOf({secretStep("vault-pw\r"), step("whoami\r")}, session.executionContext());
+    const TerminalShortcut recorded =
+        shortcutOf({step("sudo true\r"), secretStep("vault-pw\r"), step("whoami\r")}, session.executionContext());
     const TerminalShortcut stored = TerminalShortcutStore::prepareForStorage(recorded);
-    ASSERT_TRUE(stored.events.at(0).transientProtectedBytes.isEmpty());
+    ASSERT_TRUE(stored.events.at(1).transientProtectedBytes.isEmpty());
     host->awaitingSecretInput = true;
+    host->nextAnswer = "[sudo] password for dev: ";
     ASSERT_TRUE(session.playShortcut(stored));
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(host->sent, (QList<QByteArray>{"vault-pw\r", "whoami\r"}));
+    EXPECT_EQ(host->sent, (QList<QByteArray>{"sudo true\r", "vault-pw\r", "whoami\r"}));
 
     host->sent.clear();
     TerminalShortcutProtectedVault::deleteProtectedInputs(stored);
     QSignalSpy failed(&session, &TerminalSession::shortcutPlaybackFailed);
+    host->nextAnswer = "[sudo] password for dev: ";
     ASSERT_TRUE(session.playShortcut(stored));
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_TRUE(host->sent.isEmpty());  // "whoami" must not go into the password prompt
+    EXPECT_EQ(host->sent, QList<QByteArray>{"sudo true\r"});  // "whoami" must not go into the password prompt
     EXPECT_EQ(failed.count(), 1);
 }
 

@@ -239,6 +239,27 @@ protected:
             EXPECT_FALSE(block.command.contains(QString::fromUtf8(password))) << block.command.toStdString();
     }
 
+    // The playback stopped at the password, saying it saw no password prompt, and nothing of
+    // the password went anywhere. Then back to the shell, margins gone, for the next case.
+    void expectStoppedWithoutAPrompt(const QSignalSpy &failed) const
+    {
+        ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("password prompt")))
+            << failed.first().first().toString().toStdString();
+        expectPasswordNowhere();
+        tab->controller()->sendInput("\x03");
+        tab->controller()->sendInput("printf '\\033[?69l\\033c'; clear\r");
+        ASSERT_TRUE(waitFor([&] { return !tab->controller()->visibleScreenText().contains(QStringLiteral("GET")); }));
+    }
+
+    static void append(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(bytes);
+    }
+
     const QByteArray password = "h10-sudo-Secret-91";
     ShortcutFolder folder;
     LoopbackSSHServers servers;
@@ -288,21 +309,64 @@ TEST_F(ShortcutSSHTest, APasswordIsNotTypedWhereOutputOnlyLooksLikeAPrompt)
         // It gives up once the answer stands, well before its wait for a prompt would end.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->session->isPlayingShortcut(); },
                                     TerminalSession::passwordPromptWaitMilliseconds / 2));
-        QFile file(log);
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write(row.appended);
-        file.close();
+        ASSERT_NO_FATAL_FAILURE(append(log, row.appended));
         ASSERT_TRUE(screenShows(*tab, QString::fromUtf8(row.appended).trimmed()));
-        ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
-        ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("password prompt")))
-            << failed.first().first().toString().toStdString();
-        expectPasswordNowhere();
-        // Back to the shell, margins gone, for the next case.
-        tab->controller()->sendInput("\x03");
-        tab->controller()->sendInput("printf '\\033[?69l\\033c'; clear\r");
-        ASSERT_TRUE(waitFor([&] { return !tab->controller()->visibleScreenText().contains(QStringLiteral("GET")); }));
+        ASSERT_NO_FATAL_FAILURE(expectStoppedWithoutAPrompt(failed));
     }
+}
+
+// ... nor into a followed log whose newest line reads like a prompt, whether it is the last line
+// of the log, shown at once without a line break, or a line appended while the shortcut pauses
+// before the password: the program wrote the log's other lines first, so it asked for nothing.
+TEST_F(ShortcutSSHTest, APasswordIsNotTypedIntoAFollowedLog)
+{
+    const QString log = logs.filePath(QStringLiteral("app.log"));
+    const QByteArray lines = "GET / from 10.0.0.7\nGET /health from 10.0.0.8\n";
+    const QByteArray lookalike = "GET /login from 10.0.0.9 Password: ";
+    struct Case {
+        const char *name;
+        QByteArray logText;
+        QByteArray appended;
+        // The pause before the password, as recorded.
+        qint64 pause;
+    };
+    for (const Case &row : {Case{"last line without a line break", lines + lookalike, {}, 900},
+                            Case{"line appended during the pause", lines, lookalike, 5000}}) {
+        SCOPED_TRACE(row.name);
+        TestFiles::write(log, row.logText);
+        QSignalSpy failed(tab->session.get(), &TerminalSession::shortcutPlaybackFailed);
+        TerminalShortcut shortcut = recordedHere(QStringLiteral("tail -f ") + log);
+        shortcut.events[1].delayMilliseconds = row.pause;
+        ASSERT_TRUE(tab->session->playShortcut(shortcut));
+        ASSERT_TRUE(screenShows(*tab, QStringLiteral("GET /health from 10.0.0.8")));
+        ASSERT_NO_FATAL_FAILURE(append(log, row.appended));
+        ASSERT_TRUE(screenShows(*tab, QString::fromUtf8(lookalike).trimmed()));
+        ASSERT_NO_FATAL_FAILURE(expectStoppedWithoutAPrompt(failed));
+    }
+}
+
+// A prompt written in pieces gets the password only once it is whole, its blank included, and
+// the output has been quiet for a moment (a program turns its echo off around its prompt, and
+// through ssh that cannot be seen). The program here reads early keys while it still echoes
+// them, and says so.
+TEST_F(ShortcutSSHTest, APasswordWaitsForThePromptsTrailingBlank)
+{
+    const QString program = logs.filePath(QStringLiteral("slow-prompt"));
+    TestFiles::write(program, "printf 'Password:'\n"
+                              "if read -r -t 2 early; then echo \"EARLY ${#early}\"; fi\n"
+                              "stty -echo\n"
+                              "printf ' '\n"
+                              "read -r answer\n"
+                              "stty echo\n"
+                              "echo\n"
+                              "echo \"GOT ${#answer}\"\n");
+    QSignalSpy failed(tab->session.get(), &TerminalSession::shortcutPlaybackFailed);
+    ASSERT_TRUE(tab->session->playShortcut(recordedHere(QStringLiteral("bash ") + program)));
+    EXPECT_TRUE(screenShows(*tab, QStringLiteral("GOT %1").arg(password.size())));
+    ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
+    EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(0).toString().toStdString();
+    EXPECT_FALSE(tab->controller()->visibleScreenText().contains(QStringLiteral("EARLY")));
+    expectPasswordNowhere();
 }
 
 // A program may ask like a password prompt and show what is typed all the same: the password

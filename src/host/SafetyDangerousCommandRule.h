@@ -16,6 +16,8 @@ struct SafetyDangerousCommandRule {
 
     // The seven built-in rules, in the order they are tried.
     static const QList<SafetyDangerousCommandRule> &builtInRules();
+    // The first of them that matches the line, which is read once for all seven.
+    static std::optional<SafetyDangerousCommandRule> firstBuiltInMatch(const QString &line);
     // The name the confirmation shows.
     QString localizedName() const;
 };

@@ -112,9 +112,8 @@ std::optional<QString> submittedLine(const QByteArray &pending, const QByteArray
 
 std::optional<SafetyDangerousCommandRule> matchingDangerousRule(const QString &line, const QString &customRulesText)
 {
-    for (const SafetyDangerousCommandRule &rule : SafetyDangerousCommandRule::builtInRules())
-        if (rule.matches(line))
-            return rule;
+    if (std::optional<SafetyDangerousCommandRule> rule = SafetyDangerousCommandRule::firstBuiltInMatch(line))
+        return rule;
     for (const SafetyDangerousCommandRule &rule : customRules(customRulesText))
         if (rule.matches(line))
             return rule;

@@ -56,8 +56,11 @@ public:
             }
             if (!logical.trimmed().isEmpty())
                 result.append(logical);
-            for (const HereDocument &document : std::exchange(m_documents, {}))
-                result.append(readDocument(document, logical, lines, index));
+            const QList<HereDocument> documents = std::exchange(m_documents, {});
+            const bool readsData = !documents.isEmpty()
+                                   && TerminalPlainCommands::readsInputAsData(TerminalCommandRiskAnalyzer::normalizedCommand(logical));
+            for (const HereDocument &document : documents)
+                result.append(readDocument(document, readsData, lines, index));
             logical.clear();
         }
         if (!logical.trimmed().isEmpty())
@@ -67,9 +70,9 @@ public:
 
 private:
     // The document's lines after `index`, up to its end word (which `index` is left on); the
-    // command lines among them that run.
-    QStringList readDocument(const HereDocument &document, const QString &command, const QStringList &lines,
-                             qsizetype &index)
+    // command lines among them that run (none, but for substitutions, where its command only
+    // `readsData`).
+    QStringList readDocument(const HereDocument &document, bool readsData, const QStringList &lines, qsizetype &index)
     {
         QStringList body;
         while (++index < lines.size()) {
@@ -86,7 +89,7 @@ private:
                                  && std::any_of(body.cbegin(), body.cend(), [](const QString &line) {
                                         return line.contains(QLatin1String("$(")) || line.contains(QLatin1Char('`'));
                                     });
-        if (!substitutes && TerminalPlainCommands::readsInputAsData(TerminalCommandRiskAnalyzer::normalizedCommand(command)))
+        if (readsData && !substitutes)
             return {};
         return Joiner(m_hashComments).run(body);
     }
@@ -96,6 +99,7 @@ private:
     {
         LineEnd end;
         qsizetype codeEnd = line.size();
+        int arithmetic = 0;
         for (qsizetype i = 0; i < line.size(); ++i) {
             const QChar c = line.at(i);
             if (m_quote == QLatin1Char('\'')) {
@@ -119,14 +123,20 @@ private:
             } else if (c == QLatin1Char('#') && m_hashComments && (i == 0 || isBlank(line.at(i - 1)) || line.at(i - 1) == QLatin1Char(';'))) {
                 codeEnd = i;
                 break;
-            } else if (c == QLatin1Char('<') && QStringView(line).sliced(i).startsWith(u"<<")
-                       && !QStringView(line).sliced(i).startsWith(u"<<<")) {
+            } else if (QStringView(line).sliced(i).startsWith(u"((")) {
+                ++arithmetic;
+                ++i;
+            } else if (QStringView(line).sliced(i).startsWith(u"))")) {
+                --arithmetic;
+                ++i;
+            } else if (QStringView(line).sliced(i).startsWith(u"<<<")) {
+                i += 2;
+            } else if (QStringView(line).sliced(i).startsWith(u"<<")) {
                 // $((1<<2)) shifts.
-                const QStringView before = QStringView(line).first(i);
-                if (before.count(u"((") <= before.count(u"))"))
-                    i = readDocumentStart(line, i + 2) - 1;
-                else
+                if (arithmetic > 0)
                     ++i;
+                else
+                    i = readDocumentStart(line, i + 2) - 1;
             }
         }
         const QString code = line.first(codeEnd).trimmed();

@@ -12,6 +12,8 @@ using Variables = QHash<QString, QString>;
 
 // Substitutions nested deeper than this are read as text: each level reads its text again.
 constexpr int maxNesting = 16;
+// A variable keeps no more of its value: x="$x$x" doubles it at each assignment.
+constexpr qsizetype maxValueCharacters = 4096;
 
 bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isNameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
@@ -154,7 +156,7 @@ private:
         const auto assign = [this](const QString &word) {
             const QRegularExpressionMatch match = assignment.match(word);
             if (match.hasMatch())
-                m_variables.insert(match.captured(1), match.captured(2));
+                setVariable(match.captured(1), match.captured(2));
             return match.hasMatch();
         };
         const QString &first = words.first();
@@ -165,7 +167,7 @@ private:
         }
         if (first == QLatin1String("setenv")) {
             if (words.size() >= 2)
-                m_variables.insert(words.at(1), words.mid(2, 1).value(0));
+                setVariable(words.at(1), words.mid(2, 1).value(0));
             return;
         }
         if (first == QLatin1String("set")) {
@@ -176,9 +178,9 @@ private:
                 for (const QString &word : rest.mid(1))
                     assign(word);
             } else if (rest.size() >= 3 && rest.at(1) == QLatin1String("=")) {
-                m_variables.insert(rest.at(0), rest.at(2));
+                setVariable(rest.at(0), rest.at(2));
             } else if (rest.size() >= 2) {
-                m_variables.insert(rest.at(0), rest.mid(1).join(QLatin1Char(' ')));
+                setVariable(rest.at(0), rest.mid(1).join(QLatin1Char(' ')));
             }
             return;
         }
@@ -189,6 +191,8 @@ private:
         for (const QString &word : words)
             assign(word);
     }
+
+    void setVariable(const QString &name, const QString &value) { m_variables.insert(name, value.left(maxValueCharacters)); }
 
     // A backslash keeps the next character as it is; before a line break it joins the lines.
     void readEscaped()
@@ -302,8 +306,10 @@ private:
         const QString operation = match.captured(2);
         const auto argument = [&] {
             const QString text = match.captured(3);
+            if (m_nesting >= maxNesting)
+                return text;
             Variables variables = m_variables;
-            return Reader(text, variables, m_nesting).read().value(0).words.join(QLatin1Char(' '));
+            return Reader(text, variables, m_nesting + 1).read().value(0).words.join(QLatin1Char(' '));
         };
         if (operation.endsWith(QLatin1Char('+')))
             appendValue(value ? argument() : QString(), quoted);

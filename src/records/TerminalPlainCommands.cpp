@@ -14,8 +14,9 @@ namespace {
 using Words = std::initializer_list<const char *>;
 using Command = TerminalCommandWords::Command;
 
-// Commands inside commands are read this deep; each level reads part of the text above it.
+// Commands inside commands are read this deep, and this many of their words in all.
 constexpr int maxDepth = 8;
+constexpr qsizetype maxWordsReadInside = 100000;
 
 bool isOneOf(const QString &word, Words entries)
 {
@@ -179,20 +180,19 @@ const Command *pipeReader(const QList<Command> &commands, qsizetype index)
     return nullptr;
 }
 
-// What the command writes may run: it becomes another command's words, or a pipe carries it,
-// directly or through programs that pass data on, into a program that may run what it reads.
-bool outputRuns(const QList<Command> &commands, qsizetype index)
+// For each command of a line, whether what it writes may run: it becomes another command's
+// words, or a pipe carries it, directly or through programs that pass data on, into a program
+// that may run what it reads.
+QList<bool> outputsThatRun(const QList<Command> &commands)
 {
-    if (commands.at(index).substitution > 0)
-        return true;
-    for (qsizetype at = index;;) {
-        const Command *reader = pipeReader(commands, at);
-        if (!reader)
-            return false;
-        if (!readsData(programOf(reader->words)))
-            return true;
-        at = reader - commands.constData();
+    QList<bool> runs(commands.size(), false);
+    for (qsizetype index = commands.size() - 1; index >= 0; --index) {
+        const Command *reader = pipeReader(commands, index);
+        const qsizetype readerIndex = reader ? reader - commands.constData() : -1;
+        runs[index] = commands.at(index).substitution > 0
+                      || (reader && (!readsData(programOf(reader->words)) || runs.at(readerIndex)));
     }
+    return runs;
 }
 
 // rm reads its options wherever they stand before "--", together or apart: "-r -f", "-fR /"
@@ -251,24 +251,37 @@ public:
     void readLine(const QString &text, const QStringList &kept, int depth)
     {
         const QList<Command> lineCommands = TerminalCommandWords::commands(text);
+        const QList<bool> runs = outputsThatRun(lineCommands);
         for (qsizetype index = 0; index < lineCommands.size(); ++index)
-            readCommand(lineCommands.at(index).words, kept, outputRuns(lineCommands, index), depth);
+            readCommand(lineCommands.at(index).words, kept, runs.at(index), depth);
     }
 
 private:
     void add(const QStringList &words) { commands.append(words.join(QLatin1Char(' '))); }
 
+    // Commands inside commands are read while the budget lasts: the words of a line are read
+    // again at each level they may run at, and some levels read them twice.
+    bool mayReadInside(int depth, qsizetype words)
+    {
+        if (depth >= maxDepth || words > m_budget)
+            return false;
+        m_budget -= words;
+        return true;
+    }
+
     void readWords(const QStringList &words, const QStringList &kept, int depth)
     {
-        if (depth < maxDepth)
+        if (mayReadInside(depth, words.size()))
             readCommand(words, kept, false, depth + 1);
     }
 
     void readText(const QString &text, const QStringList &kept, int depth)
     {
-        if (depth < maxDepth)
+        if (mayReadInside(depth, text.count(QLatin1Char(' ')) + 1))
             readLine(text, kept, depth + 1);
     }
+
+    qsizetype m_budget = maxWordsReadInside;
 
     void readCommand(const QStringList &words, QStringList kept, bool outputRuns, int depth)
     {
@@ -307,8 +320,10 @@ private:
                 + arguments.mid(arguments.indexOf(QLatin1String("drop")) + 1));
         } else if (program == QLatin1String("eval")) {
             readText(arguments.join(QLatin1Char(' ')), kept, depth);
+            return;
         } else if (program == QLatin1String("watch")) {
             readText(arguments.mid(skipOptions(arguments, 0, {"-n"})).join(QLatin1Char(' ')), kept, depth);
+            return;
         }
         readArgumentCommands(program, arguments, kept, depth);
     }

@@ -1,6 +1,7 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include "platform/L10n.h"
+#include "ssh/SSHConfigMaterializer.h"
 
 #include <QHash>
 #include <QSet>
@@ -139,6 +140,29 @@ QStringList identityFilesFor(const HostSettings &settings, const QString &alias,
     for (const QString &file : settings.identityFiles)
         files.append(expandTokens(file, alias, host.toLower(), login));
     return files;
+}
+
+// Option lines that keep a connection as ssh makes it where the written configuration would
+// otherwise differ: the writer adds "IdentitiesOnly yes" to a host with identity files, which
+// makes ssh offer no key from the agent; a configuration without it offers them.
+QStringList identityOptionLines(const HostSettings &settings, const QStringList &identityFiles)
+{
+    if (identityFiles.isEmpty()
+        || SSHConfigMaterializer::optionKeywords(settings.extraOptions).contains(QStringLiteral("identitiesonly")))
+        return {};
+    return {QStringLiteral("IdentitiesOnly no")};
+}
+
+// A hop's own keep-alive: the hop is a connection of its own for ssh, with its own values,
+// which the writer would otherwise replace with the target's.
+QStringList keepAliveOptionLines(const HostSettings &settings)
+{
+    QStringList lines;
+    if (settings.keepAliveInterval)
+        lines.append(QStringLiteral("ServerAliveInterval ") + QString::number(*settings.keepAliveInterval));
+    if (settings.keepAliveCountMax)
+        lines.append(QStringLiteral("ServerAliveCountMax ") + QString::number(*settings.keepAliveCountMax));
+    return lines;
 }
 
 // One Host line made ready for many hosts: patterns without wildcards are looked up, only
@@ -326,7 +350,8 @@ std::optional<QList<SSHJumpHost>> Evaluator::jumpChain(const QList<JumpEntry> &e
         hop.user = entry.user.isEmpty() ? settings->user.value_or(QString()) : entry.user;
         hop.port = entry.port.value_or(settings->port.value_or(22));
         hop.identityFiles = identityFilesFor(*settings, entry.host, hop.host, hop.user);
-        hop.extraOptions = settings->extraOptions;
+        hop.extraOptions = settings->extraOptions + keepAliveOptionLines(*settings)
+                           + identityOptionLines(*settings, hop.identityFiles);
         if (first && settings->proxyJump) {
             const std::optional<QList<SSHJumpHost>> before =
                 jumpChain(parseProxyJump(*settings->proxyJump), visited + QSet{entry.host});
@@ -365,7 +390,7 @@ std::optional<SSHConnectionProfile> Evaluator::profileFor(const QString &alias)
         profile.jumpHosts = *chain;
     }
     profile.portForwards = settings.forwards;
-    profile.extraOptions = settings.extraOptions;
+    profile.extraOptions = settings.extraOptions + identityOptionLines(settings, profile.identityFiles);
     if (settings.keepAliveInterval) {
         profile.keepAliveEnabled = *settings.keepAliveInterval > 0;
         profile.keepAliveIntervalSeconds = std::max<qint64>(5, *settings.keepAliveInterval);

@@ -89,8 +89,14 @@ QString configText(const SSHConnectionProfile &profile, const SSHHostAliases &al
         const SSHJumpHost &hop = profile.jumpHosts.at(index);
         const QString alias = aliases.jumpAliases.value(index);
         const QStringList hopOptions = filteredOptionLines(hop.extraOptions);
+        // The hop's own keep-alive wins over the profile's (ssh takes the first value).
+        const QSet<QString> ownKeywords = optionKeywords(hopOptions);
+        QStringList keepAlive = jumpOptions;
+        keepAlive.removeIf([&ownKeywords](const QString &line) {
+            return ownKeywords.contains(optionKeyword(line).value_or(QString()));
+        });
         lines += hostBlockLines(alias, hop.host, hop.user, hop.port, hop.identityFiles, previousAlias,
-                                jumpOptions + connectTimeoutLines(profile, jumpOptions + hopOptions) + hopOptions);
+                                keepAlive + connectTimeoutLines(profile, keepAlive + hopOptions) + hopOptions);
         previousAlias = alias;
     }
     QStringList targetOptions = connectionReuseLines(profile, options, controlPath) + keepAliveLines(profile, options)
@@ -114,7 +120,9 @@ QStringList hostBlockLines(const QString &alias, const QString &host, const QStr
         lines.append(QStringLiteral("  User ") + user);
     for (const QString &file : identityFiles)
         lines.append(QStringLiteral("  IdentityFile ") + quotedPath(expandedTilde(file.trimmed())));
-    if (!identityFiles.isEmpty())
+    // An option line of the host's own says otherwise (an imported host that offers the agent's
+    // keys too); ssh would take the first of the two.
+    if (!identityFiles.isEmpty() && !optionKeywords(extraLines).contains(QStringLiteral("identitiesonly")))
         lines.append(QStringLiteral("  IdentitiesOnly yes"));
     if (!proxyJumpAlias.isEmpty())
         lines.append(QStringLiteral("  ProxyJump ") + proxyJumpAlias);

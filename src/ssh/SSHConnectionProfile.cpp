@@ -29,14 +29,6 @@ bool readEntries(JsonRecordReader &read, const QString &key, QList<Entry> &out)
     return true;
 }
 
-// Plain text order: Unicode scalar values of the composed text, one by one, case-sensitive.
-bool scalarLess(const QString &left, const QString &right)
-{
-    const QList<uint> a = left.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> b = right.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-}
-
 QString trimmedHashes(const QString &text)
 {
     qsizetype start = 0;
@@ -78,7 +70,6 @@ QStringList SSHConnectionProfile::normalizedIdentityFiles(const QStringList &fil
         seen.insert(canonical);
         result.append(file);
     }
-    std::stable_sort(result.begin(), result.end(), scalarLess);
     return result;
 }
 

@@ -57,7 +57,9 @@ struct SSHConnectionProfile {
     SSHConnectionProfile normalized() const;
     // Entries trimmed, empty ones dropped, order kept.
     static QStringList normalizedEntries(const QStringList &entries);
-    // normalizedEntries, duplicates dropped, sorted by code point (a leading tilde stays).
+    // normalizedEntries, later duplicates dropped, in the order given: ssh offers the keys in
+    // this order, and a server that allows few attempts refuses the login after the first ones
+    // (a leading tilde stays).
     static QStringList normalizedIdentityFiles(const QStringList &files);
     // Trimmed, "#" removed at both ends, empty and case-insensitive duplicates dropped,
     // sorted case-insensitively for the user's locale.

@@ -79,7 +79,8 @@ TEST(SSHProfileEditorForm, OpeningAndSavingUnchangedKeepsEveryField)
     EXPECT_EQ(form.tagsText, "db, eu");
     EXPECT_EQ(form.jumpText, "bastion|ops@bastion.example:22|~/.ssh/ops\n@inner:2222|");
     EXPECT_EQ(form.portForwardText, "local|5432|127.0.0.1:5432\ndynamic|127.0.0.1:1080");
-    EXPECT_EQ(form.identityText, "~/.ssh/backup\n~/.ssh/db");
+    // In the order ssh offers them.
+    EXPECT_EQ(form.identityText, "~/.ssh/db\n~/.ssh/backup");
     const SSHConnectionProfile saved = form.editedProfile().normalized();
     EXPECT_EQ(withoutListIDs(saved), withoutListIDs(profile.normalized()));
     // The favourite mark and the history have no control and come through as they were.

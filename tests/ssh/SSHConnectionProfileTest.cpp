@@ -265,8 +265,9 @@ TEST(SSHConnectionProfileNormalized, CleansTextsListsHopsAndForwards)
     EXPECT_EQ(clean.host, "db1");
     EXPECT_EQ(clean.user, "ops");
     EXPECT_EQ(clean.groupName, "eu");
-    // Upper case sorts before lower case; canonically equal texts are one entry.
-    EXPECT_EQ(clean.identityFiles, (QStringList{"caf\u00e9", "~/.ssh/Z", "~/.ssh/a", "~/.ssh/b"}));
+    // In the order given (ssh offers the keys in that order); canonically equal texts are one
+    // entry, the first.
+    EXPECT_EQ(clean.identityFiles, (QStringList{"~/.ssh/b", "~/.ssh/Z", "~/.ssh/a", "caf\u00e9"}));
     EXPECT_EQ(clean.extraOptions, (QStringList{"ForwardAgent no", "ForwardAgent no"}));
     EXPECT_EQ(clean.startupCommands, QStringList{"cd /srv"});
     ASSERT_EQ(clean.jumpHosts.size(), 1);

@@ -2,9 +2,9 @@
 // client makes of the same alias (`ssh -G`): host, port, user, identity files and the hops
 // of the jump chain, each hop resolved by ssh as the connection it is.
 //
-// Known differences, by design: ssh lower-cases host names (compared ignoring case); ssh
-// tries identity files in the order written, profiles keep them sorted (compared as sets);
-// a profile without a user or identity files leaves them to ssh's defaults.
+// Known differences, by design: ssh lower-cases host names (compared ignoring case); a
+// profile without a user or identity files leaves them to ssh's defaults. Identity files are
+// compared in order: ssh offers the keys in the order written.
 #include "ssh/OpenSSHConfigImporter.h"
 #include "ssh/SSHConfigMaterializer.h"
 
@@ -126,14 +126,12 @@ QStringList expandedIdentityFiles(const SshView &view, const QString &alias)
         files << expanded;
     }
     files.removeDuplicates();
-    std::sort(files.begin(), files.end());
     return files;
 }
 
 // One connection as a comparable text: user@host:port [identity files].
-std::string connection(const QString &host, const QString &user, qint64 port, QStringList identityFiles)
+std::string connection(const QString &host, const QString &user, qint64 port, const QStringList &identityFiles)
 {
-    std::sort(identityFiles.begin(), identityFiles.end());
     return (user + QLatin1Char('@') + host.toLower() + QLatin1Char(':') + QString::number(port) + QStringLiteral(" [")
             + identityFiles.join(QStringLiteral(", ")) + QLatin1Char(']'))
         .toStdString();
@@ -142,9 +140,7 @@ std::string connection(const QString &host, const QString &user, qint64 port, QS
 std::string sshConnection(const SshView &view, const QString &alias)
 {
     QStringList files = expandedIdentityFiles(view, alias);
-    QStringList defaults = defaultIdentityFiles();
-    std::sort(defaults.begin(), defaults.end());
-    if (files == defaults)
+    if (files == defaultIdentityFiles())
         files.clear();
     return connection(view.hostName, view.user, view.port, files);
 }
@@ -370,6 +366,71 @@ Host *
                 continue;
             EXPECT_EQ(actual.values(option), expected.values(option)) << option.toStdString();
         }
+    }
+}
+
+// The configuration written for imported profiles offers each host's keys as the user's own
+// configuration does: in the order written, from the agent too unless the configuration says
+// IdentitiesOnly, and every hop keeps its own keep-alive (a server that allows few attempts
+// refuses a login whose first keys are the wrong ones; a bastion that drops idle sessions
+// needs its own interval).
+TEST(ImportComparedWithSsh, TheWrittenConfigurationOffersEachHostsKeysAndKeepAliveAsSshDoes)
+{
+    QDir(sshFolder()).removeRecursively();
+    TestFiles::write(sshFolder() + QStringLiteral("/config"), R"(Host bastion
+  HostName 127.0.0.1
+  Port 2200
+  ServerAliveInterval 45
+  ServerAliveCountMax 2
+  IdentityFile ~/.ssh/zeta_key
+  IdentityFile ~/.ssh/alpha_key
+Host app
+  HostName app.internal
+  ProxyJump bastion
+  ServerAliveInterval 15
+  IdentityFile ~/.ssh/z_app
+  IdentityFile ~/.ssh/a_app
+  IdentityFile ~/.ssh/m_app
+Host pinned
+  HostName pinned.internal
+  IdentitiesOnly yes
+  IdentityFile ~/.ssh/only_key
+  ServerAliveInterval 20
+Host *
+  IdentityFile ~/.ssh/id_shared
+)");
+    const QString config = sshFolder() + QStringLiteral("/config");
+    const auto result = importProfiles(config);
+    ASSERT_TRUE(result);
+    const auto profileNamed = [&result](const QString &name) {
+        return std::find_if(result->profiles.cbegin(), result->profiles.cend(),
+                            [&name](const SSHConnectionProfile &profile) { return profile.name == name; });
+    };
+    const QStringList keys{"identityfile", "identitiesonly"};
+    const QStringList keepAlive{"serveraliveinterval", "serveralivecountmax"};
+    const struct {
+        const char *profile;
+        int hop;  // -1: the target
+        const char *alias;  // in the user's configuration
+        QStringList compared;
+    } rows[] = {
+        {"app", -1, "app", keys + QStringList{"serveraliveinterval"}},
+        {"app", 0, "bastion", keys + keepAlive},
+        {"bastion", -1, "bastion", keys + keepAlive},
+        {"pinned", -1, "pinned", keys + QStringList{"serveraliveinterval"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.profile) + " as " + row.alias);
+        const auto profile = profileNamed(QString::fromLatin1(row.profile));
+        ASSERT_NE(profile, result->profiles.cend());
+        const SSHHostAliases aliases = SSHConfigMaterializer::hostAliases(*profile);
+        const QString written = AppPaths::home() + QStringLiteral("/written-") + QLatin1String(row.profile);
+        TestFiles::write(written, SSHConfigMaterializer::configText(*profile, aliases, QStringLiteral("none")).toUtf8());
+        const QMultiMap<QString, QString> expected = sshOptions(config, QString::fromLatin1(row.alias));
+        const QMultiMap<QString, QString> actual =
+            sshOptions(written, row.hop < 0 ? aliases.targetAlias : aliases.jumpAliases.at(row.hop));
+        for (const QString &option : row.compared)
+            EXPECT_EQ(actual.values(option), expected.values(option)) << option.toStdString();
     }
 }
 

@@ -194,9 +194,9 @@ TEST(ImportedProfiles, IdentityFilesGetTheTokensSshWouldFillIn)
 {
     const SSHConnectionProfile withUser = onlyProfile(QStringLiteral(
         "Host Web\n  HostName Web.Internal\n  User ops\n  IdentityFile ~/.ssh/id_%h_%r_%n\n  IdentityFile %d/k_%p\n"));
-    // ssh lower-cases the host name; %p is left for ssh.
+    // ssh lower-cases the host name; %p is left for ssh. The keys stay in the order ssh offers them.
     EXPECT_EQ(withUser.identityFiles,
-              (QStringList{AppPaths::home() + QStringLiteral("/k_%p"), QStringLiteral("~/.ssh/id_web.internal_ops_Web")}));
+              (QStringList{QStringLiteral("~/.ssh/id_web.internal_ops_Web"), AppPaths::home() + QStringLiteral("/k_%p")}));
     // Without a user ssh logs in, and fills in %r, with the local user name.
     const SSHConnectionProfile withoutUser = onlyProfile(QStringLiteral("Host w\n  IdentityFile ~/.ssh/id_%r\n"));
     EXPECT_EQ(withoutUser.identityFiles, QStringList{QStringLiteral("~/.ssh/id_") + localUser()});

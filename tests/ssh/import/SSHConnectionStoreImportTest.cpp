@@ -107,7 +107,8 @@ TEST_F(StoreImport, UpdatesAMatchedProfileInPlaceKeepingWhatOnlyTheAppKnows)
     ASSERT_EQ(web->jumpHosts.size(), 1);
     EXPECT_EQ(web->jumpHosts.first().host, "gw");
     EXPECT_FALSE(web->keepAliveEnabled);
-    EXPECT_TRUE(web->extraOptions.isEmpty());
+    // The configuration lets ssh offer the agent's keys too.
+    EXPECT_EQ(web->extraOptions, QStringList{"IdentitiesOnly no"});
     // Kept from the stored profile.
     EXPECT_TRUE(web->isFavorite);
     EXPECT_EQ(web->lastConnectedAt, stored.lastConnectedAt);

@@ -211,9 +211,9 @@ TEST_F(PreflightIdentityFiles, MissingFilesAndFoldersAreUnavailable)
     QStringList found;
     for (const SSHProfilePreflightIssue &issue : SSHProfilePreflightAnalyzer::issues(profile))
         found << issue.id();
-    EXPECT_EQ(found, (QStringList{"duplicatePortForwardListener-local *:8080", "identityFileUnavailable-~/.ssh/keys/a-folder",
+    EXPECT_EQ(found, (QStringList{"duplicatePortForwardListener-local *:8080", "identityFileUnavailable-~/.ssh/keys/missing",
+                                  "identityFileUnavailable-~/.ssh/keys/a-folder",
                                   "identityFileUnavailable-~/.ssh/keys/dangling",
-                                  "identityFileUnavailable-~/.ssh/keys/missing",
                                   "jumpIdentityFileUnavailable-bastion: ~/.ssh/keys/gone",
                                   "jumpIdentityFileUnavailable-ops@10.0.0.7: ~/.ssh/keys/gone"}));
     EXPECT_EQ(profile.preflightIssues().size(), found.size());

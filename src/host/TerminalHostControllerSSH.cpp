@@ -27,9 +27,10 @@ QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind
     // Which hop failed, what to try, the probes of the route, and for a changed host key how
     // to repair it.
     QStringList details;
-    if (const std::optional<SSHRouteDiagnosticContext> route = hop ? hop : SSHRouteDiagnosticAnalyzer::analyze(profile, output))
+    const std::optional<SSHRouteDiagnosticContext> route = hop ? hop : SSHRouteDiagnosticAnalyzer::analyze(profile, output);
+    if (route)
         details.append(route->message(kind));
-    details.append(localizedSuggestion(kind));
+    details.append(SSHRouteDiagnosticAnalyzer::suggestion(profile, route, kind));
     if (const std::optional<SSHRouteProbeGuide> guide = SSHRouteProbeGuideBuilder::guide(profile, kind)) {
         if (const std::optional<QString> probes = guide->message())
             details.append(*probes);

@@ -205,6 +205,7 @@ SSHConfigPreview preview(const SSHConnectionProfile &profile)
     result.hostBlockCount = static_cast<int>(clean.jumpHosts.size()) + 1;
     result.lineCount = static_cast<int>(result.config.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
     result.commands = SSHRouteProbeGuideBuilder::previewCommands(clean, aliases.targetAlias, result.configPath);
+    result.notes = SSHRouteProbeGuideBuilder::routeNotes(clean);
     return result;
 }
 

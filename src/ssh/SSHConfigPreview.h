@@ -24,6 +24,8 @@ struct SSHConfigPreview {
     int hostBlockCount = 0;
     int lineCount = 0;  // non-empty lines of `config`
     QList<SSHConfigPreviewCommand> commands;
+    // What the probes leave out and why, one sentence each.
+    QStringList notes;
 
     bool operator==(const SSHConfigPreview &) const = default;
 };

@@ -1,5 +1,6 @@
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 
+#include "platform/L10n.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
 #include <QHash>
@@ -159,6 +160,19 @@ QString comparableHost(const QString &text)
     while (end > start && trimmed(text.at(end - 1)))
         --end;
     return text.mid(start, end - start).toLower();
+}
+
+QString suggestion(const SSHConnectionProfile &profile, const std::optional<SSHRouteDiagnosticContext> &hop,
+                   SSHConnectionIssueKind issue)
+{
+    const bool behindJump = hop
+                            && ((hop->kind.hop == SSHRouteDiagnosticStepKind::Hop::jump && hop->kind.jumpNumber > 1)
+                                || (hop->kind.hop == SSHRouteDiagnosticStepKind::Hop::target && !profile.jumpHosts.isEmpty()));
+    if (behindJump && issue == SSHConnectionIssueKind::hostNameNotResolved)
+        return L10n::text("ssh.diagnostic_recommendation.dnsFailure.action_behind_jump");
+    if (behindJump && (issue == SSHConnectionIssueKind::connectionRefused || issue == SSHConnectionIssueKind::connectionTimedOut))
+        return L10n::text("ssh.diagnostic_recommendation.tcpFailure.action_behind_jump");
+    return localizedSuggestion(issue);
 }
 
 std::optional<SSHRouteDiagnosticContext> analyze(const SSHConnectionProfile &profile, const QString &output)

@@ -37,6 +37,12 @@ struct Endpoint {
 // with the evidence line of the output (`evidenceLine`).
 std::optional<SSHRouteDiagnosticContext> analyze(const SSHConnectionProfile &profile, const QString &output);
 
+// What to try for the issue at the hop the context names. A hop behind a jump host is looked
+// up and connected to by the jump host before it (as the route diagnosis probes it), so a name
+// that does not resolve or a port that does not answer is that jump host's to mend.
+QString suggestion(const SSHConnectionProfile &profile, const std::optional<SSHRouteDiagnosticContext> &hop,
+                   SSHConnectionIssueKind issue);
+
 QList<RouteStep> routeSteps(const SSHConnectionProfile &profile);
 // The message nearest the end of the output wins; on one line a connect message wins over a
 // resolution message.

@@ -11,6 +11,8 @@
 struct SSHRouteDiagnosticPlan {
     QString routeSummary;
     QList<SSHRouteDiagnosticPlanStep> steps;
+    // What the plan leaves out and why, one sentence each.
+    QStringList notes;
 
     bool operator==(const SSHRouteDiagnosticPlan &) const = default;
 

@@ -4,6 +4,8 @@
 #include "ssh/SSHConnectionIssueClassifier.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 
+#include <QRegularExpression>
+
 namespace SSHRouteDiagnosticStepResultInterpreter {
 namespace {
 
@@ -92,19 +94,38 @@ SSHRouteDiagnosticStepResult interpretConfig(const SSHRouteDiagnosticPlanStep &s
     return fallbackResult(QStringLiteral("ssh.route_result.config.failed"), exitStatus, lines);
 }
 
+// A line as ssh says it to a person: without the "debug1: " its debug lines start with.
+QString withoutDebugPrefix(const QString &line)
+{
+    static const QRegularExpression prefix(QStringLiteral("^debug\\d*:\\s*"), QRegularExpression::CaseInsensitiveOption);
+    return QString(line).remove(prefix);
+}
+
+// The line that shows a connection was made: ssh's own word that it got in ("Authenticated to
+// ..."), else the status the test command ended with, said as ssh says it to a person, never as
+// one of its debug lines.
+std::optional<QString> successEvidence(const QStringList &lines)
+{
+    QStringList said;
+    for (const QString &line : lines)
+        said.append(withoutDebugPrefix(line));
+    QStringList markers = verboseSuccessMarkers();
+    markers.removeAll(QStringLiteral("authenticated to"));
+    markers.prepend(QStringLiteral("authenticated to"));
+    for (const QString &marker : markers) {
+        if (const std::optional<QString> line = firstLineContaining(said, withoutDebugPrefix(marker)))
+            return line;
+    }
+    return std::nullopt;
+}
+
 SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, const QString &output,
                                               const QString &lowered, const QStringList &lines)
 {
     // Through a master ssh learns the status from it and says so in its own words.
     if (exitStatus == 0 || lowered.contains(QLatin1String("debug1: exit status 0"))
         || lowered.contains(QLatin1String("received exit status from master 0"))) {
-        std::optional<QString> evidence;
-        for (const QString &marker : verboseSuccessMarkers()) {
-            evidence = firstLineContaining(lines, marker);
-            if (evidence)
-                break;
-        }
-        return result(Status::passed, "ssh.route_result.verbose.passed", evidence);
+        return result(Status::passed, "ssh.route_result.verbose.passed", successEvidence(lines));
     }
     // ssh says what went wrong in lines of its own; its debug lines name every step it takes,
     // also steps that went well ("channel_setup_fwd_listener_tcpip: type 2 ..." is no failure).
@@ -136,7 +157,8 @@ SSHRouteDiagnosticStepResult interpretVerbose(std::optional<qint32> exitStatus, 
         std::optional<QString> evidence = firstLineContaining(lines, QStringLiteral("exit status"));
         if (!evidence && !lines.isEmpty())
             evidence = lines.last();
-        return result(Status::needsAttention, "ssh.route_result.verbose.command_failed", evidence);
+        return result(Status::needsAttention, "ssh.route_result.verbose.command_failed",
+                      evidence ? std::optional(withoutDebugPrefix(*evidence)) : std::nullopt);
     }
     return fallbackResult(QStringLiteral("ssh.route_result.verbose.failed"), exitStatus, lines);
 }

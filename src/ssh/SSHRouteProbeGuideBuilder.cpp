@@ -120,13 +120,16 @@ std::optional<SSHRouteDiagnosticPlan> plan(const SSHConnectionProfile &profile, 
 
     SSHRouteDiagnosticPlan result;
     result.routeSummary = clean.routeSummary();
+    result.notes = routeNotes(clean);
     const auto add = [&result](SSHRouteDiagnosticProbeKind kind, const QString &title, const QString &command,
                                const RouteStep &hop, std::optional<qint64> port) {
         result.steps.append({kind, title, command, hop.kind, hop.host, port, hop.alias, true, std::nullopt});
     };
-    add(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(first.host), lookupCommand(first.host), first, std::nullopt);
-    add(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(first.host, first.port), portCommand(first.host, first.port),
-        first, first.port);
+    if (!isFirstHopProxied(clean)) {
+        add(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(first.host), lookupCommand(first.host), first, std::nullopt);
+        add(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(first.host, first.port), portCommand(first.host, first.port),
+            first, first.port);
+    }
     result.steps.append({SSHRouteDiagnosticProbeKind::generatedConfig, L10n::string(QStringLiteral("ssh.route_probe.config")),
                          configCheckCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), clean.host,
                          clean.port, targetAlias, true, std::nullopt});
@@ -195,11 +198,16 @@ QList<SSHConfigPreviewCommand> previewCommands(const SSHConnectionProfile &profi
         return {};
     const QString name = profile.name.trimmed();
     const QString target = name.isEmpty() ? profile.destination() : name;
-    return {
-        previewCommand(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(hop->host), lookupCommand(hop->host),
-                       hop->kind, hop->host, std::nullopt, hop->alias),
-        previewCommand(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(hop->host, hop->port),
-                       portCommand(hop->host, hop->port), hop->kind, hop->host, hop->port, hop->alias),
+    QList<SSHConfigPreviewCommand> commands;
+    if (!isFirstHopProxied(profile)) {
+        commands = {
+            previewCommand(SSHRouteDiagnosticProbeKind::dnsLookup, lookupTitle(hop->host), lookupCommand(hop->host),
+                           hop->kind, hop->host, std::nullopt, hop->alias),
+            previewCommand(SSHRouteDiagnosticProbeKind::tcpPort, portTitle(hop->host, hop->port),
+                           portCommand(hop->host, hop->port), hop->kind, hop->host, hop->port, hop->alias),
+        };
+    }
+    return commands + QList<SSHConfigPreviewCommand>{
         previewCommand(SSHRouteDiagnosticProbeKind::generatedConfig, L10n::string(QStringLiteral("ssh.route_probe.config")),
                        configCheckCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), profile.host,
                        profile.port, targetAlias),
@@ -208,6 +216,28 @@ QList<SSHConfigPreviewCommand> previewCommands(const SSHConnectionProfile &profi
                        verboseCommand(configPath, targetAlias), SSHRouteDiagnosticStepKind::target(), profile.host,
                        profile.port, targetAlias),
     };
+}
+
+bool isFirstHopProxied(const SSHConnectionProfile &profile)
+{
+    const QStringList &options = profile.jumpHosts.isEmpty() ? profile.extraOptions : profile.jumpHosts.first().extraOptions;
+    for (const QString &option : options) {
+        const std::optional<QString> keyword = SSHConfigMaterializer::optionKeyword(option);
+        if (keyword != QLatin1String("proxycommand") && keyword != QLatin1String("proxyjump"))
+            continue;
+        // ssh takes the first value; "none" is a way straight there.
+        const QString value = SSHConfigMaterializer::unquoted(SSHConfigMaterializer::optionValue(option).value_or(QString()));
+        return value.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+    }
+    return false;
+}
+
+QStringList routeNotes(const SSHConnectionProfile &profile)
+{
+    const std::optional<FirstHop> hop = firstHop(profile);
+    if (!hop || !isFirstHopProxied(profile))
+        return {};
+    return {L10n::format(QStringLiteral("ssh.route_probe.not_probed_proxy"), hop->host)};
 }
 
 }  // namespace SSHRouteProbeGuideBuilder

@@ -62,7 +62,15 @@ std::optional<FirstHop> firstHop(const SSHConnectionProfile &profile);
 
 // The four probes the configuration preview shows: name lookup and port test of the first
 // hop, the configuration check and a verbose connection to the target. Empty without a hop.
+// A first hop reached through a proxy command of its own gets no lookup or port test.
 QList<SSHConfigPreviewCommand> previewCommands(const SSHConnectionProfile &profile, const QString &targetAlias,
                                                const QString &configPath);
+
+// Whether ssh reaches the first hop through a proxy command (or a jump) of the hop's own
+// option lines: only the proxy knows how to reach it, and its address may mean nothing here
+// (or something else), so nothing about it is looked up or opened from this computer.
+bool isFirstHopProxied(const SSHConnectionProfile &profile);
+// What the probes of the normalized profile leave out and why.
+QStringList routeNotes(const SSHConnectionProfile &profile);
 
 }  // namespace SSHRouteProbeGuideBuilder

@@ -34,6 +34,7 @@ bool SSHRouteProbeSession::parsePastedOutput(int position, const QString &text)
         SSHRouteDiagnosticStepResultInterpreter::interpret(m_steps.at(position), std::nullopt, text);
     m_results.insert(position, result);
     m_outputs.remove(position);
+    settleForwardingHops();
     release(m_steps.at(position), result.status == SSHRouteDiagnosticResultStatus::passed);
     emit changed();
     return true;
@@ -59,10 +60,25 @@ void SSHRouteProbeSession::run(int position, const QString &command, const QStri
     emit changed();
 }
 
+std::optional<SSHRouteDiagnosticStepKind> SSHRouteProbeSession::hopBefore(int position) const
+{
+    const SSHRouteDiagnosticPlanStep &step = m_steps.at(position);
+    if (step.probedFrom)
+        return step.probedFrom;
+    if (step.kind != SSHRouteDiagnosticProbeKind::verboseRoute)
+        return std::nullopt;
+    // The logins are in route order: the one before is the hop's own way in.
+    for (int earlier = position - 1; earlier >= 0; --earlier) {
+        if (m_steps.at(earlier).kind == SSHRouteDiagnosticProbeKind::verboseRoute)
+            return m_steps.at(earlier).routeStepKind;
+    }
+    return std::nullopt;
+}
+
 void SSHRouteProbeSession::runAll()
 {
     for (int position = 0; position < m_steps.size(); ++position) {
-        if (!m_steps.at(position).probedFrom) {
+        if (!hopBefore(position)) {
             run(position);
             continue;
         }
@@ -82,7 +98,7 @@ void SSHRouteProbeSession::release(const SSHRouteDiagnosticPlanStep &step, bool 
         return;
     QList<int> ready;
     for (auto waiting = m_waiting.begin(); waiting != m_waiting.end();) {
-        if (m_steps.at(*waiting).probedFrom == step.routeStepKind) {
+        if (hopBefore(*waiting) == step.routeStepKind) {
             ready.append(*waiting);
             waiting = m_waiting.erase(waiting);
         } else {
@@ -138,15 +154,37 @@ void SSHRouteProbeSession::takeRun(int position, const SSHRouteProbeRun &run)
         result.summary += QLatin1Char(' ') + note;
     m_results.insert(position, result);
     m_outputs.insert(position, RunbookSensitiveRedactor::redact(run.output));
-    // Before anything is told, so no one sees the session idle between a hop and the probes
-    // run from it. ssh ends with 255 for its own failures: any other status is the test
-    // command's, so the hop let the probe in (a hop that allows forwarding only, with no
-    // shell or a forced command, fails the command and still carries the route).
+    settleForwardingHops();
+    // The run is told as ended before the steps waiting for it start: those count as running
+    // meanwhile, so no one sees the session idle between a hop and the probes run through it.
+    // ssh ends with 255 for its own failures: any other status is the test command's, so the
+    // hop let the probe in (a hop that allows forwarding only, with no shell or a forced
+    // command, fails the command and still carries the route).
     const bool reached = result.status == SSHRouteDiagnosticResultStatus::passed
                          || (!run.timedOut && run.exitStatus && *run.exitStatus != 255);
-    release(m_steps.at(position), reached);
     emit runFinished(position, result);
+    release(m_steps.at(position), reached);
     emit changed();
+}
+
+void SSHRouteProbeSession::settleForwardingHops()
+{
+    // note: forwarding-only-hop. A hop that let the login in but ran no command (no shell, a
+    // forced command) is in doubt until a login through it works: then it carries the route,
+    // which is all a hop that only forwards has to do.
+    bool laterLoginPassed = false;
+    for (int position = int(m_steps.size()) - 1; position >= 0; --position) {
+        if (m_steps.at(position).kind != SSHRouteDiagnosticProbeKind::verboseRoute)
+            continue;
+        const auto found = m_results.find(position);
+        if (found == m_results.end())
+            continue;
+        if (found->status == SSHRouteDiagnosticResultStatus::needsAttention && laterLoginPassed) {
+            found->status = SSHRouteDiagnosticResultStatus::passed;
+            found->summary = L10n::string(QStringLiteral("ssh.route_result.verbose.forwards_only"));
+        }
+        laterLoginPassed = laterLoginPassed || found->status == SSHRouteDiagnosticResultStatus::passed;
+    }
 }
 
 SSHRouteDiagnosticResultSummary SSHRouteProbeSession::summary() const

@@ -45,9 +45,10 @@ public:
     // Runs another command for the step (the step's check made another way); `note` says how,
     // after the result's summary.
     void run(int position, const QString &command, const QString &note);
-    // Runs every step. A step run from a hop starts once the connection to that hop has
-    // passed, and does not run when it failed: nothing can be probed through a hop that cannot
-    // be reached, and a bastion is not sent logins that are sure to fail.
+    // Runs every step. A step run from a hop, and the login to a hop behind another, starts
+    // once the login to the hop before it has got in, and does not run when it failed: nothing
+    // can be probed through a hop that cannot be reached, and a bastion is not sent logins that
+    // are sure to fail.
     void runAll();
     // Forgets every result and stops every run.
     void clear();
@@ -71,6 +72,10 @@ private:
     void takeRun(int position, const SSHRouteProbeRun &run);
     // Starts (or, when the hop could not be got in to, drops) the steps waiting for the hop.
     void release(const SSHRouteDiagnosticPlanStep &step, bool reached);
+    // The hop a step goes through last, whose login it waits for in a run of every step.
+    std::optional<SSHRouteDiagnosticStepKind> hopBefore(int position) const;
+    // A hop whose login ran no command passes once a login through it did.
+    void settleForwardingHops();
 
     QList<SSHRouteDiagnosticPlanStep> m_steps;
     SSHRouteDiagnosticResults m_results;

@@ -50,6 +50,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -406,6 +407,82 @@ TEST_F(SidebarLiveTest, TheRouteSheetsRunRealProbesFromTheProfileRowAndStageInto
     EXPECT_TRUE(workspace().closeTab(remote, true));
 }
 
+// A profile whose host is reached through a proxy command (as imports store some routes): its
+// address means something only to the proxy, so neither sheet's Run All looks it up or opens
+// its port from here (a listener on that address sees no connection); the sheets say so, and
+// the login through the proxy passes.
+TEST_F(SidebarLiveTest, TheRouteSheetsNeverContactAHostBehindItsProxyCommand)
+{
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0);
+    QTcpServer internal;
+    ASSERT_TRUE(internal.listen(QHostAddress(QStringLiteral("127.0.0.3")), 0)) << internal.errorString().toStdString();
+    int contacts = 0;
+    QObject::connect(&internal, &QTcpServer::newConnection, &internal, [&] {
+        while (QTcpSocket *socket = internal.nextPendingConnection()) {
+            ++contacts;
+            socket->deleteLater();
+        }
+    });
+    // The proxy reaches the real server whatever the address; ssh checks the key by the alias.
+    const QByteArray hostKey = TestFiles::read(QDir(servers.folder()).filePath(QStringLiteral("host_key.pub")));
+    const QList<QByteArray> key = hostKey.trimmed().split(' ');
+    QFile known(servers.knownHosts());
+    ASSERT_TRUE(known.open(QIODevice::Append));
+    for (const QByteArray &name : {QByteArray("proxied-target"), "[proxied-target]:" + QByteArray::number(internal.serverPort())})
+        known.write(name + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+    known.close();
+
+    SSHConnectionProfile proxied;
+    proxied.name = QStringLiteral("proxied");
+    proxied.host = QStringLiteral("127.0.0.3");
+    proxied.port = internal.serverPort();
+    proxied.user = LoopbackSSHServers::userName();
+    proxied.identityFiles = {servers.clientKey()};
+    proxied.connectionReuseEnabled = false;
+    proxied.extraOptions = {QStringLiteral("ProxyCommand nc 127.0.0.1 %1").arg(port), QStringLiteral("HostKeyAlias proxied-target")};
+    app->contentView()->sshStore().upsert(proxied);
+    const QString note = L10n::format(QStringLiteral("ssh.route_probe.not_probed_proxy"), QStringLiteral("127.0.0.3"));
+
+    ASSERT_TRUE(SSHProfileListClicks::choose(*ssh, QStringLiteral("proxied"), "ssh.diagnostic_plan.open", patience));
+    ASSERT_TRUE(waitFor([this] { return ssh->diagnosticPlanSheet() && ssh->diagnosticPlanSheet()->isVisible(); }));
+    SSHRouteDiagnosticPlanSheet *plan = ssh->diagnosticPlanSheet();
+    auto *planNote = plan->findChild<QLabel *>(QStringLiteral("routeNote"));
+    ASSERT_TRUE(planNote);
+    EXPECT_TRUE(planNote->isVisible());
+    EXPECT_EQ(planNote->text(), note);
+    // The configuration and the login through the proxy.
+    ASSERT_EQ(plan->rows().size(), 2);
+    QTest::mouseClick(plan->runAllButton(), Qt::LeftButton);
+    const SSHRouteProbeSession &probes = plan->model().probes();
+    ASSERT_TRUE(waitFor([&] { return probes.results().size() == 2 && !probes.isRunning(); }));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(probes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
+            << i << ": " << probes.runOutput(i).toStdString();
+    }
+    EXPECT_EQ(probes.summary().overallStatus(), SSHRouteDiagnosticResultStatus::passed);
+    QTest::mouseClick(plan->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return !ssh->diagnosticPlanSheet(); }));
+
+    ASSERT_TRUE(SSHProfileListClicks::choose(*ssh, QStringLiteral("proxied"), "ssh.config_preview.open", patience));
+    ASSERT_TRUE(waitFor([this] { return ssh->configPreviewSheet() && ssh->configPreviewSheet()->isVisible(); }));
+    SSHConfigPreviewSheet *sheet = ssh->configPreviewSheet();
+    auto *previewNote = sheet->probeSection()->findChild<QLabel *>(QStringLiteral("routeNote"));
+    ASSERT_TRUE(previewNote);
+    EXPECT_EQ(previewNote->text(), note);
+    ASSERT_EQ(sheet->probeSection()->rows().size(), 2);
+    QTest::mouseClick(sheet->probeSection()->runAllButton(), Qt::LeftButton);
+    const SSHRouteProbeSession &previewProbes = sheet->model().probes();
+    ASSERT_TRUE(waitFor([&] { return previewProbes.results().size() == 2 && !previewProbes.isRunning(); }));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(previewProbes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
+            << i << ": " << previewProbes.runOutput(i).toStdString();
+    }
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return !ssh->configPreviewSheet(); }));
+    EXPECT_EQ(contacts, 0);
+}
+
 // The configuration preview of a profile whose tab is open, with and without connection reuse
 // (the tab's own ssh, or the master it started, holds the forward's port): Run All does not
 // fail the profile for that port, says why, and no result gives a debug line as its evidence.
@@ -440,9 +517,8 @@ TEST_F(SidebarLiveTest, ThePreviewOfAProfileWhoseOpenTabHoldsItsForwardPassesIt)
             EXPECT_EQ(probes.result(i)->status, SSHRouteDiagnosticResultStatus::passed)
                 << probes.result(i)->evidence.value_or(QString()).toStdString() << "\n"
                 << probes.runOutput(i).toStdString();
-            if (probes.result(i)->status == SSHRouteDiagnosticResultStatus::failed) {
-                EXPECT_FALSE(probes.result(i)->evidence.value_or(QString()).startsWith(QStringLiteral("debug")));
-            }
+            EXPECT_FALSE(probes.result(i)->evidence.value_or(QString()).startsWith(QStringLiteral("debug")))
+                << probes.result(i)->evidence.value_or(QString()).toStdString();
         }
         EXPECT_TRUE(probes.result(3)->summary.contains(text("ssh.config_preview.forwards_held")))
             << probes.result(3)->summary.toStdString();

@@ -7,6 +7,7 @@
 #include "ssh/views/PlainTextPasteboard.h"
 #include "ssh/views/SSHConfigPreviewCommandRow.h"
 #include "ssh/views/SSHConfigPreviewRecommendationCard.h"
+#include "ssh/views/SSHRouteDiagnosticStyle.h"
 #include "ssh/views/SSHRouteResultSummaryLine.h"
 
 #include <QHBoxLayout>
@@ -68,6 +69,8 @@ SSHConfigPreviewProbeSection::SSHConfigPreviewProbeSection(SSHConfigPreviewModel
         buttons->addWidget(each, 0, Qt::AlignTop);
     header->addLayout(buttons);
     column->addLayout(header);
+    for (const QString &note : m_model.preview().notes)
+        column->addWidget(SSHRouteDiagnosticStyle::routeNote(note));
 
     m_summary = new SSHRouteResultSummaryLine(6, QMargins(8, 6, 8, 6));
     column->addWidget(m_summary);

@@ -108,6 +108,8 @@ QWidget *SSHRouteDiagnosticPlanSheet::makeBody(TerminalVisualSkin skin)
     routeRow->addWidget(routeIcon, 0, Qt::AlignTop);
     routeRow->addWidget(m_route, 1);
     column->addWidget(routePlate);
+    for (const QString &note : m_model.plan()->notes)
+        column->addWidget(SSHRouteDiagnosticStyle::routeNote(note));
 
     m_summary = new SSHRouteResultSummaryLine(7, QMargins(10, 8, 10, 8));
     column->addWidget(m_summary);

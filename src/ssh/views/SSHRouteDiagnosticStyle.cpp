@@ -99,4 +99,15 @@ QLabel *footerMessage()
     return message;
 }
 
+QLabel *routeNote(const QString &note)
+{
+    auto *line = new QLabel(note);
+    line->setObjectName(QStringLiteral("routeNote"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(TextStyles::font(TextStyle::caption2));
+    line->setForegroundRole(QPalette::PlaceholderText);
+    return line;
+}
+
 }  // namespace SSHRouteDiagnosticStyle

@@ -29,5 +29,7 @@ QAbstractButton *iconButton(const QString &symbol, const QString &help, QSize si
 // The sheets' footer message: plain caption text in the secondary colour, wrapped to at most
 // two lines.
 QLabel *footerMessage();
+// A note of the plan (what it leaves out and why): plain caption text in the secondary colour.
+QLabel *routeNote(const QString &note);
 
 }  // namespace SSHRouteDiagnosticStyle

@@ -83,9 +83,15 @@ TEST(SSHRouteResultInterpreter, PastedOutputIsReadByTheTablesOfItsProbeKind)
          text("ssh.route_result.config.failed"), "/x.conf line 3: Bad configuration option: bogus"},
         {"a configuration without a host to compare passes on option lines", step(Probe::generatedConfig), std::nullopt,
          "host a\nuser ops\nport 22", Status::passed, text("ssh.route_result.config.passed"), "user ops"},
-        {"a verbose run with exit status 0 passes on its marker line", step(Probe::verboseRoute), std::nullopt,
+        // The evidence is what ssh says to a person, never a debug line.
+        {"a verbose run with exit status 0 passes on the line that says it got in", step(Probe::verboseRoute), std::nullopt,
          "debug1: Authenticated to h ([h]:22) using \"publickey\".\ndebug1: Exit status 0", Status::passed,
-         text("ssh.route_result.verbose.passed"), "debug1: Exit status 0"},
+         text("ssh.route_result.verbose.passed"), "Authenticated to h ([h]:22) using \"publickey\"."},
+        {"a verbose run of a newer ssh", step(Probe::verboseRoute), 0,
+         "debug1: Exit status 0\nAuthenticated to h ([h]:22) using \"publickey\".\ndebug1: channel 0: free",
+         Status::passed, text("ssh.route_result.verbose.passed"), "Authenticated to h ([h]:22) using \"publickey\"."},
+        {"a verbose run that only gives its status", step(Probe::verboseRoute), std::nullopt, "debug1: Exit status 0",
+         Status::passed, text("ssh.route_result.verbose.passed"), "Exit status 0"},
         {"a verbose run given status 0 passes without markers", step(Probe::verboseRoute), 0, "", Status::passed,
          text("ssh.route_result.verbose.passed"), std::nullopt},
         {"permission denied names its issue", step(Probe::verboseRoute), std::nullopt,
@@ -110,10 +116,10 @@ TEST(SSHRouteResultInterpreter, EveryFormOfTheExitStatusAndOfAHostKeyFailureIsRe
         {"the master's exit status 0", step(Probe::verboseRoute), std::nullopt,
          "debug1: auto-mux: Trying existing master\ndebug1: mux_client_request_session: master session id: 2\n"
          "debug2: Received exit status from master 0\n",
-         Status::passed, text("ssh.route_result.verbose.passed"), "debug2: Received exit status from master 0"},
+         Status::passed, text("ssh.route_result.verbose.passed"), "Received exit status from master 0"},
         {"a login whose test command failed (a hop that runs no commands)", step(Probe::verboseRoute), 1,
          "Authenticated to 127.0.0.1 ([127.0.0.1]:2200) using \"publickey\".\ndebug1: Exit status 1\n",
-         Status::needsAttention, text("ssh.route_result.verbose.command_failed"), "debug1: Exit status 1"},
+         Status::needsAttention, text("ssh.route_result.verbose.command_failed"), "Exit status 1"},
         {"another exit status from the master is no pass", step(Probe::verboseRoute), std::nullopt,
          "debug1: auto-mux: Trying existing master\ndebug2: Received exit status from master 1\n", Status::unknown,
          text("ssh.route_result.unknown"), "debug1: auto-mux: Trying existing master"},
@@ -259,10 +265,11 @@ TEST(SSHRouteResultInterpreter, RealProbeOutputGivesTheExpectedStatus)
         {"config-missing-file", step(Probe::generatedConfig, "127.0.0.1", target), Status::failed, Status::failed,
          "ssh.route_result.config.failed",
          "Can't open user config file /tmp/route-capture/missing.conf: No such file or directory"},
+        // What ssh says to a person, never a debug line.
         {"verbose-direct", step(Probe::verboseRoute), Status::passed, Status::passed, "ssh.route_result.verbose.passed",
-         "debug1: Exit status 0"},
+         "Authenticated to 127.0.0.1 ([127.0.0.1]:2222) using \"publickey\"."},
         {"verbose-jump", step(Probe::verboseRoute), Status::passed, Status::passed, "ssh.route_result.verbose.passed",
-         "debug1: Exit status 0"},
+         "Authenticated to 127.0.0.1 ([127.0.0.1]:2223) using \"publickey\"."},
         // ssh's own message, not the debug line before it.
         {"verbose-closed", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
          "ssh: connect to host 127.0.0.1 port 2299: Connection refused"},
@@ -281,13 +288,13 @@ TEST(SSHRouteResultInterpreter, RealProbeOutputGivesTheExpectedStatus)
          "Host key verification failed."},
         // The application's configuration with connection reuse on.
         {"verbose-reuse-probe", step(Probe::verboseRoute), Status::passed, Status::passed,
-         "ssh.route_result.verbose.passed", "debug1: Exit status 0"},
+         "ssh.route_result.verbose.passed", "Authenticated to 127.0.0.1 ([127.0.0.1]:2222) using \"publickey\"."},
         {"verbose-reuse-probe-denied", step(Probe::verboseRoute), Status::failed, Status::failed, nullptr,
          "root@127.0.0.1: Permission denied (publickey)."},
         {"verbose-reuse-through-master", step(Probe::verboseRoute), Status::passed, Status::passed,
-         "ssh.route_result.verbose.passed", "debug2: Received exit status from master 0"},
+         "ssh.route_result.verbose.passed", "Received exit status from master 0"},
         {"verbose-reuse-probe-beside-master", step(Probe::verboseRoute), Status::passed, Status::passed,
-         "ssh.route_result.verbose.passed", "debug1: Exit status 0"},
+         "ssh.route_result.verbose.passed", "Authenticated to 127.0.0.1 ([127.0.0.1]:2222) using \"publickey\"."},
     };
     for (const Real &c : cases) {
         SCOPED_TRACE(c.capture);

@@ -164,6 +164,60 @@ TEST(SSHRouteProbePlan, EachHopAfterTheFirstIsProbedFromTheHopBeforeIt)
         << plan->steps.at(7).title.toStdString();
 }
 
+// A first hop that its own option lines send through a proxy command (or a jump written as an
+// option) is neither looked up nor opened from here, and the plan and the preview say so; a
+// hop behind the first, or "ProxyCommand none", changes nothing.
+TEST(SSHRouteProbePlan, AFirstHopBehindAProxyCommandIsNotProbedFromHere)
+{
+    const auto kinds = [](const QList<SSHRouteDiagnosticPlanStep> &steps) {
+        QList<Probe> result;
+        for (const SSHRouteDiagnosticPlanStep &step : steps)
+            result.append(step.kind);
+        return result;
+    };
+    const QList<Probe> unprobed{Probe::generatedConfig, Probe::verboseRoute};
+    const QList<Probe> probed{Probe::dnsLookup, Probe::tcpPort, Probe::generatedConfig, Probe::verboseRoute};
+    SSHConnectionProfile behindFirstHop = twoJumps();
+    behindFirstHop.jumpHosts[0].extraOptions = {"ProxyCommand=nc -X connect -x proxy.example:3128 %h %p"};
+    SSHConnectionProfile behindSecondHop = twoJumps();
+    behindSecondHop.jumpHosts[1].extraOptions = {"ProxyCommand nc %h %p"};
+    const struct {
+        const char *name;
+        QStringList options;
+        QList<Probe> firstSteps;
+        bool noted;
+    } rows[] = {
+        {"a proxy command", {"ProxyCommand ssh -W %h:%p gateway"}, unprobed, true},
+        {"a jump written as an option", {"proxyjump gateway"}, unprobed, true},
+        {"no proxy", {"ProxyCommand none", "ProxyCommand nc %h %p"}, probed, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SSHConnectionProfile profile = direct();
+        profile.extraOptions = row.options;
+        const std::optional<SSHRouteDiagnosticPlan> plan = B::plan(profile, std::nullopt);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(kinds(plan->steps), row.firstSteps);
+        const QStringList notes =
+            row.noted ? QStringList{L10n::format(QStringLiteral("ssh.route_probe.not_probed_proxy"), QStringLiteral("db1.example"))}
+                      : QStringList();
+        EXPECT_EQ(plan->notes, notes);
+        QList<SSHRouteDiagnosticPlanStep> preview;
+        for (const SSHConfigPreviewCommand &command : B::previewCommands(profile.normalized(), "t", "/c"))
+            preview.append(command.diagnosticStep);
+        EXPECT_EQ(kinds(preview), row.firstSteps);
+        EXPECT_EQ(SSHConfigMaterializer::preview(profile).notes, notes);
+    }
+    const std::optional<SSHRouteDiagnosticPlan> first = B::plan(behindFirstHop, std::nullopt);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->steps.first().kind, Probe::generatedConfig);
+    EXPECT_EQ(first->notes.size(), 1);
+    const std::optional<SSHRouteDiagnosticPlan> second = B::plan(behindSecondHop, std::nullopt);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->steps.first().kind, Probe::dnsLookup);
+    EXPECT_TRUE(second->notes.isEmpty());
+}
+
 TEST(SSHRouteProbePlan, AHostKeyFailureLeavesOutTheVerboseConnections)
 {
     const SSHConnectionProfile profile = twoJumps();

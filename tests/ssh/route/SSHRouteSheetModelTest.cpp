@@ -339,10 +339,11 @@ TEST_F(SSHRouteLiveProbeTest, AClosedPortAndAChangedHostKeyFailWithTheirReasons)
 
 // A route through a bastion, walked as the plan lays it out: the bastion looked up and its
 // port tested from here (steps 1 and 2), the configuration (3), the bastion's login (4), then
-// the target looked up and its port tested from the bastion (5 and 6) and its login (7). The
-// advice names what failed at the first failing hop and points at that hop's step; nothing is
-// probed through a bastion that refuses the login, and everything through one that runs no
-// commands (only forwards connections, as many do).
+// the target looked up and its port tested from the bastion (5 and 6) and its login (7), which
+// waits for the bastion's login to get in. The advice names what failed at the first failing
+// hop and points at that hop's step; nothing is probed through a bastion that refuses the login
+// (a wrong key fails there once), and everything through one that runs no commands (only
+// forwards connections, as many do), which passes once the route through it works.
 TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsForTheFailingHop)
 {
     const quint16 bastion = servers.start();
@@ -372,6 +373,10 @@ TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsFor
         {"a working route", bastion, servers.clientKey(), Status::passed, "127.0.0.1", port, Kind::allPassed, std::nullopt,
          {Status::passed, "ssh.route_result.dns.passed", "SSH-2.0-"},
          {Status::passed, "ssh.route_result.tcp.passed", "SSH-2.0-"}},
+        {"a working route through a bastion that runs no commands", forwardingOnly, servers.clientKey(), Status::passed,
+         "127.0.0.1", port, Kind::allPassed, std::nullopt,
+         {Status::passed, "ssh.route_result.dns.passed", "SSH-2.0-"},
+         {Status::passed, "ssh.route_result.tcp.passed", "SSH-2.0-"}},
         {"a key the bastion refuses", bastion, servers.strangerKey(), Status::failed, "127.0.0.1", port, Kind::authenticationFailure, 4,
          {std::nullopt, "", ""}, {std::nullopt, "", ""}},
         {"a target name that does not resolve behind the bastion", bastion, servers.clientKey(), Status::passed,
@@ -396,9 +401,23 @@ TEST_F(SSHRouteLiveProbeTest, EachHopIsProbedFromTheHopBeforeItAndTheAdviceIsFor
                                          {"UserKnownHostsFile " + servers.knownHosts(), "StrictHostKeyChecking yes"}}};
         SSHRouteDiagnosticPlanModel plan(profile, &stager);
         ASSERT_EQ(plan.steps().size(), 7);
+        // Starts and ends of the runs, in the order they came.
+        QStringList runs;
+        QObject::connect(&plan.probes(), &SSHRouteProbeSession::runStarted, &plan,
+                         [&runs](int position) { runs << QStringLiteral("start %1").arg(position + 1); });
+        QObject::connect(&plan.probes(), &SSHRouteProbeSession::runFinished, &plan,
+                         [&runs](int position) { runs << QStringLiteral("end %1").arg(position + 1); });
         plan.runAllSteps();
-        ASSERT_TRUE(waitForResults(plan.probes(), 5));
+        ASSERT_TRUE(waitForResults(plan.probes(), 4));
         EXPECT_EQ(plan.probes().result(3)->status, row.bastionLogin) << plan.probes().runOutput(3).toStdString();
+        // The target's login comes after the bastion's has ended, and only when it got in.
+        const qsizetype bastionLoginEnded = runs.indexOf(QStringLiteral("end 4"));
+        const qsizetype targetLoginStarted = runs.indexOf(QStringLiteral("start 7"));
+        ASSERT_GE(bastionLoginEnded, 0) << runs.join(", ").toStdString();
+        if (row.bastionLogin == Status::failed)
+            EXPECT_LT(targetLoginStarted, 0) << runs.join(", ").toStdString();
+        else
+            EXPECT_GT(targetLoginStarted, bastionLoginEnded) << runs.join(", ").toStdString();
         for (const auto &[position, expected] : {std::pair{4, row.lookup}, std::pair{5, row.port}}) {
             SCOPED_TRACE(plan.steps().at(position).title.toStdString());
             const std::optional<SSHRouteDiagnosticStepResult> result = plan.probes().result(position);

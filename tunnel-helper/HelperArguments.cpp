@@ -88,11 +88,9 @@ bool isValidToken(const std::string &token)
 
 }  // namespace
 
-bool HelperArguments::parse(const std::vector<std::string> &arguments, const char *environmentToken,
-                            HelperArguments &out, std::string &error)
+bool HelperArguments::parse(const std::vector<std::string> &arguments, HelperArguments &out, std::string &error)
 {
-    const bool tokenFromEnvironment = arguments.size() == 2 && environmentToken != nullptr;
-    if (arguments.size() != 3 && !tokenFromEnvironment) {
+    if (arguments.size() != 3) {
         error = "expected target host, target port, and session token";
         return false;
     }
@@ -105,11 +103,10 @@ bool HelperArguments::parse(const std::vector<std::string> &arguments, const cha
         error = "target port is invalid";
         return false;
     }
-    const std::string token = tokenFromEnvironment ? std::string(environmentToken) : arguments[2];
-    if (!isValidToken(token)) {
+    if (!isValidToken(arguments[2])) {
         error = "session token is invalid";
         return false;
     }
-    out.token = token;
+    out.token = arguments[2];
     return true;
 }

@@ -42,12 +42,6 @@ SessionTunnelBridge::~SessionTunnelBridge()
     m_thread->wait();
 }
 
-void SessionTunnelBridge::watchForShellPrompt(const QByteArray &mark)
-{
-    SessionTunnelBridgeCore *core = m_core;
-    QMetaObject::invokeMethod(core, [core, mark] { core->watchForShellPrompt(mark); }, Qt::QueuedConnection);
-}
-
 void SessionTunnelBridge::start()
 {
     // Waits for the listener: the caller learns nothing from it, but nothing is typed into

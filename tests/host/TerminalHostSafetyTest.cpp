@@ -2,7 +2,6 @@
 // so a cancelled question must leave it unrun and an accepted one must run it.
 #include "DangerousCommandForms.h"
 #include "HostedTab.h"
-#include "SafetyQuestionAnswerer.h"
 #include "TestFiles.h"
 
 #include "LoopbackSSHServer.h"
@@ -23,6 +22,35 @@
 #include <QTimer>
 
 namespace {
+
+// Answers every safety question that opens while it lives, recording what was asked.
+class QuestionAnswerer
+{
+public:
+    QuestionAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<SafetyConfirmationDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            messages.append(dialog->findChild<QLabel *>(QStringLiteral("safetyMessage"))->text());
+            previews.append(dialog->findChild<QPlainTextEdit *>(QStringLiteral("safetyPreview"))->toPlainText());
+            styles.append(dialog->style());
+            const char *button = accept ? "safetyAccept" : "safetyCancel";
+            dialog->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
+        });
+        m_timer.start();
+    }
+
+    bool accept = false;
+    QStringList messages;
+    QStringList previews;
+    QList<SafetyConfirmationDialog::Style> styles;
+
+private:
+    QTimer m_timer;
+};
 
 QString calls(const QString &path)
 {
@@ -47,7 +75,7 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
 
     // Cancelled: the Return does not reach the shell; the line stays typed.
     tab.type(QStringLiteral("git reset --hard"));
@@ -148,7 +176,7 @@ TEST_P(SafetyShellTest, DangerousCommandsBehindWrappersAndGlobalOptionsAsk)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
 
     const QStringList forms{QStringLiteral("git -C . reset --hard"),
                             QStringLiteral("git -c core.pager=cat reset --hard"),
@@ -187,7 +215,7 @@ TEST_P(SafetyShellTest, BackspaceRemovesAWholeCharacterAndTheLineIsStillChecked)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
 
     // A key that types é, as a keyboard with it sends it.
     for (const QTest::KeyAction action : {QTest::Press, QTest::Release})
@@ -214,7 +242,7 @@ TEST_P(SafetyShellTest, APasteIsCheckedAndShownWithoutItsMarkers)
     ASSERT_TRUE(waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; }))
         << "the shell asks for marked pastes";
     tab.settings.preferences.setCustomDangerousCommandRules(QStringLiteral("regex:^deploy\\b"));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
 
     QApplication::clipboard()->setText(QStringLiteral("deploy prod\n"));
     tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
@@ -244,7 +272,7 @@ TEST(SafetyPaste, ALineThatRunsOnArrivalAsksFirst)
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
     const QString ran = folder.filePath(QStringLiteral("pasted-ran"));
     const QString reason = L10n::string(QStringLiteral("safety.runs_on_arrival.reason"));
     const auto pasteWithKeys = [&](const QString &text) {
@@ -312,7 +340,7 @@ TEST(SafetyPaste, NothingInThePasteOrOnTheScreenWalksAroundTheQuestion)
     TestFiles::write(folder.filePath(QStringLiteral("clip.txt")), "\x1b]52;c;" + payload.toBase64() + "\x07");
     ASSERT_TRUE(tab.run(QStringLiteral("cat clip.txt")));
     ASSERT_TRUE(waitFor([&] { return QApplication::clipboard()->text() == QString::fromUtf8(payload); }));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
     const auto paste = [&] { tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); };
 
     // less, in front on the alternate screen, reads keys: nothing asks.
@@ -404,7 +432,7 @@ constexpr const char *posixGit = "git() { printf '%s\\n' \"$*\" >> '%1'; }; echo
 
 // Starts the program from the tab's shell, readies `git` there, and checks that a dangerous
 // command and a paste of two lines ask (a cancelled command does not run, a confirmed one does).
-void asksInNestedShell(HostedTab &tab, SafetyQuestionAnswerer &answers, const QString &start, const QString &foreground,
+void asksInNestedShell(HostedTab &tab, QuestionAnswerer &answers, const QString &start, const QString &foreground,
                        const QString &prepare, const QString &record)
 {
     tab.type(start);
@@ -452,7 +480,7 @@ TEST_P(SafetyNestedShellTest, AsksInTheNestedShellButNotInsideItsPrograms)
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
     ASSERT_NO_FATAL_FAILURE(asksInNestedShell(tab, answers, QString::fromLatin1(row.start),
                                               QString::fromLatin1(row.foreground), QString::fromLatin1(row.prepare),
                                               record));
@@ -501,7 +529,7 @@ TEST_F(SafetySSHTypedInALocalTab, AsksInTheRemoteShell)
     const QString record = folder.filePath(QStringLiteral("git-calls"));
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
     const QString ssh = QStringLiteral("ssh -F /dev/null -tt -p %1 -i %2 -o UserKnownHostsFile=%3 -o GlobalKnownHostsFile=/dev/null"
                                        " -o StrictHostKeyChecking=yes -o BatchMode=yes %4@127.0.0.1 'exec bash --norc'")
                             .arg(port)
@@ -552,7 +580,7 @@ TEST_P(SafetyRuleShellTest, DangerousFormsAskAndTextThatIsOnlyAnArgumentRuns)
     HostedTab tab(localShell(QStringLiteral("bash")), QSize(1600, 600));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("cd %1 && export PATH=%1/bin:$PATH").arg(folder.path())));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
     if (QString::fromLatin1(row.start) != QLatin1String("bash")) {
         tab.type(QString::fromLatin1(row.start));
         tab.press(Qt::Key_Return);
@@ -618,7 +646,7 @@ TEST(SafetyCheckedInput, AutomationInputIsAskedAboutAndADeclineIsReported)
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
 
     TerminalToolError error;
     EXPECT_FALSE(tab.controller()->sendInputChecked("git reset --hard\r", &error));
@@ -647,7 +675,7 @@ TEST_F(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQues
         HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
         // Typed once the startup text is through: the shell reports the startup command's folder.
         ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp") && tab.atPrompt(); }));
-        SafetyQuestionAnswerer answers;
+        QuestionAnswerer answers;
         answers.accept = true;
         QFile::remove(record);
         ASSERT_TRUE(tab.run(gitFunction(record)));
@@ -687,7 +715,7 @@ TEST_F(SafetySSHTab, APasteNamesTheCommandItsLinesMakeTogether)
     profile.environment = TerminalEnvironmentKind::production;
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1400, 480));
     ASSERT_TRUE(waitFor([&] { return tab.prompts() > 0 && tab.atPrompt(); }));
-    SafetyQuestionAnswerer answers;
+    QuestionAnswerer answers;
 
     const QString deletion = QStringLiteral("rm -rf ") + kept;
     // Each ends with a line that prints "<name>-42" once the rest ran.

@@ -38,7 +38,6 @@ private:
     QLabel *m_dot = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_summary = nullptr;
-    // What the tunnel wants the user to know meanwhile (the remote side is still busy), and
-    // what the tab says about the typing it keeps.
+    // What the tunnel wants the user to know meanwhile (the remote side is still busy).
     QLabel *m_notice = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "sidebar/SSHProfileEditorForm.h"
 
+#include "platform/L10n.h"
 #include "sidebar/SSHProfileEditorForms.h"
 #include "ssh/SSHConfigMaterializer.h"
 
@@ -86,6 +87,37 @@ SSHConnectionProfile SSHProfileEditorForm::editedProfile() const
 }
 
 bool SSHProfileEditorForm::canSave() const { return !host.trimmed().isEmpty(); }
+
+std::optional<QString> SSHProfileEditorForm::numberRefusal() const
+{
+    using Profile = SSHConnectionProfile;
+    const struct {
+        const char *labelKey;
+        const QString &text;
+        Profile::NumberRange range;
+    } fields[] = {
+        {L10n::key("ssh.port"), portText, Profile::portRange},
+        {L10n::key("ssh.keep_alive.interval"), keepAliveIntervalText, Profile::keepAliveIntervalRange},
+        {L10n::key("ssh.keep_alive.count"), keepAliveCountText, Profile::keepAliveCountRange},
+        {L10n::key("ssh.connection_reuse.persist"), connectionReusePersistText, Profile::connectionReusePersistRange},
+        {L10n::key("ssh.reconnect.attempts"), automaticReconnectAttemptsText, Profile::automaticReconnectAttemptsRange},
+        {L10n::key("ssh.reconnect.delay"), automaticReconnectDelayText, Profile::automaticReconnectDelayRange},
+    };
+    QStringList refused;
+    for (const auto &field : fields) {
+        const QString typed = field.text.trimmed();
+        if (typed.isEmpty())
+            continue;
+        const std::optional<qint64> value = Forms::parseInteger(typed);
+        if (!value || !field.range.contains(*value)) {
+            refused.append(L10n::format(QStringLiteral("ssh.editor.number_refused"), L10n::text(field.labelKey), typed,
+                                        field.range.minimum, field.range.maximum));
+        }
+    }
+    if (refused.isEmpty())
+        return std::nullopt;
+    return refused.join(QLatin1Char('\n'));
+}
 
 std::optional<SSHConfigError> SSHProfileEditorForm::refusal() const
 {

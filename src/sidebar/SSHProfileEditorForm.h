@@ -55,6 +55,11 @@ struct SSHProfileEditorForm {
 
     // Save is offered only while the host holds something besides blanks.
     bool canSave() const;
+    // Why Save cannot take the numbers as typed: one line for each number field whose text is
+    // not a whole number within its range, naming the field, what was typed and the range; or
+    // nothing when each fits (an empty field takes the value its placeholder shows). A number
+    // is never brought into its range behind the user's back.
+    std::optional<QString> numberRefusal() const;
     // Why the edited profile cannot be written into its configuration file (a line break or
     // control character in a host, user, path or listener), or nothing.
     std::optional<SSHConfigError> refusal() const;

@@ -12,6 +12,11 @@
 
 namespace {
 
+qint64 clamped(qint64 value, SSHConnectionProfile::NumberRange range)
+{
+    return std::clamp(value, range.minimum, range.maximum);
+}
+
 // The entries under `key`, each read by its own type; one unreadable entry makes the profile
 // unreadable.
 template <typename Entry>
@@ -109,7 +114,7 @@ SSHConnectionProfile SSHConnectionProfile::normalized() const
     copy.host = host.trimmed();
     copy.user = user.trimmed();
     copy.groupName = groupName.trimmed();
-    copy.port = std::clamp<qint64>(port, 1, 65535);
+    copy.port = clamped(port, portRange);
     copy.identityFiles = normalizedIdentityFiles(identityFiles);
     copy.jumpHosts.clear();
     for (const SSHJumpHost &hop : jumpHosts) {
@@ -125,11 +130,11 @@ SSHConnectionProfile SSHConnectionProfile::normalized() const
     }
     copy.extraOptions = normalizedEntries(extraOptions);
     copy.startupCommands = normalizedEntries(startupCommands);
-    copy.keepAliveIntervalSeconds = std::clamp<qint64>(keepAliveIntervalSeconds, 5, 3600);
-    copy.keepAliveCountMax = std::clamp<qint64>(keepAliveCountMax, 1, 20);
-    copy.connectionReusePersistMinutes = std::clamp<qint64>(connectionReusePersistMinutes, 1, 1440);
-    copy.automaticReconnectAttempts = std::clamp<qint64>(automaticReconnectAttempts, 0, 20);
-    copy.automaticReconnectDelaySeconds = std::clamp<qint64>(automaticReconnectDelaySeconds, 1, 120);
+    copy.keepAliveIntervalSeconds = clamped(keepAliveIntervalSeconds, keepAliveIntervalRange);
+    copy.keepAliveCountMax = clamped(keepAliveCountMax, keepAliveCountRange);
+    copy.connectionReusePersistMinutes = clamped(connectionReusePersistMinutes, connectionReusePersistRange);
+    copy.automaticReconnectAttempts = clamped(automaticReconnectAttempts, automaticReconnectAttemptsRange);
+    copy.automaticReconnectDelaySeconds = clamped(automaticReconnectDelaySeconds, automaticReconnectDelayRange);
     copy.connectionOpenCount = std::max<qint64>(0, connectionOpenCount);
     copy.tags = normalizedTags(tags);
     return copy;

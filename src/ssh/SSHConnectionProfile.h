@@ -50,6 +50,19 @@ struct SSHConnectionProfile {
 
     bool operator==(const SSHConnectionProfile &) const = default;
 
+    // The values each number may take; the cleaned copy holds it to them.
+    struct NumberRange {
+        qint64 minimum;
+        qint64 maximum;
+        constexpr bool contains(qint64 value) const { return value >= minimum && value <= maximum; }
+    };
+    static constexpr NumberRange portRange{1, 65535};
+    static constexpr NumberRange keepAliveIntervalRange{5, 3600};
+    static constexpr NumberRange keepAliveCountRange{1, 20};
+    static constexpr NumberRange connectionReusePersistRange{1, 1440};
+    static constexpr NumberRange automaticReconnectAttemptsRange{0, 20};
+    static constexpr NumberRange automaticReconnectDelayRange{1, 120};
+
     // The policy a profile gets when none is given: production asks, the others inherit.
     static SSHSafetyConfirmationPolicy defaultSafetyPolicy(TerminalEnvironmentKind environment);
 

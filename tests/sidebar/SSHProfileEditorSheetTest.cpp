@@ -333,4 +333,81 @@ TEST_F(SSHProfileEditorSheetTest, AnEditKeepsTheFavouriteMarkAndTheHistory)
     EXPECT_EQ(saved.environment, TerminalEnvironmentKind::local);
 }
 
+// A number typed outside its range, or that is no whole number, is refused at Save with the
+// field and its range named; the sheet keeps it as typed (a minus too) and nothing is stored.
+// The help lines name both bounds, and a value at a bound is stored as typed.
+TEST_F(SSHProfileEditorSheetTest, ANumberOutsideItsRangeIsRefusedWithTheRangeNamed)
+{
+    SSHConnectionProfile stored;
+    stored.name = QStringLiteral("numbers");
+    stored.host = QStringLiteral("numbers.example");
+    fixture.sshProfiles.upsert(stored);
+    const SSHConnectionProfile original = fixture.sshProfiles.profiles().first();
+    const QByteArray before = fixture.defaultsFile();
+    section->startEditing(original);
+    SSHProfileEditorSheet *sheet = section->editorSheet();
+    ASSERT_TRUE(sheet);
+
+    struct Entry {
+        QLineEdit *field;
+        const char *labelKey;
+        const char *typed;
+        qint64 minimum;
+        qint64 maximum;
+    };
+    const Entry entries[] = {
+        {sheet->portField(), "ssh.port", "70000", 1, 65535},
+        {sheet->portField(), "ssh.port", "abc", 1, 65535},
+        {sheet->keepAliveIntervalField(), "ssh.keep_alive.interval", "99999", 5, 3600},
+        {sheet->keepAliveCountField(), "ssh.keep_alive.count", "500", 1, 20},
+        {sheet->connectionReusePersistField(), "ssh.connection_reuse.persist", "100000", 1, 1440},
+        {sheet->reconnectAttemptsField(), "ssh.reconnect.attempts", "250", 0, 20},
+        {sheet->reconnectAttemptsField(), "ssh.reconnect.attempts", "-4", 0, 20},
+        {sheet->reconnectDelayField(), "ssh.reconnect.delay", "10000", 1, 120},
+        {sheet->reconnectDelayField(), "ssh.reconnect.delay", "0", 1, 120},
+    };
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.typed);
+        const QString kept = entry.field->text();
+        entry.field->selectAll();
+        typeInto(entry.field, QString::fromLatin1(entry.typed));
+        QTest::keyClick(entry.field, Qt::Key_Return);
+        ASSERT_TRUE(section->editorSheet()) << "a refused number keeps the sheet open";
+        const QString refusal = sheet->refusalText();
+        EXPECT_TRUE(refusal.contains(text(entry.labelKey))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QString::fromLatin1(entry.typed))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("%1 to %2").arg(entry.minimum).arg(entry.maximum))) << refusal.toStdString();
+        EXPECT_EQ(entry.field->text(), QString::fromLatin1(entry.typed));
+        EXPECT_EQ(fixture.sshProfiles.profiles().first(), original);
+        EXPECT_EQ(fixture.defaultsFile(), before);
+        entry.field->selectAll();
+        typeInto(entry.field, kept);
+    }
+
+    QStringList helps;
+    for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+        if (label->objectName() != QLatin1String("refusal"))
+            helps.append(label->text());
+    }
+    for (const char *bounds : {"(1 to 20)", "(5 to 3600)", "(1 to 1440)", "(0 to 20)", "(1 to 120)"})
+        EXPECT_EQ(helps.filter(QString::fromLatin1(bounds)).size(), 1) << bounds;
+
+    // At its bounds each number is taken as typed.
+    for (const auto &[field, typed] : {std::pair{sheet->portField(), "65535"}, {sheet->keepAliveIntervalField(), "5"},
+                                       {sheet->keepAliveCountField(), "20"}, {sheet->connectionReusePersistField(), "1440"},
+                                       {sheet->reconnectAttemptsField(), "0"}, {sheet->reconnectDelayField(), "120"}}) {
+        field->selectAll();
+        typeInto(field, QString::fromLatin1(typed));
+    }
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheetClosed()) << sheet->refusalText().toStdString();
+    const SSHConnectionProfile saved = fixture.sshProfiles.profiles().first();
+    EXPECT_EQ(saved.port, 65535);
+    EXPECT_EQ(saved.keepAliveIntervalSeconds, 5);
+    EXPECT_EQ(saved.keepAliveCountMax, 20);
+    EXPECT_EQ(saved.connectionReusePersistMinutes, 1440);
+    EXPECT_EQ(saved.automaticReconnectAttempts, 0);
+    EXPECT_EQ(saved.automaticReconnectDelaySeconds, 120);
+}
+
 }  // namespace

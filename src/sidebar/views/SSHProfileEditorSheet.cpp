@@ -22,6 +22,7 @@
 namespace {
 
 using L10n::text;
+using Profile = SSHConnectionProfile;
 
 QLabel *gridLabel(const char *key)
 {
@@ -254,14 +255,20 @@ QWidget *SSHProfileEditorSheet::makeGrid()
     grid->addWidget(column(6, {m_keepAlive,
                                row({smallLabel(L10n::key("ssh.keep_alive.interval")), m_keepAliveInterval,
                                     smallLabel(L10n::key("ssh.keep_alive.count")), m_keepAliveCount}),
-                               SheetLayout::help(L10n::string(QStringLiteral("ssh.keep_alive.help")))}),
+                               SheetLayout::help(L10n::format(QStringLiteral("ssh.keep_alive.help"),
+                                                              Profile::keepAliveCountRange.minimum,
+                                                              Profile::keepAliveCountRange.maximum,
+                                                              Profile::keepAliveIntervalRange.minimum,
+                                                              Profile::keepAliveIntervalRange.maximum))}),
                     8, 1);
 
     m_reuse = makeSwitch(L10n::key("ssh.connection_reuse.enabled"), &SSHProfileEditorForm::connectionReuseEnabled);
     m_reusePersist = makeNumberField(QStringLiteral("10"), &SSHProfileEditorForm::connectionReusePersistText);
     grid->addWidget(gridLabel(L10n::key("ssh.connection_reuse")), 9, 0, Qt::AlignTop);
     grid->addWidget(column(6, {m_reuse, row({smallLabel(L10n::key("ssh.connection_reuse.persist")), m_reusePersist}),
-                               SheetLayout::help(L10n::string(QStringLiteral("ssh.connection_reuse.help")))}),
+                               SheetLayout::help(L10n::format(QStringLiteral("ssh.connection_reuse.help"),
+                                                              Profile::connectionReusePersistRange.minimum,
+                                                              Profile::connectionReusePersistRange.maximum))}),
                     9, 1);
 
     m_reconnect = makeSwitch(L10n::key("ssh.reconnect.enabled"), &SSHProfileEditorForm::automaticReconnectEnabled);
@@ -271,7 +278,11 @@ QWidget *SSHProfileEditorSheet::makeGrid()
     grid->addWidget(column(6, {m_reconnect,
                                row({smallLabel(L10n::key("ssh.reconnect.attempts")), m_reconnectAttempts,
                                     smallLabel(L10n::key("ssh.reconnect.delay")), m_reconnectDelay}),
-                               SheetLayout::help(L10n::string(QStringLiteral("ssh.reconnect.help")))}),
+                               SheetLayout::help(L10n::format(QStringLiteral("ssh.reconnect.help"),
+                                                              Profile::automaticReconnectAttemptsRange.minimum,
+                                                              Profile::automaticReconnectAttemptsRange.maximum,
+                                                              Profile::automaticReconnectDelayRange.minimum,
+                                                              Profile::automaticReconnectDelayRange.maximum))}),
                     10, 1);
 
     m_remoteShellIntegration =
@@ -319,7 +330,9 @@ void SSHProfileEditorSheet::save()
 {
     if (!m_form.canSave() || !m_onSave)
         return;
-    const std::optional<QString> refusal = m_onSave(m_form.editedProfile());
+    std::optional<QString> refusal = m_form.numberRefusal();
+    if (!refusal)
+        refusal = m_onSave(m_form.editedProfile());
     m_refusal->setText(refusal.value_or(QString()));
     m_refusal->setVisible(refusal.has_value());
 }

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -267,6 +269,65 @@ TEST_F(SettingsStepperTyping, BringsANumberPastTheMaximumToTheMaximumNeverShorte
         EXPECT_EQ(field->text(), L10n::format(QString::fromLatin1(entry.formatKey), entry.stored));
         EXPECT_EQ(restarted()->value(entry.property).toInteger(), entry.stored);
     }
+}
+
+// A number typed outside a stepper's range says what became of it, under the field, with the
+// range: one below the minimum is not taken (the field shows the value kept), one past the
+// maximum is set to the maximum. A minus stays as typed. The next entry in range or a step
+// clears the note, and the help names both bounds.
+TEST_F(SettingsStepperTyping, ANumberOutsideTheRangeIsNotedWithTheRange)
+{
+    struct Entry
+    {
+        Property property;
+        const char *formatKey;
+        const char *typed;
+        Qt::Key finish;
+        qint64 stored;
+        const char *range;
+    };
+    const Entry entries[] = {
+        {Property::scrollbackLines, "settings.scrollback_lines.value", "50", Qt::Key_Return, 3000, "500 to 20000"},
+        {Property::scrollbackLines, "settings.scrollback_lines.value", "-5", Qt::Key_Tab, 3000, "500 to 20000"},
+        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "5", Qt::Key_Tab, 128, "32 to 512"},
+        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "-64", Qt::Key_Return, 128, "32 to 512"},
+        {Property::scrollbackLines, "settings.scrollback_lines.value", "25000", Qt::Key_Return, 20000, "20000"},
+    };
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.typed);
+        QWidget *page = show(SettingsTab::behavior);
+        auto *field = page->findChild<QSpinBox *>(key(entry.property));
+        auto *note = page->findChild<QLabel *>(key(entry.property) + QStringLiteral(".note"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(note, nullptr);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(12, field->height() / 2));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromLatin1(entry.typed));
+        EXPECT_EQ(field->findChild<QLineEdit *>()->text(), QString::fromLatin1(entry.typed)) << "shown as typed";
+        QTest::keyClick(field, entry.finish);
+        EXPECT_EQ(preferences().value(entry.property).toInteger(), entry.stored);
+        EXPECT_EQ(field->text(), L10n::format(QString::fromLatin1(entry.formatKey), entry.stored));
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QString::fromLatin1(entry.typed))) << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains(QString::fromLatin1(entry.range))) << note->text().toStdString();
+
+        typeOver(field, QString::number(entry.stored), Qt::Key_Return);
+        EXPECT_FALSE(note->isVisible()) << "an entry in range clears the note";
+    }
+
+    QWidget *page = show(SettingsTab::behavior);
+    auto *field = page->findChild<QSpinBox *>(key(Property::scrollbackLines));
+    auto *note = page->findChild<QLabel *>(key(Property::scrollbackLines) + QStringLiteral(".note"));
+    typeOver(field, QStringLiteral("7"), Qt::Key_Return);
+    ASSERT_TRUE(note->isVisible());
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_FALSE(note->isVisible()) << "a step clears the note";
+
+    QStringList shown;
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        shown.append(label->text());
+    EXPECT_EQ(shown.filter(QStringLiteral("500 to 20000")).size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("32 to 512")).size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(SettingsControlsTable, CoversEverySettingTheWindowShows)

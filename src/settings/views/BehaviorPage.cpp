@@ -35,6 +35,7 @@ BehaviorPage::BehaviorPage(TerminalPreferences &preferences, QWidget *parent) : 
                                          QStringLiteral("settings.inline_images.cache_value")),
                      L10n::format(QStringLiteral("settings.inline_images.help"),
                                   TerminalPreferences::defaultImageCacheMegabytes,
+                                  TerminalPreferences::minimumImageCacheMegabytes,
                                   TerminalPreferences::maximumImageCacheMegabytes)));
     add(stepperBlock(QStringLiteral("settings.scrollback_lines"), nullptr,
                      new SettingsStepper(preferences, Property::scrollbackLines,
@@ -43,6 +44,7 @@ BehaviorPage::BehaviorPage(TerminalPreferences &preferences, QWidget *parent) : 
                                          QStringLiteral("settings.scrollback_lines.value")),
                      L10n::format(QStringLiteral("settings.scrollback_lines.help"),
                                   TerminalPreferences::defaultScrollbackLines,
+                                  TerminalPreferences::minimumScrollbackLines,
                                   TerminalPreferences::maximumScrollbackLines)));
 
     add(new PrimaryShortcutsCard(preferences));
@@ -69,7 +71,7 @@ BehaviorPage::BehaviorPage(TerminalPreferences &preferences, QWidget *parent) : 
     add(new RecommendationBlacklistManagerView(preferences));
 }
 
-QWidget *BehaviorPage::stepperBlock(const QString &titleKey, QWidget *caption, QWidget *stepper, const QString &help)
+QWidget *BehaviorPage::stepperBlock(const QString &titleKey, QWidget *caption, SettingsStepper *stepper, const QString &help)
 {
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
@@ -85,6 +87,16 @@ QWidget *BehaviorPage::stepperBlock(const QString &titleKey, QWidget *caption, Q
     line->addStretch(1);
     line->addWidget(stepper);
     column->addLayout(line);
+    // What became of a number typed outside the range, until the next entry or step.
+    auto *note = new SettingsLabel(QString(), TextStyle::caption2, preferences(), SettingsLabel::Tone::warning);
+    note->setObjectName(stepper->objectName() + QStringLiteral(".note"));
+    note->setWordWrap(true);
+    note->hide();
+    connect(stepper, &SettingsStepper::entryNoted, note, [note](const QString &text) {
+        note->setText(text);
+        note->setVisible(!text.isEmpty());
+    });
+    column->addWidget(note);
     column->addWidget(helpText(help, TextStyle::caption2));
     return block;
 }

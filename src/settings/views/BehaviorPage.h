@@ -2,6 +2,8 @@
 
 #include "settings/views/SettingsPage.h"
 
+class SettingsStepper;
+
 // The behaviour page: the tab list, Alt and the mouse in the terminal, image memory and
 // scrollback, the keyboard shortcut cards, the confirmations before risky input with the
 // user's own rules, the cursor, and the hidden recommendations.
@@ -13,5 +15,5 @@ public:
     explicit BehaviorPage(TerminalPreferences &preferences, QWidget *parent = nullptr);
 
 private:
-    QWidget *stepperBlock(const QString &titleKey, QWidget *caption, QWidget *stepper, const QString &help);
+    QWidget *stepperBlock(const QString &titleKey, QWidget *caption, SettingsStepper *stepper, const QString &help);
 };

@@ -5,11 +5,14 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
+// The typed number with its sign, or the minus that starts one.
 const QRegularExpression &number()
 {
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression digits(QStringLiteral("-?\\d+|-"));
     return digits;
 }
 
@@ -34,6 +37,7 @@ SettingsStepper::SettingsStepper(TerminalPreferences &preferences, TerminalPrefe
         if (!m_refreshing)
             m_preferences.setValue(m_property, qint64(value));
     });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { emit entryNoted(std::exchange(m_pendingNote, {})); });
     connect(&preferences, &TerminalPreferences::propertyChanged, this, [this](TerminalPreferences::Property changed) {
         if (changed == m_property)
             refresh();
@@ -43,21 +47,33 @@ SettingsStepper::SettingsStepper(TerminalPreferences &preferences, TerminalPrefe
 
 QString SettingsStepper::textFromValue(int value) const { return L10n::format(m_formatKey, value); }
 
+void SettingsStepper::stepBy(int steps)
+{
+    QSpinBox::stepBy(steps);
+    m_pendingNote.clear();
+    emit entryNoted({});
+}
+
 int SettingsStepper::valueFromText(const QString &text) const
 {
     const QRegularExpressionMatch match = number().match(text);
-    return match.hasMatch() ? match.captured().toInt() : value();
+    bool read = false;
+    const int typed = match.captured().toInt(&read);
+    return read ? typed : value();
 }
 
-// The number typed in `input`, with whether it is over the maximum (or too long to read).
+// The number typed in `input`, with whether it is over the maximum (or too long to read); a
+// minus alone is no number yet.
 SettingsStepper::TypedNumber SettingsStepper::typedNumber(const QString &input) const
 {
     const QRegularExpressionMatch match = number().match(input);
-    if (!match.hasMatch())
+    if (!match.hasMatch() || match.captured() == QLatin1String("-"))
         return {};
     bool fits = false;
     const qint64 typed = match.captured().toLongLong(&fits);
-    return {true, typed, !fits || typed > maximum()};
+    const bool negative = match.captured().startsWith(QLatin1Char('-'));
+    return {true, typed, !fits ? !negative : typed > maximum(), !fits ? negative : typed < minimum(),
+            match.captured()};
 }
 
 QValidator::State SettingsStepper::validate(QString &input, int &) const
@@ -75,15 +91,21 @@ QValidator::State SettingsStepper::validate(QString &input, int &) const
         return QValidator::Invalid;
     // A digit that takes the number past the maximum is kept as typed (refusing the keystroke
     // would store the number without it); the entry is brought to the maximum when it ends.
-    if (!typed.present || typed.overMaximum)
+    if (!typed.present || typed.overMaximum || typed.belowMinimum)
         return QValidator::Intermediate;
-    return typed.value >= minimum() ? QValidator::Acceptable : QValidator::Intermediate;
+    return QValidator::Acceptable;
 }
 
 void SettingsStepper::fixup(QString &input) const
 {
-    if (typedNumber(input).overMaximum)
+    const TypedNumber typed = typedNumber(input);
+    if (typed.overMaximum) {
         input = textFromValue(maximum());
+        m_pendingNote = L10n::format(QStringLiteral("settings.stepper.above_maximum"), typed.text, maximum());
+    } else if (typed.belowMinimum) {
+        // Left as it is, the entry is not taken and the spin box shows the value it had.
+        m_pendingNote = L10n::format(QStringLiteral("settings.stepper.below_minimum"), typed.text, minimum(), maximum());
+    }
 }
 
 void SettingsStepper::refresh()

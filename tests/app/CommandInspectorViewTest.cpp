@@ -196,6 +196,33 @@ TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
     EXPECT_EQ(listed().first(), "pwd");
 }
 
+// A copy's notice comes and goes without moving a card: the button just clicked stays where it
+// was, so clicking again copies from the same card, also while the notice shows over the list.
+TEST_F(CommandInspectorViewTest, ACopysNoticeMovesNoCard)
+{
+    for (const QString &command : {QStringLiteral("echo first"), QStringLiteral("echo second"), QStringLiteral("echo third")})
+        ASSERT_TRUE(run(tab(), command));
+    openInspector();
+    for (const QString &command : {QStringLiteral("echo third"), QStringLiteral("echo second"), QStringLiteral("echo first")}) {
+        SCOPED_TRACE(command.toStdString());
+        CommandBlockCard *copied = card(command);
+        ASSERT_NE(copied, nullptr);
+        QAbstractButton *button = copied->button(CommandBlockCard::Action::copyCommand);
+        const QPoint centre = button->mapTo(inspector(), button->rect().center());
+        const QRect list = inspector()->list()->geometry();
+        for (int click = 0; click < 2; ++click) {
+            QGuiApplication::clipboard()->clear();
+            ASSERT_EQ(inspector()->childAt(centre), button) << "the pointer is over the button";
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+            ASSERT_TRUE(inspector()->noticeLine()->isVisible());
+            EXPECT_EQ(inspector()->noticeLine()->text(), "Command copied.");
+            EXPECT_EQ(inspector()->list()->geometry(), list);
+            EXPECT_EQ(button->mapTo(inspector(), button->rect().center()), centre);
+        }
+    }
+}
+
 // The excerpt of a match in the output history holds the match, highlighted and in view,
 // whether the card is painted or under the pointer; Copy Excerpt copies that excerpt.
 TEST_F(CommandInspectorViewTest, TheHistoryExcerptShowsItsMatchHighlighted)

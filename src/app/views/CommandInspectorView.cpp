@@ -150,14 +150,16 @@ QWidget *CommandInspectorView::makeSearchSection()
 
     column->addWidget(makeAdvancedControls());
 
-    m_notice = new QLabel;
+    m_notice = new QLabel(this);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setObjectName(QStringLiteral("CommandInspectorNotice"));
     m_notice->setFont(TextStyles::font(TextStyle::caption2));
-    m_notice->setForegroundRole(QPalette::PlaceholderText);
     m_notice->setWordWrap(true);
-    m_notice->setMaximumHeight(2 * m_notice->fontMetrics().lineSpacing() + 2);
-    column->addWidget(m_notice);
+    m_notice->setContentsMargins(8, 5, 8, 5);
+    m_notice->setAutoFillBackground(true);
+    // Clicks go to the card under it.
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notice->hide();
 
     m_explainPanel = new AIExplainPanel(m_model->explainPanel(), m_preferences->skin());
     column->addWidget(m_explainPanel);
@@ -253,8 +255,9 @@ void CommandInspectorView::refreshState()
     if (m_note->toPlainText() != model.runbookNote())
         m_note->setPlainText(model.runbookNote());
 
-    m_notice->setVisible(!model.copiedMessage().isEmpty());
     m_notice->setText(model.copiedMessage());
+    m_notice->setVisible(!model.copiedMessage().isEmpty());
+    placeNotice();
     // The count of blocks with secrets is only needed while the notice can be seen.
     if (advanced) {
         const qsizetype sensitive = model.sensitiveOutputBlocks().size();
@@ -306,6 +309,23 @@ void CommandInspectorView::runCardAction(const TerminalCommandBlock &block, Comm
     }
 }
 
+void CommandInspectorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeNotice();
+}
+
+void CommandInspectorView::placeNotice()
+{
+    if (m_notice->isHidden())
+        return;
+    constexpr int inset = 12;
+    const int width = this->width() - 2 * inset;
+    const int height = m_notice->heightForWidth(width);
+    m_notice->setGeometry(inset, this->height() - inset - height, width, height);
+    m_notice->raise();
+}
+
 void CommandInspectorView::applySkin()
 {
     if (!m_preferences)
@@ -324,6 +344,9 @@ void CommandInspectorView::applySkin()
         palette.setColor(QPalette::Window, TerminalSkinPalette::opaque(skin, hairline));
         line->setPalette(palette);
     }
+    QPalette notice = m_notice->palette();
+    notice.setColor(QPalette::Window, TerminalSkinPalette::opaque(skin, TerminalSkin::controlFill(skin)));
+    m_notice->setPalette(notice);
     m_variables->setSkin(skin);
     m_exports->setSkin(skin);
     static_cast<SidebarCard *>(m_sensitive)->setFill(TerminalSkin::controlFill(skin));

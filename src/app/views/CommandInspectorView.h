@@ -75,6 +75,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *makeHeader();
@@ -83,6 +84,9 @@ private:
     void refreshState();
     void refreshContent();
     void applySkin();
+    // The notice floats over the foot of the panel: it comes and goes without moving the cards
+    // under the pointer.
+    void placeNotice();
     void runCardAction(const TerminalCommandBlock &block, CommandBlockCard::Action action);
 
     QPointer<TerminalPreferences> m_preferences;

@@ -131,9 +131,11 @@ void UpdateController::finish(QNetworkReply *reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        const QString description = reply->error() != QNetworkReply::NoError
-                                        ? reply->errorString()
-                                        : QStringLiteral("HTTP status %1").arg(status);
+        // Offline, or the feed's host is not there: the About window says so, and a launch
+        // without a network has nothing to log. A server that answers wrongly is logged.
+        const QString description = status == 0                                ? QString()
+                                    : reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                               : QStringLiteral("HTTP status %1").arg(status);
         fail(L10n::key("update.error.unreachable"), description);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"
+#include "TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,26 @@ TEST_F(UpdateControllerTest, AFeedThatCannotBeReadOrReachedLogsOneLine)
         ASSERT_EQ(capturedLog.size(), 1) << capturedLog.join('\n').toStdString();
         EXPECT_TRUE(capturedLog[0].startsWith("Tidewell update feed load failed: ")) << capturedLog[0].toStdString();
         EXPECT_FALSE(capturedLog[0].contains('\n'));
+    }
+}
+
+// Offline, or with the feed's host gone, a check fails quietly: the About window says the feed
+// cannot be reached, and nothing goes to the log (stderr) at each launch.
+TEST_F(UpdateControllerTest, AFeedThatCannotBeReachedFailsWithoutALogLine)
+{
+    const RefusingLoopbackPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    for (const QString &base : {QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()),
+                                QStringLiteral("https://updates.tidewell-feed.invalid")}) {
+        SCOPED_TRACE(base.toStdString());
+        defaults.setString(UpdateController::feedBaseURLKey, base);
+        capturedLog.clear();
+        UpdateController controller(defaults, {}, 0ms);
+        QSignalSpy failed(&controller, &UpdateController::checkFailed);
+        runAutomaticCheck(controller);
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0][1].toString(), "update.error.unreachable");
+        EXPECT_TRUE(capturedLog.isEmpty()) << capturedLog.join('\n').toStdString();
     }
 }
 

@@ -67,22 +67,28 @@ def read_state
   JSON.parse(File.read(STATE, encoding: 'UTF-8'))
 end
 
-# The selected tab, a tab by its index from 1 (digits only), or by identifier, identifier
-# prefix or title. A prefix or title that more than one tab has is refused.
+# A tab by selector, by the rule the application resolves a request's tab with (see the README),
+# so that what the client reads and what the application writes to are one tab: nothing or
+# "selected" is the selected tab; a whole number, the tab at that position from 1; then a tab's
+# whole id (any letter case); a tab's exact title; the start of a tab's id (any letter case). A
+# title or an id start that more than one tab has is refused.
 def selected_tab(state, selector)
   tabs = state['tabs'] || []
-  text = selector.to_s
-  text = 'selected' if text.empty?
-  return tabs.find { |tab| tab['isSelected'] == true } || tabs.first if text == 'selected'
-  return tabs.find { |tab| tab['index'] == text.to_i } if text.match?(/\A[0-9]+\z/)
+  text = selector.to_s.strip
+  return tabs.find { |tab| tab['isSelected'] == true } || tabs.first if text.empty? || text == 'selected'
+  # A whole number is a position, never the start of an id: "9" with three tabs is no tab.
+  return tabs.find { |tab| tab['index'] == text.to_i } if text.match?(/\A[+-]?[0-9]+\z/)
 
-  exact = tabs.find { |tab| tab['id'] == text }
+  lower = text.downcase
+  exact = tabs.find { |tab| tab['id'].to_s.downcase == lower }
   return exact if exact
 
-  matches = tabs.select { |tab| tab['id'].to_s.start_with?(text) || tab['title'] == text }
-  raise OrvexError, "More than one Orvex tab matched #{text.inspect}. Name the tab by its index or id." if matches.length > 1
-
-  matches.first
+  [->(tab) { tab['title'] == text }, ->(tab) { tab['id'].to_s.downcase.start_with?(lower) }].each do |rule|
+    matches = tabs.select(&rule)
+    raise OrvexError, "More than one Orvex tab matched #{text.inspect}. Name the tab by its index or id." if matches.length > 1
+    return matches.first if matches.length == 1
+  end
+  nil
 end
 
 def require_tab(state, selector)

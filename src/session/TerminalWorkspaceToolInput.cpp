@@ -5,8 +5,13 @@
 
 #include "platform/DecimalInteger.h"
 
+#include <algorithm>
+
+
 TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &selector, TerminalToolError *error) const
 {
+    // The command-line client resolves a selector against the published tabs by the same rule
+    // (see the README): what it reads and what the app writes to are one tab.
     const QString trimmed = selector.value_or(QString()).trimmed();
     const auto notFound = [error](const QString &text) -> TerminalSession * {
         if (error)
@@ -17,41 +22,46 @@ TerminalSession *TerminalWorkspace::resolveTab(const std::optional<QString> &sel
         TerminalSession *selected = selectedSession();
         return selected ? selected : notFound(QStringLiteral("selected"));
     }
-    // The window's tabs, then the detached ones, numbered as the tool state lists them.
+    // The window's tabs, then the detached ones, numbered as the tool state lists them. A whole
+    // number is a position, never the start of an identifier: "9" with three tabs is no tab.
     const QList<TerminalSession *> tabs = m_tabs + detachedTabs();
-    if (const std::optional<qint64> number = DecimalInteger::parse(trimmed); number && *number >= 1 && *number <= tabs.size())
-        return tabs.at(*number - 1);
+    const QStringView digits = QStringView(trimmed).mid(trimmed.startsWith(u'+') || trimmed.startsWith(u'-') ? 1 : 0);
+    if (!digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        const std::optional<qint64> number = DecimalInteger::parse(trimmed);
+        return number && *number >= 1 && *number <= tabs.size() ? tabs.at(*number - 1) : notFound(trimmed);
+    }
+    const auto identifier = [](const TerminalSession *tab) { return tab->id().toString(QUuid::WithoutBraces).toLower(); };
+    const QString lowerSelector = trimmed.toLower();
     for (TerminalSession *tab : tabs) {
-        if (tab->id().toString(QUuid::WithoutBraces).toUpper() == trimmed)
+        if (identifier(tab) == lowerSelector)
             return tab;
     }
     // The rules below can match several tabs; a selector that does is refused rather than
     // sending anything to whichever tab comes first.
-    const auto single = [&](const std::function<bool(const TerminalSession *)> &matches) -> std::optional<TerminalSession *> {
+    bool ambiguous = false;
+    const auto single = [&](const std::function<bool(const TerminalSession *)> &matches) -> TerminalSession * {
         TerminalSession *found = nullptr;
         for (TerminalSession *tab : tabs) {
             if (!matches(tab))
                 continue;
             if (found) {
-                if (error)
-                    *error = {TerminalToolError::Kind::ambiguousTab, trimmed};
+                ambiguous = true;
                 return nullptr;
             }
             found = tab;
         }
-        return found ? std::optional(found) : std::nullopt;
+        return found;
     };
-    const QString lowerSelector = trimmed.toLower();
-    if (const auto byPrefix = single([&](const TerminalSession *tab) {
-            return tab->id().toString(QUuid::WithoutBraces).toLower().startsWith(lowerSelector);
-        }))
-        return *byPrefix;
-    if (const auto byTitle = single([&](const TerminalSession *tab) {
-            const QString title = tab->title();
-            const QString rawTitle = title.trimmed().isEmpty() ? tab->defaultTitle() : title;
-            return tab->tabTitle() == trimmed || rawTitle == trimmed;
-        }))
-        return *byTitle;
+    TerminalSession *found = single([&](const TerminalSession *tab) { return tab->tabTitle() == trimmed; });
+    if (!found && !ambiguous)
+        found = single([&](const TerminalSession *tab) { return identifier(tab).startsWith(lowerSelector); });
+    if (found)
+        return found;
+    if (ambiguous) {
+        if (error)
+            *error = {TerminalToolError::Kind::ambiguousTab, trimmed};
+        return nullptr;
+    }
     return notFound(trimmed);
 }
 
@@ -79,9 +89,9 @@ TerminalSession *TerminalWorkspace::sendInput(const std::optional<QString> &sele
     // The host may ask the user about the input (a dangerous command): the tab can close
     // meanwhile.
     const QPointer<TerminalSession> guard(tab);
+    // Written to its tab as it stands: the user's keyboard stays where the user left it.
     if (!host->sendInputChecked(bytes, error) || !guard)
         return nullptr;
-    showToolTab(tab);
     return tab;
 }
 

@@ -179,15 +179,66 @@ TEST_F(OrvexAppTest, ATunnelStartedFromTheCommandLineSelectsItsTabAndIsPublished
         return tunnel.value("downloadedBytes").toInteger() >= file.size() && tunnel.value("clientCount").toInt() == 0;
     }, patienceMs)) << orvex({"tunnels"}).out.toStdString();
 
-    // Stopping it selects its tab too; the tunnel then leaves the list.
-    ASSERT_EQ(orvex({"input", "--tab", "2", "--timeout", "20", " "}).exitCode, 0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "2"; }, patienceMs));
+    // Stopping it selects its tab too (from a new tab, which is selected); the tunnel then
+    // leaves the list.
+    ASSERT_EQ(orvex({"tab", "--timeout", "20"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "3"; }, patienceMs));
     const ClientRun stopped = orvex({"tunnel", "stop", "--tab", "1", "--timeout", "20"});
     ASSERT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "1"; }, patienceMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return publishedTunnels().isEmpty(); }, patienceMs)) << orvex({"tunnels"}).out.toStdString();
     web.kill();
     web.waitForFinished();
+}
+
+// Runs xdotool on the test's display.
+void xdotool(const QString &display, const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    tool.setProcessEnvironment(environment);
+    tool.start("xdotool", arguments);
+    tool.waitForFinished(30000);
+}
+
+// The published tab at a position from 1.
+QJsonObject publishedTab(int index)
+{
+    return QJsonDocument::fromJson(TestFiles::read(TerminalToolPaths::statePath())).object().value("tabs").toArray().at(index - 1).toObject();
+}
+
+// A user types a line in the third tab; halfway, a tool sends a line to the second. The tool's
+// line runs in the second tab, and the rest of what the user types stays in the third, which
+// stays selected.
+TEST_F(OrvexAppTest, AToolsInputLeavesTheUsersTypingInTheirTab)
+{
+    for (int tab = 2; tab <= 3; ++tab) {
+        ASSERT_EQ(orvex({"tab", "--timeout", "20"}).exitCode, 0);
+        ASSERT_TRUE(QTest::qWaitFor([tab] { return publishedTab(tab).value("shellName").toString() == "bash"; }, patienceMs));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "3"; }, patienceMs));
+    QProcess search;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", m_xvfb.display());
+    search.setProcessEnvironment(environment);
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_app.processId())});
+    search.waitForFinished(10000);
+    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    ASSERT_FALSE(window.isEmpty());
+    xdotool(m_xvfb.display(), {"windowfocus", "--sync", window});
+
+    xdotool(m_xvfb.display(), {"type", "--delay", "20", "echo user-starts-typing-in-tab3 "});
+    ASSERT_TRUE(shows({"screen", "--tab", "3"}, "echo user-starts-typing-in-tab3"));
+    const ClientRun sent = orvex({"input", "--tab", "2", "--timeout", "20", "echo tool-$((6*7))\r"});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    xdotool(m_xvfb.display(), {"type", "--delay", "20", "and-continues"});
+    xdotool(m_xvfb.display(), {"key", "Return"});
+
+    EXPECT_TRUE(shows({"history", "--tab", "3"}, "\nuser-starts-typing-in-tab3 and-continues\n"));
+    EXPECT_TRUE(shows({"history", "--tab", "2"}, "\ntool-42\n"));
+    EXPECT_FALSE(orvex({"history", "--tab", "2"}).out.contains("continues"));
+    EXPECT_EQ(selectedTabIndex(), "3");
 }
 
 // Runs the client's MCP server over the given requests, one line each; its answers' texts.

@@ -11,6 +11,7 @@
 #include "automation/TidewellCLIInstaller.h"
 #include "platform/L10n.h"
 #include "preferences/AppVersion.h"
+#include "tunnel/SessionTunnelStatus.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -138,6 +139,132 @@ protected:
     std::unique_ptr<TerminalToolBridge> bridge;
 };
 
+// Hosts that carry tunnels, so a tunnel request that reaches a tab is accepted and names it.
+class TunnelTakingHost : public FakeHost
+{
+public:
+    using FakeHost::FakeHost;
+    std::optional<SessionTunnelStartError> startSessionTunnel(const SessionTunnelConfiguration &) override
+    {
+        return std::nullopt;
+    }
+};
+
+// Four running tabs: the third one's title is the start of the second one's id (in lower case),
+// the first and the fourth share a title; a shortcut to play and a tunnel on each tab that
+// failed (a new one may start, a stop is taken).
+class OrvexSelectorTest : public OrvexClientTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OrvexClientTest::SetUp());
+        workspace->newTab();
+        tabs = workspace->tabs();
+        workspace->select(tabs.at(0));
+        for (FakeHost *fake : hosts)
+            fake->running = true;
+        tabs.at(0)->setCurrentDirectory(QStringLiteral("/srv/twin"));
+        tabs.at(3)->setCurrentDirectory(QStringLiteral("/home/twin"));
+        tabs.at(2)->setCurrentDirectory(QStringLiteral("/srv/") + clash());
+        TerminalShortcut greet;
+        greet.id = QUuid::createUuid();
+        greet.title = QStringLiteral("Greet");
+        greet.createdAt = greet.updatedAt = QDateTime::currentDateTimeUtc();
+        greet.events.append(TerminalShortcutEvent(QUuid::createUuid(), 0, "echo hi\r", false, std::nullopt, {}));
+        workspace->addShortcut(greet);
+        SessionTunnelStatus failed = SessionTunnelStatus::starting({QStringLiteral("db"), QStringLiteral("db"), 5432, 15432});
+        failed.phase = SessionTunnelPhase::failed;
+        for (TerminalSession *tab : tabs)
+            tab->setSessionTunnelStatus(failed);
+        publish();
+    }
+
+    std::unique_ptr<FakeHost> makeHost(TerminalSession &session) override
+    {
+        return std::make_unique<TunnelTakingHost>(session);
+    }
+
+    // The start of the second tab's id with its first dash (never read as a number).
+    QString clash() const { return id(1).left(9).toLower(); }
+
+    // Which tab (from 0) an answer names, -1 when it refused.
+    int tabNamed(const QJsonObject &answer) const
+    {
+        const QString named = answer.value("tabID").toString();
+        for (int index = 0; index < tabs.size(); ++index) {
+            if (named == id(index))
+                return index;
+        }
+        return -1;
+    }
+};
+
+// The client reads and the app writes by one rule, so every command reaches the same tab for a
+// selector: through the command line and through MCP, a tab's exact title before another tab's
+// id start, the whole id in any letter case, a number; a title two tabs share is refused by
+// every command. Input and keys leave the selected tab as it was.
+TEST_F(OrvexSelectorTest, EveryCommandReachesTheTabItsSelectorNames)
+{
+    struct Command {
+        const char *name;
+        QStringList line;        // the command line, before --tab
+        QString tool;            // the MCP tool
+        QJsonObject arguments;   // its arguments besides the tab
+        bool selects;            // the request selects its tab
+    };
+    const QList<Command> commands{
+        {"screen", {"screen", "--json"}, "read_screen", {{"metadata", true}}, false},
+        {"history", {"history", "--json"}, "read_history", {{"metadata", true}}, false},
+        {"commands", {"commands"}, "read_commands", {}, false},
+        {"input", {"input", "--json", "--timeout", "30", "uptime"}, "send_text", {{"text", "uptime"}, {"metadata", true}, {"timeout", 30}}, false},
+        {"key", {"key", "--json", "--timeout", "30", "ctrl-c"}, "send_key", {{"key", "ctrl-c"}, {"metadata", true}, {"timeout", 30}}, false},
+        {"shortcut", {"shortcut", "--json", "--timeout", "30", "Greet"}, "play_shortcut",
+         {{"shortcut", "Greet"}, {"metadata", true}, {"timeout", 30}}, true},
+        {"tunnel start", {"tunnel", "--json", "--timeout", "30", "start", "--target-host", "db", "--target-port", "5432", "--local-port", "15432"},
+         "start_session_tunnel", {{"targetHost", "db"}, {"targetPort", 5432}, {"localPort", 15432}, {"metadata", true}, {"timeout", 30}}, true},
+        {"tunnel stop", {"tunnel", "--json", "--timeout", "30", "stop"}, "stop_session_tunnel", {{"metadata", true}, {"timeout", 30}}, true},
+    };
+    struct Selector {
+        QString text;
+        int tab;  // -1: refused
+    };
+    QList<Selector> selectors{{clash(), 2}, {id(1).toLower(), 1}, {QStringLiteral("2"), 1}, {QStringLiteral("twin"), -1}};
+    if (clash().toUpper() != clash())
+        selectors.append({clash().toUpper(), 1});
+
+    for (const Selector &selector : selectors) {
+        QByteArray session;
+        for (qsizetype index = 0; index < commands.size(); ++index) {
+            QJsonObject arguments = commands.at(index).arguments;
+            arguments.insert("tab", selector.text);
+            session += line(toolCall(int(index), commands.at(index).tool, arguments));
+        }
+        const QList<QJsonObject> answers = mcpAnswers(orvex({"mcp"}, session).out, false);
+        ASSERT_EQ(answers.size(), commands.size());
+        for (qsizetype index = 0; index < commands.size(); ++index) {
+            const Command &command = commands.at(index);
+            SCOPED_TRACE(QStringLiteral("%1 --tab %2").arg(command.name, selector.text).toStdString());
+            workspace->select(tabs.at(0));
+            const ClientRun run = orvex(command.line.mid(0, 1) + QStringList{"--tab", selector.text} + command.line.mid(1));
+            const QJsonObject printed = run.json();
+            EXPECT_EQ(printed.isEmpty() ? -1 : tabNamed(printed), selector.tab) << run.out.toStdString() << run.err.toStdString();
+            if (selector.tab < 0) {
+                EXPECT_TRUE(run.err.contains("twin") || printed.value("error").toString().contains("twin"))
+                    << run.out.toStdString() << run.err.toStdString();
+            }
+            const QJsonObject result = answers.at(index).value("result").toObject();
+            const QJsonObject reported = result.value("isError").toBool()
+                                             ? QJsonObject()
+                                             : QJsonDocument::fromJson(resultText(answers.at(index)).toUtf8()).object();
+            EXPECT_EQ(reported.isEmpty() ? -1 : tabNamed(reported), selector.tab) << resultText(answers.at(index)).toStdString();
+            if (!command.selects) {
+                EXPECT_EQ(workspace->selectedID(), tabs.at(0)->id());
+            }
+        }
+    }
+}
+
 TEST(CLIInstaller, InstallsAnExecutableRubyScriptOverWhateverIsThere)
 {
     QDir(QDir::homePath() + "/.local").removeRecursively();
@@ -205,14 +332,14 @@ TEST_F(OrvexClientTest, QueriesReadThePublishedStateAsTheyStand)
     EXPECT_EQ(document.value("textCharacters").toInt(), 16);
     EXPECT_EQ(document.value("tabID").toString(), id(1));
 
-    // Selectors: the query's own rules, exact and case-sensitive.
+    // Selectors: a number is a position only.
     const ClientRun nine = orvex({"screen", "--tab", "9"});
     EXPECT_EQ(nine.exitCode, 1);
     EXPECT_EQ(nine.err, "No Orvex tab matched \"9\".\n");
     // An id prefix taken with its first dash, which the client can never read as an index (the
-    // first eight characters are all digits about once in forty ids); the id in lower case
-    // matches nothing.
-    EXPECT_EQ(orvex({"screen", "--tab", id(1).toLower()}).exitCode, 1);
+    // first eight characters are all digits about once in forty ids); the id in lower case is
+    // the same id.
+    EXPECT_EQ(orvex({"screen", "--tab", id(1).toLower()}).out, QStringLiteral("$ ls\nnotes-été ✓\n"));
     EXPECT_EQ(orvex({"screen", "--tab", id(1).left(9)}).exitCode, 0);
 
     // Commands with a query: risk and state filters and text terms.

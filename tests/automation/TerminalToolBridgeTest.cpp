@@ -151,7 +151,8 @@ TEST_F(ToolBridgeTest, InputReachesTheChosenTabAsItIsAndIsAudited)
     QList<QByteArray> sent = host(1)->sent;
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, (QList<QByteArray>{"", "\x04", "\x1b[A", "echo hi"}));
-    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
+    // The user's keyboard stays with the tab the user had selected.
+    EXPECT_EQ(workspace->selectedID(), tabs.at(0)->id());
     // Requests are removed once taken; answers stay for the client.
     EXPECT_TRUE(QDir(TerminalToolPaths::requestsPath()).isEmpty());
 
@@ -553,8 +554,8 @@ TEST_F(ToolBridgeTest, TheStateFollowsTunnelsAndPresetsBetweenRequests)
 
 TEST_F(ToolBridgeTest, ASelectorMatchingSeveralTabsIsRefusedAsAmbiguous)
 {
-    tabs.at(0)->setTitle("build");
-    tabs.at(1)->setTitle("build");
+    tabs.at(0)->setCurrentDirectory("/srv/build");
+    tabs.at(1)->setCurrentDirectory("/home/build");
     put("twice", "input", {{"tab", "build"}, {"text", "make\r"}});
     put("unknown", "input", {{"tab", "nothing like it"}, {"text", "make\r"}});
     tick();
@@ -724,7 +725,7 @@ TEST_F(ToolBridgeTest, SessionTunnelsAreStartedListedAndStoppedThroughTheBridge)
     EXPECT_EQ(answer("no-tunnel").value("error").toString(), L10n::string("tools.error.session_tunnel_not_active"));
     EXPECT_TRUE(state().value("sessionTunnelPresets").toArray().isEmpty());
 
-    // Starting and stopping select the tab, as input does.
+    // Starting and stopping select the tab.
     workspace->select(tabs.at(0));
     put("start", "start_session_tunnel",
         {{"tab", "2"}, {"tunnelName", " Postgres "}, {"targetHost", " db.internal "}, {"targetPort", 5432}, {"localPort", 15432}});

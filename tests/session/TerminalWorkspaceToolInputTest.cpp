@@ -32,17 +32,26 @@ protected:
 
 TEST_F(WorkspaceToolInputTest, SelectorsFindTabsByTheirRules)
 {
-    tabs.at(2)->setTitle(QStringLiteral("build log"));
+    // Titles as the tab shows them (and the tool state lists them): its folder's name. The
+    // first tab's title is the start of the second one's identifier, which the title wins.
     const QString secondID = tabs.at(1)->id().toString(QUuid::WithoutBraces);
+    tabs.at(2)->setCurrentDirectory(QStringLiteral("/srv/build log"));
+    tabs.at(0)->setCurrentDirectory(QStringLiteral("/srv/") + secondID.left(9).toLower());
+    ASSERT_EQ(tabs.at(2)->tabTitle(), QStringLiteral("build log"));
     struct Case {
         std::optional<QString> selector;
         int index;  // -1: not found
     };
-    const QList<Case> cases{
+    QList<Case> cases{
         {std::nullopt, 0},     {QString(), 0},          {QStringLiteral(" selected "), 0}, {QStringLiteral("2"), 1},
-        {QStringLiteral("+3"), 2}, {QStringLiteral("002"), 1}, {secondID.toUpper(), 1},     {secondID.left(8), 1},
+        {QStringLiteral("+3"), 2}, {QStringLiteral("002"), 1}, {secondID.toUpper(), 1},     {secondID.left(10), 1},
         {QStringLiteral("no such tab"), -1}, {QStringLiteral("Selected"), -1}, {QStringLiteral("build log"), 2},
+        {secondID.toLower(), 1}, {secondID.left(10).toLower(), 1}, {secondID.left(9).toLower(), 0},
+        {QStringLiteral("Build Log"), -1}, {QStringLiteral("-1"), -1}, {QStringLiteral("9"), -1},
     };
+    // The same start in the other letter case is no title: the identifier's (when it has letters).
+    if (secondID.left(9).toUpper() != secondID.left(9).toLower())
+        cases.append({secondID.left(9).toUpper(), 1});
     for (const Case &c : cases) {
         TerminalToolError error;
         TerminalSession *found = workspace->resolveTab(c.selector, &error);
@@ -58,8 +67,8 @@ TEST_F(WorkspaceToolInputTest, SelectorsFindTabsByTheirRules)
 
 TEST_F(WorkspaceToolInputTest, ASelectorMatchingSeveralTabsIsAmbiguous)
 {
-    tabs.at(0)->setTitle(QStringLiteral("server"));
-    tabs.at(2)->setTitle(QStringLiteral("server"));
+    tabs.at(0)->setCurrentDirectory(QStringLiteral("/srv/server"));
+    tabs.at(2)->setCurrentDirectory(QStringLiteral("/home/server"));
     TerminalToolError error;
     EXPECT_EQ(workspace->resolveTab(QStringLiteral(" server "), &error), nullptr);
     EXPECT_EQ(error.kind, TerminalToolError::Kind::ambiguousTab);
@@ -89,13 +98,16 @@ TEST_F(WorkspaceToolInputTest, ASelectorMatchingSeveralTabsIsAmbiguous)
     EXPECT_EQ(workspace->resolveTab(QString::number(workspace->tabs().size())), last);
 }
 
-TEST_F(WorkspaceToolInputTest, InputReachesARunningTabAsItIsAndSelectsIt)
+// The user may be typing in the selected tab: a tool's input goes to its own tab and leaves
+// the selection, and so the keyboard, where it was.
+TEST_F(WorkspaceToolInputTest, InputReachesARunningTabAsItIsAndLeavesTheSelection)
 {
     hostOf(tabs.at(1))->running = true;
     TerminalToolError error;
     EXPECT_EQ(workspace->sendInput(QStringLiteral("2"), "ls -la", &error), tabs.at(1));
     EXPECT_EQ(hostOf(tabs.at(1))->sent, QList<QByteArray>{"ls -la"}) << "nothing added";
-    EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
+    EXPECT_EQ(workspace->selectedID(), tabs.at(0)->id());
+    workspace->select(tabs.at(1));
 
     // A tab whose process does not run takes nothing, and the selection stays.
     EXPECT_EQ(workspace->sendInput(QStringLiteral("3"), "pwd", &error), nullptr);
@@ -111,15 +123,15 @@ TEST_F(WorkspaceToolInputTest, InputReachesARunningTabAsItIsAndSelectsIt)
 namespace {
 
 // A tab in a panel of its own is listed after the window's tabs, so a tool reaches it by that
-// position, by its identifier or its title; what the tool does brings its panel forward and
-// leaves the window's selection as it was.
+// position, by its identifier or its title; input leaves its panel where it is and the
+// window's selection as it was.
 TEST_F(WorkspaceToolInputTest, ADetachedTabIsReachedByThePositionTheToolStateListsItAt)
 {
     TerminalSession *detached = workspace->detachTab(tabs.at(2));
     ASSERT_EQ(detached, tabs.at(2));
     // Owned here from now on, as the panel owns it in the app.
     std::unique_ptr<TerminalSession> held(detached);
-    detached->setTitle(QStringLiteral("panel shell"));
+    detached->setCurrentDirectory(QStringLiteral("/srv/panel shell"));
     hostOf(detached)->running = true;
     QList<TerminalSession *> shown;
     QObject::connect(workspace.get(), &TerminalWorkspace::detachedTabShowRequested,
@@ -132,7 +144,7 @@ TEST_F(WorkspaceToolInputTest, ADetachedTabIsReachedByThePositionTheToolStateLis
             << selector.toStdString() << ": " << error.localizedDescription().toStdString();
     }
     EXPECT_EQ(hostOf(detached)->sent, QList<QByteArray>(3, "echo panel\r"));
-    EXPECT_EQ(shown, QList<TerminalSession *>(3, detached));
+    EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(workspace->selectedID(), selected);
     TerminalToolError error;
     EXPECT_EQ(workspace->resolveTab(QStringLiteral("4"), &error), nullptr);

@@ -614,13 +614,18 @@ class McpInput
   end
 
   # Drops bytes up to the next place a message can start, looking from byte `from` on (1 after
-  # a refused body put back: where that message began is no start). False at the end of input.
-  def skip_to_message(from: 0)
-    @buffer = @buffer.byteslice([from, @buffer.bytesize].min..)
+  # a refused body put back: where that message began is no start). A message starts at byte
+  # `before` at the latest, when given (the end of a body the client paused after). False at
+  # the end of input.
+  def skip_to_message(from: 0, before: nil)
+    from = [from, @buffer.bytesize].min
+    @buffer = @buffer.byteslice(from..)
+    before = [before - from, 0].max if before
     loop do
       position = @buffer =~ MESSAGE_START
+      position += 1 if position && @buffer.byteslice(position) == "\n"
+      position = before if before && (position.nil? || position > before)
       if position
-        position += 1 if @buffer.byteslice(position) == "\n"
         @buffer = @buffer.byteslice(position..)
         @scanned = 0
         return true
@@ -786,7 +791,8 @@ class McpServer
       return nil
     end
     body = @input.bytes(length) { |received| complete?(received) }
-    message = if body.bytesize < length
+    short = body.bytesize < length
+    message = if short
                 refuse(PARSE_ERROR, "MCP message ended after #{body.bytesize} of its #{length} bytes.")
               else
                 parse(body)
@@ -794,7 +800,9 @@ class McpServer
     return message if message
 
     @input.unread(body)
-    @input.skip_to_message(from: 1)
+    # A body cut short is all the client sent before it waited for the answer: whatever it
+    # sends next is a message of its own, also one that follows the body without a line break.
+    @input.skip_to_message(from: 1, before: short ? body.bytesize : nil)
     nil
   end
 

@@ -756,6 +756,37 @@ TEST_F(OrvexClientTest, McpAnswersAClientWaitingOnABodyShorterThanItsLength)
     EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
 }
 
+// A client that waited on a body shorter than its length and then goes on with lines of JSON
+// (the first one right after the short body, with no line break between them) has each of
+// them answered, in order.
+TEST_F(OrvexClientTest, McpAnswersEveryLineAfterABodyShorterThanItsLength)
+{
+    QProcess process;
+    process.start(TidewellCLIInstaller::installPath(), {"mcp"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray output;
+    const auto answersAfter = [&](const QByteArray &input, qsizetype count) {
+        process.write(input);
+        waitFor([&] {
+            output += process.readAllStandardOutput();
+            return mcpAnswers(QString::fromUtf8(output), true).size() >= count;
+        });
+        return mcpAnswers(QString::fromUtf8(output), true);
+    };
+    const QByteArray body = QJsonDocument(request(5, "ping")).toJson(QJsonDocument::Compact);
+    const QList<QJsonObject> refused = answersAfter("Content-Length: 200\r\n\r\n" + body, 1);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.at(0).value("error").toObject().value("code").toInt(), -32700);
+    const QList<QJsonObject> answers = answersAfter(line(request(6, "ping")) + line(request(7, "ping")) + line(request(8, "ping")), 4);
+    QList<int> ids;
+    for (const QJsonObject &answer : answers.mid(1))
+        ids.append(answer.value("id").toInt());
+    EXPECT_EQ(ids, (QList<int>{6, 7, 8})) << output.toStdString();
+    process.closeWriteChannel();
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(mcpAnswers(QString::fromUtf8(output + process.readAllStandardOutput()), true).size() == 4);
+}
+
 // Parameters of the wrong kind are JSON-RPC's "invalid params", never the server's own error text.
 TEST_F(OrvexClientTest, McpRefusesParametersOfTheWrongKind)
 {

@@ -44,9 +44,7 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
         take(load);
         m_makingKeptChanges = true;
         makeKeptChanges();
-        m_makingKeptChanges = false;
-        if (!m_keptChanges.isEmpty() && !m_writing)
-            persist();
+        finishKeptChanges();
         return;
     }
     // Even the text is taken out of the stored value on the worker: that alone copies it whole,
@@ -84,9 +82,7 @@ void SSHConnectionStore::takeLoad()
         if (work.context)
             work.run();
     }
-    m_makingKeptChanges = false;
-    if (!m_keptChanges.isEmpty() && !m_writing)
-        persist();
+    finishKeptChanges();
 }
 
 void SSHConnectionStore::keepChange(const QJsonObject &change)
@@ -349,8 +345,7 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
     m_nameOrder.insert(std::lower_bound(m_nameOrder.cbegin(), m_nameOrder.cend(), clean, listedBefore) - m_nameOrder.cbegin(),
                        index);
     ++m_revision;
-    persist();
-    emit profilesChanged();
+    announceChange();
 }
 
 void SSHConnectionStore::deleteProfile(const QUuid &id)
@@ -362,8 +357,7 @@ void SSHConnectionStore::deleteProfile(const QUuid &id)
     }
     removeProfiles(id);
     ++m_revision;
-    persist();
-    emit profilesChanged();
+    announceChange();
 }
 
 void SSHConnectionStore::toggleFavorite(const SSHConnectionProfile &profile)
@@ -557,9 +551,33 @@ void SSHConnectionStore::update(qsizetype index, Change change)
     m_profiles[index] = profile.normalized();
     m_records[index] = record(m_profiles.at(index));
     ++m_revision;
+    announceChange(index);
+}
+
+void SSHConnectionStore::announceChange(qsizetype marked)
+{
+    // The changes kept while the list was read are made in one pass: the list is written and
+    // shown anew once, after the last of them, not once for each (a thousand stars would each
+    // lay out every row again).
+    if (m_makingKeptChanges) {
+        m_keptChangesMade = true;
+        return;
+    }
     persist();
-    emit profileMarked(index);
+    if (marked >= 0)
+        emit profileMarked(marked);
     emit profilesChanged();
+}
+
+void SSHConnectionStore::finishKeptChanges()
+{
+    m_makingKeptChanges = false;
+    if (std::exchange(m_keptChangesMade, false)) {
+        persist();
+        emit profilesChanged();
+    } else if (!m_keptChanges.isEmpty() && !m_writing) {
+        persist();
+    }
 }
 
 SSHConnectionProfile SSHConnectionStore::fixtureProfile()

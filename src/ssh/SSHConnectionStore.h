@@ -167,6 +167,10 @@ private:
     void keepChange(const QJsonObject &change);
     void makeKeptChanges();
     void makeChange(const QJsonObject &change);
+    // Writes the list and tells it changed (the profile at `marked` alone, when given), or, while
+    // the kept changes are made, notes it for finishKeptChanges() to do once.
+    void announceChange(qsizetype marked = -1);
+    void finishKeptChanges();
     // The list in the defaults holds every kept change now.
     void forgetKeptChanges();
     // Takes the list read on the worker, then runs the work that waited for it.
@@ -212,6 +216,8 @@ private:
     QJsonArray m_keptChanges;
     qsizetype m_changesFromEarlierRuns = 0;
     bool m_makingKeptChanges = false;
+    // A change was made while making the kept ones, and is yet to be written and told.
+    bool m_keptChangesMade = false;
     bool m_storedValueUnreadable = false;
     bool m_fixture = false;
     // Counts the changes of the list, so an import merged meanwhile knows it is out of date.

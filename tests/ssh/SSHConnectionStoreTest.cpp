@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -538,6 +539,48 @@ TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMean
 
 // A long stored list is still decoded from the defaults file when the window's store starts
 // reading it: the store's worker waits for it, not the window, and the list fills whole.
+// A thousand stars given while a long list is read are all made once it is read, and the list
+// is shown anew once for them, not once for each (each would lay out every row of the list).
+TEST_F(SSHConnectionStoreTest, StarsGivenWhileTheListIsReadAreMadeInOnePass)
+{
+    const QList<SSHConnectionProfile> many = longList();
+    {
+        SSHConnectionStore &seeding = open();
+        seeding.mergeImportedProfiles(many);
+    }
+    m_store.reset();
+    SSHConnectionStore::saveQueue().waitUntilIdle();
+    UserDefaults::waitUntilWritten();
+    const QList<SSHConnectionProfile> seeded = SSHConnectionStore::loadProfiles(UserDefaults(path()));
+    ASSERT_EQ(seeded.size(), many.size());
+
+    UserDefaults defaults(path());
+    QSemaphore held;
+    SSHConnectionStore::loadQueue().async([&held] { held.acquire(); });
+    SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
+    QSignalSpy changed(&store, &SSHConnectionStore::profilesChanged);
+    QSignalSpy marked(&store, &SSHConnectionStore::profileMarked);
+    constexpr int stars = 1000;
+    for (int i = 0; i < stars; ++i)
+        store.setFavorite(seeded.at(i).id, true);
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isLoading(); }, 30000));
+    const auto starred = [](const QList<SSHConnectionProfile> &profiles) {
+        return std::count_if(profiles.cbegin(), profiles.cend(), [](const SSHConnectionProfile &p) { return p.isFavorite; });
+    };
+    EXPECT_EQ(starred(store.profiles()), stars);
+    // The read, then the stars: twice.
+    EXPECT_LE(changed.size(), 2);
+    EXPECT_EQ(marked.size(), 0);
+    SSHConnectionStore::saveQueue().waitUntilIdle();
+    UserDefaults::waitUntilWritten();
+    EXPECT_EQ(starred(SSHConnectionStore::loadProfiles(UserDefaults(path()))), stars);
+
+    // A star given after the read is told for its profile alone, at once.
+    store.setFavorite(seeded.at(stars).id, true);
+    EXPECT_EQ(marked.size(), 1);
+}
+
 TEST_F(SSHConnectionStoreTest, ALongListStillDecodedFromTheFileFillsTheStoreReadOnAWorker)
 {
     const QList<SSHConnectionProfile> many = longList();

@@ -2,6 +2,7 @@
 
 #include "intelligence/LearnedCommandClassifier.h"
 #include "intelligence/LearnedCommandEligibility.h"
+#include "intelligence/LearnedCommandStore.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,6 +37,11 @@ std::optional<LearnedCommandRecord> LearnedCommandIndex::observe(const TerminalC
     const bool failed = state == TerminalCommandLifecycleState::failed;
 
     const auto existing = m_recordsByID.constFind(id);
+    // Pinned records that fill the store leave no room for a new one.
+    if (existing == m_recordsByID.cend()
+        && std::count_if(m_recordsByID.cbegin(), m_recordsByID.cend(), [](const LearnedCommandRecord &r) { return r.isPinned; })
+               >= LearnedCommandStore::recordLimit)
+        return std::nullopt;
     if (failed && existing != m_recordsByID.cend() && existing->lastFailureAt
         && existing->lastFailureAt->msecsTo(now) < failureRecountMilliseconds)
         return std::nullopt;

@@ -61,8 +61,10 @@ QList<LearnedCommandRecord> newestRecords(QList<LearnedCommandRecord> records)
     if (records.size() <= recordLimit)
         return records;
     // note: pinned-trim. The user pinned these to keep them; the limit takes unpinned ones only.
+    // A store that its pinned records fill learns nothing new (LearnedCommandIndex::observe), so
+    // the unpinned ones it holds are the ones the user unpinned there: they stay.
     const qsizetype pinned = std::count_if(records.cbegin(), records.cend(), [](const auto &r) { return r.isPinned; });
-    qsizetype unpinnedRoom = std::max<qsizetype>(0, recordLimit - pinned);
+    qsizetype unpinnedRoom = pinned >= recordLimit ? records.size() - pinned : recordLimit - pinned;
     QList<LearnedCommandRecord> kept;
     kept.reserve(std::max(recordLimit, pinned));
     for (LearnedCommandRecord &record : records) {

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 class LearnedCommandSectionTest : public LearnedCommandFixture
@@ -159,7 +161,7 @@ protected:
         context.confidence = TerminalExecutionContextConfidence::observed;
         context.capturedAt = now;
         QList<LearnedCommandRecord> records;
-        for (int i = 0; i < LearnedCommandStore::recordLimit; ++i) {
+        for (int i = 0; i < m_pinnedCount; ++i) {
             LearnedCommandRecord record;
             record.command = QStringLiteral("ls /tmp/pinned%1").arg(i);
             record.id = LearnedCommandRecord::makeID(record.command, context);
@@ -172,6 +174,9 @@ protected:
         ASSERT_TRUE(LearnedCommandStore::write(records, LearnedCommandStore::folderURL()));
         MainWindowFixture::SetUp();
     }
+
+    // How many pinned commands the store holds as the app starts.
+    int m_pinnedCount = LearnedCommandStore::recordLimit;
 
     // The notes the section shows, as the user reads them.
     QStringList shownNotes() const
@@ -199,6 +204,35 @@ TEST_F(PinnedStoreTest, TheSectionSaysWhenPinnedCommandsLeaveNoRoomToLearn)
 
     choose(section()->rows().first()->record().command, "Unpin");
     EXPECT_FALSE(shownNotes().contains(full)) << "one place is free again";
+}
+
+// A store holding more pinned commands than it keeps (an earlier version's, or one made
+// elsewhere): a command the user unpins stays, unpinned, in the list and on disk; a new one
+// is still not learned.
+class OverfullPinnedStoreTest : public PinnedStoreTest
+{
+protected:
+    OverfullPinnedStoreTest() { m_pinnedCount = LearnedCommandStore::recordLimit + 60; }
+};
+
+TEST_F(OverfullPinnedStoreTest, UnpinKeepsTheCommand)
+{
+    const qsizetype count = LearnedCommandStore::recordLimit + 60;
+    ASSERT_TRUE(waitFor([&] { return workspace().learnedCommands().size() == count; }));
+    const QString command = section()->rows().first()->record().command;
+    choose(command, "Unpin");
+    learn("ls /tmp/new");
+    const auto stored = [] { return LearnedCommandStore::load(); };
+    const auto pinnedIn = [](const QList<LearnedCommandRecord> &records) {
+        return std::count_if(records.cbegin(), records.cend(), [](const LearnedCommandRecord &r) { return r.isPinned; });
+    };
+    ASSERT_TRUE(waitFor([&] { return pinnedIn(stored()) == count - 1; })) << pinnedIn(stored());
+    const QList<LearnedCommandRecord> records = stored();
+    EXPECT_EQ(records.size(), count);
+    const auto unpinned = std::find_if(records.cbegin(), records.cend(), [](const LearnedCommandRecord &r) { return !r.isPinned; });
+    ASSERT_NE(unpinned, records.cend());
+    EXPECT_EQ(unpinned->command, command);
+    EXPECT_EQ(workspace().learnedCommands().size(), count);
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ TEST_F(LearnedCommandStoreTest, TrimKeepsTheNewestAndEveryPinnedRecord)
         {"OneOver", 241, {}, 240, {1, 240}, {0}},
         {"ThreeHundred", 300, {}, 240, {60, 299}, {0, 59}},
         {"OldPinnedSurvive", 300, {0, 5}, 240, {0, 5, 299, 62}, {1, 61}},
-        {"MorePinnedThanRoom", 250, oldest(245), 245, {0, 244}, {245, 249}},
+        // Pinned records that fill the store keep the unpinned ones it has (the user unpinned
+        // them there: nothing new is learned into a full store).
+        {"MorePinnedThanRoom", 250, oldest(245), 250, {0, 244, 245, 249}, {}},
     };
     for (const TrimCase &row : cases) {
         QList<LearnedCommandRecord> records = manyRecords(row.count);

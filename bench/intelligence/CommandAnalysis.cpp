@@ -179,7 +179,8 @@ BENCHMARK(redactOpeningsWithoutClosing)->ArgName("MB")->Arg(1)->Arg(4)->Unit(ben
 // words before a lone "://", tags that never close, secret elements cut by the next tag, names
 // that hold a key word's letters yet name no secret, quoted values whose quotes are escaped,
 // hyphenated runs after "sk-" without a key's long run, client options whose quotes never
-// close, options waiting for a value).
+// close, options waiting for a value, command lines quoted inside quoted command lines whose
+// quotes never close).
 QString hostileOutput(int shape, qsizetype characters)
 {
     const QString unit = shape == 0   ? QStringLiteral("-eyJ")
@@ -192,7 +193,8 @@ QString hostileOutput(int shape, qsizetype characters)
                          : shape == 7 ? QStringLiteral("pwd=\"\\\"")
                          : shape == 8 ? QStringLiteral("sk-aaaaaaaaaaaaaaaaaaa-")
                          : shape == 9 ? QStringLiteral("mysql -p'x ")
-                                      : QStringLiteral("curl -u -u ");
+                         : shape == 10 ? QStringLiteral("curl -u -u ")
+                                       : QStringLiteral("ssh h \"bash -c 'mysql -u ");
     QString text = shape == 2 ? QStringLiteral("x://y ") : QString();
     while (text.size() < characters)
         text += unit;
@@ -208,7 +210,7 @@ void redactHostileOutput(benchmark::State &state)
 }
 BENCHMARK(redactHostileOutput)
     ->ArgNames({"shape", "KiB"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {64, 512}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {64, 512}})
     ->Unit(benchmark::kMillisecond);
 
 // What an output snapshot of a running command costs the GUI thread: a line more of a build

@@ -31,10 +31,6 @@ bool plainUnitsAt(const QChar *at)
     return (((units - ones * 0x0e) | units) & highBits) == 0;
 }
 
-// A tail leaves the app masked: it starts at a line start where one falls in the end kept, and
-// never inside a secret (a cut through "DB_PASSWORD=x" would leave "WORD=x" to show).
-QString lastOf(const QString &text, qsizetype count) { return SensitiveTextTail::of(text, count); }
-
 }  // namespace
 
 void TerminalOutputTail::append(QStringView text)
@@ -100,13 +96,13 @@ void TerminalOutputTail::appendBuiltAfterLineFeed(const TerminalOutputTail &line
     trim();
 }
 
-QString TerminalOutputTail::last(qsizetype count) const { return lastOf(m_text, count); }
-
 void TerminalOutputTail::trim()
 {
     // Up to twice what is kept, so trimming happens once in a while, not on every piece.
     if (m_text.size() <= 2 * keptCharacters)
         return;
+    // What is kept leaves the app masked: it starts at a line start where one falls in the end
+    // kept, and never inside a secret (a cut through "DB_PASSWORD=x" would leave "WORD=x").
     const qsizetype cut = SensitiveTextTail::start(m_text, keptCharacters);
     // A cut inside the line being written keeps count of what it took of that line.
     if (m_text.indexOf(QLatin1Char('\n'), cut) >= 0) {

@@ -25,9 +25,6 @@ public:
     void clear() { *this = {}; }
 
     const QString &text() const { return m_text; }
-    // At most the last `count` characters: from the first line start among them, or where
-    // the cut parts no secret and no character.
-    QString last(qsizetype count) const;
     qint64 characters() const { return m_characters; }
     bool isEmpty() const { return m_text.isEmpty() && m_characters == 0; }
 

@@ -285,15 +285,17 @@ void TerminalSession::followScreen(bool alternate)
     m_drawnScreen.clear();
 }
 
-// The running block's output as it leaves the tab, with the passwords shortcuts typed masked.
+// The running block's output as it leaves the tab, with the passwords shortcuts typed masked
+// before the cut: a cut inside one would leave a part that no longer reads as it.
 QString TerminalSession::activeOutputTail(qsizetype count) const
 {
-    if (m_drawnScreen.isEmpty())
-        return RunbookSensitiveRedactor::redactKnown(m_activeOutput.last(count), m_typedProtectedTexts);
     QString text = m_activeOutput.text();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return RunbookSensitiveRedactor::redactKnown(SensitiveTextTail::of(text + m_drawnScreen, count), m_typedProtectedTexts);
+    if (!m_drawnScreen.isEmpty()) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        text += m_drawnScreen;
+    }
+    return SensitiveTextTail::of(RunbookSensitiveRedactor::redactKnown(text, m_typedProtectedTexts), count);
 }
 
 void TerminalSession::resetActiveOutput()

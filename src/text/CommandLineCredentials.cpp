@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace CommandLineCredentials {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 enum class Secret {
     whole,          // the password itself
     afterColon,     // "user:password"; a value without a colon names only a user
+    afterComma,     // "user,password", as lftp takes it
     afterPercent,   // "user%password", as Samba's clients take it
     cookie,         // "name=value" pairs; a value without "=" names a cookie file
     afterPassWord,  // "pass:password"; "env:NAME" and "file:path" name where it is kept
@@ -26,7 +28,7 @@ struct Option {
     bool separate = true;
 };
 
-enum class Family { none, mysql, curl, httpie, sshpass, redis, mongo, samba, openssl, registryLogin };
+enum class Family { none, mysql, curl, httpie, sshpass, redis, mongo, samba, openssl, registryLogin, lftp, sqlcmd };
 
 struct Client {
     const char *name;
@@ -47,7 +49,8 @@ constexpr Client clients[] = {
     {"smbclient", Family::samba},      {"rpcclient", Family::samba},      {"smbcacls", Family::samba},
     {"openssl", Family::openssl},      {"docker", Family::registryLogin}, {"podman", Family::registryLogin},
     {"nerdctl", Family::registryLogin}, {"buildah", Family::registryLogin}, {"skopeo", Family::registryLogin},
-    {"helm", Family::registryLogin},   {"oras", Family::registryLogin},
+    {"helm", Family::registryLogin},   {"oras", Family::registryLogin},  {"az", Family::registryLogin},
+    {"lftp", Family::lftp},            {"sqlcmd", Family::sqlcmd},
 };
 
 constexpr Option mysqlOptions[] = {{"-p", Secret::whole, false}};
@@ -65,6 +68,10 @@ constexpr Option opensslOptions[] = {{"-passin", Secret::afterPassWord},
                                      {"-pass", Secret::afterPassWord},
                                      {"-k", Secret::whole}};
 constexpr Option loginOptions[] = {{"-p", Secret::whole}};
+// lftp's "-p" is a port.
+constexpr Option lftpOptions[] = {{"-u", Secret::afterComma}, {"--user", Secret::afterComma}};
+// sqlcmd's "-p" (lower case) asks for statistics.
+constexpr Option sqlcmdOptions[] = {{"-P", Secret::whole}};
 
 std::pair<const Option *, const Option *> optionsOf(Family family)
 {
@@ -79,6 +86,8 @@ std::pair<const Option *, const Option *> optionsOf(Family family)
     case Family::samba: return all(sambaOptions);
     case Family::openssl: return all(opensslOptions);
     case Family::registryLogin: return all(loginOptions);
+    case Family::lftp: return all(lftpOptions);
+    case Family::sqlcmd: return all(sqlcmdOptions);
     case Family::none: break;
     }
     return {nullptr, nullptr};
@@ -132,18 +141,27 @@ Family clientNamed(QStringView word)
 bool mentionsAClient(QStringView text)
 {
     for (const char *part : {"mysql", "mariadb", "curl", "http", "xh", "sshpass", "redis", "mongo", "smb", "rpcclient",
-                             "openssl", "docker", "podman", "nerdctl", "buildah", "skopeo", "helm", "oras"})
+                             "openssl", "docker", "podman", "nerdctl", "buildah", "skopeo", "helm", "oras", "az", "lftp",
+                             "sqlcmd"})
         if (text.contains(QLatin1StringView(part)))
             return true;
     return false;
 }
 
+// How deep command lines quoted inside command lines are read ("ssh h 'bash -c \"mysql -pX\"'").
+constexpr int deepestQuoting = 4;
+
 class Scanner
 {
 public:
-    explicit Scanner(QStringView text) : m_text(text) {}
+    Scanner(QStringView text, qsizetype offset, int depth)
+        : m_text(text)
+        , m_offset(offset)
+        , m_depth(depth)
+    {
+    }
 
-    QList<std::pair<qsizetype, qsizetype>> run()
+    QList<Credential> run()
     {
         qsizetype at = 0;
         while (at < m_text.size()) {
@@ -184,9 +202,28 @@ private:
         return at;
     }
 
+    // A quoted part holding a blank may be a command line handed to another program ("ssh
+    // host 'mysql -pX'", "bash -c \"...\""): it is read as one.
+    void quotedCommandLines(QStringView word, qsizetype start)
+    {
+        if (m_depth >= deepestQuoting)
+            return;
+        for (qsizetype at = 0; at < word.size(); ++at) {
+            if (!isQuote(word.at(at)))
+                continue;
+            const qsizetype close = word.indexOf(word.at(at), at + 1);
+            const qsizetype end = close < 0 ? word.size() : close;
+            const QStringView inside = word.sliced(at + 1, end - at - 1);
+            if (inside.contains(u' ') || inside.contains(u'\t'))
+                m_found += Scanner(inside, m_offset + start + at + 1, m_depth + 1).run();
+            at = end;
+        }
+    }
+
     void word(qsizetype start, qsizetype end)
     {
         const QStringView word = m_text.sliced(start, end - start);
+        quotedCommandLines(word, start);
         if (m_pending) {
             const Secret secret = *m_pending;
             m_pending.reset();
@@ -195,6 +232,7 @@ private:
         }
         if (const Family family = clientNamed(word); family != Family::none) {
             m_family = family;
+            m_clientStart = start;
             m_loggingIn = false;
             return;
         }
@@ -249,6 +287,7 @@ private:
                 return;
             break;
         case Secret::afterColon:
+        case Secret::afterComma:
         case Secret::afterPercent:
         case Secret::afterPassWord: {
             if (quoted) {
@@ -259,6 +298,8 @@ private:
             qsizetype cut = -1;
             if (secret == Secret::afterColon)
                 cut = value.indexOf(u':');
+            else if (secret == Secret::afterComma)
+                cut = value.indexOf(u',');
             else if (secret == Secret::afterPercent)
                 cut = value.indexOf(u'%');
             else if (value.startsWith(QLatin1StringView("pass:")))
@@ -273,23 +314,40 @@ private:
         // Nothing to hide, or hidden before: masked text stays as it is.
         if (secretPart.isEmpty() || secretPart == QLatin1StringView("[REDACTED]"))
             return;
-        m_found.append({start, end});
+        m_found.append({m_offset + m_clientStart, m_offset + start, m_offset + end});
     }
 
     QStringView m_text;
+    // Where the text stands in the text first read.
+    qsizetype m_offset;
+    int m_depth;
     Family m_family = Family::none;
+    qsizetype m_clientStart = 0;
     bool m_loggingIn = false;
     std::optional<Secret> m_pending;
-    QList<std::pair<qsizetype, qsizetype>> m_found;
+    QList<Credential> m_found;
 };
 
 }  // namespace
 
-QList<std::pair<qsizetype, qsizetype>> secrets(QStringView text)
+QList<Credential> credentials(QStringView text)
 {
     if (!mentionsAClient(text))
         return {};
-    return Scanner(text).run();
+    QList<Credential> found = Scanner(text, 0, 0).run();
+    // A quoted command line's secrets come before the words around it, and one may lie inside
+    // another's value ("curl -u 'u:mysql -pX'"): in order, and apart.
+    std::sort(found.begin(), found.end(), [](const Credential &a, const Credential &b) { return a.start < b.start; });
+    QList<Credential> apart;
+    for (const Credential &credential : std::as_const(found)) {
+        if (!apart.isEmpty() && credential.start < apart.back().end) {
+            apart.back().clientStart = std::min(apart.back().clientStart, credential.clientStart);
+            apart.back().end = std::max(apart.back().end, credential.end);
+        } else {
+            apart.append(credential);
+        }
+    }
+    return apart;
 }
 
 }  // namespace CommandLineCredentials

@@ -20,6 +20,9 @@ struct Replacement {
     qsizetype start;
     qsizetype end;
     QString text;
+    // Where the words that make the stretch a secret start, when before it (a client's name
+    // before its password option): the stretch a cut must not part.
+    qsizetype contextStart = -1;
 };
 
 struct Rule {
@@ -42,12 +45,16 @@ struct Rule {
 
 // The value shared by the key-value, assignment and option rules: the marker of a value
 // masked before (so masked text stays as it is, whatever follows the marker: `"a":[REDACTED]}`),
-// a quoted value to its closing quote on the same line, blanks and all ("hunter two"; a
-// backslash escapes within double quotes, as in JSON and shells), else a run without quotes or
-// blanks, with the quotes of a value cut short. note: linear-quotes. A quoted value that finds
-// no closing quote means none follows on that line, so no later value on the line scans it again.
+// a string of JSON escaped inside another (`\"x\"`, as logs print a request body), a quoted
+// value to its closing quote on the same line, blanks and all ("hunter two"; a backslash
+// escapes within double quotes, as in JSON and shells), else a run without quotes or blanks
+// (after the opening quote of a value cut short): a quote after it closes the text around it
+// ('password: x') and stays. note: linear-quotes. A quoted value that finds no closing quote
+// means none follows on that line, so no later value on the line scans it again.
 constexpr char quotedValue[] =
-    R"((?:\[REDACTED\]|"(?:[^"\\\r\n]|\\.)++"|'[^'\r\n]++'|["']?[^"'\s]+["']?))";
+    R"((?:\[REDACTED\]|\\"(?:\\\\(?:\\\\|\\"|[^"\\\r\n])|[^"\\\r\n])++\\"|"(?:[^"\\\r\n]|\\.)++"|'[^'\r\n]++'|["']?[^"'\s]+))";
+// The quote that closes a name in JSON and YAML, escaped too where JSON stands in a string.
+constexpr char closingQuote[] = R"((?:\\?["'])?)";
 constexpr char secretWords[] = "(?:api[_-]?key|token|secret|password|passwd|pwd)";
 
 bool isWord(QStringView part, const char *word) { return part.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
@@ -155,13 +162,14 @@ QList<Rule> makeRules()
         return Rule{compiled(pattern), replacement, std::move(required), sensitivity, {}, {}};
     };
     const QString value = QString::fromLatin1(quotedValue);
+    const QString quote = QString::fromLatin1(closingQuote);
     const QString words = QString::fromLatin1(secretWords);
     const QString keep1 = QStringLiteral("$1") + marker;
     // A secret's name holds one of these.
     const QList<QLatin1String> secretParts{QLatin1String("pass"), QLatin1String("pw"), QLatin1String("token"),
                                            QLatin1String("secret"), QLatin1String("key")};
     // A name, and the quote that closes it in JSON and YAML ("db_password": ...).
-    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9_]++)([\"']?\\s*+[:=]\\s*+)"),
+    Rule namedSecret = rule(QStringLiteral("(?<![A-Za-z0-9_])([A-Za-z0-9_]++)(") + quote + QStringLiteral("\\s*+[:=]\\s*+)"),
                             QStringLiteral("$1$2") + marker, secretParts, Qt::CaseInsensitive);
     namedSecret.accepts = [](const QRegularExpressionMatch &match) { return namesASecret(match.capturedView(1)); };
     namedSecret.value = compiled(value);
@@ -186,7 +194,7 @@ QList<Rule> makeRules()
         // around the header.
         rule(QStringLiteral("(?i)\\b((?:set-)?cookie:[ \\t]*+)[^\\s'\"][^\\r\\n'\"]*+"), keep1, {QLatin1String("cookie:")},
              Qt::CaseInsensitive),
-        rule(QStringLiteral("(?i)\\b(") + words + QStringLiteral("[\"']?\\s*[:=]\\s*)") + value, keep1, {}),
+        rule(QStringLiteral("(?i)\\b(") + words + quote + QStringLiteral("\\s*[:=]\\s*)") + value, keep1, {}),
         namedSecret,
         secretElement,
         rule(QStringLiteral("(?i)(^|\\s)(--") + words + QStringLiteral("(?:=|\\s+))") + value,
@@ -427,8 +435,8 @@ QList<Replacement> privateKeys(const QString &text)
 QList<Replacement> commandLineCredentials(const QString &text)
 {
     QList<Replacement> found;
-    for (const auto &[start, end] : CommandLineCredentials::secrets(text))
-        found.append({start, end, marker});
+    for (const CommandLineCredentials::Credential &credential : CommandLineCredentials::credentials(text))
+        found.append({credential.start, credential.end, marker, credential.clientStart});
     return found;
 }
 
@@ -474,7 +482,8 @@ public:
             copy(replacement.start);
             out += replacement.text;
             if (m_tracking) {
-                const qsizetype start = m_from.at(replacement.start);
+                const qsizetype start =
+                    m_from.at(replacement.contextStart >= 0 ? replacement.contextStart : replacement.start);
                 const qsizetype end = m_to.at(replacement.end - 1);
                 from.insert(from.size(), replacement.text.size(), start);
                 to.insert(to.size(), replacement.text.size(), end);

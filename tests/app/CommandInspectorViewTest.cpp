@@ -384,7 +384,7 @@ QStringList shownTexts(QWidget *root)
 // The secrets of a fixed table, in the commands and their output: none may show anywhere the
 // inspector shows or hands out while "Mask secrets" is on.
 const QStringList tableSecrets{"wJalrXUtnFEMI/K7MDENG", "AKIAIOSFODNN7EXAMPLE", "hunter2x", "abcdef123", "Tok3nValue",
-                               "storedSecret9"};
+                               "storedSecret9", "lfSECRET5", "sqSECRET5", "azSECRET5", "quotedSECRET5", "escSECRET5"};
 
 // A command learned before the redactor knew its form of secret, as an older version stored it.
 class MaskedViewsTest : public CommandInspectorViewTest
@@ -426,6 +426,11 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
         "echo id AKIAIOSFODNN7EXAMPLE in use",
         "echo PGPASSWORD=hunter2x",
         R"(echo '{"api_key": "abcdef123"}')",
+        "echo lftp -u user,lfSECRET5 sftp://files",
+        "echo sqlcmd -S db -U sa -P sqSECRET5",
+        "echo az login -u me -p azSECRET5",
+        R"(echo "ssh h 'mysql -u root -pquotedSECRET5 -e status'")",
+        R"(echo '{"body":"{\"password\":\"escSECRET5\"}"}')",
     };
     for (const QString &command : commands)
         ASSERT_TRUE(run(tab(), command));
@@ -464,6 +469,14 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
     ASSERT_TRUE(waitFor([&] { return inspector()->explainPanel()->explanationLabel()->text() == "Explained."; }));
     EXPECT_TRUE(inspector()->explainPanel()->commandLabel()->text().startsWith("export AWS_SECRET_ACCESS_KEY="));
     expectNoSecret("explanation panel", shownTexts(inspector()->explainPanel()));
+    // What each card sends to be explained.
+    for (const QString &command : commands.mid(1)) {
+        const qsizetype asked = server.requests().size();
+        card(command)->button(CommandBlockCard::Action::explainCommand)->click();
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() > asked; })) << command.toStdString();
+        expectNoSecret("explain request", {QString::fromUtf8(server.requests().last().body)});
+        ASSERT_TRUE(waitFor([&] { return inspector()->explainPanel()->explanationLabel()->text() == "Explained."; }));
+    }
 
     // A match in the output history, its excerpt and its copy, found by words on each secret's
     // line; the runbook.
@@ -520,6 +533,49 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
         paletteTexts << item.title << item.subtitle;
     EXPECT_TRUE(paletteTexts.contains("PGPASSWORD=[REDACTED] true")) << paletteTexts.join('\n').toStdString();
     expectNoSecret("palette", paletteTexts + shownTexts(content()->commandPalette()));
+}
+
+// A long line of a client and its password over and over, its end moved a few characters each
+// time: wherever the block's kept output is cut, neither its card, the copy of its output nor
+// the request to explain it holds a part of the secret. The shell puts the secret together, so
+// only the output holds it whole ("pwCUTSECRET"; its end "CRET" never stands in a command).
+TEST_F(MaskedViewsTest, NoCutOfTheOutputLeavesAPartOfASecret)
+{
+    ProviderTestServer server;
+    server.respond(ProviderTestServer::Response::events({piece("Explained.")}));
+    app->preferences().setAiProvider(AIProviderKind::ollama);
+    app->preferences().setAiBaseURL(server.baseURL("/v1"));
+    app->preferences().setAiModel("model-1");
+    QStringList commands;
+    for (const QString &form : {QStringLiteral("mysql -u root -p${s}${t}ET ;"), QStringLiteral("curl -s -u admin:${s}${t}ET ;")}) {
+        for (const int shift : {1, 8, 15, 22, 29})
+            commands << QStringLiteral("s=pwCU t=TSECR; printf \"%1 %.0s\" $(seq 500); printf 'y%.0s' $(seq %2)").arg(form).arg(shift);
+    }
+    for (const QString &command : std::as_const(commands))
+        ASSERT_TRUE(run(tab(), command));
+    openInspector();
+    for (const QString &command : std::as_const(commands)) {
+        SCOPED_TRACE(command.toStdString());
+        const auto expectNoPart = [](const std::string &where, const QString &text) {
+            const qsizetype leak = text.indexOf("CRET");
+            EXPECT_LT(leak, 0) << where << ": " << text.mid(std::max<qsizetype>(0, leak - 40), 80).toStdString();
+        };
+        ASSERT_NE(card(command), nullptr);
+        EXPECT_TRUE(card(command)->outputText()->fullText().contains("[REDACTED]"));
+        for (const QString &text : shownTexts(card(command)))
+            expectNoPart("card", text);
+        QGuiApplication::clipboard()->clear();
+        card(command)->button(CommandBlockCard::Action::copyOutput)->click();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("[REDACTED]"));
+        expectNoPart("copied output", QGuiApplication::clipboard()->text());
+        const qsizetype asked = server.requests().size();
+        card(command)->button(CommandBlockCard::Action::explainCommand)->click();
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() > asked; }));
+        const QString body = QString::fromUtf8(server.requests().last().body);
+        EXPECT_TRUE(body.contains("Output tail:")) << body.left(300).toStdString();
+        expectNoPart("explain request", body);
+        ASSERT_TRUE(waitFor([&] { return inspector()->explainPanel()->explanationLabel()->text() == "Explained."; }));
+    }
 }
 
 // With masking off, the same views show what ran: the table above is not masked by chance.

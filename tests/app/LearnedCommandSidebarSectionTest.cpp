@@ -9,6 +9,10 @@
 #include "sidebar/views/SidebarRowButton.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 
@@ -56,6 +60,44 @@ protected:
         return commands;
     }
 };
+
+// A command typed with a password in any form the masking knows is never learned, however often
+// it succeeds: the learned commands' file and the palette never hold it; the same commands
+// without the password are learned.
+TEST_F(LearnedCommandSectionTest, ACommandHoldingACredentialIsNeverLearned)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    const QList<std::pair<QString, QString>> commands{
+        {"sqlcmd -S db -U sa -P sqlLEARNSECRET -Q 'select 1' || true", "sqlcmd -S db -U sa -Q 'select 1' || true"},
+        {"lftp -u user,lfLEARNSECRET -e quit localhost || true", "lftp -u user -e quit localhost || true"},
+        {"az login -u me -p azLEARNSECRET || true", "az login -u me || true"},
+        {"sh -c \"mysql -u root -pqLEARNSECRET -e status\" || true", "sh -c \"mysql -u root -e status\" || true"},
+    };
+    for (int time = 0; time < 3; ++time) {
+        for (const auto &[withPassword, without] : commands) {
+            ASSERT_TRUE(run(tab, withPassword)) << withPassword.toStdString();
+            ASSERT_TRUE(run(tab, without)) << without.toStdString();
+        }
+    }
+    const auto stored = [] {
+        QFile file(LearnedCommandStore::fileURL());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto storedCommands = [&] {
+        QStringList found;
+        for (const QJsonValue record : QJsonDocument::fromJson(stored().toUtf8()).array())
+            found.append(record.toObject().value("command").toString());
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(commands.cbegin(), commands.cend(),
+                           [&](const auto &pair) { return storedCommands().contains(pair.second); });
+    })) << stored().toStdString();
+    for (const LearnedCommandRecord &record : workspace().learnedCommands())
+        EXPECT_FALSE(record.command.contains("LEARNSECRET")) << record.command.toStdString();
+    EXPECT_FALSE(stored().contains("LEARNSECRET")) << stored().toStdString();
+    EXPECT_FALSE(paletteCommands().join('\n').contains("LEARNSECRET"));
+}
 
 TEST_F(LearnedCommandSectionTest, ShowsTheFirstSixAndFollowsPinsHidesAndBlacklists)
 {

@@ -5,6 +5,7 @@
 #include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"
 
+#include "automation/TerminalToolPaths.h"
 #include "automation/TidewellScriptError.h"
 #include "platform/AppPaths.h"
 #include "ssh/SSHConnectionProfile.h"
@@ -29,6 +30,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -86,6 +89,24 @@ protected:
     static QString tabProperty(const QString &path, const QString &name)
     {
         return property(path, "app.tidewell.Tidewell.Tab", name);
+    }
+    // The first tab, once its bash reported.
+    static QString bashTab()
+    {
+        QString tab;
+        const bool reported = QTest::qWaitFor([&] {
+            tab = tabPaths().value(0);
+            return tabProperty(tab, "ShellName").contains("'bash'");
+        }, 60000);
+        return reported ? tab : QString();
+    }
+    // Where a tab's text leaves the app: the history and the records any program on the bus may
+    // ask for, and the tool state file.
+    static QList<std::pair<std::string, QString>> handedOut(const QString &tab)
+    {
+        return {{"HistoryContents", tabProperty(tab, "HistoryContents")},
+                {"CommandRecords", tabProperty(tab, "CommandRecords")},
+                {"state.json", QString::fromUtf8(TestFiles::read(TerminalToolPaths::statePath()))}};
     }
 
     // gdbus failed with the error's name and "<number>: <text>".
@@ -574,6 +595,70 @@ TEST_F(ScriptingAppTest, ALongLineInTheHistoryIsCutWhereNoSecretSpansTheCut)
         ASSERT_GT(pairs.size(), 100000) << history.left(200).toStdString();
         pairs.remove("DB_PASSWORD=[REDACTED]").remove(' ');
         EXPECT_EQ(pairs.toStdString(), "");
+    }
+}
+
+// Credentials as more clients take them, in a command line quoted for another program, and in
+// JSON escaped inside a string: masked in the history and the records handed out on the bus and
+// in the tool state. Each secret is put together by the shell, so only the output holds it.
+TEST_F(ScriptingAppTest, EveryFormOfCredentialLeavesMasked)
+{
+    const QString tab = bashTab();
+    ASSERT_FALSE(tab.isEmpty());
+    const QList<std::pair<QString, QString>> lines{
+        {"s=lf; echo lftp -u user,${s}SECRET6 sftp://files", "lfSECRET6"},
+        {"s=sq; echo sqlcmd -S db -U sa -P ${s}SECRET6", "sqSECRET6"},
+        {"s=az; echo az login -u me -p ${s}SECRET6", "azSECRET6"},
+        {"s=qu; echo \"ssh h 'mysql -u root -p${s}SECRET6 -e status'\"", "quSECRET6"},
+        {R"(printf '{"body":"{\\"password\\":\\"%sSECRET6\\"}"}\n' es)", "esSECRET6"},
+        {R"(printf 'request={\\"token\\":\\"%sSECRET6\\"}\n' rq)", "rqSECRET6"},
+    };
+    for (const auto &[line, secret] : lines)
+        EXPECT_EQ(command("WriteText", {line, "{}"}).exitCode, 0);
+    EXPECT_EQ(command("WriteText", {"echo done-$((6*7))", "{}"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(tab, "CommandRecords").contains("done-42"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QString::fromUtf8(TestFiles::read(TerminalToolPaths::statePath())).contains("done-42");
+    }, 60000));
+    for (const auto &[where, text] : handedOut(tab)) {
+        for (const auto &[line, secret] : lines)
+            EXPECT_FALSE(text.contains(secret)) << where << " holds " << secret.toStdString();
+        EXPECT_GE(text.count("[REDACTED]"), lines.size()) << where;
+    }
+}
+
+// A long line of a credential form given to a client, over and over, its end moved a few
+// characters each time: wherever the cuts fall (the history the bus hands out, the command's
+// kept output, and the tool state's copies of both), no part of a secret is left. The shell puts
+// each secret together, so only the output holds it whole ("cutSECRET"; its end "CRET" never
+// stands in a command).
+TEST_F(ScriptingAppTest, ACutNeverLeavesAPartOfACredential)
+{
+    const QString tab = bashTab();
+    ASSERT_FALSE(tab.isEmpty());
+    const QStringList forms{"mysql -u root -p${s}${t}ET", "curl -s -u admin:${s}${t}ET", "sshpass -p ${s}${t}ET",
+                            "lftp -u user,${s}${t}ET"};
+    int run = 0;
+    for (const QString &form : forms) {
+        for (int shift = 1; shift <= 25; shift += 6) {
+            SCOPED_TRACE(form.toStdString() + ", shifted by " + std::to_string(shift));
+            const QString end = QStringLiteral(" end-%1 ").arg(++run * 7);
+            const QString line = QStringLiteral("s=cu t=tSECR; printf \"%1 ; %.0s\" $(seq 4000); printf 'y%.0s' $(seq %2); "
+                                                "printf ' end-%s ' $((%3*7))")
+                                     .arg(form)
+                                     .arg(shift)
+                                     .arg(run);
+            EXPECT_EQ(command("WriteText", {line, "{}"}).exitCode, 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(tab, "CommandRecords").contains(end); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return QString::fromUtf8(TestFiles::read(TerminalToolPaths::statePath())).contains(end);
+            }, 60000));
+            for (const auto &[where, text] : handedOut(tab)) {
+                EXPECT_TRUE(text.contains("[REDACTED]")) << where;
+                const qsizetype leak = text.indexOf("CRET");
+                EXPECT_LT(leak, 0) << where << ": " << text.mid(std::max<qsizetype>(0, leak - 40), 80).toStdString();
+            }
+        }
     }
 }
 

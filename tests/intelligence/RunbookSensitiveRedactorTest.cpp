@@ -185,7 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"XmlElementWithPrefixAndAttributes", QStringLiteral("<cfg:secret id=\"1\">abc</cfg:secret>"),
                    QStringLiteral("<cfg:secret id=\"1\">[REDACTED]</cfg:secret>")},
         RedactCase{"XmlAttribute", QStringLiteral("<user name=\"ana\" password=\"hunter two\"/>"),
-                   QStringLiteral("<user name=\"ana\" password=[REDACTED]/>")}),
+                   QStringLiteral("<user name=\"ana\" password=[REDACTED]/>")},
+        // JSON escaped inside a string, as container and request logs print a body.
+        RedactCase{"JsonInsideAString", QStringLiteral(R"({"body":"{\"password\":\"escSECRET1\"}"})"),
+                   QStringLiteral(R"({"body":"{\"password\":[REDACTED]}"})")},
+        RedactCase{"JsonInsideAStringAfterAName", QStringLiteral(R"(request={\"token\":\"escSECRET4\"} done)"),
+                   QStringLiteral(R"(request={\"token\":[REDACTED]} done)")},
+        RedactCase{"JsonInsideAStringWithAQuoteInTheValue",
+                   QStringLiteral(R"({\"dbPassword\": \"esc\\\"SECRET5\", \"port\": 1})"),
+                   QStringLiteral(R"({\"dbPassword\": [REDACTED], \"port\": 1})")},
+        // A quote after a bare value closes the text around it.
+        RedactCase{"ClosingQuoteOfAYamlLine", QStringLiteral("echo 'private_key: pkSECRET'"),
+                   QStringLiteral("echo 'private_key: [REDACTED]'")},
+        RedactCase{"ClosingQuoteOfAHeader", QStringLiteral("curl -H 'X-Api-Key: akSECRET' url"),
+                   QStringLiteral("curl -H 'X-Api-Key: [REDACTED]' url")},
+        RedactCase{"ClosingQuoteOfAConnectionString", QStringLiteral("psql \"host=db password=pgSECRET\""),
+                   QStringLiteral("psql \"host=db password=[REDACTED]\"")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Credentials given as command-line options and arguments, as users type them and as `ps`
@@ -235,7 +250,24 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"SetCookieHeader", QStringLiteral("< Set-Cookie: sid=31d4d96e; Path=/; HttpOnly\n< Server: x"),
                    QStringLiteral("< Set-Cookie: [REDACTED]\n< Server: x")},
         RedactCase{"ProviderKeyWithProjectWord", QStringLiteral("OPENAI=sk-proj-") + repeated('a', 30),
-                   QStringLiteral("OPENAI=[REDACTED]")}),
+                   QStringLiteral("OPENAI=[REDACTED]")},
+        RedactCase{"LftpUserAndPassword", QStringLiteral("lftp -u user,lfSECRET sftp://files.example.com"),
+                   QStringLiteral("lftp -u user,[REDACTED] sftp://files.example.com")},
+        RedactCase{"SqlcmdPassword", QStringLiteral("sqlcmd -S db -U sa -P sqSECRET -Q 'select 1' || true"),
+                   QStringLiteral("sqlcmd -S db -U sa -P [REDACTED] -Q 'select 1' || true")},
+        RedactCase{"SqlcmdGluedPassword", QStringLiteral("sqlcmd -S db -U sa -PsqSECRET"),
+                   QStringLiteral("sqlcmd -S db -U sa -P[REDACTED]")},
+        RedactCase{"CloudCliLogin", QStringLiteral("az login -u me -p azSECRET --tenant t"),
+                   QStringLiteral("az login -u me -p [REDACTED] --tenant t")},
+        // A client in an argument that another program runs as a command line.
+        RedactCase{"ClientInsideAQuotedArgument", QStringLiteral("ssh h 'mysql -u root -pquotedSECRET -e status'"),
+                   QStringLiteral("ssh h 'mysql -u root -p[REDACTED] -e status'")},
+        RedactCase{"ClientInAShellsCommandString", QStringLiteral("bash -c \"mysql -pw6SECRET\""),
+                   QStringLiteral("bash -c \"mysql -p[REDACTED]\"")},
+        RedactCase{"ClientQuotedTwice", QStringLiteral("ssh h \"sh -c 'sshpass -p nestSECRET scp f x:'\""),
+                   QStringLiteral("ssh h \"sh -c 'sshpass -p [REDACTED] scp f x:'\"")},
+        RedactCase{"ClientQuotedInsideAValue", QStringLiteral("curl -u 'u:mysql -pvSECRET' url"),
+                   QStringLiteral("curl -u 'u:[REDACTED]' url")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Text that looks near a secret but holds none stays as it is.
@@ -268,7 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "debug1: kex: host key algorithm: sk-ssh-ed25519-cert-v01@openssh.com",
                       "sk-ecdsa-sha2-nistp256-cert-v01@openssh.com", "token_count=5", "password_file=/run/pw",
                       "public_key: AAAA sort_key=name", "monkey: banana keyboard=us", "apt install mysql-client -y",
-                      "sk-long-hyphenated-words-are-never-a-key"));
+                      "sk-long-hyphenated-words-are-never-a-key", "lftp -u anonymous ftp://mirror.example.com",
+                      "lftp -p 2121 files.example.com", "sqlcmd -S db -E -p -Q 'select 1'", "az login --use-device-code",
+                      "az vm list -p table", "ssh h 'ls -p /srv'", "bash -c \"mkdir -p /srv/app\"",
+                      R"({"body":"{\"user\":\"ana\"}"})", R"(request={\"token_count\":5})",
+                      "echo 'private_key_file: /etc/ssl/k.pem'", "echo 'mysql -p' > notes"));
 
 TEST(Redaction, LongOutputIsMaskedWithoutGivingUp)
 {

@@ -42,6 +42,33 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"CharacterKeptWhole", QStringLiteral("abce\u0301fg"), 3, QStringLiteral("fg")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Every credential form, in a line longer than the end asked for, with the cut swept over it
+// from before its first word to past its end: masked, the end shows no part of the secret,
+// whatever the cut parted (a client's name from its password, a name from its value).
+TEST(SensitiveTail, NoCutLeavesAPartOfACredential)
+{
+    const QStringList forms{
+        "mysql -u root -pcutSECRET", "curl -s -u admin:cutSECRET https://h", "sshpass -p cutSECRET ssh h",
+        "lftp -u user,cutSECRET sftp://h", "sqlcmd -S db -U sa -P cutSECRET", "az login -u me -p cutSECRET",
+        "docker login -u ci -p cutSECRET r.example.com", "redis-cli -h c -a cutSECRET ping",
+        "ssh h 'mysql -u root -pcutSECRET -e status'", "bash -c \"mysql -pcutSECRET\"", "DB_PASSWORD=cutSECRET",
+        "Authorization: Bearer cutSECRET", "git clone https://ana:cutSECRET@h/r.git",
+        "machine h login ana password cutSECRET", "<password>cutSECRET</password>", R"({"password":"cutSECRET"})",
+        R"(request={\"token\":\"cutSECRET\"})",
+    };
+    for (const QString &form : forms) {
+        const QString before(300, QLatin1Char('y'));
+        const QString text = before + QLatin1Char(' ') + form + QLatin1Char(' ') + QString(200, QLatin1Char('z'));
+        // The end asked for starts from the last characters before the form to just past it.
+        for (qsizetype start = before.size() - 2; start <= before.size() + form.size() + 2; ++start) {
+            const QString tail = SensitiveTextTail::of(text, text.size() - start);
+            ASSERT_TRUE(text.endsWith(tail));
+            EXPECT_FALSE(RunbookSensitiveRedactor::redact(tail).contains(QLatin1String("SECRET")))
+                << form.toStdString() << " cut at " << start - before.size() << ": " << tail.left(60).toStdString();
+        }
+    }
+}
+
 // A secret longer than the text masked around a cut is followed to its end.
 TEST(SensitiveTail, ALongSecretIsFollowedToItsEnd)
 {

@@ -1,4 +1,5 @@
 #include "session/TerminalSessionOutputStream.h"
+#include "text/SensitiveTextTail.h"
 
 #include "SessionTestPrinters.h"
 
@@ -201,7 +202,8 @@ TEST(OutputStream, AFloodReadInSlicesKeepsTheTailAndCountsEveryCharacter)
     // characters here) may be left out when the tail was trimmed just before the end.
     EXPECT_GT(tail.text().size(), TerminalOutputTail::keptCharacters - 25);
     EXPECT_LE(tail.text().size(), 2 * TerminalOutputTail::keptCharacters);
-    EXPECT_EQ(tail.last(TerminalOutputTail::keptCharacters), expected.last(TerminalOutputTail::keptCharacters));
+    EXPECT_EQ(SensitiveTextTail::of(tail.text(), TerminalOutputTail::keptCharacters),
+              SensitiveTextTail::of(expected.text(), TerminalOutputTail::keptCharacters));
 }
 
 }  // namespace TerminalSessionOutputStreamTestCases

@@ -1,4 +1,5 @@
 #include "session/TerminalSession.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include "SessionTestDoubles.h"
 #include "SessionTestPrinters.h"
@@ -327,6 +328,29 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"ACommandsWipedLine", "Working |\r    \r", QStringLiteral("    ")},
                       MarkCase{"ACommandsBlanksAfterAReturn", "abc\r   ", QStringLiteral("   ")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A line of output longer than the tail a block keeps, with a credential where the tail is
+// cut: wherever the cut falls along it (the end of the line moves it), the kept tail, masked,
+// holds no part of the secret.
+TEST(OutputTailCut, NeverLeavesAPartOfACredential)
+{
+    for (const QByteArray &form : {QByteArray("mysql -u root -pcutSECRET"), QByteArray("curl -s -u admin:cutSECRET"),
+                                  QByteArray("sshpass -p cutSECRET"), QByteArray("lftp -u user,cutSECRET"),
+                                  QByteArray("mysql -u root -ppwCUTSECRET ; mysql -u root -ppwCUTSECRET ;")}) {
+        for (qsizetype into = -2; into <= form.size() + 1; ++into) {
+            TerminalSession tab(1);
+            tab.prepareLaunch();
+            // The tail starts `into` characters into the form.
+            const qsizetype after = TerminalSession::maxCommandOutputTailCharacters - form.size() - 2 + into;
+            tab.receiveOutput(started(tab, "python3 -c 'print(...)'") + QByteArray(20000, 'y') + ' ' + form + ' '
+                              + QByteArray(after, 'z') + "\r\n" + finished(tab, 0));
+            ASSERT_EQ(tab.commandBlocks().size(), 1);
+            const QString tail = RunbookSensitiveRedactor::redact(tab.commandBlocks().first().outputTail);
+            EXPECT_FALSE(tail.contains(QLatin1String("SECRET"))) << form.constData() << " cut " << into << " into it: "
+                                                                 << tail.left(60).toStdString();
+        }
+    }
+}
 
 TEST_F(Tracking, LongOutputKeepsItsTailAndCountsEverything)
 {

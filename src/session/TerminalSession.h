@@ -249,6 +249,9 @@ public:
 
     // Titles.
     QString tabTitle() const override;
+    // The title for a window that shows the tab: masked, as the task bar, window switchers,
+    // screen sharing and any program that reads window names show it.
+    QString windowTitle() const;
     std::optional<QString> tabSubtitle() const override;
     QString stateText() const;
     QString directoryDisplayName() const;

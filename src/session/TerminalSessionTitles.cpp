@@ -4,6 +4,7 @@
 #include "records/TerminalLocalMachine.h"
 #include "records/TerminalPathText.h"
 #include "session/TerminalSession.h"
+#include "text/RunbookSensitiveRedactor.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -52,6 +53,8 @@ QString TerminalSession::tabTitle() const
     const QString directory = directoryDisplayName();
     return directory != QLatin1String("~") ? directory : defaultTitle();
 }
+
+QString TerminalSession::windowTitle() const { return RunbookSensitiveRedactor::redact(tabTitle()); }
 
 std::optional<QString> TerminalSession::tabSubtitle() const
 {

@@ -27,6 +27,7 @@
 #include "settings/views/SettingsWindowOpener.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QDBusConnection>
 #include <QFile>
@@ -297,6 +299,25 @@ TEST_F(DetachedTerminalPanelTest, ATabGoesIntoAPinnedPanelAndBackWithTheSameShel
     ASSERT_TRUE(run(tab, "echo back=$$")) << textOf(tab).right(300).toStdString() << " focus: "
                                            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(textOf(tab).contains(QStringLiteral("back=%1").arg(shell)));
+}
+
+// A panel's name, which task bars, window switchers and screen sharing show, is masked as the
+// tab's title is: its tab's folder holds a secret in its name.
+TEST_F(DetachedTerminalPanelTest, ThePanelsNameIsMaskedAsItsTabsTitle)
+{
+    TerminalSession *tab = workspace().tabs().first();
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("token=dirSECRET");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(run(tab, "cd '" + folder + "'"));
+    ASSERT_TRUE(waitFor([&] { return tab->currentDirectory() == folder; }));
+    detachFromRow(tab);
+    DetachedTerminalPanelWindow *panel = windowOf(tab);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(waitFor([panel] { return xprop(panel, "_NET_WM_NAME").contains("token=[REDACTED]"); }))
+        << xprop(panel, "_NET_WM_NAME").toStdString();
+    EXPECT_FALSE(xprop(panel, "_NET_WM_NAME").contains("dirSECRET"));
+    EXPECT_FALSE(xprop(panel, "WM_NAME").contains("dirSECRET"));
 }
 
 TEST_F(DetachedTerminalPanelTest, ThePanelMovesByItsTopStripAndResizesFromItsEdgesButNotBelowItsMinimum)

@@ -662,6 +662,40 @@ TEST_F(ScriptingAppTest, ACutNeverLeavesAPartOfACredential)
     }
 }
 
+// The window's name, which task bars, window switchers and screen sharing show (and any program
+// of the display may read), is masked as the tab's title is: in a folder whose name holds a
+// secret it names the folder masked.
+TEST_F(ScriptingAppTest, TheWindowsNameIsMaskedAsTheTabsTitle)
+{
+    const QString tab = bashTab();
+    ASSERT_FALSE(tab.isEmpty());
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("token=dirSECRET");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(command("WriteText", {"cd '" + folder + "'", "{}"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(tab, "CurrentDirectory").contains("token=[REDACTED]"); }, 60000));
+    const auto run = [&](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_xvfb.display());
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    // The names of the app's windows, as the X server holds them.
+    const auto names = [&] {
+        QStringList found;
+        for (const QString &window :
+             run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_app.processId())}).split('\n', Qt::SkipEmptyParts))
+            found.append(run("xprop", {"-id", window, "_NET_WM_NAME", "WM_NAME"}).trimmed());
+        return found.join('\n');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().contains("token=[REDACTED] \u2014 Tidewell"); }, 60000))
+        << names().toStdString();
+    EXPECT_FALSE(names().contains("dirSECRET")) << names().toStdString();
+}
+
 // Any program on the bus may ask to close a tab; before the user let scripts type, the close
 // asks as the user's own does, whatever the caller's options say, and a "no" keeps the tab and
 // what runs in it.

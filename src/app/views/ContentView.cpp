@@ -453,5 +453,5 @@ void ContentView::refreshWindowTitle()
     if (!m_configuredWindow)
         return;
     const QString product = QString::fromLatin1(AppIdentity::productName);
-    m_configuredWindow->setWindowTitle(selected ? selected->tabTitle() + QStringLiteral(" — ") + product : product);
+    m_configuredWindow->setWindowTitle(selected ? selected->windowTitle() + QStringLiteral(" — ") + product : product);
 }

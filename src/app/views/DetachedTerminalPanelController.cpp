@@ -81,11 +81,11 @@ void DetachedTerminalPanelController::showWindow()
     if (m_manager)
         window->addActions(m_manager->applicationActions());
     connect(window, &DetachedTerminalPanelWindow::pointerInsideChanged, &m_chrome, &DetachedPanelChromeState::setHovering);
-    window->setWindowTitle(m_session->tabTitle());
+    window->setWindowTitle(m_session->windowTitle());
     connect(m_session, &TerminalSession::titleChanged, window,
             [window, session = QPointer<TerminalSession>(m_session)] {
                 if (session)
-                    window->setWindowTitle(session->tabTitle());
+                    window->setWindowTitle(session->windowTitle());
             });
     applyWindowLevel();
     window->setMinimumSize(minimumWidth, minimumHeight);

@@ -3,6 +3,7 @@
 // typed go to the selected tab's shell. Everything runs
 // on a private X display with a window manager; the pointer and the keys come from xdotool,
 // and what counts is the command the shell ran.
+#include "LoopbackSSHServer.h"
 #include "MainWindowFixture.h"
 #include "SettingsClicks.h"
 #include "SidebarSheets.h"
@@ -12,8 +13,10 @@
 #include "app/views/CommandPaletteView.h"
 #include "app/views/IconButton.h"
 #include "app/views/ProfileNewTabMenu.h"
+#include "app/views/SSHReconnectOverlay.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TabRowView.h"
+#include "app/views/TerminalPaneView.h"
 #include "platform/AppNotifications.h"
 #include "preferences/TerminalProfileStore.h"
 #include "preferences/TerminalVisualSkin.h"
@@ -459,6 +462,44 @@ TEST_F(FocusReturnTest, SheetsClosedAfterTheSettingsWereUsedOverThem)
         ASSERT_TRUE(step.gone());
         expectTypingReachesTheShell(QString::fromLatin1(step.what));
     }
+}
+
+// An ssh tab whose session ended is connected again with the banner's button: what the user
+// types next goes to that tab's new session, time after time, and no other tab opens.
+TEST_F(FocusReturnTest, KeysTypedAfterReconnectGoToTheReconnectedTab)
+{
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    SSHConnectionProfile profile = servers.profile(port);
+    app->contentView()->sshStore().upsert(profile);
+    TerminalSession *tab = workspace().openTab(profile);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(waitFor([tab] { return atPrompt(tab) && tab->contextReportCount() > 0; })) << screenOf(tab).toStdString();
+    const qsizetype tabs = workspace().tabs().size();
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        typeLine(QStringLiteral("exit"));
+        ASSERT_TRUE(waitFor([&] { return tab->canReconnectSSH() && banner->isVisible(); })) << screenOf(tab).toStdString();
+        const int reports = tab->contextReportCount();
+        clickAt(banner->reconnectButton());
+        ASSERT_TRUE(waitFor([&] { return atPrompt(tab) && tab->contextReportCount() > reports; }))
+            << screenOf(tab).toStdString();
+        const QString command = QStringLiteral("echo hi-after-reconnect-%1").arg(round);
+        typeLine(command);
+        EXPECT_TRUE(waitFor([&] { return hasBlock(tab, command, 0); }))
+            << "the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+            << "; the screen shows:\n"
+            << screenOf(tab).toStdString();
+        EXPECT_EQ(workspace().tabs().size(), tabs);
+        EXPECT_EQ(selected(), tab);
+        if (HasFailure())
+            return;
+    }
+    typeLine(QStringLiteral("exit"));
+    ASSERT_TRUE(waitFor([&] { return tab->canReconnectSSH(); }));
 }
 
 }  // namespace

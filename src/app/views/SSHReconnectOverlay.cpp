@@ -35,6 +35,10 @@ SSHReconnectOverlay::SSHReconnectOverlay(TerminalVisualSkin skin, QWidget *paren
     banner->addLayout(texts, 1);
     m_button = new QPushButton(L10n::string(QStringLiteral("ssh.reconnect.manual_button")));
     m_button->setDefault(true);
+    // A click leaves the keys with the terminal: the banner goes away under a focused button,
+    // and Qt would hand the focus on to whatever comes next in the window (a button that a
+    // blank typed next would press).
+    m_button->setFocusPolicy(Qt::TabFocus);
     banner->addWidget(m_button, 0, Qt::AlignVCenter);
     connect(m_button, &QPushButton::clicked, this, [this] {
         // The session checks again whether the tab still qualifies.

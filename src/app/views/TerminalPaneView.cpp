@@ -9,6 +9,7 @@
 #include "session/TerminalWorkspace.h"
 #include "tunnel/views/SessionTunnelMaskContainer.h"
 
+#include <QApplication>
 #include <QPainter>
 
 TerminalPaneView::TerminalPaneView(TerminalWorkspace &workspace, TerminalPreferences &preferences,
@@ -108,7 +109,14 @@ void TerminalPaneView::refreshReconnectOverlay()
     m_tunnelMask->raise();
     m_reconnect->setTab(selected);
     const bool shows = selected && selected->canReconnectSSH();
+    // Reached from the keyboard, the banner's button has the keys when it reconnects: they go
+    // back to the tab's terminal rather than on to the next control of the window.
+    const bool hadKeys = !shows && m_reconnect->isAncestorOf(QApplication::focusWidget());
     m_reconnect->setVisible(shows);
+    if (hadKeys) {
+        if (TerminalHostView *view = hostView(selected); view && view->controller())
+            view->controller()->focusTerminal();
+    }
     placeChildren();
     if (shows)
         m_reconnect->raise();

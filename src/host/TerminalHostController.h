@@ -225,6 +225,9 @@ private:
     // SSH diagnostics and reconnects.
     void resetSSHDiagnostics();
     void collectSSHDiagnostics(const QByteArray &bytes);
+    // The diagnosis of an issue ssh showed, to print after the output now being shown; behind
+    // jump hosts, once the failing hop is known.
+    void prepareSSHDiagnostic(const SSHConnectionProfile &profile, SSHConnectionIssueKind kind);
     void showPendingSSHDiagnostic();
     // Shows the diagnosis of an issue whose warning had not ended when the session came up or
     // ssh ended.

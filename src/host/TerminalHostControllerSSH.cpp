@@ -114,20 +114,23 @@ void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
     const QString text = m_sshDecoder.decode(bytes);
     if (text.isEmpty())
         return;
-    const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.append(text);
-    if (!kind)
-        return;
+    if (const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.append(text))
+        prepareSSHDiagnostic(*profile, *kind);
+}
+
+void TerminalHostController::prepareSSHDiagnostic(const SSHConnectionProfile &profile, SSHConnectionIssueKind kind)
+{
     // Behind a jump host ssh often does not say which hop failed (a jump host's refusal reaches
     // it as the next hop's closed connection): the hops are checked once ssh has ended.
-    if (!profile->jumpHosts.isEmpty()) {
+    if (!profile.jumpHosts.isEmpty() && !m_sshMonitor.isSessionUp()) {
         const std::optional<SSHRouteDiagnosticContext> route =
-            SSHRouteDiagnosticAnalyzer::analyze(*profile, m_sshMonitor.recentOutput());
+            SSHRouteDiagnosticAnalyzer::analyze(profile, m_sshMonitor.recentOutput());
         if (!route || route->kind.hop == SSHRouteDiagnosticStepKind::Hop::unknown) {
             m_sshIssueAwaitingHop = kind;
             return;
         }
     }
-    m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
+    m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(kind, profile, m_sshMonitor.recentOutput());
     m_pendingSSHDiagnosticKind = kind;
 }
 
@@ -206,8 +209,7 @@ void TerminalHostController::showHeldSSHDiagnostic()
     if (!profile)
         return;
     if (const std::optional<SSHConnectionIssueKind> kind = m_sshMonitor.takeHeldIssue()) {
-        m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput());
-        m_pendingSSHDiagnosticKind = kind;
+        prepareSSHDiagnostic(*profile, *kind);
         showPendingSSHDiagnostic();
     }
 }

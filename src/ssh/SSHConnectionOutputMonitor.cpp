@@ -22,10 +22,22 @@ std::optional<SSHConnectionIssueKind> SSHConnectionOutputMonitor::append(const Q
     if (!found)
         return std::nullopt;
     m_issue = found;
-    if (m_reported.contains(*found) || isUnfinishedHostKeyWarning(*found))
+    if (m_reported.contains(*found) || isUnfinishedHostKeyWarning(*found) || isRefusedLogin(*found))
         return std::nullopt;
     m_reported.append(*found);
     return found;
+}
+
+bool SSHConnectionOutputMonitor::isRefusedLogin(SSHConnectionIssueKind kind)
+{
+    return kind == SSHConnectionIssueKind::permissionDenied || kind == SSHConnectionIssueKind::tooManyAuthenticationFailures;
+}
+
+void SSHConnectionOutputMonitor::markSessionUp()
+{
+    m_sessionUp = true;
+    if (m_issue && isRefusedLogin(*m_issue))
+        m_issue.reset();
 }
 
 bool SSHConnectionOutputMonitor::isUnfinishedHostKeyWarning(SSHConnectionIssueKind kind) const

@@ -21,13 +21,16 @@ public:
     // Adds output. While the session is not up, returns the issue the output shows when it
     // is one not reported yet for this connection. A changed host key is held back until
     // ssh's warning about it is complete (it ends with "Host key verification failed."): the
-    // banner comes first, the known-hosts file and line of the old key only later.
+    // banner comes first, the known-hosts file and line of the old key only later. A refused
+    // login is held back until ssh ends: until then ssh may still ask again (a password typed
+    // wrong once) or try its next method, and let the user in.
     std::optional<SSHConnectionIssueKind> append(const QString &output);
     // The issue held back, once: for when the session comes up or ssh ends before the end of
     // the warning came.
     std::optional<SSHConnectionIssueKind> takeHeldIssue();
-    // The remote session runs: later output no longer sets the issue.
-    void markSessionUp() { m_sessionUp = true; }
+    // The remote session runs: later output no longer sets the issue, and a refused login
+    // that ssh got past was no failure of this connection.
+    void markSessionUp();
     bool isSessionUp() const { return m_sessionUp; }
 
     // The issue a check of the route found at one of its hops, which the output did not show
@@ -47,6 +50,7 @@ public:
 private:
     static void appendBounded(QString &buffer, const QString &output);
     bool isUnfinishedHostKeyWarning(SSHConnectionIssueKind kind) const;
+    static bool isRefusedLogin(SSHConnectionIssueKind kind);
 
     QString m_setupOutput;
     QString m_recentOutput;

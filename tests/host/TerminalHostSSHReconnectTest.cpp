@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "TestPorts.h"
 #include "ScopedEnvironmentVariable.h"
+#include "ScopedSystemUser.h"
 #include "platform/L10n.h"
 #include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHDisconnectReasonKind.h"
@@ -418,6 +419,104 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StallCase{"OwnConnection", false, SSHDisconnectReasonKind::unknownFailure},
                       StallCase{"SharedConnection", true, SSHDisconnectReasonKind::networkInterrupted}),
     [](const ::testing::TestParamInfo<StallCase> &info) { return std::string(info.param.name); });
+
+// A known-hosts file that trusts the servers' key at another port (a relay's).
+QString knownHostsFor(const LoopbackSSHServers &servers, quint16 port, const QString &path)
+{
+    QFile known(servers.knownHosts());
+    if (!known.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = known.readAll().split('\n').first().split(' ').mid(1, 2).join(' ');
+    QFile relayKnown(path);
+    if (!relayKnown.open(QIODevice::WriteOnly))
+        return {};
+    relayKnown.write(QStringLiteral("[127.0.0.1]:%1 ").arg(port).toUtf8() + key + '\n');
+    return path;
+}
+
+// A password typed wrong once, then right: ssh says so and asks again, then lets the user in.
+// Nothing tells of a refused login, and when the path of the session that came up stalls
+// later, the tab reconnects as for any dropped connection.
+TEST_F(SSHReconnectTest, APasswordTypedWrongOnceThenRightIsNoRefusedLogin)
+{
+    ScopedSystemUser user(62);
+    if (!user.problem().isEmpty())
+        GTEST_SKIP() << user.problem().toStdString();
+    const QString password = QStringLiteral("Right-Pass-42");
+    ASSERT_TRUE(user.setPassword(password)) << user.problem().toStdString();
+    const quint16 passwords = servers.start({}, true);
+    ASSERT_NE(passwords, 0) << servers.problem().toStdString();
+    StallableRelay relay(passwords);
+    SSHConnectionProfile login;
+    login.name = QStringLiteral("password-login");
+    login.host = QStringLiteral("127.0.0.1");
+    login.port = relay.port();
+    login.user = user.name();
+    login.connectionReuseEnabled = false;
+    login.automaticReconnectEnabled = true;
+    login.automaticReconnectAttempts = 2;
+    login.automaticReconnectDelaySeconds = 1;
+    login.extraOptions = {"UserKnownHostsFile " + knownHostsFor(servers, relay.port(), folder.filePath("relay_known_hosts")),
+                          "GlobalKnownHostsFile /dev/null", "StrictHostKeyChecking yes", "PubkeyAuthentication no",
+                          "ServerAliveInterval 1", "ServerAliveCountMax 2"};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(login));
+    const QString prompt = QStringLiteral("password:");
+    ASSERT_TRUE(waitFor([&] { return occurrences(tab, prompt) == 1; })) << text(tab).toStdString();
+    tab.type(QStringLiteral("wrong-pass"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return occurrences(tab, prompt) == 2; })) << text(tab).toStdString();
+    EXPECT_TRUE(text(tab).contains(QStringLiteral("Permission denied, please try again."))) << text(tab).toStdString();
+    tab.type(password);
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->didSSHSessionComeUp() && !tab.controller()->isTypingStartupText(); }))
+        << text(tab).toStdString();
+    // The quotes keep the echoed command line from reading as the answer.
+    tab.type(QStringLiteral("echo logged-''in"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(QStringLiteral("logged-in")); })) << text(tab).toStdString();
+    EXPECT_FALSE(text(tab).contains(localizedTitle(SSHConnectionIssueKind::permissionDenied))) << text(tab).toStdString();
+
+    relay.setStalled(true);
+    const QString attempt = L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(attempt) || tab.session->state().exited; }))
+        << text(tab).toStdString();
+    EXPECT_TRUE(text(tab).contains(attempt)) << text(tab).toStdString();
+    EXPECT_FALSE(text(tab).contains(QStringLiteral("Not reconnecting"))) << text(tab).toStdString();
+    EXPECT_FALSE(text(tab).contains(localizedTitle(SSHConnectionIssueKind::permissionDenied))) << text(tab).toStdString();
+}
+
+// A password typed wrong until ssh gives up: the refusal is diagnosed once, below ssh's last
+// word, and no reconnect follows.
+TEST_F(SSHReconnectTest, APasswordTypedWrongUntilSSHGivesUpIsDiagnosedOnceItGaveUp)
+{
+    ScopedSystemUser user(62);
+    if (!user.problem().isEmpty())
+        GTEST_SKIP() << user.problem().toStdString();
+    ASSERT_TRUE(user.setPassword(QStringLiteral("Right-Pass-42"))) << user.problem().toStdString();
+    const quint16 passwords = servers.start({}, true);
+    ASSERT_NE(passwords, 0) << servers.problem().toStdString();
+    SSHConnectionProfile login = profile(passwords);
+    login.user = user.name();
+    login.identityFiles.clear();
+    login.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
+                          "StrictHostKeyChecking yes", "PubkeyAuthentication no", "NumberOfPasswordPrompts 2"};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(login));
+    const QString prompt = QStringLiteral("password:");
+    const QString title = localizedTitle(SSHConnectionIssueKind::permissionDenied);
+    for (int typed = 1; typed <= 2; ++typed) {
+        ASSERT_TRUE(waitFor([&] { return occurrences(tab, prompt) == typed; })) << text(tab).toStdString();
+        EXPECT_FALSE(text(tab).contains(title)) << text(tab).toStdString();
+        tab.type(QStringLiteral("wrong-pass"));
+        tab.press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << text(tab).toStdString();
+    const QString screen = text(tab);
+    EXPECT_EQ(occurrences(tab, title), 1) << screen.toStdString();
+    EXPECT_LT(screen.indexOf(QStringLiteral("Permission denied (")), screen.indexOf(title)) << screen.toStdString();
+    EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"),
+                                             localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))))
+        << screen.toStdString();
+}
 
 // A server that takes the connection and never greets: each attempt ends at the profile's time
 // limit, the diagnosis says so once, and the tab stops once the attempts are used.

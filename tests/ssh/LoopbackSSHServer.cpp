@@ -96,7 +96,7 @@ bool LoopbackSSHServers::waitForPort(quint16 port, int timeoutMs)
     return false;
 }
 
-quint16 LoopbackSSHServers::start(const QString &forcedCommand)
+quint16 LoopbackSSHServers::start(const QString &forcedCommand, bool acceptPasswords)
 {
     if (!m_problem.isEmpty())
         return 0;
@@ -115,13 +115,14 @@ quint16 LoopbackSSHServers::start(const QString &forcedCommand)
                                   "PermitRootLogin yes\n"
                                   "StrictModes no\n"
                                   "UsePAM no\n"
-                                  "PasswordAuthentication no\n"
+                                  "PasswordAuthentication %3\n"
                                   "KbdInteractiveAuthentication no\n"
                                   "AllowTcpForwarding yes\n"
                                   "PrintMotd no\n"
                                   "LogLevel DEBUG1\n")
                        .arg(port)
                        .arg(m_folder.path())
+                       .arg(QLatin1String(acceptPasswords ? "yes" : "no"))
                        .toUtf8());
         if (!forcedCommand.isEmpty())
             file.write("ForceCommand " + forcedCommand.toUtf8() + '\n');

@@ -22,8 +22,9 @@ public:
     QString problem() const { return m_problem; }
 
     // Starts one more server and returns its port (0 on failure, with problem() set). With a
-    // forced command, every session runs it in place of the user's login shell.
-    quint16 start(const QString &forcedCommand = {});
+    // forced command, every session runs it in place of the user's login shell. Passwords are
+    // taken only when asked for (the accounts' own, as the system checks them).
+    quint16 start(const QString &forcedCommand = {}, bool acceptPasswords = false);
     // The server's log so far (debug level 1).
     QString log(quint16 port);
 

@@ -14,12 +14,14 @@ namespace {
 
 // useradd and userdel lock the account files; another test doing the same at that moment
 // makes them fail at once (exit codes 1 and 10), so a few tries are made.
-bool runAccountTool(const QString &program, const QStringList &arguments, QString *errors)
+bool runAccountTool(const QString &program, const QStringList &arguments, QString *errors, const QByteArray &input = {})
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         QProcess tool;
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(program, arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
         if (!tool.waitForFinished(60000)) {
             tool.kill();
             tool.waitForFinished(30000);
@@ -83,6 +85,15 @@ ScopedSystemUser::~ScopedSystemUser()
         return;
     QString errors;
     runAccountTool(QStringLiteral("userdel"), {m_name}, &errors);
+}
+
+bool ScopedSystemUser::setPassword(const QString &password)
+{
+    QString errors;
+    if (runAccountTool(QStringLiteral("chpasswd"), {}, &errors, (m_name + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()))
+        return true;
+    m_problem = QStringLiteral("chpasswd failed: ") + errors;
+    return false;
 }
 
 ScopedSystemUser::Run ScopedSystemUser::run(const QString &program, const QStringList &arguments,

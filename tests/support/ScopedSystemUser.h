@@ -26,6 +26,8 @@ public:
     QString name() const { return m_name; }
     // The home folder: created, owned by the user, mode 0755.
     QString home() const { return m_home; }
+    // Gives the account a password to log in with; false (with problem() set) when it cannot.
+    bool setPassword(const QString &password);
 
     struct Run {
         int exitCode = -1;

@@ -192,9 +192,12 @@ TEST(ConnectionOutputMonitor, ReportsEachIssueOncePerConnection)
     EXPECT_EQ(monitor.append(QStringLiteral("ssh: connect to host db1 port 22: Connection ref")), std::nullopt);
     EXPECT_EQ(monitor.append(QStringLiteral("used\r\n")), Issue::connectionRefused);
     EXPECT_EQ(monitor.append(QStringLiteral("ssh: connect to host db1 port 22: Connection refused\r\n")), std::nullopt);
-    EXPECT_EQ(monitor.append(QStringLiteral("Permission denied (publickey).\r\n")), Issue::permissionDenied);
+    // A refused login is told once ssh has ended: until then it may still let the user in.
+    EXPECT_EQ(monitor.append(QStringLiteral("Permission denied (publickey).\r\n")), std::nullopt);
     EXPECT_EQ(monitor.issue(), Issue::permissionDenied);
     EXPECT_EQ(monitor.disconnectReason(255), Reason::authenticationOrSecurityStopped);
+    EXPECT_EQ(monitor.takeHeldIssue(), Issue::permissionDenied);
+    EXPECT_EQ(monitor.takeHeldIssue(), std::nullopt);
 
     monitor.reset();
     EXPECT_EQ(monitor.issue(), std::nullopt);
@@ -209,6 +212,21 @@ TEST(ConnectionOutputMonitor, KeepsOnlyTheRecentOutput)
     monitor.append(QString(SSHConnectionOutputMonitor::recentOutputLimit, QLatin1Char('x')));
     EXPECT_EQ(monitor.recentOutput().size(), SSHConnectionOutputMonitor::recentOutputLimit);
     EXPECT_EQ(monitor.disconnectReason(255), Reason::unknownFailure);
+}
+
+// A password typed wrong, then right: ssh asked again and let the user in, so the refusal was
+// no failure, neither for the diagnosis nor for the end of the session later.
+TEST(ConnectionOutputMonitor, ARefusalSSHGotPastIsNoIssue)
+{
+    SSHConnectionOutputMonitor monitor;
+    EXPECT_EQ(monitor.append(QStringLiteral("ops@db1's password: \r\nPermission denied, please try again.\r\n")),
+              std::nullopt);
+    EXPECT_EQ(monitor.append(QStringLiteral("ops@db1's password: ")), std::nullopt);
+    monitor.markSessionUp();
+    EXPECT_EQ(monitor.takeHeldIssue(), std::nullopt);
+    EXPECT_EQ(monitor.issue(), std::nullopt);
+    monitor.append(QStringLiteral("client_loop: send disconnect: Broken pipe\r\n"));
+    EXPECT_EQ(monitor.disconnectReason(255), Reason::networkInterrupted);
 }
 
 // Outputs of the real ssh client, captured by capture-ssh-failures.sh against a loopback sshd.

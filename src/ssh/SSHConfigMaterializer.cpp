@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QStandardPaths>
 
@@ -101,6 +102,16 @@ QString sshExecutable()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("ssh"));
     return found.isEmpty() ? QStringLiteral("/usr/bin/ssh") : found;
+}
+
+QString routeKeeperExecutable()
+{
+    const QDir programs(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("tidewell-ssh-route");
+    const QString beside = programs.filePath(name);
+    const QString installed = QDir::cleanPath(programs.filePath(QStringLiteral("../libexec/tidewell/") + name));
+    // Where neither is, ssh's own message names the first.
+    return !QFileInfo(beside).isExecutable() && QFileInfo(installed).isExecutable() ? installed : beside;
 }
 
 bool ensureConfigDirectory(SSHConfigError *error)

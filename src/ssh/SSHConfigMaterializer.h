@@ -44,6 +44,9 @@ QString launchControlPath(const SSHConnectionProfile &profile);
 QString copyableControlPath(const SSHConnectionProfile &profile);
 // The ssh client: "ssh" on PATH, else /usr/bin/ssh.
 QString sshExecutable();
+// The program that keeps a shared connection's jump route (tidewell-ssh-route): beside the
+// application's program, else where it is installed ("../libexec/tidewell" from it).
+QString routeKeeperExecutable();
 
 // Writes the configuration file (creating its folder and the control-socket folder) and
 // returns how to start ssh; nothing on failure, with the reason in `error`.
@@ -87,8 +90,9 @@ QStringList hostBlockLines(const QString &alias, const QString &host, const QStr
 // The jump route of a shared connection. ssh starts the route's first hop as a child of the
 // tab that opens the master, in that tab's process group, and the master goes on using it once
 // it has detached from the tab; a tab's end hangs its group up, which would end the route, the
-// master, every other tab of the profile and the forwards. Started deaf to hang-ups, the route
-// lasts as long as the master and ends when the master closes its end.
+// master, every other tab of the profile and the forwards. The route keeper runs it deaf to
+// hang-ups and ends it (with whatever it started) once no ssh holds its other end: when the
+// master closes, or when an attempt that never became a master ends however it ends.
 QString sharedRouteProxyCommand(const QString &configPath, const QString &jumpAlias);
 // A jump block's keep-alive options: the user's keep-alive and ConnectTimeout lines, then the
 // generated keep-alive lines (the block's time limit follows them unless the hop sets its own).

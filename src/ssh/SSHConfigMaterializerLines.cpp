@@ -137,8 +137,8 @@ QString sharedRouteProxyCommand(const QString &configPath, const QString &jumpAl
     const auto word = [](const QString &text) {
         return singleQuotedShellWord(text).replace(QLatin1Char('%'), QStringLiteral("%%"));
     };
-    // The route as ssh itself would start it for ProxyJump, but deaf to hang-ups.
-    return QStringLiteral("ProxyCommand /usr/bin/env --ignore-signal=HUP ") + word(sshExecutable())
+    // The route as ssh itself would start it for ProxyJump, kept as long as an ssh uses it.
+    return QStringLiteral("ProxyCommand ") + word(routeKeeperExecutable()) + QLatin1Char(' ') + word(sshExecutable())
            + QStringLiteral(" -F ") + word(configPath) + QStringLiteral(" -W '[%h]:%p' ") + jumpAlias;
 }
 

@@ -9,6 +9,9 @@
 
 struct SSHRouteProbeRunner::Run {
     QProcess *process = nullptr;
+    // The run's process group (its shell's pid), which outlives the shell while anything the
+    // run started still runs.
+    qint64 group = 0;
     QTimer *timer = nullptr;
     QByteArray head;
     QByteArray tail;
@@ -61,6 +64,7 @@ void SSHRouteProbeRunner::start(int key, const QString &command)
     process->setChildProcessModifier([] { ::setsid(); });
     m_runs.insert(key, run);
 
+    connect(process, &QProcess::started, this, [run] { run->group = run->process->processId(); });
     connect(process, &QProcess::readyRead, this, [run] { collect(*run); });
     connect(process, &QProcess::finished, this, [this, key, process] { finish(key, process); });
     connect(process, &QProcess::errorOccurred, this, [this, key, process](QProcess::ProcessError error) {
@@ -105,6 +109,9 @@ void SSHRouteProbeRunner::finish(int key, QProcess *process)
         return;
     const std::shared_ptr<Run> run = found.value();
     m_runs.erase(found);
+    // Nothing the run started outlives it, also what ignores the hang-up its end sent.
+    if (run->group > 0)
+        ::kill(-pid_t(run->group), SIGKILL);
     collect(*run);
     run->timer->stop();
     run->timer->deleteLater();

@@ -15,7 +15,8 @@ class QTimer;
 // position), and reports how each ended. The GUI thread only starts them and reads their
 // pipes as data arrives; nothing waits. Each command runs in a session of its own with no
 // terminal and no standard input, so neither ssh nor anything it starts can ask the user a
-// question, and a run that outlives the timeout is killed with every process it started.
+// question; a run that outlives the timeout is killed with every process it started, and
+// whatever a run started ends with it.
 class SSHRouteProbeRunner : public QObject
 {
     Q_OBJECT

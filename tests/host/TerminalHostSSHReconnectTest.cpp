@@ -4,6 +4,7 @@
 #include "LoopbackSSHServer.h"
 #include "TestEnvironment.h"
 #include "TestPorts.h"
+#include "TestProcesses.h"
 #include "ScopedEnvironmentVariable.h"
 #include "ScopedSystemUser.h"
 #include "platform/L10n.h"
@@ -551,6 +552,60 @@ TEST_F(SSHReconnectTest, AnAttemptAtAServerThatNeverGreetsEndsAtItsTimeLimit)
               screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)));
     EXPECT_LT(screen.indexOf(L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1)), screen.indexOf(exhausted));
     EXPECT_EQ(held.size(), 2u);
+}
+
+// Counts of what a shared connection's route through a bastion leaves behind: processes that
+// run with the profile's configuration, and sessions the bastion still holds.
+struct LeftBehind {
+    qsizetype processes = 0;
+    int bastionSessions = 0;
+    int silentHostConnections = 0;
+    bool operator==(const LeftBehind &) const = default;
+};
+
+void PrintTo(const LeftBehind &left, std::ostream *out)
+{
+    *out << left.processes << " processes, " << left.bastionSessions << " bastion sessions, "
+         << left.silentHostConnections << " connections at the silent host";
+}
+
+// A profile that shares its connection and reaches a host that never greets through a bastion:
+// a tab closed while its attempt waits, and a tab whose every attempt failed until it gave up,
+// leave no process and no session behind, at the bastion or the host.
+TEST_F(SSHReconnectTest, AttemptsThroughASharedJumpRouteLeaveNothingBehind)
+{
+    // The jump hop's ssh learns the servers' key from the client first on PATH.
+    servers.writeTrustingClient(folder.path());
+    const ScopedEnvironmentVariable path("PATH", (folder.path() + ":" + qgetenv("PATH")).toUtf8());
+    const quint16 bastion = servers.start();
+    ASSERT_NE(bastion, 0) << servers.problem().toStdString();
+    SilentLoopbackHost silent;
+    SSHConnectionProfile mute = profile(silent.port());
+    mute.extraOptions.removeAll(QStringLiteral("ConnectTimeout 60"));
+    mute.keepAliveIntervalSeconds = 5;
+    mute.connectionReuseEnabled = true;
+    mute.jumpHosts = {SSHJumpHost{QUuid::createUuid(), QStringLiteral("bastion"), QStringLiteral("127.0.0.1"),
+                                  LoopbackSSHServers::userName(), bastion, {servers.clientKey()}, {}}};
+    const QString config = SSHConfigMaterializer::configFilePath(mute.normalized());
+    const auto left = [&] {
+        return LeftBehind{livingProcessesWithArgument(config).size(), TestPorts::establishedConnections(bastion),
+                          TestPorts::establishedConnections(silent.port())};
+    };
+
+    {
+        HostedTab tab(TerminalLaunchConfiguration::ssh(mute));
+        // The route reached the host through the bastion; the greeting is awaited.
+        ASSERT_TRUE(waitFor([&] { return silent.connections() == 1 && left().bastionSessions == 1; }))
+            << text(tab).toStdString();
+    }
+    EXPECT_TRUE(waitFor([&] { return left() == LeftBehind{}; })) << ::testing::PrintToString(left());
+
+    HostedTab tab(TerminalLaunchConfiguration::ssh(mute));
+    const QString gaveUp =
+        L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"), QString()).trimmed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(tab).contains(gaveUp); }, 180000)) << text(tab).toStdString();
+    EXPECT_EQ(occurrences(tab, L10n::format(QStringLiteral("ssh.reconnect.attempting"), 2)), 1) << text(tab).toStdString();
+    EXPECT_TRUE(waitFor([&] { return left() == LeftBehind{}; })) << ::testing::PrintToString(left());
 }
 
 TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)

@@ -127,7 +127,7 @@ TEST(SSHConfigWriter, ASharedConnectionReachesItsJumpHostsThroughARouteThatOutli
     const QString shared = M::configText(clean, M::hostAliases(clean), controlPath, configPath);
     const QString ssh = M::sshExecutable();
     EXPECT_EQ(block(shared, base + "-target").mid(3, 2),
-              (QStringList{"  ProxyCommand /usr/bin/env --ignore-signal=HUP '" + ssh + "' -F '/home/o'\\''neil/100%%/X.conf'"
+              (QStringList{"  ProxyCommand '" + M::routeKeeperExecutable() + "' '" + ssh + "' -F '/home/o'\\''neil/100%%/X.conf'"
                                " -W '[%h]:%p' " + base + "-jump-2",
                            "  ControlMaster auto"}));
     EXPECT_FALSE(block(shared, base + "-target").join('\n').contains("ProxyJump"));

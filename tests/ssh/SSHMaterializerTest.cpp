@@ -347,6 +347,7 @@ TEST_P(SSHMaterializerClient, TheOpenSSHClientReadsWhatTheProfileSays)
             for (QString &value : wanted) {
                 value.replace("$home", AppPaths::home()).replace("$uid", QString::number(getuid()));
                 value.replace("$ssh", M::sshExecutable()).replace("$config", launch->configPath);
+                value.replace("$keeper", M::routeKeeperExecutable());
                 for (qsizetype hop = 0; hop < aliases.jumpAliases.size(); ++hop)
                     value.replace("$jump" + QString::number(hop + 1), aliases.jumpAliases.at(hop));
             }
@@ -406,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                    options({{"hostname", "db1.internal"}, {"port", "2222"}, {"user", "ops"},
                             {"identityfile", "$home/keys/my key"}, {"identityfile", "/keys/a\"b\\c"},
                             {"identitiesonly", "yes"}, {"serveraliveinterval", "15"}, {"proxyjump", "<none>"},
-                            {"proxycommand", "/usr/bin/env --ignore-signal=HUP '$ssh' -F '$config' -W '[%h]:%p' $jump2"}}),
+                            {"proxycommand", "'$keeper' '$ssh' -F '$config' -W '[%h]:%p' $jump2"}}),
                    {options({{"hostname", "bastion.example"}, {"port", "2200"}, {"user", "jump"},
                              {"identityfile", "$home/.ssh/jump"}, {"serveraliveinterval", "15"},
                              {"proxyjump", "<none>"}}),

@@ -37,23 +37,31 @@ int boundSocket(quint16 port)
     return fd;
 }
 
-// The inodes of the sockets listening on the loopback (or any) address at this port.
-QSet<QByteArray> listeningInodes(quint16 port)
+// The inodes of the sockets in a TCP state (hex, as /proc writes it: 0A listening, 01
+// established) whose local address has this port.
+QList<QByteArray> socketInodes(quint16 port, const QByteArray &state)
 {
     const QByteArray local = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-    QSet<QByteArray> inodes;
+    QList<QByteArray> inodes;
     for (const QString &path : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
         QFile table(path);
         if (!table.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : table.readAll().split('\n')) {
-            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode …; 0A is LISTEN.
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode …
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 9 && fields[1].endsWith(local) && fields[3] == "0A")
-                inodes.insert(fields[9]);
+            if (fields.size() > 9 && fields[1].endsWith(local) && fields[3] == state)
+                inodes.append(fields[9]);
         }
     }
     return inodes;
+}
+
+// The inodes of the sockets listening on the loopback (or any) address at this port.
+QSet<QByteArray> listeningInodes(quint16 port)
+{
+    const QList<QByteArray> inodes = socketInodes(port, "0A");
+    return QSet<QByteArray>(inodes.begin(), inodes.end());
 }
 
 }  // namespace
@@ -86,6 +94,8 @@ bool isListenedOnBy(quint16 port, qint64 pid)
     }
     return false;
 }
+
+int establishedConnections(quint16 port) { return int(socketInodes(port, "01").size()); }
 
 quint16 startListening(QProcess &process, const QString &program, const QStringList &arguments, int timeoutMs)
 {
@@ -124,4 +134,38 @@ RefusingLoopbackPort::~RefusingLoopbackPort()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+SilentLoopbackHost::SilentLoopbackHost(bool closesTheFirst)
+    : m_fd(boundSocket(0))
+    , m_closesTheFirst(closesTheFirst)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || ::listen(m_fd, 64) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { take(); });
+}
+
+SilentLoopbackHost::~SilentLoopbackHost()
+{
+    m_notifier.reset();
+    for (const int connection : std::as_const(m_held))
+        ::close(connection);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SilentLoopbackHost::take()
+{
+    const int connection = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0)
+        return;
+    if (m_closesTheFirst && m_taken == 0)
+        ::close(connection);
+    else
+        m_held.append(connection);
+    ++m_taken;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Loopback ports for tests that run beside thousands of others on one machine.
 //
@@ -20,6 +24,10 @@ quint16 forServer();
 // Whether the process `pid` itself holds a socket listening on the loopback port (read from
 // /proc, so another process listening there does not count).
 bool isListenedOnBy(quint16 port, qint64 pid);
+
+// How many TCP connections a server on this loopback port has accepted and still holds open
+// (read from /proc, for every process).
+int establishedConnections(quint16 port);
 
 // Starts `program` in `process` with every "{port}" in `arguments` replaced by a port from
 // forServer(), and waits until the process listens there itself. A process that ends first
@@ -45,4 +53,31 @@ public:
 private:
     int m_fd = -1;
     quint16 m_port = 0;
+};
+
+// A loopback host hung before its greeting: it takes every TCP connection and never reads or
+// writes a byte, and keeps its side of each open (a peer's end of input does not close it, as
+// it would for a server that reads). The connections are taken while the event loop runs.
+// Optionally the first one is closed at once, as by a host that was just restarting.
+class SilentLoopbackHost
+{
+public:
+    explicit SilentLoopbackHost(bool closesTheFirst = false);
+    ~SilentLoopbackHost();
+    SilentLoopbackHost(const SilentLoopbackHost &) = delete;
+    SilentLoopbackHost &operator=(const SilentLoopbackHost &) = delete;
+
+    quint16 port() const { return m_port; }
+    // Connections taken so far.
+    int connections() const { return m_taken; }
+
+private:
+    void take();
+
+    int m_fd = -1;
+    quint16 m_port = 0;
+    bool m_closesTheFirst = false;
+    int m_taken = 0;
+    QList<int> m_held;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };

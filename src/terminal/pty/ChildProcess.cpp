@@ -166,7 +166,11 @@ ChildProcess::ChildProcess(QObject *parent)
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && !m_exited) {
-        killGroup(SIGKILL);
+        // The group hears the hang-up (again, after terminate()), and only our own child is
+        // killed: a process that ignores the hang-up on purpose (the route of a connection
+        // shared beyond the tab, which ends once nothing uses it) goes on as when a tab closes.
+        killGroup(SIGHUP);
+        ::kill(static_cast<pid_t>(m_pid), SIGKILL);
         int status = 0;
         while (::waitpid(static_cast<pid_t>(m_pid), &status, 0) < 0 && errno == EINTR) {
         }

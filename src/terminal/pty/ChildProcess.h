@@ -23,7 +23,8 @@ public:
     static constexpr int killDelayMs = 2000;
 
     explicit ChildProcess(QObject *parent = nullptr);
-    // Kills the child if it still runs and waits for it, so that no zombie is left.
+    // Hangs the child's process group up and kills the child if it still runs, and waits for
+    // it, so that no zombie is left.
     ~ChildProcess() override;
 
     // Forks and executes the launch with the terminal at terminalPath as the controlling

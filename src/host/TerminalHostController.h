@@ -341,7 +341,8 @@ private:
     std::unique_ptr<SSHRouteHopCheck> m_sshHopCheck;
     std::optional<int> m_sshHopCheckStatus;
     int m_sshReconnectAttemptCount = 0;
-    qint64 m_sshLastStart = 0;
+    // When the current connection's session came up.
+    std::optional<qint64> m_sshSessionUpAt;
     QTimer m_sshReconnectTimer;
     int m_pendingSSHReconnectAttempt = 0;
 

@@ -111,7 +111,7 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
     }
     resetSSHDiagnostics();
     m_submittedLinePrompt.reset();
-    m_sshLastStart = now();
+    m_sshSessionUpAt.reset();
     const QByteArray nonce = m_session->prepareLaunch();
     m_terminalView->setPromptReport(TerminalShellIntegrationParser::promptReportStart(nonce));
     const QStringList environment = TerminalLaunchEnvironment::list(
@@ -144,6 +144,7 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         if (!self)
             return;
         self->m_sshMonitor.markSessionUp();
+        self->m_sshSessionUpAt = self->now();
         self->showHeldSSHDiagnostic();
     });
     // Said in the tab, so a login without reports is not taken for a broken one.

@@ -15,7 +15,8 @@
 
 namespace {
 
-// A connection that stayed up this long starts a new series of automatic attempts.
+// A session that stayed up this long ended a new outage: a new series of automatic attempts.
+// Attempts that never brought a session up count in their outage however long each took.
 constexpr qint64 attemptSeriesResetMilliseconds = 60000;
 
 }  // namespace
@@ -221,7 +222,7 @@ bool TerminalHostController::scheduleAutomaticSSHReconnect(std::optional<int> st
     const SSHConnectionProfile *profile = m_session->launchConfiguration().sshProfile();
     if (!profile)
         return false;
-    if (m_sshLastStart > 0 && now() - m_sshLastStart > attemptSeriesResetMilliseconds)
+    if (m_sshSessionUpAt && now() - *m_sshSessionUpAt > attemptSeriesResetMilliseconds)
         m_sshReconnectAttemptCount = 0;
     const std::optional<qint32> exitStatus = status;
     const SSHDisconnectReasonKind reason = m_sshMonitor.disconnectReason(exitStatus);

@@ -554,6 +554,29 @@ TEST_F(SSHReconnectTest, AnAttemptAtAServerThatNeverGreetsEndsAtItsTimeLimit)
     EXPECT_EQ(held.size(), 2u);
 }
 
+// An outage gets the profile's attempts however long each one takes: an attempt that waits
+// longer than a minute for a server that never greets still counts, and the tab gives up
+// after it. (The first connection is closed at once, so only the attempt is long.)
+TEST_F(SSHReconnectTest, AnAttemptLongerThanAMinuteStillCountsAndTheTabGivesUp)
+{
+    SilentLoopbackHost silent(true);
+    SSHConnectionProfile slow = profile(silent.port());
+    slow.extraOptions.replace(slow.extraOptions.indexOf(QStringLiteral("ConnectTimeout 60")),
+                              QStringLiteral("ConnectTimeout 61"));
+    slow.automaticReconnectAttempts = 1;
+    HostedTab tab(TerminalLaunchConfiguration::ssh(slow));
+    const QString attempt = L10n::format(QStringLiteral("ssh.reconnect.attempting"), 1);
+    const QString exhausted = L10n::format(QStringLiteral("ssh.reconnect.exhausted_with_reason"),
+                                           localizedDescription(SSHDisconnectReasonKind::notConnected));
+    ASSERT_TRUE(waitFor([&] { return occurrences(tab, attempt) == 1; })) << text(tab).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(tab).contains(exhausted) || occurrences(tab, attempt) > 1; }, 120000))
+        << text(tab).toStdString();
+    EXPECT_TRUE(text(tab).contains(exhausted)) << text(tab).toStdString();
+    EXPECT_EQ(occurrences(tab, attempt), 1) << text(tab).toStdString();
+    EXPECT_TRUE(tab.session->canReconnectSSH());
+    EXPECT_EQ(silent.connections(), 2);
+}
+
 // Counts of what a shared connection's route through a bastion leaves behind: processes that
 // run with the profile's configuration, and sessions the bastion still holds.
 struct LeftBehind {

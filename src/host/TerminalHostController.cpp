@@ -91,12 +91,14 @@ TerminalHostController::~TerminalHostController()
 }
 
 TerminalSession::HostFactory TerminalHostController::factory(SessionTunnelBridging::Factory tunnelBridges,
-                                                            StoredSSHProfile storedProfiles)
+                                                            StoredSSHProfile storedProfiles, PortHoldingTabs portHolders)
 {
-    return [tunnelBridges, storedProfiles](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
+    return [tunnelBridges, storedProfiles,
+            portHolders](TerminalSession &session) -> std::unique_ptr<TerminalHostControlling> {
         auto controller = std::make_unique<TerminalHostController>(session);
         controller->m_sessionTunnelBridges = tunnelBridges;
         controller->m_storedSSHProfiles = storedProfiles;
+        controller->m_portHolders = portHolders;
         return controller;
     };
 }

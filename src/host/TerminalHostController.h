@@ -71,13 +71,22 @@ public:
 
     // The profile with an id as it is saved now, if it is.
     using StoredSSHProfile = std::function<std::optional<SSHConnectionProfile>(const QUuid &)>;
+    // Another open tab (not the one with the id given) whose running connection forwards this
+    // local port, as the user finds it: its number in the tab list and its title.
+    struct PortHoldingTab {
+        int number = 0;
+        QString title;
+    };
+    using PortHoldingTabs = std::function<std::optional<PortHoldingTab>(quint16 port, const QUuid &asking)>;
 
     // Makes a controller for each session that asks for one; tunnels are made by
     // `tunnelBridges` (without it, no tab can carry a tunnel). Each ssh launch (a reconnect
     // too) takes the tab's profile from `storedProfiles` when it is saved there, so it writes
-    // and uses what the user saved since the tab opened.
+    // and uses what the user saved since the tab opened. A forward whose port another tab
+    // holds is told by `portHolders`.
     static TerminalSession::HostFactory factory(SessionTunnelBridging::Factory tunnelBridges = {},
-                                                StoredSSHProfile storedProfiles = {});
+                                                StoredSSHProfile storedProfiles = {},
+                                                PortHoldingTabs portHolders = {});
 
     // TerminalHostControlling
     void requestProcessStart() override;
@@ -148,10 +157,12 @@ public:
     // Whether the text before the cursor asks for a password, pass phrase, passcode or PIN.
     static bool isPasswordPromptLine(const QString &line);
     // The paragraph an ssh tab shows for a failure its connection's output revealed.
-    // The hop is the one given, else the one the output names.
+    // The hop is the one given, else the one the output names; `advice`, when given, takes the
+    // place of the issue's general suggestion.
     static QString sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
                                         const QString &output,
-                                        const std::optional<SSHRouteDiagnosticContext> &hop = std::nullopt);
+                                        const std::optional<SSHRouteDiagnosticContext> &hop = std::nullopt,
+                                        const QString &advice = {});
     // Automatic ssh reconnects scheduled in the current series.
     int sshReconnectAttemptCount() const { return m_sshReconnectAttemptCount; }
     bool isSSHReconnectPending() const { return m_sshReconnectTimer.isActive(); }
@@ -228,6 +239,9 @@ private:
     // The diagnosis of an issue ssh showed, to print after the output now being shown; behind
     // jump hosts, once the failing hop is known.
     void prepareSSHDiagnostic(const SSHConnectionProfile &profile, SSHConnectionIssueKind kind);
+    // The diagnosis of this tab's connection; a forward's port that another tab holds is told.
+    QString sshDiagnostic(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
+                          const std::optional<SSHRouteDiagnosticContext> &hop = std::nullopt) const;
     void showPendingSSHDiagnostic();
     // Shows the diagnosis of an issue whose warning had not ended when the session came up or
     // ssh ended.
@@ -319,6 +333,7 @@ private:
     // The session tunnel holding the terminal, and the identity its callbacks must carry.
     SessionTunnelBridging::Factory m_sessionTunnelBridges;
     StoredSSHProfile m_storedSSHProfiles;
+    PortHoldingTabs m_portHolders;
     std::shared_ptr<SessionTunnelBridging> m_activeSessionTunnel;
     std::optional<QUuid> m_activeSessionTunnelID;
 

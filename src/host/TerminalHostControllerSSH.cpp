@@ -10,6 +10,8 @@
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <utility>
 
@@ -23,7 +25,8 @@ constexpr qint64 attemptSeriesResetMilliseconds = 60000;
 
 QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
                                                      const QString &output,
-                                                     const std::optional<SSHRouteDiagnosticContext> &hop)
+                                                     const std::optional<SSHRouteDiagnosticContext> &hop,
+                                                     const QString &advice)
 {
     // Which hop failed, what to try, the probes of the route, and for a changed host key how
     // to repair it.
@@ -31,7 +34,7 @@ QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind
     const std::optional<SSHRouteDiagnosticContext> route = hop ? hop : SSHRouteDiagnosticAnalyzer::analyze(profile, output);
     if (route)
         details.append(route->message(kind));
-    details.append(SSHRouteDiagnosticAnalyzer::suggestion(profile, route, kind));
+    details.append(advice.isEmpty() ? SSHRouteDiagnosticAnalyzer::suggestion(profile, route, kind) : advice);
     if (const std::optional<SSHRouteProbeGuide> guide = SSHRouteProbeGuideBuilder::guide(profile, kind)) {
         if (const std::optional<QString> probes = guide->message())
             details.append(*probes);
@@ -119,6 +122,27 @@ void TerminalHostController::collectSSHDiagnostics(const QByteArray &bytes)
         prepareSSHDiagnostic(*profile, *kind);
 }
 
+QString TerminalHostController::sshDiagnostic(SSHConnectionIssueKind kind, const SSHConnectionProfile &profile,
+                                              const std::optional<SSHRouteDiagnosticContext> &hop) const
+{
+    const QString output = m_sshMonitor.recentOutput();
+    QString advice;
+    // A port that another tab of this app forwards (the profile's other tab, each with a
+    // connection of its own) is not freed by picking another one: the user learns which tab.
+    if (kind == SSHConnectionIssueKind::portForwardFailure && m_portHolders && m_session) {
+        static const QRegularExpression taken(QStringLiteral("(?:cannot listen to port: |bind \\[?[^\\]\\s]*\\]?:)(\\d+)"));
+        for (const QRegularExpressionMatch &match : taken.globalMatch(output)) {
+            const quint16 port = match.captured(1).toUShort();
+            if (const std::optional<PortHoldingTab> holder = port ? m_portHolders(port, m_session->id()) : std::nullopt) {
+                advice = L10n::format(QStringLiteral("ssh.diagnostic.portForwardFailure.held_by_tab"), port, holder->number,
+                                      holder->title);
+                break;
+            }
+        }
+    }
+    return sshDiagnosticMessage(kind, profile, output, hop, advice);
+}
+
 void TerminalHostController::prepareSSHDiagnostic(const SSHConnectionProfile &profile, SSHConnectionIssueKind kind)
 {
     // Behind a jump host ssh often does not say which hop failed (a jump host's refusal reaches
@@ -131,7 +155,7 @@ void TerminalHostController::prepareSSHDiagnostic(const SSHConnectionProfile &pr
             return;
         }
     }
-    m_pendingSSHDiagnosticMessage = sshDiagnosticMessage(kind, profile, m_sshMonitor.recentOutput());
+    m_pendingSSHDiagnosticMessage = sshDiagnostic(kind, profile);
     m_pendingSSHDiagnosticKind = kind;
 }
 
@@ -160,7 +184,7 @@ void TerminalHostController::showHoplessSSHDiagnostic()
     const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
     const std::optional<SSHConnectionIssueKind> kind = std::exchange(m_sshIssueAwaitingHop, std::nullopt);
     if (profile && kind)
-        showSSHDiagnostic(kind, sshDiagnosticMessage(*kind, *profile, m_sshMonitor.recentOutput()));
+        showSSHDiagnostic(kind, sshDiagnostic(*kind, *profile));
 }
 
 bool TerminalHostController::checkSSHRouteHops(std::optional<int> status)
@@ -192,8 +216,7 @@ void TerminalHostController::finishSSHRouteHopCheck(const std::optional<SSHRoute
         // and the diagnosis read the same.
         m_sshMonitor.noteRouteIssue(finding->issue);
         m_sshIssueAwaitingHop.reset();
-        showSSHDiagnostic(finding->issue,
-                          sshDiagnosticMessage(finding->issue, *profile, m_sshMonitor.recentOutput(), finding->context));
+        showSSHDiagnostic(finding->issue, sshDiagnostic(finding->issue, *profile, finding->context));
     } else {
         showHoplessSSHDiagnostic();
     }

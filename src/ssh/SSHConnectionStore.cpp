@@ -346,6 +346,7 @@ void SSHConnectionStore::upsert(const SSHConnectionProfile &profile)
                        index);
     ++m_revision;
     announceChange();
+    emit profileSaved(clean.id);
 }
 
 void SSHConnectionStore::deleteProfile(const QUuid &id)
@@ -358,6 +359,7 @@ void SSHConnectionStore::deleteProfile(const QUuid &id)
     removeProfiles(id);
     ++m_revision;
     announceChange();
+    emit profileSaved(id);
 }
 
 void SSHConnectionStore::toggleFavorite(const SSHConnectionProfile &profile)

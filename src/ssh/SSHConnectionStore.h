@@ -141,6 +141,9 @@ public:
 signals:
     // After every change of the list; read profiles() for the new value.
     void profilesChanged();
+    // After the profile with this id was saved (new or edited) or deleted; storedProfile()
+    // tells which.
+    void profileSaved(const QUuid &id);
     // Just before the profilesChanged() of a change that only marked the profile at `index`
     // as a favourite or not, or its recent use: its name, tags and place are as they were.
     void profileMarked(qsizetype index);

@@ -10,7 +10,9 @@
 #include "WholeAppTeardown.h"
 
 #include "app/views/ContentView.h"
+#include "app/views/SSHReconnectOverlay.h"
 #include "app/views/SidebarView.h"
+#include "app/views/TerminalPaneView.h"
 #include "app/views/TidewellApp.h"
 #include "host/TerminalHostController.h"
 #include "host/views/FocusableTerminalView.h"
@@ -26,6 +28,8 @@
 #include "sidebar/views/SidebarSectionHeader.h"
 #include "sidebar/views/TerminalProfileRow.h"
 #include "sidebar/views/TerminalProfilesSection.h"
+#include "ssh/SSHConfigMaterializer.h"
+#include "ssh/SSHConnectionIssueKind.h"
 #include "ssh/SSHConnectionStore.h"
 #include "ssh/views/SSHConfigPreviewCommandRow.h"
 #include "ssh/views/SSHConfigPreviewProbeSection.h"
@@ -526,6 +530,107 @@ TEST_F(SidebarLiveTest, ThePreviewOfAProfileWhoseOpenTabHoldsItsForwardPassesIt)
         ASSERT_TRUE(waitFor([this] { return !ssh->configPreviewSheet(); }));
         EXPECT_TRUE(workspace().closeTab(tab, true));
     }
+}
+
+// Whether something takes connections at the loopback port.
+bool listens(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(10000);
+}
+
+// A profile that shares its connection and forwards a port, edited through the form after its
+// tab ended: the connection kept from before the edit gives the port up, so the tab's Reconnect
+// and a new tab both come up with the edited profile and its forward.
+TEST_F(SidebarLiveTest, AfterAnEditTheForwardsPortIsFreeForReconnectAndANewTab)
+{
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0);
+    const quint16 forwarded = TestPorts::forServer();
+    SSHConnectionProfile kept;
+    kept.name = QStringLiteral("kept-forward");
+    kept.host = QStringLiteral("127.0.0.1");
+    kept.port = port;
+    kept.user = LoopbackSSHServers::userName();
+    kept.identityFiles = {servers.clientKey()};
+    kept.connectionReuseEnabled = true;
+    kept.connectionReusePersistMinutes = 5;
+    kept.automaticReconnectEnabled = false;
+    kept.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
+                                        forwarded, QStringLiteral("127.0.0.1"), port}};
+    app->contentView()->sshStore().upsert(kept);
+    const auto endMaster = [](const SSHConnectionProfile &profile) {
+        QProcess::execute(QStringLiteral("ssh"), {"-F", SSHConfigMaterializer::configFilePath(profile.normalized()), "-O",
+                                                  "exit", SSHConfigMaterializer::hostAliases(profile.normalized()).targetAlias});
+    };
+    const std::shared_ptr<void> endBefore(nullptr, [&](void *) { endMaster(kept); });
+    TerminalSession *tab = connectAndEcho(kept.name, QStringLiteral("before"));
+    ASSERT_TRUE(tab) << screenOf(workspace().tabs().last()).toStdString();
+    typeInTab(tab, QStringLiteral("exit"));
+    ASSERT_TRUE(waitFor([tab] { return tab->canReconnectSSH(); }));
+    // The connection stays for its persist time, and holds the forward.
+    ASSERT_TRUE(listens(forwarded));
+
+    ASSERT_TRUE(SSHProfileListClicks::choose(*ssh, kept.name, "ssh.edit", patience));
+    SSHProfileEditorSheet *sheet = waitForSSHSheet();
+    ASSERT_TRUE(sheet);
+    sheet->optionEditor()->setFocus();
+    QTest::keyClick(sheet->optionEditor(), Qt::Key_End, Qt::ControlModifier);
+    typeInto(sheet->optionEditor(), QStringLiteral("\nCompression yes"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return !ssh->editorSheet(); }));
+    const std::optional<SSHConnectionProfile> edited = app->contentView()->sshStore().storedProfile(kept.id);
+    ASSERT_TRUE(edited && edited->extraOptions.contains(QStringLiteral("Compression yes")));
+    const std::shared_ptr<void> endAfter(nullptr, [&](void *) { endMaster(*edited); });
+    // Nothing runs on the connection from before the edit: it ends, and its port is free.
+    ASSERT_TRUE(waitFor([&] { return !listens(forwarded); }));
+
+    QTest::mouseClick(app->contentView()->terminalPane()->reconnectOverlay()->reconnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([tab] { return atPrompt(tab) && tab->didSSHSessionComeUp(); })) << screenOf(tab).toStdString();
+    typeInTab(tab, QStringLiteral("echo after-$((6*7))"));
+    EXPECT_TRUE(waitFor([tab] { return screenOf(tab).contains(QStringLiteral("after-42")); })) << screenOf(tab).toStdString();
+    EXPECT_FALSE(screenOf(tab).contains(QStringLiteral("Address already in use"))) << screenOf(tab).toStdString();
+    EXPECT_TRUE(listens(forwarded));
+
+    TerminalSession *second = connectAndEcho(kept.name, QStringLiteral("second"));
+    ASSERT_TRUE(second) << screenOf(workspace().tabs().last()).toStdString();
+    EXPECT_FALSE(screenOf(second).contains(QStringLiteral("Address already in use"))) << screenOf(second).toStdString();
+}
+
+// Two tabs of a profile that forwards a port, each with a connection of its own: the second
+// cannot take the port, and its diagnosis says which of the app's own tabs holds it.
+TEST_F(SidebarLiveTest, ASecondTabWhoseForwardsPortTheFirstHoldsSaysWhichTabHoldsIt)
+{
+    const quint16 port = servers.start();
+    ASSERT_NE(port, 0);
+    const quint16 forwarded = TestPorts::forServer();
+    SSHConnectionProfile twice;
+    twice.name = QStringLiteral("forward-twice");
+    twice.host = QStringLiteral("127.0.0.1");
+    twice.port = port;
+    twice.user = LoopbackSSHServers::userName();
+    twice.identityFiles = {servers.clientKey()};
+    twice.connectionReuseEnabled = false;
+    twice.automaticReconnectEnabled = false;
+    twice.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
+                                         forwarded, QStringLiteral("127.0.0.1"), port}};
+    app->contentView()->sshStore().upsert(twice);
+    TerminalSession *first = connectAndEcho(twice.name, QStringLiteral("first"));
+    ASSERT_TRUE(first) << screenOf(workspace().tabs().last()).toStdString();
+    const int number = int(workspace().tabs().indexOf(first)) + 1;
+
+    ASSERT_TRUE(SSHProfileListClicks::waitForRow(*ssh, twice.name, patience));
+    SSHProfileListClicks::clickRow(*ssh, SSHProfileListClicks::rowOf(*ssh, twice.name));
+    TerminalSession *second = workspace().tabs().last();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(waitFor([second] { return second->state().exited; })) << screenOf(second).toStdString();
+    const QString held = L10n::format(QStringLiteral("ssh.diagnostic.portForwardFailure.held_by_tab"), forwarded, number,
+                                      first->tabTitle());
+    const QString screen = hostOf(second)->terminalView()->bufferText();
+    EXPECT_TRUE(screen.contains(held)) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(localizedSuggestion(SSHConnectionIssueKind::portForwardFailure))) << screen.toStdString();
+    EXPECT_TRUE(first->isProcessRunning());
 }
 
 }  // namespace SidebarLiveTestCases

@@ -30,6 +30,7 @@
 #include "sidebar/views/SSHProfilesSection.h"
 #include "sidebar/views/TaskPortPanelView.h"
 #include "ssh/SSHConnectionStore.h"
+#include "ssh/SSHSharedConnections.h"
 #include "tunnel/SessionTunnelBridge.h"
 #include "tunnel/views/SessionTunnelCreateSheet.h"
 #include "tunnel/views/SessionTunnelInspectorView.h"
@@ -40,6 +41,30 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QMessageBox>
+
+namespace {
+
+// The open tab (other than `asking`) whose running ssh forwards the local port: its own
+// connection binds the port, or the shared one it runs on.
+std::optional<TerminalHostController::PortHoldingTab> portHoldingTab(const TerminalWorkspace &workspace, quint16 port,
+                                                                     const QUuid &asking)
+{
+    const QList<TerminalSession *> tabs = workspace.tabs();
+    for (qsizetype index = 0; index < tabs.size(); ++index) {
+        const TerminalSession *tab = tabs.at(index);
+        const SSHConnectionProfile *profile = tab->launchConfiguration().sshProfile();
+        if (tab->id() == asking || !profile || !tab->isProcessRunning())
+            continue;
+        for (const SSHPortForward &forward : profile->normalized().portForwards) {
+            const SSHPortForward clean = forward.normalized();
+            if (clean.isUsable() && clean.kind != SSHPortForwardKind::remote && clean.bindPort == port)
+                return TerminalHostController::PortHoldingTab{int(index + 1), tab->tabTitle()};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     : QWidget(parent)
@@ -52,15 +77,25 @@ ContentView::ContentView(TerminalPreferences &preferences, QWidget *parent)
     // per-user lists and opens the first tab.
     // Tabs launch their ssh profiles as saved; the store is made below, and may go first.
     const auto sshStore = std::make_shared<QPointer<SSHConnectionStore>>();
+    const auto workspace = std::make_shared<QPointer<TerminalWorkspace>>();
     m_workspace = std::make_unique<TerminalWorkspace>(
         TerminalHostController::factory(SessionTunnelBridge::factory(),
                                         [sshStore](const QUuid &id) -> std::optional<SSHConnectionProfile> {
                                             return *sshStore ? (*sshStore)->storedProfile(id) : std::nullopt;
+                                        },
+                                        [workspace](quint16 port, const QUuid &asking) {
+                                            return *workspace ? portHoldingTab(**workspace, port, asking) : std::nullopt;
                                         }),
         std::make_unique<SystemTerminalTabCloseConfirmer>(UserDefaults::standard(), this), &m_profileStore, true,
         TerminalWorkspace::ListReading::onWorker);
+    *workspace = m_workspace.get();
     m_sshStore = std::make_unique<SSHConnectionStore>(UserDefaults::standard(), SSHConnectionStore::Reading::onWorker);
     *sshStore = m_sshStore.get();
+    // A master opened before a profile's connection settings changed (or for a profile that
+    // was deleted) would keep the old settings' forwarded ports from the profile's next tab.
+    connect(m_sshStore.get(), &SSHConnectionStore::profileSaved, this, [this](const QUuid &id) {
+        SSHSharedConnections::stopOutdated(id, m_sshStore->storedProfile(id));
+    });
     m_commandPaletteCatalog = std::make_unique<CommandPaletteCatalog>(*m_workspace, *m_sshStore);
     m_aiCommandAssistant = std::make_unique<AICommandAssistantModel>();
 

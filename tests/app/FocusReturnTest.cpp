@@ -5,6 +5,7 @@
 // and what counts is the command the shell ran.
 #include "LoopbackSSHServer.h"
 #include "MainWindowFixture.h"
+#include "ScopedSystemUser.h"
 #include "SettingsClicks.h"
 #include "SidebarSheets.h"
 #include "X11Input.h"
@@ -498,6 +499,48 @@ TEST_F(FocusReturnTest, KeysTypedAfterReconnectGoToTheReconnectedTab)
         if (HasFailure())
             return;
     }
+    typeLine(QStringLiteral("exit"));
+    ASSERT_TRUE(waitFor([&] { return tab->canReconnectSSH(); }));
+}
+
+// A login refused for a wrong password, then Reconnect: the password typed next goes to the
+// new connection's prompt, and the session comes up.
+TEST_F(FocusReturnTest, APasswordTypedAfterReconnectingAFailedLoginReachesItsPrompt)
+{
+    ScopedSystemUser user(62);
+    if (!user.problem().isEmpty())
+        GTEST_SKIP() << user.problem().toStdString();
+    const QString password = QStringLiteral("Right-Pass-42");
+    ASSERT_TRUE(user.setPassword(password)) << user.problem().toStdString();
+    LoopbackSSHServers servers;
+    const quint16 port = servers.start({}, true);
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.user = user.name();
+    profile.identityFiles.clear();
+    profile.automaticReconnectEnabled = false;
+    profile.extraOptions = {"UserKnownHostsFile " + servers.knownHosts(), "GlobalKnownHostsFile /dev/null",
+                            "StrictHostKeyChecking yes", "PubkeyAuthentication no", "NumberOfPasswordPrompts 1"};
+    app->contentView()->sshStore().upsert(profile);
+    TerminalSession *tab = workspace().openTab(profile);
+    ASSERT_NE(tab, nullptr);
+    const auto prompts = [tab] { return screenOf(tab).count(QStringLiteral("password:")); };
+    ASSERT_TRUE(waitFor([&] { return prompts() == 1; })) << screenOf(tab).toStdString();
+    typeLine(QStringLiteral("wrong-pass"));
+    SSHReconnectOverlay *banner = pane()->reconnectOverlay();
+    ASSERT_TRUE(waitFor([&] { return tab->canReconnectSSH() && banner->isVisible(); })) << screenOf(tab).toStdString();
+
+    clickAt(banner->reconnectButton());
+    ASSERT_TRUE(waitFor([&] { return prompts() == 2; })) << screenOf(tab).toStdString();
+    typeLine(password);
+    ASSERT_TRUE(waitFor([tab] { return hostOf(tab)->didSSHSessionComeUp() && atPrompt(tab); }))
+        << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << "; the screen shows:\n"
+        << screenOf(tab).toStdString();
+    // The quotes keep the echoed command line from reading as the answer.
+    typeLine(QStringLiteral("echo logged-''in"));
+    EXPECT_TRUE(waitFor([tab] { return screenOf(tab).contains(QStringLiteral("logged-in")); })) << screenOf(tab).toStdString();
     typeLine(QStringLiteral("exit"));
     ASSERT_TRUE(waitFor([&] { return tab->canReconnectSSH(); }));
 }

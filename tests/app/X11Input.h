@@ -54,8 +54,12 @@ inline bool pointerOnto(QWidget *widget, const std::function<void()> &reveal = {
             if (!widget->isVisible() || !widget->visibleRegion().contains(widget->rect().center()))
                 return false;
             const QPoint target = widget->mapToGlobal(widget->rect().center());
+            // A widget shown under a pointer that rests (where an earlier click left it) hears of
+            // it only once the pointer moves.
             if (QCursor::pos() != target)
                 pointerTo(target);
+            else if (!widget->underMouse())
+                pointerTo(target + QPoint(1, 0));
             return widget->underMouse();
         },
         60000);

@@ -629,6 +629,16 @@ TEST_F(SSHReconnectTest, AttemptsThroughASharedJumpRouteLeaveNothingBehind)
     ASSERT_TRUE(QTest::qWaitFor([&] { return text(tab).contains(gaveUp); }, 180000)) << text(tab).toStdString();
     EXPECT_EQ(occurrences(tab, L10n::format(QStringLiteral("ssh.reconnect.attempting"), 2)), 1) << text(tab).toStdString();
     EXPECT_TRUE(waitFor([&] { return left() == LeftBehind{}; })) << ::testing::PrintToString(left());
+
+    // Without a shared connection the tab gives up after its last attempt through the bastion
+    // too, and says so.
+    SSHConnectionProfile alone = mute;
+    alone.connectionReuseEnabled = false;
+    HostedTab unshared(TerminalLaunchConfiguration::ssh(alone));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(unshared).contains(gaveUp); }, 180000)) << text(unshared).toStdString();
+    EXPECT_EQ(occurrences(unshared, L10n::format(QStringLiteral("ssh.reconnect.attempting"), 2)), 1)
+        << text(unshared).toStdString();
+    EXPECT_TRUE(unshared.session->canReconnectSSH());
 }
 
 TEST_F(SSHReconnectTest, ClosingTheTabWhileAnAttemptWaitsLaunchesNothing)

@@ -6,6 +6,7 @@
 #include "host/views/TerminalScreenRows.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -45,18 +46,29 @@ void TerminalHostController::takeOutputSnapshot()
 {
     m_snapshotTimer.stop();
     // The engine as the output thread has it now: a flood's backlog is not parsed here for a
-    // snapshot. One that trails the output is followed by another, so the last one has it all.
-    QString text;
-    const bool trailing = m_terminalView->readEngineAsItStands(
-        [&text](const terminal::TerminalEmulator &emulator) { text = searchableTail(emulator); });
-    m_cachedHistoryText = std::move(text);
-    ++m_contentRevision;
-    if (m_session)
-        m_session->updateOutput(*m_cachedHistoryText);
-    // Counted from the end, so a long capture still leaves the full interval free of them.
-    m_lastOutputSnapshot = now();
-    if (trailing)
-        scheduleOutputSnapshot();
+    // snapshot, and the window never waits for the engine: while the output thread has it, the
+    // thread takes the text when it lets go. One that trails the output is followed by another,
+    // so the last one has it all.
+    auto text = std::make_shared<QString>();
+    m_terminalView->readEngineWhenFree(
+        [text](const terminal::TerminalEmulator &emulator) { *text = searchableTail(emulator); },
+        [this, self = QPointer<TerminalHostController>(this), text, revision = m_contentRevision](bool trailing) {
+            if (!self)
+                return;
+            if (m_contentRevision != revision) {
+                // A text taken meanwhile is newer than this one; the session hears of the next.
+                scheduleOutputSnapshot();
+                return;
+            }
+            m_cachedHistoryText = std::move(*text);
+            ++m_contentRevision;
+            if (m_session)
+                m_session->updateOutput(*m_cachedHistoryText);
+            // Counted from the end, so a long capture still leaves the full interval free of them.
+            m_lastOutputSnapshot = now();
+            if (trailing)
+                scheduleOutputSnapshot();
+        });
 }
 
 QString TerminalHostController::bufferText() const { return searchableTail(m_terminalView->emulator()); }

@@ -15,7 +15,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -202,6 +204,61 @@ TEST(HostedTab, AFloodGoesOnWhileTheWindowIsBusy)
     EXPECT_TRUE(blocks.at(0).outputTail.trimmed().endsWith(QStringLiteral("line 399999\nline 400000")))
         << blocks.at(0).outputTail.right(200).toStdString();
     EXPECT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("line 400000")); }));
+}
+
+// A tab whose engine is busy for long (here another thread holds it, as a long piece of a
+// picture flood would) never holds the window: its output snapshot, due meanwhile, does not
+// wait for the engine, and a command typed into another tab is echoed, run and painted. The
+// snapshot is taken once the engine is free.
+TEST(HostedTab, ATabWhoseEngineIsBusyNeverHoldsTheWindow)
+{
+    HostedTab busy(localShell(QStringLiteral("bash")));
+    HostedTab shown(localShell(QStringLiteral("bash")));
+    ASSERT_TRUE(busy.waitForPrompt() && shown.waitForPrompt());
+    busy.window.hide();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool release = false;
+    std::thread holder;
+    const std::function<void()> committed = busy.view()->onProcessOutputCommitted;
+    busy.view()->onProcessOutputCommitted = [&] {
+        committed();
+        // The output is in: from here on its snapshot is due, and the engine is held.
+        if (holder.joinable() || !busy.view()->visibleText().contains(QStringLiteral("marker-42")))
+            return;
+        holder = std::thread([&] {
+            busy.view()->readEngineAsItStands([&](const terminal::TerminalEmulator &) {
+                std::unique_lock lock(mutex);
+                holding = true;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+                holding = false;
+            });
+        });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    };
+    // Quiet for a second first, so the snapshot is due at once.
+    busy.type(QStringLiteral("sleep 1; echo marker-$((6*7)); sleep 100"));
+    busy.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return holder.joinable(); }));
+
+    bool painted = false;
+    QObject::connect(shown.view(), &terminal::TerminalView::framePainted, shown.view(),
+                     [&] { painted = shown.view()->visibleText().contains(QStringLiteral("painted-42")); });
+    shown.type(QStringLiteral("echo painted-$((6*7))"));
+    shown.press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return painted; }));
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_TRUE(holding) << "the window waited for the busy tab's engine";
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_TRUE(waitFor([&] { return busy.session->historySearchSnapshot().contains(QStringLiteral("marker-42")); }));
 }
 
 // A program that switches on the keyboard protocol, mouse reporting and the other input

@@ -31,31 +31,35 @@ void TerminalEmulator::inlineImageCommand(std::string_view arguments)
         const auto colon = rest.find(':');
         if (colon == std::string_view::npos)
             return;
-        showInlineImage(rest.substr(0, colon), std::string(rest.substr(colon + 1)), true);
+        showInlineImage(rest.substr(0, colon), {std::string(rest.substr(colon + 1))}, true);
     } else if (arguments.starts_with("MultipartFile=")) {
         m_inlineUpload = InlineUpload {std::string(arguments.substr(14)), {}};
     } else if (arguments.starts_with("FilePart=") && m_inlineUpload) {
         // Each part is base64 of its own; a file that grows past the bound is dropped.
-        const std::optional<std::string> part = ImageDecoding::fromBase64(arguments.substr(9));
-        if (!part || m_inlineUpload->data.size() + part->size() > maxInlineFileBytes)
+        std::optional<std::string> part = ImageDecoding::fromBase64(arguments.substr(9));
+        if (!part || m_inlineUpload->size + part->size() > maxInlineFileBytes) {
             m_inlineUpload.reset();
-        else
-            m_inlineUpload->data += *part;
+        } else {
+            m_inlineUpload->size += part->size();
+            m_inlineUpload->parts.push_back(std::move(*part));
+        }
     } else if (arguments == "FileEnd" && m_inlineUpload) {
         InlineUpload upload = std::move(*m_inlineUpload);
         m_inlineUpload.reset();
-        showInlineImage(upload.arguments, std::move(upload.data), false);
+        showInlineImage(upload.arguments, std::move(upload.parts), false);
     }
 }
 
-void TerminalEmulator::showInlineImage(std::string_view argumentText, std::string file, bool base64)
+void TerminalEmulator::showInlineImage(std::string_view argumentText, std::vector<std::string> pieces, bool base64)
 {
     const InlineImageArguments arguments = InlineImageArguments::parse(argumentText);
     if (!arguments.showInline)
         return;  // a download: the terminal saves no files a program sends
     auto decoded = std::make_shared<ImageDecoding::Decoded>();
     deferPictureWork(
-        [decoded, file = std::move(file), base64, maxBytes = std::min(maxInlinePixelBytes, m_images.limitBytes())] {
+        [decoded, pieces = std::move(pieces), base64,
+         maxBytes = std::min(maxInlinePixelBytes, m_images.limitBytes())]() mutable {
+            const std::string file = ImageDecoding::joined(std::move(pieces));
             if (!base64) {
                 *decoded = ImageDecoding::fromEncoded(file, maxBytes, ImageDecoding::EncodedFormats::Raster);
             } else if (const std::optional<std::string> data = ImageDecoding::fromBase64(file)) {

@@ -79,7 +79,7 @@ void TerminalEmulator::apcDispatch(std::string_view payload)
             return;
         }
         if (std::optional<std::string> data = ImageDecoding::fromBase64(command.payload))
-            kittyTransmit(command, std::move(*data));
+            kittyTransmit(command, {std::move(*data)});
         else
             kittyRefuse(command, "EINVAL:payload is not base64");
         return;
@@ -129,15 +129,17 @@ void TerminalEmulator::appendKittyChunk(KittyGraphicsState::Upload &upload, std:
 {
     if (upload.tooLarge || upload.badBase64)
         return;
-    if (upload.data.size() + base64.size() / 4 * 3 > limit) {
+    if (upload.size + base64.size() / 4 * 3 > limit) {
         upload.tooLarge = true;
         upload.data = {};
         return;
     }
-    if (const std::optional<std::string> piece = ImageDecoding::fromBase64(base64))
-        upload.data += *piece;
-    else
+    if (std::optional<std::string> piece = ImageDecoding::fromBase64(base64)) {
+        upload.size += piece->size();
+        upload.data.push_back(std::move(*piece));
+    } else {
         upload.badBase64 = true;
+    }
 }
 
 namespace {
@@ -197,18 +199,21 @@ KittyPixels decodeKittyPixels(const KittyGraphicsCommand &command, std::string b
 
 }  // namespace
 
-// Decoding is done away from the engine lock; what the picture becomes, after it.
-void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::string bytes)
+// Decoding (the pieces joined first) is done away from the engine lock; what the picture
+// becomes, after it.
+void TerminalEmulator::kittyTransmit(KittyGraphicsCommand command, std::vector<std::string> pieces)
 {
-    if (command.action == 'f' && bytes.empty()) {
+    const bool empty =
+        std::all_of(pieces.begin(), pieces.end(), [](const std::string &piece) { return piece.empty(); });
+    if (command.action == 'f' && empty) {
         kittyFrame(command, TerminalImage {});  // a frame that is its base frame (or background) alone
         return;
     }
     command.payload = {};
     auto pixels = std::make_shared<KittyPixels>();
     deferPictureWork(
-        [pixels, command, bytes = std::move(bytes), limit = std::min(maxKittyBytes, m_images.limitBytes())]() mutable {
-            *pixels = decodeKittyPixels(command, std::move(bytes), limit);
+        [pixels, command, pieces = std::move(pieces), limit = std::min(maxKittyBytes, m_images.limitBytes())]() mutable {
+            *pixels = decodeKittyPixels(command, ImageDecoding::joined(std::move(pieces)), limit);
         },
         [this, pixels, command] {
             kittyKeep(command, std::move(*pixels));

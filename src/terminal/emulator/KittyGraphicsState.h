@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace terminal {
 
@@ -41,7 +42,11 @@ struct KittyFrameEdit {
 struct KittyGraphicsState {
     struct Upload {
         KittyGraphicsCommand command;  // the first chunk's keys (its payload is in `data`)
-        std::string data;              // the bytes received so far, base64 decoded
+        // The bytes received so far, base64 decoded, a piece per chunk: joined only when the
+        // picture is decoded, away from the engine (a growing copy of tens of megabytes would
+        // hold the engine at every doubling).
+        std::vector<std::string> data;
+        std::size_t size = 0;
         bool tooLarge = false;
         bool badBase64 = false;
     };

@@ -200,7 +200,7 @@ private:
     std::size_t oscCapacity(std::string_view head) const override;
     void inlineImageCommand(std::string_view arguments);  // OSC 1337
     // Decodes a picture file (its base64 when `base64`) away from the engine, then places it.
-    void showInlineImage(std::string_view arguments, std::string file, bool base64);
+    void showInlineImage(std::string_view arguments, std::vector<std::string> pieces, bool base64);
     void placeInlineImage(const InlineImageArguments &arguments, ImageDecoding::Decoded decoded);
     // Prints one of the picture notices at the cursor, as text the program wrote.
     void printNotice(std::u32string_view text);
@@ -209,7 +209,7 @@ private:
     // Adds a chunk's base64 to a transmission, within `limit` bytes.
     void appendKittyChunk(KittyGraphicsState::Upload &upload, std::string_view base64, std::size_t limit);
     // Decodes transmitted bytes into a picture (away from the engine), then keeps it.
-    void kittyTransmit(KittyGraphicsCommand command, std::string bytes);
+    void kittyTransmit(KittyGraphicsCommand command, std::vector<std::string> pieces);
     // Keeps a decoded transmission: stored (and shown for a=T), as a frame, or only checked.
     void kittyKeep(KittyGraphicsCommand command, KittyPixels pixels);
     // Shows a picture: the stored one given, else the one the command names.
@@ -304,7 +304,8 @@ private:
     // An inline picture file arriving in parts (OSC 1337 MultipartFile, FilePart, FileEnd).
     struct InlineUpload {
         std::string arguments;
-        std::string data;
+        std::vector<std::string> parts;  // decoded, joined when the file is decoded
+        std::size_t size = 0;
     };
     std::optional<InlineUpload> m_inlineUpload;
     struct PictureNotices {

@@ -19,6 +19,20 @@
 
 namespace terminal::ImageDecoding {
 
+std::string joined(std::vector<std::string> pieces)
+{
+    if (pieces.size() == 1)
+        return std::move(pieces.front());
+    std::size_t size = 0;
+    for (const std::string &piece : pieces)
+        size += piece.size();
+    std::string whole;
+    whole.reserve(size);
+    for (std::string &piece : pieces)
+        whole += std::exchange(piece, {});
+    return whole;
+}
+
 std::optional<std::string> fromBase64(std::string_view text)
 {
     const auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),

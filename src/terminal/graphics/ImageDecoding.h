@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Turning bytes programs send into pictures: base64, zlib, raw RGB/RGBA and encoded files.
 // Every function is bounded: no picture larger than `maxBytes` of pixels or `maxSide` pixels
@@ -31,6 +32,9 @@ struct Decoded {
     DecodeProblem problem = DecodeProblem::None;
 };
 
+// The pieces a picture came in, one after the other. Each piece is freed once copied, so the
+// whole is held about once; done where decoding is, away from the engine.
+std::string joined(std::vector<std::string> pieces);
 // Base64 (with or without padding); nothing when a character is not base64.
 std::optional<std::string> fromBase64(std::string_view text);
 // zlib data inflated; nothing when it is damaged or inflates past `maxBytes`.

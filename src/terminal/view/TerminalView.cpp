@@ -163,6 +163,8 @@ TerminalView::TerminalView(QWidget *parent)
     connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::deliverFrame);
     m_blinkTimer.setInterval(cursorBlinkIntervalMs);
     connect(&m_blinkTimer, &QTimer::timeout, this, &TerminalView::cursorBlinkTick);
+    m_engineReadRetry.setSingleShot(true);
+    connect(&m_engineReadRetry, &QTimer::timeout, this, &TerminalView::tryWaitingEngineRead);
     m_animationTimer.setSingleShot(true);
     m_animationTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_animationTimer, &QTimer::timeout, this, &TerminalView::animationTick);
@@ -360,6 +362,7 @@ TerminalOutputThread &TerminalView::outputThread()
                     if (std::function<void()> read = m_outputReader(QByteArrayView(slice.data(), qsizetype(taken))))
                         m_pendingReads.push_back(std::move(read));
                 }
+                publishWaitingEngineRead();
                 return TerminalOutputThread::Fed {taken, m_emulator.hasPictureWork()};
             },
             [this] { return doPictureWork(); }, [this] { postOutputHandOn(); }, m_outputThreadRoomFreed);
@@ -375,6 +378,7 @@ bool TerminalView::doPictureWork()
         std::function<void()> decode;
         {
             const EngineLock lock = lockEngine();
+            publishWaitingEngineRead();
             if (!m_emulator.hasPictureWork())
                 return false;
             if (!m_emulator.pictureWorkHoldsOutput()) {
@@ -404,6 +408,12 @@ bool TerminalView::doPictureWork()
         decode();
     }
     return false;
+}
+
+void TerminalView::publishWaitingEngineRead()
+{
+    if (std::function<void()> done = runWaitingEngineRead())
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
 }
 
 void TerminalView::postOutputHandOn() const
@@ -455,6 +465,56 @@ bool TerminalView::readEngineAsItStands(const std::function<void(const TerminalE
     const EngineLock lock = lockEngine();
     read(m_emulator);
     return backgroundOutputBytes() > 0 || !m_pendingReads.empty() || m_emulator.hasPictureWork();
+}
+
+void TerminalView::readEngineWhenFree(std::function<void(const TerminalEmulator &)> read, std::function<void(bool)> done)
+{
+    {
+        const std::lock_guard lock(m_engineReadMutex);
+        m_engineRead = std::move(read);
+        m_engineReadDone = std::move(done);
+        m_engineReadWaiting = true;
+    }
+    tryWaitingEngineRead();
+}
+
+void TerminalView::tryWaitingEngineRead()
+{
+    std::function<void()> done;
+    {
+        const EngineLock lock(m_engineLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // The output thread has the engine: it runs the read when it lets go, unless it
+            // let go just now and waits for output; then this thread does, a frame later.
+            m_engineReadRetry.start(int(refreshIntervalMs()));
+            return;
+        }
+        done = runWaitingEngineRead();
+    }
+    if (done)
+        done();
+}
+
+std::function<void()> TerminalView::runWaitingEngineRead()
+{
+    if (!m_engineReadWaiting)
+        return {};
+    std::function<void(const TerminalEmulator &)> read;
+    std::function<void(bool)> done;
+    {
+        const std::lock_guard lock(m_engineReadMutex);
+        read = std::exchange(m_engineRead, {});
+        done = std::exchange(m_engineReadDone, {});
+        m_engineReadWaiting = false;
+    }
+    if (!read)
+        return {};
+    read(m_emulator);
+    const bool trailing = backgroundOutputBytes() > 0 || !m_pendingReads.empty() || m_emulator.hasPictureWork();
+    return [done = std::move(done), trailing] {
+        if (done)
+            done(trailing);
+    };
 }
 
 void TerminalView::applyReadOutput() const

@@ -181,6 +181,13 @@ public:
     // reader. For reads that may trail the output (periodic snapshots) and should not parse a
     // flood's backlog on this thread. True when something was still waiting.
     bool readEngineAsItStands(const std::function<void(const TerminalEmulator &)> &read) const;
+    // Runs `read` with the engine as it stands, likewise, but never waits for the engine: here
+    // and now when no other thread has it, else the output thread runs it once it is done
+    // with the slice or step it holds the engine for (so `read` must touch nothing of this
+    // thread's), or this thread does once the engine is free. `done` then runs here, told
+    // whether something was still waiting. A read asked for before the last one ran takes its
+    // place (the last one's `done` never runs).
+    void readEngineWhenFree(std::function<void(const TerminalEmulator &)> read, std::function<void(bool)> done);
 
     // The engine with all output handed over so far parsed, up to a picture the output thread
     // is still decoding (pictures are never decoded on this thread); the engine is this
@@ -285,6 +292,13 @@ private:
     // stays the thread's) and applies what the output reader read; the engine's events follow
     // from the event loop.
     void catchUpEngine() const;
+    // Runs the read waiting for the engine, if any (the engine lock held, on either thread),
+    // and returns what is to follow it on this thread.
+    std::function<void()> runWaitingEngineRead();
+    // On the output thread, the engine lock held: runs the read waiting, and posts what follows.
+    void publishWaitingEngineRead();
+    // Runs it here when no other thread has the engine, else tries again a frame later.
+    void tryWaitingEngineRead();
     // Runs what the output reader read, in order; not again from inside one of them.
     void applyReadOutput() const;
     void runReadOutput(std::vector<std::function<void()>> &reads) const;
@@ -413,6 +427,13 @@ private:
     // Created with the first output for it; stopped before anything it feeds goes away.
     std::unique_ptr<TerminalOutputThread> m_outputThread;
     mutable std::atomic<bool> m_handOnPosted = false;
+    // The read waiting for the engine (readEngineWhenFree), taken by whichever thread next has
+    // the engine; the flag spares the output thread the mutex while none waits.
+    std::mutex m_engineReadMutex;
+    std::function<void(const TerminalEmulator &)> m_engineRead;
+    std::function<void(bool)> m_engineReadDone;
+    std::atomic<bool> m_engineReadWaiting = false;
+    QTimer m_engineReadRetry;
     // When the output thread last drew a step of compositions queued behind the stream.
     std::chrono::steady_clock::time_point m_lastQueuedEditStep;
 };

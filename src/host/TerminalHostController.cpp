@@ -163,6 +163,12 @@ void TerminalHostController::installHooks()
     view->promptShellSyntax = [self] {
         return self && self->m_session ? self->m_session->promptShellSyntax() : ShellSyntax::unknown;
     };
+    // A local shell that reads its command line again has outlived the program whose picture
+    // command is answered only now: the answer would be typed into the command line. (Through
+    // ssh the remote shell's line cannot be seen: answers go out.)
+    view->graphicsAnswersWanted = [self] {
+        return !self || !self->m_session || self->m_session->launchConfiguration().isSsh() || !self->isShellAtPrompt();
+    };
     view->onSendToProcess = [self](const QByteArray &bytes, bool echoEnabled) {
         return !self || self->sendHook(bytes, echoEnabled);
     };

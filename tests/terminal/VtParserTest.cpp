@@ -197,6 +197,7 @@ std::vector<ParserCase> parserCases()
         {"UTF-8 encoded C1 inside a CSI is dropped", "\x1B[1\xC2\x9B" "2m", {"CSI:12m"}},
         {"APC is collected and never prints", "\x1B_Gf=100;AAAA\x1B\\x", {"APC:Gf=100;AAAA", "print:x"}},
         {"APC cut by CAN", "\x1B_Ga=q\x18x", {"exec:18", "print:x"}},
+        {"APC cut by another ESC is dropped", "\x1B_Ga=c,i=7,r=1\x1B]0;t\x07$ ", {"OSC:0;t/BEL", "print:$ "}},
         {"streamed DCS", "\x1BPq#1~~\x1B\\x", {"DCS>:q", "data:#1~~", "DCS<:end", "print:x"}},
         {"streamed DCS drops controls", "\x1BP0;1q~\r\n~\x1B\\", {"DCS>:0;1q", "data:~~", "DCS<:end"}},
         {"streamed DCS cut by CAN", "\x1BPq~~\x18y", {"DCS>:q", "data:~~", "DCS<:cut", "exec:18", "print:y"}},

@@ -96,6 +96,13 @@ void FocusableTerminalView::send(const QByteArray &bytes)
     terminal::LocalProcessTerminalView::send(bytes);
 }
 
+void FocusableTerminalView::sendGraphicsReply(const QByteArray &bytes)
+{
+    if (graphicsAnswersWanted && !graphicsAnswersWanted())
+        return;
+    terminal::LocalProcessTerminalView::sendGraphicsReply(bytes);
+}
+
 void FocusableTerminalView::receive(const QByteArray &bytes)
 {
     if (onReceivedProcessData && onReceivedProcessData(bytes)) {

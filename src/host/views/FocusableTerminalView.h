@@ -67,6 +67,10 @@ public:
     // The syntax of the shell that reads what the menu types; a shell not identified when
     // not set.
     std::function<ShellSyntax()> promptShellSyntax;
+    // Whether a program may be waiting for answers to its picture commands; false drops them
+    // (the shell reads its command line: no program that asked runs any more). Sent when not
+    // set.
+    std::function<bool()> graphicsAnswersWanted;
 
     // Whether typed text would be shown: a process runs and its terminal is not in line mode
     // with echo off (a password prompt).
@@ -98,6 +102,7 @@ public:
 
 protected:
     void terminalSizeChanged(int columns, int rows) override;
+    void sendGraphicsReply(const QByteArray &bytes) override;
     void processTerminated(const terminal::ProcessExitStatus &status) override;
     void backgroundOutputFed() override;
     bool event(QEvent *event) override;

@@ -112,7 +112,11 @@ void TerminalEmulator::kittyReply(const KittyGraphicsCommand &command, std::stri
         keys += (keys.empty() ? "I=" : ",I=") + std::to_string(command.number);
     if (command.placement)
         keys += ",p=" + std::to_string(command.placement);
-    reply("\x1B_G" + keys + ';' + std::string(message) + "\x1B\\");
+    const std::string answer = "\x1B_G" + keys + ';' + std::string(message) + "\x1B\\";
+    if (m_graphicsReply)
+        m_graphicsReply(answer);
+    else
+        reply(answer);
 }
 
 // A picture that could not be kept: the program hears why, and where it asked to show the

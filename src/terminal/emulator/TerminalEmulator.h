@@ -79,6 +79,13 @@ public:
     // Where answers to queries (DA, DSR, DECRQSS, colour queries) go: to the program, never
     // mixed into the user's input path.
     void setReplyHandler(std::function<void(std::string_view)> handler) { m_reply = std::move(handler); }
+    // Where answers to picture commands (kitty graphics) go, when set: a host holds them to a
+    // stricter rule, as they must reach only the program that asked, which may have ended
+    // before its command was parsed. Unset, they go with the others, in order.
+    void setGraphicsReplyHandler(std::function<void(std::string_view)> handler)
+    {
+        m_graphicsReply = std::move(handler);
+    }
     void setEventSink(TerminalEventSink *sink) { m_sink = sink ? sink : &m_noSink; }
     // The name and version XTVERSION reports.
     void setVersionText(std::string text) { m_versionText = std::move(text); }
@@ -278,6 +285,7 @@ private:
     Palette m_palette;
     Palette m_defaultPalette;
     std::function<void(std::string_view)> m_reply;
+    std::function<void(std::string_view)> m_graphicsReply;
     TerminalEventSink m_noSink;
     TerminalEventSink *m_sink = &m_noSink;
     std::string m_versionText = "Tidewell";

@@ -504,6 +504,12 @@ void VtParser::stringByte(std::uint8_t b)
 {
     if (m_stringEscape) {
         m_stringEscape = false;
+        // note: cut commands. ESC followed by anything but a backslash cuts the string short.
+        // An OSC or a DCS so cut still counts (some programs end them so), but a program's
+        // command (APC) cut off, as by the end of the program that was writing it and the
+        // shell's next output, is dropped: nothing it asks is done or answered.
+        if (b != '\\' && m_state == State::ApcString)
+            m_stringOverflow = true;
         finishString(false);
         if (b == '\\') {
             enter(State::Ground);

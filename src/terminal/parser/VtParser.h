@@ -13,7 +13,8 @@ namespace terminal {
 // The DEC/xterm byte state machine with UTF-8 decoding. Input may be cut anywhere: a
 // sequence or a character split across two feed() calls acts exactly as if fed whole.
 // String payloads (OSC, DCS, APC) are capped; an oversized string is dropped, never
-// dispatched. A DCS the handler takes as a stream is passed on as it comes, never collected.
+// dispatched, and so is an APC cut short by another sequence instead of ending with ST.
+// A DCS the handler takes as a stream is passed on as it comes, never collected.
 // SOS and PM strings are consumed and ignored.
 class VtParser {
 public:

@@ -330,12 +330,16 @@ std::optional<PseudoTerminal::TerminalModes> PseudoTerminal::terminalModes() con
     termios modes{};
     if (m_master < 0 || ::tcgetattr(m_master, &modes) != 0)
         return std::nullopt;
-    QByteArray readEnds;
-    for (const int index : {VEOF, VEOL, VEOL2}) {
-        if (modes.c_cc[index] != _POSIX_VDISABLE)
-            readEnds += char(modes.c_cc[index]);
-    }
-    return TerminalModes{(modes.c_lflag & ICANON) != 0, (modes.c_lflag & ECHO) != 0, readEnds};
+    const auto enabled = [&modes](std::initializer_list<int> indexes) {
+        QByteArray characters;
+        for (const int index : indexes) {
+            if (modes.c_cc[index] != _POSIX_VDISABLE)
+                characters += char(modes.c_cc[index]);
+        }
+        return characters;
+    };
+    return TerminalModes{(modes.c_lflag & ICANON) != 0, (modes.c_lflag & ECHO) != 0, enabled({VEOF, VEOL, VEOL2}),
+                         (modes.c_lflag & ISIG) != 0 ? enabled({VINTR, VQUIT, VSUSP}) : QByteArray()};
 }
 
 qint64 PseudoTerminal::foregroundProcessGroup() const

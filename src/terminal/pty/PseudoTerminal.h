@@ -55,6 +55,9 @@ public:
         // What ends a read in line mode besides a line feed: the end-of-file and the two
         // end-of-line characters (those not switched off).
         QByteArray readEnds;
+        // The characters that signal the job in front (interrupt, quit, suspend; those not
+        // switched off), none while the line discipline sends no signals.
+        QByteArray signalKeys;
     };
 
     // At most this many output bytes are delivered per turn of the event loop, so a flood of

@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 
+#include <cerrno>
+#include <signal.h>
+
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -48,6 +52,9 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget *parent)
     m_resizeSettle.setSingleShot(true);
     m_resizeSettle.setInterval(resizeSettleMs);
     connect(&m_resizeSettle, &QTimer::timeout, this, &LocalProcessTerminalView::applyWindowSize);
+    m_signalledJobCheck.setSingleShot(true);
+    m_signalledJobCheck.setInterval(signalledJobCheckMs);
+    connect(&m_signalledJobCheck, &QTimer::timeout, this, &LocalProcessTerminalView::checkSignalledJob);
 }
 
 LocalProcessTerminalView::~LocalProcessTerminalView()
@@ -101,15 +108,61 @@ void LocalProcessTerminalView::send(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (!m_startTried)
+    if (!m_startTried) {
         m_inputBeforeStart += bytes;
-    else
-        m_pty.write(bytes);
+        return;
+    }
+    if (const auto modes = m_pty.terminalModes();
+        modes && std::any_of(bytes.begin(), bytes.end(), [&](char c) { return modes->signalKeys.contains(c); }))
+        jobSignalled();
+    m_pty.write(bytes);
 }
 
 void LocalProcessTerminalView::sendReply(const QByteArray &bytes)
 {
     m_pty.writeReply(bytes);
+}
+
+void LocalProcessTerminalView::sendGraphicsReply(const QByteArray &bytes)
+{
+    if (!m_signalledJob) {
+        m_pty.writeReply(bytes);
+        return;
+    }
+    if (m_answersForSignalledJob.size() + bytes.size() <= PseudoTerminal::maxPendingReplyBytes)
+        m_answersForSignalledJob += bytes;
+}
+
+// note: signalled jobs. The line discipline throws away the input a signalled job has not read
+// (Ctrl-C flushes it), but answers to the picture commands it wrote before the signal are
+// still to come: the output is parsed after the key, and a dying program may write more.
+// Sent, they would wait in the terminal until the shell reads them as a typed line.
+void LocalProcessTerminalView::jobSignalled()
+{
+    const qint64 job = m_pty.foregroundProcessGroup();
+    if (job <= 0)
+        return;
+    if (m_signalledJob != job)
+        m_answersForSignalledJob.clear();
+    m_signalledJob = job;
+    m_signalledFor.start();
+    m_signalledJobCheck.start();
+}
+
+void LocalProcessTerminalView::checkSignalledJob()
+{
+    if (!m_signalledJob)
+        return;
+    const qint64 job = *m_signalledJob;
+    const bool ended = m_pty.foregroundProcessGroup() != job || (::kill(pid_t(-job), 0) != 0 && errno == ESRCH);
+    if (!ended && m_signalledFor.elapsed() < signalledJobWaitMs) {
+        m_signalledJobCheck.start();
+        return;
+    }
+    m_signalledJob.reset();
+    const QByteArray answers = std::exchange(m_answersForSignalledJob, {});
+    if (!ended && !answers.isEmpty())
+        m_pty.writeReply(answers);
 }
 
 void LocalProcessTerminalView::receive(const QByteArray &bytes)

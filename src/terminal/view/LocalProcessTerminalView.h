@@ -87,6 +87,11 @@ protected:
     void terminalSizeChanged(int columns, int rows) override;
     // Replies go straight to the process: they are not the user's input.
     void sendReply(const QByteArray &bytes) override;
+    // Answers to picture commands likewise, but for those of a job the user's key has just
+    // interrupted, quit or suspended: they wait until it is clear whether the job ended
+    // (they are dropped: whatever reads the terminal next, the shell, would take them as
+    // typed) or still runs in front (they go out). Only the job that asked reads them.
+    void sendGraphicsReply(const QByteArray &bytes) override;
     // The process ended and all its output was fed. The base tells the delegate.
     virtual void processTerminated(const ProcessExitStatus &status);
     void backgroundOutputFed() override;
@@ -96,6 +101,16 @@ protected:
     void outputTakenByOwner();
 
 private:
+    // The user's input signals the job in front: its answers wait (see sendGraphicsReply).
+    void jobSignalled();
+    // Drops the answers that wait once the job has ended, sends them once it has gone on in
+    // front for a while, else looks again a little later.
+    void checkSignalledJob();
+
+    // How long answers wait for a signalled job to end; one that runs on in front gets them.
+    static constexpr int signalledJobWaitMs = 250;
+    static constexpr int signalledJobCheckMs = 20;
+
     PseudoTerminal m_pty;
     // Tells the reading thread the output thread may have room again.
     const std::function<void()> m_resumeReading = m_pty.outputResumer();
@@ -110,6 +125,11 @@ private:
     std::function<bool(const QByteArray &)> m_passingCheck;
     // The process ended while its last output still waited for the output thread.
     std::optional<ProcessExitStatus> m_endAfterOutput;
+    // The process group the user's input signalled, while its answers wait.
+    std::optional<qint64> m_signalledJob;
+    QElapsedTimer m_signalledFor;
+    QTimer m_signalledJobCheck;
+    QByteArray m_answersForSignalledJob;
 };
 
 }  // namespace terminal

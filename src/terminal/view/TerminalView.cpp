@@ -131,22 +131,8 @@ TerminalView::TerminalView(QWidget *parent)
 {
     installTerminalAccessibility();
     m_emulator.setEventSink(m_sink.get());
-    m_emulator.setReplyHandler([this](std::string_view bytes) {
-        // The answers of one parse go out together, and a flood of queries keeps no more of
-        // them than the pseudo-terminal would take.
-        if (m_pendingReplies.size() + qsizetype(bytes.size()) > PseudoTerminal::maxPendingReplyBytes)
-            return;
-        if (m_pendingReplies.isEmpty())
-            m_pendingEvents.push_back([this] {
-                QByteArray replies;
-                {
-                    const EngineLock lock = lockEngine();
-                    replies = std::exchange(m_pendingReplies, {});
-                }
-                sendReply(replies);
-            });
-        m_pendingReplies.append(bytes.data(), qsizetype(bytes.size()));
-    });
+    m_emulator.setReplyHandler([this](std::string_view bytes) { queueReply(bytes, false); });
+    m_emulator.setGraphicsReplyHandler([this](std::string_view bytes) { queueReply(bytes, true); });
     applyPalette();
 
     setFocusPolicy(Qt::StrongFocus);
@@ -618,6 +604,42 @@ void TerminalView::send(const QByteArray &bytes)
 void TerminalView::sendReply(const QByteArray &bytes)
 {
     send(bytes);
+}
+
+void TerminalView::sendGraphicsReply(const QByteArray &bytes)
+{
+    sendReply(bytes);
+}
+
+void TerminalView::queueReply(std::string_view bytes, bool graphics)
+{
+    // The answers of one parse go out together, and a flood of queries keeps no more of them
+    // than the pseudo-terminal would take.
+    if (m_pendingReplyBytes + qsizetype(bytes.size()) > PseudoTerminal::maxPendingReplyBytes)
+        return;
+    if (m_pendingReplies.empty())
+        m_pendingEvents.push_back([this] { sendPendingReplies(); });
+    if (m_pendingReplies.empty() || m_pendingReplies.back().graphics != graphics)
+        m_pendingReplies.push_back({{}, graphics});
+    m_pendingReplies.back().bytes.append(bytes.data(), qsizetype(bytes.size()));
+    m_pendingReplyBytes += qsizetype(bytes.size());
+}
+
+void TerminalView::sendPendingReplies()
+{
+    std::vector<PendingReply> replies;
+    {
+        const EngineLock lock = lockEngine();
+        replies.swap(m_pendingReplies);
+        m_pendingReplyBytes = 0;
+    }
+    // In the order they were asked for.
+    for (const PendingReply &reply : replies) {
+        if (reply.graphics)
+            sendGraphicsReply(reply.bytes);
+        else
+            sendReply(reply.bytes);
+    }
 }
 
 void TerminalView::sendUserInput(const QByteArray &bytes)

@@ -255,6 +255,9 @@ protected:
     virtual void terminalSizeChanged(int columns, int rows);
     // Answers to a program's queries. The base sends them through send().
     virtual void sendReply(const QByteArray &bytes);
+    // Answers to a program's picture commands, in order with the others. The base sends them
+    // as those.
+    virtual void sendGraphicsReply(const QByteArray &bytes);
 
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -303,6 +306,9 @@ private:
     void applyReadOutput() const;
     void runReadOutput(std::vector<std::function<void()>> &reads) const;
     void postOutputHandOn() const;
+    // An answer of the engine's (the engine lock held), sent with the others of its parse.
+    void queueReply(std::string_view bytes, bool graphics);
+    void sendPendingReplies();
     void outputThreadFed();
     // Feeds the view's own text that waited for a program's output, once none waits.
     void feedTextAfterOutput();
@@ -414,7 +420,13 @@ private:
     OutputReader m_outputReader;
     mutable std::vector<std::function<void()>> m_pendingReads;
     mutable bool m_applyingReads = false;
-    QByteArray m_pendingReplies;  // answers to queries, sent by one of the pending events
+    // Answers to queries, sent by one of the pending events: runs of answers of one kind.
+    struct PendingReply {
+        QByteArray bytes;
+        bool graphics = false;
+    };
+    std::vector<PendingReply> m_pendingReplies;
+    qsizetype m_pendingReplyBytes = 0;
     std::uint64_t m_scrolledSinceHandOn = 0;  // lines scrolled off by output not handed on yet
     qint64 m_bytesSinceHandOn = 0;
     bool m_outputSinceHandOn = false;

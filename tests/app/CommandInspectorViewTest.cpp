@@ -196,6 +196,25 @@ TEST_F(CommandInspectorViewTest, RealCommandsBecomeCardsThatFilterSearchAndCopy)
     EXPECT_EQ(listed().first(), "pwd");
 }
 
+// The output preview draws the output as it is: an underscore shows (the same line with a
+// blank in its place is drawn otherwise), on every line of the preview, the last one too.
+TEST_F(CommandInspectorViewTest, TheOutputPreviewDrawsEveryCharacter)
+{
+    const QString command = QStringLiteral("printf 'token_count=5\\nmax_len=2\\n'");
+    ASSERT_TRUE(run(tab(), command));
+    openInspector();
+    CommandBlockCard *shown = card(command);
+    ASSERT_NE(shown, nullptr);
+    ClampedLabel *output = shown->outputText();
+    ASSERT_EQ(output->fullText().trimmed(), "token_count=5\nmax_len=2");
+    const QImage drawn = output->grab().toImage();
+    for (const QString &blanked : {QStringLiteral("token count=5\nmax_len=2\n"), QStringLiteral("token_count=5\nmax len=2\n")}) {
+        SCOPED_TRACE(blanked.toStdString());
+        output->setFullText(blanked);
+        EXPECT_NE(output->grab().toImage(), drawn) << "the underscore is drawn";
+    }
+}
+
 // A copy's notice comes and goes without moving a card: the button just clicked stays where it
 // was, so clicking again copies from the same card, also while the notice shows over the list.
 TEST_F(CommandInspectorViewTest, ACopysNoticeMovesNoCard)

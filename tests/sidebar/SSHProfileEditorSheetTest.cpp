@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QtMath>
 
 namespace {
 
@@ -93,7 +94,8 @@ TEST_F(SSHProfileEditorSheetTest, TheRouteLineShowsItsSymbolAndAtMostTwoLines)
                                     .pixmap(symbol.deviceIndependentSize().toSize(), symbol.devicePixelRatio())
                                     .toImage())
         << "the route's symbol, in the secondary colour";
-    const int line = sheet->routeLabel()->fontMetrics().lineSpacing();
+    // A line takes the font's unrounded height, rounded up.
+    const int line = qCeil(QFontMetricsF(sheet->routeLabel()->font()).lineSpacing());
     EXPECT_LE(sheet->routeLabel()->height(), line + 1) << "a short route takes one line";
 
     QStringList hops;

@@ -1,6 +1,8 @@
 #include "sidebar/views/ClampedLabel.h"
 
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
 
 ClampedLabel::ClampedLabel(int maximumLines, QWidget *parent)
     : QLabel(parent)
@@ -74,8 +76,19 @@ std::pair<QString, int> ClampedLabel::clampedText(const QString &fullText, const
 int ClampedLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    const int lines = clamped(width - margins.left() - margins.right()).second;
-    return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+    return shownHeight(clamped(width - margins.left() - margins.right()).first) + margins.top() + margins.bottom();
+}
+
+int ClampedLabel::shownHeight(const QString &shown) const
+{
+    // Measured as the label lays its text out: whole lines of the font's unrounded height,
+    // taller than the rounded line spacing, so that the last line keeps what is drawn below
+    // its baseline (an underscore sits there).
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font());
+    document.setPlainText(shown);
+    return qCeil(document.size().height());
 }
 
 QSize ClampedLabel::sizeHint() const
@@ -84,7 +97,7 @@ QSize ClampedLabel::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
-QSize ClampedLabel::minimumSizeHint() const { return {20, fontMetrics().lineSpacing()}; }
+QSize ClampedLabel::minimumSizeHint() const { return {20, shownHeight(QString())}; }
 
 void ClampedLabel::resizeEvent(QResizeEvent *event)
 {

@@ -31,6 +31,8 @@ protected:
 private:
     // The text as shown at this width and the number of lines it takes.
     std::pair<QString, int> clamped(int width) const;
+    // The height the label's lines take when it shows `shown`.
+    int shownHeight(const QString &shown) const;
     void refresh();
 
     int m_maximumLines;

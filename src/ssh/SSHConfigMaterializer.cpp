@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,13 +90,22 @@ QString launchControlPath(const SSHConnectionProfile &profile)
 
 QString copyableControlPath(const SSHConnectionProfile &profile)
 {
-    // The copy's socket lies in the home folder, whose length the app cannot know: ssh expands
-    // "~" from the password database and adds 17 characters while it opens the master, and a
-    // socket path holds at most 107 bytes. Ten hex digits of the configuration's digest (which
-    // holds the profile's id in its aliases and the whole target) leave room for a home of 62
-    // characters and still key the master by the profile (note: control-path-key), where ssh's
+    // Ten hex digits of the configuration's digest (which holds the profile's id in its aliases
+    // and the whole target) key the master by the profile (note: control-path-key), where ssh's
     // %C would take 40 characters and know only host, port and user.
-    return QStringLiteral("~/.ssh/tidewell-cm-") + configurationDigest(profile.normalized()).left(10);
+    const QString name = QStringLiteral("tidewell-cm-") + configurationDigest(profile.normalized()).left(10);
+    // ssh expands "~" from the password database, not from $HOME, and adds 17 characters
+    // while it opens the master; a socket path holds at most 107 bytes, and ssh gives up when
+    // it cannot make its socket. A home too long for that (63 characters and more) gets the
+    // launch's own private folder, as short for every home.
+    constexpr qsizetype socketPathLimit = 107;
+    constexpr qsizetype masterSuffix = 17;
+    const passwd *entry = getpwuid(getuid());
+    const QByteArray home = entry && entry->pw_dir ? QByteArray(entry->pw_dir) : QByteArray();
+    const QString inHome = QStringLiteral("/.ssh/") + name;
+    if (!home.isEmpty() && home.size() + inHome.size() + masterSuffix <= socketPathLimit)
+        return QLatin1Char('~') + inHome;
+    return controlSocketDirectory() + QLatin1Char('/') + name;
 }
 
 QString sshExecutable()
@@ -187,7 +197,13 @@ std::optional<QString> copyableConfig(const SSHConnectionProfile &profile, SSHCo
             *error = *refusal;
         return std::nullopt;
     }
-    return configText(clean, hostAliases(clean), copyableControlPath(clean));
+    const QString controlPath = copyableControlPath(clean);
+    // ssh does not make the folder of its socket: the folder the long home's copy uses is made
+    // (private, as the launch makes it) while the copy is.
+    if (clean.connectionReuseEnabled && !controlPath.startsWith(QLatin1Char('~'))
+        && !privateControlSocketDirectory(error))
+        return std::nullopt;
+    return configText(clean, hostAliases(clean), controlPath);
 }
 
 std::optional<QString> copyableCommand(const SSHConnectionProfile &profile, SSHConfigError *error)

@@ -39,8 +39,8 @@ QString controlSocketDirectory();
 QString launchControlPath(const SSHConnectionProfile &profile);
 // "~/.ssh/tidewell-cm-" and ten hex digits of a digest of the profile's configuration: the
 // control path of the copied configuration, so the copies of two profiles for one account never
-// share a master once pasted into the user's own configuration, and the socket path fits for a
-// home folder of up to 62 characters.
+// share a master once pasted into the user's own configuration. For a home folder whose socket
+// path would not fit (63 characters and more) the same name in the control-socket folder.
 QString copyableControlPath(const SSHConnectionProfile &profile);
 // The ssh client: "ssh" on PATH, else /usr/bin/ssh.
 QString sshExecutable();
@@ -52,8 +52,9 @@ QString routeKeeperExecutable();
 // returns how to start ssh; nothing on failure, with the reason in `error`.
 std::optional<SSHLaunchDescriptor> launchDescriptor(const SSHConnectionProfile &profile,
                                                     SSHConfigError *error = nullptr);
-// The configuration text with the copyable control path; nothing is written. Refuses the
-// same unsafe values as the launch, because the copy is meant to be pasted into a config file.
+// The configuration text with the copyable control path; nothing is written, but the
+// control-socket folder is made when that path lies in it. Refuses the same unsafe values as
+// the launch, because the copy is meant to be pasted into a config file.
 std::optional<QString> copyableConfig(const SSHConnectionProfile &profile, SSHConfigError *error = nullptr);
 // Writes the file as the launch does, then gives the command line that starts ssh with it.
 std::optional<QString> copyableCommand(const SSHConnectionProfile &profile, SSHConfigError *error = nullptr);

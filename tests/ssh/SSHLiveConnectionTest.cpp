@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -167,45 +168,55 @@ TEST_F(SSHLiveConnection, CopiedConfigurationsOfTwoProfilesNeverShareAMaster)
     EXPECT_EQ(m_servers.log(port).count("Accepted publickey"), 1) << m_servers.log(port).toStdString();
 }
 
-// The copied configuration with connection sharing on, pasted by a user whose home is 62
-// characters long: ssh opens the master in that home's ~/.ssh (the socket path fits), and a
-// second session rides on it.
+// The copied configuration with connection sharing on, copied and pasted by a user whose home
+// is long: ssh opens the master (in that home's ~/.ssh while the socket path fits, else in a
+// folder of the user's own that does) and a second session rides on it.
 TEST_F(SSHLiveConnection, TheCopiedConfigurationSharesAConnectionForAUserWithALongHome)
 {
-    const ScopedSystemUser user(62);
-    if (!user.problem().isEmpty())
-        GTEST_SKIP() << user.problem().toStdString();
-    const quint16 port = startServer();
-    const auto given = [&](const QString &from, const QString &name) {
-        QFile file(from);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << from.toStdString();
-        return user.write(".ssh/" + name, file.readAll(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    };
-    SSHConnectionProfile p = profile(port);
-    p.connectionReuseEnabled = true;
-    p.identityFiles = {given(m_servers.clientKey(), "tw_key")};
-    p.extraOptions[0] = "UserKnownHostsFile " + given(m_servers.knownHosts(), "tw_known_hosts");
-    const std::optional<QString> copied = M::copyableConfig(p);
-    ASSERT_TRUE(copied);
-    const QString config = user.write(".ssh/tw.conf", copied->toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString alias = M::hostAliases(p).targetAlias;
-    const auto asUser = [&](const QStringList &arguments) {
-        const ScopedSystemUser::Run run = user.run(M::sshExecutable(), QStringList{"-F", config} + arguments);
-        return SSHRun{run.exitCode, run.output + run.errors};
-    };
-    // The master ends with the test, before its user is removed.
-    const std::shared_ptr<void> endMaster(nullptr, [&](void *) { asUser({"-O", "exit", alias}); });
+    for (const int homeLength : {62, 63, 70}) {
+        SCOPED_TRACE(homeLength);
+        const ScopedSystemUser user(homeLength);
+        if (!user.problem().isEmpty())
+            GTEST_SKIP() << user.problem().toStdString();
+        const quint16 port = startServer();
+        const auto given = [&](const QString &from, const QString &name) {
+            QFile file(from);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << from.toStdString();
+            return user.write(".ssh/" + name, file.readAll(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        SSHConnectionProfile p = profile(port);
+        p.connectionReuseEnabled = true;
+        p.identityFiles = {given(m_servers.clientKey(), "tw_key")};
+        p.extraOptions[0] = "UserKnownHostsFile " + given(m_servers.knownHosts(), "tw_known_hosts");
+        // The user's app makes the copy.
+        std::optional<QString> copied;
+        QString socketFolder;
+        user.actAs([&] {
+            copied = M::copyableConfig(p);
+            socketFolder = M::controlSocketDirectory();
+        });
+        ASSERT_TRUE(copied);
+        const std::shared_ptr<void> removeSocketFolder(nullptr, [&](void *) { QDir(socketFolder).removeRecursively(); });
+        const QString config = user.write(".ssh/tw.conf", copied->toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString alias = M::hostAliases(p).targetAlias;
+        const auto asUser = [&](const QStringList &arguments) {
+            const ScopedSystemUser::Run run = user.run(M::sshExecutable(), QStringList{"-F", config} + arguments);
+            return SSHRun{run.exitCode, run.output + run.errors};
+        };
+        // The master ends before its user is removed.
+        const std::shared_ptr<void> endMaster(nullptr, [&](void *) { asUser({"-O", "exit", alias}); });
 
-    const SSHRun first = asUser({alias, "echo copied-$((6*7))"});
-    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
-    EXPECT_TRUE(first.output.contains("copied-42")) << first.output.toStdString();
-    EXPECT_FALSE(first.output.contains("too long")) << first.output.toStdString();
-    const SSHRun check = asUser({"-O", "check", alias});
-    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-    EXPECT_TRUE(check.output.contains("Master running")) << check.output.toStdString();
-    const SSHRun second = asUser({alias, "echo second"});
-    EXPECT_TRUE(second.output.contains("second")) << second.output.toStdString();
-    EXPECT_EQ(m_servers.log(port).count("Accepted publickey"), 1) << m_servers.log(port).toStdString();
+        const SSHRun first = asUser({alias, "echo copied-$((6*7))"});
+        EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+        EXPECT_TRUE(first.output.contains("copied-42")) << first.output.toStdString();
+        EXPECT_FALSE(first.output.contains("too long")) << first.output.toStdString();
+        const SSHRun check = asUser({"-O", "check", alias});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        EXPECT_TRUE(check.output.contains("Master running")) << check.output.toStdString();
+        const SSHRun second = asUser({alias, "echo second"});
+        EXPECT_TRUE(second.output.contains("second")) << second.output.toStdString();
+        EXPECT_EQ(m_servers.log(port).count("Accepted publickey"), 1) << m_servers.log(port).toStdString();
+    }
 }
 
 TEST_F(SSHLiveConnection, ConnectsThroughTwoJumpHosts)

@@ -121,6 +121,18 @@ ScopedSystemUser::Run ScopedSystemUser::run(const QString &program, const QStrin
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+void ScopedSystemUser::actAs(const std::function<void()> &work) const
+{
+    // Root stays the saved id, which lets the process take its ids back.
+    if (::setresgid(m_gid, m_gid, 0) != 0)
+        qFatal("setresgid to the test user failed");
+    if (::setresuid(m_uid, m_uid, 0) != 0)
+        qFatal("setresuid to the test user failed");
+    work();
+    if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+        qFatal("could not become root again");
+}
+
 QString ScopedSystemUser::write(const QString &relativePath, const QByteArray &contents,
                                 QFileDevice::Permissions permissions) const
 {

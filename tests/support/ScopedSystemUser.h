@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // A user account of this computer made for one test with useradd (only root may), whose home
@@ -37,6 +39,10 @@ public:
     // Runs a program as the user (its home as HOME, no agent) with `input` on its standard
     // input, to its end or for at most two minutes.
     Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}) const;
+    // Runs `work` in this process under the user's ids (real and effective, as a program the
+    // user started has them; every thread changes with it), then goes back to root: for what
+    // the app works out from who runs it (getuid, the password database).
+    void actAs(const std::function<void()> &work) const;
     // Writes `contents` to `relativePath` under the home (making the folders between, 0700),
     // owned by the user with `permissions`; returns the file's path.
     QString write(const QString &relativePath, const QByteArray &contents, QFileDevice::Permissions permissions) const;

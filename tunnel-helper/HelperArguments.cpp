@@ -88,9 +88,11 @@ bool isValidToken(const std::string &token)
 
 }  // namespace
 
-bool HelperArguments::parse(const std::vector<std::string> &arguments, HelperArguments &out, std::string &error)
+bool HelperArguments::parse(const std::vector<std::string> &arguments, const char *environmentToken,
+                            HelperArguments &out, std::string &error)
 {
-    if (arguments.size() != 3) {
+    const bool tokenFromEnvironment = arguments.size() == 2 && environmentToken != nullptr;
+    if (arguments.size() != 3 && !tokenFromEnvironment) {
         error = "expected target host, target port, and session token";
         return false;
     }
@@ -103,10 +105,11 @@ bool HelperArguments::parse(const std::vector<std::string> &arguments, HelperArg
         error = "target port is invalid";
         return false;
     }
-    if (!isValidToken(arguments[2])) {
+    const std::string token = tokenFromEnvironment ? std::string(environmentToken) : arguments[2];
+    if (!isValidToken(token)) {
         error = "session token is invalid";
         return false;
     }
-    out.token = arguments[2];
+    out.token = token;
     return true;
 }

@@ -30,7 +30,8 @@ int main(int argc, char **argv)
 
     HelperArguments arguments;
     std::string error;
-    if (!HelperArguments::parse(std::vector<std::string>(argv + 1, argv + argc), arguments, error)) {
+    if (!HelperArguments::parse(std::vector<std::string>(argv + 1, argv + argc), std::getenv(HelperArguments::tokenVariable),
+                                arguments, error)) {
         writeError(error);
         return 2;
     }

@@ -293,7 +293,13 @@ void TerminalHostController::terminate()
     m_terminalView->terminate();
 }
 
-void TerminalHostController::sendInput(const QByteArray &bytes) { m_terminalView->send(bytes); }
+void TerminalHostController::sendInput(const QByteArray &bytes)
+{
+    // Text the app types for a feature is not the user's typing: a tunnel's terminal takes none.
+    if (m_activeSessionTunnel)
+        return;
+    m_terminalView->send(bytes);
+}
 
 bool TerminalHostController::sendInputChecked(const QByteArray &bytes, TerminalToolError *error)
 {
@@ -326,9 +332,11 @@ bool TerminalHostController::sendInputChecked(const QByteArray &bytes, TerminalT
 
 bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
 {
-    // A tunnel holds the terminal: nothing typed, pasted or prepared reaches it.
-    if (m_activeSessionTunnel)
+    // A tunnel holds the terminal: what the user types waits for the shell.
+    if (m_activeSessionTunnel) {
+        holdSessionTunnelInput(bytes);
         return false;
+    }
     // A ZMODEM transfer holds typed input back; a probe's own command is not the user's.
     if (const std::optional<bool> zmodemDecision = m_zmodem->filterInput(bytes))
         return *zmodemDecision;
@@ -419,6 +427,7 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
 {
     // A tunnel's frames are its own: not shown, and not read by anything else.
     if (m_activeSessionTunnel) {
+        m_sessionTunnelHandover.outputHandedOver(bytes);
         m_activeSessionTunnel->receive(bytes);
         // Too much waits in the tunnel (slow local connections): the terminal is not read
         // until it asks again, so the remote end is held back rather than memory growing.

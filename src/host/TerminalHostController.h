@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/SSHStartupTyper.h"
+#include "host/SessionTunnelTerminalHandover.h"
 #include "host/SubmittedLinePrompt.h"
 #include "host/TerminalPreferenceSignature.h"
 #include "platform/Utf8StreamDecoder.h"
@@ -229,7 +230,14 @@ private:
     void noteSubmittedLine(const QByteArray &bytes);
 
     // The bridge ended: drops it, and publishes the end (none, or failed with the message).
+    // Where the shell took the terminal back, what it wrote since is shown and what the user
+    // typed meanwhile goes to it; else the user is told that it was not sent.
     void finishSessionTunnel(const SessionTunnelConfiguration &configuration, const std::optional<QString> &errorMessage);
+    // Typing while the tunnel holds the terminal waits for the shell (up to a bound, past
+    // which the mask says it was not kept).
+    void holdSessionTunnelInput(const QByteArray &bytes);
+    // The status the bridge published, with what the tab adds about held typing.
+    void publishSessionTunnelStatus(SessionTunnelStatus status);
     // The tab goes: the tunnel is ended at once and forgotten.
     void dropSessionTunnel();
 
@@ -336,6 +344,10 @@ private:
     PortHoldingTabs m_portHolders;
     std::shared_ptr<SessionTunnelBridging> m_activeSessionTunnel;
     std::optional<QUuid> m_activeSessionTunnelID;
+    // Its output and the typing that waits for the shell meanwhile; a paste of it is being
+    // sent on to the shell (and is asked about as the paste it was).
+    SessionTunnelTerminalHandover m_sessionTunnelHandover;
+    bool m_sendingHeldPaste = false;
 
     // The prompt the user last submitted a line at, in an ssh tab.
     SubmittedLinePrompt m_submittedLinePrompt;

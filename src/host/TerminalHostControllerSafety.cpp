@@ -120,7 +120,8 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     // The markers that frame a paste for the shell are no part of it: neither lines of it nor
     // text of the command it submits.
     const QByteArray sent = SafetyInputAnalyzer::withoutPasteMarkers(bytes);
-    const std::optional<QString> pasted = m_terminalView->isSendingPaste() ? strictUtf8(sent) : std::nullopt;
+    const std::optional<QString> pasted =
+        m_terminalView->isSendingPaste() || m_sendingHeldPaste ? strictUtf8(sent) : std::nullopt;
     const QByteArray lineEnds = safetyLineEnds();
     // The frame around a paste holds its lines back only for a reader of the frame: in line
     // mode the terminal hands each line over as it comes.

@@ -147,6 +147,9 @@ public:
     // it to the startup files, and from now on only reports carrying it count.
     QByteArray prepareLaunch();
     QByteArray shellIntegrationNonce() const { return m_nonce; }
+    // The shell reported where it is, as it does at each prompt, since it last changed hands
+    // (a new launch, a command that switches user or host).
+    bool hasReportedContext() const { return m_latestReportedContext.has_value(); }
     void clearStartupCommandsFinished() { m_didFinishStartupCommands = false; }
     // The host calls this once the launch's startup commands have run (their prompt was
     // reported), or at once when there are none.

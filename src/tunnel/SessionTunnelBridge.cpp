@@ -42,6 +42,12 @@ SessionTunnelBridge::~SessionTunnelBridge()
     m_thread->wait();
 }
 
+void SessionTunnelBridge::watchForShellPrompt(const QByteArray &mark)
+{
+    SessionTunnelBridgeCore *core = m_core;
+    QMetaObject::invokeMethod(core, [core, mark] { core->watchForShellPrompt(mark); }, Qt::QueuedConnection);
+}
+
 void SessionTunnelBridge::start()
 {
     // Waits for the listener: the caller learns nothing from it, but nothing is typed into

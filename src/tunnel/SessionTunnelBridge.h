@@ -54,6 +54,7 @@ public:
 
     // Binds the listener first: a port that cannot be had ends the tunnel before anything is
     // typed into the remote shell.
+    void watchForShellPrompt(const QByteArray &mark) override;
     void start() override;
     void receive(const QByteArray &bytes) override;
     void stop() override;

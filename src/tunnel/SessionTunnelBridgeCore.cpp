@@ -1,9 +1,8 @@
-// A tunnel's bootstrap, frames, status and end. The listener and the channels are in
-// SessionTunnelBridgeChannels.cpp.
+// A tunnel's bootstrap, frames and status. Its end is in SessionTunnelBridgeEnding.cpp, the
+// listener and the channels in SessionTunnelBridgeChannels.cpp.
 #include "tunnel/SessionTunnelBridgeCore.h"
 
 #include "platform/L10n.h"
-#include "platform/Log.h"
 #include "platform/StrictUtf8.h"
 #include "tunnel/SessionTunnelRemoteHelper.h"
 
@@ -24,8 +23,19 @@ constexpr qsizetype missingMarkerWindow = 512;
 constexpr qsizetype smallestUploadBlock = 4096;
 constexpr qsizetype largestUploadBlock = 1 << 20;
 constexpr qint64 uploadBlockMilliseconds = 1000;
-// Typed at the build's loader while it takes its payload: its terminal keeps the interrupt key.
-constexpr char interruptKey = '\x03';
+
+// Why the build's loader gave up before the helper ran, by the exit status of its step.
+QString loaderFailureText(int status)
+{
+    switch (status) {
+    case 71: return L10n::text("session_tunnel.error.loader.no_terminal");
+    case 72: return L10n::text("session_tunnel.error.loader.temporary_file");
+    case 73: return L10n::text("session_tunnel.error.loader.raw_mode");
+    case 74: return L10n::text("session_tunnel.error.loader.payload");
+    case 75: return L10n::text("session_tunnel.error.loader.executable");
+    default: return L10n::format(QStringLiteral("session_tunnel.error.loader_failed"), status);
+    }
+}
 
 }  // namespace
 
@@ -34,6 +44,7 @@ SessionTunnelBridgeCore::SessionTunnelBridgeCore(const SessionTunnelConfiguratio
                                                  SessionTunnelBridge::Options options)
     : m_configuration(configuration)
     , m_token(token)
+    , m_tag(SessionTunnelRemoteHelper::loaderTag(token))
     , m_callbacks(std::move(callbacks))
     , m_options(std::move(options))
     , m_decoder(token.toUtf8())
@@ -146,7 +157,8 @@ void SessionTunnelBridgeCore::start()
     m_listener = new QTcpServer(this);
     if (!m_listener->listen(QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(m_configuration.localPort))) {
         const QString reason = m_listener->errorString();
-        finish(L10n::format(QStringLiteral("session_tunnel.error.local_listener"), reason));
+        // Nothing was typed: the shell never left its prompt.
+        shellBack(m_outputOffset, L10n::format(QStringLiteral("session_tunnel.error.local_listener"), reason));
         return;
     }
     connect(m_listener, &QTcpServer::newConnection, this, &SessionTunnelBridgeCore::acceptConnections);
@@ -154,14 +166,36 @@ void SessionTunnelBridgeCore::start()
         sendToRemote(QByteArrayLiteral("\x03\r"));
         m_probeTimer.start(m_options.probeDelay);
     }
+    restartStartLimit(StartStep::probe);
+}
+
+void SessionTunnelBridgeCore::restartStartLimit(StartStep step)
+{
+    m_startStep = step;
     m_startTimeout.start(m_options.startTimeout);
+}
+
+QString SessionTunnelBridgeCore::startTimeoutText() const
+{
+    const qint64 seconds = (m_options.startTimeout.count() + 999) / 1000;
+    const QString limit = seconds % 60 == 0 && seconds >= 60
+        ? L10n::format(QStringLiteral("session_tunnel.duration.minutes"), seconds / 60)
+        : L10n::format(QStringLiteral("session_tunnel.duration.seconds"), seconds);
+    switch (m_startStep) {
+    case StartStep::probe: return L10n::format(QStringLiteral("session_tunnel.error.start_timeout.probe"), limit);
+    case StartStep::loader: return L10n::format(QStringLiteral("session_tunnel.error.start_timeout.loader"), limit);
+    case StartStep::upload: return L10n::format(QStringLiteral("session_tunnel.error.start_timeout.upload"), limit);
+    case StartStep::helper: return L10n::format(QStringLiteral("session_tunnel.error.start_timeout.helper"), limit);
+    }
+    return {};
 }
 
 void SessionTunnelBridgeCore::sendProbe()
 {
     if (m_didFinish || m_ending || m_didSelectRemoteHelper || m_status.phase != SessionTunnelPhase::starting)
         return;
-    sendToRemote(SessionTunnelRemoteHelper::platformProbeBytes(m_token));
+    m_probeRuns = true;
+    sendToRemote(SessionTunnelRemoteHelper::platformProbeBytes(m_tag));
 }
 
 void SessionTunnelBridgeCore::startTimedOut()
@@ -174,10 +208,17 @@ void SessionTunnelBridgeCore::startTimedOut()
         sayRemoteIsBusy();
         return;
     }
+    if (m_status.phase != SessionTunnelPhase::starting)
+        return;
+    if (m_startStep == StartStep::probe) {
+        // The shell never answered the probe: whatever holds the terminal is not a shell that
+        // runs it, and nothing of ours runs there.
+        finish(startTimeoutText());
+        return;
+    }
     // A start that outlasts the limit ends as a stop does: a loader on its way is told to end,
     // so that it leaves the terminal to the shell.
-    if (m_status.phase == SessionTunnelPhase::starting)
-        endOrderly(L10n::text("session_tunnel.error.start_timeout"));
+    endOrderly(startTimeoutText());
 }
 
 bool SessionTunnelBridgeCore::watchForMissingPython(const QByteArray &bytes)
@@ -189,7 +230,20 @@ bool SessionTunnelBridgeCore::watchForMissingPython(const QByteArray &bytes)
     m_missingMarkerBuffer += *decoded;
     if (m_missingMarkerBuffer.size() > missingMarkerWindow)
         m_missingMarkerBuffer = m_missingMarkerBuffer.right(missingMarkerWindow);
-    return m_missingMarkerBuffer.contains(QString::fromLatin1(SessionTunnelRemoteHelper::missingPythonMarker) + m_token);
+    return m_missingMarkerBuffer.contains(QString::fromLatin1(SessionTunnelRemoteHelper::missingPythonMarker) + m_tag);
+}
+
+QList<qint64> SessionTunnelBridgeCore::promptReportsIn(const QByteArray &bytes, qint64 chunkStart)
+{
+    QList<qint64> found;
+    if (m_promptMark.isEmpty())
+        return found;
+    const QByteArray scanned = m_promptScanTail + bytes;
+    const qint64 scannedStart = chunkStart - m_promptScanTail.size();
+    for (qsizetype at = scanned.indexOf(m_promptMark); at >= 0; at = scanned.indexOf(m_promptMark, at + 1))
+        found.append(scannedStart + at);
+    m_promptScanTail = scanned.right(m_promptMark.size() - 1);
+    return found;
 }
 
 void SessionTunnelBridgeCore::noteOutputHandedOver(qint64 bytes)
@@ -201,16 +255,28 @@ void SessionTunnelBridgeCore::noteOutputHandedOver(qint64 bytes)
 void SessionTunnelBridgeCore::receive(const QByteArray &bytes)
 {
     m_outputBacklog -= bytes.size();
+    const qint64 chunkStart = m_outputOffset;
+    m_outputOffset += bytes.size();
     if (m_didFinish || bytes.isEmpty())
         return;
     if (m_remoteHelperMode == RemoteHelperMode::python && !m_remoteReady && watchForMissingPython(bytes)) {
-        // The loader printed the marker and the shell's prompt is back: nothing runs remotely.
+        // The loader printed the marker and the shell's prompt follows its line: nothing runs
+        // remotely.
         m_remoteMayRun = false;
-        finish(L10n::text("session_tunnel.error.helper_unavailable"));
+        const qsizetype lineEnd = bytes.indexOf('\n', std::max<qsizetype>(0, bytes.indexOf(m_tag.toLatin1())));
+        shellBack(lineEnd < 0 ? m_outputOffset : chunkStart + lineEnd + 1,
+                  L10n::text("session_tunnel.error.helper_unavailable"));
         return;
     }
     const QList<SessionTunnelFrameCodec::Item> items = m_decoder.decode(bytes);
+    const QList<qint64> prompts = promptReportsIn(bytes, chunkStart);
+    // Frames and prompt reports in the order they came: a report belongs after a frame whose
+    // line ended before it.
+    qsizetype nextPrompt = 0;
     for (const SessionTunnelFrameCodec::Item &item : items) {
+        const qint64 end = chunkStart + item.end;
+        while (nextPrompt < prompts.size() && prompts.at(nextPrompt) < end && !m_didFinish)
+            shellPromptReported(prompts.at(nextPrompt++));
         if (m_didFinish)
             return;
         if (item.kind != SessionTunnelFrameCodec::Item::Kind::frame) {
@@ -220,21 +286,44 @@ void SessionTunnelBridgeCore::receive(const QByteArray &bytes)
                 faultOpenChannels();
             continue;
         }
-        const SessionTunnelProtocolMessage &frame = item.frame;
-        if (frame.version == SessionTunnelProtocolMessage::protocolVersion && frame.token == m_token)
-            handleFrame(frame);
+        if (isOwnFrame(item.frame))
+            handleFrame(item.frame, end);
     }
+    while (nextPrompt < prompts.size() && !m_didFinish)
+        shellPromptReported(prompts.at(nextPrompt++));
     updateOutputPause();
 }
 
-void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &frame)
+bool SessionTunnelBridgeCore::isOwnFrame(const SessionTunnelProtocolMessage &frame) const
+{
+    if (frame.version != SessionTunnelProtocolMessage::protocolVersion)
+        return false;
+    if (frame.token == m_token)
+        return true;
+    // The probe and the loader know only the tag until the loader has read the token; after
+    // that, a frame with the tag is not the tunnel's own.
+    return !m_tokenSent && frame.token == m_tag
+           && (frame.type == QLatin1String("platform") || frame.type == QLatin1String("loader_ready")
+               || frame.type == QLatin1String("shell_ready"));
+}
+
+void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &frame, qint64 end)
 {
     const QString &type = frame.type;
     if (type == QLatin1String("platform")) {
-        if (m_status.phase == SessionTunnelPhase::starting && !m_ending && !m_didSelectRemoteHelper && frame.data)
+        if (!frame.data)
+            return;
+        const bool probeEnded = std::exchange(m_probeRuns, false);
+        if (m_ending) {
+            // Stopped while the probe ran: it has ended, and nothing else of ours was typed.
+            if (probeEnded && !m_remoteMayRun)
+                shellBack(end, m_endError);
+            return;
+        }
+        if (m_status.phase == SessionTunnelPhase::starting && !m_didSelectRemoteHelper)
             chooseRemoteHelper(frame);
     } else if (type == QLatin1String("loader_ready")) {
-        if ((m_status.phase == SessionTunnelPhase::starting || m_ending) && !m_didSendHelperPayload
+        if ((m_status.phase == SessionTunnelPhase::starting || m_ending) && m_loaderTyped && !m_didSendHelperPayload
             && m_pendingHelperPayload)
             loaderReady();
     } else if (type == QLatin1String("loader_ack")) {
@@ -257,26 +346,44 @@ void SessionTunnelBridgeCore::handleFrame(const SessionTunnelProtocolMessage &fr
         if (frame.channel)
             closeClient(*frame.channel, false, CloseManner::abortive);
     } else if (type == QLatin1String("stopped")) {
-        // The script restores the terminal as it sends this; the build's loader answers later
-        // with "shell_ready".
-        if (m_remoteHelperMode != RemoteHelperMode::staticBinary)
-            helperEnded(std::nullopt);
+        // The script restores the terminal as it sends this and ends; the build's loader
+        // answers later with "shell_ready".
+        if (m_remoteHelperMode == RemoteHelperMode::python)
+            shellBack(end, std::nullopt);
     } else if (type == QLatin1String("shell_ready")) {
-        if (m_remoteHelperMode == RemoteHelperMode::staticBinary)
-            shellReady(frame);
+        if (m_remoteHelperMode == RemoteHelperMode::staticBinary && m_loaderTyped)
+            shellReady(frame, end);
     } else if (type == QLatin1String("error")) {
-        m_remoteMayRun = false;
+        // Only the fallback stub sends it, as it ends.
         if (frame.data == QLatin1String(SessionTunnelRemoteHelper::checksumMismatchData))
-            finish(L10n::text("session_tunnel.error.helper_checksum"));
+            shellBack(end, L10n::text("session_tunnel.error.helper_checksum"));
         else
-            finish(frame.message ? frame.message : std::optional<QString>(L10n::text("session_tunnel.error.remote_helper")));
+            shellBack(end, frame.message ? frame.message : std::optional<QString>(L10n::text("session_tunnel.error.remote_helper")));
     }
+}
+
+void SessionTunnelBridgeCore::shellPromptReported(qint64 at)
+{
+    if (!m_pendingLoader.isEmpty()) {
+        // The shell is back from the probe: the loader goes in at this prompt.
+        if (m_ending) {
+            shellBack(at, m_endError);
+            return;
+        }
+        typeLoader();
+        return;
+    }
+    // A prompt after the loader was typed: the loader ended, or never ran (a shell that cannot
+    // start it), and the shell has the terminal again.
+    if (m_loaderTyped && m_remoteMayRun)
+        shellBack(at, L10n::text("session_tunnel.error.loader_ended"));
 }
 
 void SessionTunnelBridgeCore::chooseRemoteHelper(const SessionTunnelProtocolMessage &frame)
 {
     m_didSelectRemoteHelper = true;
     m_probeTimer.stop();
+    restartStartLimit(StartStep::loader);
     if (const std::optional<SessionTunnelHelperPlatform> platform =
             SessionTunnelHelperPlatforms::parseProbeData(*frame.data)) {
         const std::optional<SessionTunnelBundledHelper::Artifact> artifact =
@@ -285,40 +392,55 @@ void SessionTunnelBridgeCore::chooseRemoteHelper(const SessionTunnelProtocolMess
             m_remoteHelperMode = RemoteHelperMode::staticBinary;
             const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(artifact->data);
             m_pendingHelperPayload = payload;
-            m_remoteMayRun = true;
-            sendToRemote(SessionTunnelRemoteHelper::staticLoaderBytes(m_configuration.targetHost,
-                                                                      m_configuration.targetPort, m_token,
-                                                                      payload.size(), artifact->isGzipCompressed,
-                                                                      artifact->sha256));
-            return;
+            m_pendingLoader = SessionTunnelRemoteHelper::staticLoaderBytes(m_configuration.targetHost,
+                                                                           m_configuration.targetPort, m_tag,
+                                                                           payload.size(), artifact->isGzipCompressed,
+                                                                           artifact->sha256);
         }
     }
-    m_remoteHelperMode = RemoteHelperMode::python;
-    m_pendingHelperPayload = SessionTunnelRemoteHelper::pythonPayloadBytes();
+    if (!m_remoteHelperMode) {
+        m_remoteHelperMode = RemoteHelperMode::python;
+        m_pendingHelperPayload = SessionTunnelRemoteHelper::pythonPayloadBytes();
+        m_pendingLoader =
+            SessionTunnelRemoteHelper::pythonLoaderBytes(m_configuration.targetHost, m_configuration.targetPort, m_tag);
+    }
+    // Where the shell reports its prompt, the loader waits for the prompt after the probe.
+    if (m_promptMark.isEmpty())
+        typeLoader();
+}
+
+void SessionTunnelBridgeCore::typeLoader()
+{
+    m_loaderTyped = true;
     m_remoteMayRun = true;
-    sendToRemote(SessionTunnelRemoteHelper::pythonLoaderBytes(m_configuration.targetHost, m_configuration.targetPort,
-                                                             m_token));
+    sendToRemote(std::exchange(m_pendingLoader, QByteArray()));
 }
 
 void SessionTunnelBridgeCore::loaderReady()
 {
     m_didSendHelperPayload = true;
     const QByteArray payload = *std::exchange(m_pendingHelperPayload, std::nullopt);
+    // The loader reads the terminal now, with its echo off: the token is safe to send, and from
+    // here on only frames that carry it are taken.
+    m_tokenSent = true;
+    sendToRemote(SessionTunnelRemoteHelper::tokenLine(m_token));
     if (m_ending) {
-        // Stopped before the payload went out: the loader, which reads the raw terminal now,
-        // is told to end instead, and it restores the terminal and says so.
+        // Stopped before the payload went out: the loader is told to end instead, and it
+        // restores the terminal and says so.
         m_toldRemoteToEnd = true;
         sendToRemote(SessionTunnelRemoteHelper::loaderStopBytes());
         awaitConfirmation();
         return;
     }
     if (m_remoteHelperMode == RemoteHelperMode::staticBinary) {
+        restartStartLimit(StartStep::upload);
         m_upload = payload;
         m_uploadOffset = 0;
         sendUploadBlock();
         return;
     }
     // The script is small: it goes out whole, so that "shutdown" can always follow it.
+    restartStartLimit(StartStep::helper);
     sendToRemote(payload);
 }
 
@@ -338,11 +460,16 @@ void SessionTunnelBridgeCore::uploadBlockTaken()
         std::clamp<qsizetype>(m_uploadBlock * uploadBlockMilliseconds / elapsed, smallestUploadBlock, largestUploadBlock);
     m_uploadBlock = 0;
     if (m_uploadOffset < m_upload.size()) {
+        // The link moves: a slow one gets as long as it needs, block by block.
+        if (!m_ending)
+            restartStartLimit(StartStep::upload);
         sendUploadBlock();
         return;
     }
     m_upload.clear();
     m_uploadOffset = 0;
+    if (!m_ending)
+        restartStartLimit(StartStep::helper);
 }
 
 void SessionTunnelBridgeCore::helperReady()
@@ -359,135 +486,23 @@ void SessionTunnelBridgeCore::helperReady()
     publish(true);
 }
 
-void SessionTunnelBridgeCore::shellReady(const SessionTunnelProtocolMessage &frame)
+void SessionTunnelBridgeCore::shellReady(const SessionTunnelProtocolMessage &frame, qint64 end)
 {
     // The build's loader has restored the remote terminal and ended.
-    m_remoteMayRun = false;
     if (frame.data == QLatin1String("0")) {
-        helperEnded(std::nullopt);
+        shellBack(end, std::nullopt);
         return;
     }
     bool isNumber = false;
     const int status = frame.data ? frame.data->toInt(&isNumber) : 0;
     if (isNumber && status == SessionTunnelRemoteHelper::checksumMismatchStatus)
-        helperEnded(L10n::text("session_tunnel.error.helper_checksum"));
+        shellBack(end, L10n::text("session_tunnel.error.helper_checksum"));
     else if (isNumber && status == SessionTunnelRemoteHelper::hangUpStatus)
         // The terminal hung up: the shell that carried the tunnel is gone, and the loader
         // reports only that on its way out.
-        helperEnded(L10n::text("session_tunnel.error.process_terminated"));
+        shellBack(end, L10n::text("session_tunnel.error.process_terminated"));
     else if (isNumber && !m_remoteReady)
-        helperEnded(L10n::format(QStringLiteral("session_tunnel.error.loader_failed"), status));
+        shellBack(end, loaderFailureText(status));
     else
-        helperEnded(L10n::text("session_tunnel.error.remote_helper"));
-}
-
-void SessionTunnelBridgeCore::helperEnded(const std::optional<QString> &errorMessage)
-{
-    m_remoteMayRun = false;
-    // An end already under way keeps its own reason.
-    finish(m_ending ? m_endError : errorMessage);
-}
-
-void SessionTunnelBridgeCore::stop()
-{
-    if (m_didFinish)
-        return;
-    endOrderly(std::nullopt);
-}
-
-void SessionTunnelBridgeCore::endOrderly(const std::optional<QString> &errorMessage)
-{
-    // An end already under way is not asked for again: a second word could reach the shell
-    // after the remote end has gone and be run there as a command.
-    if (m_didFinish || m_ending)
-        return;
-    if (!m_remoteMayRun) {
-        // Nothing of ours runs on the remote side (no loader typed yet): nothing to wait for.
-        finish(errorMessage);
-        return;
-    }
-    m_ending = true;
-    m_endError = errorMessage;
-    m_probeTimer.stop();
-    m_status.phase = SessionTunnelPhase::stopping;
-    publish(true);
-    closeListener();
-    closeAllClients(true);
-    tellRemoteToEnd();
-}
-
-void SessionTunnelBridgeCore::tellRemoteToEnd()
-{
-    if (m_toldRemoteToEnd)
-        return;
-    if (m_remoteReady) {
-        sendFrame(QStringLiteral("shutdown"));
-    } else if (!m_didSendHelperPayload) {
-        // The loader has yet to say that it reads the terminal: it is told on "loader_ready",
-        // if that comes within the start limit. A loader that comes later ends on the first
-        // line typed, which is not the length of a payload.
-        if (!m_startTimeout.isActive())
-            sayRemoteIsBusy();
-        return;
-    } else if (m_remoteHelperMode == RemoteHelperMode::staticBinary) {
-        // The loader takes its payload, or checks or starts the build: the rest of the payload
-        // stays here, and the interrupt, behind at most the block on its way, ends whichever
-        // step runs; the loader restores the terminal, removes the build and says
-        // "shell_ready". The terminal drops whatever of the block it still held.
-        m_upload.clear();
-        m_uploadOffset = 0;
-        m_uploadBlock = 0;
-        sendToRemote(QByteArray(1, interruptKey));
-    } else {
-        // The script went out whole: "shutdown" behind it is the first frame the script reads.
-        sendFrame(QStringLiteral("shutdown"));
-    }
-    m_toldRemoteToEnd = true;
-    awaitConfirmation();
-}
-
-void SessionTunnelBridgeCore::awaitConfirmation()
-{
-    m_awaitingConfirmation = true;
-    m_graceTimer.stop();
-    // A terminal that does not take our word within the start limit never will.
-    m_startTimeout.start(m_options.startTimeout);
-    wakeWhenDrained();
-}
-
-void SessionTunnelBridgeCore::graceExpired()
-{
-    if (m_didFinish)
-        return;
-    Log::line(QStringLiteral("Tidewell session tunnel: the remote end did not confirm its end"));
-    sayRemoteIsBusy();
-}
-
-void SessionTunnelBridgeCore::sayRemoteIsBusy()
-{
-    m_status.notice = L10n::text("session_tunnel.notice.remote_busy");
-    publish(true);
-}
-
-void SessionTunnelBridgeCore::finish(const std::optional<QString> &errorMessage)
-{
-    if (m_didFinish)
-        return;
-    m_didFinish = true;
-    for (QTimer *timer : {&m_probeTimer, &m_startTimeout, &m_graceTimer})
-        timer->stop();
-    closeListener();
-    closeAllClients(false);
-    flushStatus();
-    if (m_callbacks.onFinished)
-        postToOwner([onFinished = m_callbacks.onFinished, errorMessage] { onFinished(errorMessage); });
-}
-
-void SessionTunnelBridgeCore::tearDown()
-{
-    m_didFinish = true;
-    for (QTimer *timer : {&m_probeTimer, &m_startTimeout, &m_graceTimer, &m_publishTimer})
-        timer->stop();
-    closeListener();
-    closeAllClients(false);
+        shellBack(end, L10n::text("session_tunnel.error.remote_helper"));
 }

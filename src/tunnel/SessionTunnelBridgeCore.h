@@ -26,18 +26,27 @@ class QTcpSocket;
 // only through that thread's queue, except for the backlog count. Results reach the main
 // thread through the callbacks, in order, unless the owner has let go.
 //
-// Ending: while the remote end may still run and hold the remote terminal in raw mode, a stop
-// or the start time-out closes the listener and the connections, tells the remote end to end
-// and keeps the tunnel (and so the mask over the terminal, and its frames off the screen) until
-// the remote end confirms ("stopped" from the script, "shell_ready" from the build's loader):
-// given back earlier, the terminal's input would still go to the remote end, whose frames would
-// show. Once the grace has passed without it, the status says plainly that the remote side is
-// still busy. What the remote end is told depends on how far it got: a loader that has not
+// Ending: while something of ours may still run on the remote side (the probe, a loader, the
+// helper, holding the remote terminal in raw mode), a stop or a failed start closes the
+// listener and the connections, tells the remote end to end and keeps the tunnel (and so the
+// mask over the terminal, and its frames off the screen) until the remote shell is known to
+// be back: the remote end's last frame ("platform" from the probe, "shell_ready" from the
+// build's loader, "stopped" from the script), or the shell's own prompt report where the
+// shell reports its prompt. Only then is the point of the output where the shell took over
+// told to the owner (onShellBack), which shows what follows it and hands the user's typing
+// to the shell. What the remote end is told depends on how far it got: a loader that has not
 // yet said "loader_ready" is told, once it does, to end instead of taking the payload; the
 // build's loader that is taking its payload gets no more of it and is interrupted (it keeps
 // the terminal's interrupt key while raw); the script, whose payload goes out whole, gets
 // "shutdown" right behind it, which it reads as its first frame; a remote end that reads
-// frames gets "shutdown". It is told once, and nothing is typed after it until it has ended.
+// frames gets "shutdown". It is told once, and nothing is typed after it until it has ended,
+// but for the interrupt when the build's loader or helper does not answer within the grace.
+// A remote end that never answers leaves the status saying so; a second stop then gives the
+// terminal back without its word, and the end says that the remote side may still hold it.
+//
+// The start limit counts from the last sign of progress (the probe's answer, the loader's
+// start, each block of the payload taken, the helper's start), so a slow link that keeps
+// moving can start, and its message names the step that did not move.
 //
 // The build's payload goes out a block at a time, the next when the loader has said it took the
 // last ("loader_ack"): ssh takes whatever the terminal is given into its own buffers at once,
@@ -52,10 +61,15 @@ public:
                             SessionTunnelBridging::Callbacks callbacks, SessionTunnelBridge::Options options);
     ~SessionTunnelBridgeCore() override;
 
+    // Where the shell reports its prompt: the bytes each report starts with. The build's
+    // loader is then typed only at the prompt that follows the probe, and a report after it
+    // tells that the loader ended (or never ran).
+    void watchForShellPrompt(const QByteArray &mark) { m_promptMark = mark; }
     // Publishes the starting status, binds the listener (or ends the tunnel), types the
     // interrupt and schedules the probe and the start time-out.
     void start();
     void receive(const QByteArray &bytes);
+    // The first stop ends in order; one while that waits gives the terminal back at once.
     void stop();
     // Ends at once: listener and connections closed, no word to the remote end.
     void finish(const std::optional<QString> &errorMessage);
@@ -82,6 +96,8 @@ public:
 
 private:
     enum class RemoteHelperMode { staticBinary, python };
+    // What the start waits for; its limit counts from the step's last progress.
+    enum class StartStep { probe, loader, upload, helper };
 
     struct Client {
         quint32 channel = 0;
@@ -95,8 +111,15 @@ private:
     // Bootstrap and frames.
     void sendProbe();
     void startTimedOut();
-    void handleFrame(const SessionTunnelProtocolMessage &frame);
+    void restartStartLimit(StartStep step);
+    QString startTimeoutText() const;
+    bool isOwnFrame(const SessionTunnelProtocolMessage &frame) const;
+    // `end`: the offset in the output just past the frame's line.
+    void handleFrame(const SessionTunnelProtocolMessage &frame, qint64 end);
+    // The shell's prompt report begins at `at` in the output.
+    void shellPromptReported(qint64 at);
     void chooseRemoteHelper(const SessionTunnelProtocolMessage &frame);
+    void typeLoader();
     // The loader reads the terminal now: the payload goes out, or, when stopped meanwhile,
     // the word that ends the loader.
     void loaderReady();
@@ -110,13 +133,18 @@ private:
     // Asks for terminalDrained() once the terminal has taken every byte typed so far.
     void wakeWhenDrained();
     void helperReady();
-    void helperEnded(const std::optional<QString> &errorMessage);
-    void shellReady(const SessionTunnelProtocolMessage &frame);
+    // The remote shell is back from `at` in the output on: the tunnel ends.
+    void shellBack(qint64 at, const std::optional<QString> &errorMessage);
+    void shellReady(const SessionTunnelProtocolMessage &frame, qint64 end);
     void endOrderly(const std::optional<QString> &errorMessage);
     void graceExpired();
     // The remote end has not confirmed its end within the grace: the status says so.
     void sayRemoteIsBusy();
+    // Ends without the remote end's word: it may still hold the remote terminal.
+    void giveUp();
     bool watchForMissingPython(const QByteArray &bytes);
+    // Where the shell's prompt reports begin in this chunk of output, as offsets in the output.
+    QList<qint64> promptReportsIn(const QByteArray &bytes, qint64 chunkStart);
     void sendFrame(const QString &type, std::optional<quint32> channel = {}, std::optional<QString> data = {});
     void sendToRemote(const QByteArray &bytes);
 
@@ -146,12 +174,19 @@ private:
 
     const SessionTunnelConfiguration m_configuration;
     const QString m_token;
+    const QString m_tag;
     SessionTunnelBridging::Callbacks m_callbacks;
     const SessionTunnelBridge::Options m_options;
     std::shared_ptr<std::atomic<bool>> m_owned = std::make_shared<std::atomic<bool>>(true);
 
     SessionTunnelFrameCodec::Decoder m_decoder;
     QString m_missingMarkerBuffer;
+    // The output read so far, in bytes; the point where the remote shell took over again.
+    qint64 m_outputOffset = 0;
+    std::optional<qint64> m_shellBackAt;
+    QByteArray m_promptMark;
+    // The end of the last chunk, in case a prompt report's start is split across two.
+    QByteArray m_promptScanTail;
     QTcpServer *m_listener = nullptr;
     std::map<quint32, Client> m_clients;
     quint32 m_nextChannel = 1;
@@ -160,6 +195,14 @@ private:
     std::optional<SessionTunnelStatus> m_publishedStatus;
 
     bool m_didFinish = false;
+    StartStep m_startStep = StartStep::probe;
+    // The probe was typed and has not answered: it ends by itself, with its frame.
+    bool m_probeRuns = false;
+    // The loader waits to be typed at the shell's next prompt report, and has been typed.
+    QByteArray m_pendingLoader;
+    bool m_loaderTyped = false;
+    // The token went out to the loader: frames with the tag are no longer taken.
+    bool m_tokenSent = false;
     bool m_didSendHelperPayload = false;
     bool m_didSelectRemoteHelper = false;
     std::optional<RemoteHelperMode> m_remoteHelperMode;
@@ -182,6 +225,8 @@ private:
     // The remote end was told to end (nothing more is typed for it) and its word awaited.
     bool m_toldRemoteToEnd = false;
     bool m_awaitingConfirmation = false;
+    // The interrupt key went to the build's loader or helper.
+    bool m_interruptSent = false;
 
     // Bytes of ours the terminal has not taken yet; written here, lowered from the owner's thread.
     std::atomic<qint64> m_terminalBacklog{0};

@@ -27,6 +27,11 @@ public:
         std::function<void(const std::optional<QString> &)> onFinished;
         // The bridge takes output again after wantsOutput() said no; on the main thread.
         std::function<void()> onOutputWanted;
+        // Right before onFinished, when the remote shell is known to be back: the offset in
+        // the output handed over (counted from the first byte given to receive) from which on
+        // the output is the shell's again, not the tunnel's. Without it, the tunnel ended
+        // without word from the remote side.
+        std::function<void(qint64)> onShellBack;
     };
 
     // Makes the bridge for one tunnel: it types the bootstrap (interrupt, platform probe)
@@ -36,6 +41,10 @@ public:
 
     virtual ~SessionTunnelBridging() = default;
 
+    // Before start: the bytes each of the shell's prompt reports starts with, where the shell
+    // reports its prompt. The tunnel then types its loader only at a reported prompt, and
+    // knows the remote shell is back when it reports one again.
+    virtual void watchForShellPrompt(const QByteArray &mark) {}
     // Called once, on the main thread, right after creation.
     virtual void start() = 0;
     // One chunk of the tab's output, in stream order.

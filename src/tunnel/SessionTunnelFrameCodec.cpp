@@ -106,50 +106,52 @@ std::optional<SessionTunnelProtocolMessage> parseLine(QByteArrayView line)
     return message;
 }
 
-void Decoder::decodeLine(QByteArrayView line, QList<Item> &items) const
+void Decoder::decodeLine(QByteArrayView line, qsizetype end, QList<Item> &items) const
 {
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
         return;
     if (std::optional<SessionTunnelProtocolMessage> frame = parseLine(line)) {
-        items.append({Item::Kind::frame, std::move(*frame)});
+        items.append({Item::Kind::frame, std::move(*frame), end});
         return;
     }
     if (!m_token.isEmpty() && line.contains(QByteArrayView(m_token)))
-        items.append({Item::Kind::unreadableLine, {}});
+        items.append({Item::Kind::unreadableLine, {}, end});
 }
 
 QList<Item> Decoder::decode(QByteArrayView chunk)
 {
     QList<Item> items;
-    while (!chunk.isEmpty()) {
-        const qsizetype end = chunk.indexOf('\n');
-        if (end < 0) {
+    qsizetype offset = 0;
+    while (offset < chunk.size()) {
+        const QByteArrayView rest = chunk.sliced(offset);
+        const qsizetype length = rest.indexOf('\n');
+        if (length < 0) {
             if (!m_skippingLine)
-                m_buffer.append(chunk);
+                m_buffer.append(rest);
             if (m_buffer.size() > bufferLimit) {
                 m_buffer.clear();
                 m_skippingLine = true;
-                items.append({Item::Kind::overlongLine, {}});
+                items.append({Item::Kind::overlongLine, {}, chunk.size()});
             }
             break;
         }
-        const QByteArrayView piece = chunk.first(end);
-        chunk = chunk.sliced(end + 1);
+        const QByteArrayView piece = rest.first(length);
+        offset += length + 1;
         if (m_skippingLine) {
             m_skippingLine = false;
             continue;
         }
         if (m_buffer.isEmpty()) {
-            decodeLine(piece, items);
+            decodeLine(piece, offset, items);
         } else {
             m_buffer.append(piece);
             // A line that only just passed the limit is as suspect as one cut away before.
             if (m_buffer.size() > bufferLimit)
-                items.append({Item::Kind::overlongLine, {}});
+                items.append({Item::Kind::overlongLine, {}, offset});
             else
-                decodeLine(m_buffer, items);
+                decodeLine(m_buffer, offset, items);
             m_buffer.clear();
         }
     }

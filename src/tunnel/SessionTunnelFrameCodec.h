@@ -30,6 +30,8 @@ struct Item {
     };
     Kind kind = Kind::frame;
     SessionTunnelProtocolMessage frame;  // for Kind::frame
+    // Where the line ended in the chunk that completed it: the offset just past its line feed.
+    qsizetype end = 0;
 };
 
 // Turns chunks of output into the frames they complete, in order. Lines that are not frames
@@ -48,7 +50,7 @@ public:
     const QByteArray &buffer() const { return m_buffer; }
 
 private:
-    void decodeLine(QByteArrayView line, QList<Item> &items) const;
+    void decodeLine(QByteArrayView line, qsizetype end, QList<Item> &items) const;
 
     QByteArray m_token;
     QByteArray m_buffer;

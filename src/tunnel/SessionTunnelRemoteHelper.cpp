@@ -27,10 +27,14 @@ QString shellWord(const QString &text)
 }
 
 // Whatever shell the tab runs (fish included) starts sh with the script, quoted in the form
-// every shell reads alike.
-QString shCommand(const QString &script)
+// every shell reads alike. The leading blank keeps the line out of the history of shells that
+// skip such lines (fish always, bash and zsh when told to); the shell-integration files keep
+// it out of bash's and zsh's history however they are set up, by its start (historyMark).
+QString shCommand(const QString &tag, const QStringList &statements)
 {
-    return QStringLiteral("/bin/sh -c ") + singleQuotedShellWord(script) + u'\n';
+    // The quoted word starts with its plain "_tdw=", so every line starts with historyMark.
+    return QStringLiteral(" /bin/sh -c ") + singleQuotedShellWord(QStringLiteral("_tdw=") + tag + u';' + statements.join(u';'))
+        + u'\n';
 }
 
 }  // namespace
@@ -43,43 +47,54 @@ QByteArray terminalInputBytes(const QString &text)
     return bytes;
 }
 
-QString platformProbeCommand(const QString &token)
+QString loaderTag(const QString &token)
 {
-    const QStringList statements{
-        QStringLiteral("_tdw_os=$(uname -s 2>/dev/null || printf unknown)"),
-        QStringLiteral("_tdw_arch=$(uname -m 2>/dev/null || printf unknown)"),
-        QStringLiteral("printf '\\n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}\\n' ")
-            + posixQuotedShellWord(token) + QStringLiteral(" \"$_tdw_os\" \"$_tdw_arch\""),
-    };
-    return shCommand(statements.join(u';'));
+    const QByteArray digest =
+        QCryptographicHash::hash("tunnel loader tag\n" + token.toLatin1(), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(digest.left(16));
 }
 
-QByteArray platformProbeBytes(const QString &token) { return terminalInputBytes(platformProbeCommand(token)); }
+QString platformProbeCommand(const QString &tag)
+{
+    return shCommand(tag, {
+                              QStringLiteral("_tdw_os=$(uname -s 2>/dev/null || printf unknown)"),
+                              QStringLiteral("_tdw_arch=$(uname -m 2>/dev/null || printf unknown)"),
+                              QStringLiteral("printf '\\n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}\\n' "
+                                             "\"$_tdw\" \"$_tdw_os\" \"$_tdw_arch\""),
+                          });
+}
 
-QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token,
+QByteArray platformProbeBytes(const QString &tag) { return terminalInputBytes(platformProbeCommand(tag)); }
+
+QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &tag,
                             qint64 payloadLength, bool compressed, const QString &sha256)
 {
-    const QString count = QString::number(payloadLength);
-    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' '
-        + shellWord(token);
-    // From the switch to raw mode on, every way out (a failed step, the checksum, the helper's
-    // own end, a hang-up) runs `e`: the mode is restored, the file removed, and "shell_ready"
-    // carries the exit status, so the application never waits for a loader that gave up.
+    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort));
+    // The clean-up is set first: every way out (a failed step, the checksum, the helper's own
+    // end, a hang-up, the interrupt) runs `e`, which restores the mode if it was changed,
+    // removes the file if there is one and prints "shell_ready" with the exit status, so the
+    // application learns of each end and never waits for a loader that gave up. Frames carry
+    // the tag until the token has come in on the terminal; neither the token nor anything
+    // made from it is ever an argument or a file name on the remote host.
     const QStringList statements{
-        QStringLiteral("umask 077"),
-        QStringLiteral("o=$(stty -g)||exit 71"),
-        QStringLiteral("f=$(mktemp \"${TMPDIR:-/tmp}/.tdw-%1.XXXXXX\")||exit 72").arg(token),
+        QStringLiteral("t=$_tdw;o=;f="),
         // Every frame the loader prints, with its type and data, on a line of its own.
-        QStringLiteral("p(){ printf '\\n{\"v\":1,\"token\":\"%1\",\"type\":\"%s\",\"data\":\"%s\"}\\n' \"$1\" \"$2\"; }")
-            .arg(token),
-        QStringLiteral("e(){ c=$?;stty \"$o\" >/dev/null 2>&1;rm -f \"$f\";trap - EXIT HUP INT TERM;p shell_ready \"$c\";"
-                       "exit \"$c\"; }"),
+        QStringLiteral("p(){ printf '\\n{\"v\":1,\"token\":\"%s\",\"type\":\"%s\",\"data\":\"%s\"}\\n' \"$t\" \"$1\" \"$2\"; }"),
+        QStringLiteral("e(){ c=$?;stty \"$o\" >/dev/null 2>&1;rm -f \"$f\" 2>/dev/null;trap - EXIT HUP INT TERM;"
+                       "p shell_ready \"$c\";exit \"$c\"; }"),
         QStringLiteral("trap e EXIT HUP INT TERM"),
+        QStringLiteral("umask 077"),
+        // What can fail is done before "loader_ready": once it is said, the application types
+        // the token and the payload, which a loader that ended would leave to the shell.
+        QStringLiteral("o=$(stty -g)||exit 71"),
+        QStringLiteral("f=$(mktemp \"${TMPDIR:-/tmp}/.tdw.XXXXXX\")||exit 72"),
+        QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),
         // Raw, but the interrupt key still interrupts: base64 and frames never hold it, and it
         // is how the application ends a loader that takes its payload (a slow upload stopped).
         QStringLiteral("stty raw -echo isig||exit 73"),
         QStringLiteral("p loader_ready"),
-        QStringLiteral("base64 -d </dev/null >/dev/null 2>&1&&d=-d||d=-D"),
+        // The token, the first line the application sends.
+        QStringLiteral("read -r t||exit 74"),
         // The payload comes in blocks, each announced by its length on a line of its own, and the
         // loader says how much is left after each: the next block is sent only then, so that an
         // interrupt never waits behind more than one block on a slow link. A first line that is
@@ -87,7 +102,7 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
         // terminal restored.
         QStringLiteral("read -r b||exit 74"),
         QStringLiteral("[ \"$b\" -gt 0 ] 2>/dev/null||exit 0"),
-        QStringLiteral("n=%1").arg(count),
+        QStringLiteral("n=%1").arg(payloadLength),
         QStringLiteral("exec 3>&1"),
         QStringLiteral("while :;do head -c $b||exit;n=$((n-b));p loader_ack $n>&3;[ $n -gt 0 ]||break;"
                        "read -r b&&[ \"$b\" -gt 0 ]||exit;done|base64 \"$d\"%1>\"$f\"||exit 74")
@@ -97,20 +112,23 @@ QString staticLoaderCommand(const QString &targetHost, qint64 targetPort, const 
         QStringLiteral("s=$( (sha256sum||shasum -a 256||openssl dgst -sha256 -r)<\"$f\" 2>/dev/null)"),
         QStringLiteral("s=${s%% *}"),
         QStringLiteral("[ \"$s\" = %1 ]||exit %2").arg(sha256, QString::number(checksumMismatchStatus)),
-        QStringLiteral("\"$f\" ") + arguments,
+        // The token reaches the helper in its environment, which only its user can read.
+        QStringLiteral("%1=$t \"$f\" ").arg(QString::fromLatin1(helperTokenVariable)) + arguments,
     };
-    return shCommand(statements.join(u';'));
+    return shCommand(tag, statements);
 }
 
-QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token,
+QByteArray staticLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &tag,
                              qint64 payloadLength, bool compressed, const QString &sha256)
 {
-    return terminalInputBytes(staticLoaderCommand(targetHost, targetPort, token, payloadLength, compressed, sha256));
+    return terminalInputBytes(staticLoaderCommand(targetHost, targetPort, tag, payloadLength, compressed, sha256));
 }
 
 QByteArray staticPayloadBytes(const QByteArray &artifact) { return artifact.toBase64(); }
 
 QByteArray staticUploadBlock(QByteArrayView block) { return QByteArray::number(block.size()) + '\n' + block.toByteArray(); }
+
+QByteArray tokenLine(const QString &token) { return token.toLatin1() + '\n'; }
 
 QByteArray loaderStopBytes() { return QByteArrayLiteral("0\n"); }
 
@@ -121,21 +139,22 @@ QString pythonLoaderStub()
 
 QByteArray pythonHelperScript() { return resource(QStringLiteral(":/session-tunnel/tunnel-helper.py")); }
 
-QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &token)
+QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &tag)
 {
     const QString sha256 =
         QString::fromLatin1(QCryptographicHash::hash(pythonHelperScript(), QCryptographicHash::Sha256).toHex());
-    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' '
-        + shellWord(token) + u' ' + shellWord(sha256);
-    const QString script = QStringLiteral("if command -v python3 >/dev/null 2>&1; then exec python3 -c ")
-        + posixQuotedShellWord(pythonLoaderStub()) + u' ' + arguments + QStringLiteral("; else printf '\\n%s%s\\n' ")
-        + shellWord(QString::fromLatin1(missingPythonMarker)) + u' ' + shellWord(token) + QStringLiteral("; fi");
-    return shCommand(script);
+    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort))
+        + QStringLiteral(" \"$_tdw\" ") + shellWord(sha256);
+    // Without python3 the exec is not tried and the marker follows.
+    return shCommand(tag, {QStringLiteral("command -v python3 >/dev/null&&exec python3 -c ")
+                               + posixQuotedShellWord(pythonLoaderStub()) + u' ' + arguments,
+                           QStringLiteral("printf '\\n%s%s\\n' ") + shellWord(QString::fromLatin1(missingPythonMarker))
+                               + QStringLiteral(" \"$_tdw\"")});
 }
 
-QByteArray pythonLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &token)
+QByteArray pythonLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &tag)
 {
-    return terminalInputBytes(pythonLoaderCommand(targetHost, targetPort, token));
+    return terminalInputBytes(pythonLoaderCommand(targetHost, targetPort, tag));
 }
 
 QList<QByteArray> pythonPayloadLines()

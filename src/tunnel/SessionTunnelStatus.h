@@ -34,6 +34,8 @@ struct SessionTunnelStatus {
     // Something the user should know that did not end the tunnel (connections closed because
     // output of the remote end could not be read).
     std::optional<QString> notice;
+    // What the tab says about the typing it keeps for the shell meanwhile (some was not kept).
+    std::optional<QString> inputNotice;
 
     bool operator==(const SessionTunnelStatus &) const = default;
 

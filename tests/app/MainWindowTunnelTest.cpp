@@ -84,7 +84,7 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
         connectionTexts.append(label->text());
     EXPECT_TRUE(connectionTexts.contains(QStringLiteral("No open connections."))) << connectionTexts.join(" | ").toStdString();
 
-    // Keys meanwhile never reach the shell.
+    // Keys typed meanwhile wait, and reach the shell once it is back.
     type(QStringLiteral("echo typed-under-the-mask"));
     press(Qt::Key_Return);
 
@@ -95,9 +95,9 @@ TEST_F(MainWindowTunnelTest, TheTabMenuStartsATunnelThatCarriesAConnectionAndSto
     EXPECT_EQ(app->contentView()->rightPanel(), std::nullopt);
     EXPECT_FALSE(pane()->sessionTunnelMask()->mask());
     ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return hasBlock(tab, QStringLiteral("echo typed-under-the-mask"), 0); }));
     ASSERT_TRUE(waitFor([&] { return atPrompt(tab); }));
     ASSERT_TRUE(run(tab, QStringLiteral("echo after-the-tunnel")));
-    EXPECT_FALSE(hasBlock(tab, QStringLiteral("echo typed-under-the-mask"), 0));
 
     // The next sheet offers the configuration just used.
     ASSERT_TRUE(chooseFromMenu("Tab", "Session Tunnel…"));

@@ -2,6 +2,7 @@
 // so a cancelled question must leave it unrun and an accepted one must run it.
 #include "DangerousCommandForms.h"
 #include "HostedTab.h"
+#include "SafetyQuestionAnswerer.h"
 #include "TestFiles.h"
 
 #include "LoopbackSSHServer.h"
@@ -22,35 +23,6 @@
 #include <QTimer>
 
 namespace {
-
-// Answers every safety question that opens while it lives, recording what was asked.
-class QuestionAnswerer
-{
-public:
-    QuestionAnswerer()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<SafetyConfirmationDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            messages.append(dialog->findChild<QLabel *>(QStringLiteral("safetyMessage"))->text());
-            previews.append(dialog->findChild<QPlainTextEdit *>(QStringLiteral("safetyPreview"))->toPlainText());
-            styles.append(dialog->style());
-            const char *button = accept ? "safetyAccept" : "safetyCancel";
-            dialog->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
-        });
-        m_timer.start();
-    }
-
-    bool accept = false;
-    QStringList messages;
-    QStringList previews;
-    QList<SafetyConfirmationDialog::Style> styles;
-
-private:
-    QTimer m_timer;
-};
 
 QString calls(const QString &path)
 {
@@ -75,7 +47,7 @@ TEST_P(SafetyShellTest, DangerousCommandsAndMultiLinePastesRunOnlyWhenConfirmed)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
 
     // Cancelled: the Return does not reach the shell; the line stays typed.
     tab.type(QStringLiteral("git reset --hard"));
@@ -176,7 +148,7 @@ TEST_P(SafetyShellTest, DangerousCommandsBehindWrappersAndGlobalOptionsAsk)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
 
     const QStringList forms{QStringLiteral("git -C . reset --hard"),
                             QStringLiteral("git -c core.pager=cat reset --hard"),
@@ -215,7 +187,7 @@ TEST_P(SafetyShellTest, BackspaceRemovesAWholeCharacterAndTheLineIsStillChecked)
     HostedTab tab(localShell(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
 
     // A key that types é, as a keyboard with it sends it.
     for (const QTest::KeyAction action : {QTest::Press, QTest::Release})
@@ -242,7 +214,7 @@ TEST_P(SafetyShellTest, APasteIsCheckedAndShownWithoutItsMarkers)
     ASSERT_TRUE(waitFor([&] { return tab.view()->emulator().modes().bracketedPaste; }))
         << "the shell asks for marked pastes";
     tab.settings.preferences.setCustomDangerousCommandRules(QStringLiteral("regex:^deploy\\b"));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
 
     QApplication::clipboard()->setText(QStringLiteral("deploy prod\n"));
     tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
@@ -272,7 +244,7 @@ TEST(SafetyPaste, ALineThatRunsOnArrivalAsksFirst)
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
     const QString ran = folder.filePath(QStringLiteral("pasted-ran"));
     const QString reason = L10n::string(QStringLiteral("safety.runs_on_arrival.reason"));
     const auto pasteWithKeys = [&](const QString &text) {
@@ -340,7 +312,7 @@ TEST(SafetyPaste, NothingInThePasteOrOnTheScreenWalksAroundTheQuestion)
     TestFiles::write(folder.filePath(QStringLiteral("clip.txt")), "\x1b]52;c;" + payload.toBase64() + "\x07");
     ASSERT_TRUE(tab.run(QStringLiteral("cat clip.txt")));
     ASSERT_TRUE(waitFor([&] { return QApplication::clipboard()->text() == QString::fromUtf8(payload); }));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
     const auto paste = [&] { tab.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); };
 
     // less, in front on the alternate screen, reads keys: nothing asks.
@@ -432,7 +404,7 @@ constexpr const char *posixGit = "git() { printf '%s\\n' \"$*\" >> '%1'; }; echo
 
 // Starts the program from the tab's shell, readies `git` there, and checks that a dangerous
 // command and a paste of two lines ask (a cancelled command does not run, a confirmed one does).
-void asksInNestedShell(HostedTab &tab, QuestionAnswerer &answers, const QString &start, const QString &foreground,
+void asksInNestedShell(HostedTab &tab, SafetyQuestionAnswerer &answers, const QString &start, const QString &foreground,
                        const QString &prepare, const QString &record)
 {
     tab.type(start);
@@ -480,7 +452,7 @@ TEST_P(SafetyNestedShellTest, AsksInTheNestedShellButNotInsideItsPrograms)
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("cd ") + folder.path()));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
     ASSERT_NO_FATAL_FAILURE(asksInNestedShell(tab, answers, QString::fromLatin1(row.start),
                                               QString::fromLatin1(row.foreground), QString::fromLatin1(row.prepare),
                                               record));
@@ -529,7 +501,7 @@ TEST_F(SafetySSHTypedInALocalTab, AsksInTheRemoteShell)
     const QString record = folder.filePath(QStringLiteral("git-calls"));
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
     const QString ssh = QStringLiteral("ssh -F /dev/null -tt -p %1 -i %2 -o UserKnownHostsFile=%3 -o GlobalKnownHostsFile=/dev/null"
                                        " -o StrictHostKeyChecking=yes -o BatchMode=yes %4@127.0.0.1 'exec bash --norc'")
                             .arg(port)
@@ -580,7 +552,7 @@ TEST_P(SafetyRuleShellTest, DangerousFormsAskAndTextThatIsOnlyAnArgumentRuns)
     HostedTab tab(localShell(QStringLiteral("bash")), QSize(1600, 600));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(QStringLiteral("cd %1 && export PATH=%1/bin:$PATH").arg(folder.path())));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
     if (QString::fromLatin1(row.start) != QLatin1String("bash")) {
         tab.type(QString::fromLatin1(row.start));
         tab.press(Qt::Key_Return);
@@ -646,7 +618,7 @@ TEST(SafetyCheckedInput, AutomationInputIsAskedAboutAndADeclineIsReported)
     HostedTab tab(localShell(QStringLiteral("bash")));
     ASSERT_TRUE(tab.waitForPrompt());
     ASSERT_TRUE(tab.run(gitFunction(record)));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
 
     TerminalToolError error;
     EXPECT_FALSE(tab.controller()->sendInputChecked("git reset --hard\r", &error));
@@ -675,7 +647,7 @@ TEST_F(SafetySSHTab, ProductionAlwaysAsksInCriticalStyleAndAProfileMaySwitchQues
         HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
         // Typed once the startup text is through: the shell reports the startup command's folder.
         ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp") && tab.atPrompt(); }));
-        QuestionAnswerer answers;
+        SafetyQuestionAnswerer answers;
         answers.accept = true;
         QFile::remove(record);
         ASSERT_TRUE(tab.run(gitFunction(record)));
@@ -715,7 +687,7 @@ TEST_F(SafetySSHTab, APasteNamesTheCommandItsLinesMakeTogether)
     profile.environment = TerminalEnvironmentKind::production;
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1400, 480));
     ASSERT_TRUE(waitFor([&] { return tab.prompts() > 0 && tab.atPrompt(); }));
-    QuestionAnswerer answers;
+    SafetyQuestionAnswerer answers;
 
     const QString deletion = QStringLiteral("rm -rf ") + kept;
     // Each ends with a line that prints "<name>-42" once the rest ran.

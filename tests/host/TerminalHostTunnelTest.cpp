@@ -2,6 +2,7 @@
 // tunnel holds the terminal while it runs, and only its own callbacks act; the tab reads ahead
 // for it by bytes, not at the pace of pictures shown before it.
 #include "HostedTab.h"
+#include "SafetyQuestionAnswerer.h"
 #include "TestEnvironment.h"
 
 #include "platform/L10n.h"
@@ -76,7 +77,7 @@ protected:
     QList<std::shared_ptr<FakeTunnel>> tunnels;
 };
 
-TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
+TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsEndAndHandsItBackWhole)
 {
     auto tab = bashTab();
     EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::processUnavailable);
@@ -91,12 +92,14 @@ TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
     EXPECT_EQ(tab->session->sessionTunnelStatus(), SessionTunnelStatus::starting(configuration));
     EXPECT_EQ(tab->controller()->startSessionTunnel(configuration), SessionTunnelStartError::tunnelAlreadyActive);
 
-    // The user's keys, Ctrl-C and pastes are dropped; the bridge's bytes reach the shell and
-    // the shell's output goes to the bridge, not to the screen.
-    tab->type(QStringLiteral("echo typed-$((1+1))"));
+    // The user's keys and pastes wait for the shell: the bridge's bytes reach the shell, and the
+    // shell's output goes to the bridge, not to the screen.
+    QTemporaryDir work;
+    const QString lines = work.filePath(QStringLiteral("lines"));
+    tab->type(QStringLiteral("echo typed-$((1+1)) >> ") + lines);
     tab->press(Qt::Key_Return);
-    tab->press(Qt::Key_C, Qt::ControlModifier);
-    tab->view()->pasteText(QStringLiteral("echo pasted-$((2+2))\n"));
+    tab->view()->pasteText(QStringLiteral("echo pasted-$((2+2)) >> ") + lines);
+    tab->press(Qt::Key_Return);
     tunnel.callbacks.sendToRemote(QByteArrayLiteral("echo frame-$((20+1))\r"));
     ASSERT_TRUE(waitFor([&] { return tunnel.received.contains("frame-21"); }));
     EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("frame-")));
@@ -108,19 +111,128 @@ TEST_F(SessionTunnelHostTest, TheTunnelHoldsTheTerminalUntilItsNormalEnd)
     tunnel.callbacks.onStatus(running);
     EXPECT_EQ(tab->session->sessionTunnelStatus(), running);
 
-    // A stop goes to the bridge; its normal end gives the terminal back with one Return.
+    // The tunnel's last word, then the shell's own output, handed to the tunnel in one go.
+    tunnel.callbacks.sendToRemote(QByteArrayLiteral("printf 'last-word\\n'; echo shell-$((6*7))\r"));
+    ASSERT_TRUE(waitFor([&] { return tunnel.received.contains("shell-42\r\n"); }));
+    const qint64 shellBack = tunnel.received.indexOf("last-word\r\n") + 11;
+
+    // A stop goes to the bridge; its normal end gives the terminal back with one Return: the
+    // shell's output after the tunnel's last word shows, and what was typed runs, in order.
     tab->session->stopSessionTunnel();
     EXPECT_EQ(tunnel.stops, 1);
-    const int prompts = tab->prompts();
+    tunnel.callbacks.onShellBack(shellBack);
     tunnel.callbacks.onFinished(std::nullopt);
     EXPECT_FALSE(tab->controller()->hasActiveSessionTunnel());
     EXPECT_EQ(tab->session->sessionTunnelStatus(), std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return tab->prompts() > prompts && tab->atPrompt(); }));
+    QFile written(lines);
+    ASSERT_TRUE(waitFor([&] {
+        written.open(QIODevice::ReadOnly);
+        const bool both = written.readAll() == "typed-2\npasted-4\n";
+        written.close();
+        return both;
+    })) << tab->view()->bufferText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return tab->atPrompt(); }));
+    EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral("shell-42")));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("last-word")));
     ASSERT_TRUE(waitFor([&] { return tunnel.destroyed; }));
-    ASSERT_TRUE(tab->run(QStringLiteral("echo after-$((2+3))")));
-    EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral("after-5")));
-    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("typed-2")));
-    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("pasted-4")));
+    tab->type(QStringLiteral("echo after-$((2+3))"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("after-5")); }));
+    EXPECT_FALSE(tunnel.received.contains("after-"));
+}
+
+// A tunnel that ends without word that the shell has the terminal again (the remote end may
+// still read it) does not hand on what was typed meanwhile, and the tab says so.
+TEST_F(SessionTunnelHostTest, TypingIsNotSentWhenTheShellWasNotSaidToBeBack)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &tunnel = *tunnels.first();
+    tab->type(QStringLiteral("echo lost-$((1+2))"));
+    tab->press(Qt::Key_Return);
+    tunnel.callbacks.onFinished(QStringLiteral("helper failed"));
+    ASSERT_TRUE(waitFor([&] {
+        return tab->view()->bufferText().contains(L10n::string(QStringLiteral("session_tunnel.notice.input_not_sent")));
+    })) << tab->view()->visibleText().toStdString();
+    ASSERT_TRUE(tab->run(QStringLiteral("echo next-$((3+4))")));
+    EXPECT_TRUE(tab->view()->visibleText().contains(QStringLiteral("next-7")));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("lost-3")));
+}
+
+// Typing is kept for the shell up to a bound: a paste past it is not kept, nor anything typed
+// after it (a line would run with a gap), and the mask says so at once.
+TEST_F(SessionTunnelHostTest, TypingPastTheBoundIsNotKeptAndTheMaskSaysSo)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &tunnel = *tunnels.first();
+    tab->type(QStringLiteral("echo kept-$((1+2))"));
+    EXPECT_FALSE(tab->session->sessionTunnelStatus()->inputNotice);
+    tab->view()->pasteText(QString(SessionTunnelTerminalHandover::heldInputLimit, u'x'));
+    tab->type(QStringLiteral(" dropped"));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(tab->session->sessionTunnelStatus());
+    EXPECT_EQ(tab->session->sessionTunnelStatus()->inputNotice, L10n::string(QStringLiteral("session_tunnel.notice.input_overflow")));
+    SessionTunnelStatus running = SessionTunnelStatus::starting(configuration);
+    running.phase = SessionTunnelPhase::running;
+    tunnel.callbacks.onStatus(running);
+    EXPECT_EQ(tab->session->sessionTunnelStatus()->inputNotice, L10n::string(QStringLiteral("session_tunnel.notice.input_overflow")));
+
+    tunnel.callbacks.onShellBack(tunnel.received.size());
+    tunnel.callbacks.onFinished(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return tab->view()->bufferText().contains(QStringLiteral("echo kept-$((1+2))")); }));
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("kept-3")); }));
+    EXPECT_FALSE(tab->view()->bufferText().contains(QStringLiteral("dropped")));
+    EXPECT_FALSE(tab->view()->bufferText().contains(QStringLiteral("xxxx")));
+}
+
+// A paste kept while the tunnel held the terminal is asked about as a paste when it goes to the
+// shell: declined, none of its lines runs.
+TEST_F(SessionTunnelHostTest, AKeptPasteIsAskedAboutAsAPaste)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_TRUE(waitFor([&] { return tab->view()->emulator().modes().bracketedPaste; }));
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &tunnel = *tunnels.first();
+    QTemporaryDir work;
+    const QString ran = work.filePath(QStringLiteral("ran"));
+    tab->view()->pasteText(QStringLiteral("echo one\ntouch %1\n").arg(ran));
+    tab->press(Qt::Key_Return);
+    SafetyQuestionAnswerer answers;
+    tunnel.callbacks.onShellBack(tunnel.received.size());
+    tunnel.callbacks.onFinished(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return answers.messages.size() == 1; }));
+    EXPECT_EQ(answers.previews.first(), QStringLiteral("echo one\ntouch %1\n").arg(ran));
+    ASSERT_TRUE(tab->run(QStringLiteral("echo next-$((3+4))")));
+    EXPECT_FALSE(QFile::exists(ran));
+}
+
+// The shell came back while a prompt report was on its way: its start went to the tunnel with
+// the tunnel's last frame, its rest after the end. The report is read whole, as the shell's,
+// and none of it shows as text. (The shell then sleeps: its own next prompt would report
+// another place.)
+TEST_F(SessionTunnelHostTest, AReportCutByTheTunnelsEndIsReadWholeAndNeverShown)
+{
+    auto tab = bashTab();
+    ASSERT_TRUE(tab->waitForPrompt());
+    ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    FakeTunnel &tunnel = *tunnels.first();
+    const QByteArray nonce = tab->session->shellIntegrationNonce();
+    // context: /tmp, user "tdw", id 0, host "h", shell "/bin/sh".
+    tunnel.callbacks.sendToRemote("printf 'last-word\\n\\033]777;Tidewell;%s;context=2f746d70,' " + nonce
+                                  + "; sleep 1; printf '746477,0,68,2f62696e2f7368\\007report-done\\n'; sleep 30\r");
+    ASSERT_TRUE(waitFor([&] { return tunnel.received.contains("\x1b]777;Tidewell;" + nonce + ";context=2f746d70,"); }));
+    const qint64 shellBack = tunnel.received.indexOf("last-word\r\n") + 11;
+    tunnel.callbacks.onShellBack(shellBack);
+    tunnel.callbacks.onFinished(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("report-done")); }));
+    EXPECT_EQ(tab->session->currentDirectory(), QStringLiteral("/tmp"));
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("746477"))) << tab->view()->visibleText().toStdString();
+    EXPECT_FALSE(tab->view()->visibleText().contains(QStringLiteral("context="))) << tab->view()->visibleText().toStdString();
 }
 
 // The tab's pictures made its output costly to show, so what it shows is read only a few of
@@ -176,6 +288,7 @@ TEST_F(SessionTunnelHostTest, CallbacksOfAnEarlierTunnelAreIgnoredAndAnErrorEndS
     auto tab = bashTab();
     ASSERT_TRUE(tab->waitForPrompt());
     ASSERT_EQ(tab->controller()->startSessionTunnel(configuration), std::nullopt);
+    tunnels.at(0)->callbacks.onShellBack(0);
     tunnels.at(0)->callbacks.onFinished(std::nullopt);
     ASSERT_TRUE(tab->waitForPrompt());
     SessionTunnelConfiguration second = configuration;

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 
 namespace TunnelHelperCommandLineTestCases {
 
@@ -106,6 +107,31 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedArguments{"TokenOfOneCharacter", "127.0.0.1", "", "Z"},
         AcceptedArguments{"TokenOf128Characters", "127.0.0.1", "", QString(64, 'A') + QString(64, '9')}),
     [](const ::testing::TestParamInfo<AcceptedArguments> &info) { return std::string(info.param.name); });
+
+// The loader hands the token over in the environment, so that it never shows in the remote
+// host's process list: with two arguments, the token is taken from there and checked alike.
+TEST(TunnelHelperCommandLine, TakesTheTokenFromTheEnvironmentWithTwoArguments)
+{
+    LoopbackServer server(LoopbackServer::echo);
+    ASSERT_TRUE(server.listening());
+    for (const auto &[token, status] : {std::pair{kToken, 0}, std::pair{QStringLiteral("no-token"), 2}}) {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIDEWELL_TUNNEL_TOKEN"), token);
+        helper.setProcessEnvironment(environment);
+        helper.start(HelperProcess::path(), {QStringLiteral("127.0.0.1"), QString::number(server.port())});
+        ASSERT_TRUE(helper.waitForStarted(HelperProcess::kTimeoutMs));
+        helper.closeWriteChannel();
+        ASSERT_TRUE(helper.waitForFinished(HelperProcess::kTimeoutMs));
+        EXPECT_EQ(helper.exitCode(), status);
+        if (status == 0) {
+            const QByteArray prefix = "{\"v\":1,\"token\":\"" + token.toLatin1() + "\",\"type\":";
+            EXPECT_EQ(helper.readAllStandardOutput(), prefix + "\"ready\"}\n" + prefix + "\"stopped\"}\n");
+        } else {
+            EXPECT_EQ(helper.readAllStandardError(), "session token is invalid\n");
+        }
+    }
+}
 
 TEST(TunnelHelperExitStatus, ClosedOutputFailsTheReadyFrameWithStatusOne)
 {

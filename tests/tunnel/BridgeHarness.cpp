@@ -18,6 +18,7 @@ BridgeHarness::BridgeHarness(const SessionTunnelConfiguration &configuration, Se
             Qt::QueuedConnection);
     };
     callbacks.onStatus = [this](const SessionTunnelStatus &status) { statuses.append(status); };
+    callbacks.onShellBack = [this](qint64 offset) { shellBackAt = offset; };
     callbacks.onFinished = [this](const std::optional<QString> &error) {
         finished = error;
         ++finishCount;
@@ -35,7 +36,7 @@ BridgeHarness::~BridgeHarness()
 QByteArray BridgeHarness::frame(const QString &type, std::optional<quint32> channel, std::optional<QString> data)
 {
     SessionTunnelProtocolMessage message;
-    message.token = token;
+    message.token = type == u"platform" || type == u"loader_ready" ? tag : token;
     message.type = type;
     message.channel = channel;
     message.data = std::move(data);

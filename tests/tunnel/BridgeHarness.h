@@ -2,6 +2,7 @@
 
 #include "tunnel/SessionTunnelBridge.h"
 #include "tunnel/SessionTunnelFrameCodec.h"
+#include "tunnel/SessionTunnelRemoteHelper.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,6 +25,9 @@ class BridgeHarness
 {
 public:
     static inline const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+    // What the probe and the loader print their first frames with, before the loader has the
+    // token ("platform", "loader_ready").
+    static inline const QString tag = SessionTunnelRemoteHelper::loaderTag(token);
 
     explicit BridgeHarness(const SessionTunnelConfiguration &configuration, SessionTunnelBridge::Options options = {});
     ~BridgeHarness();
@@ -31,10 +35,15 @@ public:
     SessionTunnelBridge &bridge() { return *m_bridge; }
     void release() { m_bridge.reset(); }
 
-    // A frame as the remote end prints it.
+    // A frame as the remote end prints it: with the tag for the frames printed before the
+    // loader has the token, else with the token.
     static QByteArray frame(const QString &type, std::optional<quint32> channel = {},
                             std::optional<QString> data = {});
-    void remote(const QByteArray &output) { m_bridge->receive(output); }
+    void remote(const QByteArray &output)
+    {
+        outputGiven += output;
+        m_bridge->receive(output);
+    }
     void remoteFrame(const QString &type, std::optional<quint32> channel = {}, std::optional<QString> data = {})
     {
         remote(frame(type, channel, std::move(data)));
@@ -55,12 +64,16 @@ public:
     void bootToRunning();
 
     QByteArray typed;
+    // Everything given to the bridge as the remote side's output.
+    QByteArray outputGiven;
     // Whether the terminal takes what is typed as soon as it is typed (as a terminal with a
     // reader does); when not, the test reports what it takes.
     bool terminalTakesEverything = true;
     QList<SessionTunnelStatus> statuses;
     std::optional<std::optional<QString>> finished;
     int finishCount = 0;
+    // Where the bridge said the shell is back, in the output given to it.
+    std::optional<qint64> shellBackAt;
 
 private:
     std::unique_ptr<SessionTunnelBridge> m_bridge;

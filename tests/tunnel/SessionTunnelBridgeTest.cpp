@@ -71,7 +71,7 @@ TEST_F(SessionTunnelBridgeTest, TheBootstrapUploadsTheBuildForTheReportedPlatfor
     auto harness = started(options(build));
     // The port is ours before the first byte is typed.
     EXPECT_TRUE(isBound(port));
-    ASSERT_TRUE(waitFor([&] { return harness->typed.contains(SessionTunnelRemoteHelper::platformProbeBytes(BridgeHarness::token)); }));
+    ASSERT_TRUE(waitFor([&] { return harness->typed.contains(SessionTunnelRemoteHelper::platformProbeBytes(BridgeHarness::tag)); }));
     EXPECT_TRUE(harness->typed.startsWith("\x03\r"));
     EXPECT_EQ(harness->status().phase, SessionTunnelPhase::starting);
 
@@ -82,11 +82,15 @@ TEST_F(SessionTunnelBridgeTest, TheBootstrapUploadsTheBuildForTheReportedPlatfor
     harness->remote("\r\n" + BridgeHarness::frame("platform", {}, "freebsd|amd64"));
     const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(build.data);
     const QByteArray loader = SessionTunnelRemoteHelper::staticLoaderBytes(
-        "db.internal", 5432, BridgeHarness::token, payload.size(), true, build.sha256);
+        "db.internal", 5432, BridgeHarness::tag, payload.size(), true, build.sha256);
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(loader); }));
     EXPECT_EQ(harness->typed.count(loader), 1);
     harness->remote("\n" + BridgeHarness::frame("loader_ready") + BridgeHarness::frame("loader_ready"));
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(payload); }));
+    // The token goes out only now, to the loader that reads the terminal, before the payload.
+    EXPECT_TRUE(harness->typed.endsWith(SessionTunnelRemoteHelper::tokenLine(BridgeHarness::token)
+                                        + SessionTunnelRemoteHelper::staticUploadBlock(payload)));
+    EXPECT_EQ(harness->typed.count(BridgeHarness::token.toLatin1()), 1);
     harness->remoteFrame("ready");
     ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
     EXPECT_TRUE(harness->status().startedAt);
@@ -107,7 +111,7 @@ TEST_P(SessionTunnelFallbackTest, TypesThePythonLoaderAndSendsTheScript)
 {
     auto harness = started(options(GetParam().artifact));
     harness->remoteFrame("platform", {}, QString::fromLatin1(GetParam().platform));
-    const QByteArray loader = SessionTunnelRemoteHelper::pythonLoaderBytes("db.internal", 5432, BridgeHarness::token);
+    const QByteArray loader = SessionTunnelRemoteHelper::pythonLoaderBytes("db.internal", 5432, BridgeHarness::tag);
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(loader); }));
     harness->remoteFrame("loader_ready");
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes()); }));
@@ -120,21 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"EmptyBuild", "Linux|x86_64", SessionTunnelBundledHelper::Artifact{{}, false, QString(64, u'a')}}),
     [](const ::testing::TestParamInfo<FallbackCase> &info) { return std::string(info.param.name); });
 
-TEST_F(SessionTunnelBridgeTest, TheMissingPythonMarkerWithThisTokenEndsTheTunnel)
+TEST_F(SessionTunnelBridgeTest, TheMissingPythonMarkerWithThisTagEndsTheTunnel)
 {
     auto harness = started(options());
     harness->remoteFrame("platform", {}, "unknown|unknown");
     const QByteArray marker = SessionTunnelRemoteHelper::missingPythonMarker;
-    // The echo of the typed loader (marker and token as separate words) and another tunnel's
-    // token do not count; the marker split across chunks does.
-    harness->remote("printf '\\n%s%s\\n' '" + marker + "' '" + BridgeHarness::token.toLatin1() + "'\r\n");
+    // The echo of the typed loader (marker and tag as separate words) and another tunnel's tag
+    // do not count; the marker split across chunks does, and the shell is back after its line.
+    harness->remote("printf '\\n%s%s\\n' '" + marker + "' '" + BridgeHarness::tag.toLatin1() + "'\r\n");
     harness->remote("\r\n" + marker + "ffffffffffffffffffffffffffffffff\r\n");
     QTest::qWait(100);
     EXPECT_FALSE(harness->finished);
     harness->remote("\r\n" + marker.left(10));
-    harness->remote(marker.mid(10) + BridgeHarness::token.toLatin1() + "\r\n");
+    const QByteArray end = marker.mid(10) + BridgeHarness::tag.toLatin1() + "\r\n";
+    harness->remote(end + "$ ");
     ASSERT_TRUE(harness->waitForEnd());
     EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.helper_unavailable")));
+    ASSERT_TRUE(harness->shellBackAt);
+    EXPECT_EQ(*harness->shellBackAt, harness->outputGiven.size() - 2);
 }
 
 TEST_F(SessionTunnelBridgeTest, ConnectionsBecomeNumberedChannelsCarriedBothWays)
@@ -318,20 +325,22 @@ TEST_P(SessionTunnelUploadEndTest, SendsShutdownRightBehindTheScriptOnce)
     EXPECT_TRUE(harness->typed.endsWith(SessionTunnelRemoteHelper::pythonPayloadBytes() + BridgeHarness::frame("shutdown")));
     // Its "ready" asks for nothing more: a second word could reach the shell after the script.
     harness->remoteFrame("ready");
-    harness->bridge().stop();
     QTest::qWait(100);
     EXPECT_EQ(harness->countTypedFrames("shutdown"), 1);
     EXPECT_EQ(harness->status().phase, SessionTunnelPhase::stopping);
     harness->remoteFrame("stopped");
     ASSERT_TRUE(harness->waitForEnd());
+    // A time-out names the step that did not move: the script never said it was ready.
     if (GetParam().timeOut)
-        EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+        EXPECT_EQ(*harness->finished, L10n::format(QStringLiteral("session_tunnel.error.start_timeout.helper"),
+                                                   L10n::format(QStringLiteral("session_tunnel.duration.seconds"), 2)));
     else
         EXPECT_EQ(*harness->finished, std::nullopt);
 }
 
 // A build sent over a slow link: ssh takes whatever the terminal is given at once, so the
-// next block goes out only once the loader said it took the last. An end while it goes out
+// next block goes out only once the loader said it took the last. The start limit counts from
+// the last block taken, so an upload that keeps moving outlasts it. An end while it goes out
 // types no more of it, and the loader is interrupted instead (behind one block at most), which
 // then restores the terminal and says "shell_ready".
 TEST_P(SessionTunnelUploadEndTest, TypesNoMoreOfTheBuildAndInterruptsItsLoader)
@@ -340,7 +349,7 @@ TEST_P(SessionTunnelUploadEndTest, TypesNoMoreOfTheBuildAndInterruptsItsLoader)
     const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(large.data);
     SessionTunnelBridge::Options slow = options(large);
     if (GetParam().timeOut)
-        slow.startTimeout = 5s;
+        slow.startTimeout = 2s;
     auto harness = started(slow);
     harness->remoteFrame("platform", {}, "Linux|x86_64");
     harness->remoteFrame("loader_ready");
@@ -364,6 +373,9 @@ TEST_P(SessionTunnelUploadEndTest, TypesNoMoreOfTheBuildAndInterruptsItsLoader)
         EXPECT_EQ(size, 4096);
         sent += size;
     }
+    // Over the limit in all, but never without progress for as long: still starting.
+    EXPECT_FALSE(harness->finished);
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::starting);
 
     if (!GetParam().timeOut)
         harness->bridge().stop();
@@ -382,11 +394,15 @@ TEST_P(SessionTunnelUploadEndTest, TypesNoMoreOfTheBuildAndInterruptsItsLoader)
     EXPECT_EQ(harness->typed, typedAtEnd);
     harness->remote("\r\n" + BridgeHarness::frame("shell_ready", {}, "130").chopped(1) + "\r\n");
     ASSERT_TRUE(harness->waitForEnd());
+    // The limit's text says what did not move: the upload, which the remote host took block
+    // by block until then.
     if (GetParam().timeOut)
-        EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+        EXPECT_EQ(*harness->finished, L10n::format(QStringLiteral("session_tunnel.error.start_timeout.upload"),
+                                                   L10n::format(QStringLiteral("session_tunnel.duration.seconds"), 2)));
     else
         EXPECT_EQ(*harness->finished, std::nullopt);
     EXPECT_EQ(harness->typed, typedAtEnd);
+    EXPECT_EQ(harness->shellBackAt, harness->outputGiven.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionTunnelUploadEndTest,
@@ -458,17 +474,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellReadyCase{"HangUp", QStringLiteral("129"), true,
                                      L10n::string("session_tunnel.error.process_terminated")},
                       ShellReadyCase{"Checksum", QStringLiteral("76"), false, L10n::string("session_tunnel.error.helper_checksum")},
-                      ShellReadyCase{"LoaderStep", QStringLiteral("74"), false,
-                                     L10n::format("session_tunnel.error.loader_failed", 74)}),
+                      ShellReadyCase{"TemporaryFile", QStringLiteral("72"), false,
+                                     L10n::string("session_tunnel.error.loader.temporary_file")},
+                      ShellReadyCase{"Payload", QStringLiteral("74"), false, L10n::string("session_tunnel.error.loader.payload")},
+                      ShellReadyCase{"OtherStep", QStringLiteral("2"), false,
+                                     L10n::format("session_tunnel.error.loader_failed", 2)}),
     [](const ::testing::TestParamInfo<ShellReadyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SessionTunnelBridgeTest, AStartThatNeverCompletesTimesOut)
 {
     SessionTunnelBridge::Options quick = options();
     quick.startTimeout = 300ms;
+    const QString limit = L10n::format(QStringLiteral("session_tunnel.duration.seconds"), 1);
     auto harness = started(quick);
     ASSERT_TRUE(harness->waitForEnd());
-    EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+    EXPECT_EQ(*harness->finished, L10n::format(QStringLiteral("session_tunnel.error.start_timeout.probe"), limit));
+    // Nothing tells that the shell has the terminal: what was typed meanwhile is not for it.
+    EXPECT_FALSE(harness->shellBackAt);
 
     // Once a loader was typed, it may still come to read the terminal: the tunnel keeps it, says
     // that the remote side is busy, and tells the loader to end when it comes.
@@ -477,10 +499,13 @@ TEST_F(SessionTunnelBridgeTest, AStartThatNeverCompletesTimesOut)
     ASSERT_TRUE(waitFor([&] { return !loaded->statuses.isEmpty() && loaded->status().notice.has_value(); }));
     EXPECT_FALSE(loaded->finished);
     loaded->remoteFrame("loader_ready");
-    ASSERT_TRUE(waitFor([&] { return loaded->typed.endsWith(SessionTunnelRemoteHelper::loaderStopBytes()); }));
+    ASSERT_TRUE(waitFor([&] {
+        return loaded->typed.endsWith(SessionTunnelRemoteHelper::tokenLine(BridgeHarness::token)
+                                      + SessionTunnelRemoteHelper::loaderStopBytes());
+    }));
     loaded->remoteFrame("stopped");
     ASSERT_TRUE(loaded->waitForEnd());
-    EXPECT_EQ(*loaded->finished, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+    EXPECT_EQ(*loaded->finished, L10n::format(QStringLiteral("session_tunnel.error.start_timeout.loader"), limit));
 }
 
 TEST_F(SessionTunnelBridgeTest, EndsExactlyOnceAndReleasingItClosesEverythingAtOnce)
@@ -506,6 +531,97 @@ TEST_F(SessionTunnelBridgeTest, EndsExactlyOnceAndReleasingItClosesEverythingAtO
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(waitFor([&] { return held->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(other->finished);
+}
+
+// A remote end that never answers the stop leaves the terminal locked, saying so; a second stop
+// gives it back at once, typing nothing more, and says that the remote side may still hold it.
+TEST_F(SessionTunnelBridgeTest, ASecondStopGivesTheTerminalBackWithoutTheRemoteEndsWord)
+{
+    auto harness = running();
+    harness->bridge().stop();
+    ASSERT_TRUE(waitFor([&] { return harness->status().notice.has_value(); }));
+    const QByteArray typedBefore = harness->typed;
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.remote_unconfirmed")));
+    EXPECT_FALSE(harness->shellBackAt);
+    QTest::qWait(100);
+    EXPECT_EQ(harness->typed, typedBefore);
+    EXPECT_FALSE(isListening(port));
+}
+
+// The build's loader keeps the interrupt key: a helper that does not answer "shutdown" within
+// the grace is interrupted, and the loader's "shell_ready" then ends the stop normally.
+TEST_F(SessionTunnelBridgeTest, AHelperThatDoesNotAnswerTheStopIsInterrupted)
+{
+    auto harness = started(options(build));
+    harness->remoteFrame("platform", {}, "Linux|x86_64");
+    harness->remoteFrame("loader_ready");
+    harness->remoteFrame("ready");
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
+    harness->bridge().stop();
+    ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    EXPECT_FALSE(harness->typed.endsWith('\x03'));
+    ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith('\x03'); }));
+    EXPECT_FALSE(harness->finished);
+    harness->remote("\r\n" + BridgeHarness::frame("shell_ready", {}, "130").chopped(1) + "\r\n$ ");
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, std::nullopt);
+    EXPECT_EQ(harness->shellBackAt, harness->outputGiven.size() - 2);
+}
+
+// Where the shell reports its prompt, the loader goes in only at the prompt after the probe,
+// and a prompt after the loader means it ended without a word (here: it never ran), which ends
+// the start with that reason, the shell's output from its report on being its own again.
+TEST_F(SessionTunnelBridgeTest, AtAReportedPromptTheLoaderIsTypedAndTheNextReportEndsAStartThatCannotRun)
+{
+    const QByteArray mark = "\x1b]777;Tidewell;0123;context=";
+    auto harness = std::make_unique<BridgeHarness>(configuration, options(build));
+    harness->bridge().watchForShellPrompt(mark);
+    harness->bridge().start();
+    ASSERT_TRUE(waitFor([&] { return harness->typed.contains(SessionTunnelRemoteHelper::platformProbeBytes(BridgeHarness::tag)); }));
+    // A prompt before the probe's answer is the one the probe was typed at.
+    harness->remote(mark + "2f\x07$ ");
+    harness->remote("\r\n" + BridgeHarness::frame("platform", {}, "Linux|x86_64"));
+    QTest::qWait(100);
+    EXPECT_FALSE(harness->typed.contains("umask"));
+    // The report is split between two chunks.
+    harness->remote(mark.left(9));
+    harness->remote(mark.mid(9) + "2f\x07$ ");
+    ASSERT_TRUE(waitFor([&] { return harness->typed.contains("umask"); }));
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::starting);
+    const qint64 promptAt = harness->outputGiven.size() + 40;
+    harness->remote("sh: 1: /bin/sh: Permission denied\r\n" + QByteArray(5, ' ') + mark.left(3));
+    ASSERT_EQ(harness->outputGiven.size(), promptAt + 3);
+    harness->remote(mark.mid(3) + "2f\x07$ ");
+    ASSERT_TRUE(harness->waitForEnd());
+    EXPECT_EQ(*harness->finished, L10n::string(QStringLiteral("session_tunnel.error.loader_ended")));
+    EXPECT_EQ(harness->shellBackAt, promptAt);
+}
+
+// The tag is on the remote host's process list while the probe and the loader run; the token
+// never is: once it went out to the loader, only frames with the token are the tunnel's.
+TEST_F(SessionTunnelBridgeTest, FramesWithTheTagAreTakenOnlyBeforeTheTokenWentOut)
+{
+    auto harness = started(options(build));
+    const auto tagged = [](const QString &type, const QString &data) {
+        SessionTunnelProtocolMessage message;
+        message.token = BridgeHarness::tag;
+        message.type = type;
+        message.data = data;
+        return "\r\n" + SessionTunnelFrameCodec::encode(message);
+    };
+    harness->remote(tagged("error", "x"));
+    harness->remoteFrame("platform", {}, "Linux|x86_64");
+    harness->remoteFrame("loader_ready");
+    ASSERT_TRUE(waitFor([&] { return harness->typed.contains(SessionTunnelRemoteHelper::tokenLine(BridgeHarness::token)); }));
+    harness->remote(tagged("shell_ready", "0") + tagged("error", "x") + tagged("loader_ready", {}));
+    harness->remoteFrame("ready");
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
+    harness->remote(tagged("shell_ready", "0"));
+    QTest::qWait(100);
+    EXPECT_FALSE(harness->finished);
+    EXPECT_EQ(harness->status().phase, SessionTunnelPhase::running);
 }
 
 TEST_F(SessionTunnelBridgeTest, ConnectionsWhileStartingAreRefusedWithoutUsingAChannel)

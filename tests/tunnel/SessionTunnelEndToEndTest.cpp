@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -341,11 +342,87 @@ TEST_F(SessionTunnelSSHTest, AKilledRemoteShellEndsTheTunnelAndClosingLeavesNoth
     ASSERT_TRUE(waitFor([&] { return processesNaming(token).isEmpty(); }));
 }
 
+// Through ssh to the user's login shell (bash) and to busybox sh (a forced command), as at a
+// local shell: keys typed while a tunnel stops run whole once it is back, a loader that fails
+// ends the start with its reason, and no other program there can read the token or act for the
+// tunnel.
+class SessionTunnelRemoteShellTest : public SessionTunnelSSHTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        SessionTunnelSSHTest::SetUp();
+        if (IsSkipped() || !GetParam())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("busybox")).isEmpty())
+            GTEST_SKIP() << "busybox is not installed";
+        sshPort = servers.start(QStringLiteral("exec busybox sh -l"));
+        ASSERT_NE(sshPort, 0) << servers.problem().toStdString();
+    }
+};
+
+TEST_P(SessionTunnelRemoteShellTest, KeysTypedWhileTheTunnelStopsRunWholeOnceItIsBack)
+{
+    TargetServer target;
+    TunnelFactory bridges;
+    QTemporaryDir work;
+    const QString written = work.filePath(QStringLiteral("written"));
+    auto tab = sshTab(bridges.make());
+    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), TestPorts::forServer()}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    SessionTunnelInspectorView inspector(tab->session.get(), tab->settings.preferences, [] {});
+    inspector.show();
+    QTest::mouseClick(inspector.stopButton(), Qt::LeftButton);
+    tab->type(QStringLiteral("echo MARK-abcdefghijklm"));
+    ASSERT_TRUE(tab->session->sessionTunnelStatus()) << "the keys were typed while the tunnel held the terminal";
+    ASSERT_TRUE(waitFor([&] { return !tab->session->sessionTunnelStatus(); })) << describe(*tab).toStdString();
+    tab->type(QStringLiteral("nopqrstuvwxyz-0123456789 >> ") + written);
+    tab->press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(written).size() > 0; })) << describe(*tab).toStdString();
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "MARK-abcdefghijklmnopqrstuvwxyz-0123456789\n");
+    const QString screen = tab->view()->bufferText();
+    EXPECT_FALSE(screen.contains(QStringLiteral("not found"))) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(bridges.tokens.last())) << screen.toStdString();
+}
+
+TEST_P(SessionTunnelRemoteShellTest, ALoaderThatCannotWriteItsFileEndsTheStartWithThatReason)
+{
+    TunnelFactory bridges;
+    auto tab = sshTab(bridges.make(), {QStringLiteral("export TMPDIR=/nonexistent")});
+    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), 9, TestPorts::forServer()}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::failed)) << describe(*tab).toStdString();
+    EXPECT_EQ(tab->session->sessionTunnelStatus()->errorMessage,
+              L10n::string(QStringLiteral("session_tunnel.error.loader.temporary_file")));
+    tab->type(QStringLiteral("echo back-$((3+4))"));
+    tab->press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return tab->view()->visibleText().contains(QStringLiteral("back-7")); })) << describe(*tab).toStdString();
+}
+
+TEST_P(SessionTunnelRemoteShellTest, NoOtherProgramThereCanReadTheTokenOrActForTheTunnel)
+{
+    TargetServer target;
+    TunnelFactory bridges;
+    QTemporaryDir work;
+    const QString terminalName = work.filePath(QStringLiteral("terminal"));
+    auto tab = sshTab(bridges.make(), {QStringLiteral("tty > ") + terminalName});
+    ASSERT_TRUE(waitFor([&] { return QFile(terminalName).size() > 0; }));
+    QFile named(terminalName);
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    expectOtherProgramsCannotActForTheTunnel(*tab, bridges, target, QString::fromUtf8(named.readAll().trimmed()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SessionTunnelRemoteShellTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "Busybox" : "Bash"); });
+
 struct SlowLinkCase {
     const char *name;
     int linkBytesPerSecond;
     // Stop is pressed once the n-th piece of the bootstrap went out (see StopAtStep); with 0,
-    // the start limit ends the start.
+    // the link stalls once the upload moves, and the start limit ends the start.
     int stopStep;
     std::chrono::milliseconds startLimit;
     friend void PrintTo(const SlowLinkCase &value, std::ostream *out) { *out << value.name; }
@@ -357,7 +434,7 @@ class SessionTunnelSlowLinkSSHTest : public SessionTunnelSSHTest, public ::testi
 
 // The build crosses a slow link to the remote shell (ssh through a ProxyCommand that carries
 // what ssh sends at a fixed pace; the build would take minutes at 3 KB/s) when Stop is pressed
-// or the start limit passes. ssh takes at once whatever the terminal is given, so the loader
+// or the link stalls past the start limit. ssh takes at once whatever the terminal is given, so the loader
 // must be ended before the terminal is the user's again: the first line typed then runs in the
 // shell, in its normal modes, and nothing of the tunnel's frames ever shows.
 TEST_P(SessionTunnelSlowLinkSSHTest, AnEndDuringTheUploadHandsTheShellBackForGood)
@@ -374,6 +451,8 @@ TEST_P(SessionTunnelSlowLinkSSHTest, AnEndDuringTheUploadHandsTheShellBackForGoo
     bridges.inspector = std::make_unique<SessionTunnelInspectorView>(tab->session.get(), tab->settings.preferences, [] {});
     bridges.inspector->show();
     const QString token = bridges.tokens.last();
+    if (slow.stopStep == 0)
+        stallTheLinkDuringTheUpload(*tab, bridges);
 
     // The terminal is handed back as a stop or the time-out ends a tunnel, with nothing added.
     ASSERT_TRUE(waitFor([&] {
@@ -385,7 +464,9 @@ TEST_P(SessionTunnelSlowLinkSSHTest, AnEndDuringTheUploadHandsTheShellBackForGoo
         EXPECT_FALSE(tab->session->sessionTunnelStatus()) << describe(*tab).toStdString();
     else
         EXPECT_EQ(tab->session->sessionTunnelStatus()->errorMessage,
-                  L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+                  L10n::format(QStringLiteral("session_tunnel.error.start_timeout.upload"),
+                               L10n::format(QStringLiteral("session_tunnel.duration.seconds"),
+                                            std::chrono::duration_cast<std::chrono::seconds>(slow.startLimit).count())));
 
     // Typed at once, the line reaches the shell, not a loader still reading its payload.
     tab->type(QStringLiteral("stty -a | grep -o ' icanon' ; echo after-$((5*5))"));
@@ -402,8 +483,8 @@ TEST_P(SessionTunnelSlowLinkSSHTest, AnEndDuringTheUploadHandsTheShellBackForGoo
 INSTANTIATE_TEST_SUITE_P(
     Ends, SessionTunnelSlowLinkSSHTest,
     ::testing::Values(SlowLinkCase{"StopAt3KBs", 3000, 6, std::chrono::minutes(3)},
-                      SlowLinkCase{"TimeOutAt3KBs", 3000, 0, std::chrono::seconds(8)},
-                      SlowLinkCase{"TimeOutAt64KBs", 65536, 0, std::chrono::seconds(5)}),
+                      SlowLinkCase{"StallAt3KBs", 3000, 0, std::chrono::seconds(8)},
+                      SlowLinkCase{"StallAt64KBs", 65536, 0, std::chrono::seconds(5)}),
     [](const ::testing::TestParamInfo<SlowLinkCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

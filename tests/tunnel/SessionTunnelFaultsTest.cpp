@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct PacedCase {
     const char *name;
     bool withBuilds;
-    // Stop is pressed as the payload starts to go out; else the start limit ends the start.
+    // Stop is pressed as the payload starts to go out; else the link stalls once the upload
+    // moves, and the start limit ends the start.
     bool pressStop;
     int linkBytesPerSecond;
     std::chrono::milliseconds startLimit;
@@ -103,9 +104,9 @@ struct PacedCase {
 
 class SessionTunnelPacedLinkTest : public ::testing::TestWithParam<PacedCase> {};
 
-// The helper crosses the link more slowly than the start limit allows (a 590 KB build at 3 KB/s
-// takes over three minutes): the start is ended while the loader reads the terminal as its
-// payload. The loader must end, with the terminal restored, before the tab is the user's again,
+// The start is ended while the loader reads the terminal as its payload: by Stop, or by the start
+// limit when the link stalls (the limit counts from the last block taken, and its text names the
+// upload). The loader must end, with the terminal restored, before the tab is the user's again,
 // or every key typed would be read as payload.
 TEST_P(SessionTunnelPacedLinkTest, AStartEndedDuringTheUploadHandsTheShellBack)
 {
@@ -131,11 +132,15 @@ TEST_P(SessionTunnelPacedLinkTest, AStartEndedDuringTheUploadHandsTheShellBack)
     if (paced.pressStop) {
         ASSERT_TRUE(waitFor([&] { return !tab.session->sessionTunnelStatus(); })) << describe(tab).toStdString();
     } else {
+        stallTheLinkDuringTheUpload(tab, bridges);
         ASSERT_TRUE(waitFor([&] {
             const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
             return status && status->phase == SessionTunnelPhase::failed;
         })) << describe(tab).toStdString();
-        EXPECT_EQ(tab.session->sessionTunnelStatus()->errorMessage, L10n::string(QStringLiteral("session_tunnel.error.start_timeout")));
+        const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(paced.startLimit).count();
+        EXPECT_EQ(tab.session->sessionTunnelStatus()->errorMessage,
+                  L10n::format(QStringLiteral("session_tunnel.error.start_timeout.upload"),
+                               L10n::format(QStringLiteral("session_tunnel.duration.seconds"), seconds)));
     }
     EXPECT_EQ(bridges.presses, paced.pressStop ? 1 : 0);
     EXPECT_TRUE(waitFor([&] { return processesNaming(token).isEmpty(); })) << describe(tab).toStdString();
@@ -145,7 +150,7 @@ TEST_P(SessionTunnelPacedLinkTest, AStartEndedDuringTheUploadHandsTheShellBack)
 INSTANTIATE_TEST_SUITE_P(
     Ends, SessionTunnelPacedLinkTest,
     ::testing::Values(PacedCase{"StopWhileTheBuildCrosses", true, true, 32 * 1024, std::chrono::seconds(8)},
-                      PacedCase{"TimeOutWhileTheBuildCrosses", true, false, 32 * 1024, std::chrono::seconds(8)},
+                      PacedCase{"TimeOutWhenTheLinkStallsAsTheBuildCrosses", true, false, 32 * 1024, std::chrono::seconds(8)},
                       PacedCase{"StopWhileTheScriptCrosses", false, true, 512, std::chrono::seconds(9)}),
     [](const ::testing::TestParamInfo<PacedCase> &info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace SessionTunnelRemoteHelperTestCases {
@@ -12,6 +13,7 @@ namespace SessionTunnelRemoteHelperTestCases {
 using namespace SessionTunnelRemoteHelper;
 
 const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString tag = loaderTag(token);
 
 // Runs a typed command (its final carriage return back to a line feed) with `shell -c`.
 QByteArray runTyped(const QString &shell, QByteArray typed)
@@ -42,19 +44,21 @@ TEST(SessionTunnelRemoteHelperTest, TypesALineWithAReturn)
 TEST(SessionTunnelRemoteHelperTest, TheProbeIsTypedAsOneLineAndPrintsThePlatformFrame)
 {
     // The typed line is the sh script in the form every shell reads alike: its backslashes
-    // stand outside the quotes.
+    // stand outside the quotes. A blank before it keeps it out of the history of shells that
+    // skip such lines.
     const QString expected =
-        "/bin/sh -c '_tdw_os=$(uname -s 2>/dev/null || printf unknown);_tdw_arch=$(uname -m 2>/dev/null || printf "
-        "unknown);printf '\\'''\\\\'n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}'\\\\'n'\\'' '\\''"
-        + token + "'\\'' \"$_tdw_os\" \"$_tdw_arch\"'\n";
-    EXPECT_EQ(platformProbeCommand(token), expected);
-    EXPECT_TRUE(platformProbeBytes(token).endsWith('\r'));
+        " /bin/sh -c '_tdw=" + tag
+        + ";_tdw_os=$(uname -s 2>/dev/null || printf unknown);_tdw_arch=$(uname -m 2>/dev/null || printf "
+          "unknown);printf '\\'''\\\\'n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}'\\\\'n'\\'' "
+          "\"$_tdw\" \"$_tdw_os\" \"$_tdw_arch\"'\n";
+    EXPECT_EQ(platformProbeCommand(tag), expected);
+    EXPECT_TRUE(platformProbeBytes(tag).endsWith('\r'));
     for (const QString &shell : shells()) {
         SessionTunnelFrameCodec::Decoder decoder;
-        const QList<SessionTunnelFrameCodec::Item> items = decoder.decode(runTyped(shell, platformProbeBytes(token)));
+        const QList<SessionTunnelFrameCodec::Item> items = decoder.decode(runTyped(shell, platformProbeBytes(tag)));
         ASSERT_EQ(items.size(), 1) << shell.toStdString();
         EXPECT_EQ(items.first().frame.type, "platform");
-        EXPECT_EQ(items.first().frame.token, token);
+        EXPECT_EQ(items.first().frame.token, tag);
         QProcess uname;
         uname.start(QStringLiteral("uname"), {QStringLiteral("-s")});
         uname.waitForFinished();
@@ -68,16 +72,16 @@ TEST(SessionTunnelRemoteHelperTest, TheLoaderCountsItsPayloadAndUnpacksOnlyCompr
     EXPECT_EQ(staticPayloadBytes("abc").size(), 4);
     EXPECT_EQ(staticPayloadBytes("abcd").size(), 8);
     const QString sum(64, u'a');
-    const QString plain = staticLoaderCommand("db", 5432, token, 8, false, sum);
-    const QString packed = staticLoaderCommand("db", 5432, token, 8, true, sum);
+    const QString plain = staticLoaderCommand("db", 5432, tag, 8, false, sum);
+    const QString packed = staticLoaderCommand("db", 5432, tag, 8, true, sum);
     EXPECT_TRUE(plain.contains("n=8;"));
     EXPECT_TRUE(plain.contains("done|base64 \"$d\">\"$f\"||exit 74"));
     EXPECT_FALSE(plain.contains("gzip"));
     EXPECT_TRUE(packed.contains("|gzip -dc>\"$f\""));
-    EXPECT_TRUE(plain.startsWith("/bin/sh -c '"));
-    EXPECT_TRUE(plain.contains(".tdw-" + token + ".XXXXXX"));
+    EXPECT_TRUE(plain.startsWith(u' ' + QString::fromLatin1(historyMark) + tag + u';'));
+    EXPECT_TRUE(plain.contains("/.tdw.XXXXXX"));
     EXPECT_TRUE(plain.contains(sum));
-    EXPECT_TRUE(staticLoaderBytes("db", 5432, token, 8, false, sum).endsWith('\r'));
+    EXPECT_TRUE(staticLoaderBytes("db", 5432, tag, 8, false, sum).endsWith('\r'));
 }
 
 TEST(SessionTunnelRemoteHelperTest, ThePythonPayloadIsTheScriptInCountedLines)
@@ -99,39 +103,41 @@ TEST(SessionTunnelRemoteHelperTest, ThePythonPayloadIsTheScriptInCountedLines)
 
 TEST(SessionTunnelRemoteHelperTest, ThePythonLoaderPrintsTheMarkerWithoutPython)
 {
-    const QString command = pythonLoaderCommand("it's", 22, token);
-    EXPECT_TRUE(command.startsWith("/bin/sh -c "));
-    EXPECT_TRUE(pythonLoaderBytes("db", 22, token).endsWith('\r'));
-    // The echo of the typed command never holds the marker right before the token.
-    EXPECT_FALSE(command.contains(QString::fromLatin1(missingPythonMarker) + token));
-    // No python3 on the search path: the marker and the token, on a line of their own.
+    const QString command = pythonLoaderCommand("it's", 22, tag);
+    EXPECT_TRUE(command.startsWith(u' ' + QString::fromLatin1(historyMark) + tag + u';'));
+    EXPECT_TRUE(pythonLoaderBytes("db", 22, tag).endsWith('\r'));
+    // The echo of the typed command never holds the marker right before the tag.
+    EXPECT_FALSE(command.contains(QString::fromLatin1(missingPythonMarker) + tag));
+    // No python3 on the search path: the marker and the tag, on a line of their own.
     QProcess shell;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));
     shell.setProcessEnvironment(environment);
-    QByteArray typed = pythonLoaderBytes("db", 22, token);
+    QByteArray typed = pythonLoaderBytes("db", 22, tag);
     typed.chop(1);
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(typed)});
     ASSERT_TRUE(shell.waitForFinished(30000));
-    EXPECT_EQ(shell.readAllStandardOutput(), "\n" + QByteArray(missingPythonMarker) + token.toLatin1() + "\n");
+    EXPECT_EQ(shell.readAllStandardOutput(), "\n" + QByteArray(missingPythonMarker) + tag.toLatin1() + "\n");
 }
 
-// The stub, started as the typed loader starts it, prints "loader_ready", runs a payload that
-// matches its sum and refuses one that does not (and says so in a frame).
+// The stub, started as the typed loader starts it, prints "loader_ready" with the tag, reads the
+// token, runs a payload that matches its sum (with the token, which it never had as an
+// argument) and refuses one that does not (and says so in a frame with the token).
 TEST(SessionTunnelRemoteHelperTest, TheStubRunsOnlyTheScriptItWasGivenTheSumOf)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         GTEST_SKIP() << "no python3";
-    const QByteArray script = "import sys\nsys.stdout.write('ran with ' + sys.argv[1] + '\\n')\n";
+    const QByteArray script =
+        "import sys\nsys.stdout.write('ran with ' + sys.argv[1] + ' ' + sys.argv[3] + '\\n')\n";
     const QByteArray encoded = script.toBase64();
-    const QByteArray payload = "2\n" + encoded.left(10) + "\n" + encoded.mid(10) + "\n";
+    const QByteArray payload = tokenLine(token) + "2\n" + encoded.left(10) + "\n" + encoded.mid(10) + "\n";
     for (const bool matching : {true, false}) {
         const QString sum = matching
             ? QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex())
             : QString(64, u'0');
         QProcess python;
         python.start(QStringLiteral("python3"), {QStringLiteral("-c"), pythonLoaderStub(), QStringLiteral("it's"),
-                                                 QStringLiteral("22"), token, sum});
+                                                 QStringLiteral("22"), tag, sum});
         ASSERT_TRUE(python.waitForStarted());
         python.write(payload);
         python.closeWriteChannel();
@@ -140,12 +146,14 @@ TEST(SessionTunnelRemoteHelperTest, TheStubRunsOnlyTheScriptItWasGivenTheSumOf)
         const QList<SessionTunnelFrameCodec::Item> items = SessionTunnelFrameCodec::Decoder().decode(output);
         ASSERT_FALSE(items.isEmpty());
         EXPECT_EQ(items.first().frame.type, "loader_ready");
-        EXPECT_EQ(output.contains("ran with it's\n"), matching);
+        EXPECT_EQ(items.first().frame.token, tag);
+        EXPECT_EQ(output.contains("ran with it's " + token.toLatin1() + "\n"), matching);
         if (matching) {
             EXPECT_EQ(python.exitCode(), 0);
         } else {
             ASSERT_EQ(items.size(), 2);
             EXPECT_EQ(items.at(1).frame.type, "error");
+            EXPECT_EQ(items.at(1).frame.token, token);
             EXPECT_EQ(items.at(1).frame.data, QString::fromLatin1(checksumMismatchData));
             EXPECT_NE(python.exitCode(), 0);
         }
@@ -159,14 +167,15 @@ TEST(SessionTunnelRemoteHelperTest, TheStubEndsWhenToldToInsteadOfAPayload)
         GTEST_SKIP() << "no python3";
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), pythonLoaderStub(), QStringLiteral("db"), QStringLiteral("22"),
-                                             token, QString(64, u'0')});
+                                             tag, QString(64, u'0')});
     ASSERT_TRUE(python.waitForStarted());
-    python.write(loaderStopBytes());
+    python.write(tokenLine(token) + loaderStopBytes());
     ASSERT_TRUE(python.waitForFinished(30000));
     const QList<SessionTunnelFrameCodec::Item> items = SessionTunnelFrameCodec::Decoder().decode(python.readAllStandardOutput());
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(0).frame.type, "loader_ready");
     EXPECT_EQ(items.at(1).frame.type, "stopped");
+    EXPECT_EQ(items.at(1).frame.token, token);
     EXPECT_EQ(python.exitCode(), 0);
     EXPECT_TRUE(python.readAllStandardError().isEmpty());
 }
@@ -176,9 +185,25 @@ TEST(SessionTunnelRemoteHelperTest, TheStubEndsWhenToldToInsteadOfAPayload)
 TEST(SessionTunnelRemoteHelperTest, TheTypedLoadersFitBusyboxsLineEditor)
 {
     const QString host = QString(60, u'h') + QStringLiteral(".lan");
-    EXPECT_LT(pythonLoaderBytes(host, 65535, token).size(), 1024);
-    EXPECT_LT(staticLoaderBytes(host, 65535, token, 999999, true, QString(64, u'c')).size(), 1024);
-    EXPECT_LT(platformProbeBytes(token).size(), 1024);
+    EXPECT_LT(pythonLoaderBytes(host, 65535, tag).size(), 1024);
+    EXPECT_LT(staticLoaderBytes(host, 65535, tag, 999999, true, QString(64, u'c')).size(), 1024);
+    EXPECT_LT(platformProbeBytes(tag).size(), 1024);
+}
+
+// What is typed into the remote shell shows in the remote process list while it runs and
+// stays in the shell's history: the token is in none of it, nor can it be had from the tag.
+TEST(SessionTunnelRemoteHelperTest, NothingTypedHoldsTheToken)
+{
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(tag).hasMatch()) << tag.toStdString();
+    EXPECT_NE(tag, token);
+    EXPECT_NE(loaderTag(QString(32, u'f')), tag);
+    const QList<QByteArray> typed{platformProbeBytes(tag), staticLoaderBytes("db", 5432, tag, 8, true, QString(64, u'c')),
+                                  pythonLoaderBytes("db", 5432, tag)};
+    for (const QByteArray &text : typed) {
+        EXPECT_FALSE(text.contains(token.toLatin1())) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(' ' + QByteArray(historyMark))) << text.toStdString();
+    }
+    EXPECT_EQ(tokenLine(token), token.toLatin1() + '\n');
 }
 
 }  // namespace SessionTunnelRemoteHelperTestCases

@@ -1,5 +1,9 @@
 #include "TunnelEndToEnd.h"
 
+#include "TestPorts.h"
+
+#include "tunnel/SessionTunnelRemoteHelper.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
 
 #include <atomic>
+#include <csignal>
 #include <random>
 
 TargetServer::TargetServer(qint64 pauseAfter, double pauseSeconds)
@@ -61,12 +67,11 @@ SessionTunnelBridging::Factory StopAtStep::make()
     return [this, inner = m_bridges.make()](const SessionTunnelConfiguration &configuration, const QString &token,
                                             SessionTunnelBridging::Callbacks callbacks) {
         tokens.append(token);
-        auto typed = std::make_shared<std::atomic<int>>(0);
         // On the bridge's thread: the bytes are queued for the terminal first, the press
         // after them, before any answer of the remote shell can come back.
-        callbacks.sendToRemote = [this, typed, send = callbacks.sendToRemote](const QByteArray &bytes) {
+        callbacks.sendToRemote = [this, send = callbacks.sendToRemote](const QByteArray &bytes) {
             send(bytes);
-            if (++*typed == m_step)
+            if (++typedPieces == m_step)
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { pressStop(); }, Qt::QueuedConnection);
         };
         return inner(configuration, token, std::move(callbacks));
@@ -112,6 +117,9 @@ QString fileSha256(const QString &path)
 
 QList<qint64> processesNaming(const QString &token)
 {
+    // The loaders name the tag on their command lines, the helper has the token in its
+    // environment (which only its user reads, as this test's user can).
+    const QByteArray tag = SessionTunnelRemoteHelper::loaderTag(token).toLatin1();
     QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
@@ -120,10 +128,54 @@ QList<qint64> processesNaming(const QString &token)
         if (!numeric)
             continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(token.toLatin1()))
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
+        const QByteArray arguments = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        const QByteArray variables = environment.open(QIODevice::ReadOnly) ? environment.readAll() : QByteArray();
+        if (arguments.contains(token.toLatin1()) || arguments.contains(tag) || variables.contains(token.toLatin1()))
             found.append(pid);
     }
     return found;
+}
+
+namespace {
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The name in parentheses may hold blanks: the fields follow its closing one.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+}  // namespace
+
+qint64 pacedRelayUnder(qint64 ancestor)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const qint64 pid = entry.toLongLong();
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (pid <= 0 || !cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("paced-relay.py"))
+            continue;
+        for (qint64 up = pid; up > 1; up = parentOf(up)) {
+            if (up == ancestor)
+                return pid;
+        }
+    }
+    return 0;
+}
+
+void stallTheLinkDuringTheUpload(HostedTab &tab, StopAtStep &bridges)
+{
+    ASSERT_TRUE(waitFor([&] { return bridges.typedPieces >= 6; })) << describe(tab).toStdString();
+    const qint64 relay = pacedRelayUnder(tab.pty().processId());
+    ASSERT_GT(relay, 0);
+    ::kill(static_cast<pid_t>(relay), SIGSTOP);
+    const bool ending = waitForPhase(tab, SessionTunnelPhase::stopping);
+    ::kill(static_cast<pid_t>(relay), SIGCONT);
+    ASSERT_TRUE(ending) << describe(tab).toStdString();
 }
 
 bool isLoopbackPortListening(quint16 port)
@@ -287,4 +339,88 @@ void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, qu
     EXPECT_EQ(paced.exitCode, 0) << paced.errors.toStdString();
     EXPECT_EQ(fileSha256(work.filePath(QStringLiteral("medium"))), medium);
     EXPECT_EQ(tab.session->sessionTunnelStatus()->phase, SessionTunnelPhase::running);
+}
+
+PublicTraces::PublicTraces()
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+    m_timer.start(10);
+    sample();
+}
+
+void PublicTraces::sample()
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly))
+            m_seen.insert(cmdline.readAll().replace('\0', ' '));
+    }
+    for (const QString &folder : {QStringLiteral("/tmp"), QDir::tempPath()}) {
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            m_seen.insert(name.toUtf8());
+    }
+}
+
+void PublicTraces::sampleWithPs()
+{
+    const ProgramRun ps = runAsync(QStringLiteral("ps"), {QStringLiteral("-eo"), QStringLiteral("args")});
+    EXPECT_EQ(ps.exitCode, 0);
+    for (const QByteArray &line : ps.output.split('\n'))
+        m_seen.insert(line);
+}
+
+QString PublicTraces::holding(const QString &text) const
+{
+    for (const QByteArray &seen : m_seen) {
+        if (seen.contains(text.toLatin1()))
+            return QString::fromUtf8(seen);
+    }
+    return {};
+}
+
+QStringList PublicTraces::hexWords() const
+{
+    static const QRegularExpression hex(QStringLiteral("[0-9a-f]{16,}"));
+    QSet<QString> words;
+    for (const QByteArray &seen : m_seen) {
+        for (const QRegularExpressionMatch &match : hex.globalMatch(QString::fromUtf8(seen)))
+            words.insert(match.captured());
+    }
+    return words.values();
+}
+
+void expectOtherProgramsCannotActForTheTunnel(HostedTab &tab, TunnelFactory &bridges, TargetServer &target,
+                                              const QString &terminalPath)
+{
+    const QString file = target.addFile(QStringLiteral("f.bin"), 300000, 9);
+    PublicTraces traces;
+    const quint16 localPort = TestPorts::forServer();
+    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
+              std::nullopt);
+    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    traces.sampleWithPs();
+
+    // Another program writes frames to the terminal with every word it could take for a token.
+    QFile terminal(terminalPath);
+    ASSERT_TRUE(terminal.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) << terminalPath.toStdString();
+    for (const QString &word : traces.hexWords()) {
+        for (const QString &frame : {QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"error\",\"message\":\"forged\"}"),
+                                     QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"shell_ready\",\"data\":\"0\"}"),
+                                     QStringLiteral("{\"v\":1,\"token\":\"%1\",\"type\":\"stopped\"}")})
+            terminal.write("\r\n" + frame.arg(word).toLatin1() + "\r\n");
+    }
+    terminal.close();
+    // The helper's frames for the download come behind the forged ones in the terminal's output.
+    QTemporaryDir work;
+    EXPECT_EQ(downloadThrough(localPort, QStringLiteral("f.bin"), work.filePath(QStringLiteral("f"))), file);
+    ASSERT_TRUE(tab.session->sessionTunnelStatus()) << describe(tab).toStdString();
+    EXPECT_EQ(tab.session->sessionTunnelStatus()->phase, SessionTunnelPhase::running) << describe(tab).toStdString();
+
+    tab.session->stopSessionTunnel();
+    ASSERT_TRUE(waitFor([&] { return !tab.session->sessionTunnelStatus(); })) << describe(tab).toStdString();
+    ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); }));
+    const QString token = bridges.tokens.last();
+    EXPECT_EQ(traces.holding(token), QString()) << "the token was readable there";
+    EXPECT_FALSE(tab.view()->bufferText().contains(token));
 }

@@ -6,9 +6,12 @@
 #include "tunnel/views/SessionTunnelInspectorView.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 enum class Shell { bash, dash, busybox };
@@ -78,8 +81,8 @@ struct TunnelFactory {
 
 // Bridges as the application makes them, whose Stop button (in the tab's inspector) is
 // pressed right after the n-th piece the bridge types has gone to the terminal: 2 the probe,
-// 3 the loader, 4 the payload (for a build its first block, 5 the next, and so on); never for
-// a step of 0.
+// 3 the loader, 4 the token for the loader, with the payload right behind it (for a build its
+// first block, 5, then 6 the next, and so on); never for a step of 0.
 class StopAtStep
 {
 public:
@@ -92,6 +95,8 @@ public:
     QStringList tokens;
     std::unique_ptr<SessionTunnelInspectorView> inspector;
     int presses = 0;
+    // The pieces typed so far (on the bridge's thread).
+    std::atomic<int> typedPieces{0};
 
 private:
     TunnelFactory m_bridges;
@@ -107,7 +112,14 @@ struct ProgramRun {
 ProgramRun runAsync(const QString &program, const QStringList &arguments, int timeoutMs = 180000);
 
 QString fileSha256(const QString &path);
-// Processes whose command line names the token (a helper, its loader, the fallback script).
+// The paced link (tests/tunnel/paced-relay.py) at or under the process `ancestor`: the tab's own
+// process when the tab runs it as its shell, ssh's proxy command when ssh runs it. 0 when none.
+qint64 pacedRelayUnder(qint64 ancestor);
+// Once the bridges' upload of the build moves (the loader took its first block), the link under
+// the tab stops carrying anything until the start limit has ended the start; then it goes on.
+void stallTheLinkDuringTheUpload(HostedTab &tab, StopAtStep &bridges);
+// Processes of the tunnel with this token: a loader or the fallback script (their command lines
+// name the tag) and the helper (its environment holds the token).
 QList<qint64> processesNaming(const QString &token);
 bool isLoopbackPortListening(quint16 port);
 
@@ -116,3 +128,32 @@ bool isLoopbackPortListening(quint16 port);
 // large file, the application's memory stays within a bound and the tunnel counts what was
 // delivered, not what waits; after that client goes, a rate-limited download arrives whole.
 void expectSlowClientHoldsTheTunnelBack(HostedTab &tab, TargetServer &target, quint16 localPort);
+
+// What any user of the host can read while a tunnel runs there: every process's arguments (what
+// `ps -eo args` lists) and the names in the temporary folders, sampled on each turn of a short
+// timer from construction on, and with `ps` itself whenever sampleWithPs is called.
+class PublicTraces
+{
+public:
+    PublicTraces();
+    void sampleWithPs();
+    // A text seen that holds `text`; empty when none did.
+    QString holding(const QString &text) const;
+    // The runs of 16 or more hexadecimal digits seen: what a program there could take for a
+    // tunnel's token or tag.
+    QStringList hexWords() const;
+
+private:
+    void sample();
+
+    QTimer m_timer;
+    QSet<QByteArray> m_seen;
+};
+
+// Starts a tunnel to the target on the tab and checks it against another program of the host:
+// its token is never among the public traces from the start to the end of the tunnel, and frames
+// that program writes to the tab's terminal (`terminalPath`) with every hex word it could see
+// ("error", "shell_ready", "stopped") are not taken: the tunnel goes on, carries a file, and ends
+// only on Stop.
+void expectOtherProgramsCannotActForTheTunnel(HostedTab &tab, TunnelFactory &bridges, TargetServer &target,
+                                              const QString &terminalPath);

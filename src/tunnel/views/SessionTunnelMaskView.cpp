@@ -99,8 +99,12 @@ void SessionTunnelMaskView::refresh()
     const bool failed = m_status.phase == SessionTunnelPhase::failed;
     m_dot->setPixmap(dot(failed ? QColor(0xd7, 0x3a, 0x31) : QColor(0x28, 0xa7, 0x45)));
     m_title->setText(L10n::string(phaseTitleKey(m_status.phase)));
-    m_notice->setText(m_status.notice.value_or(QString()));
-    m_notice->setVisible(m_status.notice.has_value());
+    QStringList notices;
+    for (const std::optional<QString> &notice : {m_status.notice, m_status.inputNotice})
+        if (notice)
+            notices.append(*notice);
+    m_notice->setText(notices.join(QStringLiteral("\n\n")));
+    m_notice->setVisible(!notices.isEmpty());
     setAccessibleName(m_title->text());
     update();
 }

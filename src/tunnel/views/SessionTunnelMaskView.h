@@ -38,6 +38,7 @@ private:
     QLabel *m_dot = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_summary = nullptr;
-    // What the tunnel wants the user to know meanwhile (the remote side is still busy).
+    // What the tunnel wants the user to know meanwhile (the remote side is still busy), and
+    // what the tab says about the typing it keeps.
     QLabel *m_notice = nullptr;
 };

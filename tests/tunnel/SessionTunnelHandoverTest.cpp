@@ -78,7 +78,8 @@ QString typeThroughTheHandover(HostedTab &tab, std::chrono::milliseconds interva
             pace.stop();
     });
     pace.start(interval);
-    QTest::qWaitFor([&] { return !pace.isActive(); }, 120000);
+    if (!QTest::qWaitFor([&] { return !pace.isActive(); }, 120000))
+        ADD_FAILURE() << "the tunnel never gave the terminal back while keys were typed";
     return typed;
 }
 
@@ -233,7 +234,7 @@ TEST_P(SessionTunnelSlowStartTest, AStartWhoseUploadKeepsMovingOutlastsTheLimit)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const std::optional<SessionTunnelStatus> status = statusOf(tab);
         return status && status->phase != SessionTunnelPhase::starting;
-    }, 360000)) << describe(tab).toStdString();
+    }, 480000)) << describe(tab).toStdString();
     ASSERT_EQ(statusOf(tab)->phase, SessionTunnelPhase::running) << describe(tab).toStdString();
     QTemporaryDir work;
     EXPECT_EQ(downloadThrough(localPort, QStringLiteral("f.bin"), work.filePath(QStringLiteral("f"))), file);

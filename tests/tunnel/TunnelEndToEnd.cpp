@@ -243,9 +243,12 @@ bool ShellTab::waitForPrompt()
         return false;
     tab->type(QStringLiteral("PS1='%1'").arg(QString::fromLatin1(promptText)));
     tab->press(Qt::Key_Return);
+    // The prompt, not the echo of the assignment: a slow link brings that in pieces, and one
+    // that ends right before the closing quote ends with the same text.
     return waitFor([this] {
+        const QString lastLine = tab->view()->visibleText().trimmed().section(u'\n', -1);
         return tab->controller()->isProcessRunning() && tab->pty().foregroundProcessGroup() == tab->pty().processId()
-               && tab->view()->visibleText().trimmed().endsWith(QString::fromLatin1(promptText).trimmed());
+               && lastLine.endsWith(QString::fromLatin1(promptText).trimmed()) && !lastLine.contains(QStringLiteral("PS1="));
     });
 }
 

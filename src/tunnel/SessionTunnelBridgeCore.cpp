@@ -19,10 +19,14 @@ constexpr int publishIntervalMs = 100;
 constexpr qsizetype missingMarkerWindow = 512;
 // The build's payload goes out a block at a time, the next once the loader has taken the last:
 // an interrupt never waits behind more than one block in ssh's buffers. A block is sized to
-// cross the link in about a second, as the last one did.
+// cross the link in about a second, or an eighth of the start limit when that is shorter, as
+// the last one did; and it is at most twice the last, whose time says little when it crossed
+// in a burst (a buffer on the way, a shaped link's allowance). So a block never needs the whole
+// start limit to cross unless the link slows down several times over meanwhile.
 constexpr qsizetype smallestUploadBlock = 4096;
 constexpr qsizetype largestUploadBlock = 1 << 20;
 constexpr qint64 uploadBlockMilliseconds = 1000;
+constexpr qint64 uploadBlocksPerStartLimit = 8;
 
 // Why the build's loader gave up before the helper ran, by the exit status of its step.
 QString loaderFailureText(int status)
@@ -456,8 +460,10 @@ void SessionTunnelBridgeCore::sendUploadBlock()
 void SessionTunnelBridgeCore::uploadBlockTaken()
 {
     const qint64 elapsed = std::max<qint64>(1, m_uploadClock.elapsed());
-    m_nextUploadBlock =
-        std::clamp<qsizetype>(m_uploadBlock * uploadBlockMilliseconds / elapsed, smallestUploadBlock, largestUploadBlock);
+    const qint64 target =
+        std::max<qint64>(1, std::min<qint64>(uploadBlockMilliseconds, m_options.startTimeout.count() / uploadBlocksPerStartLimit));
+    m_nextUploadBlock = std::clamp<qsizetype>(std::min<qsizetype>(m_uploadBlock * target / elapsed, 2 * m_uploadBlock),
+                                              smallestUploadBlock, largestUploadBlock);
     m_uploadBlock = 0;
     if (m_uploadOffset < m_upload.size()) {
         // The link moves: a slow one gets as long as it needs, block by block.

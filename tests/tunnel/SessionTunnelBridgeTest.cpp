@@ -409,6 +409,45 @@ INSTANTIATE_TEST_SUITE_P(Ends, SessionTunnelUploadEndTest,
                          ::testing::Values(UploadEndCase{"Stop", false}, UploadEndCase{"StartTimeOut", true}),
                          [](const ::testing::TestParamInfo<UploadEndCase> &info) { return std::string(info.param.name); });
 
+// A link that takes the first block of the build at once (a buffer on the way, a shaped link's
+// allowance) and then carries 64 KB a second, against a start limit of two seconds: no block
+// is more than twice the one before it, none takes the link as long as the limit, and the start
+// goes on block by block until the helper is up.
+TEST_F(SessionTunnelBridgeTest, AnUploadWhoseFirstBlockCrossesInABurstStartsWithinTheLimit)
+{
+    const SessionTunnelBundledHelper::Artifact large{QByteArray(200 * 1024, 'b'), true, QString(64, u'c')};
+    const QByteArray payload = SessionTunnelRemoteHelper::staticPayloadBytes(large.data);
+    SessionTunnelBridge::Options limited = options(large);
+    limited.startTimeout = 2s;
+    auto harness = started(limited);
+    harness->remoteFrame("platform", {}, "Linux|x86_64");
+    harness->remoteFrame("loader_ready");
+    ASSERT_TRUE(waitFor([&] { return harness->typed.contains(payload.left(16)); }));
+    constexpr qint64 linkBytesPerSecond = 65536;
+    qsizetype at = harness->typed.indexOf(payload.left(16)) - 5;
+    qsizetype sent = 0;
+    qsizetype previous = 0;
+    while (sent < payload.size()) {
+        ASSERT_TRUE(waitFor([&] { return harness->typed.indexOf('\n', at) > at; })) << "sent " << sent;
+        const qsizetype size = harness->typed.mid(at, harness->typed.indexOf('\n', at) - at).toLongLong();
+        ASSERT_GT(size, 0) << "sent " << sent;
+        at = harness->typed.indexOf('\n', at) + 1 + size;
+        ASSERT_TRUE(waitFor([&] { return harness->typed.size() >= at; }));
+        if (previous > 0) {
+            EXPECT_LE(size, 2 * previous) << "sent " << sent;
+            // The link's pace, past the first block.
+            QTest::qWait(int(size * 1000 / linkBytesPerSecond));
+        }
+        ASSERT_EQ(harness->status().phase, SessionTunnelPhase::starting) << "sent " << sent;
+        sent += size;
+        previous = size;
+        harness->remoteFrame("loader_ack", {}, QString::number(payload.size() - sent));
+    }
+    harness->remoteFrame("ready");
+    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
+    EXPECT_FALSE(harness->finished);
+}
+
 TEST_F(SessionTunnelBridgeTest, AStaticHelperEndsOnTheLoadersShellReady)
 {
     auto harness = started(options(build));

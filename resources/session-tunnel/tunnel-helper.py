@@ -1,7 +1,8 @@
 # The remote end of a session tunnel for hosts without a helper build: run by python3 with the
 # target host, the target port and the tunnel's token, on the terminal in raw mode. Started by
-# the loader stub, it finds the token the stub read from the terminal in place of the third
-# argument, which never held it on the command line. It reads
+# the loader stub, it finds the token as its third argument, which the stub put in place of the
+# script's SHA-256 once it had read the token from the terminal: it was never on the command
+# line. It reads
 # frames (one JSON object per line) on standard input and writes frames on standard output;
 # each channel is one TCP connection to the target. Written for every python3 since 3.3.
 import base64

@@ -73,7 +73,7 @@ if [ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]; then
   # Reports the newest history entry as the command that starts, when it is this line: the
   # prompt noted the number the next entry gets (ignored lines, duplicates and a disabled
   # history add none; such commands start from the typed input instead). A line a session
-  # tunnel typed (it starts with a blank and "/bin/sh -c '_tdw=") is taken out of the history
+  # tunnel typed (it starts with a blank and "_tdw=") is taken out of the history
   # instead, before it runs, whatever HISTCONTROL says: it is no command of the user's.
   _tidewell_report_start() {
     local HISTTIMEFORMAT= tidewell_line tidewell_number
@@ -85,7 +85,7 @@ if [ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]; then
     tidewell_line=${tidewell_line#"$tidewell_number"}
     tidewell_line=${tidewell_line:2}
     case "$tidewell_line" in
-      " /bin/sh -c '_tdw="*) builtin history -d "$tidewell_number"; return 0 ;;
+      " _tdw="*) builtin history -d "$tidewell_number"; return 0 ;;
     esac
     _tidewell_hex "$tidewell_line"
     _tidewell_report "start=$_tidewell_hexed"

@@ -41,9 +41,9 @@ if [[ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]]; then
   _tidewell_preexec() { _tidewell_hex "$1"; _tidewell_report "start=$_tidewell_hexed"; }
   # First in its list, so the status it reads is the command's.
   _tidewell_precmd() { local tidewell_status=$?; _tidewell_report "end=$tidewell_status"; _tidewell_emit_context; }
-  # A line a session tunnel typed (a blank, then "/bin/sh -c '_tdw=") never reaches the
+  # A line a session tunnel typed (a blank, then "_tdw=") never reaches the
   # history, whatever the history options say: it is no command of the user's.
-  _tidewell_addhistory() { [[ $1 != " /bin/sh -c '_tdw="* ]] }
+  _tidewell_addhistory() { [[ $1 != " _tdw="* ]] }
   preexec_functions=(_tidewell_preexec ${preexec_functions:#_tidewell_preexec})
   precmd_functions=(_tidewell_precmd ${precmd_functions:#_tidewell_precmd})
   zshaddhistory_functions=(_tidewell_addhistory ${zshaddhistory_functions:#_tidewell_addhistory})

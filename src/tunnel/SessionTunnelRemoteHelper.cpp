@@ -27,14 +27,16 @@ QString shellWord(const QString &text)
 }
 
 // Whatever shell the tab runs (fish included) starts sh with the script, quoted in the form
-// every shell reads alike. The leading blank keeps the line out of the history of shells that
-// skip such lines (fish always, bash and zsh when told to); the shell-integration files keep
-// it out of bash's and zsh's history however they are set up, by its start (historyMark).
+// every shell reads alike, and the tag in sh's environment: a process's arguments are on the
+// list every user of the host reads, its environment only its own user can read, so no other
+// program there can print a frame with the tag. The leading blank keeps the line out of the
+// history of shells that skip such lines (fish always, bash and zsh when told to); the
+// shell-integration files keep it out of bash's and zsh's history however they are set up, by
+// its start (historyMark).
 QString shCommand(const QString &tag, const QStringList &statements)
 {
-    // The quoted word starts with its plain "_tdw=", so every line starts with historyMark.
-    return QStringLiteral(" /bin/sh -c ") + singleQuotedShellWord(QStringLiteral("_tdw=") + tag + u';' + statements.join(u';'))
-        + u'\n';
+    return u' ' + QString::fromLatin1(historyMark) + tag + QStringLiteral(" /bin/sh -c ")
+        + singleQuotedShellWord(statements.join(u';')) + u'\n';
 }
 
 }  // namespace
@@ -143,8 +145,8 @@ QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const 
 {
     const QString sha256 =
         QString::fromLatin1(QCryptographicHash::hash(pythonHelperScript(), QCryptographicHash::Sha256).toHex());
-    const QString arguments = shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort))
-        + QStringLiteral(" \"$_tdw\" ") + shellWord(sha256);
+    const QString arguments =
+        shellWord(targetHost) + u' ' + shellWord(QString::number(targetPort)) + u' ' + shellWord(sha256);
     // Without python3 the exec is not tried and the marker follows.
     return shCommand(tag, {QStringLiteral("command -v python3 >/dev/null&&exec python3 -c ")
                                + posixQuotedShellWord(pythonLoaderStub()) + u' ' + arguments,

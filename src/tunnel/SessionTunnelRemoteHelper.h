@@ -10,12 +10,14 @@
 // runs it), the fallback loader that starts the helper script with python3 (whose stub checks
 // the script's SHA-256 before it runs it), and the payloads. Pure functions.
 //
-// note: the token stays off the remote host's lists. Whatever is typed can be seen by other
-// users there while it runs (its arguments) and is kept in the shell's history, so the typed
-// texts carry only the tunnel's tag, made from the token by a one-way hash. A loader prints
-// its first frames with the tag; once it reads the terminal, the first line the application
-// sends it is the token, and from then on every frame carries the token, which only the
-// tunnel's own stream ever held: a frame another program writes to the terminal is not taken.
+// note: the token stays off the remote host's lists. Whatever is typed may be kept in the
+// shell's history, so the typed texts carry only the tunnel's tag, made from the token by a
+// one-way hash; and the arguments of every process there can be seen by every user, so the tag
+// reaches sh in its environment, which only its own user can read, never as an argument. The
+// probe and the loader print their first frames with the tag; once the loader reads the
+// terminal, the first line the application sends it is the token, and from then on every frame
+// carries the token, which only the tunnel's own stream ever held. So a frame another program
+// writes to the terminal is not taken, before the token went out or after.
 namespace SessionTunnelRemoteHelper {
 
 // Printed with the tag by the fallback loader when the remote shell finds no python3.
@@ -30,9 +32,9 @@ inline constexpr char checksumMismatchData[] = "checksum";
 // The fallback payload's base64 text is cut into lines of this many characters.
 inline constexpr qsizetype pythonPayloadLineLength = 2048;
 
-// How every typed line begins, after one blank: the shell-integration files keep lines that
-// begin so out of the shell's history.
-inline constexpr char historyMark[] = "/bin/sh -c '_tdw=";
+// How every typed line begins, after one blank, right before the tag: the shell-integration
+// files keep lines that begin so out of the shell's history.
+inline constexpr char historyMark[] = "_tdw=";
 // The environment variable the build's loader hands the token to the helper in.
 inline constexpr char helperTokenVariable[] = "TIDEWELL_TUNNEL_TOKEN";
 
@@ -77,8 +79,8 @@ QByteArray loaderStopBytes();
 QString pythonLoaderStub();
 // The fallback helper script.
 QByteArray pythonHelperScript();
-// Runs the stub with python3 (with the target, the tag and the script's SHA-256), or prints
-// the missing-python3 marker and the tag.
+// Runs the stub with python3 (with the target and the script's SHA-256 as arguments, the tag in
+// its environment), or prints the missing-python3 marker and the tag.
 QString pythonLoaderCommand(const QString &targetHost, qint64 targetPort, const QString &tag);
 QByteArray pythonLoaderBytes(const QString &targetHost, qint64 targetPort, const QString &tag);
 // The script as a count of lines and its base64 in lines of pythonPayloadLineLength, each

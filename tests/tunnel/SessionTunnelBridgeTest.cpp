@@ -638,8 +638,8 @@ TEST_F(SessionTunnelBridgeTest, AtAReportedPromptTheLoaderIsTypedAndTheNextRepor
     EXPECT_EQ(harness->shellBackAt, promptAt);
 }
 
-// The tag is on the remote host's process list while the probe and the loader run; the token
-// never is: once it went out to the loader, only frames with the token are the tunnel's.
+// The probe and the loader print their first frames with the tag; once the token went out to
+// the loader, only frames with the token are the tunnel's.
 TEST_F(SessionTunnelBridgeTest, FramesWithTheTagAreTakenOnlyBeforeTheTokenWentOut)
 {
     auto harness = started(options(build));

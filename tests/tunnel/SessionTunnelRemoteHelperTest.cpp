@@ -26,6 +26,14 @@ QByteArray runTyped(const QString &shell, QByteArray typed)
     return process.readAllStandardOutput();
 }
 
+// The environment the typed loader starts the stub with: the tag is in it.
+QProcessEnvironment withTag()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("_tdw"), tag);
+    return environment;
+}
+
 QStringList shells()
 {
     QStringList found;
@@ -44,11 +52,11 @@ TEST(SessionTunnelRemoteHelperTest, TypesALineWithAReturn)
 TEST(SessionTunnelRemoteHelperTest, TheProbeIsTypedAsOneLineAndPrintsThePlatformFrame)
 {
     // The typed line is the sh script in the form every shell reads alike: its backslashes
-    // stand outside the quotes. A blank before it keeps it out of the history of shells that
-    // skip such lines.
+    // stand outside the quotes; the tag goes into sh's environment, not among its arguments. A
+    // blank before it keeps it out of the history of shells that skip such lines.
     const QString expected =
-        " /bin/sh -c '_tdw=" + tag
-        + ";_tdw_os=$(uname -s 2>/dev/null || printf unknown);_tdw_arch=$(uname -m 2>/dev/null || printf "
+        " _tdw=" + tag
+        + " /bin/sh -c '_tdw_os=$(uname -s 2>/dev/null || printf unknown);_tdw_arch=$(uname -m 2>/dev/null || printf "
           "unknown);printf '\\'''\\\\'n{\"v\":1,\"token\":\"%s\",\"type\":\"platform\",\"data\":\"%s|%s\"}'\\\\'n'\\'' "
           "\"$_tdw\" \"$_tdw_os\" \"$_tdw_arch\"'\n";
     EXPECT_EQ(platformProbeCommand(tag), expected);
@@ -78,7 +86,7 @@ TEST(SessionTunnelRemoteHelperTest, TheLoaderCountsItsPayloadAndUnpacksOnlyCompr
     EXPECT_TRUE(plain.contains("done|base64 \"$d\">\"$f\"||exit 74"));
     EXPECT_FALSE(plain.contains("gzip"));
     EXPECT_TRUE(packed.contains("|gzip -dc>\"$f\""));
-    EXPECT_TRUE(plain.startsWith(u' ' + QString::fromLatin1(historyMark) + tag + u';'));
+    EXPECT_TRUE(plain.startsWith(u' ' + QString::fromLatin1(historyMark) + tag + QStringLiteral(" /bin/sh -c '")));
     EXPECT_TRUE(plain.contains("/.tdw.XXXXXX"));
     EXPECT_TRUE(plain.contains(sum));
     EXPECT_TRUE(staticLoaderBytes("db", 5432, tag, 8, false, sum).endsWith('\r'));
@@ -104,7 +112,7 @@ TEST(SessionTunnelRemoteHelperTest, ThePythonPayloadIsTheScriptInCountedLines)
 TEST(SessionTunnelRemoteHelperTest, ThePythonLoaderPrintsTheMarkerWithoutPython)
 {
     const QString command = pythonLoaderCommand("it's", 22, tag);
-    EXPECT_TRUE(command.startsWith(u' ' + QString::fromLatin1(historyMark) + tag + u';'));
+    EXPECT_TRUE(command.startsWith(u' ' + QString::fromLatin1(historyMark) + tag + QStringLiteral(" /bin/sh -c '")));
     EXPECT_TRUE(pythonLoaderBytes("db", 22, tag).endsWith('\r'));
     // The echo of the typed command never holds the marker right before the tag.
     EXPECT_FALSE(command.contains(QString::fromLatin1(missingPythonMarker) + tag));
@@ -122,7 +130,8 @@ TEST(SessionTunnelRemoteHelperTest, ThePythonLoaderPrintsTheMarkerWithoutPython)
 
 // The stub, started as the typed loader starts it, prints "loader_ready" with the tag, reads the
 // token, runs a payload that matches its sum (with the token, which it never had as an
-// argument) and refuses one that does not (and says so in a frame with the token).
+// argument, as the payload's third) and refuses one that does not (and says so in a frame with
+// the token).
 TEST(SessionTunnelRemoteHelperTest, TheStubRunsOnlyTheScriptItWasGivenTheSumOf)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
@@ -136,8 +145,9 @@ TEST(SessionTunnelRemoteHelperTest, TheStubRunsOnlyTheScriptItWasGivenTheSumOf)
             ? QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex())
             : QString(64, u'0');
         QProcess python;
+        python.setProcessEnvironment(withTag());
         python.start(QStringLiteral("python3"), {QStringLiteral("-c"), pythonLoaderStub(), QStringLiteral("it's"),
-                                                 QStringLiteral("22"), tag, sum});
+                                                 QStringLiteral("22"), sum});
         ASSERT_TRUE(python.waitForStarted());
         python.write(payload);
         python.closeWriteChannel();
@@ -166,8 +176,9 @@ TEST(SessionTunnelRemoteHelperTest, TheStubEndsWhenToldToInsteadOfAPayload)
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         GTEST_SKIP() << "no python3";
     QProcess python;
+    python.setProcessEnvironment(withTag());
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), pythonLoaderStub(), QStringLiteral("db"), QStringLiteral("22"),
-                                             tag, QString(64, u'0')});
+                                             QString(64, u'0')});
     ASSERT_TRUE(python.waitForStarted());
     python.write(tokenLine(token) + loaderStopBytes());
     ASSERT_TRUE(python.waitForFinished(30000));

@@ -117,8 +117,8 @@ QString fileSha256(const QString &path)
 
 QList<qint64> processesNaming(const QString &token)
 {
-    // The loaders name the tag on their command lines, the helper has the token in its
-    // environment (which only its user reads, as this test's user can).
+    // The probe, the loaders and the helper have the tag in their environment, the helper the
+    // token too (which only their user reads, as this test's user can).
     const QByteArray tag = SessionTunnelRemoteHelper::loaderTag(token).toLatin1();
     QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -131,7 +131,8 @@ QList<qint64> processesNaming(const QString &token)
         QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
         const QByteArray arguments = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
         const QByteArray variables = environment.open(QIODevice::ReadOnly) ? environment.readAll() : QByteArray();
-        if (arguments.contains(token.toLatin1()) || arguments.contains(tag) || variables.contains(token.toLatin1()))
+        if (arguments.contains(token.toLatin1()) || arguments.contains(tag) || variables.contains(token.toLatin1())
+            || variables.contains(tag))
             found.append(pid);
     }
     return found;
@@ -425,5 +426,6 @@ void expectOtherProgramsCannotActForTheTunnel(HostedTab &tab, TunnelFactory &bri
     ASSERT_TRUE(waitFor([&] { return processesNaming(bridges.tokens.last()).isEmpty(); }));
     const QString token = bridges.tokens.last();
     EXPECT_EQ(traces.holding(token), QString()) << "the token was readable there";
+    EXPECT_EQ(traces.holding(SessionTunnelRemoteHelper::loaderTag(token)), QString()) << "the tag was readable there";
     EXPECT_FALSE(tab.view()->bufferText().contains(token));
 }

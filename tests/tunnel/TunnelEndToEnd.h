@@ -118,8 +118,8 @@ qint64 pacedRelayUnder(qint64 ancestor);
 // Once the bridges' upload of the build moves (the loader took its first block), the link under
 // the tab stops carrying anything until the start limit has ended the start; then it goes on.
 void stallTheLinkDuringTheUpload(HostedTab &tab, StopAtStep &bridges);
-// Processes of the tunnel with this token: a loader or the fallback script (their command lines
-// name the tag) and the helper (its environment holds the token).
+// Processes of the tunnel with this token: the probe, a loader or the fallback script (their
+// environment holds the tag) and the helper (its environment holds the token).
 QList<qint64> processesNaming(const QString &token);
 bool isLoopbackPortListening(quint16 port);
 
@@ -151,9 +151,9 @@ private:
 };
 
 // Starts a tunnel to the target on the tab and checks it against another program of the host:
-// its token is never among the public traces from the start to the end of the tunnel, and frames
-// that program writes to the tab's terminal (`terminalPath`) with every hex word it could see
-// ("error", "shell_ready", "stopped") are not taken: the tunnel goes on, carries a file, and ends
-// only on Stop.
+// its token and its tag are never among the public traces from the start to the end of the
+// tunnel, and frames that program writes to the tab's terminal (`terminalPath`) with every hex
+// word it could see ("error", "shell_ready", "stopped") are not taken: the tunnel goes on,
+// carries a file, and ends only on Stop.
 void expectOtherProgramsCannotActForTheTunnel(HostedTab &tab, TunnelFactory &bridges, TargetServer &target,
                                               const QString &terminalPath);

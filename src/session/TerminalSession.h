@@ -289,8 +289,16 @@ private:
         QHash<QString, QByteArray> protectedBytes;
         std::optional<QElapsedTimer> promptWait;
         QTimer timer;
+        // The line the steps typed since the last line end (a recording may hold it key by
+        // key), and what its echo shows, blanks aside: nothing for a password or a line edited
+        // with keys whose effect cannot be told.
+        TerminalTypedLineReader typedLine;
+        QString stepEcho;
+        // The visible characters of the output's line so far, where the echo is looked for.
+        QString outputLine;
         // The output since the last step was typed: whether the line it was typed on has ended
-        // (its echo), then the program's answer (its end) and how long ago the last of it came.
+        // (the output line that shows its echo), then the program's answer (its end) and how
+        // long ago the last of it came.
         bool stepLineEnded = false;
         QString answer;
         // More of the answer came than is kept: it is no prompt.
@@ -352,6 +360,7 @@ private:
     void runShortcutStep();
     void stopShortcutPlayback(const QString &failure = {});
     bool isShortcutContextMatching(const TerminalShortcut &shortcut) const;
+    void noteShortcutStepTyped(QByteArrayView bytes);
     void noteShortcutAnswer(QStringView text);
     void rememberTypedProtectedText(const QByteArray &bytes);
     // Where the answer to the step before a protected step stands.

@@ -38,11 +38,8 @@ void TerminalSession::trackInput(QByteArrayView bytes, bool echoEnabled)
     if (bytes.isEmpty())
         return;
     // What a shortcut types from here on is answered by what comes next.
-    if (m_playback && m_typingOwnInput) {
-        m_playback->stepLineEnded = false;
-        m_playback->answer.clear();
-        m_playback->answerCut = false;
-    }
+    if (m_playback && m_typingOwnInput)
+        noteShortcutStepTyped(bytes);
     if (!echoEnabled || m_typingProtectedInput) {
         // A hidden prompt, or a shortcut's password (the app knows it typed one, even where
         // the program shows it): nothing typed here may become a command or stay pending.

@@ -9,6 +9,8 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int passwordPromptPollMilliseconds = 50;
@@ -16,6 +18,27 @@ constexpr int passwordPromptPollMilliseconds = 50;
 constexpr qsizetype maxAnswerCharacters = 4096;
 constexpr qsizetype minimumMaskedProtectedCharacters = 4;
 constexpr qsizetype maxTypedProtectedTexts = 32;
+
+// Whether an output line (its visible characters) shows a typed line's echo: its characters
+// together, one of them perhaps repeated (a line editor that reaches the screen's edge writes
+// the last character again on the next row).
+bool showsEcho(QStringView line, QStringView echo)
+{
+    if (echo.isEmpty())
+        return true;
+    for (qsizetype start = line.indexOf(echo.front()); start >= 0; start = line.indexOf(echo.front(), start + 1)) {
+        qsizetype matched = 1;
+        for (qsizetype at = start + 1; at < line.size() && matched < echo.size(); ++at) {
+            if (line.at(at) == echo.at(matched))
+                ++matched;
+            else if (line.at(at) != echo.at(matched - 1))
+                break;
+        }
+        if (matched == echo.size())
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -218,21 +241,68 @@ void TerminalSession::rememberTypedProtectedText(const QByteArray &bytes)
         m_typedProtectedTexts.removeFirst();
 }
 
-// Output while a shortcut plays: the rest of the line its last step was typed on (the echo),
-// then the program's answer to it.
+// A step typed: what comes next answers it. Its line is all the steps typed since the last
+// line end, and it ends with the first output line that shows its echo, wherever that comes: a
+// line typed before the shell drew its prompt follows the prompt (and the terminal may have
+// echoed it once already).
+void TerminalSession::noteShortcutStepTyped(QByteArrayView bytes)
+{
+    ShortcutPlayback &playback = *m_playback;
+    playback.stepLineEnded = false;
+    playback.answer.clear();
+    playback.answerCut = false;
+    playback.stepEcho.clear();
+    if (m_typingProtectedInput) {
+        // A password shows nothing: the output's next line break ends its line.
+        playback.typedLine.clear();
+        return;
+    }
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    qsizetype lineEnd = std::max(bytes.lastIndexOf('\r'), bytes.lastIndexOf('\n'));
+    while (lineEnd > 0 && isLineEnd(bytes.at(lineEnd - 1)))
+        --lineEnd;
+    playback.typedLine.feed(lineEnd < 0 ? bytes : bytes.first(lineEnd));
+    if (playback.typedLine.isReliable())
+        for (const QChar c : QString::fromUtf8(playback.typedLine.pendingBytes()))
+            if (!c.isSpace())
+                playback.stepEcho.append(c);
+    if (lineEnd >= 0)
+        playback.typedLine.feed(bytes.sliced(lineEnd));
+}
+
+// Output while a shortcut plays: the rest of the line its last step was typed on (up to the
+// end of the line that shows its echo), then the program's answer to it. The line shown again
+// at once (the shell echoes a line the terminal echoed while the command before still ran) is
+// still the step's.
 void TerminalSession::noteShortcutAnswer(QStringView text)
 {
     ShortcutPlayback &playback = *m_playback;
-    if (!playback.stepLineEnded) {
-        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
-        if (lineFeed < 0)
-            return;
-        playback.stepLineEnded = true;
-        text = text.sliced(lineFeed + 1);
+    qsizetype answerFrom = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c != QLatin1Char('\n')) {
+            if (!c.isSpace() && c.unicode() >= 0x20)
+                playback.outputLine.append(c);
+            continue;
+        }
+        const bool echoes = showsEcho(playback.outputLine, playback.stepEcho);
+        playback.outputLine.clear();
+        // Only a line with an echo to show can show it again.
+        const bool shownAgain = echoes && playback.stepLineEnded && !playback.stepEcho.isEmpty()
+                                && !playback.answer.contains(QLatin1Char('\n'))
+                                && !text.sliced(answerFrom, at - answerFrom).contains(QLatin1Char('\n'));
+        if ((echoes && !playback.stepLineEnded) || shownAgain) {
+            playback.stepLineEnded = true;
+            playback.answer.clear();
+            playback.answerCut = false;
+            answerFrom = at + 1;
+        }
     }
-    if (text.isEmpty())
+    if (playback.outputLine.size() > maxAnswerCharacters)
+        playback.outputLine.remove(0, playback.outputLine.size() - maxAnswerCharacters);
+    if (!playback.stepLineEnded || answerFrom >= text.size())
         return;
-    playback.answer.append(text);
+    playback.answer.append(text.sliced(answerFrom));
     if (playback.answer.size() > maxAnswerCharacters) {
         playback.answer.remove(0, playback.answer.size() - maxAnswerCharacters);
         playback.answerCut = true;

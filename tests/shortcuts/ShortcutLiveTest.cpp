@@ -282,6 +282,47 @@ TEST_F(ShortcutSSHTest, APasswordReachesThePromptThatAnswersTheStepBefore)
     expectPasswordNowhere();
 }
 
+// ... also where the step was typed before the shell drew its prompt: the terminal echoes the
+// line while the command before still runs, and the shell shows it again after its prompt. A
+// step recorded key by key, so that only its last key ends the line, the same.
+TEST_F(ShortcutSSHTest, APasswordReachesThePromptOfAStepTypedBeforeTheShellsPrompt)
+{
+    const QString expected = logs.filePath(QStringLiteral("expected"));
+    TestFiles::write(expected, password);
+    const QString command = TestEnvironment::sourcePath("tests/shortcuts/fixtures/fake-sudo") + " " + expected;
+    const auto keyByKey = [](TerminalShortcut shortcut) {
+        const QByteArray line = shortcut.events.takeFirst().bytes;
+        for (qsizetype at = line.size() - 1; at >= 0; --at)
+            shortcut.events.prepend(TerminalShortcutEvent(QUuid::createUuid(), 15, line.mid(at, 1), false, std::nullopt, {}));
+        return shortcut;
+    };
+    struct Case {
+        const char *name;
+        bool keyByKey;
+    };
+    for (const Case &row : {Case{"typed at once", false}, Case{"typed key by key", true}}) {
+        SCOPED_TRACE(row.name);
+        // Busy until a whole line waits to be read (the step's, with its line end): only then
+        // does the shell draw its prompt.
+        const QString busy = QStringLiteral("busy-%1").arg(row.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        tab->controller()->sendInput(
+            QStringLiteral("echo '%1'; bash -c 'until read -t 0; do sleep 0.05; done'\r").arg(busy).toUtf8());
+        ASSERT_TRUE(screenShows(*tab, "\n" + busy));
+        QSignalSpy failed(tab->session.get(), &TerminalSession::shortcutPlaybackFailed);
+        // The program ends by itself: no Ctrl-C after the password.
+        TerminalShortcut shortcut = recordedHere(command);
+        shortcut.events.removeLast();
+        ASSERT_TRUE(tab->session->playShortcut(row.keyByKey ? keyByKey(shortcut) : shortcut));
+        EXPECT_TRUE(screenShows(*tab, "AUTH-OK"));
+        ASSERT_TRUE(waitFor([&] { return !tab->session->isPlayingShortcut(); }));
+        EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(0).toString().toStdString();
+        expectPasswordNowhere();
+        tab->controller()->sendInput("clear\r");
+        ASSERT_TRUE(waitFor([&] { return !tab->controller()->visibleScreenText().contains(busy); }))
+            << tab->controller()->visibleScreenText().toStdString();
+    }
+}
+
 // ... and never to a program that only shows text like one: a followed log that gets a line
 // ending in "Password: " after the log was shown (the program answered the step before with
 // other text), or a log that set left and right margins beside text like a prompt, so every

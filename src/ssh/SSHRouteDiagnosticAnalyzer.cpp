@@ -1,7 +1,9 @@
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 
 #include "platform/L10n.h"
+#include "ssh/SSHConfigMaterializer.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
+#include "ssh/ShellQuoting.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -162,6 +164,52 @@ QString comparableHost(const QString &text)
     return text.mid(start, end - start).toLower();
 }
 
+namespace {
+
+// The value of the first option line with `keyword` (ssh takes the first), unquoted.
+std::optional<QString> firstOptionValue(const QStringList &options, QLatin1String keyword)
+{
+    for (const QString &option : options) {
+        if (SSHConfigMaterializer::optionKeyword(option) == keyword)
+            return SSHConfigMaterializer::unquoted(SSHConfigMaterializer::optionValue(option).value_or(QString()));
+    }
+    return std::nullopt;
+}
+
+// A target's host key that ssh has no record of: the fingerprints recorded for the target in
+// the known-hosts file its options name, beside the one the server offers now, and how the key
+// gets accepted under those options: ssh asks only where neither strict checking nor batch mode
+// is on, else the key is recorded by hand.
+QString unknownHostKeySuggestion(const SSHConnectionProfile &profile)
+{
+    const QStringList &options = profile.extraOptions;
+    // UserKnownHostsFile may list several files; ssh records new keys in the first.
+    const QString listed = firstOptionValue(options, QLatin1String("userknownhostsfile")).value_or(QString());
+    const QString first = listed.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0, QStringLiteral("~/.ssh/known_hosts"));
+    const QString file = singleQuotedShellWord(SSHConfigMaterializer::expandedTilde(first));
+    const QString host = profile.host.startsWith(QLatin1Char('[')) && profile.host.endsWith(QLatin1Char(']'))
+                             ? profile.host.mid(1, profile.host.size() - 2)
+                             : profile.host;
+    const QString target = profile.port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(profile.port);
+    const QString scan = QStringLiteral("ssh-keyscan -p %1 ").arg(profile.port) + singleQuotedShellWord(host);
+    const QString compare = QStringLiteral("ssh-keygen -l -F ") + singleQuotedShellWord(target) + QStringLiteral(" -f ")
+                            + file + QStringLiteral("; ") + scan + QStringLiteral(" | ssh-keygen -l -f -");
+    const auto isYes = [](const std::optional<QString> &value) {
+        return value && value->compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    };
+    QString neverAsks;
+    if (isYes(firstOptionValue(options, QLatin1String("stricthostkeychecking"))))
+        neverAsks = QStringLiteral("StrictHostKeyChecking yes");
+    else if (isYes(firstOptionValue(options, QLatin1String("batchmode"))))
+        neverAsks = QStringLiteral("BatchMode yes");
+    if (neverAsks.isEmpty())
+        return L10n::format(QStringLiteral("ssh.diagnostic.hostKeyUnknown.suggestion_asks"), compare);
+    return L10n::format(QStringLiteral("ssh.diagnostic.hostKeyUnknown.suggestion_never_asks"), neverAsks, compare,
+                        file, scan + QStringLiteral(" >> ") + file);
+}
+
+}  // namespace
+
 QString suggestion(const SSHConnectionProfile &profile, const std::optional<SSHRouteDiagnosticContext> &hop,
                    SSHConnectionIssueKind issue)
 {
@@ -172,6 +220,11 @@ QString suggestion(const SSHConnectionProfile &profile, const std::optional<SSHR
         return L10n::text("ssh.diagnostic_recommendation.dnsFailure.action_behind_jump");
     if (behindJump && (issue == SSHConnectionIssueKind::connectionRefused || issue == SSHConnectionIssueKind::connectionTimedOut))
         return L10n::text("ssh.diagnostic_recommendation.tcpFailure.action_behind_jump");
+    // A jump host's block carries no options of the profile's: only the target's ssh is
+    // known to ask or not.
+    const bool atTarget = !hop || hop->kind.hop == SSHRouteDiagnosticStepKind::Hop::target;
+    if (issue == SSHConnectionIssueKind::hostKeyUnknown && atTarget && !profile.host.trimmed().isEmpty())
+        return unknownHostKeySuggestion(profile.normalized());
     return localizedSuggestion(issue);
 }
 

@@ -3,6 +3,7 @@
 
 #include "LoopbackSSHServer.h"
 #include "ssh/RemoteShellIntegration.h"
+#include "ssh/SSHConnectionIssueKind.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,49 @@ TEST_F(HostedSSHTab, RecordsNoCommandForTheAnswerToTheHostKeyQuestion)
     for (const TerminalCommandBlock &block : tab.session->commandBlocks())
         commands << block.command;
     EXPECT_EQ(commands.join(QLatin1Char('|')).toStdString(), "false");
+}
+
+// A server whose host key the profile's known-hosts file does not hold yet: what the tab
+// advises fits the profile's options (with strict checking ssh never asks, so the key is to be
+// recorded by hand; otherwise the user answered no at ssh's question), and its command that
+// lists the recorded keys reads the profile's own known-hosts file.
+TEST_F(HostedSSHTab, AnUnknownHostKeyGetsAdviceThatFitsTheProfilesOptions)
+{
+    struct Row {
+        const char *checking;
+        bool asks;
+    };
+    for (const Row &row : {Row{"yes", false}, Row{"ask", true}}) {
+        SCOPED_TRACE(row.checking);
+        QTemporaryDir known;
+        const QString file = known.filePath(QStringLiteral("known_hosts"));
+        SSHConnectionProfile profile = servers.profile(port);
+        profile.extraOptions = {"UserKnownHostsFile " + file, "GlobalKnownHostsFile /dev/null",
+                                QStringLiteral("StrictHostKeyChecking ") + row.checking};
+        // Wide enough that no line wraps.
+        HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(2400, 480));
+        if (row.asks) {
+            ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(QStringLiteral("continue connecting")); }))
+                << tab.view()->bufferText().toStdString();
+            tab.type(QStringLiteral("no"));
+            tab.press(Qt::Key_Return);
+        }
+        ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << tab.view()->bufferText().toStdString();
+        const QString title = localizedTitle(SSHConnectionIssueKind::hostKeyUnknown);
+        ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(title); })) << tab.view()->bufferText().toStdString();
+        const QString screen = tab.view()->bufferText();
+        const QString listed = QStringLiteral("ssh-keygen -l -F '[127.0.0.1]:%1' -f '%2'; ssh-keyscan -p %1 '127.0.0.1' | ssh-keygen -l -f -")
+                                   .arg(port)
+                                   .arg(file);
+        EXPECT_TRUE(screen.contains(listed)) << screen.toStdString();
+        EXPECT_EQ(screen.contains(QStringLiteral("when ssh asks")), row.asks) << screen.toStdString();
+        EXPECT_EQ(screen.contains(QStringLiteral("StrictHostKeyChecking yes, so ssh never asks")), !row.asks)
+            << screen.toStdString();
+        if (!row.asks) {
+            EXPECT_TRUE(screen.contains(QStringLiteral("ssh-keyscan -p %1 '127.0.0.1' >> '%2'").arg(port).arg(file)))
+                << screen.toStdString();
+        }
+    }
 }
 
 // The remote shell behind an ssh tab: the login shell, or one that sshd runs in its place.

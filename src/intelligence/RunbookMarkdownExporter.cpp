@@ -83,6 +83,23 @@ QString summaryText(const TerminalOutputSummary &summary, bool redact)
     return lines.join(QLatin1Char('\n'));
 }
 
+// What a reader looks for first: each command with how it ended, in order.
+void appendOverview(Lines &l, const QList<TerminalCommandBlock> &blocks, bool redact)
+{
+    l.append(QString());
+    l.append(QStringLiteral("## ") + L10n::string(L10n::key("runbook.commands_overview")));
+    l.append(QString());
+    QStringList items;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const TerminalCommandBlock &block = blocks.at(i);
+        const QString command = maskedWhen(redact, block.command).simplified();
+        items << QStringLiteral("%1. ").arg(i + 1)
+                     + (command.isEmpty() ? L10n::string(L10n::key("runbook.untitled_command")) : code(command))
+                     + QStringLiteral(" — ") + statusText(block);
+    }
+    l.append(items.join(QLatin1Char('\n')));
+}
+
 // note: one-line-heading. A heading ends at its line break, so the lines of a multi-line
 // command are joined by blanks there (escaping does so); the fenced block below keeps them.
 QString headingText(const TerminalCommandBlock &block, bool redact)
@@ -141,17 +158,28 @@ QString markdown(const RunbookTab &tab, const QList<TerminalCommandBlock> &block
     l.append(QStringLiteral("# ") + L10n::string(L10n::key("runbook.title")));
     l.append(QString());
     appendHeader(l, tab, blocks, options, now);
-    RunbookMarkdownDiagnostics::append(l, CommandBlockDiagnostics::fromCommandBlocks(blocks, options.redactSensitiveData));
+    // The commands and how they ended come first, then the note, each command's section and
+    // the replay script; the diagnosis (its many fields are for tools as much as for people)
+    // comes last, under its own heading.
+    appendOverview(l, blocks, options.redactSensitiveData);
     if (const QString note = options.note.trimmed(); !note.isEmpty()) {
         l.append(QString());
         l.append(QStringLiteral("## ") + L10n::string(L10n::key("runbook.notes")));
         l.append(QString());
         l.append(maskedWhen(options.redactSensitiveData, note));
     }
-    if (options.includeReplayScript)
-        appendReplay(l, blocks, options);
     for (qsizetype i = 0; i < blocks.size(); ++i)
         appendBlock(l, i + 1, blocks.at(i), options.redactSensitiveData);
+    if (options.includeReplayScript)
+        appendReplay(l, blocks, options);
+    Lines diagnosis;
+    RunbookMarkdownDiagnostics::append(diagnosis, CommandBlockDiagnostics::fromCommandBlocks(blocks, options.redactSensitiveData));
+    if (!diagnosis.isEmpty()) {
+        l.append(QString());
+        l.append(QStringLiteral("## ") + L10n::string(L10n::key("runbook.diagnosis")));
+        l.append(QString());
+        l.appendAll(diagnosis);
+    }
     return l.text();
 }
 

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <pwd.h>
 
 namespace RunbookMarkdownExporter {
@@ -102,6 +104,8 @@ const QStringList confirmationFunction{
 struct Step {
     QString command;
     std::optional<QString> sshTarget;
+    // The exit status of a run that failed when it was recorded.
+    std::optional<int> recordedFailure;
 };
 
 }  // namespace
@@ -146,13 +150,23 @@ QString replayScript(const QList<TerminalCommandBlock> &blocks, bool redactSensi
             // must stay one word.
             command = replacedAsPath(command, variables.homePath, QStringLiteral("\"${RUNBOOK_HOME}\""));
         }
-        if (!command.isEmpty())
-            steps.append({command, sshTarget(block)});
+        if (!command.isEmpty()) {
+            const bool failed = block.exitCode && *block.exitCode != 0;
+            steps.append({command, sshTarget(block), failed ? block.exitCode : std::nullopt});
+        }
     }
     if (steps.isEmpty())
         return {};
 
     QStringList lines{QStringLiteral("set -euo pipefail")};
+    // note: keep-going. A step that failed when recorded would stop the replay there; the
+    // replaying user may ask to go on past failing steps instead.
+    const bool anyFailed = std::any_of(steps.cbegin(), steps.cend(),
+                                       [](const Step &step) { return step.recordedFailure && !step.sshTarget; });
+    if (anyFailed) {
+        lines << QStringLiteral("# A step failed when it was recorded. RUNBOOK_KEEP_GOING=1 goes on past a step that fails.")
+              << QStringLiteral("if [[ \"${RUNBOOK_KEEP_GOING:-}\" == 1 ]]; then set +e; fi");
+    }
     if (parameterizeReplayScript) {
         // The replaying user may not need the home in any step; say that it is meant to be set.
         lines << QStringLiteral("# shellcheck disable=SC2034");
@@ -183,6 +197,8 @@ QString replayScript(const QList<TerminalCommandBlock> &blocks, bool redactSensi
             continue;
         }
         noted.reset();
+        if (step.recordedFailure)
+            lines << QStringLiteral("# Failed when recorded (exit %1).").arg(*step.recordedFailure);
         if (!confirmReplaySteps) {
             lines << step.command;
             continue;

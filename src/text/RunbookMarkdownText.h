@@ -62,6 +62,8 @@ public:
         if (value)
             field(labelKey, *value);
     }
+    void appendAll(const Lines &other) { m_elements << other.m_elements; }
+    bool isEmpty() const { return m_elements.isEmpty(); }
     // Every element followed by one line feed.
     QString text() const { return m_elements.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
 

@@ -119,6 +119,30 @@ TEST_F(Runbook, RedactionMasksHeadingsFencesNotesAndDiagnostics)
     EXPECT_FALSE(Exporter::markdown(tab, {running(QStringLiteral("x"), 1)}, options, now).contains(QStringLiteral("## Notes")));
 }
 
+// A reader first meets the commands and how each ended, then each command's section; the
+// diagnosis with its many fields comes after them all, under its own heading.
+TEST_F(Runbook, StartsWithTheCommandsAndTheirOutcomes)
+{
+    const QString doc = Exporter::markdown(tab,
+                                           {finished(QStringLiteral("make build"), 0, {}, 1),
+                                            failed(QStringLiteral("make test"), QStringLiteral("error: 2 tests failed"), 2),
+                                            running(QStringLiteral("tail -f log"), 3)},
+                                           options, now);
+    const QStringList lines = linesOf(doc);
+    EXPECT_EQ(lines.mid(7, 6), (QStringList{"", "## Commands and Outcomes", "", "1. `make build` — ok", "2. `make test` — exit 1",
+                                           "3. `tail -f log` — running"}))
+        << doc.toStdString();
+    const qsizetype firstSection = lines.indexOf(QStringLiteral("## 1. make build"));
+    const qsizetype lastSection = lines.indexOf(QStringLiteral("## 3. tail -f log"));
+    const qsizetype diagnosis = lines.indexOf(QStringLiteral("## Diagnosis"));
+    ASSERT_GT(firstSection, 0) << doc.toStdString();
+    EXPECT_GT(lastSection, firstSection);
+    EXPECT_GT(diagnosis, lastSection) << doc.toStdString();
+    for (qsizetype i = 0; i < diagnosis; ++i)
+        EXPECT_FALSE(lines.at(i).startsWith(QStringLiteral("- Suggested next action"))) << lines.at(i).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("- Suggested next action ID: ")));
+}
+
 TEST_F(Runbook, OutputSummaryUsesLabelsAndMasksItsLines)
 {
     TerminalCommandBlock block = failed(QStringLiteral("curl x"), {}, 1);
@@ -280,7 +304,7 @@ TEST(RunbookMarkup, OutsideTextRendersAsTextOnly)
 
     static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^>]*)>"));
     static const QRegularExpression languageClass(QStringLiteral("^ class=\"language-(bash|text)\"$"));
-    const QSet<QString> written{"h1", "h2", "h3", "ul", "li", "p", "pre", "code"};
+    const QSet<QString> written{"h1", "h2", "h3", "ul", "ol", "li", "p", "pre", "code"};
     for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
         const QString name = match.captured(2).toLower();
         EXPECT_TRUE(written.contains(name)) << match.captured(0).toStdString();
@@ -288,8 +312,9 @@ TEST(RunbookMarkup, OutsideTextRendersAsTextOnly)
         EXPECT_TRUE(attributes.isEmpty() || (name == "code" && languageClass.match(attributes).hasMatch()))
             << match.captured(0).toStdString();
     }
-    // Four sections with their own headings, no forged one; the outside text is there as text.
-    EXPECT_EQ(html.count(QStringLiteral("<h2>")), 4 + 1) << html.toStdString();
+    // The overview, four sections with their own headings, the replay script and the diagnosis,
+    // no forged one; the outside text is there as text.
+    EXPECT_EQ(html.count(QStringLiteral("<h2>")), 1 + 4 + 1 + 1) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("q`&lt;img src=x onerror=alert(1)&gt;` *b* [l](javascript:x)")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<code>/tmp/q`&lt;img src=x onerror=alert(1)&gt;` &lt;div&gt;dir&lt;/div&gt;</code>")))

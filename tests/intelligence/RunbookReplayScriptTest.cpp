@@ -130,7 +130,7 @@ TEST(ReplayScript, PassesBashAndShellcheck)
     const QList<TerminalCommandBlock> blocks{
         command(QStringLiteral("cd %1/src && make").arg(QDir::homePath()), QStringLiteral("/srv/app")),
         command(QStringLiteral("grep -rn 'TODO' . | head -n 3")), command(QStringLiteral("echo \"it's $USER\"")),
-        overSsh(QStringLiteral("uptime"), QStringLiteral("db"))};
+        finished(QStringLiteral("test -e missing.txt"), 1, {}, 1), overSsh(QStringLiteral("uptime"), QStringLiteral("db"))};
     int variant = 0;
     for (const bool parameterize : {false, true}) {
         for (const bool confirm : {false, true}) {
@@ -144,6 +144,42 @@ TEST(ReplayScript, PassesBashAndShellcheck)
             check.start(shellcheck, {QStringLiteral("--shell=bash"), path});
             ASSERT_TRUE(check.waitForFinished(60000));
             EXPECT_EQ(check.exitCode(), 0) << parameterize << confirm << check.readAllStandardOutput().toStdString();
+        }
+    }
+}
+
+// A step that failed when it was recorded stops the replayed script there (bash runs it), unless
+// the replaying user asks it to go on; asking or not, the other steps run as before.
+TEST(ReplayScript, GoesOnPastARecordedFailureOnlyWhenAsked)
+{
+    for (const bool confirm : {false, true}) {
+        for (const bool keepGoing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "confirm " << confirm << ", keep going " << keepGoing);
+            QTemporaryDir folder;
+            const QList<TerminalCommandBlock> blocks{
+                command(QStringLiteral("touch before.txt")), finished(QStringLiteral("test -e missing.txt"), 1, {}, 1),
+                command(QStringLiteral("touch after.txt"))};
+            const QString text = script(blocks, false, false, confirm);
+            EXPECT_TRUE(text.contains(QStringLiteral("# Failed when recorded (exit 1).\n"))) << text.toStdString();
+            const QString path = folder.filePath(QStringLiteral("replay.sh"));
+            ASSERT_TRUE(Exporter::writeFile(path, text));
+            QProcess bash;
+            bash.setWorkingDirectory(folder.path());
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("RUNBOOK_KEEP_GOING"));
+            if (keepGoing)
+                environment.insert(QStringLiteral("RUNBOOK_KEEP_GOING"), QStringLiteral("1"));
+            bash.setProcessEnvironment(environment);
+            bash.setProcessChannelMode(QProcess::MergedChannels);
+            bash.start(QStringLiteral("bash"), {path});
+            ASSERT_TRUE(bash.waitForStarted());
+            bash.write("y\ny\ny\n");
+            bash.closeWriteChannel();
+            ASSERT_TRUE(bash.waitForFinished(60000));
+            const QString transcript = QString::fromUtf8(bash.readAll());
+            EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("before.txt")))) << transcript.toStdString();
+            EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("after.txt"))), keepGoing) << transcript.toStdString();
+            EXPECT_EQ(bash.exitCode() == 0, keepGoing) << transcript.toStdString();
         }
     }
 }

@@ -90,10 +90,12 @@ QList<WId> stacking()
 }
 
 // The window of `widget` has the keyboard itself (a tool window counts as active while the
-// window it belongs to is).
+// window it belongs to is). A widget that goes meanwhile (a palette closes when it loses the
+// keyboard) never has it.
 bool hasKeyboard(const QWidget *widget)
 {
-    return waitFor([widget] { return QGuiApplication::focusWindow() == widget->window()->windowHandle(); });
+    const QPointer<const QWidget> watched(widget);
+    return waitFor([watched] { return watched && QGuiApplication::focusWindow() == watched->window()->windowHandle(); });
 }
 
 // `upper` lies above `lower` in the window manager's stacking.
@@ -351,6 +353,8 @@ TEST_F(DetachedTerminalPanelTest, ThePanelMovesByItsTopStripAndResizesFromItsEdg
 TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFromAltF4)
 {
     TerminalSession *tab = workspace().tabs().first();
+    // Closed, the tab is gone: it is followed by its id from then on.
+    const QUuid id = tab->id();
     const qint64 shell = shellPid(tab);
     detachFromRow(tab);
     DetachedTerminalPanelWindow *panel = windowOf(tab);
@@ -388,7 +392,7 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     for (QAbstractButton *button : question->buttons())
         if (button->text() == "Close Panel")
             button->click();
-    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));
+    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(id); }));
     EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
     EXPECT_EQ(UserDefaults::standard().boolValue(SystemTerminalTabCloseConfirmer::skipKey), true);
 
@@ -396,10 +400,11 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
     TerminalSession *next = workspace().tabs().first();
     ASSERT_TRUE(waitFor([&] { return atPrompt(next); }));
     const qint64 nextShell = shellPid(next);
+    const QUuid nextID = next->id();
     detachFromRow(next);
     ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(next)));
     xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(next->id()); }));
+    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(nextID); }));
     EXPECT_TRUE(waitFor([&] { return !processExists(nextShell); }));
 }
 
@@ -409,6 +414,8 @@ TEST_F(DetachedTerminalPanelTest, ClosingAsksWhileTheShellRunsFromTheButtonAndFr
 TEST_F(DetachedTerminalPanelTest, TheWorkspaceKeysWorkInAPanelAsInTheMainWindow)
 {
     TerminalSession *tab = workspace().tabs().first();
+    // Closed at the end, the tab is gone: it is followed by its id then.
+    const QUuid id = tab->id();
     for (int i = 0; i < 2; ++i) {
         workspace().newTab();
         ASSERT_TRUE(waitFor([this] { return atPrompt(workspace().tabs().last()); }));
@@ -460,7 +467,7 @@ TEST_F(DetachedTerminalPanelTest, TheWorkspaceKeysWorkInAPanelAsInTheMainWindow)
     for (QAbstractButton *button : closeQuestion(tab)->buttons())
         if (button->text() == "Close Panel")
             button->click();
-    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(tab->id()); }));
+    EXPECT_TRUE(waitFor([&] { return !manager().isDetached(id); }));
     EXPECT_TRUE(waitFor([&] { return !processExists(shell); }));
     EXPECT_EQ(workspace().tabs().size(), 3) << "the main window's tabs stay";
 }
@@ -645,23 +652,25 @@ TEST_F(DetachedTerminalPanelTest, ThePaletteOpensOverThePanelWhereItsKeyWasPress
         ASSERT_TRUE(waitFor([content] { return content->commandPalette() && content->commandPalette()->isVisible(); }));
     };
     openInPanel();
-    CommandPaletteView *palette = content->commandPalette();
+    // The palette closes itself when the keyboard goes elsewhere: it is followed, not assumed.
+    QPointer<CommandPaletteView> palette = content->commandPalette();
     QWidget *shown = palette->window();
     ASSERT_NE(shown, window()) << "the palette opened in the main window";
-    EXPECT_TRUE(hasKeyboard(shown)) << "the palette did not take the keyboard";
+    ASSERT_TRUE(hasKeyboard(shown)) << "the palette did not take the keyboard";
     const QRect over = panel->frameGeometry();
     const QRect at = shown->frameGeometry();
     EXPECT_TRUE(over.contains(QPoint(at.center().x(), at.top() + 20)))
         << "palette at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << ", panel at " << over.x()
         << "," << over.y() << " " << over.width() << "x" << over.height();
-    EXPECT_TRUE(waitFor([&] { return stacksAbove(shown, panel) && stacksAbove(shown, window()); }))
+    EXPECT_TRUE(waitFor([&] { return palette && stacksAbove(shown, panel) && stacksAbove(shown, window()); }))
         << "the palette is under the panel or the main window";
-    EXPECT_TRUE(waitFor([shown] { return netWmState(shown).contains("_NET_WM_STATE_ABOVE"); }))
+    EXPECT_TRUE(waitFor([&] { return palette && netWmState(shown).contains("_NET_WM_STATE_ABOVE"); }))
         << "the palette does not float with its pinned panel";
 
+    ASSERT_TRUE(palette) << "the palette closed by itself";
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("new tab")});
-    EXPECT_TRUE(waitFor([palette] { return palette->searchField()->text() == "new tab"; }))
-        << "typed: " << palette->searchField()->text().toStdString();
+    EXPECT_TRUE(waitFor([palette] { return palette && palette->searchField()->text() == "new tab"; }))
+        << "typed: " << (palette ? palette->searchField()->text().toStdString() : "into no palette");
     EXPECT_EQ(textOf(tab), before) << "the typing reached the panel's shell";
 
     pressKey(QStringLiteral("Escape"));
@@ -672,7 +681,7 @@ TEST_F(DetachedTerminalPanelTest, ThePaletteOpensOverThePanelWhereItsKeyWasPress
     palette = content->commandPalette();
     ASSERT_TRUE(hasKeyboard(palette));
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("New Tab")});
-    ASSERT_TRUE(waitFor([palette] { return palette->searchField()->text() == "New Tab"; }));
+    ASSERT_TRUE(waitFor([palette] { return palette && palette->searchField()->text() == "New Tab"; }));
     const QList<CommandPaletteItem> rows = palette->rows();
     ASSERT_FALSE(rows.isEmpty());
     ASSERT_TRUE(std::holds_alternative<CommandPaletteItem::NewTab>(rows.first().action)) << rows.first().title.toStdString();

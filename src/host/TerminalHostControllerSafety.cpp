@@ -106,7 +106,9 @@ bool TerminalHostController::isSafetyQuestionPlace() const
 
 bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool echoEnabled)
 {
-    if (!echoEnabled || !m_preferences)
+    // A paste kept while a tunnel held the terminal goes out once the shell is back, whatever
+    // its line editor is doing at that moment: it is asked about wherever it lands.
+    if ((!echoEnabled && !m_sendingHeldPaste) || !m_preferences)
         return true;
     // Production always asks, whatever the profile says.
     const bool production = m_session && m_session->environmentKind() == TerminalEnvironmentKind::production;
@@ -133,7 +135,7 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     const bool runsOnArrival = pasteCheck && pasted && SafetyInputAnalyzer::nonEmptyLineCount(*pasted) > 0
                                && SafetyInputAnalyzer::runsOnArrival(bytes, lineEnds, framingRead)
                                && !isFullScreenProgramInFront();
-    const bool questionPlace = isSafetyQuestionPlace();
+    const bool questionPlace = m_sendingHeldPaste || isSafetyQuestionPlace();
     if (!runsOnArrival && !questionPlace)
         return true;
     if (pasted) {

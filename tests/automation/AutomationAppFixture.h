@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <csignal>
@@ -39,6 +40,24 @@ public:
         }
     }
     QString display() const { return m_display; }
+
+    // Runs an X client (xdotool, xprop) on the display; what it printed.
+    QString run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_display);
+        client.setProcessEnvironment(environment);
+        client.start(program, arguments);
+        client.waitForFinished(30000);
+        return QString::fromUtf8(client.readAllStandardOutput());
+    }
+    // The app's windows the X server shows.
+    QStringList shownWindows(const QProcess &app) const
+    {
+        return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+            .split('\n', Qt::SkipEmptyParts);
+    }
 
 private:
     QProcess m_process;

@@ -191,17 +191,6 @@ TEST_F(OrvexAppTest, ATunnelStartedFromTheCommandLineSelectsItsTabAndIsPublished
     web.waitForFinished();
 }
 
-// Runs xdotool on the test's display.
-void xdotool(const QString &display, const QStringList &arguments)
-{
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    tool.setProcessEnvironment(environment);
-    tool.start("xdotool", arguments);
-    tool.waitForFinished(30000);
-}
-
 // The published tab at a position from 1.
 QJsonObject publishedTab(int index)
 {
@@ -218,22 +207,16 @@ TEST_F(OrvexAppTest, AToolsInputLeavesTheUsersTypingInTheirTab)
         ASSERT_TRUE(QTest::qWaitFor([tab] { return publishedTab(tab).value("shellName").toString() == "bash"; }, patienceMs));
     }
     ASSERT_TRUE(QTest::qWaitFor([] { return selectedTabIndex() == "3"; }, patienceMs));
-    QProcess search;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", m_xvfb.display());
-    search.setProcessEnvironment(environment);
-    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_app.processId())});
-    search.waitForFinished(10000);
-    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    const QString window = m_xvfb.shownWindows(m_app).value(0);
     ASSERT_FALSE(window.isEmpty());
-    xdotool(m_xvfb.display(), {"windowfocus", "--sync", window});
+    m_xvfb.run("xdotool", {"windowfocus", "--sync", window});
 
-    xdotool(m_xvfb.display(), {"type", "--delay", "20", "echo user-starts-typing-in-tab3 "});
+    m_xvfb.run("xdotool", {"type", "--delay", "20", "echo user-starts-typing-in-tab3 "});
     ASSERT_TRUE(shows({"screen", "--tab", "3"}, "echo user-starts-typing-in-tab3"));
     const ClientRun sent = orvex({"input", "--tab", "2", "--timeout", "20", "echo tool-$((6*7))\r"});
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
-    xdotool(m_xvfb.display(), {"type", "--delay", "20", "and-continues"});
-    xdotool(m_xvfb.display(), {"key", "Return"});
+    m_xvfb.run("xdotool", {"type", "--delay", "20", "and-continues"});
+    m_xvfb.run("xdotool", {"key", "Return"});
 
     EXPECT_TRUE(shows({"history", "--tab", "3"}, "\nuser-starts-typing-in-tab3 and-continues\n"));
     EXPECT_TRUE(shows({"history", "--tab", "2"}, "\ntool-42\n"));

@@ -129,26 +129,8 @@ class ScriptingWithoutInputAppTest : public ScriptingAppTest
 protected:
     ScriptingWithoutInputAppTest() { m_defaults = "{}"; }
 
-    // The app's windows the X server shows.
-    QStringList shownWindows() const
-    {
-        QProcess search;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_xvfb.display());
-        search.setProcessEnvironment(environment);
-        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_app.processId())});
-        search.waitForFinished(10000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-    void pressKey(const QString &key) const
-    {
-        QProcess press;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_xvfb.display());
-        press.setProcessEnvironment(environment);
-        press.start("xdotool", {"key", key});
-        press.waitForFinished(10000);
-    }
+    QStringList shownWindows() const { return m_xvfb.shownWindows(m_app); }
+    void pressKey(const QString &key) const { m_xvfb.run("xdotool", {"key", key}); }
 };
 
 // As the app starts for a user with tens of thousands of saved SSH profiles, which it reads
@@ -315,15 +297,7 @@ protected:
         return found;
     }
 
-    void focusWindow() const
-    {
-        QProcess focus;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_xvfb.display());
-        focus.setProcessEnvironment(environment);
-        focus.start("xdotool", {"windowfocus", "--sync", shownWindows().value(0)});
-        focus.waitForFinished(10000);
-    }
+    void focusWindow() const { m_xvfb.run("xdotool", {"windowfocus", "--sync", shownWindows().value(0)}); }
 
     // Opens the profile as a person does, by its name in the command palette (which counts a
     // connection, a change of the stored list); true once its tab is there.
@@ -337,12 +311,7 @@ protected:
             return false;
         focusWindow();
         pressKey("ctrl+shift+p");
-        QProcess type;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_xvfb.display());
-        type.setProcessEnvironment(environment);
-        type.start("xdotool", {"type", "--delay", "50", name});
-        type.waitForFinished(30000);
+        m_xvfb.run("xdotool", {"type", "--delay", "50", name});
         pressKey("Return");
         return QTest::qWaitFor([] { return tabPaths().size() == 2; }, 60000);
     }
@@ -674,21 +643,11 @@ TEST_F(ScriptingAppTest, TheWindowsNameIsMaskedAsTheTabsTitle)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EQ(command("WriteText", {"cd '" + folder + "'", "{}"}).exitCode, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabProperty(tab, "CurrentDirectory").contains("token=[REDACTED]"); }, 60000));
-    const auto run = [&](const QString &program, const QStringList &arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_xvfb.display());
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        process.waitForFinished(10000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    };
     // The names of the app's windows, as the X server holds them.
     const auto names = [&] {
         QStringList found;
-        for (const QString &window :
-             run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_app.processId())}).split('\n', Qt::SkipEmptyParts))
-            found.append(run("xprop", {"-id", window, "_NET_WM_NAME", "WM_NAME"}).trimmed());
+        for (const QString &window : m_xvfb.shownWindows(m_app))
+            found.append(m_xvfb.run("xprop", {"-id", window, "_NET_WM_NAME", "WM_NAME"}).trimmed());
         return found.join('\n');
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return names().contains("token=[REDACTED] \u2014 Tidewell"); }, 60000))

@@ -171,6 +171,23 @@ protected:
         return waitFor([&] { return screenOf(tab).contains(token + QStringLiteral("-42")); }) ? tab : nullptr;
     }
 
+    // A profile of the loopback server at `port` that forwards the loopback port `forwarded` to it,
+    // on a connection of its own or a shared one; its tab stays down when its connection ends.
+    SSHConnectionProfile forwardingProfile(const QString &name, bool shared, quint16 port, quint16 forwarded) const
+    {
+        SSHConnectionProfile profile;
+        profile.name = name;
+        profile.host = QStringLiteral("127.0.0.1");
+        profile.port = port;
+        profile.user = LoopbackSSHServers::userName();
+        profile.identityFiles = {servers.clientKey()};
+        profile.connectionReuseEnabled = shared;
+        profile.automaticReconnectEnabled = false;
+        profile.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
+                                               forwarded, QStringLiteral("127.0.0.1"), port}};
+        return profile;
+    }
+
     LoopbackSSHServers servers;
     QTemporaryDir tools;
     std::unique_ptr<ScopedEnvironmentVariable> path;
@@ -496,16 +513,9 @@ TEST_F(SidebarLiveTest, ThePreviewOfAProfileWhoseOpenTabHoldsItsForwardPassesIt)
     ASSERT_NE(port, 0);
     for (const bool reuse : {false, true}) {
         SCOPED_TRACE(reuse ? "connection reuse" : "a connection of its own");
-        SSHConnectionProfile forwarding;
-        forwarding.name = reuse ? QStringLiteral("shared-forward") : QStringLiteral("own-forward");
-        forwarding.host = QStringLiteral("127.0.0.1");
-        forwarding.port = port;
-        forwarding.user = LoopbackSSHServers::userName();
-        forwarding.identityFiles = {servers.clientKey()};
-        forwarding.connectionReuseEnabled = reuse;
-        forwarding.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local,
-                                                  QStringLiteral("127.0.0.1"), TestPorts::forServer(),
-                                                  QStringLiteral("127.0.0.1"), port}};
+        const SSHConnectionProfile forwarding =
+            forwardingProfile(reuse ? QStringLiteral("shared-forward") : QStringLiteral("own-forward"), reuse, port,
+                              TestPorts::forServer());
         app->contentView()->sshStore().upsert(forwarding);
         TerminalSession *tab = connectAndEcho(forwarding.name, QStringLiteral("held"));
         ASSERT_TRUE(tab);
@@ -548,17 +558,8 @@ TEST_F(SidebarLiveTest, AfterAnEditTheForwardsPortIsFreeForReconnectAndANewTab)
     const quint16 port = servers.start();
     ASSERT_NE(port, 0);
     const quint16 forwarded = TestPorts::forServer();
-    SSHConnectionProfile kept;
-    kept.name = QStringLiteral("kept-forward");
-    kept.host = QStringLiteral("127.0.0.1");
-    kept.port = port;
-    kept.user = LoopbackSSHServers::userName();
-    kept.identityFiles = {servers.clientKey()};
-    kept.connectionReuseEnabled = true;
+    SSHConnectionProfile kept = forwardingProfile(QStringLiteral("kept-forward"), true, port, forwarded);
     kept.connectionReusePersistMinutes = 5;
-    kept.automaticReconnectEnabled = false;
-    kept.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
-                                        forwarded, QStringLiteral("127.0.0.1"), port}};
     app->contentView()->sshStore().upsert(kept);
     const auto endMaster = [](const SSHConnectionProfile &profile) {
         QProcess::execute(QStringLiteral("ssh"), {"-F", SSHConfigMaterializer::configFilePath(profile.normalized()), "-O",
@@ -605,16 +606,7 @@ TEST_F(SidebarLiveTest, ASecondTabWhoseForwardsPortTheFirstHoldsSaysWhichTabHold
     const quint16 port = servers.start();
     ASSERT_NE(port, 0);
     const quint16 forwarded = TestPorts::forServer();
-    SSHConnectionProfile twice;
-    twice.name = QStringLiteral("forward-twice");
-    twice.host = QStringLiteral("127.0.0.1");
-    twice.port = port;
-    twice.user = LoopbackSSHServers::userName();
-    twice.identityFiles = {servers.clientKey()};
-    twice.connectionReuseEnabled = false;
-    twice.automaticReconnectEnabled = false;
-    twice.portForwards = {SSHPortForward{QUuid::createUuid(), SSHPortForwardKind::local, QStringLiteral("127.0.0.1"),
-                                         forwarded, QStringLiteral("127.0.0.1"), port}};
+    const SSHConnectionProfile twice = forwardingProfile(QStringLiteral("forward-twice"), false, port, forwarded);
     app->contentView()->sshStore().upsert(twice);
     TerminalSession *first = connectAndEcho(twice.name, QStringLiteral("first"));
     ASSERT_TRUE(first) << screenOf(workspace().tabs().last()).toStdString();

@@ -28,6 +28,8 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace SettingsControlsTestCases {
 
@@ -215,6 +217,38 @@ INSTANTIATE_TEST_SUITE_P(EverySetting, SettingsControls, ::testing::ValuesIn(cas
 
 using SettingsStepperTyping = SettingsViewFixture;
 
+// A number typed over a stepper's value, the key that ends the entry, the value stored then, and
+// the range the note under the field names.
+struct TypedNumber {
+    Property property;
+    const char *typed;
+    Qt::Key finish;
+    qint64 stored;
+    const char *range;
+};
+
+const TypedNumber pastTheMaximum[] = {
+    {Property::scrollbackLines, "25000", Qt::Key_Return, 20000, "20000"},
+    {Property::scrollbackLines, "99999999999", Qt::Key_Tab, 20000, "20000"},
+    {Property::imageCacheMegabytes, "600", Qt::Key_Return, 512, "512"},
+    {Property::imageCacheMegabytes, "1000", Qt::Key_Tab, 512, "512"},
+};
+
+const TypedNumber belowTheMinimum[] = {
+    {Property::scrollbackLines, "50", Qt::Key_Return, 3000, "500 to 20000"},
+    {Property::scrollbackLines, "-5", Qt::Key_Tab, 3000, "500 to 20000"},
+    {Property::imageCacheMegabytes, "5", Qt::Key_Tab, 128, "32 to 512"},
+    {Property::imageCacheMegabytes, "-64", Qt::Key_Return, 128, "32 to 512"},
+};
+
+// A stepper's value as its field shows it, with its unit.
+QString shownValue(Property property, qint64 value)
+{
+    return L10n::format(property == Property::scrollbackLines ? QStringLiteral("settings.scrollback_lines.value")
+                                                              : QStringLiteral("settings.inline_images.cache_value"),
+                        value);
+}
+
 // The scrollback field takes a number typed over its value: an entry below the range or with
 // letters in it is not taken, one that fits is stored and then shown with its unit.
 TEST_F(SettingsStepperTyping, TakesOnlyANumberInItsRange)
@@ -246,27 +280,13 @@ TEST_F(SettingsStepperTyping, TakesOnlyANumberInItsRange)
 // maximum with its unit, and the maximum is what is stored.
 TEST_F(SettingsStepperTyping, BringsANumberPastTheMaximumToTheMaximumNeverShortensIt)
 {
-    struct Entry
-    {
-        Property property;
-        const char *formatKey;
-        const char *typed;
-        Qt::Key finish;
-        qint64 stored;
-    };
-    const Entry entries[] = {
-        {Property::scrollbackLines, "settings.scrollback_lines.value", "25000", Qt::Key_Return, 20000},
-        {Property::scrollbackLines, "settings.scrollback_lines.value", "99999999999", Qt::Key_Tab, 20000},
-        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "600", Qt::Key_Return, 512},
-        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "1000", Qt::Key_Tab, 512},
-    };
-    for (const Entry &entry : entries) {
+    for (const TypedNumber &entry : pastTheMaximum) {
         SCOPED_TRACE(entry.typed);
         auto *field = control<QSpinBox>(SettingsTab::behavior, entry.property);
         ASSERT_NE(field, nullptr);
         typeOver(field, QString::fromLatin1(entry.typed), entry.finish);
         EXPECT_EQ(preferences().value(entry.property).toInteger(), entry.stored);
-        EXPECT_EQ(field->text(), L10n::format(QString::fromLatin1(entry.formatKey), entry.stored));
+        EXPECT_EQ(field->text(), shownValue(entry.property, entry.stored));
         EXPECT_EQ(restarted()->value(entry.property).toInteger(), entry.stored);
     }
 }
@@ -277,23 +297,9 @@ TEST_F(SettingsStepperTyping, BringsANumberPastTheMaximumToTheMaximumNeverShorte
 // clears the note, and the help names both bounds.
 TEST_F(SettingsStepperTyping, ANumberOutsideTheRangeIsNotedWithTheRange)
 {
-    struct Entry
-    {
-        Property property;
-        const char *formatKey;
-        const char *typed;
-        Qt::Key finish;
-        qint64 stored;
-        const char *range;
-    };
-    const Entry entries[] = {
-        {Property::scrollbackLines, "settings.scrollback_lines.value", "50", Qt::Key_Return, 3000, "500 to 20000"},
-        {Property::scrollbackLines, "settings.scrollback_lines.value", "-5", Qt::Key_Tab, 3000, "500 to 20000"},
-        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "5", Qt::Key_Tab, 128, "32 to 512"},
-        {Property::imageCacheMegabytes, "settings.inline_images.cache_value", "-64", Qt::Key_Return, 128, "32 to 512"},
-        {Property::scrollbackLines, "settings.scrollback_lines.value", "25000", Qt::Key_Return, 20000, "20000"},
-    };
-    for (const Entry &entry : entries) {
+    std::vector<TypedNumber> entries(std::begin(belowTheMinimum), std::end(belowTheMinimum));
+    entries.insert(entries.end(), std::begin(pastTheMaximum), std::end(pastTheMaximum));
+    for (const TypedNumber &entry : entries) {
         SCOPED_TRACE(entry.typed);
         QWidget *page = show(SettingsTab::behavior);
         auto *field = page->findChild<QSpinBox *>(key(entry.property));
@@ -306,7 +312,7 @@ TEST_F(SettingsStepperTyping, ANumberOutsideTheRangeIsNotedWithTheRange)
         EXPECT_EQ(field->findChild<QLineEdit *>()->text(), QString::fromLatin1(entry.typed)) << "shown as typed";
         QTest::keyClick(field, entry.finish);
         EXPECT_EQ(preferences().value(entry.property).toInteger(), entry.stored);
-        EXPECT_EQ(field->text(), L10n::format(QString::fromLatin1(entry.formatKey), entry.stored));
+        EXPECT_EQ(field->text(), shownValue(entry.property, entry.stored));
         EXPECT_TRUE(note->isVisible());
         EXPECT_TRUE(note->text().contains(QString::fromLatin1(entry.typed))) << note->text().toStdString();
         EXPECT_TRUE(note->text().contains(QString::fromLatin1(entry.range))) << note->text().toStdString();

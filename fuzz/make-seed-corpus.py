@@ -89,10 +89,10 @@ for path in sorted((root / "tests/ssh/import/fixtures/openssh").rglob("*")):
 # (header bit 0: typed, the rest: length up to 127).
 def framed_readiness(steps):
     out = bytearray()
-    for typed, data in steps:
+    for flagged, data in steps:
         for start in range(0, max(len(data), 1), 127):
             piece = data[start:start + 127]
-            out.append((len(piece) << 1) | (1 if typed else 0))
+            out.append((len(piece) << 1) | (1 if flagged else 0))
             out += piece
     return bytes(out)
 
@@ -104,10 +104,13 @@ write("ssh_output", "banner-then-session", framed_readiness([
     (False, b"Welcome to db1\r\nUnauthorized access is prohibited\r\n"),
     (True, b"Last login: today\r\nops@db1:~$ Connection to db1 closed by remote host.\r\n"),
 ]))
-write("ssh_readiness", "question-then-prompt", framed_readiness([
-    (False, b"Last login: today\r\n\x1b]777;Tidewell;@N@;end=0\x07$ "),
-    (True, b" printf 'Password: '; read -r answer"),
-    (False, b"printf 'Password: '; read -r answer\r\nPassword: "),
+# The launcher's strings once the terminal is raw (a flagged record), then the shell's reports.
+write("ssh_readiness", "launch-then-prompt", framed_readiness([
+    (False, b"Enter passphrase for key '/k': "),
+    (True, b"\x00"),
+    (False, b"\x1b]777;Tidewell;launch\x07\x1b]777;Tidewell;login=/bin/bash\x07"),
+    (False, b"\x1b]777;Tidewell;@N@;end=0\x07\x1b]777;Tidewell;@N@;context=2f,,0,,\x07$ "),
+    (False, b"Password: "),
     (False, b"xyz\r\n\x1b]777;Tidewell;@N@;end=0\x07\x1b]777;Tidewell;@N@;context=2f,,0,,\x07$ "),
 ]))
 

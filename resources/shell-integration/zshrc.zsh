@@ -26,7 +26,9 @@ _tidewell_report() { printf '\033]777;Tidewell;%s;%s\007' "$_tidewell_nonce" "$1
 typeset -g _tidewell_hexed _tidewell_context_tail _tidewell_context_pwd _tidewell_pwd_hex
 _tidewell_hex "$USERNAME"; _tidewell_context_tail=",$_tidewell_hexed,$EUID"
 _tidewell_hex "$HOST"; _tidewell_context_tail+=",$_tidewell_hexed"
-_tidewell_hex "$SHELL"; _tidewell_context_tail+=",$_tidewell_hexed"
+# The shell that runs, which may not be the login shell $SHELL names.
+if [[ ${SHELL:t} == zsh ]]; then _tidewell_hex "$SHELL"; else _tidewell_hex zsh; fi
+_tidewell_context_tail+=",$_tidewell_hexed"
 unset _tidewell_context_pwd
 _tidewell_emit_context() {
   if [[ "${_tidewell_context_pwd-}" != "$PWD" || -z "${_tidewell_context_pwd+set}" ]]; then
@@ -40,7 +42,26 @@ _tidewell_emit_context() {
 if [[ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" ]]; then
   _tidewell_preexec() { _tidewell_hex "$1"; _tidewell_report "start=$_tidewell_hexed"; }
   # First in its list, so the status it reads is the command's.
-  _tidewell_precmd() { local tidewell_status=$?; _tidewell_report "end=$tidewell_status"; _tidewell_emit_context; }
+  _tidewell_precmd() {
+    local tidewell_status=$?
+    _tidewell_report "end=$tidewell_status"
+    _tidewell_emit_context
+    [[ -z "${TIDEWELL_REMOTE_LAUNCH-}" ]] || _tidewell_end_remote_launch
+  }
+  # Over ssh the launch's environment is for the shells of this login only: at the first
+  # prompt it goes, so programs started from here (a terminal multiplexer's shells too, once
+  # the launch's folder is gone) get the user's own.
+  _tidewell_end_remote_launch() {
+    command rm -f -- "$TIDEWELL_SHELL_INTEGRATION_NONCE_FILE"
+    if [[ -n "${TIDEWELL_ORIGINAL_ZDOTDIR-}" ]]; then export ZDOTDIR=$TIDEWELL_ORIGINAL_ZDOTDIR; else unset ZDOTDIR; fi
+    if [[ -n "${TIDEWELL_ORIGINAL_XDG_DATA_DIRS-}" ]]; then
+      export XDG_DATA_DIRS=$TIDEWELL_ORIGINAL_XDG_DATA_DIRS
+    else
+      unset XDG_DATA_DIRS
+    fi
+    unset TIDEWELL_REMOTE_LAUNCH TIDEWELL_SHELL_INTEGRATION_NONCE_FILE TIDEWELL_BASH_CONFIG_LOADED TIDEWELL_REAL_HOME \
+      TIDEWELL_REAL_ZDOTDIR TIDEWELL_ORIGINAL_ZDOTDIR TIDEWELL_ORIGINAL_XDG_DATA_DIRS
+  }
   # A line a session tunnel typed (a blank, then "_tdw=") never reaches the
   # history, whatever the history options say: it is no command of the user's.
   _tidewell_addhistory() { [[ $1 != " _tdw="* ]] }
@@ -62,9 +83,10 @@ if [[ -z "${TIDEWELL_DISABLE_SHELL_INTEGRATION-}" && -n "${TIDEWELL_PROFILE_PROM
   esac
 fi
 
-# The private cache folder was for the startup files; programs the user runs get the real one.
+# The private cache folder of a local launch was for the startup files; programs the user runs
+# get the real one.
 if [[ -n "${TIDEWELL_ORIGINAL_XDG_CACHE_HOME-}" ]]; then
   export XDG_CACHE_HOME=$TIDEWELL_ORIGINAL_XDG_CACHE_HOME
-else
+elif [[ -n "${TIDEWELL_ORIGINAL_XDG_CACHE_HOME+set}" ]]; then
   unset XDG_CACHE_HOME
 fi

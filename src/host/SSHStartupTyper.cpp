@@ -1,13 +1,11 @@
 #include "host/SSHStartupTyper.h"
 
-#include "ssh/RemoteShellIntegration.h"
-
 #include <algorithm>
 #include <utility>
 
-SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent)
+SSHStartupTyper::SSHStartupTyper(ModeProbe mode, Sender sender, QObject *parent)
     : QObject(parent)
-    , m_rawMode(std::move(rawMode))
+    , m_mode(std::move(mode))
     , m_sender(std::move(sender))
 {
     m_clock.start();
@@ -16,69 +14,222 @@ SSHStartupTyper::SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *p
     connect(&m_timer, &QTimer::timeout, this, &SSHStartupTyper::check);
 }
 
-void SSHStartupTyper::start(const QStringList &pieces, const QByteArray &reportNonce, qsizetype bootstrapPiece,
-                            qsizetype silentPieces)
+void SSHStartupTyper::start(const QStringList &startupCommands, const QByteArray &setupText, const QByteArray &reportNonce)
 {
     cancel();
     m_readiness = RemoteSessionReadiness();
     m_readiness.setReportNonce(reportNonce);
-    m_pieces = pieces;
-    m_next = 0;
-    m_bootstrapPiece = bootstrapPiece;
-    m_silentPieces = std::clamp<qsizetype>(silentPieces, 0, std::max<qsizetype>(pieces.size() - 1, 0));
+    m_setupText = setupText;
+    m_commands = startupCommands;
+    m_heldInput.clear();
+    m_integrated = false;
+    m_promptReportsWhenTyped = 0;
     m_lastTypedAt.reset();
     m_sessionUpEmitted = false;
-    m_probeTyped = false;
     m_userTyped = false;
-    if (m_pieces.isEmpty()) {
-        emit finished();
-        return;
-    }
-    m_active = true;
+    m_userLineOpen = false;
+    m_userAnsweredHost = false;
+    m_commandsFinished = false;
+    m_phase = m_setupText.isEmpty() ? Phase::commands : Phase::launcher;
     m_timer.start(pollMilliseconds);
 }
 
 void SSHStartupTyper::noteOutput(QByteArrayView bytes)
 {
-    if (m_active)
-        m_readiness.noteOutput(bytes, now());
+    if (m_phase == Phase::idle)
+        return;
+    const qint64 at = now();
+    // A short raw stretch (a session that ends at once) must not go unseen between two looks.
+    if (const std::optional<TerminalMode> now = mode())
+        m_readiness.noteLocalTerminalMode(now->raw, at);
+    m_readiness.noteOutput(bytes, at);
+    // The launcher waits for the setup text, and the user for the shell: no poll's delay.
+    if ((m_phase == Phase::launcher && m_readiness.hasLauncherMarker())
+        || (m_phase == Phase::shell && m_readiness.launchedShell()))
+        check();
 }
 
-void SSHStartupTyper::noteUserInput(QByteArrayView bytes)
+bool SSHStartupTyper::holdUserInput(const QByteArray &bytes)
 {
-    if (!m_active || m_userTyped)
-        return;
+    if (m_phase == Phase::idle)
+        return false;
     // Focus reports are the terminal's own, not keys.
-    QByteArray keys = bytes.toByteArray();
+    QByteArray keys = bytes;
     keys.replace("\x1b[I", "").replace("\x1b[O", "");
     if (keys.isEmpty())
-        return;
-    // Until ssh has put the terminal into raw mode the keys answer ssh itself: a password, a
-    // passphrase, a host key.
-    const std::optional<bool> raw = m_rawMode ? m_rawMode() : std::nullopt;
-    if (raw.value_or(false))
-        m_userTyped = true;
+        return false;
+    const TerminalMode now = mode().value_or(TerminalMode());
+    if (!now.raw) {
+        // Until ssh has put the terminal into raw mode it reads the keys itself when it asks (a
+        // password with the echo off, a host key on a line of its own) or when they stop it.
+        // Otherwise they would wait in the terminal for the launcher, which skips them.
+        const bool stops = std::any_of(keys.begin(), keys.end(),
+                                       [](char key) { return key == '\x03' || key == '\x1c' || key == '\x1a' || key == '\x04'; });
+        if (m_phase != Phase::launcher || !now.echo || m_readiness.hasUnfinishedLine() || stops)
+            return false;
+        m_heldInput += bytes;
+        return true;
+    }
+    // Something of the host's own shows before the launcher (a question of a startup file the
+    // login shell reads for any command, a menu): the keys answer it.
+    if (m_phase == Phase::launcher && m_readiness.lastRawTextAt()) {
+        m_userAnsweredHost = true;
+        return false;
+    }
+    // Behind keys still held, in their order.
+    if (m_phase == Phase::launcher || m_phase == Phase::shell || !m_heldInput.isEmpty()) {
+        m_heldInput += bytes;
+        return true;
+    }
+    noteLine(keys);
+    return false;
+}
+
+bool SSHStartupTyper::holdTypedAhead(const QByteArray &bytes)
+{
+    if (m_phase == Phase::launcher) {
+        m_heldInput += bytes;
+        return true;
+    }
+    // They reach the remote shell ahead of anything typed for it.
+    if (m_phase == Phase::commands)
+        noteLine(bytes);
+    return false;
+}
+
+void SSHStartupTyper::noteLine(QByteArrayView keys)
+{
+    m_userTyped = true;
+    for (const char key : keys) {
+        // Return, Ctrl-C and Ctrl-U leave an empty line; anything else (an arrow key's
+        // sequence too) leaves one the user is working on.
+        if (key == '\r' || key == '\n' || key == '\x03' || key == '\x15')
+            m_userLineOpen = false;
+        else
+            m_userLineOpen = true;
+    }
 }
 
 void SSHStartupTyper::cancel()
 {
-    m_active = false;
+    m_phase = Phase::idle;
     m_timer.stop();
 }
 
 void SSHStartupTyper::check()
 {
-    if (!m_active)
-        return;
-    const std::optional<bool> raw = m_rawMode ? m_rawMode() : std::nullopt;
     const qint64 at = now();
-    m_readiness.noteLocalTerminalMode(raw.value_or(false), at);
-    // note: input-first. Keys sent before the reader line went somewhere: to the prompt, or to
-    // a program they started (`cat`, a `read`). Nothing typed now could tell which, so the
-    // login goes without the integration, and the startup commands are left to the user.
-    const bool probing = m_silentPieces > 0 && m_next == 0;
-    if (probing && m_userTyped) {
-        skipIntegration(Skip::inputFirst, {});
+    m_readiness.noteLocalTerminalMode(isRaw(), at);
+    switch (m_phase) {
+    case Phase::idle: return;
+    case Phase::launcher: checkLauncher(at); break;
+    case Phase::shell: checkShell(at); break;
+    case Phase::commands: checkCommands(at); break;
+    }
+}
+
+void SSHStartupTyper::checkLauncher(qint64 at)
+{
+    if (m_readiness.hasLauncherMarker()) {
+        emitSessionUp();
+        if (m_phase != Phase::launcher)
+            return;
+        m_phase = Phase::shell;
+        m_setupSentAt = at;
+        if (m_sender)
+            m_sender(m_setupText);
+        m_timer.start(pollMilliseconds);
+        return;
+    }
+    const std::optional<qint64> text = m_readiness.lastRawTextAt();
+    const std::optional<qint64> rawSince = m_readiness.rawSince();
+    // A program the user answered is left to them, without the integration.
+    const bool answered = text && at - *text >= launcherAnswerQuietMilliseconds && !m_userAnsweredHost;
+    const bool silent = !text && rawSince && at - *rawSince >= launcherSilenceMilliseconds;
+    if (answered || silent) {
+        // The keys held back were meant for whatever answered; the next connection shows its
+        // own, which they might not fit.
+        cancel();
+        m_heldInput.clear();
+        emit launcherRefused();
+        return;
+    }
+    m_timer.start(pollMilliseconds);
+}
+
+void SSHStartupTyper::checkShell(qint64 at)
+{
+    const std::optional<RemoteSessionReadiness::LaunchedShell> &shell = m_readiness.launchedShell();
+    if (!shell && at - m_setupSentAt < shellReportMilliseconds) {
+        m_timer.start(pollMilliseconds);
+        return;
+    }
+    const bool integrated = shell && shell->integrated;
+    if (shell) {
+        emit shellStarting(integrated, QString::fromUtf8(shell->path));
+        if (m_phase != Phase::shell)
+            return;
+    }
+    // Keys typed ahead of the shell go to whatever reads first (its prompt, or a program they
+    // start there): a command typed after them could land in either.
+    if (!m_heldInput.isEmpty() && !m_commands.isEmpty()) {
+        m_commands.clear();
+        emit commandsLeftOut();
+        if (m_phase != Phase::shell)
+            return;
+    }
+    m_phase = Phase::commands;
+    m_integrated = integrated;
+    // No shell ran before the launcher's report: every prompt report is this shell's.
+    m_promptReportsWhenTyped = 0;
+    // Nothing tells when a plain shell reads: the keys go now (its terminal echoes them).
+    if (!integrated)
+        releaseHeldInput();
+    if (m_commands.isEmpty())
+        finishCommands();
+    if (m_phase == Phase::commands)
+        m_timer.start(pollMilliseconds);
+}
+
+void SSHStartupTyper::releaseHeldInput()
+{
+    if (m_heldInput.isEmpty())
+        return;
+    const QByteArray held = std::exchange(m_heldInput, {});
+    noteLine(held);
+    if (m_sender)
+        m_sender(held);
+    if (m_commandsFinished)
+        finishCommands();
+}
+
+void SSHStartupTyper::checkCommands(qint64 at)
+{
+    if (m_integrated && m_readiness.promptReports() == 0 && at - m_readiness.quietSince() >= promptReportSilenceMilliseconds) {
+        // A startup file started a shell in the login shell's place that does not report: the
+        // session goes on as a plain one, with the keys held for it.
+        m_integrated = false;
+        releaseHeldInput();
+        if (m_phase != Phase::commands)
+            return;
+    }
+    if (m_integrated && !m_heldInput.isEmpty()) {
+        // Typed ahead, they go to the shell's line editor at its first prompt: the terminal
+        // would echo them once more before the line editor has it.
+        if (m_readiness.promptReports() > 0 && m_readiness.isPromptDrawn(at))
+            releaseHeldInput();
+        if (m_phase == Phase::commands)
+            m_timer.start(pollMilliseconds);
+        return;
+    }
+    if (m_integrated) {
+        // At a prompt the shell reported since the last command, once it is drawn, and only
+        // while the user has no line of their own going there.
+        if (m_readiness.promptReports() > m_promptReportsWhenTyped && m_readiness.isPromptDrawn(at)
+            && !m_userLineOpen)
+            typeCommand(at);
+        if (m_phase == Phase::commands)
+            m_timer.start(pollMilliseconds);
         return;
     }
     // The mode has no change notice of its own, so a terminal that is not raw yet, or a
@@ -90,109 +241,49 @@ void SSHStartupTyper::check()
         m_timer.start(int(std::clamp<qint64>(wait, 1, pieceSpacingMilliseconds)));
         return;
     }
-    if (m_next == 0 && !m_probeTyped && !m_readiness.isAtPrompt(at)) {
-        m_timer.start(pollMilliseconds);
-        return;
-    }
-    // A quiet screen does not mean the last command has started, on a slow or distant host:
-    // had it not, a command that reads its input would take the next one as its answer.
-    // Lines typed before the prompt reports begin wait in the shell's input behind the
-    // bootstrap, and their echo and the next report would not tell when they ran. A report
-    // (or the probe's answer) comes before the shell's line editor has the terminal: the
-    // next line waits for the prompt it draws then.
-    if (!m_readiness.hasBootstrapRun(at) || (m_readiness.hasSeenPromptReport() && !m_readiness.hasTypedLineRun(at))
-        || !m_readiness.isPromptDrawn(at)) {
-        m_timer.start(pollMilliseconds);
-        return;
-    }
-    if (probing && !probeShell(at))
-        return;
     emitSessionUp();
-    if (!m_active)
+    if (m_phase != Phase::commands)
         return;
-    const bool silent = m_next >= 1 && m_next <= m_silentPieces;
-    if (silent && !m_readiness.isSilentInputReady()) {
-        if (!m_readiness.hasSilentInputFailed(at)) {
-            m_timer.start(pollMilliseconds);
-            return;
-        }
-        // The shell did not start the reader: what was meant for it is not typed, except the
-        // line that would end a reader that starts late.
-        m_next = m_silentPieces + 1;
-        send(QByteArray(" ") + RemoteShellIntegration::silentInputEnd, at, true);
-    } else {
-        const qsizetype index = m_next++;
-        send(m_pieces.at(index).toUtf8(), at, !silent);
-        if (index == 0 && m_silentPieces > 0)
-            m_readiness.noteSilentInputTyped(at);
-        if (index == m_bootstrapPiece)
-            m_readiness.noteBootstrapTyped(at);
-    }
-    if (m_next >= m_pieces.size()) {
-        m_active = false;
-        emit finished();
+    // Keys typed first went somewhere (to the prompt, or to a program they started): a
+    // command typed now could land in either, so the commands are left to the user.
+    if (m_commands.isEmpty() || m_userTyped) {
+        m_commands.clear();
+        finishCommands();
         return;
     }
-    m_timer.start(pieceSpacingMilliseconds);
-}
-
-bool SSHStartupTyper::probeShell(qint64 at)
-{
-    if (!m_probeTyped) {
-        emitSessionUp();
-        if (!m_active)
-            return false;
-        m_probeTyped = true;
-        send(RemoteShellIntegration::shellProbeCommand().toUtf8(), at, true);
-        m_readiness.noteShellProbeTyped(at);
+    typeCommand(at);
+    if (m_phase == Phase::commands)
         m_timer.start(pieceSpacingMilliseconds);
-        return false;
-    }
-    // The answer also says the shell reads commands at its prompt now: the reader needs no
-    // prompt of its own, only the quiet after the answer.
-    const std::optional<QByteArray> &shell = m_readiness.probedShell();
-    if (!shell) {
-        if (m_readiness.hasShellProbeFailed(at))
-            skipIntegration(Skip::noAnswer, {});
-        else
-            m_timer.start(pollMilliseconds);
-        return false;
-    }
-    const QString path = QString::fromUtf8(*shell);
-    if (!RemoteShellIntegration::readsBootstrap(path)) {
-        skipIntegration(Skip::shellNotRead, RemoteShellIntegration::shellNameOf(path));
-        return false;
-    }
-    return true;
 }
 
-void SSHStartupTyper::skipIntegration(Skip reason, const QString &shell)
+void SSHStartupTyper::typeCommand(qint64 at)
+{
+    m_lastTypedAt = at;
+    m_promptReportsWhenTyped = m_readiness.promptReports();
+    // A blank before every line, so shells that ignore such lines keep them out of their history.
+    const QByteArray line = ' ' + m_commands.takeFirst().toUtf8().replace('\n', "\n ") + '\n';
+    if (m_sender)
+        m_sender(line);
+    if (m_commands.isEmpty())
+        finishCommands();
+}
+
+void SSHStartupTyper::finishCommands()
 {
     emitSessionUp();
-    if (!m_active)
+    if (m_phase == Phase::idle)
         return;
-    m_next = reason == Skip::inputFirst ? m_pieces.size() : m_silentPieces + 1;
-    emit integrationSkipped(reason, shell);
-    if (!m_active)
-        return;
-    if (m_next >= m_pieces.size()) {
-        m_active = false;
+    if (!std::exchange(m_commandsFinished, true))
         emit finished();
-        return;
+    // Keys still held for the shell keep it going.
+    if (m_phase != Phase::idle && m_heldInput.isEmpty()) {
+        m_phase = Phase::idle;
+        m_timer.stop();
     }
-    m_timer.start(pieceSpacingMilliseconds);
 }
 
 void SSHStartupTyper::emitSessionUp()
 {
     if (!std::exchange(m_sessionUpEmitted, true))
         emit sessionUp();
-}
-
-void SSHStartupTyper::send(const QByteArray &piece, qint64 at, bool echoed)
-{
-    m_lastTypedAt = at;
-    m_readiness.noteTyped(piece.mid(piece.lastIndexOf('\n') + 1), at, echoed);
-    if (m_sender)
-        m_sender(piece + '\n');
 }

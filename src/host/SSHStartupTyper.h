@@ -11,87 +11,127 @@
 #include <functional>
 #include <optional>
 
-// Types an ssh tab's startup text (the shell announcement, the bootstrap, the profile's
-// startup commands) once the remote session is up, one piece at a time: after ssh has put
-// the local terminal into raw mode and the output has been quiet for a moment, the first
-// piece only once the remote shell shows its prompt, and never while the screen asks for a
-// password, a passphrase or a host-key answer. Each later piece waits for the session to
-// settle again, so a startup command that asks a question holds the rest back until it is
-// answered; once the remote shell reports its prompts, each startup command also waits until
-// the one before it has run, and the first one waits until the shell has run the whole
-// bootstrap. The announcement and the bootstrap go to the silent-input reader that the first
-// piece starts, only once it says the echo is off; a shell that never starts it gets only the
-// reader's end line. Before the reader a shell probe that every shell reads alike asks which
-// shell the login runs: a shell the reader is not written for gets none of it. Keys the user
-// sends before the reader is typed end the typing: the reader would land in whatever the keys
-// started.
+// Starts an ssh tab's remote session and types the profile's startup commands.
+//
+// With the launcher on ssh's command line (RemoteShellIntegration) it waits until the launcher
+// says it reads, writes the setup text once, and learns which login shell it starts. Keys the
+// user sends to the remote side meanwhile are held and sent once the shell starts, so nothing
+// of the user's is read as setup text, unless the host shows something of its own first (keys
+// then answer it). When the session came up but the launcher never said it reads (the host ran
+// a program of its own: a forced command, a menu) and the user did not answer that program, it
+// says so, for the host to connect again without the launcher.
+//
+// With the integration the startup commands are typed at the prompts the shell reports, each
+// after the one before it has ended, and never into a line the user is typing; keys typed
+// before the shell started leave them out. Without it (a plain session, or a shell the files
+// are not written for) they are typed once the session is up and quiet, one after another as
+// the session settles again, and not at all when the user typed first; never while the screen
+// asks for a password, a passphrase or a host-key answer.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT
 
 public:
-    // Whether the local terminal is raw (canonical input off); none while no process runs.
-    using RawModeProbe = std::function<std::optional<bool>()>;
+    // The local terminal's mode: raw (canonical input off), and whether it echoes.
+    struct TerminalMode {
+        bool raw = false;
+        bool echo = true;
+    };
+    // The mode now; none while no process runs.
+    using ModeProbe = std::function<std::optional<TerminalMode>()>;
     // Writes the bytes to the process as trusted input of our own.
     using Sender = std::function<void(const QByteArray &)>;
 
     static constexpr int pollMilliseconds = 50;
     static constexpr int pieceSpacingMilliseconds = 450;
+    // The remote side wrote something of its own in place of the launcher's marker, then
+    // nothing more for this long: a program of the host's answers instead of the launcher.
+    // Longer than a login shell's own startup files (read before the launcher runs) may pause.
+    static constexpr qint64 launcherAnswerQuietMilliseconds = 3000;
+    // The session came up and nothing at all came for this long. The login shell reads its
+    // startup files before it runs the launcher, silently, and on a busy host they can take
+    // many seconds (version managers' set-ups); a refusal is remembered for the profile, so
+    // silence alone must last well beyond that.
+    static constexpr qint64 launcherSilenceMilliseconds = 30000;
+    // The launcher read the setup text and said nothing for this long: the session goes on
+    // without the integration, with the keys held back for it sent.
+    static constexpr qint64 shellReportMilliseconds = 10000;
+    // The launcher started a shell with the integration and the session has been quiet this
+    // long without a prompt report: a shell that does not report runs in its place. Longer
+    // than users' startup files take (version managers' set-ups run for seconds).
+    static constexpr qint64 promptReportSilenceMilliseconds = 15000;
 
-    SSHStartupTyper(RawModeProbe rawMode, Sender sender, QObject *parent = nullptr);
+    SSHStartupTyper(ModeProbe mode, Sender sender, QObject *parent = nullptr);
 
-    // Forgets any earlier run and waits to type `pieces`, each followed by a line feed.
-    // With no pieces, finished is emitted at once. Reports count only with the launch's
-    // `reportNonce`; `bootstrapPiece` is the index of the piece that hooks the prompt
-    // reports in (none when negative). With `silentPieces` above 0 the first piece is the
-    // silent-input reader line and that many pieces after it are for the reader.
-    void start(const QStringList &pieces, const QByteArray &reportNonce = {}, qsizetype bootstrapPiece = -1,
-               qsizetype silentPieces = 0);
+    // Forgets any earlier run. With `setupText`, ssh runs the launcher, which gets that text
+    // and reports with `reportNonce`; without, the session is ssh's plain one.
+    void start(const QStringList &startupCommands, const QByteArray &setupText = {}, const QByteArray &reportNonce = {});
     // Every chunk of the process's output while the typer runs.
     void noteOutput(QByteArrayView bytes);
-    // Input the user (or the app for them) sent to the process while the typer runs.
-    void noteUserInput(QByteArrayView bytes);
-    // Stops without typing the rest (the process ended, the tab closes); no finished signal.
+    // Input the user (or the app for them) sends to the process. True when it is held, to be
+    // sent once the login shell starts; the caller then does not send it. Before the session is
+    // up the keys are ssh's while it asks something (a password, a host key) or when they would
+    // stop it (Ctrl-C); else they are held too.
+    bool holdUserInput(const QByteArray &bytes);
+    // Keys typed before ssh started (while the tab waited to reconnect): held for the shell
+    // like those typed before it starts. False when the caller sends them now (a plain
+    // session), then they count as typed first.
+    bool holdTypedAhead(const QByteArray &bytes);
+    // Stops without typing the rest (the process ended, the tab closes); no signal.
     void cancel();
-    bool isActive() const { return m_active; }
-
-    // Why the remote shell integration was left out for a login.
-    enum class Skip {
-        shellNotRead,  // the probe named a shell the reader is not written for
-        noAnswer,      // the probe was never answered
-        inputFirst,    // keys were sent first: nothing more is typed, startup commands neither
-    };
+    bool isActive() const { return m_phase != Phase::idle; }
+    // Still waiting for the launcher to say it reads, and the user typed nothing into what
+    // the host showed meanwhile.
+    bool isWaitingForLauncher() const { return m_phase == Phase::launcher && !m_userAnsweredHost; }
+    // ssh was seen to put the terminal into raw mode: its session had started.
+    bool hasSeenRawTerminal() const { return m_readiness.rawSince().has_value(); }
 
 signals:
-    // The remote session came up: the first piece is about to be typed. From here on the
-    // output is the remote side's, not ssh's own.
+    // The remote session came up: from here on the output is the remote side's, not ssh's.
     void sessionUp();
-    // Every piece has been typed (or left out).
+    // The launcher starts the login shell at `shellPath`, with the integration or without.
+    void shellStarting(bool integrated, const QString &shellPath);
+    // The session came up and something else than the launcher answered.
+    void launcherRefused();
+    // Keys were typed before the login shell started: the startup commands are not typed.
+    void commandsLeftOut();
+    // Every startup command has been typed (or left out).
     void finished();
-    // The reader and what it takes were not typed; `shell` is the probe's answer, if any.
-    void integrationSkipped(SSHStartupTyper::Skip reason, const QString &shell);
 
 private:
+    enum class Phase { idle, launcher, shell, commands };
+
     void check();
-    // The shell probe's turn (before the reader); false when the typer waits or stopped.
-    bool probeShell(qint64 at);
-    void skipIntegration(Skip reason, const QString &shell);
+    void checkLauncher(qint64 at);
+    void checkShell(qint64 at);
+    void checkCommands(qint64 at);
+    void releaseHeldInput();
+    void finishCommands();
     void emitSessionUp();
-    void send(const QByteArray &line, qint64 at, bool echoed);
+    void noteLine(QByteArrayView keys);
+    void typeCommand(qint64 at);
+    std::optional<TerminalMode> mode() const { return m_mode ? m_mode() : std::nullopt; }
+    bool isRaw() const { return mode().value_or(TerminalMode()).raw; }
     qint64 now() const { return m_clock.elapsed(); }
 
-    RawModeProbe m_rawMode;
+    ModeProbe m_mode;
     Sender m_sender;
     RemoteSessionReadiness m_readiness;
     QElapsedTimer m_clock;
     QTimer m_timer;
-    QStringList m_pieces;
-    qsizetype m_next = 0;
-    qsizetype m_bootstrapPiece = -1;
-    qsizetype m_silentPieces = 0;
+    Phase m_phase = Phase::idle;
+    QByteArray m_setupText;
+    qint64 m_setupSentAt = 0;
+    QByteArray m_heldInput;
+    QStringList m_commands;
+    bool m_integrated = false;
+    int m_promptReportsWhenTyped = 0;
     std::optional<qint64> m_lastTypedAt;
-    bool m_active = false;
     bool m_sessionUpEmitted = false;
-    bool m_probeTyped = false;
+    // Keys reached the remote side; the line they started is not ended yet.
     bool m_userTyped = false;
+    bool m_userLineOpen = false;
+    // Keys went to something the host showed before the launcher said it reads.
+    bool m_userAnsweredHost = false;
+    bool m_commandsFinished = false;
 };

@@ -349,8 +349,16 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
             return false;
     }
     m_lastInputPassedGates = true;
-    if (m_sshTyper)
-        m_sshTyper->noteUserInput(bytes);
+    // Keys that would reach the ssh launcher before the login shell runs wait for the shell;
+    // so do keys typed while an ssh tab waits for its connection (to be made again).
+    const bool sshWaiting = m_session && m_session->launchConfiguration().isSsh() && !isProcessRunning();
+    if (sshWaiting || (m_sshTyper && m_sshTyper->holdUserInput(bytes))) {
+        if (sshWaiting)
+            m_keysBeforeSSH += bytes;
+        if (m_session)
+            m_session->recordInput(bytes, echoEnabled);
+        return false;
+    }
     if (echoed && (bytes.contains('\r') || bytes.contains('\n')))
         noteSubmittedLine(bytes);
     noteSafetyInput(bytes, echoed);
@@ -464,6 +472,8 @@ void TerminalHostController::processTerminated(std::optional<int> status)
     // must not wait for ever.
     const bool sshStartupUnfinished = m_sshTyper && m_sshTyper->isActive();
     m_zmodem->processEnded();
+    if (relaunchSSHWithoutLauncher(status))
+        return;
     removeShellNonceFile();
     dropStartupLines();
     if (m_sshTyper)

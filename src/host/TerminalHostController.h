@@ -167,7 +167,7 @@ public:
     // Automatic ssh reconnects scheduled in the current series.
     int sshReconnectAttemptCount() const { return m_sshReconnectAttemptCount; }
     bool isSSHReconnectPending() const { return m_sshReconnectTimer.isActive(); }
-    // The profile's startup text (or an ssh tab's announcement and bootstrap) is still to come.
+    // The profile's startup commands (or an ssh tab's session setup) are still to come.
     bool isTypingStartupText() const { return !m_startupLines.isEmpty() || (m_sshTyper && m_sshTyper->isActive()); }
 
 signals:
@@ -267,6 +267,13 @@ private:
     // up: an attempt that fails the same way does not print it again.
     void showSSHDiagnostic(std::optional<SSHConnectionIssueKind> kind, const QString &message);
     void attemptSSHReconnect(int attempt);
+    // The host answered with a program of its own in place of the launcher on ssh's command
+    // line: the connection is ended and made again without it.
+    void refuseSSHLauncher();
+    // The ssh connection ended in place of the launcher (or was ended for that): remembers the
+    // profile, says so once and connects again without the launcher. False when it ended for
+    // any other reason.
+    bool relaunchSSHWithoutLauncher(std::optional<int> status);
     // Moves back to the start of the scheduled attempt's line and clears it, rows it wrapped to
     // included.
     void eraseScheduledSSHLine();
@@ -325,6 +332,8 @@ private:
     int m_contextReportsAtStartupLine = 0;
     qint64 m_lastOutputAt = 0;
     std::unique_ptr<SSHStartupTyper> m_sshTyper;
+    // Keys typed while an ssh tab had no connection, for the next one.
+    QByteArray m_keysBeforeSSH;
 
     // The line being typed, for the dangerous-command check: its bytes, whether keys the
     // bytes cannot follow edited it, and the screen cell (absolute line, column) it began at.
@@ -370,6 +379,10 @@ private:
     int m_sshReconnectAttemptCount = 0;
     // When the current connection's session came up.
     std::optional<qint64> m_sshSessionUpAt;
+    // The connection was ended because its host ran a program in the launcher's place.
+    bool m_sshLauncherRefused = false;
+    // The tab has said that its host gets no integration.
+    bool m_sshIntegrationOffShown = false;
     QTimer m_sshReconnectTimer;
     int m_pendingSSHReconnectAttempt = 0;
 

@@ -3,15 +3,18 @@
 
 #include "host/LocalShellLaunchDescriptor.h"
 #include "host/TerminalLaunchEnvironment.h"
+#include "host/TerminalShellIntegrationFiles.h"
 #include "host/TerminalStatusText.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/AppPaths.h"
 #include "platform/L10n.h"
+#include "platform/UserDefaults.h"
 #include "preferences/TerminalGraphicsPolicy.h"
 #include "preferences/TerminalPreferences.h"
 #include "records/TerminalWorkingDirectory.h"
 #include "session/TerminalShellIntegrationParser.h"
 #include "ssh/RemoteShellIntegration.h"
+#include "ssh/RemoteShellIntegrationRefusals.h"
 #include "ssh/SSHConfigMaterializer.h"
 
 #include <QFile>
@@ -113,26 +116,41 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
     m_submittedLinePrompt.reset();
     m_sshSessionUpAt.reset();
     const QByteArray nonce = m_session->prepareLaunch();
+    // Named by the shell that reports, once one does.
+    m_session->updateShellName(std::nullopt);
     m_terminalView->setPromptReport(TerminalShellIntegrationParser::promptReportStart(nonce));
     const QStringList environment = TerminalLaunchEnvironment::list(
         TerminalLaunchEnvironment::build(QProcessEnvironment::systemEnvironment(), std::nullopt, nonce));
-    if (!m_terminalView->startProcess(descriptor->executable, descriptor->args, environment, QString(),
-                                      AppPaths::home())) {
+    // The launcher goes on ssh's command line unless the profile runs a command of its own,
+    // wants no integration, or its host ran a program of its own in the launcher's place.
+    QStringList arguments = descriptor->args;
+    QByteArray setupText;
+    const bool refused = RemoteShellIntegrationRefusals::isRefused(profile, UserDefaults::standard());
+    if (profile.normalized().remoteShellIntegrationEnabled && !RemoteShellIntegration::hasOwnRemoteCommand(profile)) {
+        if (!refused) {
+            setupText = TerminalShellIntegrationFiles::remoteSetupText(nonce);
+            if (!setupText.isEmpty())
+                arguments.append(RemoteShellIntegration::launcherCommand());
+        } else if (!std::exchange(m_sshIntegrationOffShown, true)) {
+            showStatusText(L10n::string(QStringLiteral("ssh.integration.off_host_remembered")));
+        }
+    }
+    if (!m_terminalView->startProcess(descriptor->executable, arguments, environment, QString(), AppPaths::home())) {
         showStatusLine(L10n::format(QStringLiteral("ssh.error.launch_failed"), m_terminalView->processError()));
         m_session->setState(TerminalSession::State::exitedWith(std::nullopt));
         return;
     }
     m_session->setState(TerminalSession::State::running());
 
-    // The announcement, the bootstrap and the profile's commands are typed once the remote
-    // session is up, as our own input: they are not the user's commands.
     QPointer<TerminalHostController> self(this);
     m_sshTyper = std::make_unique<SSHStartupTyper>(
-        [self]() -> std::optional<bool> {
+        [self]() -> std::optional<SSHStartupTyper::TerminalMode> {
             if (!self || !self->m_terminalView->isProcessRunning())
                 return std::nullopt;
             const auto modes = self->m_terminalView->pseudoTerminal().terminalModes();
-            return modes ? std::optional<bool>(!modes->canonical) : std::nullopt;
+            if (!modes)
+                return std::nullopt;
+            return SSHStartupTyper::TerminalMode{!modes->canonical, modes->echo};
         },
         [self](const QByteArray &bytes) {
             if (self)
@@ -147,31 +165,33 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         self->m_sshSessionUpAt = self->now();
         self->showHeldSSHDiagnostic();
     });
-    // Said in the tab, so a login without reports is not taken for a broken one.
-    connect(m_sshTyper.get(), &SSHStartupTyper::integrationSkipped, this,
-            [self](SSHStartupTyper::Skip reason, const QString &shell) {
-                if (!self)
-                    return;
-                switch (reason) {
-                case SSHStartupTyper::Skip::shellNotRead:
-                    self->showStatusText(L10n::format(QStringLiteral("ssh.integration.off_shell"), shell));
-                    break;
-                case SSHStartupTyper::Skip::noAnswer:
-                    self->showStatusText(L10n::string(QStringLiteral("ssh.integration.off_no_answer")));
-                    break;
-                case SSHStartupTyper::Skip::inputFirst:
-                    self->showStatusText(L10n::string(QStringLiteral("ssh.integration.off_input_first")));
-                    break;
-                }
-            });
+    // Said in the tab before the shell starts, so no line editor draws over it: a login
+    // without reports is not taken for a broken one.
+    connect(m_sshTyper.get(), &SSHStartupTyper::shellStarting, this, [self](bool integrated, const QString &shell) {
+        if (!self || integrated)
+            return;
+        if (RemoteShellIntegration::hasIntegrationFiles(shell))
+            self->showStatusText(L10n::string(QStringLiteral("ssh.integration.off_no_folder")));
+        else
+            self->showStatusText(L10n::format(QStringLiteral("ssh.integration.off_shell"),
+                                              RemoteShellIntegration::shellName(shell)));
+    });
+    connect(m_sshTyper.get(), &SSHStartupTyper::commandsLeftOut, this, [self] {
+        if (self)
+            self->showStatusText(L10n::string(QStringLiteral("ssh.startup.left_out_input_first")));
+    });
+    connect(m_sshTyper.get(), &SSHStartupTyper::launcherRefused, this, [self] {
+        if (self)
+            self->refuseSSHLauncher();
+    });
     connect(m_sshTyper.get(), &SSHStartupTyper::finished, this, [self] {
         if (self && self->m_session)
             self->m_session->markStartupCommandsFinished();
     });
-    const QString nonceText = QString::fromLatin1(nonce);
-    m_sshTyper->start(RemoteShellIntegration::typedPieces(profile, nonceText), nonce,
-                      RemoteShellIntegration::bootstrapPieceIndex(profile, nonceText),
-                      RemoteShellIntegration::silentPieceCount(profile, nonceText));
+    m_sshTyper->start(descriptor->startupCommands, setupText, nonce);
+    if (const QByteArray typedAhead = std::exchange(m_keysBeforeSSH, {});
+        !typedAhead.isEmpty() && !m_sshTyper->holdTypedAhead(typedAhead))
+        m_terminalView->sendTrusted(typedAhead);
 }
 
 void TerminalHostController::removeShellNonceFile()

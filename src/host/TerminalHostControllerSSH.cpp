@@ -5,12 +5,15 @@
 #include "host/TerminalStatusText.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/L10n.h"
+#include "platform/UserDefaults.h"
+#include "ssh/RemoteShellIntegrationRefusals.h"
 #include "ssh/SSHConnectionIssueRepairGuide.h"
 #include "ssh/SSHReconnectPolicy.h"
 #include "ssh/SSHRouteDiagnosticAnalyzer.h"
 #include "ssh/SSHRouteProbeGuideBuilder.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -292,6 +295,47 @@ void TerminalHostController::attemptSSHReconnect(int attempt)
     m_didStart = false;
     m_pendingStart = false;
     startProcess();
+}
+
+void TerminalHostController::refuseSSHLauncher()
+{
+    if (m_isTerminating || !isProcessRunning())
+        return;
+    m_sshLauncherRefused = true;
+    m_terminalView->terminate();
+}
+
+bool TerminalHostController::relaunchSSHWithoutLauncher(std::optional<int> status)
+{
+    const bool refused = std::exchange(m_sshLauncherRefused, false);
+    const SSHConnectionProfile *profile = m_session ? m_session->launchConfiguration().sshProfile() : nullptr;
+    if (m_isTerminating || !profile)
+        return false;
+    // A session that ended before the launcher said it reads, without a failure of ssh's own
+    // or of the network: the host ran something else, which ended at once. ssh's session had
+    // started: the terminal was seen raw, or ssh said the connection closed (it says so only
+    // at the end of a session with a terminal; the raw stretch may have been too short to see).
+    static const QRegularExpression sessionClosed(QStringLiteral("Connection to \\S+ closed"));
+    const bool sessionStarted = m_sshTyper && (m_sshTyper->hasSeenRawTerminal()
+                                               || sessionClosed.match(m_sshMonitor.recentOutput()).hasMatch());
+    const bool endedInPlace = sessionStarted && m_sshTyper->isWaitingForLauncher() && !m_sshMonitor.issue()
+                              && m_sshMonitor.disconnectReason(status) != SSHDisconnectReasonKind::networkInterrupted;
+    if (!refused && !endedInPlace)
+        return false;
+    m_sshTyper->cancel();
+    RemoteShellIntegrationRefusals::remember(*profile, UserDefaults::standard());
+    // Between two connections: no remote line editor draws here.
+    showStatusText(L10n::string(QStringLiteral("ssh.integration.off_host")));
+    m_sshIntegrationOffShown = true;
+    // Once the ended process is let go.
+    QTimer::singleShot(0, this, [this] {
+        if (m_isTerminating || isProcessRunning())
+            return;
+        m_didStart = false;
+        m_pendingStart = false;
+        startProcess();
+    });
+    return true;
 }
 
 void TerminalHostController::eraseScheduledSSHLine()

@@ -14,7 +14,8 @@ const QStringList integrationState{
     QStringLiteral("TIDEWELL_SHELL_INTEGRATION"),    QString::fromLatin1(TerminalShellIntegrationFiles::nonceFileVariable),
     QStringLiteral("TIDEWELL_REAL_ZDOTDIR"),         QStringLiteral("TIDEWELL_REAL_HOME"),
     QStringLiteral("TIDEWELL_BASH_CONFIG_LOADED"),   QStringLiteral("TIDEWELL_PROFILE_PROMPT_STYLE"),
-    QStringLiteral("TIDEWELL_PROFILE_CUSTOM_PROMPT"),
+    QStringLiteral("TIDEWELL_PROFILE_CUSTOM_PROMPT"), QStringLiteral("TIDEWELL_REMOTE_LAUNCH"),
+    QStringLiteral("TIDEWELL_ORIGINAL_ZDOTDIR"),      QStringLiteral("TIDEWELL_ORIGINAL_XDG_DATA_DIRS"),
 };
 
 void dropInheritedIntegration(Environment &environment)

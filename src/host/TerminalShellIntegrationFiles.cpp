@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "ssh/RemoteShellIntegration.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -152,6 +153,17 @@ QString nonceFile(const QString &shellWord, const QByteArray &nonce)
 {
     const QByteArray digest = QCryptographicHash::hash(nonce, QCryptographicHash::Sha256).toHex().left(16);
     return integrationDirectory(shellWord) + QStringLiteral("/.nonce-") + QString::fromLatin1(digest);
+}
+
+QByteArray remoteSetupText(const QByteArray &nonce)
+{
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto &[path, resource] : {std::pair{"bash/tidewell.bashrc", "tidewell.bashrc"},
+                                        std::pair{"zsh/.zshenv", "zshenv.zsh"}, std::pair{"zsh/.zprofile", "zprofile.zsh"},
+                                        std::pair{"zsh/.zlogin", "zlogin.zsh"}, std::pair{"zsh/.zshrc", "zshrc.zsh"},
+                                        std::pair{"share/fish/vendor_conf.d/tidewell.fish", "tidewell.fish"}})
+        files.append({QString::fromLatin1(path), script(QString::fromLatin1(resource))});
+    return RemoteShellIntegration::setupText(script(QStringLiteral("remote-launch.sh")), files, nonce);
 }
 
 QString shellCacheDirectory()

@@ -37,6 +37,12 @@ std::optional<QString> prepareFishIntegration(Environment &environment, const QB
 // the nonce, so preparing one launch twice names one file.
 QString nonceFile(const QString &shellWord, const QByteArray &nonce);
 
+// What an ssh tab's launcher reads once it runs (RemoteShellIntegration::setupText): the rest
+// of the launcher, the same startup files local shells get, placed where the remote shells
+// find them in the launcher's private folder (a ZDOTDIR for zsh, a vendor configuration folder
+// for fish, the rc file for bash), and the nonce.
+QByteArray remoteSetupText(const QByteArray &nonce);
+
 // Caches/Tidewell/ShellCache, created on demand, emptied of old instant-prompt caches.
 QString shellCacheDirectory();
 

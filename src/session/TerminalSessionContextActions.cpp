@@ -47,10 +47,9 @@ std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QStrin
 
 ShellSyntax TerminalSession::promptShellSyntax() const
 {
-    // The remote report names the login shell ($SHELL), which need not be the shell that ran
-    // the script: only what every POSIX shell reads is sure there.
+    // An ssh tab's shell is known once it reported (its report names the shell that runs).
     if (m_launchConfiguration.isSsh())
-        return m_latestReportedContext ? ShellSyntax::posix : ShellSyntax::unknown;
+        return m_latestReportedContext && m_shellName ? shellSyntaxOf(*m_shellName) : ShellSyntax::unknown;
     return m_shellName ? shellSyntaxOf(*m_shellName) : ShellSyntax::unknown;
 }
 

@@ -5,36 +5,27 @@
 
 #include <optional>
 
-// Decides when an ssh session is up, so the startup text (announcement, bootstrap, startup
-// commands) can be typed: ssh has put the local terminal into raw mode, the output has been
-// quiet for a moment, and the line on screen is not a password, passphrase or host-key
-// question. The host feeds it the output and the terminal mode with its own clock readings
-// (milliseconds); nothing here reads a clock or starts a timer.
+// What an ssh tab's output says about the remote session, read as it comes, for the host that
+// starts the session. It is fed the output and the local terminal's mode with the host's own
+// clock readings (milliseconds); nothing here reads a clock or starts a timer.
 //
-// Once the remote shell reports its prompts (the bootstrap's "end=" reports with the launch's
-// nonce), it also tells when a typed line has run: its echo came back and the shell reported
-// its prompt after it. A startup command that reads its input (a question, a `read`) thus
-// keeps the next one from being typed into it, however slow the remote side is. Lines typed
-// before the shell reports prompts are queued behind the bootstrap, so the first line after
-// the bootstrap waits until the shell has run all of it and waits at its prompt.
+// It tells when the session is up (ssh has put the local terminal into raw mode, the output
+// has been quiet for a moment, and the line on screen is no password, passphrase or host-key
+// question), and what the launcher on ssh's command line said (RemoteShellIntegration): that
+// it reads, and which login shell it starts, with the integration or plainly. Once the shell
+// reports its prompts (its "end=" reports carrying the launch's nonce) it counts them, and
+// tells when the prompt after the last one is out: a line typed before the shell's line
+// editor has the terminal would be echoed twice, once by the remote terminal and once by the
+// line editor.
 class RemoteSessionReadiness
 {
 public:
     static constexpr qint64 quietMilliseconds = 200;
-    // A typed line whose echo was never recognised (a long line the remote line editor
-    // wrapped) counts as run once a prompt report came after it and the output was quiet
-    // this long.
-    static constexpr qint64 unrecognisedEchoQuietMilliseconds = 2000;
-    // A session whose screen never shows a prompt-like line counts as at its prompt once the
-    // output was quiet this long: longer than a login whose startup files take their time on
-    // a busy host.
-    static constexpr qint64 promptFallbackQuietMilliseconds = 30000;
-    // A prompt report or a shell probe answer whose prompt never shows as one (a prompt that
-    // ends in none of the usual marks) counts as drawn once the output was quiet this long.
-    static constexpr qint64 promptDrawQuietMilliseconds = 5000;
-    // A bootstrap that never brings prompt reports (a shell it does not hook, or one that
-    // announced nothing) counts as run once the output was quiet this long after it.
-    static constexpr qint64 bootstrapFallbackQuietMilliseconds = 10000;
+    // A prompt report with nothing written after it (an empty prompt) counts as drawn once
+    // the output has been quiet this long: longer than the prompt hooks of the user's (a
+    // version-control status, a version manager's hook) may take before the prompt is drawn;
+    // keys sent before it would be echoed twice.
+    static constexpr qint64 promptDrawQuietMilliseconds = 10000;
 
     // The local terminal's mode as last seen (raw: canonical input off), and when.
     void noteLocalTerminalMode(bool raw, qint64 nowMs);
@@ -46,86 +37,50 @@ public:
     std::optional<qint64> millisecondsUntilUp(qint64 nowMs) const;
     // True when the unfinished last line asks for a password, a passphrase, a code or a yes/no.
     bool showsQuestion() const;
-    // Whether the remote shell waits at its prompt, so the first line can be typed: the screen
-    // ends in an unfinished line that is no question and ends as prompts do ("$ ", "# ", "% ",
-    // "> " and the like; not "Loading profile... " that a startup file prints before it goes
-    // on), or it has been quiet for the fallback time. A line typed while the shell still
-    // reads its startup files would be echoed by the remote terminal ahead of the prompt, and
-    // then again by the shell's line editor once it reads it.
-    bool isAtPrompt(qint64 nowMs) const;
-    // Whether the shell has drawn its prompt since it last reported one (or answered the
-    // shell probe). The report comes from the prompt hooks, before the user's own hooks run
-    // and before the line editor takes the terminal; a line typed in between would be echoed
-    // by the remote terminal, and then once more by the line editor after its prompt. The
-    // line editor has the terminal by the time it draws the prompt.
-    bool isPromptDrawn(qint64 nowMs) const;
-    // Whether an unfinished line ends as a prompt does.
-    static bool looksLikePrompt(QByteArrayView line);
+    // Whether the last line written is unfinished and holds text (a question waits there).
+    bool hasUnfinishedLine() const { return !m_currentLine.trimmed().isEmpty(); }
+    // When text other than the launcher's own strings last came while the terminal was raw:
+    // the remote side wrote something (a forced command's menu, an error).
+    std::optional<qint64> lastRawTextAt() const { return m_lastRawTextAt; }
+    // When output last came.
+    qint64 quietSince() const { return m_quietSince; }
+    // When the terminal was first seen raw: ssh's session had started.
+    std::optional<qint64> rawSince() const { return m_rawSince; }
 
-    // Only reports carrying this nonce count.
+    // The launcher reads.
+    bool hasLauncherMarker() const { return m_launcherMarker; }
+    struct LaunchedShell {
+        bool integrated = false;
+        QByteArray path;
+    };
+    // What the launcher said it starts, once it did.
+    const std::optional<LaunchedShell> &launchedShell() const { return m_launchedShell; }
+
+    // Only prompt reports carrying this nonce count.
     void setReportNonce(const QByteArray &nonce) { m_nonce = nonce; }
-    bool hasSeenPromptReport() const { return m_promptReports > 0; }
-    // A line was just typed; `text` is its last line as the remote shell echoes it. A line
-    // typed with the echo off has no echo to wait for: the next prompt report says it ran.
-    void noteTyped(const QByteArray &text, qint64 nowMs, bool echoed = true);
-    // Whether the line noted last has run: its echo, then a prompt report.
-    bool hasTypedLineRun(qint64 nowMs) const;
-    // The bootstrap (which hooks the prompt reports in) was just typed.
-    void noteBootstrapTyped(qint64 nowMs);
-    // Whether the shell has run the whole bootstrap and waits at its prompt: a prompt report
-    // after a context report (each prompt reports its end, then the context; the bootstrap's
-    // last line reports the context alone). A shell announced as one the bootstrap does not
-    // hook (anything but bash and zsh) counts at once; true when no bootstrap was typed.
-    bool hasBootstrapRun(qint64 nowMs) const;
-
-    // The shell probe (RemoteShellIntegration) was just typed.
-    void noteShellProbeTyped(qint64 nowMs);
-    // The shell path the probe printed, once it did.
-    const std::optional<QByteArray> &probedShell() const { return m_probedShell; }
-    // No answer, and the output has been quiet for the reader's fallback time since the probe
-    // was typed.
-    bool hasShellProbeFailed(qint64 nowMs) const;
-
-    // The silent-input reader line (RemoteShellIntegration) was just typed.
-    void noteSilentInputTyped(qint64 nowMs);
-    // Its marker came: the remote terminal's echo is off and the reader takes what follows.
-    bool isSilentInputReady() const { return m_silentInputReady; }
-    // No marker, and the output has been quiet for the bootstrap's fallback time since the
-    // line was typed: the shell did not run it (a shell it is not written for).
-    bool hasSilentInputFailed(qint64 nowMs) const;
+    int promptReports() const { return m_promptReports; }
+    // Whether anything came after the last prompt report (or it was quiet long enough): the
+    // line editor draws its prompt once it has the terminal.
+    bool isPromptDrawn(qint64 nowMs) const;
 
 private:
-    void endString();
-    void awaitPrompt();
-    void endLine();
-    void noteEcho();
+    void endString(qint64 nowMs);
+    void noteText(qint64 nowMs);
     void applyControlSequence(char final);
 
     bool m_raw = false;
+    std::optional<qint64> m_rawSince;
     qint64 m_quietSince = 0;
     QByteArray m_currentLine;  // the text after the last line end, escape sequences removed
     qsizetype m_column = 0;    // where the next character goes in it
     QByteArray m_parameters;   // of the control sequence being read
     int m_escapeState = 0;
     QByteArray m_string;  // the start of the escape string being read
+    std::optional<qint64> m_lastRawTextAt;
+    bool m_launcherMarker = false;
+    std::optional<LaunchedShell> m_launchedShell;
     QByteArray m_nonce;
     int m_promptReports = 0;
-    bool m_contextSinceEnd = false;
-    bool m_promptAfterContext = false;
-    // A prompt report or probe answer came, and no prompt was drawn after it yet; whether any
-    // text was written after it.
-    bool m_awaitingPrompt = false;
-    bool m_textSinceAwaiting = false;
-    std::optional<bool> m_announcedShellIsHooked;
-    std::optional<qint64> m_bootstrapTypedAt;
-    std::optional<qint64> m_shellProbeTypedAt;
-    std::optional<QByteArray> m_probedShell;
-    std::optional<qint64> m_silentInputTypedAt;
-    bool m_silentInputReady = false;
-    // The line typed last: its echo, and the prompt reports counted when it was typed and
-    // when its echo came back.
-    QByteArray m_typedEcho;
-    qint64 m_typedAt = 0;
-    int m_promptReportsWhenTyped = 0;
-    std::optional<int> m_promptReportsAtEcho;
+    // Something was written since the last prompt report.
+    bool m_outputSincePrompt = true;
 };

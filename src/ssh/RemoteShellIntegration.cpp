@@ -1,171 +1,119 @@
 #include "ssh/RemoteShellIntegration.h"
 
-#include <QRegularExpression>
+#include "ssh/SSHConfigMaterializer.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace RemoteShellIntegration {
 namespace {
 
-// The script with "@NONCE@" where the nonce goes. The nonce is kept in a shell variable that
-// is never exported, so programs the remote shell starts do not see it. User, user id and
-// host are read once; each prompt then runs builtins only: the hexadecimal encoding takes
-// the value apart byte by byte (LC_ALL=C) into the positional parameters and prints them
-// with one printf. The zsh arrays are rebuilt with `set -A` rather than `name=(...)`: a
-// POSIX shell parses the whole if-block before it runs any of it, and the parenthesised
-// form is a syntax error there, which would lose the context report. The zsh preexec hook
-// skips the script's own calls, so typing it never reports a command.
-constexpr char scriptTemplate[] =
-    R"script(case $- in *a*) set +a; _tidewell_remote_nonce=@NONCE@; set -a ;; *) _tidewell_remote_nonce=@NONCE@ ;; esac
-_tidewell_remote_user=$(id -un 2>/dev/null); _tidewell_remote_uid=$(id -u 2>/dev/null); _tidewell_remote_host=$(hostname 2>/dev/null)
-_tidewell_remote_hex() {
-  local LC_ALL=C tide_text tide_rest
-  tide_text=$1
-  set --
-  while [ -n "$tide_text" ]; do
-    tide_rest=${tide_text#?}
-    set -- "$@" "'${tide_text%"$tide_rest"}"
-    tide_text=$tide_rest
-  done
-  [ $# -eq 0 ] || printf '%02x' "$@"
-}
-_tidewell_remote_report() { printf '\033]777;Tidewell;%s;%s' "$_tidewell_remote_nonce" "$1"; }
-_tidewell_remote_emit_context() {
-  _tidewell_remote_report context=; _tidewell_remote_hex "${PWD:-}"
-  printf ','; _tidewell_remote_hex "$_tidewell_remote_user"; printf ',%s,' "$_tidewell_remote_uid"
-  _tidewell_remote_hex "$_tidewell_remote_host"; printf ','; _tidewell_remote_hex "${SHELL:-}"; printf '\a'
-}
-if [ -n "${ZSH_VERSION:-}" ]; then
-  _tidewell_remote_emit_start() { _tidewell_remote_report start=; _tidewell_remote_hex "$1"; printf '\a'; }
-  _tidewell_remote_preexec() { case "$1" in _tidewell_remote_*|" "_tidewell_remote_*) ;; *) _tidewell_remote_emit_start "$1" ;; esac; }
-  _tidewell_remote_precmd() { local tide_status=$?; _tidewell_remote_report "end=$tide_status"; printf '\a'; _tidewell_remote_emit_context; return $tide_status; }
-  typeset -ga preexec_functions
-  set -A preexec_functions ${preexec_functions:#_tidewell_remote_preexec}
-  set -A preexec_functions _tidewell_remote_preexec $preexec_functions
-  typeset -ga precmd_functions
-  set -A precmd_functions ${precmd_functions:#_tidewell_remote_precmd}
-  set -A precmd_functions _tidewell_remote_precmd $precmd_functions
-elif [ -n "${BASH_VERSION:-}" ]; then
-  _tidewell_remote_prompt_command() { local tide_status=$?; _tidewell_remote_report "end=$tide_status"; printf '\a'; _tidewell_remote_emit_context; return $tide_status; }
-  case ";${PROMPT_COMMAND:-};" in
-    *";_tidewell_remote_prompt_command;"*) ;;
-    *) PROMPT_COMMAND="_tidewell_remote_prompt_command${PROMPT_COMMAND:+;$PROMPT_COMMAND}" ;;
-  esac
-fi
-_tidewell_remote_emit_context)script";
-
-QString withNonce(const char *text, const QString &nonce)
-{
-    return QString::fromLatin1(text).replace(QStringLiteral("@NONCE@"), nonce);
-}
-
-// note: silent-input. The remote shell would echo the announcement and the bootstrap, nonce
-// and all, and a line editor draws every line it reads, echo or not (zsh's ignores the
-// terminal's echo setting; bash's prints a line feed and a continuation prompt per line).
-// So one short line has a command substitution read them instead: it turns the terminal's
-// echo off, prints the marker, and reads up to the end line, which the shell then runs. The
-// echo comes back when the reader ends, also when the user interrupts it. The end line is
-// matched with the blank that every typed line starts with; the pattern is quoted, as zsh
-// with extended globbing would take it for a file pattern.
-constexpr char silentInputTemplate[] =
-    R"line( eval "$(trap 'stty echo' 0 2;stty -echo;printf '\33]777;\a'>&2;sed '/^ @END@$/q')")line";
-
-constexpr char shellProbeText[] = R"line( printf '\033]777;shell=%s\a' "$SHELL")line";
+// The launcher: the echo off first, so nothing written to it later shows; then the marker,
+// printed by awk (printf's escapes need a backslash); then it runs the lines that start with
+// "tw:" and skips any other (keys that reached the terminal before it ran). The app's first
+// such line reads the rest of the launcher up to "tw:end" and runs it whole.
+constexpr char launcherText[] = "stty -echo;awk -v \"f=%c]777;Tidewell;launch%c\" \"BEGIN{printf f,27,7}\";"
+                                "while IFS= read -r l;do case $l in tw:*) eval \"${l#tw:}\";; esac;done";
+constexpr char lineTag[] = "tw:";
+constexpr char scriptEnd[] = "tw:end";
+// Reads the script's lines up to the end line and runs them as one text, joined by the line
+// feed that ends the default IFS (the launcher itself may hold none), without a process of
+// its own.
+constexpr char scriptReader[] = "n=${IFS#??};s=;while IFS= read -r l&&[ \"$l\" != tw:end ];do s=$s$l$n;done;eval \"$s\"";
+// Well below the 4095 bytes a terminal in line mode keeps of one line.
+constexpr qsizetype maxLineLength = 512;
 
 }  // namespace
 
-QString shellProbeCommand() { return QString::fromLatin1(shellProbeText); }
-
-QString shellNameOf(QStringView shellPath)
+bool isUsableNonce(const QByteArray &nonce)
 {
-    // rc keeps the double quotes as text.
-    QStringView name = shellPath.trimmed();
-    while (name.startsWith(u'"') || name.startsWith(u'\''))
-        name = name.sliced(1);
-    while (name.endsWith(u'"') || name.endsWith(u'\''))
-        name.chop(1);
-    name = name.sliced(name.lastIndexOf(u'/') + 1);
-    while (name.startsWith(u'-'))
-        name = name.sliced(1);
-    return name.toString();
+    return !nonce.isEmpty() && std::all_of(nonce.begin(), nonce.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
 }
 
-bool readsBootstrap(QStringView shellPath)
+QString launcherCommand()
 {
-    // The bootstrap needs POSIX function definitions, `local` and `$(...)`; the reader line
-    // needs `trap ... 0 2`. ksh93 has no `local` in such functions.
-    static const QStringList readers{QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("dash"),
-                                     QStringLiteral("sh"), QStringLiteral("ash")};
-    return readers.contains(shellNameOf(shellPath));
+    return QStringLiteral("sh -c '") + QLatin1String(launcherText) + QLatin1Char('\'');
 }
 
-QString silentInputCommand()
+QByteArray printfLines(const QByteArray &bytes)
 {
-    return QString::fromLatin1(silentInputTemplate).replace(QStringLiteral("@END@"), QLatin1String(silentInputEnd));
-}
-
-bool isUsableNonce(const QString &nonce)
-{
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    return shape.match(nonce).hasMatch();
-}
-
-QString shellAnnouncementCommand(const QString &nonce)
-{
-    if (!isUsableNonce(nonce))
-        return {};
-    return withNonce(R"(printf '\033]777;Tidewell;@NONCE@;shell=%s\a' "$SHELL")", nonce);
-}
-
-QString bootstrapScript(const QString &nonce)
-{
-    if (!isUsableNonce(nonce))
-        return {};
-    return withNonce(scriptTemplate, nonce);
-}
-
-QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &nonce)
-{
-    if (!profile.normalized().remoteShellIntegrationEnabled || !isUsableNonce(nonce))
-        return {};
-    return {bootstrapScript(nonce)};
-}
-
-QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce)
-{
-    QStringList pieces;
-    if (isUsableNonce(nonce)) {
-        QStringList hidden = QStringList{shellAnnouncementCommand(nonce)} + bootstrapLines(profile, nonce);
-        hidden.last() += QLatin1Char('\n') + QLatin1String(silentInputEnd);
-        pieces.append(silentInputCommand());
-        for (const QString &piece : std::as_const(hidden))
-            pieces.append(withHistoryBlank(piece));
+    QByteArray lines;
+    QByteArray line;
+    const auto endLine = [&] {
+        lines += line + '\n';
+        line.clear();
+    };
+    const auto octal = [](unsigned char unit) { return '\\' + QByteArray::number(unit, 8).rightJustified(3, '0'); };
+    for (const char byte : bytes) {
+        const auto unit = static_cast<unsigned char>(byte);
+        QByteArray piece;
+        if (byte == '\\')
+            piece = "\\\\";
+        else if (byte == '%')
+            piece = "%%";
+        else if (byte == '\n')
+            piece = "\\n";
+        else if (unit < 0x20 || unit > 0x7e)
+            piece = octal(unit);
+        else
+            piece = QByteArray(1, byte);
+        if (line.size() + piece.size() > maxLineLength)
+            endLine();
+        // A leading "-" would be taken for an option by some printf commands.
+        if (line.isEmpty() && byte == '-')
+            piece = octal(unit);
+        line += piece;
     }
-    for (const QString &command : profile.normalized().startupCommands)
-        pieces.append(withHistoryBlank(command));
-    return pieces;
+    if (!line.isEmpty())
+        endLine();
+    return lines;
 }
 
-qsizetype silentPieceCount(const SSHConnectionProfile &profile, const QString &nonce)
+QByteArray setupText(const QByteArray &script, const QList<QPair<QString, QByteArray>> &files, const QByteArray &nonce)
 {
     if (!isUsableNonce(nonce))
-        return 0;
-    return 1 + bootstrapLines(profile, nonce).size();
+        return {};
+    // A line feed first ends whatever keys the launcher found waiting; it skips that line.
+    QByteArray text = QByteArray("\n") + lineTag + scriptReader + '\n';
+    // The script is read a byte at a time: its comments stay home.
+    for (const QByteArray &line : script.split('\n')) {
+        if (!line.trimmed().startsWith('#') && !line.trimmed().isEmpty())
+            text += line + '\n';
+    }
+    text += QByteArray(scriptEnd) + '\n' + nonce + '\n';
+    QByteArrayList folders;
+    QByteArray payload;
+    for (const auto &[path, bytes] : files) {
+        const QByteArray folder = path.toUtf8().left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+        payload += path.toUtf8() + '\n' + printfLines(bytes) + '\n';
+    }
+    return text + folders.join(' ') + '\n' + QByteArray::number(payload.size()) + '\n' + payload;
 }
 
-qsizetype bootstrapPieceIndex(const SSHConnectionProfile &profile, const QString &nonce)
+QString shellName(QStringView shellPath)
 {
-    // The reader and the announcement come first whenever the bootstrap is typed: all three
-    // need a usable nonce.
-    return bootstrapLines(profile, nonce).isEmpty() ? -1 : 2;
+    const QStringView trimmed = shellPath.trimmed();
+    return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
 }
 
-QString withHistoryBlank(const QString &text)
+bool hasIntegrationFiles(QStringView shellPath)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line.prepend(QLatin1Char(' '));
-    return lines.join(QLatin1Char('\n'));
+    const QString name = shellName(shellPath);
+    return name == QLatin1String("bash") || name == QLatin1String("zsh") || name == QLatin1String("fish");
+}
+
+bool hasOwnRemoteCommand(const SSHConnectionProfile &profile)
+{
+    const QStringList options = profile.normalized().extraOptions;
+    return std::any_of(options.begin(), options.end(), [](const QString &option) {
+        if (SSHConfigMaterializer::optionKeyword(option) != QLatin1String("remotecommand"))
+            return false;
+        const std::optional<QString> value = SSHConfigMaterializer::optionValue(option);
+        return value && value->compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+    });
 }
 
 }  // namespace RemoteShellIntegration

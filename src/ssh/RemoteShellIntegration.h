@@ -2,60 +2,52 @@
 
 #include "ssh/SSHConnectionProfile.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <QStringList>
 
-// The text typed into a remote shell after ssh starts, so the remote shell reports what local
-// shells report through their startup files: the shell, each command's start (zsh), its exit
-// status and the context (directory, user, user id, host, shell). Every report carries the
-// launch's nonce: ESC "]777;Tidewell;" nonce ";" payload BEL.
+// How an ssh tab's remote shell gets the integration local shells get from their startup
+// files, without anything typed into the login: ssh's remote command is a short launcher that
+// turns the terminal's echo off and says it reads (`launcherMarker`). The app then writes the
+// setup text through the terminal: the rest of the launcher, the integration files and the
+// report nonce, which never stands on a command line. The launcher makes a private folder for
+// the files, says which login shell it starts and whether with them (`loginReport`,
+// `plainReport`), starts it as a login shell and removes the folder when it ends.
 namespace RemoteShellIntegration {
 
-// A nonce must be a run of ASCII letters, digits, "-" or "_": it is written into printf
-// formats inside single quotes. The texts below are empty for any other nonce.
-bool isUsableNonce(const QString &nonce);
+// A nonce must be a run of ASCII letters and digits: it is written on a line of its own.
+bool isUsableNonce(const QByteArray &nonce);
 
-// The shell announcement: prints the "shell=" report with $SHELL.
-QString shellAnnouncementCommand(const QString &nonce);
-// The bootstrap script (37 lines, no final line feed): defines the report functions, hooks
-// them into zsh (preexec and precmd) or bash (PROMPT_COMMAND), and reports the context once.
-// Typed again it redefines the functions and leaves one hook of each kind.
-QString bootstrapScript(const QString &nonce);
-// The script as the only element when the profile's remote integration is on, else empty.
-QStringList bootstrapLines(const SSHConnectionProfile &profile, const QString &nonce);
+// The remote command: one word in single quotes handed to `sh`, which every login shell (bash,
+// zsh, fish, dash, tcsh, rc, elvish, busybox ash) reads alike. It holds no quote, backslash,
+// exclamation mark or line break, which some of them read differently inside the quotes.
+QString launcherCommand();
+// The escape strings the launcher prints, between ESC and BEL: it reads now; it starts the
+// login shell with the files; it starts it plainly (a shell they are not written for, or no
+// private folder could be made). The last two are followed by the shell's path.
+inline constexpr char launcherMarker[] = "]777;Tidewell;launch";
+inline constexpr char loginReport[] = "]777;Tidewell;login=";
+inline constexpr char plainReport[] = "]777;Tidewell;plain=";
 
-// The one line the remote shell shows of the startup text: it turns the terminal's echo off,
-// prints `silentInputMarker` once it is off, and has the shell run the lines typed after it,
-// up to the line `silentInputEnd`, without showing them; then the echo is back on.
-QString silentInputCommand();
-// The escape string the reader prints, between ESC and BEL.
-inline constexpr char silentInputMarker[] = "]777;";
-// The line that ends the text the reader takes (typed with a blank before it).
-inline constexpr char silentInputEnd[] = "#end";
+// The text written once the launcher reads: `script` (the rest of the launcher, read whole
+// and run, without its comment lines), the nonce, the folders the files go in, then the files
+// (each a path in the private folder, without blanks, and its bytes) in one piece after its
+// size in bytes. Every line is printable ASCII
+// and far shorter than a terminal's line limit, so the terminal's line discipline passes it
+// unchanged; nothing in it is echoed. Empty for an unusable nonce.
+QByteArray setupText(const QByteArray &script, const QList<QPair<QString, QByteArray>> &files, const QByteArray &nonce);
+// `bytes` as lines of printf formats that print them back, each ending in a line feed, none
+// empty or starting with "-".
+QByteArray printfLines(const QByteArray &bytes);
 
-// The line typed before anything else: a plain command that every shell the app may meet
-// reads alike (one word in single quotes, one in double quotes) and that holds no nonce. It
-// prints `shellProbeAnswer` followed by $SHELL between ESC and BEL, so the reader line and
-// the bootstrap, written for POSIX shells, go only to a shell that reads them.
-QString shellProbeCommand();
-inline constexpr char shellProbeAnswer[] = "]777;shell=";
-// Whether the shell at `shellPath` (as the probe printed it) reads the reader line and the
-// bootstrap: bash, zsh and the plain POSIX shells, not fish, the C shells or anything else.
-bool readsBootstrap(QStringView shellPath);
-// The shell's name in a path the probe printed: its last component without a login dash.
-QString shellNameOf(QStringView shellPath);
+// The shell's name in a path the launcher reported: its last component.
+QString shellName(QStringView shellPath);
+// Whether the integration files are written for the shell at `shellPath` (bash, zsh, fish).
+bool hasIntegrationFiles(QStringView shellPath);
 
-// What the host types once the session is up and the probe said the shell reads it, in order,
-// each piece followed by a line feed: the reader line, the announcement and the bootstrap (when on) for the reader, the last of
-// them followed by the end line, then the profile's startup commands. Without a usable nonce
-// only the startup commands. Every line of a piece begins with a blank, so shells that ignore
-// such lines keep them out of their history.
-QStringList typedPieces(const SSHConnectionProfile &profile, const QString &nonce);
-// How many pieces after the first (the reader line) the reader takes; 0 when none.
-qsizetype silentPieceCount(const SSHConnectionProfile &profile, const QString &nonce);
-// The index in typedPieces of the bootstrap, or -1 when it is not typed.
-qsizetype bootstrapPieceIndex(const SSHConnectionProfile &profile, const QString &nonce);
-// `text` with a blank in front of every line.
-QString withHistoryBlank(const QString &text);
+// Whether the profile's own options give ssh a remote command (a RemoteCommand other than
+// "none"): its session is started as the profile says, without the launcher.
+bool hasOwnRemoteCommand(const SSHConnectionProfile &profile);
 
 }  // namespace RemoteShellIntegration

@@ -269,4 +269,20 @@ TEST_P(LiveShell, PromptsAndBuiltinCommandsStartNoProcess)
 INSTANTIATE_TEST_SUITE_P(Shells, LiveShell, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto &info) { return std::string(info.param); });
 
+// A prompt command of the user's that ends in ";" (as a version manager's set-up leaves it): the
+// hooks go after it without a second one, so bash runs the prompt command, and its own, and
+// reports each command.
+TEST(LiveBash, APromptCommandEndingInASemicolonKeepsItsReports)
+{
+    TemporaryHome home;
+    home.write(QStringLiteral(".bashrc"), "PROMPT_COMMAND='echo x >> ~/prompted; '\n");
+    LiveLocalShell live(home, shellProfile(QStringLiteral("bash")));
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitForPrompt()) << live.output.toStdString();
+    ASSERT_TRUE(live.runCommand("false")) << live.output.toStdString();
+    expectBlocks(live.session.commandBlocks(), {{"false", Lifecycle::failed, 1}});
+    EXPECT_FALSE(live.output.contains("syntax error")) << live.output.toStdString();
+    EXPECT_GE(home.read(QStringLiteral("prompted")).count('x'), 2);
+}
+
 }  // namespace

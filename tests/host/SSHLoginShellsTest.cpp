@@ -1,40 +1,44 @@
-// An ssh tab to each login shell users have (bash, zsh, fish, dash, tcsh) behind a loopback
-// sshd: the startup text goes only to a shell that reads it, nothing the app types for the
-// user lands in a program running there, and nothing of it follows keys the user typed first.
+// An ssh tab to users whose login shells are the ones users have (bash, zsh, fish, dash, tcsh,
+// busybox ash, rc, elvish), behind a loopback sshd: the remote integration comes from ssh's own
+// remote command, so nothing of it is typed into the login, shown, kept in a history or seen on
+// a command line; the shell that reports is the shell that runs; a host that runs a program of
+// its own at login is connected again without the launcher.
 #include "HostedTab.h"
-#include "LoopbackSSHServer.h"
+#include "RemoteLoginUser.h"
 
 #include "host/TerminalZModemSupport.h"
 #include "platform/L10n.h"
 #include "session/TerminalTypingRefusal.h"
-#include "ssh/RemoteShellIntegration.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
 
 namespace SSHLoginShellsTestCases {
-
-// A login shell: sshd runs it as the user's login shell would be run, with $SHELL naming it,
-// in a home of its own (no startup files of the machine's user).
-struct LoginShell {
-    const char *name;
-    const char *arguments;
-    bool integrated;     // the remote integration is written for it
-    bool reportsPrompts;  // and it reports each prompt (with the folder)
-};
-
-void PrintTo(const LoginShell &shell, std::ostream *out) { *out << shell.name; }
 
 QByteArray read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The permission bits of a file or folder.
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 std::string describe(const HostedTab &tab)
@@ -44,152 +48,195 @@ std::string describe(const HostedTab &tab)
            + tab.view()->bufferText().right(3000).toStdString();
 }
 
+// The lines of the tab's text, each trimmed.
+QStringList screenLines(const HostedTab &tab)
+{
+    QStringList lines = tab.view()->bufferText().split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+// Collects the user's command lines while a tab logs in: none may show the nonce.
+class CommandLineWatch
+{
+public:
+    explicit CommandLineWatch(const RemoteLoginUser &user)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &user] { m_seen += user.commandLines(); });
+        m_timer.start(10);
+    }
+    QStringList seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QStringList m_seen;
+};
+
+// The first lines of Debian's .bashrc: bash reads the file also for a command run over ssh,
+// not interactively, and it goes no further then.
+constexpr char interactiveOnly[] = "case $- in *i*) ;; *) return;; esac\n";
+
+// The tab's shell has started and the app has done what it does at a login (a shell with the
+// integration has reported its first prompt: each reports where it is once loaded and again at
+// the prompt; one without has been said to have none), and the shell's prompt shows, as the
+// user waits for it before typing.
+bool loggedIn(const HostedTab &tab, bool integrated)
+{
+    return waitFor([&] {
+        if (!tab.controller()->hasStarted() || tab.controller()->isTypingStartupText())
+            return false;
+        const QString off = L10n::string(QStringLiteral("ssh.integration.off_shell")).section(QLatin1Char(':'), 0, 0);
+        if (integrated ? tab.prompts() < 2 : !tab.view()->bufferText().contains(off))
+            return false;
+        const QString line = tab.view()->visibleText().trimmed().section(QLatin1Char('\n'), -1);
+        return !line.isEmpty() && !line.contains(off);
+    });
+}
+
+// What the app writes for a session must never show, nor stay in a file.
+const QStringList ourTexts{QStringLiteral("tw:"), QStringLiteral("_tidewell"), QStringLiteral("Tidewell;"),
+                           QStringLiteral("stty"), QStringLiteral("printf"), QStringLiteral("777;")};
+
+void expectNothingOfOurs(const QString &where, const QString &text, const QByteArray &nonce)
+{
+    EXPECT_FALSE(text.contains(QString::fromLatin1(nonce))) << where.toStdString() << ":\n" << text.toStdString();
+    for (const QString &ours : ourTexts)
+        EXPECT_FALSE(text.contains(ours)) << where.toStdString() << " holds " << ours.toStdString() << ":\n"
+                                          << text.toStdString();
+}
+
+struct LoginShell {
+    const char *description;
+    const char *shell;
+    bool integrated;
+    const char *startupFile;  // in the home, with the text below
+    const char *startupText;
+};
+
+void PrintTo(const LoginShell &shell, std::ostream *out) { *out << shell.description; }
+
+std::string testName(const LoginShell &shell)
+{
+    std::string name = shell.description;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+// zsh keeps no history unless told where.
+constexpr char zshHistory[] = "HISTFILE=~/.zsh_history\nSAVEHIST=100\nHISTSIZE=100\n";
+
+const std::vector<LoginShell> loginShells{
+    {"bash", "bash", true, "", ""},
+    {"zsh with the robbyrussell prompt", "zsh", true, ".zshrc", "PROMPT='%F{green}\u279c  %F{cyan}%c%f '\n"},
+    {"zsh with a right prompt", "zsh", true, ".zshrc", "PROMPT='%# '\nRPROMPT='%T'\n"},
+    {"fish", "fish", true, "", ""},
+    {"dash", "dash", false, "", ""},
+    {"tcsh", "tcsh", false, ".tcshrc", "set savehist = 100\nset histfile = ~/.history\n"},
+    {"busybox ash", "ash", false, "", ""},
+};
+
 class SSHLoginShells : public ::testing::TestWithParam<LoginShell>
 {
 protected:
     void SetUp() override
     {
-        const LoginShell &shell = GetParam();
-        m_path = QStandardPaths::findExecutable(QString::fromLatin1(shell.name));
-        if (m_path.isEmpty())
-            GTEST_SKIP() << shell.name << " is not installed";
-        if (!m_servers.problem().isEmpty())
-            GTEST_SKIP() << m_servers.problem().toStdString();
-        const QString command = QStringLiteral("exec env HOME=%1 SHELL=%2 %2 %3")
-                                    .arg(m_home.path(), m_path, QString::fromLatin1(shell.arguments));
-        const quint16 port = m_servers.start(command);
-        ASSERT_NE(port, 0) << m_servers.problem().toStdString();
-        m_profile = m_servers.profile(port);
-        m_profile.startupCommands = {QStringLiteral("cd ") + m_remote.path()};
+        m_remote = std::make_unique<RemoteLoginUser>(QString::fromLatin1(GetParam().shell));
+        if (!m_remote->problem().isEmpty())
+            GTEST_SKIP() << m_remote->problem().toStdString();
+        if (*GetParam().startupFile)
+            m_remote->write(QString::fromLatin1(GetParam().startupFile),
+                            QByteArray(GetParam().startupText) + (QByteArray(GetParam().shell) == "zsh" ? zshHistory : ""));
     }
 
-    // Once the startup text is typed and the startup command has run.
-    bool loggedIn(HostedTab &tab)
-    {
-        return waitFor([&] {
-            return !tab.controller()->isTypingStartupText()
-                   && tab.view()->bufferText().contains(QStringLiteral("cd ") + m_remote.path());
-        });
-    }
-
-    // The shell shows its prompt, as the user waits for it before typing.
-    static bool promptShown(const HostedTab &tab)
-    {
-        return waitFor([&] {
-            const QString line = tab.view()->visibleText().trimmed().section(QLatin1Char('\n'), -1);
-            return line.endsWith(QLatin1Char('#')) || line.endsWith(QLatin1Char('$')) || line.endsWith(QLatin1Char('>'))
-                   || line.endsWith(QLatin1Char('%'));
-        });
-    }
-
-    // The prompt is back: nothing stops the app from typing for the user.
-    static bool backAtPrompt(const HostedTab &tab)
-    {
-        return waitFor([&] { return !tab.session->typingRefusal(QStringLiteral("true")).has_value(); });
-    }
-
-    QString remoteFile(const QString &name) const { return QDir(m_remote.path()).filePath(name); }
-
-    LoopbackSSHServers m_servers;
-    QTemporaryDir m_home;
-    QTemporaryDir m_remote;
-    QString m_path;
-    SSHConnectionProfile m_profile;
+    std::unique_ptr<RemoteLoginUser> m_remote;
 };
 
-// The probe typed before anything else tells the shell; only bash, zsh and dash get the
-// reader and the bootstrap. fish and tcsh get none of it (their error texts, the nonce, the
-// bootstrap's names never show), and the tab says why it has no integration.
-TEST_P(SSHLoginShells, TheStartupTextGoesOnlyToAShellThatReadsIt)
+// The login shell runs with the integration where its files exist (named once it reported,
+// its folder reported) and plainly elsewhere (the tab says so); the startup commands come in
+// order; the first line the user types runs. Nothing the app wrote for the session shows on
+// screen, stands on a command line, stays in a history file or in a file others can read, and
+// the launch's folder is gone after the logout.
+TEST_P(SSHLoginShells, TheShellStartsThroughSshItselfAndKeepsNothingOfTheSetup)
 {
     const LoginShell &shell = GetParam();
-    HostedTab tab(TerminalLaunchConfiguration::ssh(m_profile), QSize(1600, 480));
-    ASSERT_TRUE(loggedIn(tab)) << describe(tab);
+    SSHConnectionProfile profile = m_remote->profile();
+    profile.startupCommands = {QStringLiteral("echo startup-one"), QStringLiteral("echo startup-two")};
+    CommandLineWatch watch(*m_remote);
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("startup-two")); })) << describe(tab);
+    const QStringList lines = screenLines(tab);
+    EXPECT_LT(lines.indexOf(QStringLiteral("startup-one")), lines.indexOf(QStringLiteral("startup-two"))) << describe(tab);
+    for (const QString &folder : m_remote->launchFolders()) {
+        EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString entry = entries.next();
+            EXPECT_EQ(modeOf(entry) & 077, 0) << entry.toStdString();
+        }
+    }
+
+    ASSERT_TRUE(waitFor([&] { return !tab.controller()->isTypingStartupText(); })) << describe(tab);
     tab.type(QStringLiteral("echo typed-'42'"));
     tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(QStringLiteral("\ntyped-42")); })) << describe(tab);
-
-    const QString text = tab.view()->bufferText();
-    const QString nonce = QString::fromLatin1(tab.session->shellIntegrationNonce());
-    ASSERT_FALSE(nonce.isEmpty());
-    for (const QString &hidden : {nonce, QStringLiteral("_tidewell_remote"), QStringLiteral("Tidewell;"),
-                                  QStringLiteral("fish:"), QStringLiteral("Illegal variable"),
-                                  QStringLiteral("not found")})
-        EXPECT_FALSE(text.contains(hidden)) << hidden.toStdString() << "\n" << describe(tab);
-    EXPECT_EQ(text.count(RemoteShellIntegration::shellProbeCommand().trimmed()), 1) << describe(tab);
-    const QString offMessage = L10n::format(QStringLiteral("ssh.integration.off_shell"), QString::fromLatin1(shell.name));
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("typed-42")); })) << describe(tab);
+    const QString offMessage = L10n::format(QStringLiteral("ssh.integration.off_shell"),
+                                            QFileInfo(m_remote->shellPath()).fileName());
     if (shell.integrated) {
-        EXPECT_EQ(text.count(RemoteShellIntegration::silentInputCommand().trimmed()), 1) << describe(tab);
-        EXPECT_EQ(tab.session->shellName(), QString::fromLatin1(shell.name));
-        if (shell.reportsPrompts) {
-            EXPECT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote.path(); }))
-                << tab.session->currentDirectory().value_or(QStringLiteral("(none)")).toStdString() << "\n"
-                << describe(tab);
-        }
-        EXPECT_FALSE(text.contains(offMessage)) << describe(tab);
+        EXPECT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote->home(); }))
+            << tab.session->currentDirectory().value_or(QStringLiteral("(none)")).toStdString() << "\n" << describe(tab);
+        EXPECT_EQ(tab.session->shellName(), QString::fromLatin1(shell.shell));
+        EXPECT_FALSE(tab.view()->bufferText().contains(offMessage)) << describe(tab);
     } else {
-        EXPECT_FALSE(text.contains(QStringLiteral("eval"))) << describe(tab);
-        EXPECT_FALSE(text.contains(QStringLiteral("stty"))) << describe(tab);
-        EXPECT_TRUE(text.contains(offMessage)) << describe(tab);
-        EXPECT_FALSE(tab.session->shellName().has_value());
+        EXPECT_EQ(tab.view()->bufferText().count(offMessage), 1) << describe(tab);
+        EXPECT_FALSE(tab.session->shellName().has_value()) << tab.session->shellName()->toStdString();
     }
-}
+    const QByteArray nonce = tab.session->shellIntegrationNonce();
+    ASSERT_FALSE(nonce.isEmpty());
+    expectNothingOfOurs(QStringLiteral("the screen"), tab.view()->bufferText(), nonce);
 
-// With `cat > sink` running the download probe and a staged command are refused with the message local tabs give, whether or not the shell reports its
-// prompts; once the prompt is back (also after a `cd` that changed it) they are taken again.
-TEST_P(SSHLoginShells, ARunningProgramGetsNothingTypedIntoIt)
-{
-    HostedTab tab(TerminalLaunchConfiguration::ssh(m_profile), QSize(1600, 480));
-    ASSERT_TRUE(loggedIn(tab)) << describe(tab);
-    ASSERT_TRUE(promptShown(tab)) << describe(tab);
-    ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
-    QTemporaryDir local;
-    const QString refused = localizedDescription(TerminalTypingRefusal::commandRunning);
-    const auto expectRefused = [&] {
-        EXPECT_EQ(tab.session->typingRefusal(QStringLiteral("uptime")), TerminalTypingRefusal::commandRunning)
-            << describe(tab);
-        tab.controller()->beginZModemDownload(QStringLiteral("data.bin"), QDir(local.path()).filePath(QStringLiteral("x")));
-        const auto status = tab.session->fileTransferStatus();
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(status->displayText().contains(refused)) << describe(tab);
-        EXPECT_FALSE(tab.controller()->zmodem()->isProbePending());
-    };
-
-    tab.type(QStringLiteral("cat > sink.txt"));
+    tab.type(QStringLiteral("exit"));
     tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(remoteFile(QStringLiteral("sink.txt"))); })) << describe(tab);
-    expectRefused();
-    tab.type(QStringLiteral("by hand"));
-    tab.press(Qt::Key_Return);
-    tab.press(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
-    EXPECT_EQ(read(remoteFile(QStringLiteral("sink.txt"))), "by hand\n");
-
-    // The prompt shows another folder now.
-    ASSERT_TRUE(QDir(m_remote.path()).mkdir(QStringLiteral("inner")));
-    tab.type(QStringLiteral("cd inner"));
-    tab.press(Qt::Key_Return);
-    ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << describe(tab);
+    const QString commandLines = watch.seen().join(QLatin1Char('\n'));
+    EXPECT_TRUE(commandLines.contains(QStringLiteral("sh -c "))) << commandLines.toStdString();
+    EXPECT_FALSE(commandLines.contains(QString::fromLatin1(nonce))) << commandLines.toStdString();
+    EXPECT_TRUE(waitFor([&] { return m_remote->launchFolders().isEmpty(); }))
+        << m_remote->launchFolders().join(QLatin1Char(' ')).toStdString();
+    int histories = 0;
+    for (const char *history : {".bash_history", ".zsh_history", ".local/share/fish/fish_history", ".history",
+                                ".ash_history"}) {
+        const QString path = QDir(m_remote->home()).filePath(QString::fromLatin1(history));
+        if (!QFile::exists(path))
+            continue;
+        ++histories;
+        const QString text = QString::fromUtf8(read(path));
+        EXPECT_TRUE(text.contains(QStringLiteral("typed-"))) << path.toStdString() << ":\n" << text.toStdString();
+        expectNothingOfOurs(path, text, nonce);
+    }
+    if (shell.integrated) {
+        EXPECT_EQ(histories, 1);
+    }
 }
 
 // Each block of a shell that reports its commands keeps what the command printed, whole: what
 // the shell draws around its prompt is no part of it, and the count says nothing is missing.
 TEST_P(SSHLoginShells, ABlockKeepsWhatItsCommandPrinted)
 {
-    if (!GetParam().reportsPrompts)
+    if (!GetParam().integrated)
         GTEST_SKIP() << "the shell does not report its commands";
     QProcess uname;
     uname.start(QStringLiteral("uname"), {QStringLiteral("-r")});
     ASSERT_TRUE(uname.waitForFinished(60000));
     const QList<std::pair<QString, QString>> commands{
         {"echo a; echo two", "a\ntwo\n"},
-        {"pwd", m_remote.path() + "\n"},
+        {"pwd", m_remote->home() + "\n"},
         {"uname -r", QString::fromUtf8(uname.readAllStandardOutput())},
         {"printf abc", "abc"},
     };
-    HostedTab tab(TerminalLaunchConfiguration::ssh(m_profile), QSize(1600, 480));
-    ASSERT_TRUE(loggedIn(tab)) << describe(tab);
-    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote.path() && tab.atPrompt(); }))
+    HostedTab tab(TerminalLaunchConfiguration::ssh(m_remote->profile()), QSize(1600, 480));
+    ASSERT_TRUE(loggedIn(tab, true)) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote->home() && tab.atPrompt(); }))
         << describe(tab);
     for (const auto &[command, output] : commands) {
         ASSERT_TRUE(tab.run(command)) << command.toStdString() << "\n" << describe(tab);
@@ -200,12 +247,250 @@ TEST_P(SSHLoginShells, ABlockKeepsWhatItsCommandPrinted)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShells,
-                         ::testing::Values(LoginShell{"bash", "-l", true, true}, LoginShell{"zsh", "-f -l", true, true},
-                                           LoginShell{"fish", "-l", false, false},
-                                           LoginShell{"dash", "-l", true, false},
-                                           LoginShell{"tcsh", "-l", false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShells, ::testing::ValuesIn(loginShells),
+                         [](const auto &info) { return testName(info.param); });
+
+// The prompt a user waits for before typing, as the screen shows it.
+struct PromptCase {
+    const char *description;
+    const char *shell;
+    const char *startupFile;
+    const char *startupText;
+    const char *shown;  // the text of the prompt's last line
+};
+
+void PrintTo(const PromptCase &row, std::ostream *out) { *out << row.description; }
+
+class SSHLoginPrompts : public ::testing::TestWithParam<PromptCase>
+{
+};
+
+// Whatever the prompt looks like, the line the user types once it shows runs in a shell that
+// reports it: the integration is on by the time a prompt shows.
+TEST_P(SSHLoginPrompts, TheLineTypedAtTheFirstPromptRunsWithTheIntegration)
+{
+    const PromptCase &row = GetParam();
+    RemoteLoginUser remote(QString::fromLatin1(row.shell));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QString::fromLatin1(row.startupFile), QByteArray(row.startupText));
+    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    const QString shown = QString::fromUtf8(row.shown);
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().trimmed().section(QLatin1Char('\n'), -1).contains(shown); }))
+        << describe(tab);
+    tab.type(QStringLiteral("echo typed-'42'"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+        return !blocks.isEmpty() && blocks.last().exitCode == 0
+               && blocks.last().completionSource == TerminalCommandCompletionSource::shellIntegration;
+    })) << describe(tab);
+    EXPECT_EQ(tab.session->commandBlocks().last().command, QStringLiteral("echo typed-'42'"));
+    EXPECT_EQ(tab.session->shellName(), QString::fromLatin1(row.shell));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, SSHLoginPrompts,
+    ::testing::Values(
+        PromptCase{"zsh robbyrussell", "zsh", ".zshrc", "PROMPT='%F{green}\u279c  %F{cyan}%c%f '\n", "\u279c  "},
+        PromptCase{"zsh right prompt", "zsh", ".zshrc", "PROMPT='%n %# '\nRPROMPT='%T'\n", " % "},
+        PromptCase{"bash arrow", "bash", ".bashrc", "PS1='\u27a4 '\n", "\u27a4"},
+        PromptCase{"bash two lines", "bash", ".bashrc", "PS1='\\w\\n> '\n", ">"},
+        PromptCase{"bash with the host in parentheses", "bash", ".bashrc", "PS1='\\u@\\h (\\w) '\n", "@"}),
+    [](const auto &info) { return testName({info.param.description, "", false, "", ""}); });
+
+// A login-time question in the user's .bashrc gets nothing of the app's, only the user's
+// answer; the startup command comes once the shell reports its prompt after it.
+TEST(SSHLoginQuestions, ALoginQuestionGetsOnlyTheUsersAnswer)
+{
+    RemoteLoginUser remote(QStringLiteral("bash"));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
+    remote.write(QStringLiteral(".bashrc"),
+                 QByteArray(interactiveOnly) + "read -r -p 'Project> ' p; echo \"You chose [$p]\"\n");
+    SSHConnectionProfile profile = remote.profile();
+    profile.startupCommands = {QStringLiteral("echo after-the-question")};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().trimmed().endsWith(QStringLiteral("Project>")); }))
+        << describe(tab);
+    tab.type(QStringLiteral("alpha"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("after-the-question")); })) << describe(tab);
+    const QStringList lines = screenLines(tab);
+    EXPECT_TRUE(lines.contains(QStringLiteral("You chose [alpha]"))) << describe(tab);
+    EXPECT_LT(lines.indexOf(QStringLiteral("You chose [alpha]")), lines.indexOf(QStringLiteral("after-the-question")));
+    EXPECT_EQ(tab.view()->bufferText().count(QStringLiteral("You chose")), 1) << describe(tab);
+    EXPECT_EQ(tab.session->shellName(), QStringLiteral("bash"));
+}
+
+// A .bashrc that starts fish in bash's place (where the login shell cannot be changed): fish
+// picks its own files up from the launch's environment, so the tab is fish's and fish reports.
+TEST(SSHLoginQuestions, AShellStartedInTheLoginShellsPlaceReportsItself)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("fish")).isEmpty())
+        GTEST_SKIP() << "fish is not installed";
+    RemoteLoginUser remote(QStringLiteral("bash"));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
+    remote.write(QStringLiteral(".bashrc"), QByteArray(interactiveOnly) + "exec fish\n");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    ASSERT_TRUE(waitFor([&] { return tab.session->shellName() == QStringLiteral("fish"); })) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == remote.home(); })) << describe(tab);
+    tab.type(QStringLiteral("echo typed-'42'"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+        return !blocks.isEmpty() && blocks.last().command == QStringLiteral("echo typed-'42'")
+               && blocks.last().completionSource == TerminalCommandCompletionSource::shellIntegration;
+    })) << describe(tab);
+    EXPECT_EQ(tab.session->shellName(), QStringLiteral("fish"));
+    expectNothingOfOurs(QStringLiteral("the screen"), tab.view()->bufferText(), tab.session->shellIntegrationNonce());
+    // The launch's environment was the login's only: a shell started from fish is plain.
+    tab.type(QStringLiteral("env | grep -c '^TIDEWELL_\\|^ZDOTDIR=' ; echo checked"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("checked")); })) << describe(tab);
+    EXPECT_TRUE(screenLines(tab).contains(QStringLiteral("0"))) << describe(tab);
+}
+
+// A login shell that reads startup files for any command (bash over ssh reads .bashrc) and
+// takes long over them without a word, as version managers' set-ups do on a busy host: the
+// launcher runs after them, so the tab gets its integration, and the profile is not taken for
+// one whose host runs a program of its own.
+TEST(SSHLoginQuestions, ASlowQuietLoginStillGetsTheIntegration)
+{
+    RemoteLoginUser remote(QStringLiteral("bash"));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QStringLiteral(".bashrc"), "case $- in *i*) ;; *) sleep 12;; esac\n");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    ASSERT_TRUE(loggedIn(tab, true)) << describe(tab);
+    EXPECT_EQ(tab.session->shellName(), QStringLiteral("bash"));
+    EXPECT_FALSE(tab.view()->bufferText().contains(L10n::string(QStringLiteral("ssh.integration.off_host"))))
+        << describe(tab);
+    EXPECT_EQ(remote.servers().log(remote.port()).count(QStringLiteral("Accepted publickey")), 1);
+}
+
+// Hosts that run a program of their own at login in place of the launcher: a bastion's menu
+// that waits for a choice, and a service that answers and ends. Each is connected again
+// without the launcher, the tab says so once in a line of its own, and the user's keys reach
+// the host's program. The profile is remembered: its next tab connects without the launcher
+// at once, until the profile is edited.
+struct ForcedCase {
+    const char *description;
+    const char *command;  // the host's forced command
+    const char *answer;   // typed once the host's program shows, empty for none
+    const char *seen;     // a line the second connection shows
+    int lines;            // how often that line shows after the fallback
+};
+
+void PrintTo(const ForcedCase &row, std::ostream *out) { *out << row.description; }
+
+class SSHForcedCommandHosts : public ::testing::TestWithParam<ForcedCase>
+{
+};
+
+TEST_P(SSHForcedCommandHosts, AreConnectedAgainWithoutTheLauncherAndRemembered)
+{
+    const ForcedCase &row = GetParam();
+    LoopbackSSHServers servers;
+    if (!servers.problem().isEmpty())
+        GTEST_SKIP() << servers.problem().toStdString();
+    const quint16 port = servers.start(QString::fromLatin1(row.command));
+    ASSERT_NE(port, 0) << servers.problem().toStdString();
+    SSHConnectionProfile profile = servers.profile(port);
+    profile.automaticReconnectEnabled = false;
+    const QString offHost = L10n::string(QStringLiteral("ssh.integration.off_host"));
+    const auto logins = [&] { return servers.log(port).count(QStringLiteral("Accepted publickey")); };
+    {
+        HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
+        ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(offHost) && logins() == 2; })) << describe(tab);
+        if (*row.answer) {
+            ASSERT_TRUE(waitFor([&] {
+                const QString text = tab.view()->bufferText();
+                return text.indexOf(QString::fromUtf8(row.seen), text.indexOf(offHost)) >= 0;
+            })) << describe(tab);
+            tab.type(QString::fromUtf8(row.answer));
+            tab.press(Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] {
+                return screenLines(tab).contains(QStringLiteral("chosen [%1]").arg(QString::fromUtf8(row.answer)));
+            })) << describe(tab);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << describe(tab);
+        }
+        const QString text = tab.view()->bufferText();
+        EXPECT_EQ(text.count(offHost), 1) << describe(tab);
+        EXPECT_EQ(screenLines(tab).count(QString::fromUtf8(row.seen)), row.lines) << describe(tab);
+        EXPECT_FALSE(text.contains(QStringLiteral("tw:"))) << describe(tab);
+        EXPECT_EQ(logins(), 2);
+    }
+    {
+        HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
+        ASSERT_TRUE(waitFor([&] { return logins() == 3 && screenLines(tab).contains(QString::fromUtf8(row.seen)); }))
+            << describe(tab);
+        EXPECT_EQ(tab.view()->bufferText().count(L10n::string(QStringLiteral("ssh.integration.off_host_remembered"))), 1)
+            << describe(tab);
+        EXPECT_FALSE(tab.view()->bufferText().contains(offHost)) << describe(tab);
+    }
+    // Edited, the profile tries the launcher again.
+    profile.name = QStringLiteral("loopback, edited");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
+    ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(offHost) && logins() == 5; })) << describe(tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, SSHForcedCommandHosts,
+    ::testing::Values(ForcedCase{"menu", "printf '1) dev  2) stage  3) prod\\nSelect environment (1-3): '; read -r c; "
+                                         "echo \"chosen [$c]\"; exec sleep 600",
+                                 "2", "1) dev  2) stage  3) prod", 2},
+                      ForcedCase{"service that ends", "echo 'This service runs no shell.'", "",
+                                 "This service runs no shell.", 2}),
+    [](const auto &info) { return std::string(info.param.description) == "menu" ? "Menu" : "ServiceThatEnds"; });
+
+// With `cat > sink` running the download probe and a staged command are refused with the
+// message local tabs give; once the prompt is back (also after a `cd` that changed it) they
+// are taken again.
+class SSHRunningPrograms : public SSHLoginShells
+{
+};
+
+TEST_P(SSHRunningPrograms, ARunningProgramGetsNothingTypedIntoIt)
+{
+    HostedTab tab(TerminalLaunchConfiguration::ssh(m_remote->profile()), QSize(1600, 480));
+    const auto backAtPrompt = [&] {
+        return waitFor([&] { return !tab.session->typingRefusal(QStringLiteral("true")).has_value(); });
+    };
+    ASSERT_TRUE(loggedIn(tab, GetParam().integrated)) << describe(tab);
+    ASSERT_TRUE(backAtPrompt()) << describe(tab);
+    QTemporaryDir local;
+    const QString refused = localizedDescription(TerminalTypingRefusal::commandRunning);
+    const QString sink = QDir(m_remote->home()).filePath(QStringLiteral("sink.txt"));
+    tab.type(QStringLiteral("cat > sink.txt"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(sink); })) << describe(tab);
+    EXPECT_EQ(tab.session->typingRefusal(QStringLiteral("uptime")), TerminalTypingRefusal::commandRunning) << describe(tab);
+    tab.controller()->beginZModemDownload(QStringLiteral("data.bin"), QDir(local.path()).filePath(QStringLiteral("x")));
+    const auto status = tab.session->fileTransferStatus();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->displayText().contains(refused)) << describe(tab);
+    EXPECT_FALSE(tab.controller()->zmodem()->isProbePending());
+    tab.type(QStringLiteral("by hand"));
+    tab.press(Qt::Key_Return);
+    tab.press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(backAtPrompt()) << describe(tab);
+    EXPECT_EQ(read(sink), "by hand\n");
+
+    // The prompt shows another folder now.
+    ASSERT_TRUE(QDir(m_remote->home()).mkdir(QStringLiteral("inner")));
+    tab.type(QStringLiteral("cd inner"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(backAtPrompt()) << describe(tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SSHRunningPrograms,
+                         ::testing::Values(loginShells[0], loginShells[1], loginShells[3], loginShells[4], loginShells[5]),
+                         [](const auto &info) { return testName(info.param); });
 
 // Every login shell above, and rc and elvish, which read a quote inside single quotes as a
 // quote.
@@ -221,19 +506,9 @@ TEST_P(SSHLoginShellPaths, ADownloadTypesTheNameOnlyInAFormTheShellReads)
     if (!QFile::exists(QStringLiteral("/usr/bin/sz")) || !QFile::exists(QStringLiteral("/usr/bin/rz")))
         GTEST_SKIP() << "lrzsz is not installed";
     const LoginShell &shell = GetParam();
-    // The names are whole paths: no startup command is needed. A shell that never answers the
-    // shell probe (rc; elvish, whose prompt is not taken for one) is given it only after quiet
-    // spells of 30 seconds.
-    m_profile.startupCommands.clear();
-    HostedTab tab(TerminalLaunchConfiguration::ssh(m_profile), QSize(1600, 480));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return tab.view()->bufferText().contains(RemoteShellIntegration::shellProbeCommand().trimmed())
-                   && !tab.controller()->isTypingStartupText() && (!shell.integrated || tab.prompts() > 0);
-        },
-        100000))
-        << describe(tab);
-    ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
+    HostedTab tab(TerminalLaunchConfiguration::ssh(m_remote->profile()), QSize(1600, 480));
+    ASSERT_TRUE(loggedIn(tab, shell.integrated)) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return !tab.session->typingRefusal(QStringLiteral("true")).has_value(); })) << describe(tab);
     QTemporaryDir local;
     const QString refused = L10n::string(QStringLiteral("file_transfer.error.shell_unknown"));
     const struct {
@@ -248,12 +523,10 @@ TEST_P(SSHLoginShellPaths, ADownloadTypesTheNameOnlyInAFormTheShellReads)
     int index = 0;
     for (const auto &row : rows) {
         const QString name = QString::fromUtf8(row.name);
-        QFile remote(remoteFile(name));
-        ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
-        remote.write(row.name);
-        remote.close();
+        const QString remoteFile = QDir(m_remote->home()).filePath(name);
+        m_remote->write(name, row.name);
         const QString destination = QDir(local.path()).filePath(QString::number(++index));
-        tab.controller()->beginZModemDownload(remoteFile(name), destination);
+        tab.controller()->beginZModemDownload(remoteFile, destination);
         ASSERT_TRUE(waitFor([&] {
             const auto status = tab.session->fileTransferStatus();
             return status && !status->isInProgress() && !tab.controller()->zmodem()->isTransferActive()
@@ -267,36 +540,32 @@ TEST_P(SSHLoginShellPaths, ADownloadTypesTheNameOnlyInAFormTheShellReads)
             EXPECT_TRUE(tab.session->fileTransferStatus()->displayText().contains(refused)) << row.name << "\n" << describe(tab);
             EXPECT_FALSE(QFile::exists(destination));
         }
-        ASSERT_TRUE(backAtPrompt(tab)) << describe(tab);
+        ASSERT_TRUE(waitFor([&] { return !tab.session->typingRefusal(QStringLiteral("true")).has_value(); }))
+            << describe(tab);
     }
-    for (const QString &folder : {m_remote.path(), m_home.path()}) {
-        QDirIterator found(folder, {QStringLiteral("PWN*")}, QDir::Files, QDirIterator::Subdirectories);
-        EXPECT_FALSE(found.hasNext()) << found.next().toStdString() << "\n" << describe(tab);
-    }
+    QDirIterator found(m_remote->home(), {QStringLiteral("PWN*")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(found.hasNext()) << found.next().toStdString() << "\n" << describe(tab);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShellPaths,
-                         ::testing::Values(LoginShell{"bash", "-l", true, true}, LoginShell{"zsh", "-f -l", true, true},
-                                           LoginShell{"fish", "-l", false, false},
-                                           LoginShell{"dash", "-l", true, false},
-                                           LoginShell{"tcsh", "-l", false, false}, LoginShell{"rc", "-l", false, false},
-                                           LoginShell{"elvish", "", false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(loginShells[0], loginShells[1], loginShells[3], loginShells[4], loginShells[5],
+                                           LoginShell{"rc", "rc", false, "", ""},
+                                           LoginShell{"elvish", "elvish", false, "", ""}),
+                         [](const auto &info) { return testName(info.param); });
 
-// Keys the user types before the remote shell was set up (here a bash whose prompt is empty,
-// so only the long quiet would tell it waits) end the startup typing: `cat` started by them
-// gets only what the user types, and the tab says the login has no integration.
-TEST(SSHLoginKeysFirst, NothingIsTypedAfterTheUsersKeys)
+// Keys the user types as soon as the session is up, before the remote shell runs, wait for
+// the shell and reach it whole: `cat` started by them gets only what the user types, and the
+// startup commands, which could land in it, are left out with a note in the tab.
+TEST(SSHLoginKeysFirst, KeysTypedBeforeTheShellRunsReachItAndNothingFollowsThem)
 {
-    LoopbackSSHServers servers;
-    if (!servers.problem().isEmpty())
-        GTEST_SKIP() << servers.problem().toStdString();
-    QTemporaryDir remote;
-    const quint16 port = servers.start(QStringLiteral("cd %1 && HISTFILE=/dev/null exec env PS1= SHELL=/bin/bash "
-                                                      "/bin/bash --norc -i")
-                                           .arg(remote.path()));
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
-    HostedTab tab(TerminalLaunchConfiguration::ssh(servers.profile(port)), QSize(1600, 480));
+    RemoteLoginUser remote(QStringLiteral("bash"));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    // A login slow enough for the keys to come first.
+    remote.write(QStringLiteral(".bash_profile"), "sleep 1\n");
+    SSHConnectionProfile profile = remote.profile();
+    profile.startupCommands = {QStringLiteral("echo startup-command")};
+    HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
     // ssh has logged in: the terminal is raw.
     ASSERT_TRUE(waitFor([&] {
         const auto modes = tab.pty().terminalModes();
@@ -304,22 +573,21 @@ TEST(SSHLoginKeysFirst, NothingIsTypedAfterTheUsersKeys)
     }));
     tab.type(QStringLiteral("cat > sink.txt"));
     tab.press(Qt::Key_Return);
-    const QString sink = QDir(remote.path()).filePath(QStringLiteral("sink.txt"));
+    const QString sink = QDir(remote.home()).filePath(QStringLiteral("sink.txt"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(sink); })) << describe(tab);
-    ASSERT_TRUE(waitFor([&] {
-        return tab.view()->bufferText().contains(L10n::string(QStringLiteral("ssh.integration.off_input_first")));
-    })) << describe(tab);
-    EXPECT_FALSE(tab.controller()->isTypingStartupText());
+    ASSERT_TRUE(waitFor([&] { return !tab.controller()->isTypingStartupText(); })) << describe(tab);
+    EXPECT_EQ(tab.view()->bufferText().count(L10n::string(QStringLiteral("ssh.startup.left_out_input_first"))), 1)
+        << describe(tab);
     tab.type(QStringLiteral("by hand"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return read(sink) == "by hand\n"; })) << read(sink).toStdString() << describe(tab);
     tab.press(Qt::Key_D, Qt::ControlModifier);
     tab.type(QStringLiteral("echo 'after''-cat'"));
     tab.press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(QStringLiteral("\nafter-cat")); })) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("after-cat")); })) << describe(tab);
     EXPECT_EQ(read(sink), "by hand\n");
-    EXPECT_FALSE(tab.view()->bufferText().contains(QStringLiteral("printf"))) << describe(tab);
-    EXPECT_FALSE(tab.view()->bufferText().contains(QStringLiteral("stty"))) << describe(tab);
+    EXPECT_FALSE(tab.view()->bufferText().contains(QStringLiteral("startup-command"))) << describe(tab);
+    EXPECT_EQ(tab.session->shellName(), QStringLiteral("bash"));
 }
 
 }  // namespace SSHLoginShellsTestCases

@@ -1,15 +1,15 @@
 #include "host/SSHStartupTyper.h"
 
+#include "host/TerminalShellIntegrationFiles.h"
+#include "pty/PseudoTerminal.h"
 #include "session/TerminalSession.h"
 #include "ssh/RemoteShellIntegration.h"
-#include "pty/PseudoTerminal.h"
 
 #include "LoopbackSSHServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -48,7 +48,8 @@ public:
         return {"-tt", "-F", "none", "-o", "IdentitiesOnly=yes", "-o", "StrictHostKeyChecking=yes",
                 "-o", "UserKnownHostsFile=" + m_servers.knownHosts(), "-o", "GlobalKnownHostsFile=/dev/null",
                 "-i", withPassphraseKey ? m_servers.folder() + "/locked_key" : m_servers.clientKey(),
-                "-p", QString::number(m_port), LoopbackSSHServers::userName() + "@127.0.0.1"};
+                "-p", QString::number(m_port), LoopbackSSHServers::userName() + "@127.0.0.1",
+                RemoteShellIntegration::launcherCommand()};
     }
 
 private:
@@ -56,24 +57,26 @@ private:
     quint16 m_port = 0;
 };
 
-// A real ssh client on a pseudo-terminal, talking to the loopback sshd, with the typer
-// watching its output and typing through its own sender.
+// A real ssh client with the launcher on a pseudo-terminal, talking to the loopback sshd, with
+// the typer watching its output and writing through its own sender.
 class SSHTab
 {
 public:
-    SSHTab(const LoopbackSshd &sshd, const SSHConnectionProfile &profile, bool withPassphraseKey)
+    SSHTab(const LoopbackSshd &sshd, const QStringList &startupCommands, bool withPassphraseKey)
         : typer(
-              [this]() -> std::optional<bool> {
+              [this]() -> std::optional<SSHStartupTyper::TerminalMode> {
                   const auto modes = terminal.terminalModes();
-                  return modes ? std::optional<bool>(!modes->canonical) : std::nullopt;
+                  if (!modes)
+                      return std::nullopt;
+                  return SSHStartupTyper::TerminalMode{!modes->canonical, modes->echo};
               },
               [this](const QByteArray &bytes) {
                   typed.append(bytes);
                   terminal.write(bytes);
-                  holding = holding || (holdAfterBootstrap && bytes.contains("_tidewell_remote_emit_context"));
+                  holding = holding || (holdAfterSetup && bytes.contains(nonce));
               })
     {
-        const QString nonce = QString::fromLatin1(session.prepareLaunch());
+        nonce = session.prepareLaunch();
         QObject::connect(&terminal, &terminal::PseudoTerminal::dataReceived, &session, [this](const QByteArray &bytes) {
             if (holding)
                 held += bytes;
@@ -89,9 +92,7 @@ public:
         launch.arguments = sshd.clientArguments(withPassphraseKey);
         launch.environment = environment.toStringList();
         started = terminal.start(launch, {});
-        typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
-                    RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
-                    RemoteShellIntegration::silentPieceCount(profile, nonce));
+        typer.start(startupCommands, TerminalShellIntegrationFiles::remoteSetupText(nonce), nonce);
     }
 
     void receive(const QByteArray &bytes)
@@ -113,63 +114,56 @@ public:
     TerminalSession session{1, TerminalLaunchConfiguration()};
     terminal::PseudoTerminal terminal;
     SSHStartupTyper typer;
+    QByteArray nonce;
     QByteArray output;
     QByteArray typed;
     bool started = false;
     bool finished = false;
-    // A slow link: once the bootstrap is typed, the output is held back until release().
-    bool holdAfterBootstrap = false;
+    // A slow link: once the setup text is written, the output is held back until release().
+    bool holdAfterSetup = false;
     bool holding = false;
     QByteArray held;
 };
 
-SSHConnectionProfile profileWithStartup(const QStringList &commands)
-{
-    SSHConnectionProfile profile;
-    profile.host = QStringLiteral("127.0.0.1");
-    profile.startupCommands = commands;
-    return profile;
-}
-
 // A startup command that asks a question (after `before`), then one that shows the answer it
 // got: typed too early, the second becomes the first one's answer.
-SSHConnectionProfile profileWithAQuestion(const QString &before = {})
+QStringList commandsWithAQuestion(const QString &before = {})
 {
-    return profileWithStartup({before + QStringLiteral("printf 'Password: '; read -r answer"),
-                               QStringLiteral("echo \"after-$answer\"")});
+    return {before + QStringLiteral("printf 'Password: '; read -r answer"), QStringLiteral("echo \"after-$answer\"")};
 }
 
-TEST(SSHStartupTyper, WaitsForThePassphraseThenTypesTheStartupTextIntoTheRemoteShell)
+TEST(SSHStartupTyper, WaitsForThePassphraseThenStartsTheShellWithItsIntegration)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd, profileWithStartup({QStringLiteral("echo started-$((6*7))")}), true);
+    SSHTab tab(sshd, {QStringLiteral("echo started-$((6*7))")}, true);
     ASSERT_TRUE(tab.started);
 
     ASSERT_TRUE(waitFor([&] { return tab.lastLine().contains("Enter passphrase"); })) << tab.output.toStdString();
-    // Long enough for the typer to have typed if it were going to: it must not.
+    // Long enough for the typer to have written if it were going to: it must not.
     QTest::qWait(1500);
     EXPECT_TRUE(tab.typed.isEmpty()) << tab.typed.toStdString();
 
     tab.terminal.write(QByteArray(passphrase) + '\r');
     ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("started-42"); })) << tab.output.toStdString();
-    // The announcement named the remote shell and the bootstrap reported where it is.
+    // The shell named itself and reported where it is.
     ASSERT_TRUE(waitFor([&] { return tab.session.currentDirectory().has_value(); })) << tab.output.toStdString();
     EXPECT_EQ(tab.session.shellName(), QStringLiteral("bash"));
     EXPECT_FALSE(tab.typed.contains(passphrase));
-    // Every line starts with a blank, so shells that ignore such lines keep them out of history.
-    for (const QByteArray &line : tab.typed.split('\n')) {
-        if (!line.isEmpty()) {
-            EXPECT_TRUE(line.startsWith(' ')) << line.toStdString();
-        }
-    }
+    // The setup text went once, before the startup command, which comes after the prompt the
+    // shell reported, with a blank first (shells that ignore such lines keep it out of history).
+    EXPECT_EQ(tab.typed.count(tab.nonce), 1);
+    EXPECT_TRUE(tab.typed.endsWith("\n echo started-$((6*7))\n")) << tab.typed.toStdString();
+    const qsizetype prompt = tab.output.indexOf(";end=");
+    ASSERT_GT(prompt, 0) << tab.output.toStdString();
+    EXPECT_LT(prompt, tab.output.indexOf("echo started")) << tab.output.toStdString();
 }
 
 TEST(SSHStartupTyper, HoldsTheRestWhileAStartupCommandAsksAQuestion)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd, profileWithAQuestion(), false);
+    SSHTab tab(sshd, commandsWithAQuestion(), false);
     ASSERT_TRUE(tab.started);
 
     ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
@@ -188,7 +182,7 @@ TEST(SSHStartupTyper, TypesTheNextCommandOnlyOnceTheSlowOneBeforeItHasRun)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd, profileWithAQuestion(QStringLiteral("sleep 1; ")), false);
+    SSHTab tab(sshd, commandsWithAQuestion(QStringLiteral("sleep 1; ")), false);
     ASSERT_TRUE(tab.started);
 
     ASSERT_TRUE(waitFor([&] { return tab.lastLine().endsWith("Password: "); })) << tab.output.toStdString();
@@ -197,16 +191,14 @@ TEST(SSHStartupTyper, TypesTheNextCommandOnlyOnceTheSlowOneBeforeItHasRun)
     ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
 }
 
-// A host slow to answer after the bootstrap: the quiet does not mean the shell has run it.
-// Commands typed meanwhile would wait in its input behind the bootstrap, and the next
-// prompt report would not tell that the first of them had run: the second would become the
-// first one's answer.
-TEST(SSHStartupTyper, TypesNoCommandUntilTheShellHasRunTheBootstrap)
+// A host slow to answer after the setup text: however quiet the session, no command is typed
+// before the shell reports its first prompt.
+TEST(SSHStartupTyper, TypesNoCommandBeforeTheShellReportsItsPrompt)
 {
     LoopbackSshd sshd;
     ASSERT_TRUE(sshd.problem().isEmpty()) << sshd.problem().toStdString();
-    SSHTab tab(sshd, profileWithAQuestion(), false);
-    tab.holdAfterBootstrap = true;
+    SSHTab tab(sshd, commandsWithAQuestion(), false);
+    tab.holdAfterSetup = true;
     ASSERT_TRUE(tab.started);
 
     ASSERT_TRUE(waitFor([&] { return tab.holding; })) << tab.output.toStdString();
@@ -220,149 +212,156 @@ TEST(SSHStartupTyper, TypesNoCommandUntilTheShellHasRunTheBootstrap)
     ASSERT_TRUE(waitFor([&] { return tab.finished && tab.output.contains("after-xyz"); })) << tab.output.toStdString();
 }
 
-// The announcement and the bootstrap go only to a reader that said the echo is off; a shell
-// that never starts the reader gets, after a quiet while, only the line that would end a late
-// one, and then the startup commands. The nonce is never typed where it would show.
-TEST(SSHStartupTyper, TypesTheHiddenTextOnlyForTheReader)
-{
-    const QString nonce = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const SSHConnectionProfile profile = profileWithStartup({QStringLiteral("uptime")});
-    for (const bool readerStarts : {true, false}) {
-        SCOPED_TRACE(readerStarts);
-        QByteArray typed;
-        bool finished = false;
-        SSHStartupTyper typer([] { return std::optional<bool>(true); }, [&](const QByteArray &bytes) { typed += bytes; });
-        QObject::connect(&typer, &SSHStartupTyper::finished, [&] { finished = true; });
-        typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
-                    RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
-                    RemoteShellIntegration::silentPieceCount(profile, nonce));
-        // The remote shell shows its prompt (without it the first line waits for the quiet
-        // fallback, half a minute).
-        typer.noteOutput("user@host:~$ ");
-        // First the probe, and the reader only once the shell said it reads it.
-        const QByteArray probe = RemoteShellIntegration::shellProbeCommand().toUtf8() + '\n';
-        ASSERT_TRUE(waitFor([&] { return !typed.isEmpty(); }));
-        EXPECT_EQ(typed, probe);
-        EXPECT_FALSE(QTest::qWaitFor([&] { return typed != probe; }, 1000)) << typed.toStdString();
-        typer.noteOutput("\r\n\x1b]777;shell=/bin/bash\x07user@host:~$ ");
-        const QByteArray reader = probe + RemoteShellIntegration::silentInputCommand().toUtf8() + '\n';
-        ASSERT_TRUE(waitFor([&] { return typed != probe; }));
-        EXPECT_EQ(typed, reader);
-        EXPECT_FALSE(QTest::qWaitFor([&] { return typed != reader; }, 1500)) << typed.toStdString();
-        const QByteArray end = QByteArray(" ") + RemoteShellIntegration::silentInputEnd + '\n';
-        if (readerStarts) {
-            typer.noteOutput("\x1b]777;\x07");
-            // The shell ran what the reader took: its context, then its prompt.
-            ASSERT_TRUE(waitFor([&] { return typed.endsWith(end); })) << typed.toStdString();
-            const QByteArray report = "\x1b]777;Tidewell;" + nonce.toLatin1() + ';';
-            typer.noteOutput(report + "context=2f,,0,,\x07" + report + "end=0\x07" + report + "context=2f,,0,,\x07");
-        }
-        ASSERT_TRUE(waitFor([&] { return finished; }));
-        if (readerStarts) {
-            EXPECT_TRUE(typed.contains(nonce.toLatin1()));
-            EXPECT_TRUE(typed.contains("_tidewell_remote_emit_context\n" + end + " uptime\n")) << typed.toStdString();
-        } else {
-            EXPECT_EQ(typed, reader + end + " uptime\n");
-        }
-    }
-}
+// What the remote side writes and the user does, one step after the other, and what the typer
+// writes (the setup text, keys it held, startup commands) and says.
+struct Step {
+    enum Kind { output, keys, quiet } kind;
+    const char *bytes = "";
+};
 
-// What the remote side shows and the user does before the reader line, and what the typer
-// types then (each piece followed by a line feed) and says in the tab.
-struct BeforeReaderCase {
+struct LaunchCase {
     const char *description;
-    const char *firstOutput;       // what the login shows first
-    bool keysBeforeProbe;          // the user types once the terminal is raw
-    const char *answer;            // the probe's answer, when the shell gives one
-    bool keysBeforeReader;         // the user types after the answer
-    std::vector<const char *> expected;  // "probe", "reader", "uptime"
-    std::optional<SSHStartupTyper::Skip> skip;
-    const char *skippedShell;
+    bool launcher;  // the launcher is on ssh's command line
+    std::vector<Step> steps;
+    std::vector<const char *> written;  // "setup", "keys", "uptime", in order
+    std::vector<const char *> told;  // "up", "shell:<path>", "plain:<path>", "refused", "left out", "finished"
 };
 
-void PrintTo(const BeforeReaderCase &row, std::ostream *out) { *out << row.description; }
+void PrintTo(const LaunchCase &row, std::ostream *out) { *out << row.description; }
 
-class SSHStartupTyperBeforeReader : public ::testing::TestWithParam<BeforeReaderCase>
+class SSHStartupTyperLaunches : public ::testing::TestWithParam<LaunchCase>
 {
 };
 
-TEST_P(SSHStartupTyperBeforeReader, TypesTheReaderOnlyIntoAShellThatReadsItAndThatNobodyTypedInto)
+constexpr char nonce[] = "0123456789abcdef0123456789abcdef";
+
+TEST_P(SSHStartupTyperLaunches, WritesTheSetupOnceTheLauncherReadsAndTheCommandsAtPrompts)
 {
-    const BeforeReaderCase &row = GetParam();
-    const QString nonce = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const SSHConnectionProfile profile = profileWithStartup({QStringLiteral("uptime")});
-    QByteArray typed;
-    bool finished = false;
-    std::optional<std::pair<SSHStartupTyper::Skip, QString>> skipped;
-    SSHStartupTyper typer([] { return std::optional<bool>(true); }, [&](const QByteArray &bytes) { typed += bytes; });
-    QObject::connect(&typer, &SSHStartupTyper::finished, [&] { finished = true; });
-    QObject::connect(&typer, &SSHStartupTyper::integrationSkipped,
-                     [&](SSHStartupTyper::Skip reason, const QString &shell) { skipped.emplace(reason, shell); });
-    typer.start(RemoteShellIntegration::typedPieces(profile, nonce), nonce.toLatin1(),
-                RemoteShellIntegration::bootstrapPieceIndex(profile, nonce),
-                RemoteShellIntegration::silentPieceCount(profile, nonce));
-    const QByteArray probe = RemoteShellIntegration::shellProbeCommand().toUtf8() + '\n';
-    typer.noteOutput(row.firstOutput);
-    if (row.keysBeforeProbe)
-        typer.noteUserInput("cat > sink\r");
-    // A focus report is the terminal's, not a key.
-    typer.noteUserInput("\x1b[I");
-    if (QTest::qWaitFor([&] { return !typed.isEmpty() || finished; }, 1500) && typed == probe) {
-        if (row.keysBeforeReader)
-            typer.noteUserInput("cat > sink\r");
-        if (*row.answer)
-            typer.noteOutput(QByteArray("\r\n\x1b]777;shell=") + row.answer + "\x07$ ");
+    const LaunchCase &row = GetParam();
+    const QByteArray setup = "SETUP-TEXT\n";
+    QByteArray written;
+    QStringList said;
+    SSHStartupTyper typer([] { return std::optional(SSHStartupTyper::TerminalMode{true, false}); }, [&](const QByteArray &bytes) { written += bytes; });
+    QObject::connect(&typer, &SSHStartupTyper::sessionUp, [&] { said << QStringLiteral("up"); });
+    QObject::connect(&typer, &SSHStartupTyper::shellStarting, [&](bool integrated, const QString &shell) {
+        said << (integrated ? QStringLiteral("shell:") : QStringLiteral("plain:")) + shell;
+    });
+    QObject::connect(&typer, &SSHStartupTyper::launcherRefused, [&] { said << QStringLiteral("refused"); });
+    QObject::connect(&typer, &SSHStartupTyper::commandsLeftOut, [&] { said << QStringLiteral("left out"); });
+    QObject::connect(&typer, &SSHStartupTyper::finished, [&] { said << QStringLiteral("finished"); });
+    typer.start({QStringLiteral("uptime")}, row.launcher ? setup : QByteArray(), nonce);
+    for (const Step &step : row.steps) {
+        switch (step.kind) {
+        case Step::output: typer.noteOutput(QByteArray(step.bytes).replace("NONCE", nonce)); break;
+        case Step::keys:
+            if (!typer.holdUserInput(step.bytes))
+                written += "[" + QByteArray(step.bytes) + "]";
+            break;
+        case Step::quiet: QTest::qWait(QByteArray(step.bytes).toInt()); break;
+        }
+        QCoreApplication::processEvents();
     }
-    const QMap<QString, QByteArray> pieces{
-        {QStringLiteral("probe"), probe},
-        {QStringLiteral("reader"), RemoteShellIntegration::silentInputCommand().toUtf8() + '\n'},
-        {QStringLiteral("uptime"), " uptime\n"}};
+    const QMap<QString, QByteArray> pieces{{QStringLiteral("setup"), setup},
+                                           {QStringLiteral("keys"), "ls\r"},
+                                           {QStringLiteral("passed keys"), "[2\r]"},
+                                           {QStringLiteral("gi"), "[gi]"},
+                                           {QStringLiteral("uptime"), " uptime\n"}};
     QByteArray expected;
-    for (const char *piece : row.expected)
+    for (const char *piece : row.written)
         expected += pieces.value(QString::fromLatin1(piece));
-    // Long enough for the next piece of each kind.
-    (void)QTest::qWaitFor([&] { return finished || (!expected.isEmpty() && typed.size() > expected.size()); }, 3000);
-    EXPECT_EQ(typed, expected) << typed.toStdString();
-    ASSERT_EQ(skipped.has_value(), row.skip.has_value());
-    if (row.skip) {
-        EXPECT_EQ(skipped->first, *row.skip);
-        EXPECT_EQ(skipped->second, QString::fromLatin1(row.skippedShell));
-        EXPECT_TRUE(finished);
-    }
+    QStringList expectedSaid;
+    for (const char *signal : row.told)
+        expectedSaid << QString::fromLatin1(signal);
+    // Long enough for the next piece or signal of each kind.
+    (void)QTest::qWaitFor([&] { return written.size() > expected.size() || said.size() > expectedSaid.size(); }, 1500);
+    EXPECT_EQ(written, expected) << written.toStdString();
+    EXPECT_EQ(said, expectedSaid) << said.join(QLatin1Char(',')).toStdString();
 }
+
+// Longer than the quiet after which a program of the host's counts as answering in the
+// launcher's place.
+constexpr char quietLong[] = "3300";
+static_assert(SSHStartupTyper::launcherAnswerQuietMilliseconds < 3300);
 
 INSTANTIATE_TEST_SUITE_P(
-    Logins, SSHStartupTyperBeforeReader,
+    Logins, SSHStartupTyperLaunches,
     ::testing::Values(
-        BeforeReaderCase{"bash", "user@host:~$ ", false, "/bin/bash", false, {"probe", "reader"}, std::nullopt, ""},
-        BeforeReaderCase{"dash", "$ ", false, "/usr/bin/dash", false, {"probe", "reader"}, std::nullopt, ""},
-        BeforeReaderCase{"fish", "user@host ~> ", false, "/usr/bin/fish", false, {"probe", "uptime"},
-                         SSHStartupTyper::Skip::shellNotRead, "fish"},
-        BeforeReaderCase{"tcsh", "host:~> ", false, "/bin/tcsh", false, {"probe", "uptime"},
-                         SSHStartupTyper::Skip::shellNotRead, "tcsh"},
-        BeforeReaderCase{"keys before the probe", "$ ", true, "", false, {}, SSHStartupTyper::Skip::inputFirst, ""},
-        BeforeReaderCase{"keys between the probe and the reader", "$ ", false, "/bin/bash", true, {"probe"},
-                         SSHStartupTyper::Skip::inputFirst, ""},
-        BeforeReaderCase{"a startup file still writing its line", "Loading profile... ", false, "", false, {},
-                         std::nullopt, ""}),
+        LaunchCase{"integrated bash",
+                   true,
+                   {{Step::output, "\x1b]777;Tidewell;launch\x07"},
+                    {Step::output, "\x1b]777;Tidewell;login=/bin/bash\x07"},
+                    {Step::output, "\x1b]777;Tidewell;NONCE;end=0\x07\x1b]777;Tidewell;NONCE;context=2f,,0,,\x07"},
+                    {Step::output, "host$ "}},
+                   {"setup", "uptime"},
+                   {"up", "shell:/bin/bash", "finished"}},
+        LaunchCase{"nothing before the shell's prompt report",
+                   true,
+                   {{Step::output, "\x1b]777;Tidewell;launch\x07"},
+                    {Step::output, "\x1b]777;Tidewell;login=/bin/zsh\x07"},
+                    {Step::output, "\x1b]777;Tidewell;other;end=0\x07host% "},
+                    {Step::quiet, "500"}},
+                   {"setup"},
+                   {"up", "shell:/bin/zsh"}},
+        LaunchCase{"a line of the user's at the prompt",
+                   true,
+                   {{Step::output, "\x1b]777;Tidewell;launch\x07"},
+                    {Step::output, "\x1b]777;Tidewell;login=/bin/bash\x07"},
+                    {Step::keys, "gi"},
+                    {Step::output, "\x1b]777;Tidewell;NONCE;end=0\x07host$ gi"}},
+                   {"setup", "gi"},
+                   {"up", "shell:/bin/bash"}},
+        LaunchCase{"a shell the files are not written for",
+                   true,
+                   {{Step::output, "\x1b]777;Tidewell;launch\x07"}, {Step::output, "\x1b]777;Tidewell;plain=/bin/tcsh\x07"},
+                    {Step::output, "host:~> "}},
+                   {"setup", "uptime"},
+                   {"up", "plain:/bin/tcsh", "finished"}},
+        LaunchCase{"keys before the shell starts",
+                   true,
+                   {{Step::keys, "ls\r"},
+                    {Step::output, "\x1b]777;Tidewell;launch\x07"},
+                    {Step::output, "\x1b]777;Tidewell;login=/bin/bash\x07"},
+                    {Step::output, "\x1b]777;Tidewell;NONCE;end=0\x07host$ "}},
+                   {"setup", "keys"},
+                   {"up", "shell:/bin/bash", "left out", "finished"}},
+        LaunchCase{"a forced command's menu",
+                   true,
+                   {{Step::output, "1) dev 2) prod\r\nSelect (1-2): "}, {Step::quiet, quietLong}},
+                   {},
+                   {"refused"}},
+        LaunchCase{"a host's question the user answers",
+                   true,
+                   {{Step::output, "Project> "}, {Step::keys, "2\r"}, {Step::quiet, quietLong}},
+                   {"passed keys"},
+                   {}},
+        LaunchCase{"a plain session",
+                   false,
+                   {{Step::output, "Last login: today\r\n$ "}},
+                   {"uptime"},
+                   {"up", "finished"}},
+        LaunchCase{"a plain session the user typed into first",
+                   false,
+                   {{Step::keys, "2\r"}, {Step::output, "$ "}},
+                   {"passed keys"},
+                   {"up", "finished"}}),
     [](const auto &info) {
         std::string name = info.param.description;
         std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
-TEST(SSHStartupTyper, FinishesAtOnceWithNothingToTypeAndStopsWhenCancelled)
+TEST(SSHStartupTyper, FinishesOnceUpWithNothingToTypeAndStopsWhenCancelled)
 {
     int sent = 0;
     bool finished = false;
-    SSHStartupTyper typer([] { return std::optional<bool>(true); }, [&](const QByteArray &) { ++sent; });
+    SSHStartupTyper typer([] { return std::optional(SSHStartupTyper::TerminalMode{true, false}); }, [&](const QByteArray &) { ++sent; });
     QObject::connect(&typer, &SSHStartupTyper::finished, [&] { finished = true; });
     typer.start({});
-    EXPECT_TRUE(finished);
+    ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_FALSE(typer.isActive());
 
     finished = false;
-    typer.start({QStringLiteral(" true")});
+    typer.start({QStringLiteral("true")});
     typer.cancel();
     QTest::qWait(2 * SSHStartupTyper::pieceSpacingMilliseconds);
     EXPECT_EQ(sent, 0);

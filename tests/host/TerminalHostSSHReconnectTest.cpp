@@ -118,6 +118,22 @@ protected:
         return path;
     }
 
+    // The profile through the relay, whose port the known hosts name with the server's key.
+    SSHConnectionProfile relayProfile(const StallableRelay &relay)
+    {
+        QFile known(servers.knownHosts());
+        EXPECT_TRUE(known.open(QIODevice::ReadOnly));
+        const QByteArray key = known.readAll().split('\n').first().split(' ').mid(1, 2).join(' ');
+        const QString relayKnownHosts = folder.filePath(QStringLiteral("relay_known_hosts"));
+        QFile relayKnown(relayKnownHosts);
+        EXPECT_TRUE(relayKnown.open(QIODevice::WriteOnly));
+        relayKnown.write(QStringLiteral("[127.0.0.1]:%1 ").arg(relay.port()).toUtf8() + key + '\n');
+        relayKnown.close();
+        SSHConnectionProfile through = profile(relay.port(), relayKnownHosts);
+        through.extraOptions += {QStringLiteral("ServerAliveInterval 1"), QStringLiteral("ServerAliveCountMax 2")};
+        return through;
+    }
+
     // The startup text is through: the shell reports the startup command's folder.
     static bool startupDone(HostedTab &tab) { return tab.session->currentDirectory() == QStringLiteral("/tmp"); }
     static QString text(HostedTab &tab) { return tab.view()->bufferText(); }
@@ -379,19 +395,8 @@ class SSHStalledPathTest : public SSHReconnectTest, public ::testing::WithParamI
 TEST_P(SSHStalledPathTest, EndsByKeepAliveAndIsReconnectedAutomatically)
 {
     StallableRelay relay(port);
-    QFile known(servers.knownHosts());
-    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
-    const QByteArray key = known.readAll().split('\n').first().split(' ').mid(1, 2).join(' ');
-    known.close();
-    const QString relayKnownHosts = folder.filePath(QStringLiteral("relay_known_hosts"));
-    QFile relayKnown(relayKnownHosts);
-    ASSERT_TRUE(relayKnown.open(QIODevice::WriteOnly));
-    relayKnown.write(QStringLiteral("[127.0.0.1]:%1 ").arg(relay.port()).toUtf8() + key + '\n');
-    relayKnown.close();
-
-    SSHConnectionProfile through = profile(relay.port(), relayKnownHosts);
+    SSHConnectionProfile through = relayProfile(relay);
     through.connectionReuseEnabled = GetParam().connectionReuse;
-    through.extraOptions += {QStringLiteral("ServerAliveInterval 1"), QStringLiteral("ServerAliveCountMax 2")};
     HostedTab tab(TerminalLaunchConfiguration::ssh(through));
     ASSERT_TRUE(waitFor([&] { return startupDone(tab); })) << text(tab).toStdString();
 
@@ -517,6 +522,35 @@ TEST_F(SSHReconnectTest, APasswordTypedWrongUntilSSHGivesUpIsDiagnosedOnceItGave
     EXPECT_TRUE(screen.contains(L10n::format(QStringLiteral("ssh.reconnect.stopped_with_reason"),
                                              localizedDescription(SSHDisconnectReasonKind::authenticationOrSecurityStopped))))
         << screen.toStdString();
+}
+
+// Keys typed while the tab waits to reconnect are kept for the new connection: they reach the
+// new shell's prompt, after it started and never into what sets it up (nothing of that, nor
+// the report nonce, shows); the startup command is left out, as the keys came first.
+TEST_F(SSHReconnectTest, KeysTypedWhileReconnectingReachTheNewShell)
+{
+    StallableRelay relay(port);
+    HostedTab tab(TerminalLaunchConfiguration::ssh(relayProfile(relay)), QSize(1400, 480));
+    ASSERT_TRUE(waitFor([&] { return startupDone(tab); })) << text(tab).toStdString();
+    relay.setStalled(true);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->isSSHReconnectPending(); })) << text(tab).toStdString();
+    tab.type(QStringLiteral("echo typed-while-'reconnecting'"));
+    relay.setStalled(false);
+    ASSERT_TRUE(waitFor([&] {
+        return tab.controller()->isProcessRunning() && !tab.controller()->isTypingStartupText() && tab.prompts() > 0;
+    })) << text(tab).toStdString();
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return text(tab).contains(QStringLiteral("\ntyped-while-reconnecting")); }))
+        << text(tab).toStdString();
+    const QString screen = text(tab);
+    const QString nonce = QString::fromLatin1(tab.session->shellIntegrationNonce());
+    for (const QString &hidden : {nonce, QStringLiteral("tw:"), QStringLiteral("printf"), QStringLiteral("stty"),
+                                  QStringLiteral("_tidewell")})
+        EXPECT_FALSE(screen.contains(hidden)) << hidden.toStdString() << "\n" << screen.toStdString();
+    EXPECT_EQ(occurrences(tab, L10n::string(QStringLiteral("ssh.startup.left_out_input_first"))), 1)
+        << screen.toStdString();
+    // Typed once, where the user typed it: at the prompt.
+    EXPECT_EQ(occurrences(tab, QStringLiteral("echo typed-while-'reconnecting'")), 1) << screen.toStdString();
 }
 
 // A server that takes the connection and never greets: each attempt ends at the profile's time

@@ -2,7 +2,7 @@
 #include "HostedTab.h"
 
 #include "LoopbackSSHServer.h"
-#include "ssh/RemoteShellIntegration.h"
+#include "RemoteLoginUser.h"
 #include "ssh/SSHConnectionIssueKind.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -23,7 +25,7 @@ QString loginShellName()
     return entry ? QFileInfo(QString::fromLocal8Bit(entry->pw_shell)).fileName() : QString();
 }
 
-// A loopback sshd whose login shell (the user's own) speaks the remote integration.
+// A loopback sshd whose login shell (the user's own) is one the integration files are written for.
 class HostedSSHTab : public ::testing::Test
 {
 protected:
@@ -32,7 +34,7 @@ protected:
         if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
             GTEST_SKIP() << "sshd is not installed";
         if (loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
-            GTEST_SKIP() << "the remote integration speaks to bash and zsh";
+            GTEST_SKIP() << "the integration files are written for bash, zsh and fish";
         port = servers.start();
         ASSERT_NE(port, 0) << servers.problem().toStdString();
     }
@@ -47,20 +49,23 @@ TEST_F(HostedSSHTab, TypesItsStartupTextOnceUpAndTracksTheRemoteShell)
     profile.startupCommands = {QStringLiteral("cd /tmp")};
 
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
-    // The announcement named the remote shell; after the startup command the shell reported
-    // where it is.
+    // The shell reported itself; after the startup command it reported where it is.
     ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == QStringLiteral("/tmp"); }))
         << tab.controller()->visibleScreenText().toStdString();
     EXPECT_EQ(tab.session->shellName(), loginShellName());
-    EXPECT_TRUE(tab.session->commandBlocks().isEmpty()) << "the startup text is ours, not the user's";
 
     const int before = tab.completed;
     tab.type(QStringLiteral("false"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.completed > before; }));
-    ASSERT_EQ(tab.session->commandBlocks().size(), 1);
-    EXPECT_EQ(tab.session->commandBlocks().first().command, QStringLiteral("false"));
-    EXPECT_EQ(tab.session->commandBlocks().first().exitCode, 1);
+    // The setup makes no command; the profile's startup command is one where the shell reports
+    // it as one.
+    QStringList commands;
+    for (const TerminalCommandBlock &block : tab.session->commandBlocks())
+        commands << block.command;
+    commands.removeAll(QStringLiteral("cd /tmp"));
+    EXPECT_EQ(commands, QStringList{QStringLiteral("false")});
+    EXPECT_EQ(tab.session->commandBlocks().last().exitCode, 1);
 
     tab.type(QStringLiteral("exit 0"));
     tab.press(Qt::Key_Return);
@@ -94,6 +99,7 @@ TEST_F(HostedSSHTab, RecordsNoCommandForTheAnswerToTheHostKeyQuestion)
     QStringList commands;
     for (const TerminalCommandBlock &block : tab.session->commandBlocks())
         commands << block.command;
+    commands.removeAll(QStringLiteral("cd /tmp"));
     EXPECT_EQ(commands.join(QLatin1Char('|')).toStdString(), "false");
 }
 
@@ -140,11 +146,13 @@ TEST_F(HostedSSHTab, AnUnknownHostKeyGetsAdviceThatFitsTheProfilesOptions)
     }
 }
 
-// The remote shell behind an ssh tab: the login shell, or one that sshd runs in its place.
+// The remote shell behind an ssh tab: the login shell of the user running the tests, or of a
+// user made with startup files of their own.
 struct RemoteShell {
     const char *name;
-    const char *program;        // the shell program that must be installed
-    const char *forcedCommand;  // empty for the login shell
+    const char *shell;  // empty for the login shell of the user running the tests
+    const char *startupFile;
+    const char *startupText;
 };
 
 void PrintTo(const RemoteShell &shell, std::ostream *out) { *out << shell.name; }
@@ -153,40 +161,33 @@ class HostedSSHStartupText : public ::testing::TestWithParam<RemoteShell>
 {
 };
 
-// Of the startup text the screen shows only the line that reads the rest; the number of
-// times it shows in `text` (each line of it must be that line and nothing else).
-int readerLinesShown(const QString &text)
-{
-    const QString reader = RemoteShellIntegration::silentInputCommand();
-    int shown = 0;
-    for (const QString &line : text.split('\n')) {
-        if (!line.contains(QStringLiteral("stty")) && !line.contains(QStringLiteral("eval")))
-            continue;
-        ++shown;
-        EXPECT_TRUE(line.endsWith(reader)) << line.toStdString();
-    }
-    return shown;
-}
-
-// The tab types the announcement and the bootstrap (the report nonce among them) at every
-// login, but the screen and the scrollback show the one short line that reads them once per
-// login, and never the nonce; the profile's startup command is typed as before, for the user
-// to see. A login that stays silent for a while before its shell starts must not get the line
-// ahead of the prompt: the terminal would echo it there, and the shell's line editor would
-// show it once more after its prompt.
-TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItOncePerLoginAndNeverTheNonce)
+// Nothing of the session's setup shows, at any login: not the launcher's text, not the nonce.
+// The profile's startup command is typed once per login for the user to see, at the prompt
+// the shell reports: a login that stays silent for a while before its shell starts, a startup
+// file that writes part of a line, a slow prompt hook of the user's do not get it early (the
+// terminal would echo it there, and the shell's line editor once more after its prompt).
+TEST_P(HostedSSHStartupText, ShowsNothingOfTheSetupAndTheStartupCommandOncePerLogin)
 {
     if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
         GTEST_SKIP() << "sshd is not installed";
     const RemoteShell &shell = GetParam();
-    if (*shell.forcedCommand == 0 && loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
-        GTEST_SKIP() << "the remote integration speaks to bash and zsh";
-    if (QStandardPaths::findExecutable(QString::fromLatin1(shell.program)).isEmpty())
-        GTEST_SKIP() << shell.program << " is not installed";
+    std::unique_ptr<RemoteLoginUser> remote;
     LoopbackSSHServers servers;
-    const quint16 port = servers.start(QString::fromLatin1(shell.forcedCommand));
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
-    SSHConnectionProfile profile = servers.profile(port);
+    SSHConnectionProfile profile;
+    if (*shell.shell) {
+        remote = std::make_unique<RemoteLoginUser>(QString::fromLatin1(shell.shell));
+        if (!remote->problem().isEmpty())
+            GTEST_SKIP() << remote->problem().toStdString();
+        if (*shell.startupFile)
+            remote->write(QString::fromLatin1(shell.startupFile), QByteArray(shell.startupText));
+        profile = remote->profile();
+    } else {
+        if (loginShellName() != QLatin1String("bash") && loginShellName() != QLatin1String("zsh"))
+            GTEST_SKIP() << "the integration files are written for bash, zsh and fish";
+        const quint16 port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+        profile = servers.profile(port);
+    }
     profile.startupCommands = {QStringLiteral("cd /tmp")};
 
     // Wide enough that no line wraps.
@@ -205,9 +206,8 @@ TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItOncePerLoginAndNeverTheN
         return waitFor([&] { return tab.view()->bufferText().contains('\n' + marker); });
     };
     ASSERT_TRUE(loggedIn(1)) << tab.view()->bufferText().toStdString();
-    EXPECT_EQ(readerLinesShown(tab.view()->bufferText()), 1) << tab.view()->bufferText().toStdString();
 
-    // The connection ends and the user reconnects: the new login shows the line once more.
+    // The connection ends and the user reconnects.
     tab.type(QStringLiteral("exit 0"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return tab.session->canReconnectSSH(); })) << tab.view()->bufferText().toStdString();
@@ -215,40 +215,37 @@ TEST_P(HostedSSHStartupText, ShowsOnlyTheLineThatReadsItOncePerLoginAndNeverTheN
     ASSERT_TRUE(loggedIn(2)) << tab.view()->bufferText().toStdString();
 
     const QString text = tab.view()->bufferText();
-    EXPECT_EQ(readerLinesShown(text), 2) << text.toStdString();
     const QString nonce = QString::fromLatin1(tab.session->shellIntegrationNonce());
     ASSERT_FALSE(nonce.isEmpty());
-    EXPECT_FALSE(text.contains(nonce)) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("_tidewell_remote"))) << text.toStdString();
-    // $SHELL shows only in the probe before the reader, once per login.
-    const QString probe = RemoteShellIntegration::shellProbeCommand().trimmed();
-    EXPECT_EQ(text.count(QStringLiteral("SHELL")), 2) << text.toStdString();
-    EXPECT_EQ(text.count(probe), 2) << text.toStdString();
+    for (const QString &hidden : {nonce, QStringLiteral("tw:"), QStringLiteral("_tidewell"), QStringLiteral("stty"),
+                                  QStringLiteral("eval"), QStringLiteral("SHELL")})
+        EXPECT_FALSE(text.contains(hidden)) << hidden.toStdString() << "\n" << text.toStdString();
+    // Typed once per login, after the prompt: its echo stands on the prompt's line.
     EXPECT_EQ(text.count(QStringLiteral("cd /tmp")), 2) << text.toStdString();
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("cd /tmp"))) {
+            EXPECT_FALSE(line.trimmed().startsWith(QStringLiteral("cd /tmp"))) << line.toStdString() << "\n"
+                                                                               << text.toStdString();
+        }
+    }
     EXPECT_TRUE(text.contains(QStringLiteral("echo typed-$((2*42))"))) << text.toStdString();
-    EXPECT_LE(RemoteShellIntegration::silentInputCommand().trimmed().size(), 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, HostedSSHStartupText,
-                         ::testing::Values(RemoteShell{"login", "ssh", ""},
-                                           RemoteShell{"zsh", "zsh", "exec env SHELL=/usr/bin/zsh /usr/bin/zsh -f -i"},
+                         ::testing::Values(RemoteShell{"login", "", "", ""}, RemoteShell{"zsh", "zsh", "", ""},
                                            // Quiet for a second before its prompt, as a login
                                            // whose startup files take their time.
-                                           RemoteShell{"slow_bash", "bash",
-                                                       "sleep 1; HISTFILE=/dev/null exec env SHELL=/bin/bash "
-                                                       "/bin/bash --norc -i"},
+                                           RemoteShell{"slow_bash", "bash", ".bash_profile", "sleep 1\n"},
                                            // Its startup file writes part of a line, then takes
                                            // its time: that line is no prompt.
-                                           RemoteShell{"partial_line_bash", "bash",
-                                                       "printf 'Loading profile... '; sleep 2; HISTFILE=/dev/null "
-                                                       "exec env SHELL=/bin/bash /bin/bash --norc -i"},
+                                           RemoteShell{"partial_line_bash", "bash", ".bash_profile",
+                                                       "printf 'Loading profile... '; sleep 2\n"},
                                            // A prompt hook of the user's that takes its time (a
                                            // version-control status, an environment manager):
                                            // the shell reports its prompt before the hook has
                                            // run and its line editor has the terminal.
-                                           RemoteShell{"slow_prompt_hook_bash", "bash",
-                                                       "HISTFILE=/dev/null PROMPT_COMMAND='sleep 1' exec env "
-                                                       "SHELL=/bin/bash /bin/bash --norc -i"}),
+                                           RemoteShell{"slow_prompt_hook_bash", "bash", ".bashrc",
+                                                       "PROMPT_COMMAND='sleep 1'\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

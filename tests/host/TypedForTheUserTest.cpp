@@ -1,5 +1,5 @@
 // Hostile folder and file names through every line the application types into a shell for the
-// user, in bash, zsh and fish tabs and in dash reached through ssh, on real pseudo-terminals:
+// user, in bash, zsh and fish tabs and in a login shell reached through ssh, on real pseudo-terminals:
 // no byte of a name runs a command of its own, and each typed line does what it was meant to.
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
@@ -38,11 +38,6 @@ const QStringList hostileNames{
     QStringLiteral("d$IFS;touch PWNED;#\\\\"),
     QStringLiteral("e\"; touch PWNED; \""),
 };
-
-// A dash session through ssh whose prompt reports where it is, as bash's and zsh's do once
-// the remote integration runs: the prompt calls the integration's own report.
-const char dashPrompt[] =
-    "PS1='$(command -v _tidewell_remote_emit_context >/dev/null && _tidewell_remote_emit_context)$ '\n";
 
 QAction *find(QMenu *menu, const QString &title)
 {
@@ -85,15 +80,10 @@ protected:
             ASSERT_TRUE(QDir(work.path()).mkdir(name)) << name.toStdString();
         ASSERT_FALSE(QFile::exists(QDir::home().filePath(marker)));
         ASSERT_FALSE(QFile::exists(QStringLiteral("/root/") + marker));
-        if (shell == QLatin1String("dash")) {
+        if (shell == QLatin1String("ssh")) {
+            // The login shell of the user running the tests, with the integration ssh starts.
             ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/sbin/sshd")));
-            const QString environment = QDir(work.path()).filePath(QStringLiteral(".dashrc"));
-            QFile file(environment);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(dashPrompt);
-            file.close();
-            const quint16 port = servers.start(QStringLiteral("exec env SHELL=/usr/bin/dash ENV=%1 /usr/bin/dash -i")
-                                                   .arg(environment));
+            const quint16 port = servers.start();
             ASSERT_NE(port, 0) << servers.problem().toStdString();
             tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(servers.profile(port)), QSize(1000, 480));
             ASSERT_TRUE(waitFor([&] { return tab->prompts() > 0 && !tab->controller()->isTypingStartupText(); }))
@@ -162,8 +152,6 @@ protected:
         if (shell == QLatin1String("fish"))
             ASSERT_TRUE(typeLine(QStringLiteral(
                 "set -g _tidewell_context_tail (string replace -r '^,[^,]*' ,616c696365 -- $_tidewell_context_tail)")));
-        else if (shell == QLatin1String("dash"))
-            ASSERT_TRUE(typeLine(QStringLiteral("_tidewell_remote_user=alice")));
         else
             ASSERT_TRUE(typeLine(QStringLiteral("_tidewell_context_tail=\",616c696365,${_tidewell_context_tail#,*,}\"")));
         ASSERT_TRUE(waitFor([&] { return tab->session->executionContext().user == QStringLiteral("alice"); })) << screen();
@@ -266,7 +254,7 @@ TEST_P(TypedForTheUser, TheDownloadProbeFetchesTheHostileFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, TypedForTheUser, ::testing::Values("bash", "zsh", "fish", "dash"),
+INSTANTIATE_TEST_SUITE_P(Shells, TypedForTheUser, ::testing::Values("bash", "zsh", "fish", "ssh"),
                          [](const auto &info) { return std::string(info.param); });
 
 // Tabs of shells that report nothing: tcsh, whose quoting the app knows (it recalls history

@@ -211,8 +211,13 @@ protected:
         port = servers.start();
         ASSERT_NE(port, 0) << servers.problem().toStdString();
         tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(servers.profile(port)), QSize(1000, 480));
-        // Once the remote shell has said where it is, the tab's context is the recorded one.
-        ASSERT_TRUE(waitFor([&] { return tab->prompts() > 0; })) << tab->controller()->visibleScreenText().toStdString();
+        // Once the remote shell has said where it is, the tab's context is the recorded one;
+        // the steps are played once its prompt shows (the shell reports where it is once
+        // loaded, and again at its prompt), as a user starts a shortcut.
+        ASSERT_TRUE(waitFor([&] {
+            return tab->prompts() > 1
+                   && !tab->controller()->visibleScreenText().trimmed().section(QLatin1Char('\n'), -1).isEmpty();
+        })) << tab->controller()->visibleScreenText().toStdString();
     }
     void TearDown() override { TidewellKeychain::uninstallInMemoryStore(); }
 

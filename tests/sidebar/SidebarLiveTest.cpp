@@ -164,7 +164,7 @@ protected:
         if (workspace().tabs().size() != before + 1)
             return nullptr;
         TerminalSession *tab = workspace().tabs().last();
-        // The remote shell is up once the bootstrap has reported the remote directory.
+        // The remote shell is up once its integration has reported the remote directory.
         if (!waitFor([tab] { return tab->currentDirectory().has_value() && hostOf(tab) != nullptr; }))
             return nullptr;
         typeInTab(tab, QStringLiteral("echo %1-$((6*7))").arg(token));

@@ -25,6 +25,12 @@ LoopbackSSHServers::LoopbackSSHServers()
             return;
     }
     QFile::copy(m_folder.filePath(QStringLiteral("client_key.pub")), m_folder.filePath(QStringLiteral("authorized_keys")));
+    // sshd reads the key list as the user logging in: users made for a test log in too. Only
+    // the list is readable; the private keys stay the owner's.
+    QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(m_folder.filePath(QStringLiteral("authorized_keys")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // sshd run by root needs its privilege separation folder.
     if (getuid() == 0)
         QDir().mkpath(QStringLiteral("/run/sshd"));

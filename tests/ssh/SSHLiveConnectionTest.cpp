@@ -1,5 +1,6 @@
 // Profiles connecting for real: the generated configuration and the ssh command line against
 // sshd instances on loopback.
+#include "host/TerminalShellIntegrationFiles.h"
 #include "session/TerminalShellIntegrationParser.h"
 #include "ssh/RemoteSessionReadiness.h"
 #include "ssh/RemoteShellIntegration.h"
@@ -305,59 +306,51 @@ TEST_F(SSHLiveConnection, ALocalForwardCarriesAnHTTPRequest)
     web.waitForFinished(30000);
 }
 
-// As the terminal host runs it: ssh on a pseudo-terminal, the startup text typed only once the
-// session is up, then the remote shell's reports read back with the session's parser.
-TEST_F(SSHLiveConnection, OnATerminalTheSessionComesUpAndTheRemoteShellReports)
+// As the terminal host runs it: ssh on a pseudo-terminal with the launcher as its remote
+// command, the setup text written once the launcher says it reads, then the login shell's
+// reports read back with the session's parser.
+TEST_F(SSHLiveConnection, OnATerminalTheLauncherStartsTheLoginShellWhichReports)
 {
     const quint16 port = startServer();
     SSHConnectionProfile p = profile(port);
     p.connectionReuseEnabled = false;
-    p.startupCommands = {"false"};
     const SSHLaunchDescriptor descriptor = launch(p);
-    const QString nonce = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+    const QByteArray nonce = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("SSH_AUTH_SOCK");
     environment.insert("TERM", "xterm-256color");
-    // An interactive bash without start-up files or a history file stands in for a login shell.
     PtyProcess ssh(QStringList{descriptor.executable} + descriptor.args
-                       + QStringList{"HISTFILE=/dev/null exec bash --norc --noprofile -i"},
+                       + QStringList{RemoteShellIntegration::launcherCommand()},
                    environment, m_servers.folder());
     ASSERT_TRUE(ssh.isStarted()) << ssh.terminal().errorString().toStdString();
 
     RemoteSessionReadiness readiness;
+    readiness.setReportNonce(nonce);
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&ssh.terminal(), &terminal::PseudoTerminal::dataReceived, &ssh.terminal(),
                      [&](const QByteArray &bytes) { readiness.noteOutput(bytes, clock.elapsed()); });
-    const auto up = [&] {
-        const auto modes = ssh.terminal().terminalModes();
-        readiness.noteLocalTerminalMode(modes && !modes->canonical, clock.elapsed());
-        return readiness.isUp(clock.elapsed());
-    };
-    ASSERT_TRUE(ssh.waitFor(up)) << ssh.output().toStdString();
-
-    // Typed as the host types it: the rest of the text once the reader line has turned the echo off.
-    const QStringList pieces = RemoteShellIntegration::typedPieces(p, nonce);
-    ssh.type(pieces.first() + '\n');
-    ASSERT_TRUE(ssh.waitForOutput(QByteArray("\x1b") + RemoteShellIntegration::silentInputMarker + '\a'))
-        << ssh.output().toStdString();
-    for (const QString &piece : pieces.mid(1))
-        ssh.type(piece + '\n');
-    ssh.type("echo 'all''-done'\n");
-    ASSERT_TRUE(ssh.waitFor([&] {
-        const qsizetype marker = ssh.output().indexOf("all-done\r\n");
-        const qsizetype context = marker < 0 ? -1 : ssh.output().indexOf(";context=", marker);
-        return context > 0 && ssh.output().indexOf('\a', context) > 0;
-    })) << ssh.output().toStdString();
-    ssh.type("exit\n");
-
+    ASSERT_TRUE(ssh.waitFor([&] { return readiness.hasLauncherMarker(); })) << ssh.output().toStdString();
+    ssh.terminal().write(TerminalShellIntegrationFiles::remoteSetupText(nonce));
+    ASSERT_TRUE(ssh.waitFor([&] { return readiness.launchedShell().has_value(); })) << ssh.output().toStdString();
     const passwd *entry = getpwuid(getuid());
     ASSERT_TRUE(entry);
+    EXPECT_EQ(readiness.launchedShell()->path, QByteArray(entry->pw_shell));
+    EXPECT_TRUE(readiness.launchedShell()->integrated);
+    ASSERT_TRUE(ssh.waitFor([&] { return readiness.promptReports() > 0; })) << ssh.output().toStdString();
+    ssh.type(" false\n");
+    ASSERT_TRUE(ssh.waitFor([&] { return readiness.promptReports() > 1; })) << ssh.output().toStdString();
+    ssh.type(" echo 'all''-done'\n");
+    ASSERT_TRUE(ssh.waitFor([&] { return readiness.promptReports() > 2 && ssh.output().contains("all-done\r\n"); }))
+        << ssh.output().toStdString();
+    ssh.type("exit\n");
+    ASSERT_TRUE(ssh.waitFor([&] { return !ssh.terminal().isRunning(); })) << ssh.output().toStdString();
+
     const TerminalShellReportedContext expected{QString::fromLocal8Bit(entry->pw_dir), LoopbackSSHServers::userName(),
                                                 static_cast<qint64>(getuid()), QSysInfo::machineHostName(),
                                                 QString::fromLocal8Bit(entry->pw_shell)};
-    TerminalShellIntegrationParser parser(nonce.toLatin1());
+    TerminalShellIntegrationParser parser(nonce);
     QStringList kinds;
     for (const TerminalShellIntegrationEvent &event : parser.feed(ssh.output())) {
         switch (event.kind) {
@@ -370,13 +363,12 @@ TEST_F(SSHLiveConnection, OnATerminalTheSessionComesUpAndTheRemoteShellReports)
             break;
         }
     }
-    // The nonce came back only inside reports: the shell never echoed the text that holds it.
-    EXPECT_EQ(ssh.output().count(nonce.toLatin1()), ssh.output().count("]777;Tidewell;" + nonce.toLatin1() + ';'))
-        << ssh.output().toStdString();
-    // The startup command "false" ends with status 1, the marker with 0.
-    EXPECT_EQ(kinds, (QStringList{"shell:" + expected.shell.value(), "context", "end:0", "context", "end:1", "context",
-                                  "end:0", "context"}))
-        << ssh.output().toStdString();
+    // The nonce came back only inside reports: nothing echoed the text that holds it.
+    EXPECT_EQ(ssh.output().count(nonce), ssh.output().count("]777;Tidewell;" + nonce + ';')) << ssh.output().toStdString();
+    // Loaded, then the first prompt; "false" ends with status 1, the marker with 0.
+    EXPECT_EQ(kinds, (QStringList{"context", "end:0", "context", "start:false", "end:1", "context",
+                                  "start:echo 'all''-done'", "end:0", "context", "start:exit"}))
+        << kinds.join(QLatin1Char(' ')).toStdString() << "\n" << ssh.output().toStdString();
 }
 
 }  // namespace

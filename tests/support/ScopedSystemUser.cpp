@@ -38,7 +38,7 @@ bool runAccountTool(const QString &program, const QStringList &arguments, QStrin
 
 }  // namespace
 
-ScopedSystemUser::ScopedSystemUser(int homeLength)
+ScopedSystemUser::ScopedSystemUser(int homeLength, const QString &loginShell)
 {
     if (getuid() != 0) {
         m_problem = QStringLiteral("only root may add a user");
@@ -60,7 +60,7 @@ ScopedSystemUser::ScopedSystemUser(int homeLength)
     m_home += QString(homeLength - m_home.size(), QLatin1Char('x'));
     m_name = QStringLiteral("tw") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QString errors;
-    if (!runAccountTool(QStringLiteral("useradd"), {"-M", "-N", "-d", m_home, "-s", "/bin/sh", m_name}, &errors)) {
+    if (!runAccountTool(QStringLiteral("useradd"), {"-M", "-N", "-d", m_home, "-s", loginShell, "-p", "*", m_name}, &errors)) {
         m_problem = QStringLiteral("useradd failed: ") + errors;
         return;
     }

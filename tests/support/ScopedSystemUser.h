@@ -12,12 +12,13 @@
 
 // A user account of this computer made for one test with useradd (only root may), whose home
 // folder's path has a chosen length, as "/home/firstname.lastname@corp.example" has: users'
-// environments are not root's short "/root". The account and its home are removed when the
-// scope ends. Programs run as the user through setpriv.
+// environments are not root's short "/root". The account has the login shell given, and no
+// password but is not locked, so a key lets it in through ssh. The account and its home are
+// removed when the scope ends. Programs run as the user through setpriv.
 class ScopedSystemUser
 {
 public:
-    explicit ScopedSystemUser(int homeLength);
+    explicit ScopedSystemUser(int homeLength, const QString &loginShell = QStringLiteral("/bin/sh"));
     ~ScopedSystemUser();
 
     ScopedSystemUser(const ScopedSystemUser &) = delete;
@@ -30,6 +31,7 @@ public:
     QString home() const { return m_home; }
     // Gives the account a password to log in with; false (with problem() set) when it cannot.
     bool setPassword(const QString &password);
+    uid_t uid() const { return m_uid; }
 
     struct Run {
         int exitCode = -1;

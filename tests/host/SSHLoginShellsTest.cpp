@@ -324,19 +324,26 @@ TEST(SSHLoginQuestions, ALoginQuestionGetsOnlyTheUsersAnswer)
     EXPECT_EQ(tab.session->shellName(), QStringLiteral("bash"));
 }
 
-// A .bashrc that starts fish in bash's place (where the login shell cannot be changed): fish
-// picks its own files up from the launch's environment, so the tab is fish's and fish reports.
-TEST(SSHLoginQuestions, AShellStartedInTheLoginShellsPlaceReportsItself)
+// A .bashrc that starts another shell in bash's place (where the login shell cannot be
+// changed): that shell picks its own files up from the launch's environment, so the tab is
+// named after it and it reports; the launch's environment is gone for what it starts.
+class SSHLoginShellReplaced : public ::testing::TestWithParam<const char *>
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("fish")).isEmpty())
-        GTEST_SKIP() << "fish is not installed";
+};
+
+TEST_P(SSHLoginShellReplaced, TheShellAStartupFileStartsReportsItself)
+{
+    const QString shell = QString::fromLatin1(GetParam());
+    if (QStandardPaths::findExecutable(shell).isEmpty())
+        GTEST_SKIP() << shell.toStdString() << " is not installed";
     RemoteLoginUser remote(QStringLiteral("bash"));
     if (!remote.problem().isEmpty())
         GTEST_SKIP() << remote.problem().toStdString();
     remote.write(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
-    remote.write(QStringLiteral(".bashrc"), QByteArray(interactiveOnly) + "exec fish\n");
+    remote.write(QStringLiteral(".bashrc"), QByteArray(interactiveOnly) + "exec " + shell.toLatin1() + "\n");
     HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
-    ASSERT_TRUE(waitFor([&] { return tab.session->shellName() == QStringLiteral("fish"); })) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.session->shellName().has_value(); })) << describe(tab);
+    EXPECT_EQ(tab.session->shellName(), shell);
     ASSERT_TRUE(waitFor([&] { return tab.session->currentDirectory() == remote.home(); })) << describe(tab);
     tab.type(QStringLiteral("echo typed-'42'"));
     tab.press(Qt::Key_Return);
@@ -345,14 +352,60 @@ TEST(SSHLoginQuestions, AShellStartedInTheLoginShellsPlaceReportsItself)
         return !blocks.isEmpty() && blocks.last().command == QStringLiteral("echo typed-'42'")
                && blocks.last().completionSource == TerminalCommandCompletionSource::shellIntegration;
     })) << describe(tab);
-    EXPECT_EQ(tab.session->shellName(), QStringLiteral("fish"));
+    EXPECT_EQ(tab.session->shellName(), shell);
     expectNothingOfOurs(QStringLiteral("the screen"), tab.view()->bufferText(), tab.session->shellIntegrationNonce());
-    // The launch's environment was the login's only: a shell started from fish is plain.
+    // The launch's environment was the login's only: a shell started from here is plain.
     tab.type(QStringLiteral("env | grep -c '^TIDEWELL_\\|^ZDOTDIR=' ; echo checked"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("checked")); })) << describe(tab);
     EXPECT_TRUE(screenLines(tab).contains(QStringLiteral("0"))) << describe(tab);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShellReplaced, ::testing::Values("fish", "zsh"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// A .bashrc that reads the terminal at login with a look-alike prompt, read by the login
+// shell the launcher starts or (without the usual check for an interactive shell) by the
+// shell ssh runs the launcher with, before it: the line the user types is all the reader
+// gets, and the login goes on integrated once it ends.
+struct ReaderCase {
+    const char *description;
+    bool interactiveOnly;
+};
+
+void PrintTo(const ReaderCase &row, std::ostream *out) { *out << row.description; }
+
+class SSHLoginReaders : public ::testing::TestWithParam<ReaderCase>
+{
+};
+
+TEST_P(SSHLoginReaders, AStartupFilesReaderGetsOnlyTheUsersLine)
+{
+    RemoteLoginUser remote(QStringLiteral("bash"));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
+    // It asks once: the login shell reads the file again.
+    remote.write(QStringLiteral(".bashrc"), QByteArray(GetParam().interactiveOnly ? interactiveOnly : "")
+                                                + "[ -e ~/caught ] || { printf '$ '; cat > ~/caught; }\n");
+    const QString caught = QDir(remote.home()).filePath(QStringLiteral("caught"));
+    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().trimmed().endsWith(QLatin1Char('$')); })) << describe(tab);
+    tab.type(QStringLiteral("typed-line"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !read(caught).isEmpty(); })) << describe(tab);
+    tab.press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return tab.session->shellName() == QStringLiteral("bash") && tab.prompts() > 1; }))
+        << describe(tab);
+    ASSERT_TRUE(tab.run(QStringLiteral("echo after-the-reader"))) << describe(tab);
+    EXPECT_EQ(read(caught), "typed-line\n");
+    expectNothingOfOurs(QStringLiteral("the screen"), tab.view()->bufferText(), tab.session->shellIntegrationNonce());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupFiles, SSHLoginReaders,
+                         ::testing::Values(ReaderCase{"ReadByTheLoginShell", true},
+                                           ReaderCase{"ReadBeforeTheLauncher", false}),
+                         [](const auto &info) { return std::string(info.param.description); });
 
 // A login shell that reads startup files for any command (bash over ssh reads .bashrc) and
 // takes long over them without a word, as version managers' set-ups do on a busy host: the

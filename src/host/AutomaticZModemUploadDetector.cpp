@@ -6,14 +6,27 @@
 
 namespace {
 
-// "**", ZDLE, "B01": a hex header of frame type ZRINIT. Only the ZDLE byte (CAN, which text
-// never holds) tells it from printable text: without it, a file or log that merely shows such
-// a header would ask the user for files and take the keyboard.
-constexpr QByteArrayView header("**\x18"
-                                "B01");
+// "**", ZDLE, "B" and a frame type: the hex header of a receiver's ZRINIT ("01") or of a
+// sender's ZRQINIT ("00"). Only the ZDLE byte (CAN, which text never holds) tells it from
+// printable text: without it, a file or log that merely shows such a header would start a
+// transfer and take the keyboard.
+constexpr QByteArrayView headerStart("**\x18"
+                                     "B0");
 
-// Where the header starts in the buffer, -1 when it is not there.
-qsizetype headerAt(const QByteArray &buffer) { return buffer.indexOf(header); }
+// The first request in the buffer.
+std::optional<AutomaticZModemUploadDetector::Request> requestIn(const QByteArray &buffer)
+{
+    for (qsizetype at = buffer.indexOf(headerStart); at >= 0; at = buffer.indexOf(headerStart, at + 1)) {
+        const qsizetype type = at + headerStart.size();
+        if (type >= buffer.size())
+            return std::nullopt;
+        if (buffer.at(type) == '1')
+            return AutomaticZModemUploadDetector::Request{TerminalFileTransferKind::upload, buffer.mid(at)};
+        if (buffer.at(type) == '0')
+            return AutomaticZModemUploadDetector::Request{TerminalFileTransferKind::download, buffer.mid(at)};
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -28,20 +41,18 @@ QByteArray AutomaticZModemUploadDetector::bufferWith(const QByteArray &chunk) co
     return buffer;
 }
 
-std::optional<QByteArray> AutomaticZModemUploadDetector::consume(const QByteArray &chunk)
+std::optional<AutomaticZModemUploadDetector::Request> AutomaticZModemUploadDetector::consume(const QByteArray &chunk)
 {
     const std::lock_guard lock(m_mutex);
     m_buffer = bufferWith(chunk);
-    if (const qsizetype at = headerAt(m_buffer); at >= 0)
-        return m_buffer.mid(at);
-    return std::nullopt;
+    return requestIn(m_buffer);
 }
 
 bool AutomaticZModemUploadDetector::passOver(const QByteArray &chunk)
 {
     const std::lock_guard lock(m_mutex);
     QByteArray buffer = bufferWith(chunk);
-    if (headerAt(buffer) >= 0)
+    if (requestIn(buffer))
         return false;
     m_buffer = std::move(buffer);
     return true;

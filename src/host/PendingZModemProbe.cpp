@@ -2,13 +2,15 @@
 
 PendingZModemProbe::PendingZModemProbe(TerminalFileTransferKind kind, const QByteArray &command,
                                        const QString &readyMarker, const QString &missingMarker,
-                                       std::function<void(const QByteArray &)> startLocalTransfer)
+                                       std::function<void(const QByteArray &)> startLocalTransfer,
+                                       const QString &unreadableMarker)
     : m_id(QUuid::createUuid())
     , m_kind(kind)
     , m_startLocalTransfer(std::move(startLocalTransfer))
     , m_command(command)
     , m_readyMarker(readyMarker.toUtf8())
     , m_missingMarker(missingMarker.toUtf8())
+    , m_unreadableMarker(unreadableMarker.toUtf8())
 {
 }
 
@@ -17,10 +19,12 @@ std::optional<PendingZModemProbe::Result> PendingZModemProbe::consume(const QByt
     m_buffer.append(chunk);
     if (m_buffer.size() > maxProbeBufferSize)
         m_buffer.remove(0, m_buffer.size() - maxProbeBufferSize);
-    if (printedMarkerEnd(m_missingMarker))
-        return Result{false, {}};
+    if (const std::optional<qsizetype> end = printedMarkerEnd(m_missingMarker))
+        return Result{Verdict::missing, m_buffer.mid(*end)};
+    if (const std::optional<qsizetype> end = printedMarkerEnd(m_unreadableMarker))
+        return Result{Verdict::unreadable, m_buffer.mid(*end)};
     if (const std::optional<qsizetype> end = printedMarkerEnd(m_readyMarker))
-        return Result{true, m_buffer.mid(*end)};
+        return Result{Verdict::ready, m_buffer.mid(*end)};
     return std::nullopt;
 }
 

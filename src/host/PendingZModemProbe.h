@@ -9,25 +9,27 @@
 #include <optional>
 
 // A probe command typed into the remote shell, waiting for the line that says whether the
-// remote transfer tool is there. The command prints a ready or a missing marker on a line of
-// its own; only a marker at the start of a line counts, because the shell's echo of the
-// command holds both marker texts too, each right after the two characters "\n". Main thread
-// only.
+// remote transfer tool is there. The command prints a ready or a missing marker (a download's
+// also an unreadable marker, for a file the shell cannot read) on a line of its own; only a
+// marker at the start of a line counts, because the shell's echo of the command holds the
+// marker texts too, each right after the two characters "\n". Main thread only.
 class PendingZModemProbe
 {
 public:
     static constexpr qsizetype maxProbeBufferSize = 16384;
 
-    // The verdict: the remote tool is there (with the output that followed its marker, for
-    // the local tool), or it is missing.
+    enum class Verdict { ready, missing, unreadable };
+    // The verdict, with the output that followed its marker: the local tool's after a ready
+    // marker, else the shell's (its prompt).
     struct Result {
-        bool ready = false;
+        Verdict verdict = Verdict::missing;
         QByteArray trailingBytes;
         bool operator==(const Result &) const = default;
     };
 
     PendingZModemProbe(TerminalFileTransferKind kind, const QByteArray &command, const QString &readyMarker,
-                       const QString &missingMarker, std::function<void(const QByteArray &)> startLocalTransfer);
+                       const QString &missingMarker, std::function<void(const QByteArray &)> startLocalTransfer,
+                       const QString &unreadableMarker = {});
 
     QUuid id() const { return m_id; }
     TerminalFileTransferKind kind() const { return m_kind; }
@@ -38,8 +40,8 @@ public:
     // What the host runs on a ready verdict, with the bytes that followed the marker.
     void startLocalTransfer(const QByteArray &heldBytes) const { m_startLocalTransfer(heldBytes); }
 
-    // Takes the next chunk of remote output; nothing while undecided. The missing marker
-    // decides even when the ready marker was printed too.
+    // Takes the next chunk of remote output; nothing while undecided. The missing and the
+    // unreadable marker decide even when the ready marker was printed too.
     std::optional<Result> consume(const QByteArray &chunk);
 
 private:
@@ -52,5 +54,6 @@ private:
     QByteArray m_command;
     const QByteArray m_readyMarker;
     const QByteArray m_missingMarker;
+    const QByteArray m_unreadableMarker;
     QByteArray m_buffer;
 };

@@ -5,6 +5,7 @@
 #include "host/ZModemLocalTool.h"
 #include "host/ZModemToolFailure.h"
 #include "host/views/FocusableTerminalView.h"
+#include "host/views/ZModemDownloadPanel.h"
 #include "host/views/ZModemUploadPanel.h"
 #include "platform/L10n.h"
 #include "platform/SystemError.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -26,6 +28,8 @@ const QString uploadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_READY
 const QString uploadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_UPLOAD_MISSING__");
 const QString downloadReadyMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_READY__");
 const QString downloadMissingMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_MISSING__");
+const QString downloadUnreadableMarker = QStringLiteral("__TIDEWELL_ZMODEM_DOWNLOAD_UNREADABLE__");
+const QString transferDoneMarker = QStringLiteral("__TIDEWELL_ZMODEM_DONE__");
 
 // The files of an upload as a person reads them: their names.
 QString fileNames(const QStringList &files)
@@ -49,23 +53,29 @@ struct TerminalZModemSupport::ProgressMailbox {
 
 // The probes hold no quote, backslash or "!" of their own (see posixScriptLine): the upload
 // probe goes to every shell, and the download probe wherever its path may; "echo" writes
-// the line break before a marker.
+// the line break before a marker. Once the remote tool has ended, however it ended, a last
+// marker says so: what the remote side writes after it is the shell's.
 QString TerminalZModemSupport::uploadProbeCommand(ShellSyntax syntax)
 {
     return *posixScriptLine(QStringLiteral("if command -v rz >/dev/null 2>&1; then echo; echo ") + uploadReadyMarker
-                                + QStringLiteral("; rz -E; else echo; echo ") + uploadMissingMarker
-                                + QStringLiteral("; fi"),
+                                + QStringLiteral("; rz -E; echo; echo ") + transferDoneMarker
+                                + QStringLiteral("; else echo; echo ") + uploadMissingMarker + QStringLiteral("; fi"),
                             syntax)
            + QLatin1Char('\n');
 }
 
+// A file the shell cannot read is told apart before `sz` starts: `sz` would announce a session
+// and give up at once, and the local receiver's answer would then reach the shell as a command.
 std::optional<QString> TerminalZModemSupport::downloadProbeCommand(const QString &remotePath, ShellSyntax syntax)
 {
-    const QString path = remotePath.trimmed();
+    const QString trimmed = remotePath.trimmed();
+    const QString path = isPlainShellName(trimmed) ? trimmed : TerminalShellArgumentEscaper::quote(trimmed);
     const std::optional<QString> line = posixScriptLine(
-        QStringLiteral("if command -v sz >/dev/null 2>&1; then echo; echo ") + downloadReadyMarker
-            + QStringLiteral("; sz -e -- ") + (isPlainShellName(path) ? path : TerminalShellArgumentEscaper::quote(path))
-            + QStringLiteral("; else echo; echo ") + downloadMissingMarker + QStringLiteral("; fi"),
+        QStringLiteral("if command -v sz >/dev/null 2>&1; then if [ -f ") + path + QStringLiteral(" ] && [ -r ") + path
+            + QStringLiteral(" ]; then echo; echo ") + downloadReadyMarker + QStringLiteral("; sz -e -- ") + path
+            + QStringLiteral("; echo; echo ") + transferDoneMarker + QStringLiteral("; else echo; echo ")
+            + downloadUnreadableMarker + QStringLiteral("; fi; else echo; echo ") + downloadMissingMarker
+            + QStringLiteral("; fi"),
         syntax);
     return line ? std::optional<QString>(*line + QLatin1Char('\n')) : std::nullopt;
 }
@@ -78,7 +88,13 @@ QStringList TerminalZModemSupport::uploadArguments(const QStringList &files)
     return QStringList{QStringLiteral("-vv"), QStringLiteral("-e"), QStringLiteral("-b")} + files;
 }
 
-QStringList TerminalZModemSupport::downloadArguments() { return {QStringLiteral("-vv"), QStringLiteral("-E")}; }
+// "-e" asks the sender to escape every control character too, which a remote `sz` the user
+// typed does not do by itself: a raw ESC in the data would read as the shell's once a transfer
+// ended early (see ZModemRemoteDrain).
+QStringList TerminalZModemSupport::downloadArguments()
+{
+    return {QStringLiteral("-vv"), QStringLiteral("-e"), QStringLiteral("-E")};
+}
 
 TerminalZModemSupport::TerminalZModemSupport(TerminalHostController &host, TerminalSession *session)
     : m_host(host)
@@ -89,16 +105,16 @@ TerminalZModemSupport::TerminalZModemSupport(TerminalHostController &host, Termi
         if (m_activeZModemTransfer)
             m_activeZModemTransfer->acknowledgeOutput(count);
     });
-    // Quiet this long, the remote side has stopped: what comes next is shown again.
+    // Quiet this long, the remote side has stopped: what the shell wrote last is shown, and
+    // what comes next is shown again.
     m_remoteDrainQuiet.setSingleShot(true);
-    m_remoteDrainQuiet.setInterval(remoteDrainQuietMilliseconds);
     connect(&m_remoteDrainQuiet, &QTimer::timeout, this, [this] {
-        const std::optional<QByteArray> prompt = m_remoteDrain ? m_remoteDrain->promptAtEnd() : std::nullopt;
+        const QByteArray shell = m_remoteDrain ? m_remoteDrain->shellAtEnd() : QByteArray();
         stopDrainingRemote();
-        if (prompt && m_holdingShellOutput)
-            holdShellOutput(*prompt);
-        else if (prompt)
-            view()->receive(*prompt);
+        if (m_holdingShellOutput)
+            holdShellOutput(shell);
+        else
+            showShellOutput(shell);
         m_host.routeOutput();
     });
 }
@@ -107,14 +123,14 @@ TerminalZModemSupport::~TerminalZModemSupport()
 {
     // Held output has nowhere to go any more.
     m_holdingShellOutput = false;
-    dropAutomaticUploadSelection();
+    dropAutomaticSelection();
     // The bridge's thread ends before anything it posted here can be dropped with this object.
     dropActiveTransfer();
 }
 
-QFileDialog *TerminalZModemSupport::automaticUploadPanel() const
+QFileDialog *TerminalZModemSupport::automaticPanel() const
 {
-    return m_automaticUploadPanel;
+    return m_automaticPanel;
 }
 
 void TerminalZModemSupport::dropActiveTransfer()
@@ -262,7 +278,8 @@ void TerminalZModemSupport::startProbe(TerminalFileTransferKind kind, const QStr
     const bool upload = kind == TerminalFileTransferKind::upload;
     m_pendingZModemProbe = std::make_unique<PendingZModemProbe>(
         kind, command.toUtf8(), upload ? uploadReadyMarker : downloadReadyMarker,
-        upload ? uploadMissingMarker : downloadMissingMarker, std::move(startLocalTransfer));
+        upload ? uploadMissingMarker : downloadMissingMarker, std::move(startLocalTransfer),
+        upload ? QString() : downloadUnreadableMarker);
     const QUuid id = m_pendingZModemProbe->id();
     setStatus(TerminalFileTransferStatus::checking(kind));
     // The answer must reach the probe, not pass by to the screen.
@@ -280,10 +297,6 @@ void TerminalZModemSupport::typeProbe(const QUuid &id)
     if (!m_pendingZModemProbe || m_pendingZModemProbe->id() != id || m_pendingZModemProbe->isTyped()
         || view()->isInsideSequence())
         return;
-    // The shell's prompt as it stands, to know it again when the transfer ends early.
-    const terminal::TerminalScreen &screen = view()->emulator().screen();
-    m_shellPrompt =
-        QString::fromStdString(screen.rowText(screen.cursor().row)).left(screen.cursor().column).toUtf8();
     // Typed like input: the probe gate lets it through without recording it as the user's.
     view()->send(m_pendingZModemProbe->takeCommand());
 }
@@ -300,9 +313,23 @@ void TerminalZModemSupport::handleZModemProbeTimeout(const QUuid &id)
 void TerminalZModemSupport::handleProbeVerdict(const PendingZModemProbe::Result &result)
 {
     const std::unique_ptr<PendingZModemProbe> probe = std::move(m_pendingZModemProbe);
-    if (result.ready) {
+    switch (result.verdict) {
+    case PendingZModemProbe::Verdict::ready:
+        // From here on the remote side's output is the tool's until the probe's last marker.
+        m_toolEnd.emplace(transferDoneMarker);
         probe->startLocalTransfer(result.trailingBytes);
         return;
+    case PendingZModemProbe::Verdict::unreadable: {
+        const QString reason =
+            notDone(probe->kind(), m_subject, L10n::string(QStringLiteral("file_transfer.error.remote_unreadable")));
+        setStatus(TerminalFileTransferStatus::failed(probe->kind(), reason));
+        showLines({reason});
+        // The shell's prompt after the marker.
+        showShellOutput(result.trailingBytes);
+        return;
+    }
+    case PendingZModemProbe::Verdict::missing:
+        break;
     }
     const bool upload = probe->kind() == TerminalFileTransferKind::upload;
     const QString reason = notDone(probe->kind(), m_subject,
@@ -310,6 +337,7 @@ void TerminalZModemSupport::handleProbeVerdict(const PendingZModemProbe::Result 
                                                 upload ? QStringLiteral("rz") : QStringLiteral("sz")));
     setStatus(TerminalFileTransferStatus::failed(probe->kind(), reason));
     showLines({reason, L10n::string(QStringLiteral("file_transfer.remote_install"))});
+    showShellOutput(result.trailingBytes);
 }
 
 void TerminalZModemSupport::startZModemUploadTransfer(const QString &tool, const QStringList &files,
@@ -354,9 +382,11 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
     std::unique_ptr<ZModemBridgeProcess> bridge = ZModemBridgeProcess::launch(
         tool, arguments, plan ? std::optional(plan->temporaryDirectory()) : std::nullopt, idleTimeoutSeconds,
         std::move(callbacks), &error);
-    // A download's receiver writes nothing until the requested file is offered to it, and then
-    // no more than the sender announced for it.
-    if (bridge && plan && !bridge->limitFileSize(0)) {
+    // A chosen download's receiver writes nothing until the requested file is offered to it,
+    // and then no more than the sender announced for it. What a remote `sz` sends of itself is
+    // all the user's to take.
+    const bool requested = plan && !plan->isForFolder();
+    if (bridge && requested && !bridge->limitFileSize(0)) {
         error = systemError(errno);
         bridge.reset();
     }
@@ -369,10 +399,10 @@ void TerminalZModemSupport::startTransfer(TerminalFileTransferKind kind, const Q
     m_activeDownloadPlan = plan;
     m_progressMailbox = mailbox;
     m_sessionEnd.emplace(kind);
-    if (plan)
+    if (requested)
         m_offerFilter.emplace(plan->remoteBasenameText().toUtf8());
     setStatus(TerminalFileTransferStatus::transferring(kind, std::nullopt));
-    passRemoteBytes(heldBytes);
+    routeRemote(heldBytes);
 }
 
 void TerminalZModemSupport::passRemoteBytes(const QByteArray &bytes)
@@ -474,9 +504,12 @@ void TerminalZModemSupport::finishZModemTransfer(TerminalFileTransferKind kind, 
         const QByteArray pending = m_sessionEnd->takePendingRemote();
         const bool endedEarly = reason != ZModemBridgeEndReason::none || exitStatus != 0;
         if (endedEarly && !m_sessionEnd->hasRemoteEnded() && !m_holdingShellOutput) {
-            // A tool ended by a signal (a receiver past its file's size) said no goodbye: the
-            // remote side is told to stop, as a cancel tells it.
-            if (reason == ZModemBridgeEndReason::none && exitStatus > 128 && isProcessAvailable())
+            // A tool ended by a signal (a receiver past its file's size) said no goodbye, and one
+            // that gave up by itself (a name it refused) may leave the remote tool waiting for
+            // its retries, while the shell has yet to say the remote tool ended: the remote side
+            // is told to stop, as a cancel tells it.
+            const bool remoteWaits = (exitStatus > 128 || m_toolEnd) && reason == ZModemBridgeEndReason::none;
+            if (remoteWaits && isProcessAvailable())
                 view()->sendTrusted(ZModemBridgeProcess::abortSequence());
             startDrainingRemote();
         }
@@ -521,19 +554,27 @@ void TerminalZModemSupport::finishDownload(const QUuid &token, const ZModemDownl
     QPointer<TerminalZModemSupport> self(this);
     QThreadPool::globalInstance()->start([self, token, plan, subject = m_subject] {
         ZModemDownloadPlan::Error error;
-        const bool moved = plan.moveIntoDestination(&error);
+        QString done = L10n::string(QStringLiteral("file_transfer.download.completed"));
+        bool moved = false;
+        if (!plan.isForFolder()) {
+            moved = plan.moveIntoDestination(&error);
+        } else if (const std::optional<QStringList> saved = plan.moveIntoFolder(&error)) {
+            moved = true;
+            done = L10n::format(QStringLiteral("file_transfer.download.saved_in"), saved->join(QStringLiteral(", ")),
+                                plan.destinationFile());
+        }
         plan.removeTemporaryDirectory();
         // `self` is only handed on here; it is read on the main thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, token, moved, error, subject] {
+            [self, token, moved, error, subject, done] {
                 if (!self || self->m_finishingDownloadToken != token)
                     return;
                 self->m_finishingDownloadToken.reset();
                 const auto kind = TerminalFileTransferKind::download;
                 if (moved) {
                     self->setStatus(TerminalFileTransferStatus::completed(kind));
-                    self->showLines({L10n::string(QStringLiteral("file_transfer.download.completed"))});
+                    self->showLines({done});
                 } else {
                     self->fail(kind, subject, error.description);
                 }
@@ -545,8 +586,8 @@ void TerminalZModemSupport::finishDownload(const QUuid &token, const ZModemDownl
 
 void TerminalZModemSupport::cancelFileTransfer()
 {
-    if (m_isAwaitingAutomaticUploadSelection) {
-        failAutomaticZModemUpload(L10n::string(QStringLiteral("file_transfer.error.cancelled")));
+    if (m_isAwaitingAutomaticSelection) {
+        failAutomaticZModemTransfer(L10n::string(QStringLiteral("file_transfer.error.cancelled")));
         return;
     }
     if (m_pendingZModemProbe) {
@@ -563,9 +604,15 @@ void TerminalZModemSupport::resetZModemTransferState()
 {
     stopDrainingRemote();
     releaseHeldShellOutput();
+    // No longer looked for: what was held back in case it began the marker is shown.
+    if (m_toolEnd) {
+        const QByteArray held = m_toolEnd->takeHeld();
+        m_toolEnd.reset();
+        showShellOutput(held);
+    }
     m_sessionEnd.reset();
     m_pendingZModemProbe.reset();
-    dropAutomaticUploadSelection();
+    dropAutomaticSelection();
     m_activeZModemTransferToken.reset();
     m_finishingDownloadToken.reset();
     m_progressMailbox.reset();
@@ -582,10 +629,10 @@ void TerminalZModemSupport::processEnded()
         kind = m_pendingZModemProbe->kind();
     else if (m_activeZModemTransfer && m_session && m_session->fileTransferStatus())
         kind = m_session->fileTransferStatus()->kind;
-    else if (m_isAwaitingAutomaticUploadSelection)
+    else if (m_isAwaitingAutomaticSelection)
         // The panel closes: the remote side it would have answered is gone.
-        kind = TerminalFileTransferKind::upload;
-    if (!m_pendingZModemProbe && !m_activeZModemTransfer && !m_isAwaitingAutomaticUploadSelection) {
+        kind = m_automaticKind;
+    if (!m_pendingZModemProbe && !m_activeZModemTransfer && !m_isAwaitingAutomaticSelection) {
         releaseHeldShellOutput();
         return;
     }
@@ -605,6 +652,12 @@ std::optional<bool> TerminalZModemSupport::filterInput(const QByteArray &bytes)
             cancelFileTransfer();
         return false;
     }
+    if (m_isAwaitingAutomaticSelection) {
+        // The remote tool waits for the answer: what is typed meanwhile would be its garbage.
+        if (bytes.contains('\x03'))
+            cancelFileTransfer();
+        return false;
+    }
     if (m_pendingZModemProbe) {
         if (bytes.contains('\x03')) {
             const TerminalFileTransferKind kind = m_pendingZModemProbe->kind();
@@ -619,13 +672,69 @@ std::optional<bool> TerminalZModemSupport::filterInput(const QByteArray &bytes)
 
 bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
 {
+    // The shell's, as decided here: shown.
+    if (m_showingShellOutput)
+        return false;
+    if (!m_toolEnd)
+        return takeScannedOutput(bytes);
+    const ZModemToolEndMarker::Split split = m_toolEnd->take(bytes);
+    if (!split.after && split.before.size() == bytes.size())
+        return takeScannedOutput(bytes);
+    routeScanned(split.before);
+    if (split.after) {
+        m_toolEnd.reset();
+        remoteToolEnded();
+        routeScanned(*split.after);
+    }
+    return true;
+}
+
+void TerminalZModemSupport::routeRemote(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty() && !takeOutput(bytes))
+        showShellOutput(bytes);
+}
+
+void TerminalZModemSupport::routeScanned(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty() && !takeScannedOutput(bytes))
+        showShellOutput(bytes);
+}
+
+void TerminalZModemSupport::showShellOutput(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // Through the host's output path, so the session reads the shell's reports in it; nothing
+    // here takes it again.
+    const QScopedValueRollback showing(m_showingShellOutput, true);
+    view()->receive(bytes);
+}
+
+void TerminalZModemSupport::remoteToolEnded()
+{
+    // The drain is over: what follows is the shell's.
+    stopDrainingRemote();
+    if (!m_activeZModemTransfer)
+        return;
+    if (m_sessionEnd && !m_sessionEnd->hasRemoteEnded()) {
+        passRemoteBytes(m_sessionEnd->takePendingRemote());
+        m_sessionEnd->endRemote();
+        m_activeZModemTransfer->finishRemoteInput();
+    }
+    // Shown after the outcome.
+    m_holdingShellOutput = true;
+}
+
+bool TerminalZModemSupport::takeScannedOutput(const QByteArray &bytes)
+{
     if (m_holdingShellOutput) {
         holdShellOutput(bytes);
         return true;
     }
     if (m_remoteDrain) {
-        if (const std::optional<QByteArray> shell = drainRemote(bytes); shell && !shell->isEmpty())
-            view()->receive(*shell);
+        if (const std::optional<QByteArray> shell = drainRemote(bytes))
+            showShellOutput(*shell);
         return true;
     }
     // The shell's, shown at once since more of it came than could be held.
@@ -652,10 +761,12 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
         }
         return true;
     }
-    if (m_isAwaitingAutomaticUploadSelection) {
-        m_automaticUploadRemoteBytes.append(bytes);
-        if (m_automaticUploadRemoteBytes.size() > maxAutomaticUploadRemoteBytes)
-            m_automaticUploadRemoteBytes.remove(0, m_automaticUploadRemoteBytes.size() - maxAutomaticUploadRemoteBytes);
+    if (m_isAwaitingAutomaticSelection) {
+        m_automaticRemoteBytes.append(bytes);
+        if (m_automaticRemoteBytes.size() > maxAutomaticRemoteBytes)
+            m_automaticRemoteBytes.remove(0, m_automaticRemoteBytes.size() - maxAutomaticRemoteBytes);
+        // The remote tool gave up waiting (a receiver asks a few times, then stops).
+        takeRemoteCancelDuringSelection();
         return true;
     }
     if (m_pendingZModemProbe) {
@@ -670,8 +781,11 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
     }
     if (m_host.hasActiveSessionTunnel())
         return false;
-    if (const std::optional<QByteArray> held = m_automaticZModemUploadDetector->consume(bytes)) {
-        beginAutomaticZModemUpload(*held);
+    if (const std::optional<AutomaticZModemUploadDetector::Request> request = m_automaticZModemUploadDetector->consume(bytes)) {
+        if (request->kind == TerminalFileTransferKind::upload)
+            beginAutomaticZModemUpload(request->bytes);
+        else
+            beginAutomaticZModemDownload(request->bytes);
         return true;
     }
     return false;
@@ -680,7 +794,7 @@ bool TerminalZModemSupport::takeOutput(const QByteArray &bytes)
 bool TerminalZModemSupport::needsEveryChunk() const
 {
     return m_holdingShellOutput || m_remoteDrain || m_sessionEnd || m_activeZModemTransfer
-           || m_isAwaitingAutomaticUploadSelection || m_pendingZModemProbe;
+           || m_isAwaitingAutomaticSelection || m_pendingZModemProbe || m_toolEnd;
 }
 
 std::function<bool(const QByteArray &)> TerminalZModemSupport::passingOutputCheck() const
@@ -698,16 +812,17 @@ void TerminalZModemSupport::holdShellOutput(QByteArrayView bytes)
 void TerminalZModemSupport::releaseHeldShellOutput()
 {
     m_holdingShellOutput = false;
-    // Shown the ordinary way, so the session reads the shell's reports in it too.
-    if (const QByteArray held = std::exchange(m_heldShellOutput, QByteArray()); !held.isEmpty())
-        view()->receive(held);
+    showShellOutput(std::exchange(m_heldShellOutput, QByteArray()));
 }
 
 void TerminalZModemSupport::startDrainingRemote()
 {
     // Already draining: what was read so far counts.
     if (!m_remoteDrain)
-        m_remoteDrain.emplace(m_shellPrompt);
+        m_remoteDrain.emplace();
+    // A chosen transfer's shell says when its tool has ended: the drain waits for that, and
+    // only a remote side silent for as long as a stalled transfer takes counts as stopped.
+    m_remoteDrainQuiet.setInterval(m_toolEnd ? int(idleTimeoutSeconds * 1000) : remoteDrainQuietMilliseconds);
     m_remoteDrainQuiet.start();
 }
 
@@ -728,69 +843,111 @@ void TerminalZModemSupport::stopDrainingRemote()
     m_remoteDrainQuiet.stop();
 }
 
-// ---- The upload a remote `rz` asked for ----
+// ---- The transfer a remote `rz` or `sz` asked for ----
 
 void TerminalZModemSupport::beginAutomaticZModemUpload(const QByteArray &heldBytes)
 {
-    m_isAwaitingAutomaticUploadSelection = true;
-    m_automaticUploadRemoteBytes = heldBytes;
-    // The line on the screen is the user's `rz`, not a prompt.
-    m_shellPrompt.clear();
-    m_subject.clear();
-    const quint64 selection = ++m_automaticUploadSelection;
-    setStatus(TerminalFileTransferStatus::checking(TerminalFileTransferKind::upload));
-    QTimer::singleShot(0, this, [this, selection] { presentAutomaticUploadPanel(selection); });
+    beginAutomaticSelection(TerminalFileTransferKind::upload, heldBytes);
 }
 
-void TerminalZModemSupport::presentAutomaticUploadPanel(quint64 selection)
+void TerminalZModemSupport::beginAutomaticZModemDownload(const QByteArray &heldBytes)
 {
-    if (!m_isAwaitingAutomaticUploadSelection || selection != m_automaticUploadSelection)
+    beginAutomaticSelection(TerminalFileTransferKind::download, heldBytes);
+}
+
+void TerminalZModemSupport::beginAutomaticSelection(TerminalFileTransferKind kind, const QByteArray &heldBytes)
+{
+    m_isAwaitingAutomaticSelection = true;
+    m_automaticKind = kind;
+    m_automaticRemoteBytes = heldBytes;
+    m_subject.clear();
+    const quint64 selection = ++m_automaticSelection;
+    setStatus(TerminalFileTransferStatus::checking(kind));
+    // A remote tool that could not start its transfer gives up at once (a file it cannot
+    // open): nothing is asked then.
+    if (takeRemoteCancelDuringSelection())
         return;
-    const std::optional<QString> tool = ZModemLocalTool::executablePath(QStringLiteral("sz"));
+    QTimer::singleShot(0, this, [this, selection] { presentAutomaticPanel(selection); });
+}
+
+bool TerminalZModemSupport::takeRemoteCancelDuringSelection()
+{
+    const std::optional<qsizetype> cancel = ZModemSessionEnd::findCancel(m_automaticRemoteBytes);
+    if (!cancel)
+        return false;
+    const QByteArray shell = m_automaticRemoteBytes.sliced(*cancel);
+    const TerminalFileTransferKind kind = m_automaticKind;
+    dropAutomaticSelection();
+    const QString reason = L10n::string(QStringLiteral("file_transfer.error.remote_cancelled"));
+    setStatus(TerminalFileTransferStatus::failed(kind, reason));
+    showLines({reason});
+    showShellOutput(shell);
+    return true;
+}
+
+void TerminalZModemSupport::presentAutomaticPanel(quint64 selection)
+{
+    if (!m_isAwaitingAutomaticSelection || selection != m_automaticSelection)
+        return;
+    const bool upload = m_automaticKind == TerminalFileTransferKind::upload;
+    const QString toolName = upload ? QStringLiteral("sz") : QStringLiteral("rz");
+    const std::optional<QString> tool = ZModemLocalTool::executablePath(toolName);
     if (!tool) {
-        failAutomaticZModemUpload(L10n::format(QStringLiteral("file_transfer.error.local_tool_missing"),
-                                               QStringLiteral("sz")));
+        failAutomaticZModemTransfer(L10n::format(QStringLiteral("file_transfer.error.local_tool_missing"), toolName));
         return;
     }
     // Modal for the user, without an event loop of its own: the tab's output is held while it
     // shows, and the tab may end or close before it is answered.
-    QFileDialog *panel = ZModemUploadPanel::create(view()->window());
-    m_automaticUploadPanel = panel;
+    QFileDialog *panel =
+        upload ? ZModemUploadPanel::create(view()->window()) : ZModemDownloadPanel::create(view()->window());
+    m_automaticPanel = panel;
     connect(panel, &QDialog::finished, this, [this, panel, selection, tool = *tool](int result) {
         panel->deleteLater();
-        const QStringList files = result == QDialog::Accepted ? panel->selectedFiles() : QStringList();
+        const QStringList chosen = result == QDialog::Accepted ? panel->selectedFiles() : QStringList();
         // Answered after its selection ended (the process ended, a transfer was begun).
-        if (!m_isAwaitingAutomaticUploadSelection || selection != m_automaticUploadSelection)
+        if (!m_isAwaitingAutomaticSelection || selection != m_automaticSelection)
             return;
-        m_automaticUploadPanel.clear();
-        if (files.isEmpty()) {
-            failAutomaticZModemUpload(L10n::string(QStringLiteral("file_transfer.error.cancelled")));
+        m_automaticPanel.clear();
+        if (chosen.isEmpty()) {
+            failAutomaticZModemTransfer(L10n::string(QStringLiteral("file_transfer.error.cancelled")));
             return;
         }
-        const QByteArray heldBytes = m_automaticUploadRemoteBytes;
-        dropAutomaticUploadSelection();
-        m_subject = fileNames(files);
-        startZModemUploadTransfer(tool, files, heldBytes);
+        const QByteArray heldBytes = m_automaticRemoteBytes;
+        const TerminalFileTransferKind kind = m_automaticKind;
+        dropAutomaticSelection();
+        if (kind == TerminalFileTransferKind::upload) {
+            m_subject = fileNames(chosen);
+            startZModemUploadTransfer(tool, chosen, heldBytes);
+            return;
+        }
+        ZModemDownloadPlan::Error error;
+        const std::optional<ZModemDownloadPlan> plan = ZModemDownloadPlan::makeForFolder(chosen.first(), &error);
+        if (!plan) {
+            failAutomaticZModemTransfer(error.description);
+            return;
+        }
+        startZModemDownloadTransfer(tool, *plan, heldBytes);
     });
     panel->open();
 }
 
-void TerminalZModemSupport::failAutomaticZModemUpload(const QString &reason)
+void TerminalZModemSupport::failAutomaticZModemTransfer(const QString &reason)
 {
-    dropAutomaticUploadSelection();
-    // The waiting remote `rz` gives up; nothing else is active, so the input path passes it.
+    const TerminalFileTransferKind kind = m_automaticKind;
+    dropAutomaticSelection();
+    // The waiting remote tool gives up; nothing else is active, so the input path passes it.
     // What it still says before it ends (repeats of its request) is not shown.
     view()->send(ZModemBridgeProcess::abortSequence());
     startDrainingRemote();
-    setStatus(TerminalFileTransferStatus::failed(TerminalFileTransferKind::upload, reason));
+    setStatus(TerminalFileTransferStatus::failed(kind, reason));
     showLines({reason});
 }
 
-void TerminalZModemSupport::dropAutomaticUploadSelection()
+void TerminalZModemSupport::dropAutomaticSelection()
 {
-    m_isAwaitingAutomaticUploadSelection = false;
-    m_automaticUploadRemoteBytes.truncate(0);
+    m_isAwaitingAutomaticSelection = false;
+    m_automaticRemoteBytes.truncate(0);
     m_automaticZModemUploadDetector->reset();
-    if (QFileDialog *panel = std::exchange(m_automaticUploadPanel, nullptr))
+    if (QFileDialog *panel = std::exchange(m_automaticPanel, nullptr))
         panel->reject();
 }

@@ -7,6 +7,7 @@
 #include "host/ZModemOfferFilter.h"
 #include "host/ZModemRemoteDrain.h"
 #include "host/ZModemSessionEnd.h"
+#include "host/ZModemToolEndMarker.h"
 #include "session/TerminalFileTransferStatus.h"
 #include "ssh/ShellQuoting.h"
 
@@ -29,12 +30,14 @@ class TerminalSession;
 // The ZMODEM side of a tab's host: file transfers through the tab's own terminal stream with
 // the local `sz` and `rz`. A chosen transfer first types a probe into the remote shell that
 // says whether the remote tool is there and starts it; a remote `rz` the user started asks
-// for files by itself (its ZRINIT header is recognised in the output). While a transfer runs
-// the tab's output goes to the local tool and the tool's output to the pseudo-terminal, and
-// typed input is held back (Ctrl-C cancels). Every step is published as the session's
-// file-transfer status. Main thread only; the tool's I/O runs on the bridge's thread.
+// for files by itself (its ZRINIT header is recognised in the output), and a remote `sz` for a
+// folder to save what it sends (its ZRQINIT header). While a transfer runs, or the user is
+// being asked, the tab's output goes to the local tool (or is held) and the tool's output to
+// the pseudo-terminal, and typed input is held back (Ctrl-C cancels). Every step is published
+// as the session's file-transfer status. Main thread only; the tool's I/O runs on the
+// bridge's thread.
 //
-// At most one of a pending probe, an awaited upload selection and a running transfer exists.
+// At most one of a pending probe, an awaited selection and a running transfer exists.
 //
 // The end of a transfer gives the terminal back to the shell cleanly: once the remote tool has
 // said its last word, nothing more of the local tool reaches the remote side (a repeat of its
@@ -47,15 +50,16 @@ class TerminalZModemSupport : public QObject
 public:
     static constexpr int probeTimeoutMilliseconds = 10000;
     static constexpr double idleTimeoutSeconds = ZModemBridgeProcess::defaultIdleTimeoutSeconds;
-    // Output held back while the user chooses files for an upload the remote side asked for;
-    // past this only the newest bytes are kept (a waiting `rz` only repeats its short header,
-    // and the local `sz` starts the exchange afresh anyway).
-    static constexpr qsizetype maxAutomaticUploadRemoteBytes = 65536;
+    // Output held back while the user chooses files (or a folder) for a transfer the remote
+    // side asked for; past this only the newest bytes are kept (a waiting tool only repeats its
+    // short header, and the local tool starts the exchange afresh anyway).
+    static constexpr qsizetype maxAutomaticRemoteBytes = 65536;
     // The shell's output held for the outcome line; a shell that writes more than this meanwhile
     // is shown at once (the outcome then follows it).
     static constexpr qsizetype maxHeldShellOutputBytes = 65536;
     // After a transfer ended before the remote side did, what the remote side sends is consumed
-    // until its shell speaks again, or until it has been quiet this long (it has stopped).
+    // until its shell speaks again (or says the tool has ended), or until it has been quiet
+    // this long (it has stopped).
     static constexpr int remoteDrainQuietMilliseconds = 2000;
 
     // The probes as typed into a shell of `syntax` (through `sh -c` where it is not a POSIX
@@ -85,7 +89,7 @@ public:
     // Whether takeOutput must see every chunk (a probe, selection or transfer is under way).
     bool needsEveryChunk() const;
     // For output that passes by this thread while needsEveryChunk() is false, called on the
-    // pseudo-terminal's reading thread: true when the chunk holds no request of a remote `rz`,
+    // pseudo-terminal's reading thread: true when the chunk holds no request of a remote tool,
     // false when takeOutput must be given it. Safe to call after this object is gone.
     std::function<bool(const QByteArray &)> passingOutputCheck() const;
     // The tab's process ended.
@@ -93,9 +97,9 @@ public:
 
     bool isProbePending() const { return m_pendingZModemProbe != nullptr; }
     bool isTransferActive() const { return m_activeZModemTransfer != nullptr; }
-    bool isAwaitingAutomaticUploadSelection() const { return m_isAwaitingAutomaticUploadSelection; }
-    // The open file panel of an upload the remote side asked for; null while none is shown.
-    QFileDialog *automaticUploadPanel() const;
+    bool isAwaitingAutomaticSelection() const { return m_isAwaitingAutomaticSelection; }
+    // The open panel of a transfer the remote side asked for; null while none is shown.
+    QFileDialog *automaticPanel() const;
 
 private:
     struct ProgressMailbox;
@@ -133,13 +137,29 @@ private:
                               const std::optional<ZModemDownloadPlan> &plan);
     void finishDownload(const QUuid &token, const ZModemDownloadPlan &plan);
 
+    // A remote `rz` asks for files to receive, a remote `sz` for a folder to save into.
     void beginAutomaticZModemUpload(const QByteArray &heldBytes);
-    void presentAutomaticUploadPanel(quint64 selection);
-    void failAutomaticZModemUpload(const QString &reason);
+    void beginAutomaticZModemDownload(const QByteArray &heldBytes);
+    void beginAutomaticSelection(TerminalFileTransferKind kind, const QByteArray &heldBytes);
+    void presentAutomaticPanel(quint64 selection);
+    // The remote tool gave up while the user was being asked: the panel closes, and what
+    // followed is the shell's. False when the held bytes hold no cancel.
+    bool takeRemoteCancelDuringSelection();
+    void failAutomaticZModemTransfer(const QString &reason);
     // Ends the awaited selection's state (flag, held bytes, detector, open panel).
-    void dropAutomaticUploadSelection();
+    void dropAutomaticSelection();
     // Ends the running tool without a report and removes its staging folder.
     void dropActiveTransfer();
+    // The output path once the chosen transfer's end marker was looked for.
+    bool takeScannedOutput(const QByteArray &bytes);
+    // Remote bytes taken up out of the hook's order (held with a verdict): through the output
+    // path as if they had just come, shown when nothing takes them.
+    void routeRemote(const QByteArray &bytes);
+    void routeScanned(const QByteArray &bytes);
+    // Shows remote bytes found to be the shell's, the ordinary way.
+    void showShellOutput(const QByteArray &bytes);
+    // The chosen transfer's shell said its remote tool has ended.
+    void remoteToolEnded();
     // The shell's output after the remote tool ended: kept until the outcome is written.
     void holdShellOutput(QByteArrayView bytes);
     void releaseHeldShellOutput();
@@ -172,8 +192,9 @@ private:
     QByteArray m_heldShellOutput;
     // Present while draining.
     std::optional<ZModemRemoteDrain> m_remoteDrain;
-    // The shell's prompt line as it stood when the last probe was typed.
-    QByteArray m_shellPrompt;
+    // The line a chosen transfer's probe prints once its remote tool has ended, while awaited.
+    std::optional<ZModemToolEndMarker> m_toolEnd;
+    bool m_showingShellOutput = false;
     QTimer m_remoteDrainQuiet;
     // A download whose file is being moved into place (off this thread); its token.
     std::optional<QUuid> m_finishingDownloadToken;
@@ -181,9 +202,10 @@ private:
     // Shared with the passing check, which the reading thread may call until it stops.
     std::shared_ptr<AutomaticZModemUploadDetector> m_automaticZModemUploadDetector =
         std::make_shared<AutomaticZModemUploadDetector>();
-    bool m_isAwaitingAutomaticUploadSelection = false;
-    QByteArray m_automaticUploadRemoteBytes;
+    bool m_isAwaitingAutomaticSelection = false;
+    TerminalFileTransferKind m_automaticKind = TerminalFileTransferKind::upload;
+    QByteArray m_automaticRemoteBytes;
     // Counts selections, so a panel answered after its selection ended starts nothing.
-    quint64 m_automaticUploadSelection = 0;
-    QPointer<QFileDialog> m_automaticUploadPanel;
+    quint64 m_automaticSelection = 0;
+    QPointer<QFileDialog> m_automaticPanel;
 };

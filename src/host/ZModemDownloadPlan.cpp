@@ -70,6 +70,23 @@ struct Descriptor {
     }
 };
 
+bool copyData(int source, int target)
+{
+    constexpr qint64 blockSize = 1 << 20;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(source, block.data(), size_t(blockSize));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            return true;
+        if (!writeAll(target, block.constData(), count))
+            return false;
+    }
+}
+
 // For a destination on another file system than the staging folder: the file is copied into a
 // new file of its own beside the destination (created exclusively, so nothing standing there
 // is opened, a link least of all) and renamed over the destination, which replaces whatever
@@ -82,37 +99,83 @@ bool copyOver(int source, const QString &destination, mode_t mode, ZModemDownloa
     Descriptor output{::mkostemp(name.data(), O_CLOEXEC)};
     if (output.fd < 0)
         return failWithErrno(error);
-    const auto failAndRemove = [&] {
+    if (!copyData(source, output.fd) || ::fchmod(output.fd, mode) != 0 || ::fsync(output.fd) != 0
+        || ::rename(name.constData(), QFile::encodeName(destination).constData()) != 0) {
         const int number = errno;
         ::unlink(name.constData());
         return fail(error, 0, systemError(number));
-    };
-    constexpr qint64 blockSize = 1 << 20;
-    QByteArray block(blockSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(source, block.data(), size_t(blockSize));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return failAndRemove();
-        if (count == 0)
-            break;
-        if (!writeAll(output.fd, block.constData(), count))
-            return failAndRemove();
     }
-    if (::fchmod(output.fd, mode) != 0 || ::fsync(output.fd) != 0)
-        return failAndRemove();
-    if (::rename(name.constData(), QFile::encodeName(destination).constData()) != 0)
-        return failAndRemove();
     return true;
+}
+
+// The received file opened for its move, its modes cut down: the sender's modes are its wish,
+// not the user's, so the file keeps its read, write and execute bits only as far as the user's
+// umask allows them, and never a set-id or sticky bit.
+bool openReceived(const QString &path, Descriptor &source, mode_t &mode, ZModemDownloadPlan::Error *error)
+{
+    source.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (source.fd < 0 || ::fstat(source.fd, &status) != 0)
+        return failWithErrno(error);
+    if (!S_ISREG(status.st_mode))
+        return fail(error, ZModemDownloadPlan::downloadMissingErrorCode,
+                    L10n::string(QStringLiteral("file_transfer.error.download_missing")));
+    mode = (status.st_mode & 0777) & ~fileCreationMask();
+    if (::fchmod(source.fd, mode) != 0)
+        return failWithErrno(error);
+    return true;
+}
+
+// A name in the folder that nothing takes: the file's own, else with ".1", ".2"... added.
+constexpr int maxNameNumber = 999;
+
+// Moves the received file into the folder under the first name free there, never over a file
+// that stands there (taken names are found by the move itself, so one made meanwhile is never
+// replaced either). The name it got; nothing on failure.
+std::optional<QString> placeInFolder(int source, const QString &path, const QString &folder, const QString &fileName,
+                                     mode_t mode, ZModemDownloadPlan::Error *error)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int number = 0; number <= maxNameNumber; ++number) {
+        const QString name = number == 0 ? fileName : fileName + QLatin1Char('.') + QString::number(number);
+        const QByteArray to = QFile::encodeName(QDir(folder).filePath(name));
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return name;
+        // A file system that cannot rename without replacing: a new link fails the same way.
+        if (errno == EINVAL && ::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return name;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EXDEV) {
+            failWithErrno(error);
+            return std::nullopt;
+        }
+        Descriptor output{::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
+        if (output.fd < 0 && errno == EEXIST)
+            continue;
+        if (output.fd < 0 || !copyData(source, output.fd) || ::fsync(output.fd) != 0) {
+            const int failure = errno;
+            if (output.fd >= 0)
+                ::unlink(to.constData());
+            fail(error, 0, systemError(failure));
+            return std::nullopt;
+        }
+        return name;
+    }
+    fail(error, 0, systemError(EEXIST));
+    return std::nullopt;
 }
 
 }  // namespace
 
-ZModemDownloadPlan::ZModemDownloadPlan(QString remoteBasename, QString destinationFile, QString temporaryDirectory)
+ZModemDownloadPlan::ZModemDownloadPlan(QString remoteBasename, QString destinationFile, QString temporaryDirectory,
+                                       bool forFolder)
     : m_remoteBasename(std::move(remoteBasename))
     , m_destinationFile(std::move(destinationFile))
     , m_temporaryDirectory(std::move(temporaryDirectory))
+    , m_forFolder(forFolder)
 {
 }
 
@@ -145,6 +208,22 @@ std::optional<ZModemDownloadPlan> ZModemDownloadPlan::make(const QString &remote
         fail(error, remoteBasenameErrorCode, L10n::string(QStringLiteral("file_transfer.error.remote_basename")));
         return std::nullopt;
     }
+    const std::optional<QString> staging = makeStagingFolder(error);
+    if (!staging)
+        return std::nullopt;
+    return ZModemDownloadPlan(basename, destinationFile, *staging, false);
+}
+
+std::optional<ZModemDownloadPlan> ZModemDownloadPlan::makeForFolder(const QString &destinationFolder, Error *error)
+{
+    const std::optional<QString> staging = makeStagingFolder(error);
+    if (!staging)
+        return std::nullopt;
+    return ZModemDownloadPlan(QString(), destinationFolder, *staging, true);
+}
+
+std::optional<QString> ZModemDownloadPlan::makeStagingFolder(Error *error)
+{
     const QString root = stagingRoot();
     if (!QDir().mkpath(root)) {
         fail(error, 0, systemError(errno));
@@ -156,7 +235,7 @@ std::optional<ZModemDownloadPlan> ZModemDownloadPlan::make(const QString &remote
         fail(error, 0, systemError(errno));
         return std::nullopt;
     }
-    return ZModemDownloadPlan(basename, destinationFile, QFile::decodeName(folderTemplate));
+    return QFile::decodeName(folderTemplate);
 }
 
 bool ZModemDownloadPlan::moveIntoDestination(Error *error) const
@@ -173,17 +252,10 @@ bool ZModemDownloadPlan::moveIntoDestination(Error *error) const
         received = entries.first().filePath();
     }
     const QByteArray receivedPath = QFile::encodeName(received);
-    Descriptor source{::open(receivedPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    struct stat status {};
-    if (source.fd < 0 || ::fstat(source.fd, &status) != 0)
-        return failWithErrno(error);
-    if (!S_ISREG(status.st_mode))
-        return fail(error, downloadMissingErrorCode, L10n::string(QStringLiteral("file_transfer.error.download_missing")));
-    // The sender's modes are its wish, not the user's: the file keeps its read, write and
-    // execute bits only as far as the user's umask allows them, and never a set-id or sticky bit.
-    const mode_t mode = (status.st_mode & 0777) & ~fileCreationMask();
-    if (::fchmod(source.fd, mode) != 0)
-        return failWithErrno(error);
+    Descriptor source;
+    mode_t mode = 0;
+    if (!openReceived(received, source, mode, error))
+        return false;
     const QString parent = QFileInfo(m_destinationFile).absolutePath();
     if (!QDir().mkpath(parent))
         return failWithErrno(error);
@@ -194,6 +266,38 @@ bool ZModemDownloadPlan::moveIntoDestination(Error *error) const
     if (errno != EXDEV)
         return failWithErrno(error);
     return copyOver(source.fd, m_destinationFile, mode, error);
+}
+
+std::optional<QStringList> ZModemDownloadPlan::moveIntoFolder(Error *error) const
+{
+    const QDir folder(m_temporaryDirectory);
+    if (!folder.exists()) {
+        fail(error, 0, systemError(ENOENT));
+        return std::nullopt;
+    }
+    // Hidden entries and anything but regular files are skipped.
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+    if (entries.isEmpty()) {
+        fail(error, downloadMissingErrorCode, L10n::string(QStringLiteral("file_transfer.error.download_missing")));
+        return std::nullopt;
+    }
+    if (!QDir().mkpath(m_destinationFile)) {
+        failWithErrno(error);
+        return std::nullopt;
+    }
+    QStringList saved;
+    for (const QFileInfo &entry : entries) {
+        Descriptor source;
+        mode_t mode = 0;
+        if (!openReceived(entry.filePath(), source, mode, error))
+            return std::nullopt;
+        const std::optional<QString> name =
+            placeInFolder(source.fd, entry.filePath(), m_destinationFile, entry.fileName(), mode, error);
+        if (!name)
+            return std::nullopt;
+        saved.append(*name);
+    }
+    return saved;
 }
 
 void ZModemDownloadPlan::removeTemporaryDirectory() const { QDir(m_temporaryDirectory).removeRecursively(); }

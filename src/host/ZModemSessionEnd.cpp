@@ -13,6 +13,9 @@ constexpr qsizetype hexHeaderLength = hexHeaderStart.size() + hexDigits;
 // Bytes that may stand before a hex header's end and still not make it complete.
 constexpr qsizetype headerLookback = hexHeaderLength - 1;
 constexpr quint8 finishFrameType = 8;
+constexpr char cancelByte = '\x18';
+// CANs in a row that make a cancel, as the receivers count them.
+constexpr qsizetype cancelRun = 5;
 constexpr QByteArrayView overAndOut("OO");
 
 // The frame type of a complete hex header starting at `data`, when its check sum holds.
@@ -74,6 +77,19 @@ std::optional<qsizetype> ZModemSessionEnd::findFinishHeader(QByteArrayView data,
     return std::nullopt;
 }
 
+std::optional<qsizetype> ZModemSessionEnd::findCancel(QByteArrayView data)
+{
+    const QByteArray run(cancelRun, cancelByte);
+    qsizetype at = data.indexOf(run);
+    if (at < 0)
+        return std::nullopt;
+    while (at < data.size() && data.at(at) == cancelByte)
+        ++at;
+    while (at < data.size() && data.at(at) == '\b')
+        ++at;
+    return at;
+}
+
 ZModemSessionEnd::Closing ZModemSessionEnd::closingWords(QByteArrayView data) const
 {
     qsizetype i = 0;
@@ -116,6 +132,14 @@ ZModemSessionEnd::Split ZModemSessionEnd::takeRemote(QByteArrayView chunk)
 {
     if (m_remoteEnded)
         return {{}, chunk.toByteArray()};
+    const QByteArray lookback = std::exchange(m_cancelLookback, QByteArray());
+    if (const std::optional<qsizetype> cancel = findCancel(lookback + chunk.toByteArray())) {
+        const qsizetype inChunk = std::max<qsizetype>(0, *cancel - lookback.size());
+        m_remoteCancelled = true;
+        endRemote();
+        return {takePendingRemote() + chunk.first(inChunk).toByteArray(), chunk.sliced(inChunk).toByteArray()};
+    }
+    m_cancelLookback = (lookback + chunk.toByteArray()).right(cancelRun - 1);
     if (m_kind == TerminalFileTransferKind::upload) {
         // Until the local "OO" is out, the remote side is in the session.
         if (!m_localEnded)

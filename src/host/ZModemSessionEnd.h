@@ -22,6 +22,9 @@
 //   the remote receiver empties its input as it answers, takes a repeat that comes after that
 //   for garbage where it waits for the "OO", and then waits seconds for the "OO" again while
 //   it holds the terminal (and eats what the user types).
+// A remote tool that gives up says so with a run of CANs (ZDLE is always escaped in the
+// session, so five in a row are a cancel): it has ended then, what follows is the shell's, and
+// nothing more of the local tool goes out.
 // Only a hex header whose check sum holds counts, so file data never ends a session by chance.
 class ZModemSessionEnd
 {
@@ -45,6 +48,13 @@ public:
 
     bool hasRemoteEnded() const { return m_remoteEnded; }
     bool hasLocalEnded() const { return m_localEnded; }
+    bool wasCancelledByRemote() const { return m_remoteCancelled; }
+    // The remote tool is known to have ended (its shell said so): nothing more goes either way.
+    void endRemote() { m_remoteEnded = m_localEnded = true; }
+
+    // Where the first cancel in `data` ends (past its CANs and the backspaces after them);
+    // none when there is none.
+    static std::optional<qsizetype> findCancel(QByteArrayView data);
 
     // Where the first ZFIN hex header in `data` that starts at or after `from` ends (the index
     // after its check sum); none when there is none, or when one may still be completing at
@@ -69,6 +79,8 @@ private:
     TerminalFileTransferKind m_kind;
     // Already passed on, kept to find a header cut by a chunk's end.
     QByteArray m_remoteLookback;
+    // The remote stream's last bytes, to find a cancel cut by a chunk's end.
+    QByteArray m_cancelLookback;
     QByteArray m_localLookback;
     QByteArray m_pendingRemote;
     bool m_remoteFinishSeen = false;
@@ -78,4 +90,5 @@ private:
     bool m_localHalfOver = false;
     bool m_remoteEnded = false;
     bool m_localEnded = false;
+    bool m_remoteCancelled = false;
 };

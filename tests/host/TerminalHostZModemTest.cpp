@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -80,6 +81,15 @@ TerminalFileTransferStatus notDone(TerminalFileTransferKind kind, const QString 
 bool hasPhase(const HostedTab &tab, Phase phase)
 {
     return status(tab) && status(tab)->phase == phase;
+}
+
+// Waits until the transfer runs and has moved more than the fraction of its data.
+bool waitForProgress(const HostedTab &tab, double fraction)
+{
+    return waitFor([&] {
+        return hasPhase(tab, Phase::transferring) && status(tab)->progress && status(tab)->progress->percent
+               && *status(tab)->progress->percent > fraction;
+    });
 }
 
 // Waits until the transfer has ended one way or the other.
@@ -271,12 +281,12 @@ TEST_F(ZModemTab, UploadsFilesWithBlanksAndNonAsciiNames)
 
 namespace {
 
-QFileDialog *waitForUploadPanel(const HostedTab &tab)
+QFileDialog *waitForPanel(const HostedTab &tab)
 {
     QFileDialog *panel = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
-            panel = tab.controller()->zmodem()->automaticUploadPanel();
+            panel = tab.controller()->zmodem()->automaticPanel();
             return panel && panel->isVisible();
         },
         60000);
@@ -291,12 +301,12 @@ TEST_F(ZModemTab, ARemoteRzAsksForFilesAndReceivesTheChosenOnes)
     const QByteArray hash = writeRandomFile(localPath(name), 300'000);
     tab->type(QStringLiteral("rz"));
     tab->press(Qt::Key_Return);
-    QFileDialog *panel = waitForUploadPanel(*tab);
+    QFileDialog *panel = waitForPanel(*tab);
     ASSERT_NE(panel, nullptr) << describe(*tab).toStdString();
     EXPECT_EQ(panel->windowTitle(), L10n::string(QStringLiteral("file_transfer.upload.panel_title")));
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(hasPhase(*tab, Phase::checkingRemote));
-    EXPECT_TRUE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+    EXPECT_TRUE(tab->controller()->zmodem()->isAwaitingAutomaticSelection());
     // Typed into the panel's name field as a user would, then confirmed.
     auto *nameField = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameField, nullptr);
@@ -317,14 +327,14 @@ TEST_F(ZModemTab, ADismissedPanelCancelsTheRemoteRzAndTheNextRzAsksAgain)
     for (int round = 0; round < 2; ++round) {
         tab->type(QStringLiteral("rz"));
         tab->press(Qt::Key_Return);
-        QFileDialog *panel = waitForUploadPanel(*tab);
+        QFileDialog *panel = waitForPanel(*tab);
         ASSERT_NE(panel, nullptr) << "round " << round << "\n" << describe(*tab).toStdString();
         panel->reject();
         ASSERT_TRUE(waitFor([&] { return hasPhase(*tab, Phase::failed); })) << describe(*tab).toStdString();
         EXPECT_EQ(status(*tab)->reason, L10n::string(QStringLiteral("file_transfer.error.cancelled")));
         // The remote rz gave up and the shell is back.
         ASSERT_TRUE(tab->waitForPrompt()) << describe(*tab).toStdString();
-        EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+        EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticSelection());
     }
     EXPECT_TRUE(tab->controller()->visibleScreenText().contains(L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
 }
@@ -337,8 +347,8 @@ TEST_F(ZModemTab, APrintableLookAlikeOfTheUploadRequestIsShownAsText)
     ASSERT_TRUE(tab->run(QStringLiteral("cat log.txt")));
     const QString screen = tab->controller()->visibleScreenText();
     EXPECT_TRUE(screen.contains(QLatin1String("\n**B0100000000\nafter the header\n"))) << screen.toStdString();
-    EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
-    EXPECT_EQ(tab->controller()->zmodem()->automaticUploadPanel(), nullptr);
+    EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticSelection());
+    EXPECT_EQ(tab->controller()->zmodem()->automaticPanel(), nullptr);
     EXPECT_FALSE(status(*tab));
     ASSERT_TRUE(tab->run(QStringLiteral("echo after")));
     EXPECT_EQ(tab->session->commandBlocks().last().command, QStringLiteral("echo after"));
@@ -430,10 +440,7 @@ TEST_F(ZModemTab, CancellingARunningTransferStopsBothSides)
     writeRandomFile(remotePath(QStringLiteral("big.bin")), 400'000'000);
     for (const bool typed : {false, true}) {
         tab->controller()->beginZModemDownload(QStringLiteral("big.bin"), localPath(QStringLiteral("big.bin")));
-        ASSERT_TRUE(waitFor([&] {
-            return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
-                   && *status(*tab)->progress->percent > 0.01;
-        })) << describe(*tab).toStdString();
+        ASSERT_TRUE(waitForProgress(*tab, 0.01)) << describe(*tab).toStdString();
         if (typed) {
             tab->type(QStringLiteral("x"));
             tab->press(Qt::Key_C, Qt::ControlModifier);
@@ -517,10 +524,7 @@ TEST_F(ZModemTab, ACancelledTransferLeavesNoTransferBytesOnTheScreen)
             tab->controller()->beginZModemDownload(QStringLiteral("big.bin"), localPath(QStringLiteral("big.bin")));
         else
             tab->controller()->beginZModemUpload({localPath(QStringLiteral("upload.bin"))});
-        ASSERT_TRUE(waitFor([&] {
-            return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
-                   && *status(*tab)->progress->percent > 0.02;
-        })) << describe(*tab).toStdString();
+        ASSERT_TRUE(waitForProgress(*tab, 0.02)) << describe(*tab).toStdString();
         const pid_t remoteTool = foregroundProcess(*tab, row.kind == Kind::download ? QStringLiteral("sz") : QStringLiteral("rz"));
         ASSERT_GT(remoteTool, 0);
         ASSERT_EQ(::kill(remoteTool, SIGSTOP), 0);
@@ -545,10 +549,7 @@ TEST_F(ZModemTab, ATransferWhoseRemoteToolDiedEndsWithCtrlC)
 {
     writeRandomFile(remotePath(QStringLiteral("big.bin")), 400'000'000);
     tab->controller()->beginZModemDownload(QStringLiteral("big.bin"), localPath(QStringLiteral("big.bin")));
-    ASSERT_TRUE(waitFor([&] {
-        return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
-               && *status(*tab)->progress->percent > 0.01;
-    })) << describe(*tab).toStdString();
+    ASSERT_TRUE(waitForProgress(*tab, 0.01)) << describe(*tab).toStdString();
     ASSERT_EQ(tab->pty().foregroundProcessName(), QStringLiteral("sz"));
     ::kill(pid_t(tab->pty().foregroundProcessGroup()), SIGKILL);
     ASSERT_TRUE(waitFor([&] { return tab->pty().foregroundProcessGroup() == tab->pty().processId(); }));
@@ -565,10 +566,7 @@ TEST_F(ZModemTab, CancellingARunningUploadStopsTheRemoteRz)
 {
     writeRandomFile(localPath(QStringLiteral("big.bin")), 400'000'000);
     tab->controller()->beginZModemUpload({localPath(QStringLiteral("big.bin"))});
-    ASSERT_TRUE(waitFor([&] {
-        return hasPhase(*tab, Phase::transferring) && status(*tab)->progress && status(*tab)->progress->percent
-               && *status(*tab)->progress->percent > 0.01;
-    })) << describe(*tab).toStdString();
+    ASSERT_TRUE(waitForProgress(*tab, 0.01)) << describe(*tab).toStdString();
     tab->press(Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(waitForEnd(*tab)) << describe(*tab).toStdString();
     EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
@@ -581,7 +579,7 @@ TEST_F(ZModemTab, TheShellsEndFailsAProbeAndClosesAnOpenPanel)
 {
     tab->type(QStringLiteral("rz"));
     tab->press(Qt::Key_Return);
-    QPointer<QFileDialog> panel = waitForUploadPanel(*tab);
+    QPointer<QFileDialog> panel = waitForPanel(*tab);
     ASSERT_TRUE(panel);
     const qint64 shell = tab->pty().processId();
     ::kill(pid_t(shell), SIGKILL);
@@ -589,7 +587,7 @@ TEST_F(ZModemTab, TheShellsEndFailsAProbeAndClosesAnOpenPanel)
     EXPECT_TRUE(waitFor([&] { return !panel || !panel->isVisible(); }));
     EXPECT_EQ(*status(*tab), TerminalFileTransferStatus::failed(
                                  Kind::upload, L10n::string(QStringLiteral("file_transfer.error.process_unavailable"))));
-    EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticUploadSelection());
+    EXPECT_FALSE(tab->controller()->zmodem()->isAwaitingAutomaticSelection());
     // With the process gone, new transfers are refused.
     tab->controller()->beginZModemUpload({localPath(QStringLiteral("any"))});
     EXPECT_EQ(*status(*tab), notDone(Kind::upload, QStringLiteral("any"),
@@ -651,7 +649,7 @@ TEST(ZModemSSHTab, DownloadsAndUploadsThroughSSH)
     const int promptsBeforeRz = tab.prompts();
     tab.type(QStringLiteral("rz"));
     tab.press(Qt::Key_Return);
-    QFileDialog *panel = waitForUploadPanel(tab);
+    QFileDialog *panel = waitForPanel(tab);
     ASSERT_NE(panel, nullptr) << describe(tab).toStdString();
     panel->reject();
     ASSERT_TRUE(waitFor([&] { return hasPhase(tab, Phase::failed); }));
@@ -704,10 +702,7 @@ TEST(ZModemSSHTab, ACancelledDownloadLeavesNoTransferBytesOnTheScreen)
 
     const int promptsBefore = tab.prompts();
     tab.controller()->beginZModemDownload(QStringLiteral("big.bin"), QDir(local.path()).filePath(QStringLiteral("big.bin")));
-    ASSERT_TRUE(waitFor([&] {
-        return hasPhase(tab, Phase::transferring) && status(tab)->progress && status(tab)->progress->percent
-               && *status(tab)->progress->percent > 0.02;
-    })) << describe(tab).toStdString();
+    ASSERT_TRUE(waitForProgress(tab, 0.02)) << describe(tab).toStdString();
     tab.press(Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
     EXPECT_EQ(*status(tab), TerminalFileTransferStatus::failed(
@@ -720,59 +715,236 @@ TEST(ZModemSSHTab, ACancelledDownloadLeavesNoTransferBytesOnTheScreen)
         << describe(tab).toStdString();
 }
 
-// A plain dash at the far end of ssh, without the shell's reports: its prompt ("$ ") has no
-// escape sequence that would tell it from what the remote tool still sends after a cancel.
-// Once the remote side is quiet, the prompt that ends what it sent shows.
-TEST(ZModemSSHTab, ACancelInAPlainDashGivesThePromptBack)
+// A plain dash at the far end of ssh, without the shell's reports: its prompt has no escape
+// sequence that would tell it from what the remote tool still sends after a cancel, and it need
+// not be the prompt shown before the transfer (here it shows the last status). After a chosen
+// transfer cancelled part way, and after a remote `rz` whose panel was dismissed, the prompt the
+// shell draws then is back below the outcome, and nothing else.
+TEST(ZModemSSHTab, ACancelGivesBackThePromptTheShellDraws)
 {
     if (!hasTools())
         GTEST_SKIP() << "lrzsz is not installed";
     if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
         GTEST_SKIP() << "sshd is not installed";
     LoopbackSSHServers servers;
-    const quint16 port = servers.start(QStringLiteral("exec env PS1='$ ' /usr/bin/dash -i"));
-    ASSERT_NE(port, 0) << servers.problem().toStdString();
     QTemporaryDir remote;
     QTemporaryDir local;
-    SSHConnectionProfile profile = servers.profile(port);
-    profile.remoteShellIntegrationEnabled = false;
-    profile.startupCommands = {QStringLiteral("cd %1; echo ready-$((6*7))").arg(remote.path())};
-    HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
-    ASSERT_TRUE(waitFor([&] {
-        return tab.view()->visibleText().contains(QStringLiteral("ready-42")) && !tab.controller()->isTypingStartupText();
-    })) << describe(tab).toStdString();
     writeRandomFile(QDir(remote.path()).filePath(QStringLiteral("big.bin")), 20'000'000);
     writeRandomFile(QDir(local.path()).filePath(QStringLiteral("upload.bin")), 20'000'000);
+    const QString cancelled = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
+    const struct {
+        const char *name;
+        const char *prompt;
+        // The prompt as the shell draws it after the transfer.
+        QRegularExpression drawn;
+    } prompts[] = {
+        {"a fixed prompt", "$ ", QRegularExpression(QStringLiteral("^\\$$"))},
+        {"a prompt with the last status", "[$?] $ ", QRegularExpression(QStringLiteral("^\\[\\d+\\] \\$$"))},
+    };
+    enum class Ending { downloadCancelled, uploadCancelled, rzDismissed };
+    for (const auto &row : prompts) {
+        SCOPED_TRACE(row.name);
+        const quint16 port = servers.start(QStringLiteral("exec env PS1='%1' /usr/bin/dash -i").arg(row.prompt));
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+        SSHConnectionProfile profile = servers.profile(port);
+        profile.remoteShellIntegrationEnabled = false;
+        profile.startupCommands = {QStringLiteral("cd %1; echo ready-$((6*7))").arg(remote.path())};
+        HostedTab tab(TerminalLaunchConfiguration::ssh(profile));
+        ASSERT_TRUE(waitFor([&] {
+            return tab.view()->visibleText().contains(QStringLiteral("ready-42")) && !tab.controller()->isTypingStartupText();
+        })) << describe(tab).toStdString();
 
-    for (const Kind kind : {Kind::download, Kind::upload}) {
-        const QString name = kind == Kind::download ? QStringLiteral("download") : QStringLiteral("upload");
-        SCOPED_TRACE(name.toStdString());
-        if (kind == Kind::download)
-            tab.controller()->beginZModemDownload(QStringLiteral("big.bin"), QDir(local.path()).filePath(QStringLiteral("big.bin")));
-        else
-            tab.controller()->beginZModemUpload({QDir(local.path()).filePath(QStringLiteral("upload.bin"))});
-        ASSERT_TRUE(waitFor([&] {
-            return hasPhase(tab, Phase::transferring) && status(tab)->progress && status(tab)->progress->percent
-                   && *status(tab)->progress->percent > 0.02;
-        })) << describe(tab).toStdString();
-        tab.press(Qt::Key_C, Qt::ControlModifier);
-        ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
-        EXPECT_EQ(*status(tab), TerminalFileTransferStatus::failed(
-                                    kind, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
-        // The prompt is back below the outcome (after what the remote tool says as it ends).
-        const QString cancelled = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
-        ASSERT_TRUE(waitFor([&] {
-            const QString screen = tab.controller()->visibleScreenText();
-            const qsizetype at = screen.lastIndexOf(cancelled);
-            return at >= 0 && screen.mid(at).trimmed().endsWith(QStringLiteral("\n$"));
-        })) << describe(tab).toStdString();
-        EXPECT_FALSE(tab.controller()->visibleScreenText().contains(QChar(0xfffd))) << describe(tab).toStdString();
-        tab.type(QStringLiteral("echo back-$((6*7))-") + name);
-        tab.press(Qt::Key_Return);
-        const QString answer = QStringLiteral("\nback-42-") + name + QStringLiteral("\n$");
-        ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().trimmed().endsWith(answer); }))
-            << describe(tab).toStdString();
+        for (const Ending ending : {Ending::downloadCancelled, Ending::uploadCancelled, Ending::rzDismissed}) {
+            const QString name = ending == Ending::downloadCancelled ? QStringLiteral("download")
+                                 : ending == Ending::uploadCancelled ? QStringLiteral("upload")
+                                                                     : QStringLiteral("rz");
+            SCOPED_TRACE(name.toStdString());
+            if (ending == Ending::rzDismissed) {
+                tab.type(QStringLiteral("rz"));
+                tab.press(Qt::Key_Return);
+                QFileDialog *panel = waitForPanel(tab);
+                ASSERT_NE(panel, nullptr) << describe(tab).toStdString();
+                panel->reject();
+            } else {
+                if (ending == Ending::downloadCancelled)
+                    tab.controller()->beginZModemDownload(QStringLiteral("big.bin"),
+                                                          QDir(local.path()).filePath(QStringLiteral("big.bin")));
+                else
+                    tab.controller()->beginZModemUpload({QDir(local.path()).filePath(QStringLiteral("upload.bin"))});
+                ASSERT_TRUE(waitForProgress(tab, 0.02)) << describe(tab).toStdString();
+                tab.press(Qt::Key_C, Qt::ControlModifier);
+            }
+            ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+            const Kind kind = ending == Ending::downloadCancelled ? Kind::download : Kind::upload;
+            EXPECT_EQ(*status(tab), TerminalFileTransferStatus::failed(kind, cancelled));
+            // The prompt is back below the outcome (after what the remote tool says as it ends).
+            QString after;
+            EXPECT_TRUE(waitFor([&] {
+                const QString screen = tab.controller()->visibleScreenText();
+                after = screen.mid(screen.lastIndexOf(cancelled) + cancelled.size()).trimmed();
+                return screen.contains(cancelled) && row.drawn.match(after).hasMatch();
+            })) << "after the outcome: " << after.toStdString() << "\n" << describe(tab).toStdString();
+            EXPECT_FALSE(tab.controller()->visibleScreenText().contains(QChar(0xfffd))) << describe(tab).toStdString();
+            tab.type(QStringLiteral("echo back-$((6*7))-") + name);
+            tab.press(Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] {
+                const QString screen = tab.controller()->visibleScreenText().trimmed();
+                const qsizetype at = screen.lastIndexOf(QStringLiteral("\nback-42-") + name + QLatin1Char('\n'));
+                return at >= 0 && row.drawn.match(screen.mid(at).section(QLatin1Char('\n'), 2)).hasMatch();
+            })) << describe(tab).toStdString();
+        }
     }
+}
+
+// An ssh tab to a loopback sshd whose login shell (integrated) works in a folder of the test's
+// own, once it has said so.
+class ZModemSSHTransfer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasTools())
+            GTEST_SKIP() << "lrzsz is not installed";
+        if (!QFile::exists(QStringLiteral("/usr/sbin/sshd")))
+            GTEST_SKIP() << "sshd is not installed";
+        const quint16 port = servers.start();
+        ASSERT_NE(port, 0) << servers.problem().toStdString();
+        SSHConnectionProfile profile = servers.profile(port);
+        profile.startupCommands = {QStringLiteral("cd ") + remote.path()};
+        tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(profile));
+        ASSERT_TRUE(waitFor([&] { return tab->session->currentDirectory() == remote.path(); }))
+            << tab->controller()->visibleScreenText().toStdString();
+    }
+
+    QString remotePath(const QString &name) const { return QDir(remote.path()).filePath(name); }
+    QString localPath(const QString &name) const { return QDir(local.path()).filePath(name); }
+
+    LoopbackSSHServers servers;
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    std::unique_ptr<HostedTab> tab;
+};
+
+// A download that fails at the far end (no file of that name there, a folder) types nothing
+// into the shell there: no ZMODEM header of the local receiver reaches it as a command line,
+// the tab says why, and the shell's next command is the one the user types.
+TEST_F(ZModemSSHTransfer, AFailedDownloadTypesNothingIntoTheShell)
+{
+    HostedTab &tab = *this->tab;
+    ASSERT_TRUE(QDir(remote.path()).mkdir(QStringLiteral("a folder")));
+
+    for (const QString &name : {QStringLiteral("no such file.txt"), QStringLiteral("a folder")}) {
+        SCOPED_TRACE(name.toStdString());
+        const int promptsBefore = tab.prompts();
+        tab.controller()->beginZModemDownload(name, localPath(QStringLiteral("saved")));
+        ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+        EXPECT_EQ(*status(tab), notDone(Kind::download, name, L10n::string(QStringLiteral("file_transfer.error.remote_unreadable"))))
+            << describe(tab).toStdString();
+        ASSERT_TRUE(waitFor([&] { return tab.prompts() > promptsBefore; })) << describe(tab).toStdString();
+    }
+    const qsizetype blocksBefore = tab.session->commandBlocks().size();
+    tab.type(QStringLiteral("echo after-$((6*7))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("\nafter-42")); }))
+        << describe(tab).toStdString();
+    const QString screen = tab.view()->bufferText();
+    EXPECT_FALSE(screen.contains(QStringLiteral("command not found"))) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(QStringLiteral("B0100000023be50"))) << screen.toStdString();
+    ASSERT_TRUE(waitFor([&] { return tab.session->commandBlocks().size() > blocksBefore; }));
+    EXPECT_EQ(tab.session->commandBlocks().size(), blocksBefore + 1);
+    EXPECT_EQ(tab.session->commandBlocks().last().command, QStringLiteral("echo after-$((6*7))"));
+    EXPECT_FALSE(QFileInfo::exists(localPath(QStringLiteral("saved"))));
+}
+
+// A remote `sz` the user types asks where to save what it sends, as a typed `rz` asks for files:
+// the files land in the chosen folder (a name taken there gets a number; the file standing
+// there keeps its text), and the shell's record of the command ends when the remote tool has
+// ended, never before. Ctrl-C ends a running one at both ends; a dismissed panel ends the
+// remote tool too.
+TEST_F(ZModemSSHTransfer, ATypedSzAsksWhereToSaveWhatItSends)
+{
+    HostedTab &tab = *this->tab;
+    TestFiles::write(remotePath(QStringLiteral("a.txt")), "sent a\n");
+    const QByteArray hash = writeRandomFile(remotePath(QStringLiteral("b c.bin")), 1'000'000);
+    writeRandomFile(remotePath(QStringLiteral("big.bin")), 200'000'000);
+    TestFiles::write(localPath(QStringLiteral("a.txt")), "the user's own\n");
+
+    // Typed as the user types it; the panel asks for a folder.
+    const auto typeSz = [&tab](const QString &arguments) {
+        const int promptsBefore = tab.prompts();
+        tab.type(QStringLiteral("sz ") + arguments);
+        tab.press(Qt::Key_Return);
+        QFileDialog *panel = waitForPanel(tab);
+        EXPECT_TRUE(panel) << describe(tab).toStdString();
+        if (panel) {
+            EXPECT_EQ(panel->windowTitle(), L10n::string(QStringLiteral("file_transfer.download.folder_panel_title")));
+            EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+        }
+        // Asked, the command runs on.
+        EXPECT_EQ(tab.prompts(), promptsBefore);
+        return panel;
+    };
+    const auto choose = [](QFileDialog *panel, const QString &folder) {
+        auto *nameField = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameField, nullptr);
+        QTest::keyClicks(nameField, folder);
+        QTest::keyClick(nameField, Qt::Key_Return);
+    };
+
+    QFileDialog *panel = typeSz(QStringLiteral("a.txt 'b c.bin'"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(hasPhase(tab, Phase::checkingRemote));
+    choose(panel, local.path());
+    ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+    EXPECT_EQ(*status(tab), TerminalFileTransferStatus::completed(Kind::download)) << describe(tab).toStdString();
+    EXPECT_EQ(TestFiles::read(localPath(QStringLiteral("a.txt"))), "the user's own\n");
+    EXPECT_EQ(TestFiles::read(localPath(QStringLiteral("a.txt.1"))), "sent a\n");
+    EXPECT_EQ(fileHash(localPath(QStringLiteral("b c.bin"))), hash);
+    EXPECT_TRUE(tab.controller()->visibleScreenText().contains(L10n::format(
+        QStringLiteral("file_transfer.download.saved_in"), QStringLiteral("a.txt.1, b c.bin"), local.path())))
+        << describe(tab).toStdString();
+    ASSERT_TRUE(waitFor([&] { return tab.session->commandBlocks().last().endedAt.has_value(); }));
+    EXPECT_EQ(tab.session->commandBlocks().last().exitCode, 0);
+
+    // A large one, cancelled with Ctrl-C while it runs: until the remote tool has ended, its
+    // record says it runs.
+    panel = typeSz(QStringLiteral("big.bin"));
+    ASSERT_TRUE(panel);
+    choose(panel, local.path());
+    ASSERT_TRUE(waitForProgress(tab, 0.01)) << describe(tab).toStdString();
+    const TerminalCommandBlock running = tab.session->commandBlocks().last();
+    EXPECT_EQ(running.command, QStringLiteral("sz big.bin"));
+    tab.press(Qt::Key_C, Qt::ControlModifier);
+    const auto block = [&tab, id = running.id]() -> std::optional<TerminalCommandBlock> {
+        for (const TerminalCommandBlock &candidate : tab.session->commandBlocks()) {
+            if (candidate.id == id)
+                return candidate;
+        }
+        return std::nullopt;
+    };
+    EXPECT_FALSE(block()->endedAt) << "the record ended at the key, before the remote tool";
+    ASSERT_TRUE(waitForEnd(tab)) << describe(tab).toStdString();
+    EXPECT_EQ(*status(tab), TerminalFileTransferStatus::failed(
+                                Kind::download, L10n::string(QStringLiteral("file_transfer.error.cancelled"))));
+    // The remote sz ended: its shell says so.
+    ASSERT_TRUE(waitFor([&] { return block()->endedAt.has_value(); })) << describe(tab).toStdString();
+    EXPECT_EQ(block()->completionSource, TerminalCommandCompletionSource::shellIntegration);
+    EXPECT_FALSE(QFileInfo::exists(localPath(QStringLiteral("big.bin"))));
+
+    // The panel dismissed: the remote sz is told to give up.
+    panel = typeSz(QStringLiteral("a.txt"));
+    ASSERT_TRUE(panel);
+    const qsizetype blocks = tab.session->commandBlocks().size();
+    panel->reject();
+    ASSERT_TRUE(waitFor([&] { return hasPhase(tab, Phase::failed); })) << describe(tab).toStdString();
+    EXPECT_EQ(status(tab)->reason, L10n::string(QStringLiteral("file_transfer.error.cancelled")));
+    ASSERT_TRUE(waitFor([&] { return tab.session->commandBlocks().at(blocks - 1).endedAt.has_value(); }))
+        << describe(tab).toStdString();
+    tab.type(QStringLiteral("echo $((6*7))"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->visibleScreenText().contains(QStringLiteral("\n42")); }))
+        << describe(tab).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(localPath(QStringLiteral("a.txt.2"))));
 }
 
 // While a probe waits (the program at the prompt echoes it), the tab refuses a session tunnel.

@@ -10,6 +10,7 @@
 #include "host/ZModemOfferFilter.h"
 #include "host/ZModemProgressParser.h"
 #include "host/ZModemRemoteDrain.h"
+#include "host/ZModemToolEndMarker.h"
 #include "host/ZModemSessionEnd.h"
 #include "host/ZModemToolFailure.h"
 #include "platform/L10n.h"
@@ -38,13 +39,19 @@ namespace {
 const QString ready = QStringLiteral("__READY__");
 const QString missing = QStringLiteral("__MISSING__");
 
-PendingZModemProbe probe() { return PendingZModemProbe(TerminalFileTransferKind::upload, "probe\n", ready, missing, {}); }
+PendingZModemProbe probe()
+{
+    return PendingZModemProbe(TerminalFileTransferKind::download, "probe\n", ready, missing, {},
+                              QStringLiteral("__UNREADABLE__"));
+}
 
 using Result = PendingZModemProbe::Result;
+using Verdict = PendingZModemProbe::Verdict;
 
 TEST(PendingZModemProbe, DecidesOnlyOnMarkersPrintedAtALineStart)
 {
-    const QByteArray echo = "if command -v rz; then printf '\\n__READY__\\n'; else printf '\\n__MISSING__\\n'; fi\r\n";
+    const QByteArray echo = "if command -v sz; then if [ -r f ]; then printf '\\n__READY__\\n'; else printf "
+                            "'\\n__UNREADABLE__\\n'; fi; else printf '\\n__MISSING__\\n'; fi\r\n";
     const struct {
         const char *name;
         QList<QByteArray> chunks;
@@ -53,11 +60,12 @@ TEST(PendingZModemProbe, DecidesOnlyOnMarkersPrintedAtALineStart)
         {"the echo alone decides nothing", {echo}, std::nullopt},
         {"ready after the echo, with the header behind it",
          {echo, "\r\n__READY__\r\n**\x18" "B0100"},
-         Result{true, "\r\n**\x18" "B0100"}},
-        {"ready at the very end", {echo + "\r\n__READY__"}, Result{true, {}}},
-        {"a marker split across chunks", {echo + "\r\n__REA", "DY__\r\n"}, Result{true, "\r\n"}},
-        {"missing", {echo, "\r\n__MISSING__\r\n$ "}, Result{false, {}}},
-        {"missing wins over ready", {"\n__READY__\r\n\n__MISSING__\r\n"}, Result{false, {}}},
+         Result{Verdict::ready, "\r\n**\x18" "B0100"}},
+        {"ready at the very end", {echo + "\r\n__READY__"}, Result{Verdict::ready, {}}},
+        {"a marker split across chunks", {echo + "\r\n__REA", "DY__\r\n"}, Result{Verdict::ready, "\r\n"}},
+        {"missing, with the prompt after it", {echo, "\r\n__MISSING__\r\n$ "}, Result{Verdict::missing, "\r\n$ "}},
+        {"missing wins over ready", {"\n__READY__\r\n\n__MISSING__\r\n"}, Result{Verdict::missing, "\r\n"}},
+        {"a file that cannot be read", {echo, "\r\n__UNREADABLE__\r\n$ "}, Result{Verdict::unreadable, "\r\n$ "}},
         {"a marker in the middle of a line", {"text __READY__ more\r\n"}, std::nullopt},
     };
     for (const auto &row : cases) {
@@ -75,14 +83,22 @@ TEST(PendingZModemProbe, KeepsOnlyTheNewestBytes)
     // The marker's first half falls off the front of the buffer.
     EXPECT_FALSE(subject.consume(QByteArray("\n__REA") + QByteArray(20000, 'x')));
     EXPECT_FALSE(subject.consume("DY__\r\n"));
-    EXPECT_EQ(subject.consume("\n__READY__"), (Result{true, {}}));
+    EXPECT_EQ(subject.consume("\n__READY__"), (Result{Verdict::ready, {}}));
 }
+
+using Request = AutomaticZModemUploadDetector::Request;
+
+Request uploadRequest(const QByteArray &bytes) { return {TerminalFileTransferKind::upload, bytes}; }
 
 TEST(AutomaticZModemUploadDetector, FindsTheHeaderFromItsFirstAsterisk)
 {
     AutomaticZModemUploadDetector detector;
     EXPECT_FALSE(detector.consume("ordinary text\r\n"));
-    EXPECT_EQ(detector.consume("rz waiting\r\n**\x18" "B0100000023be50\r\n"), QByteArray("**\x18" "B0100000023be50\r\n"));
+    EXPECT_EQ(detector.consume("rz waiting\r\n**\x18" "B0100000023be50\r\n"), uploadRequest("**\x18" "B0100000023be50\r\n"));
+    detector.reset();
+    // A remote sender's request for a receiver asks for a download.
+    EXPECT_EQ(detector.consume("rz\r**\x18" "B00000000000000\r\x8a\x11"),
+              (Request{TerminalFileTransferKind::download, "**\x18" "B00000000000000\r\x8a\x11"}));
     detector.reset();
 
     // The printable look-alike without the escape byte is text, wherever it stands.
@@ -93,7 +109,7 @@ TEST(AutomaticZModemUploadDetector, FindsTheHeaderFromItsFirstAsterisk)
     // Split across chunks: found once its last byte arrives.
     EXPECT_FALSE(detector.consume("abc**\x18"));
     EXPECT_FALSE(detector.consume("B0"));
-    EXPECT_EQ(detector.consume("1"), QByteArray("**\x18" "B01"));
+    EXPECT_EQ(detector.consume("1"), uploadRequest("**\x18" "B01"));
     detector.reset();
     // Another frame type, or the header without its zeros, is no request.
     EXPECT_FALSE(detector.consume("**\x18" "B08**B0100"));
@@ -109,7 +125,7 @@ TEST(AutomaticZModemUploadDetector, LeavesTheChunkThatCompletesAHeaderToConsume)
     EXPECT_TRUE(detector.passOver("B0"));
     EXPECT_FALSE(detector.passOver("1"));
     EXPECT_FALSE(detector.passOver("1"));
-    EXPECT_EQ(detector.consume("1"), QByteArray("**\x18" "B01"));
+    EXPECT_EQ(detector.consume("1"), uploadRequest("**\x18" "B01"));
 }
 
 TEST(ZModemProgressParser, ReadsTheNewestStatusLine)
@@ -166,29 +182,30 @@ std::pair<QByteArray, QByteArray> splitRemote(ZModemSessionEnd &end, const QList
 }
 
 // What a remote tool still sends after a transfer ended early, then the shell: where the shell
-// begins, chunk by chunk, and, once the remote side is quiet, a prompt that ends the stream.
+// begins, chunk by chunk, and, once the remote side is quiet, what the shell wrote after the
+// tool's last bytes, whatever its prompt (the tails of real `sz` and `rz` runs cut short).
 TEST(ZModemRemoteDrain, FindsWhereTheShellBegins)
 {
-    const QByteArray abort = QByteArray(10, '\x18') + QByteArray(10, '\x08');
+    const QByteArray cancel = QByteArray(10, '\x18') + QByteArray(10, '\x08');
     const struct {
         const char *label;
-        QByteArray prompt;
         QList<QByteArray> chunks;
         std::optional<QByteArray> shell;
-        std::optional<QByteArray> promptAtEnd;
+        QByteArray shellAtEnd;
     } cases[] = {
-        {"a prompt with colours", "", {"data\x18\xd5", "\x18Y\x1b[1mtw> "}, "\x1b[1mtw> ", {}},
-        // A tool that ends, with or without a word, in a shell without integration: the prompt
-        // the shell showed before ends the stream.
-        {"the prompt after data", "$", {"\x18\xdfW.", "$ "}, {}, "$ "},
-        {"the prompt after the tool's abort and the rest of its data", "$ ", {"d\x18Xa" + abort + "h\xef", "$ "}, {}, "$ "},
-        {"a long prompt cut by chunks", "user@host:/srv/data$ ", {"\x18\xdfW.user@ho", "st:/srv/data$ "}, {},
-         "user@host:/srv/data$ "},
-        {"data after the prompt", "$ ", {"\x18\xdfW.$ x"}, {}, {}},
-        {"no prompt known", "", {"\x18\xdfW.$ "}, {}, {}},
+        {"a prompt with colours", {"data\x18\xd5", "\x18Y\x1b[1mtw> "}, "\x1b[1mtw> ", {}},
+        {"after a data subpacket's end and its check sum", {"\xd0\x18\xd6\xed5\xff\x18in/\xffv", "[128] $ "}, {}, "[128] $ "},
+        {"after a check sum with escaped bytes", {"\xf1" + cancel + "\x18h\xe7\x18Fk\x18\xd1[128] $ "}, {}, "[128] $ "},
+        {"after a receiver's cancel", {"rz waiting\r\n**\x18" "B0100000023be50\r\x8a\x11" + cancel, "[130] $ "}, {},
+         "[130] $ "},
+        {"after a header's line end", {"**\x18" "B0800000000022d\r\x8a$ "}, {}, "$ "},
+        {"data cut short, ending in a byte text never holds", {"\xbfL\xcc[1", "28] $ "}, {}, "[128] $ "},
+        {"a prompt of two lines", {"\x18h\xe7\x18Fk\x18\xd1user@host /srv\r\n$ "}, {}, "user@host /srv\r\n$ "},
+        {"a prompt of other letters", {"\x18jab\x18Xd➜  srv "}, {}, "➜  srv "},
+        {"only the tool's bytes", {"\x18\xdfW\x18i1234"}, {}, ""},
     };
     for (const auto &row : cases) {
-        ZModemRemoteDrain drain(row.prompt);
+        ZModemRemoteDrain drain;
         std::optional<QByteArray> shell;
         for (const QByteArray &chunk : row.chunks) {
             ASSERT_FALSE(shell) << row.label << ": the shell had begun already";
@@ -196,8 +213,42 @@ TEST(ZModemRemoteDrain, FindsWhereTheShellBegins)
         }
         EXPECT_EQ(shell, row.shell) << row.label;
         if (!shell) {
-            EXPECT_EQ(drain.promptAtEnd(), row.promptAtEnd) << row.label;
+            EXPECT_EQ(drain.shellAtEnd(), row.shellAtEnd) << row.label;
         }
+    }
+}
+
+// The line a chosen transfer's probe prints once the remote tool has ended: cut out wherever the
+// chunks cut it, the bytes before it the tool's, those after it the shell's.
+TEST(ZModemToolEndMarker, CutsThePrintedLineAndSplitsTheStreamThere)
+{
+    const QString marker = QStringLiteral("__DONE__");
+    const struct {
+        const char *label;
+        QList<QByteArray> chunks;
+        QByteArray before;
+        std::optional<QByteArray> after;
+    } cases[] = {
+        {"in one chunk", {"data OO\r\n__DONE__\r\n[0] $ "}, "data OO", "[0] $ "},
+        {"cut everywhere", {"data\r", "\n__DO", "NE__\r", "\n[0] $ "}, "data", "[0] $ "},
+        {"the line end still coming", {"\x18\x18\r\n__DONE__", "\r\n$ "}, "\x18\x18", "$ "},
+        // Only a line of its own counts: the shell's echo of the command holds the text too.
+        {"in the middle of a line", {"echo; echo __DONE__; fi\r\n", "$ "}, "echo; echo __DONE__; fi\r\n$ ", std::nullopt},
+        // What may begin the line waits for the next chunk.
+        {"a line break at the end", {"data\r\n"}, "data", std::nullopt},
+    };
+    for (const auto &row : cases) {
+        ZModemToolEndMarker end(marker);
+        QByteArray before;
+        std::optional<QByteArray> after;
+        for (const QByteArray &chunk : row.chunks) {
+            ASSERT_FALSE(after) << row.label << ": found already";
+            const ZModemToolEndMarker::Split split = end.take(chunk);
+            before += split.before;
+            after = split.after;
+        }
+        EXPECT_EQ(before, row.before) << row.label;
+        EXPECT_EQ(after, row.after) << row.label;
     }
 }
 
@@ -269,6 +320,36 @@ TEST(ZModemSessionEnd, AnUploadsSenderSaysItsFinishOnceAndThenOverAndOut)
         EXPECT_TRUE(end.hasLocalEnded()) << row.label;
         EXPECT_EQ(end.localSessionOutput(finish + "late"), "") << row.label;
     }
+}
+
+// A remote tool that gives up sends a run of CANs: the remote side has ended there, its
+// backspaces with it, and nothing of the local tool goes out any more (it would reach the shell
+// as a command line).
+TEST(ZModemSessionEnd, ARemoteCancelEndsTheSessionBothWays)
+{
+    const QByteArray cancel = QByteArray(10, '\x18') + QByteArray(10, '\x08');
+    const QByteArray request = "rz\r**\x18" "B00000000000000\r\x8a\x11";
+    for (const TerminalFileTransferKind kind : {TerminalFileTransferKind::download, TerminalFileTransferKind::upload}) {
+        const struct {
+            const char *label;
+            QList<QByteArray> chunks;
+        } cases[] = {
+            {"in one chunk", {request + "sz: cannot open x\n" + cancel + "\r\nCan't open any requested files.\r\n$ "}},
+            {"cut inside the run", {request + "sz: cannot open x\n\x18\x18\x18", cancel.mid(3) + "\r\nCan't open any requested files.\r\n$ "}},
+        };
+        for (const auto &row : cases) {
+            ZModemSessionEnd end(kind);
+            const auto [session, shell] = splitRemote(end, row.chunks);
+            EXPECT_EQ(session, request + "sz: cannot open x\n" + cancel) << row.label;
+            EXPECT_EQ(shell, "\r\nCan't open any requested files.\r\n$ ") << row.label;
+            EXPECT_TRUE(end.hasRemoteEnded() && end.wasCancelledByRemote()) << row.label;
+            EXPECT_EQ(end.localSessionOutput("**\x18" "B0100000023be50\r\x8a\x11"), "") << row.label;
+        }
+    }
+    // Escaped CANs in file data are no cancel.
+    ZModemSessionEnd end(TerminalFileTransferKind::download);
+    splitRemote(end, {"\x18X\x18X\x18X\x18X\x18X\x18X"});
+    EXPECT_FALSE(end.hasRemoteEnded());
 }
 
 TEST(ZModemSessionEnd, AnUploadEndsOnceTheLocalOverAndOutIsOut)
@@ -461,6 +542,44 @@ TEST_F(ZModemDownloadPlanFiles, ALinkAtTheDestinationIsReplacedNotFollowed)
             subject.removeTemporaryDirectory();
             QFile::remove(destination);
         }
+    }
+}
+
+// The files a remote `sz` sent go into the chosen folder, on its file system and across
+// another: none replaces or writes through what stands there (a file keeps its text, a link
+// its target), a taken name gets a number, and only regular files go.
+TEST_F(ZModemDownloadPlanFiles, FilesForAFolderNeverReplaceWhatStandsThere)
+{
+    const QString folder = home.filePath(QStringLiteral("Downloads"));
+    const QString victim = home.filePath(QStringLiteral("victim.txt"));
+    for (const QString &root : stagingRoots(home.path())) {
+        SCOPED_TRACE(root.toStdString());
+        QDir(folder).removeRecursively();
+        TestFiles::write(QDir(folder).filePath(QStringLiteral("a.txt")), "the user's own");
+        TestFiles::write(QDir(folder).filePath(QStringLiteral("a.txt.1")), "also the user's");
+        TestFiles::write(victim, "the victim's own");
+        ASSERT_TRUE(QFile::link(victim, QDir(folder).filePath(QStringLiteral("b c.bin"))));
+        QTemporaryDir staging(root + QStringLiteral("/zmodem-staging-XXXXXX"));
+        const ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(staging.path()));
+        ZModemDownloadPlan::Error error;
+        const std::optional<ZModemDownloadPlan> subject = ZModemDownloadPlan::makeForFolder(folder, &error);
+        ASSERT_TRUE(subject) << error.description.toStdString();
+        const QDir received(subject->temporaryDirectory());
+        TestFiles::write(received.filePath(QStringLiteral("a.txt")), "sent a");
+        TestFiles::write(received.filePath(QStringLiteral("b c.bin")), "sent b");
+        TestFiles::write(received.filePath(QStringLiteral(".hidden")), "hidden");
+        received.mkdir(QStringLiteral("sub"));
+        const std::optional<QStringList> saved = subject->moveIntoFolder(&error);
+        ASSERT_TRUE(saved) << error.description.toStdString();
+        EXPECT_EQ(*saved, (QStringList{"a.txt.2", "b c.bin.1"}));
+        EXPECT_EQ(TestFiles::read(QDir(folder).filePath(QStringLiteral("a.txt"))), "the user's own");
+        EXPECT_EQ(TestFiles::read(QDir(folder).filePath(QStringLiteral("a.txt.1"))), "also the user's");
+        EXPECT_EQ(TestFiles::read(QDir(folder).filePath(QStringLiteral("a.txt.2"))), "sent a");
+        EXPECT_EQ(TestFiles::read(victim), "the victim's own");
+        EXPECT_EQ(TestFiles::read(QDir(folder).filePath(QStringLiteral("b c.bin.1"))), "sent b");
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".hidden"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("sub"))));
+        subject->removeTemporaryDirectory();
     }
 }
 

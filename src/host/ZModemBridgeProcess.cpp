@@ -43,7 +43,11 @@ qint32 shellStatus(int waitStatus)
 
 const QByteArray &ZModemBridgeProcess::abortSequence()
 {
-    static const QByteArray sequence = QByteArray(8, '\x18') + QByteArray(8, '\x08');
+    // A peer that has just taken a stale answer for its own skips everything up to the next
+    // header's pad before it reads headers again, cancels included; the pad in front ends that
+    // skip, so the cancels reach its header reader whatever it was doing. One backspace more
+    // takes the pad back out of a line editor should the peer have ended already.
+    static const QByteArray sequence = QByteArray(1, '*') + QByteArray(8, '\x18') + QByteArray(9, '\x08');
     return sequence;
 }
 

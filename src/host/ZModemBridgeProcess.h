@@ -46,7 +46,8 @@ public:
     // A tool asked to end that is still there this much later is killed.
     static constexpr std::chrono::milliseconds killDelay{5000};
 
-    // Eight CAN bytes and eight backspaces: a ZMODEM peer that receives them gives up.
+    // A header pad, eight CAN bytes and nine backspaces: a ZMODEM peer that receives them gives
+    // up, whether it was reading headers or skipping to the next one.
     static const QByteArray &abortSequence();
 
     // Starts the tool with the application's environment; null (and the system's reason) when

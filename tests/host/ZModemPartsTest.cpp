@@ -674,7 +674,7 @@ TEST(ZModemBridgeProcess, CancelKeepsTheFirstReasonAndSendsTheAbortEachTime)
     EXPECT_EQ(reports.output, ZModemBridgeProcess::abortSequence() + ZModemBridgeProcess::abortSequence());
     EXPECT_EQ(reports.exits, 1);
     EXPECT_EQ(reports.reason, ZModemBridgeEndReason::userCancelled);
-    EXPECT_EQ(ZModemBridgeProcess::abortSequence(), QByteArray(8, '\x18') + QByteArray(8, '\x08'));
+    EXPECT_EQ(ZModemBridgeProcess::abortSequence(), "*" + QByteArray(8, '\x18') + QByteArray(9, '\x08'));
 }
 
 TEST(ZModemBridgeProcess, AnIdleToolIsEndedAsTimedOut)
@@ -900,6 +900,42 @@ TEST(ZModemOfferFilter, PassesOnlyTheRequestedFileBetweenRealTools)
     EXPECT_EQ(TestFiles::read(QDir(transfer.receiving.path()).filePath(QStringLiteral("data.bin"))), data);
     EXPECT_EQ(transfer.filter->acceptedSize(), 300'000);
     EXPECT_EQ(transfer.skips, ZModemOfferFilter::skipHeader() + ZModemOfferFilter::skipHeader());
+}
+
+// A sender that takes a repeated first answer of its receiver for a stale one skips everything
+// up to the next header. A receiver that refuses the offered name answers and gives up at once,
+// so the abort that follows meets the sender skipping: it still ends there and then, without
+// offering the file a second time.
+TEST(ZModemBridgeProcess, TheAbortEndsASenderSkippingToTheNextHeader)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/sz")))
+        GTEST_SKIP() << "lrzsz is not installed";
+    QTemporaryDir folder;
+    TestFiles::write(QDir(folder.path()).filePath(QStringLiteral("x")), "remote data");
+    QProcess sender;
+    sender.setWorkingDirectory(folder.path());
+    sender.start(QStringLiteral("sz"), {QStringLiteral("--"), QStringLiteral("x")});
+    ASSERT_TRUE(sender.waitForStarted());
+    QByteArray sent;
+    const auto sends = [&](const QByteArray &bytes) {
+        return QTest::qWaitFor([&] {
+            sender.waitForReadyRead(100);
+            sent += sender.readAllStandardOutput();
+            return sent.contains(bytes);
+        }, 10000);
+    };
+    // The receiver's readiness as a real one writes it (full duplex, 32-bit check sums, control
+    // characters escaped), and the header of an offer.
+    const QByteArray ready = "**\x18" "B0100000063f694\r\x8a\x11";
+    const QByteArray offerHeader = header32(4, 0).first(5);
+    ASSERT_TRUE(sends("**\x18" "B00"));
+    sender.write(ready);
+    ASSERT_TRUE(sends(offerHeader));
+    sender.write(ready + ZModemBridgeProcess::abortSequence());
+    // Past the sender's own wait for an answer, so a sender that missed the abort shows it.
+    ASSERT_TRUE(sender.waitForFinished(90000));
+    sent += sender.readAllStandardOutput();
+    EXPECT_EQ(sent.count(offerHeader), 1) << sent.toHex(' ').toStdString();
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 # shown (TABS >= 2). With UNFOCUSED=1 another window has the focus while it is measured.
 # With CAT_MB=n the first tab first cats n MB of 200-character lines, and the time bash takes
 # for it is reported: the whole app's output path (session, snapshots, engine, view) keeps cat
-# waiting once the pseudo-terminal's few kilobytes are full.
+# waiting once the pseudo-terminal's few kilobytes are full. With BLINK=0 the cursor does not
+# blink, so nothing at all is left for idle tabs to do.
 #   bench/app/idle-cost.sh [TABS] [SECONDS] [LINES]
 set -euo pipefail
 tabs=${1:-1}
@@ -18,6 +19,10 @@ app=${TIDEWELL_BIN:-$root/build/bin/tidewell}
 . "$root/bench/app/app-session.sh"
 
 [ -n "${DISPLAY:-}" ] || start_xvfb 70
+if [ "${BLINK:-1}" = 0 ]; then
+    mkdir -p "$work/home/.config/Tidewell"
+    echo '{"terminal.cursorBlink": false}' >"$work/home/.config/Tidewell/defaults.json"
+fi
 start_app
 # Each tab prints its lines right after it opens, while it is the one shown.
 print_lines() {
@@ -62,5 +67,5 @@ sleep "$seconds"
 t1=$(ticks); switches >"$work/w1"
 shells=$(pgrep -c -P "$app_pid" || true)
 w=$(join "$work/w0" "$work/w1" | awk '{s += $3 - $2} END {print s}')
-awk -v t=$((t1 - t0)) -v w="$w" -v sh="$shells" -v s="$seconds" -v hz="$hz" -v n="$tabs" -v r="$(rss)" -v l="$lines" -v ho="${HIDDEN_OUTPUT:-0}" -v uf="${UNFOCUSED:-0}" \
-    'BEGIN { printf "tabs %d (shells %d) lines %d hidden output %d unfocused %d: cpu %.2f%% wakeups %.1f/s rss %.1f MiB\n", n, sh, l, ho, uf, 100 * t / hz / s, w / s, r / 1024 }'
+awk -v t=$((t1 - t0)) -v w="$w" -v sh="$shells" -v s="$seconds" -v hz="$hz" -v n="$tabs" -v r="$(rss)" -v l="$lines" -v ho="${HIDDEN_OUTPUT:-0}" -v uf="${UNFOCUSED:-0}" -v bl="${BLINK:-1}" \
+    'BEGIN { printf "tabs %d (shells %d) lines %d hidden output %d unfocused %d blink %d: cpu %.2f%% wakeups %.1f/s rss %.1f MiB\n", n, sh, l, ho, uf, bl, 100 * t / hz / s, w / s, r / 1024 }'

@@ -7,14 +7,17 @@
 #include "platform/L10n.h"
 #include "platform/Log.h"
 #include "preferences/AppVersion.h"
+#include "session/TerminalSession.h"
 #include "session/TerminalWorkspace.h"
 #include "ssh/SSHConnectionStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -39,6 +42,10 @@ TerminalToolBridge::TerminalToolBridge(QObject *parent)
     , m_accessQueue(AppIdentity::bundleIdentifierString() + QStringLiteral(".toolbridge.access"))
 {
     m_clock.start();
+    m_lookTimer.setSingleShot(true);
+    // A write due after the interval is not looked at early (a coarse timer may fire sooner).
+    m_lookTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_lookTimer, &QTimer::timeout, this, &TerminalToolBridge::poll);
 }
 
 TerminalToolBridge::~TerminalToolBridge() { waitForStateWrites(); }
@@ -63,6 +70,11 @@ bool TerminalToolBridge::isPlainResponseName(const QString &id)
 
 void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore *sshStore)
 {
+    if (m_workspace && m_workspace != workspace) {
+        for (TerminalSession *tab : m_workspace->tabs() + m_workspace->detachedTabs())
+            disconnect(tab, nullptr, this, nullptr);
+        disconnect(m_workspace, nullptr, this, nullptr);
+    }
     m_workspace = workspace;
     m_sshStore = sshStore;
     m_requests = std::make_unique<TerminalToolRequestFolder>(TerminalToolPaths::requestsPath());
@@ -77,31 +89,90 @@ void TerminalToolBridge::start(TerminalWorkspace *workspace, SSHConnectionStore 
         m_stateWriteThrottle.record(TerminalToolStateWriteThrottle::signature(*m_workspace), now());
         writeState();
     }
-    if (!m_timer) {
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setInterval(pollIntervalMilliseconds);
-        connect(m_timer.get(), &QTimer::timeout, this, &TerminalToolBridge::poll);
-        m_timer->start();
+    if (!m_folderWatcher) {
+        m_folderWatcher = std::make_unique<QFileSystemWatcher>();
+        const auto look = [this] { scheduleLook(0); };
+        connect(m_folderWatcher.get(), &QFileSystemWatcher::directoryChanged, this, look);
     }
+    watchFolders();
+    if (m_workspace) {
+        for (const auto changed : {&TerminalWorkspace::tabsChanged, &TerminalWorkspace::selectedIDChanged,
+                                   &TerminalWorkspace::sessionTunnelPresetsChanged})
+            connect(m_workspace, changed, this, &TerminalToolBridge::noteWorkspaceChange, Qt::UniqueConnection);
+        connect(m_workspace, &TerminalWorkspace::tabsChanged, this, &TerminalToolBridge::followTabs, Qt::UniqueConnection);
+        followTabs();
+    }
+    // Requests left from before the start are taken at once.
+    scheduleLook(0);
+}
+
+void TerminalToolBridge::watchFolders()
+{
+    // A folder removed or replaced drops out of the watch; it is watched again once it stands.
+    const QStringList folders{TerminalToolPaths::rootPath(), TerminalToolPaths::requestsPath()};
+    const QStringList watched = m_folderWatcher->directories();
+    for (const QString &folder : folders) {
+        if (!watched.contains(folder) && QFileInfo(folder).isDir())
+            m_folderWatcher->addPath(folder);
+    }
+}
+
+void TerminalToolBridge::followTabs()
+{
+    if (!m_workspace)
+        return;
+    for (TerminalSession *tab : m_workspace->tabs() + m_workspace->detachedTabs()) {
+        for (const auto changed : {&TerminalSession::currentDirectoryChanged, &TerminalSession::shellNameChanged,
+                                   &TerminalSession::stateChanged, &TerminalSession::commandBlocksChanged,
+                                   &TerminalSession::historySearchSnapshotChanged})
+            connect(tab, changed, this, &TerminalToolBridge::noteWorkspaceChange, Qt::UniqueConnection);
+        for (const auto changed : {&SessionTunnelTab::titleChanged, &SessionTunnelTab::sessionTunnelStatusChanged})
+            connect(tab, changed, this, &TerminalToolBridge::noteWorkspaceChange, Qt::UniqueConnection);
+    }
+}
+
+void TerminalToolBridge::noteWorkspaceChange() { scheduleLook(m_stateWriteThrottle.millisecondsUntilAllowed(now())); }
+
+void TerminalToolBridge::scheduleLook(qint64 delayMilliseconds)
+{
+    if (m_lookTimer.isActive() && m_lookTimer.remainingTime() <= delayMilliseconds)
+        return;
+    m_lookTimer.start(int(std::min<qint64>(delayMilliseconds, std::numeric_limits<int>::max())));
 }
 
 void TerminalToolBridge::poll()
 {
     // An action may wait for the user (a question about a dangerous command) while the event
-    // loop runs on: a look that started never overlaps another.
-    if (m_polling)
+    // loop runs on: a look that started never overlaps another, and one asked for meanwhile
+    // follows it.
+    if (m_polling) {
+        m_lookMissed = true;
         return;
+    }
     m_polling = true;
+    m_lookMissed = false;
     const int handled = processRequests();
     m_polling = false;
-    if (m_responses)
-        m_responses->removeAbandoned(QDateTime::currentDateTimeUtc());
+    if (m_folderWatcher)
+        watchFolders();
+    // A full look leaves the rest for the next one, once the events waiting meanwhile are done.
+    if (handled >= maxRequestsPerPoll || m_lookMissed)
+        scheduleLook(0);
+    if (m_responses) {
+        const QDateTime current = QDateTime::currentDateTimeUtc();
+        m_responses->removeAbandoned(current);
+        if (const std::optional<QDateTime> next = m_responses->nextAbandonment())
+            scheduleLook(std::max<qint64>(0, current.msecsTo(*next)));
+    }
     if (!m_workspace)
         return;
     const bool force = handled > 0 || m_stateWriteDue;
-    if (m_stateWriteThrottle.shouldWrite(TerminalToolStateWriteThrottle::signature(*m_workspace), force, now())) {
+    const std::size_t signature = TerminalToolStateWriteThrottle::signature(*m_workspace);
+    if (m_stateWriteThrottle.shouldWrite(signature, force, now())) {
         m_stateWriteDue = false;
         writeState();
+    } else if (m_stateWriteThrottle.lastWrittenSignature != signature) {
+        scheduleLook(m_stateWriteThrottle.millisecondsUntilAllowed(now()));
     }
 }
 
@@ -211,8 +282,10 @@ void TerminalToolBridge::finish(const TerminalToolRequest &request, const Reques
     } else {
         writeResponse(perform(request, access), file);
     }
-    if (!m_polling)
+    if (!m_polling) {
         m_stateWriteDue = true;
+        scheduleLook(0);
+    }
 }
 
 TerminalToolResponse TerminalToolBridge::baseResponse(const QString &id, const std::optional<QString> &action) const

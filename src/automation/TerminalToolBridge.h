@@ -8,6 +8,7 @@
 #include "platform/SerialQueue.h"
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -30,16 +31,17 @@ struct TerminalToolState;
 // client's time-out is answered as expired and not carried out; answer files never leave the
 // responses folder, and one its client has stopped waiting for is removed.
 //
-// The window never waits for it: the folder is looked at every 0.35 s and the work per look
+// The window never waits for it: the folder is looked at when it changes and the work per look
 // is bounded; tokens are checked against the keyring on a queue of their own; the state is
 // built on the main thread from cheap copies and masked, encoded and written on its own
-// serial queue, at most every 2 s unless requests were just handled.
+// serial queue, at most every 2 s unless requests were just handled. Nothing runs while
+// nothing happens: a look is due only when a folder changed, a tab or the workspace changed,
+// a full look left requests behind, or an answer's client stops waiting.
 class TerminalToolBridge : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int pollIntervalMilliseconds = 350;
     static constexpr qsizetype maxHistoryCharacters = 240000;
     // Request files taken per look; more wait for the next look.
     static constexpr qsizetype maxRequestsPerPoll = 64;
@@ -58,7 +60,7 @@ public:
     ~TerminalToolBridge() override;
 
     // Serves the workspace (held weakly): prepares the folders, publishes the state and starts
-    // polling. Calling it again re-attaches and publishes again, with one timer still.
+    // watching the folders and the workspace. Calling it again re-attaches and publishes again.
     // The SSH store (held weakly) is where saved profiles are opened from.
     void start(TerminalWorkspace *workspace, SSHConnectionStore *sshStore = nullptr);
 
@@ -123,10 +125,19 @@ private:
     // Hands the newest state to the queue; a state still waiting there is replaced by it.
     void queueStateWrite(TerminalToolState state);
     qint64 now() const { return m_clock.elapsed(); }
+    // A look within `delayMilliseconds`, unless one is due sooner.
+    void scheduleLook(qint64 delayMilliseconds);
+    // The tool folder and its requests folder are watched whenever they stand.
+    void watchFolders();
+    // Follows the changes of every tab the state shows.
+    void followTabs();
+    // What the state shows may have changed: a look once a write is allowed.
+    void noteWorkspaceChange();
 
     QPointer<TerminalWorkspace> m_workspace;
     QPointer<SSHConnectionStore> m_sshStore;
-    std::unique_ptr<QTimer> m_timer;
+    QTimer m_lookTimer;
+    std::unique_ptr<QFileSystemWatcher> m_folderWatcher;
     std::unique_ptr<TerminalToolRequestFolder> m_requests;
     std::unique_ptr<TerminalToolResponseFolder> m_responses;
     QElapsedTimer m_clock;
@@ -135,6 +146,8 @@ private:
     // Requests answered outside a look (after a token check): the next look writes the state.
     bool m_stateWriteDue = false;
     bool m_polling = false;
+    // A look was asked for while one was under way: another follows it.
+    bool m_lookMissed = false;
     int m_pendingAccessChecks = 0;
     // The refusal last noted, while it stands.
     QString m_refusedFolder;

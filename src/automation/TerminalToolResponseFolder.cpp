@@ -32,6 +32,16 @@ bool TerminalToolResponseFolder::write(const QString &name, const QByteArray &da
     return true;
 }
 
+std::optional<QDateTime> TerminalToolResponseFolder::nextAbandonment() const
+{
+    std::optional<QDateTime> next;
+    for (const Written &written : m_written) {
+        if (!next || written.abandonedAt < *next)
+            next = written.abandonedAt;
+    }
+    return next;
+}
+
 void TerminalToolResponseFolder::removeAbandoned(const QDateTime &now)
 {
     if (m_written.isEmpty())

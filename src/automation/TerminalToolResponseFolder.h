@@ -25,6 +25,8 @@ public:
                QString *link = nullptr);
     // Removes the answers written here whose clients stopped waiting before `now`.
     void removeAbandoned(const QDateTime &now);
+    // When the next answer written here is abandoned, if any is still remembered.
+    std::optional<QDateTime> nextAbandonment() const;
 
 private:
     struct Identity {

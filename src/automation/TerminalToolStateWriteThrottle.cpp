@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 std::size_t combine(std::size_t seed, std::size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
@@ -85,6 +87,13 @@ bool TerminalToolStateWriteThrottle::shouldWrite(std::size_t signature, bool for
     }
     record(signature, nowMilliseconds);
     return true;
+}
+
+qint64 TerminalToolStateWriteThrottle::millisecondsUntilAllowed(qint64 nowMilliseconds) const
+{
+    if (!lastWriteMilliseconds)
+        return 0;
+    return std::max<qint64>(0, *lastWriteMilliseconds + qint64(minimumInterval * 1000.0) - nowMilliseconds);
 }
 
 void TerminalToolStateWriteThrottle::record(std::size_t signature, qint64 nowMilliseconds)

@@ -24,6 +24,8 @@ struct TerminalToolStateWriteThrottle {
 
     // Whether to write now; a write is recorded (signature and time) when it says yes.
     bool shouldWrite(std::size_t signature, bool force, qint64 nowMilliseconds);
+    // How long until a changed state may be written (0 when it may be now).
+    qint64 millisecondsUntilAllowed(qint64 nowMilliseconds) const;
     // Records a write made without asking (the first one).
     void record(std::size_t signature, qint64 nowMilliseconds);
 };

@@ -19,6 +19,7 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -690,6 +692,59 @@ TEST_F(ScriptingWithoutInputAppTest, CloseTabAsksBeforeEndingRunningWork)
     EXPECT_TRUE(QString::fromUtf8(close.readAllStandardError()).contains(cancelled.errorName()));
     EXPECT_EQ(tabPaths().size(), 1);
     EXPECT_TRUE(sleeping());
+}
+
+// As the app starts for a user who turned the cursor's blink off.
+class IdleTabsAppTest : public ScriptingAppTest
+{
+protected:
+    IdleTabsAppTest() { m_defaults = R"({"applescript.inputEnabled": true, "terminal.cursorBlink": false})"; }
+
+    // How often the window's thread has slept and been woken since the app started.
+    qint64 windowThreadWakeUps() const
+    {
+        const QString pid = QString::number(m_app.processId());
+        QFile status("/proc/" + pid + "/task/" + pid + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        static const QRegularExpression voluntary("\\nvoluntary_ctxt_switches:\\s*(\\d+)");
+        return voluntary.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+    }
+};
+
+// Tabs at their prompts cost nothing while nothing happens: with the cursor steady, the
+// window's thread sleeps until the user, a program or a tool gives it work, as other terminals'
+// do. Opening the tabs leaves some work behind (settings saved, the tool state written); once
+// it is done, a span of several seconds passes without a wake-up.
+TEST_F(IdleTabsAppTest, ThreeTabsAtTheirPromptsNeverWakeTheWindow)
+{
+    ASSERT_FALSE(bashTab().isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        const Outcome created = command("CreateTab", {"{}"}, 60);
+        ASSERT_EQ(created.exitCode, 0) << created.error.toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList tabs = tabPaths();
+        return tabs.size() == 3 && std::ranges::all_of(tabs, [](const QString &tab) {
+                   return tabProperty(tab, "StateText").contains("'running'");
+               });
+    }, 60000));
+
+    // Nothing reaches the app from here on. A timer that ticks while nothing happens wakes the
+    // thread in every span; the span is the only time measured, and its wake-ups are counted.
+    constexpr int spanMs = 3000;
+    constexpr int spans = 20;
+    QList<qint64> counted;
+    for (int span = 0; span < spans && (counted.isEmpty() || counted.last() > 0); ++span) {
+        const qint64 before = windowThreadWakeUps();
+        ASSERT_GE(before, 0) << "the app ended";
+        QTest::qWait(spanMs);
+        counted.append(windowThreadWakeUps() - before);
+    }
+    QStringList shown;
+    for (const qint64 count : counted)
+        shown.append(QString::number(count));
+    EXPECT_EQ(counted.last(), 0) << "wake-ups in each idle span of " << spanMs << " ms: " << shown.join(", ").toStdString();
 }
 
 }  // namespace

@@ -552,6 +552,20 @@ TEST_F(ToolBridgeTest, TheStateFollowsTunnelsAndPresetsBetweenRequests)
     }));
 }
 
+// Nothing asks the bridge to look: a request dropped into the folder is answered, and a tab's
+// change reaches the state, each on its own event.
+TEST_F(ToolBridgeTest, RequestsAndTabChangesAreTakenUpWithoutBeingAskedFor)
+{
+    put("unasked", "list_session_tunnels", {}, false);
+    EXPECT_TRUE(answer("unasked").value("ok").toBool());
+    const SessionTunnelConfiguration web{QStringLiteral("web"), QStringLiteral("127.0.0.1"), 8080, 18080};
+    tabs.at(1)->setSessionTunnelStatus(SessionTunnelStatus::starting(web));
+    EXPECT_TRUE(waitFor([&] {
+        return state().value("tabs").toArray().at(1).toObject().value("sessionTunnelStatus").toObject().value("phase")
+               == "starting";
+    }));
+}
+
 TEST_F(ToolBridgeTest, ASelectorMatchingSeveralTabsIsRefusedAsAmbiguous)
 {
     tabs.at(0)->setCurrentDirectory("/srv/build");

@@ -14,6 +14,8 @@ AIExplainPanelModel::Display AIExplainPanelModel::display() const
 {
     if (!m_explainingBlockID && m_explanation.isEmpty() && m_error.isEmpty())
         return Display::hidden;
+    if (m_explainedTab != m_shownTab)
+        return Display::hidden;
     if (!m_error.isEmpty())
         return Display::failed;
     if (!m_explanation.isEmpty())
@@ -43,6 +45,7 @@ void AIExplainPanelModel::explainBlock(const TerminalCommandBlock &block, const 
     m_error.clear();
     m_explainingBlockID = block.id;
     m_explainedCommand = block.command;
+    m_explainedTab = m_shownTab;
     AIExplainError configurationError;
     const std::optional<AIExplainClient::Configuration> configuration =
         AIExplainClient::Configuration::fromPreferences(preferences, &configurationError);
@@ -73,6 +76,14 @@ void AIExplainPanelModel::requestFailed(const QString &message)
 {
     m_error = message;
     m_explainingBlockID.reset();
+    emit changed();
+}
+
+void AIExplainPanelModel::setShownTab(QObject *tab)
+{
+    if (tab == m_shownTab)
+        return;
+    m_shownTab = tab;
     emit changed();
 }
 

@@ -12,8 +12,8 @@ class TerminalPreferences;
 struct TerminalCommandBlock;
 
 // The command inspector's explain panel state: which block's explanation is being asked for,
-// its command, the text streamed in so far and the error of the last request. At most one
-// request runs; another explain while it runs is dropped. Main thread only.
+// in which tab, its command, the text streamed in so far and the error of the last request. At
+// most one request runs; another explain while it runs is dropped. Main thread only.
 class AIExplainPanelModel : public QObject
 {
     Q_OBJECT
@@ -41,6 +41,9 @@ public:
                       const TerminalPreferences &preferences);
     // Clears the texts; only offered while no request runs.
     void close();
+    // The tab the inspector shows now. The panel belongs to the tab that was shown when its
+    // explanation was asked for, and is hidden while another tab is shown.
+    void setShownTab(QObject *tab);
 
 signals:
     void changed();
@@ -55,4 +58,6 @@ private:
     QString m_explanation;
     QString m_error;
     QPointer<AIExplainRequest> m_request;
+    QPointer<QObject> m_shownTab;
+    QPointer<QObject> m_explainedTab;
 };

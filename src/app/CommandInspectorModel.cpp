@@ -107,6 +107,7 @@ void CommandInspectorModel::followSelectedTab()
         disconnect(connection);
     m_tabConnections.clear();
     m_followedTab = selected;
+    m_explainPanel.setShownTab(selected);
     if (selected) {
         m_tabConnections.append(
             connect(selected, &TerminalSession::commandBlocksChanged, this, &CommandInspectorModel::tabContentChanged));

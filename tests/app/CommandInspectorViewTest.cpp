@@ -381,6 +381,37 @@ TEST_F(CommandInspectorViewTest, ExplainAsksTheProviderWithAMaskedContextAndShow
     ASSERT_TRUE(waitFor([&] { return !card("echo GITHUB_TOKEN=" + token)->explainingIndicator()->isVisibleTo(inspector()); }));
 }
 
+// An explanation belongs to the tab whose command it explains: the inspector of another tab
+// does not show it, and going back to its tab shows it again.
+TEST_F(CommandInspectorViewTest, AnExplanationStaysWithItsTab)
+{
+    ProviderTestServer server;
+    server.respond(ProviderTestServer::Response::events({piece("Explained.")}));
+    app->preferences().setAiProvider(AIProviderKind::ollama);
+    app->preferences().setAiBaseURL(server.baseURL("/v1"));
+    app->preferences().setAiModel("model-1");
+    TerminalSession *first = tab();
+    ASSERT_TRUE(run(first, "echo first-tab"));
+    openInspector();
+    card("echo first-tab")->button(CommandBlockCard::Action::explainCommand)->click();
+    AIExplainPanel *panel = inspector()->explainPanel();
+    ASSERT_TRUE(waitFor([&] { return panel->explanationLabel()->text() == "Explained."; }));
+    EXPECT_TRUE(panel->isVisible());
+
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(workspace().tabs().size(), 2);
+    TerminalSession *second = workspace().tabs()[1];
+    ASSERT_TRUE(waitFor([&] { return atPrompt(second); }));
+    ASSERT_TRUE(waitFor([&] { return inspector() && inspector()->subtitle()->text() == second->tabTitle(); }));
+    EXPECT_TRUE(waitFor([&] { return !inspector()->explainPanel()->isVisible(); })) << "another tab's explanation is not shown";
+
+    press(Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(workspace().selectedSession(), first);
+    EXPECT_TRUE(waitFor([&] {
+        return inspector()->explainPanel()->isVisible() && inspector()->explainPanel()->explanationLabel()->text() == "Explained.";
+    })) << "its own tab shows it again";
+}
+
 // Every text a widget and its children show: labels (whole and as clamped or elided), buttons,
 // tips, what a screen reader reads, text views.
 QStringList shownTexts(QWidget *root)

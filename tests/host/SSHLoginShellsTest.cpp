@@ -299,6 +299,52 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"bash with the host in parentheses", "bash", ".bashrc", "PS1='\\u@\\h (\\w) '\n", "@"}),
     [](const auto &info) { return testName({info.param.description, "", false, "", ""}); });
 
+// A prompt that takes a moment to draw (one that asks git, say): a line typed once the command
+// before it ended, before the prompt shows, is echoed by the terminal and again by the line
+// editor. Its block keeps only what it printed, as at a prompt that came at once.
+class SSHSlowPrompts : public ::testing::TestWithParam<PromptCase>
+{
+};
+
+TEST_P(SSHSlowPrompts, ALineTypedBeforeThePromptShowsKeepsOnlyItsOutput)
+{
+    const PromptCase &row = GetParam();
+    RemoteLoginUser remote(QString::fromLatin1(row.shell));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QString::fromLatin1(row.startupFile), QByteArray(row.startupText));
+    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    ASSERT_TRUE(loggedIn(tab, true)) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.atPrompt(); })) << describe(tab);
+    for (int i = 1; i <= 3; ++i) {
+        const qsizetype before = tab.session->commandBlocks().size();
+        tab.type(QStringLiteral("echo ahead-'%1'").arg(i * 7));
+        tab.press(Qt::Key_Return);
+        // The shell said the command ended: its next prompt is still being drawn.
+        ASSERT_TRUE(waitFor([&] {
+            const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+            return blocks.size() > before && blocks.last().endedAt.has_value();
+        })) << describe(tab);
+    }
+    ASSERT_TRUE(waitFor([&] { return tab.atPrompt(); })) << describe(tab);
+    const QList<TerminalCommandBlock> &blocks = tab.session->commandBlocks();
+    ASSERT_GE(blocks.size(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        const TerminalCommandBlock &block = blocks.at(blocks.size() - 4 + i);
+        EXPECT_EQ(block.command, QStringLiteral("echo ahead-'%1'").arg(i * 7)) << describe(tab);
+        EXPECT_EQ(block.outputTail.toStdString(), QStringLiteral("ahead-%1\n").arg(i * 7).toStdString()) << describe(tab);
+        EXPECT_EQ(block.exitCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, SSHSlowPrompts,
+    ::testing::Values(PromptCase{"bash", "bash", ".bashrc", "PS1='$(sleep 1)\\u \\$ '\n", ""},
+                      PromptCase{"zsh", "zsh", ".zshrc", "setopt prompt_subst\nPROMPT='$(sleep 1)%n %# '\n", ""},
+                      PromptCase{"fish", "fish", ".config/fish/config.fish",
+                                 "function fish_prompt; sleep 1; printf '%s> ' $USER; end\n", ""}),
+    [](const auto &info) { return testName({info.param.description, "", false, "", ""}); });
+
 // A login-time question in the user's .bashrc gets nothing of the app's, only the user's
 // answer; the startup command comes once the shell reports its prompt after it.
 TEST(SSHLoginQuestions, ALoginQuestionGetsOnlyTheUsersAnswer)

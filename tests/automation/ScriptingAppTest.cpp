@@ -8,7 +8,10 @@
 #include "automation/TerminalToolPaths.h"
 #include "automation/TidewellScriptError.h"
 #include "platform/AppPaths.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
 #include "ssh/SSHConnectionProfile.h"
+#include "ssh/SSHConnectionStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -26,10 +28,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -253,6 +257,47 @@ TEST_F(ScriptingOverManyProfilesAppTest, AProfileOpenedByNameWhileTheyAreReadHol
     EXPECT_TRUE(tabProperty(path, "Title").contains(last)) << tabProperty(path, "Title").toStdString();
 }
 
+// The app's read of a settings file, made in the test's own process over a copy of the file and
+// held until the test lets it go: what the app's own read of that list would go through, under
+// the same load of the machine.
+class HeldProfileRead
+{
+public:
+    explicit HeldProfileRead(const QByteArray &settings)
+    {
+        TestFiles::write(m_folder.filePath("defaults.json"), settings);
+        UserDefaults::readQueue().async([this] { m_held.acquire(); });
+        SSHConnectionStore::loadQueue().async([this] { m_held.acquire(); });
+        m_defaults.emplace(m_folder.filePath("defaults.json"));
+        m_store.emplace(*m_defaults, SSHConnectionStore::Reading::onWorker);
+        SSHConnectionStore::loadQueue().async([this] { m_through = true; });
+    }
+    ~HeldProfileRead()
+    {
+        release();
+        m_store.reset();
+        SSHConnectionStore::loadQueue().waitUntilIdle();
+        UserDefaults::readQueue().waitUntilIdle();
+    }
+    HeldProfileRead(const HeldProfileRead &) = delete;
+    HeldProfileRead &operator=(const HeldProfileRead &) = delete;
+
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_held.release(2);
+    }
+    bool isThrough() const { return m_through; }
+
+private:
+    QTemporaryDir m_folder;
+    QSemaphore m_held;
+    bool m_released = false;
+    std::atomic<bool> m_through = false;
+    std::optional<UserDefaults> m_defaults;
+    std::optional<SSHConnectionStore> m_store;
+};
+
 // As the app starts for a user with fifty thousand saved SSH profiles and a setting of their
 // own, quit while it reads them.
 class QuitWhileReadingProfilesAppTest : public ScriptingWithoutInputAppTest
@@ -365,27 +410,24 @@ protected:
 // setting; again and again.
 TEST_P(QuitAtAMomentOfTheReadAppTest, EndsAtOnceAndKeepsTheSettings)
 {
-    // How long the read goes on once the app answers: a script asking for a profile that is not
-    // stored is answered when the list is read.
+    // The app reads the list: a script asking for a profile that is not stored is answered once
+    // it is read.
     ASSERT_TRUE(QTest::qWaitFor([] { return answersOnTheBus(); }, 60000));
-    QElapsedTimer reading;
-    reading.start();
     ASSERT_FALSE(command("OpenSSHProfile", {"nowhere"}, 120).error.isEmpty());
-    const qint64 readTime = reading.elapsed();
     ::kill(pid_t(m_app.processId()), SIGTERM);
     ASSERT_TRUE(m_app.waitForFinished(60000)) << "the app did not end";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        HeldProfileRead reference(m_defaults);
         start();
         ASSERT_TRUE(QTest::qWaitFor([this] { return reached(); }, 60000));
-        QElapsedTimer quitting;
-        quitting.start();
+        // A read that is no longer wanted is dropped, not finished: the app ends before a read
+        // of the same list, let go with the quit, is through.
+        reference.release();
         quit();
         ASSERT_TRUE(m_app.waitForFinished(60000)) << "the app did not end";
-        // A read that is no longer wanted is dropped, not finished: the quit ends before the
-        // read would have (waiting for it took longer still).
-        EXPECT_LT(quitting.elapsed(), readTime) << "the whole read took " << readTime << " ms";
+        EXPECT_FALSE(reference.isThrough()) << "the app ended after the read";
         EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_app.exitCode(), 0);
         const std::optional<Stored> after = stored();

@@ -5,18 +5,19 @@
 
 namespace {
 
-bool isBlank(QChar unit) { return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r'; }
+bool isBlank(char unit) { return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r'; }
 
 // How many characters are looked at between two looks at the stop flag.
 constexpr qsizetype stopCheckInterval = 1 << 16;
 
 }  // namespace
 
-JsonArrayPieces::JsonArrayPieces(const QString &text, qsizetype elementsPerPiece, const std::atomic<bool> *stop)
-    : m_text(text)
+JsonArrayPieces::JsonArrayPieces(const QByteArray &utf8, qsizetype elementsPerPiece, const std::atomic<bool> *stop)
+    : m_text(utf8)
 {
-    const QChar *units = text.constData();
-    const qsizetype size = text.size();
+    // The marks looked for are ASCII, which no byte of a longer UTF-8 sequence is.
+    const char *units = utf8.constData();
+    const qsizetype size = utf8.size();
     qsizetype first = 0;
     while (first < size && isBlank(units[first]))
         ++first;
@@ -28,7 +29,7 @@ JsonArrayPieces::JsonArrayPieces(const QString &text, qsizetype elementsPerPiece
         m_ends = {size};
         m_cut = false;
     };
-    if (last - first < 2 || units[first] != u'[' || units[last - 1] != u']') {
+    if (last - first < 2 || units[first] != '[' || units[last - 1] != ']') {
         whole();
         return;
     }
@@ -54,25 +55,25 @@ JsonArrayPieces::JsonArrayPieces(const QString &text, qsizetype elementsPerPiece
             }
             nextStopCheck = at + stopCheckInterval;
         }
-        switch (units[at].unicode()) {
-        case u'"':
-            for (++at; at < last - 1 && units[at] != u'"'; ++at) {
-                if (units[at] == u'\\')
+        switch (units[at]) {
+        case '"':
+            for (++at; at < last - 1 && units[at] != '"'; ++at) {
+                if (units[at] == '\\')
                     ++at;
             }
             break;
-        case u'[':
-        case u'{':
+        case '[':
+        case '{':
             ++depth;
             break;
-        case u']':
-        case u'}':
+        case ']':
+        case '}':
             if (--depth < 0) {
                 whole();
                 return;
             }
             break;
-        case u',':
+        case ',':
             if (depth == 0 && ++elements % elementsPerPiece == 0) {
                 if (blank(pieceBegin, at)) {
                     whole();
@@ -98,8 +99,8 @@ JsonArrayPieces::JsonArrayPieces(const QString &text, qsizetype elementsPerPiece
 
 std::optional<QJsonArray> JsonArrayPieces::elements(qsizetype index) const
 {
-    const QStringView inside = QStringView(m_text).sliced(m_begins.at(index), m_ends.at(index) - m_begins.at(index));
-    const QByteArray piece = m_cut ? '[' + inside.toUtf8() + ']' : m_text.toUtf8();
+    const QByteArrayView inside = QByteArrayView(m_text).sliced(m_begins.at(index), m_ends.at(index) - m_begins.at(index));
+    const QByteArray piece = m_cut ? '[' + inside.toByteArray() + ']' : m_text;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QList>
-#include <QString>
 
 #include <atomic>
 #include <optional>
@@ -11,13 +11,12 @@
 // whole or not at all, and a list of tens of thousands of records takes seconds, which a
 // reader that may be told to stop (a quit while the list is read) cannot wait for. The text
 // is cut only at the commas between the elements of its outermost array; a text not laid out
-// as one array stays one piece, which QJsonDocument then reads, or refuses, whole. The text is
-// looked through as it is stored (a setting's text), each piece made UTF-8 only when it is
-// read; a `stop` flag set meanwhile ends the looking through, with no pieces.
+// as one array stays one piece, which QJsonDocument then reads, or refuses, whole. A `stop`
+// flag set meanwhile ends the looking through, with no pieces.
 class JsonArrayPieces
 {
 public:
-    JsonArrayPieces(const QString &text, qsizetype elementsPerPiece, const std::atomic<bool> *stop = nullptr);
+    JsonArrayPieces(const QByteArray &utf8, qsizetype elementsPerPiece, const std::atomic<bool> *stop = nullptr);
 
     qsizetype count() const { return m_ends.size(); }
     // The elements of piece `index`, or nothing when its text is not JSON (then neither is the
@@ -25,7 +24,7 @@ public:
     std::optional<QJsonArray> elements(qsizetype index) const;
 
 private:
-    QString m_text;
+    QByteArray m_text;
     // Where each piece's elements begin and end; with no cuts, the whole text.
     QList<qsizetype> m_begins;
     QList<qsizetype> m_ends;

@@ -3,18 +3,23 @@
 #include "platform/HexDigit.h"
 
 #include <QByteArrayView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QList>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // Member texts at least this long (in the file, quotes included) are left undecoded.
 constexpr qsizetype longText = 64 * 1024;
+// How much of a long text is decoded between two looks at the stop flag.
+constexpr qsizetype stopCheckBytes = 1024 * 1024;
 
 // A member's text in the file, from its opening quote to just past its closing one.
 struct MemberTextSpan {
@@ -254,6 +259,41 @@ QJsonValue JsonObjectMembers::LongText::value() const
     return QJsonValue(decodedText(inside));
 }
 
+std::optional<QByteArray> JsonObjectMembers::LongText::utf8(const std::atomic<bool> *stop) const
+{
+    const QByteArrayView inside(m_file.constData() + m_begin + 1, m_end - m_begin - 2);
+    // The UTF-8 of the file stands for itself; only the escapes are decoded.
+    QByteArray text(inside.size(), Qt::Uninitialized);
+    char *out = text.data();
+    const char *at = inside.data();
+    const char *const end = at + inside.size();
+    while (at < end) {
+        if (stop && *stop)
+            return std::nullopt;
+        const char *const stretch = at + std::min<qsizetype>(end - at, stopCheckBytes);
+        while (at < stretch) {
+            const auto *escaped = static_cast<const char *>(std::memchr(at, '\\', size_t(stretch - at)));
+            const char *const runEnd = escaped ? escaped : stretch;
+            std::memcpy(out, at, size_t(runEnd - at));
+            out += runEnd - at;
+            at = runEnd;
+            if (!escaped)
+                break;
+            char16_t character = 0;
+            const int length = escape(at, end, &character);
+            // An escaped character beyond ASCII (which Qt never writes) may be half of a pair.
+            if (!length || character >= 0x80)
+                return decodedText(inside).toUtf8();
+            *out++ = char(character);
+            at += length;
+        }
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+QString JsonObjectMembers::LongText::standIn(const QString &key) { return QChar(0) + key; }
+
 std::optional<JsonObjectMembers::Members> JsonObjectMembers::read(const QByteArray &text, QString *error)
 {
     const QList<MemberTextSpan> spans = longMemberTexts(text);
@@ -327,4 +367,54 @@ QJsonObject JsonObjectMembers::object(const Map &members, const Map &before, QJs
     for (const Map::const_iterator &member : changed)
         object.insert(member.key(), member.value());
     return object;
+}
+
+QByteArray JsonObjectMembers::text(QJsonObject object, const QMap<QString, LongText> &texts)
+{
+    const auto token = [](const QString &key) {
+        return QJsonDocument(QJsonArray{LongText::standIn(key)}).toJson(QJsonDocument::Compact).chopped(1).sliced(1);
+    };
+    QByteArray written = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // A stand-in found more than once (another value reads alike) cannot be told apart: that
+    // text is decoded and written as any other.
+    QList<QString> spliced;
+    bool decoded = false;
+    for (auto text = texts.begin(); text != texts.end(); ++text) {
+        const QByteArray standIn = token(text.key());
+        const qsizetype at = written.indexOf(standIn);
+        if (at >= 0 && written.indexOf(standIn, at + 1) < 0) {
+            spliced.append(text.key());
+        } else {
+            object.insert(text.key(), text->value());
+            decoded = true;
+        }
+    }
+    if (decoded)
+        written = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    struct Splice {
+        qsizetype at = 0;
+        qsizetype length = 0;
+        QByteArrayView text;
+    };
+    QList<Splice> splices;
+    qsizetype length = written.size();
+    for (const QString &key : std::as_const(spliced)) {
+        const QByteArray standIn = token(key);
+        const QByteArrayView text = texts.constFind(key)->fileText();
+        splices.append({written.indexOf(standIn), standIn.size(), text});
+        length += text.size() - standIn.size();
+    }
+    if (splices.isEmpty())
+        return written;
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.at < b.at; });
+    QByteArray whole;
+    whole.reserve(length);
+    qsizetype from = 0;
+    for (const Splice &splice : std::as_const(splices)) {
+        whole.append(QByteArrayView(written).sliced(from, splice.at - from));
+        whole.append(splice.text);
+        from = splice.at + splice.length;
+    }
+    whole.append(QByteArrayView(written).sliced(from));
+    return whole;
 }

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // The members of a JSON object text, each value standing on its own. The members of one
@@ -29,6 +30,13 @@ public:
         {
         }
         QJsonValue value() const;
+        // The same text as UTF-8, made a megabyte at a time: nothing once `stop` is set.
+        std::optional<QByteArray> utf8(const std::atomic<bool> *stop = nullptr) const;
+        // The text as the file holds it, quotes included: JSON text for the same value.
+        QByteArrayView fileText() const { return QByteArrayView(m_file).sliced(m_begin, m_end - m_begin); }
+
+        // What stands for a long text of the member `key` in an object given to text() below.
+        static QString standIn(const QString &key);
 
     private:
         // The whole file, shared; the text is between the quotes at m_begin and m_end - 1.
@@ -53,4 +61,8 @@ public:
     // block, never given back: `leftBehind` counts the characters so kept, and once they make
     // a long text the object is made anew (the count starting again), freeing them.
     static QJsonObject object(const Map &members, const Map &before, QJsonObject object, qsizetype *leftBehind);
+    // The indented JSON text of `object`, whose members named in `texts` hold their stand-ins:
+    // those long texts are written as the file held them, never decoded (decoding the SSH
+    // profiles' text and encoding it again takes seconds).
+    static QByteArray text(QJsonObject object, const QMap<QString, LongText> &texts);
 };

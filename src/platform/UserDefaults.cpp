@@ -45,29 +45,38 @@ struct UserDefaults::PendingWrite {
 
 QJsonValue UserDefaults::Values::value(const QString &key) const
 {
-    if (const auto decoding = reading.constFind(key); decoding != reading.cend())
-        return decoding->get();
+    if (const auto text = fileTexts.constFind(key); text != fileTexts.cend())
+        return text->value();
     return ready.value(key, QJsonValue(QJsonValue::Undefined));
 }
 
 void UserDefaults::Values::insert(const QString &key, const QJsonValue &value)
 {
-    reading.remove(key);
+    fileTexts.remove(key);
     ready.insert(key, value);
 }
 
 void UserDefaults::Values::remove(const QString &key)
 {
-    reading.remove(key);
+    fileTexts.remove(key);
     ready.remove(key);
 }
 
 JsonObjectMembers::Map UserDefaults::Values::all() const
 {
     JsonObjectMembers::Map values = ready;
-    for (auto decoding = reading.cbegin(); decoding != reading.cend(); ++decoding)
-        values.insert(decoding.key(), decoding->get());
+    for (auto text = fileTexts.cbegin(); text != fileTexts.cend(); ++text)
+        values.insert(text.key(), text->value());
     return values;
+}
+
+std::optional<QByteArray> UserDefaults::Stored::utf8(const std::atomic<bool> *stop) const
+{
+    if (m_fileText)
+        return m_fileText->utf8(stop);
+    if (!m_value.isString())
+        return std::nullopt;
+    return m_value.toString().toUtf8();
 }
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
@@ -114,35 +123,14 @@ void UserDefaults::load()
         return;
     }
     m_values.ready = std::move(members->values);
-    for (auto text = members->longTexts.cbegin(); text != members->longTexts.cend(); ++text)
-        readLater(text.key(), text.value());
+    m_values.fileTexts = std::move(members->longTexts);
 }
 
-void UserDefaults::readLater(const QString &key, const JsonObjectMembers::LongText &text)
+UserDefaults::Stored UserDefaults::storedValue(const QString &key) const
 {
-    auto decoded = std::make_shared<std::promise<QJsonValue>>();
-    const std::shared_future<QJsonValue> value = decoded->get_future().share();
-    m_values.reading.insert(key, value);
-    readQueue().async([decoded, text] { decoded->set_value(text.value()); }, this, [this, key, value] {
-        // Kept with the other values from now on, and the file's bytes let go.
-        // Unless it was assigned meanwhile (which forgets the value being decoded).
-        if (m_values.reading.contains(key))
-            m_values.insert(key, value.get());
-    });
-}
-
-SerialQueue &UserDefaults::readQueue()
-{
-    return *SerialQueue::named(AppIdentity::bundleIdentifierString() + QStringLiteral(".defaults.read"));
-}
-
-std::shared_future<QJsonValue> UserDefaults::valueWhenRead(const QString &key) const
-{
-    if (const auto decoding = m_values.reading.constFind(key); decoding != m_values.reading.cend())
-        return *decoding;
-    std::promise<QJsonValue> stored;
-    stored.set_value(m_values.value(key));
-    return stored.get_future().share();
+    if (const auto text = m_values.fileTexts.constFind(key); text != m_values.fileTexts.cend())
+        return Stored(*text);
+    return Stored(m_values.ready.value(key, QJsonValue(QJsonValue::Undefined)));
 }
 
 bool UserDefaults::mayOverwrite()
@@ -179,12 +167,15 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
             std::lock_guard lock(pending->mutex);
             newest = std::exchange(pending->values, std::nullopt);
         }
-        JsonObjectMembers::Map values = newest->all();
+        // The long texts still as the file held them go back as they were, never decoded.
+        JsonObjectMembers::Map values = newest->ready;
+        for (auto text = newest->fileTexts.cbegin(); text != newest->fileTexts.cend(); ++text)
+            values.insert(text.key(), JsonObjectMembers::LongText::standIn(text.key()));
         pending->writtenObject =
             JsonObjectMembers::object(values, pending->written, std::exchange(pending->writtenObject, {}),
                                       &pending->writtenObjectLeftBehind);
         pending->written = std::move(values);
-        writeFile(filePath, pending->writtenObject);
+        writeFile(filePath, JsonObjectMembers::text(pending->writtenObject, newest->fileTexts));
     };
     // The application's own store outlives the application and its writer: a value it takes
     // on the way out is written at once.
@@ -194,12 +185,11 @@ void UserDefaults::writeLater(const std::shared_ptr<PendingWrite> &pending, cons
         write();
 }
 
-void UserDefaults::writeFile(const QString &filePath, const QJsonObject &values)
+void UserDefaults::writeFile(const QString &filePath, const QByteArray &text)
 {
     QString error;
     if (!AtomicFile::ensureFolder(QFileInfo(filePath).absolutePath(), AtomicFile::privateFolderMode, &error)
-        || !AtomicFile::write(filePath, QJsonDocument(values).toJson(QJsonDocument::Indented),
-                              AtomicFile::privateFileMode, &error)) {
+        || !AtomicFile::write(filePath, text, AtomicFile::privateFileMode, &error)) {
         Log::saveFailed(product, subject, error);
     }
 }

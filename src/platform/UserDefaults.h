@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <future>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -25,8 +25,9 @@ class SerialQueue;
 // is kept aside before it is first overwritten.
 //
 // Each value is kept on its own, so an assignment copies no other value. A long text in the
-// file (the SSH profiles' JSON text) is decoded on a worker while the application starts:
-// whoever reads it first waits for it, and valueWhenRead() hands it to a worker of its own.
+// file (the SSH profiles' JSON text) stays as the file holds it until it is assigned: it is
+// written back as it was read, whoever reads it on the main thread has it decoded there, and
+// storedValue() hands it to a worker that decodes it a piece at a time and may stop.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -34,13 +35,13 @@ class UserDefaults : public QObject
     // The newest values not yet handed to the file's writer.
     struct PendingWrite;
 
-    // The values, and those still being decoded from the file.
+    // The values, and the long texts still as the file holds them.
     struct Values {
         JsonObjectMembers::Map ready;
-        QMap<QString, std::shared_future<QJsonValue>> reading;
+        QMap<QString, JsonObjectMembers::LongText> fileTexts;
 
-        bool contains(const QString &key) const { return ready.contains(key) || reading.contains(key); }
-        // Waits for a value being decoded.
+        bool contains(const QString &key) const { return ready.contains(key) || fileTexts.contains(key); }
+        // Decodes a long text.
         QJsonValue value(const QString &key) const;
         void insert(const QString &key, const QJsonValue &value);
         void remove(const QString &key);
@@ -64,15 +65,27 @@ public:
     // The queue every store writes its file on, in the order the values were assigned (tests
     // hold it).
     static SerialQueue &writeQueue();
-    // The queue the long texts of a file are decoded on (tests hold it).
-    static SerialQueue &readQueue();
 
     bool contains(const QString &key) const { return m_values.contains(key); }
     // The stored value, or an undefined value when the key is absent.
     QJsonValue value(const QString &key) const { return m_values.value(key); }
-    // The same value, for a worker to take: a value still being decoded from the file is
-    // waited for by whoever gets it, not here.
-    std::shared_future<QJsonValue> valueWhenRead(const QString &key) const;
+    // A value as a worker takes it: a long text still as the file holds it is decoded there.
+    class Stored
+    {
+    public:
+        explicit Stored(const QJsonValue &value) : m_value(value) {}
+        explicit Stored(const JsonObjectMembers::LongText &text) : m_fileText(text) {}
+
+        bool isUndefined() const { return !m_fileText && m_value.isUndefined(); }
+        bool isString() const { return m_fileText || m_value.isString(); }
+        // A text as UTF-8; nothing when `stop` was set meanwhile.
+        std::optional<QByteArray> utf8(const std::atomic<bool> *stop = nullptr) const;
+
+    private:
+        QJsonValue m_value;
+        std::optional<JsonObjectMembers::LongText> m_fileText;
+    };
+    Stored storedValue(const QString &key) const;
     QJsonObject values() const { return JsonObjectMembers::object(m_values.all()); }
 
     // Typed reads: a value is returned only when the stored value has that type.
@@ -136,15 +149,13 @@ signals:
 
 private:
     void load();
-    // Decodes a long text of the file on a worker.
-    void readLater(const QString &key, const JsonObjectMembers::LongText &text);
     void save();
     // Keeps an unreadable file aside before its first overwrite; false when that failed.
     bool mayOverwrite();
     // Hands the values to the writer; values handed over before and not yet written are dropped.
     static void writeLater(const std::shared_ptr<PendingWrite> &pending, const QString &filePath,
                            const Values &values);
-    static void writeFile(const QString &filePath, const QJsonObject &values);
+    static void writeFile(const QString &filePath, const QByteArray &text);
 
     // Shared with the writer's work.
     std::shared_ptr<PendingWrite> m_pending;

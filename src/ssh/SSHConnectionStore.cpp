@@ -23,6 +23,13 @@ const QString key = QString::fromLatin1(SSHConnectionStore::storageKey);
 const QString changesKey = QString::fromLatin1(SSHConnectionStore::changesKey);
 // Stored profiles read at a time.
 constexpr qsizetype piecesOf = 500;
+// Profiles sorted or encoded between two looks at a stop flag.
+constexpr qsizetype stopCheckInterval = 1024;
+
+bool stopped(const std::atomic<bool> *stop, qsizetype index)
+{
+    return stop && index % stopCheckInterval == 0 && *stop;
+}
 
 }  // namespace
 
@@ -40,19 +47,18 @@ SSHConnectionStore::SSHConnectionStore(UserDefaults &defaults, Reading reading, 
     m_changesFromEarlierRuns = m_keptChanges.size();
     if (reading == Reading::atOnce) {
         Load load;
-        read(m_defaults.value(key), load);
+        read(m_defaults.storedValue(key), load);
         take(load);
         m_makingKeptChanges = true;
         makeKeptChanges();
         finishKeptChanges();
         return;
     }
-    // Even the text is taken out of the stored value on the worker: that alone copies it whole,
-    // and the value may still be decoded from the defaults file meanwhile.
+    // Even the text is decoded from the defaults file on the worker, a piece at a time, so a
+    // quit meanwhile stops it within moments.
     auto load = std::make_shared<Load>();
     m_load = load;
-    const std::shared_future<QJsonValue> stored = m_defaults.valueWhenRead(key);
-    loadQueue().async([load, stored] { read(stored.get(), *load); }, this, [this, load] {
+    loadQueue().async([load, stored = m_defaults.storedValue(key)] { read(stored, *load); }, this, [this, load] {
         if (m_load == load)
             takeLoad();
     });
@@ -146,17 +152,17 @@ void SSHConnectionStore::take(Load &load)
     ++m_revision;
 }
 
-void SSHConnectionStore::read(const QJsonValue &stored, Load &load)
+void SSHConnectionStore::read(const UserDefaults::Stored &stored, Load &load)
 {
     // Tens of thousands of profiles take seconds: a store that went away meanwhile (a quit
     // while the window starts) ends the read between its steps rather than wait for it.
     load.profiles = profilesIn(stored, &load.unreadable, &load.abandoned);
     if (load.abandoned)
         return;
-    load.records = records(load.profiles);
+    load.records = records(load.profiles, &load.abandoned);
     if (load.abandoned)
         return;
-    load.nameOrder = nameOrder(load.profiles);
+    load.nameOrder = nameOrder(load.profiles, &load.abandoned);
 }
 
 SerialQueue &SSHConnectionStore::loadQueue()
@@ -166,10 +172,10 @@ SerialQueue &SSHConnectionStore::loadQueue()
 
 QList<SSHConnectionProfile> SSHConnectionStore::loadProfiles(const UserDefaults &defaults, bool *unreadable)
 {
-    return profilesIn(defaults.value(key), unreadable);
+    return profilesIn(defaults.storedValue(key), unreadable);
 }
 
-QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &value, bool *unreadable,
+QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const UserDefaults::Stored &value, bool *unreadable,
                                                           const std::atomic<bool> *abandoned)
 {
     const auto markUnreadable = [unreadable] {
@@ -184,6 +190,9 @@ QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &val
         markUnreadable();
         return {};
     }
+    const std::optional<QByteArray> text = value.utf8(abandoned);
+    if (!text)
+        return {};
     QList<SSHConnectionProfile> profiles;
     // Element by element, so one unreadable profile does not take the others with it.
     const auto take = [&](const QJsonArray &elements) {
@@ -199,7 +208,7 @@ QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &val
         }
     };
     // A few hundred at a time, so a read that is no longer wanted ends within moments.
-    const JsonArrayPieces pieces(value.toString(), piecesOf, abandoned);
+    const JsonArrayPieces pieces(*text, piecesOf, abandoned);
     for (qsizetype index = 0; index < pieces.count(); ++index) {
         if (abandoned && *abandoned)
             return {};
@@ -210,26 +219,29 @@ QList<SSHConnectionProfile> SSHConnectionStore::profilesIn(const QJsonValue &val
         }
         // Not JSON in this piece: the text is read whole, as anything out of the ordinary is.
         profiles.clear();
-        if (const std::optional<QJsonArray> stored = UserDefaults::arrayFromText(value))
-            take(*stored);
+        if (const QJsonDocument whole = QJsonDocument::fromJson(*text); whole.isArray())
+            take(whole.array());
         else
             markUnreadable();
         break;
     }
+    sortProfiles(profiles, abandoned);
     if (abandoned && *abandoned)
         return {};
-    sortProfiles(profiles);
     return profiles;
 }
 
 QList<qsizetype> SSHConnectionStore::displayNameOrder(const QList<SSHConnectionProfile> &profiles,
-                                                     std::vector<QCollatorSortKey> *keys)
+                                                     std::vector<QCollatorSortKey> *keys, const std::atomic<bool> *stop)
 {
     const QCollator collator = LocalizedTextOrder::collator();
     std::vector<QCollatorSortKey> made;
     made.reserve(size_t(profiles.size()));
-    for (const SSHConnectionProfile &profile : profiles)
+    for (const SSHConnectionProfile &profile : profiles) {
+        if (stopped(stop, qsizetype(made.size())))
+            return {};
         made.push_back(LocalizedTextOrder::sortKey(collator, profile.displayName()));
+    }
     QList<qsizetype> order(profiles.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -239,7 +251,7 @@ QList<qsizetype> SSHConnectionStore::displayNameOrder(const QList<SSHConnectionP
     return order;
 }
 
-QList<qsizetype> SSHConnectionStore::nameOrder(const QList<SSHConnectionProfile> &profiles)
+QList<qsizetype> SSHConnectionStore::nameOrder(const QList<SSHConnectionProfile> &profiles, const std::atomic<bool> *stop)
 {
     const QCollator collator = LocalizedTextOrder::collator();
     QList<qsizetype> order(profiles.size());
@@ -250,6 +262,8 @@ QList<qsizetype> SSHConnectionStore::nameOrder(const QList<SSHConnectionProfile>
     QList<std::pair<qsizetype, qsizetype>> sameNames;
     qsizetype runStart = 0;
     for (qsizetype index = 1; index <= profiles.size(); ++index) {
+        if (stopped(stop, index))
+            return {};
         const int byName = index == profiles.size()
                                ? 1
                                : collator.compare(profiles.at(index - 1).displayName(), profiles.at(index).displayName());
@@ -265,7 +279,9 @@ QList<qsizetype> SSHConnectionStore::nameOrder(const QList<SSHConnectionProfile>
     }
     if (runStart < profiles.size()) {
         std::vector<QCollatorSortKey> names;
-        order = displayNameOrder(profiles, &names);
+        order = displayNameOrder(profiles, &names, stop);
+        if (stop && *stop)
+            return {};
         for (qsizetype start = 0; start < order.size();) {
             qsizetype stop = start + 1;
             while (stop < order.size() && names[size_t(order.at(start))].compare(names[size_t(order.at(stop))]) == 0)
@@ -293,11 +309,11 @@ bool SSHConnectionStore::sameNameBefore(const QCollator &collator, const SSHConn
     return idText(first) < idText(second);
 }
 
-void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles)
+void SSHConnectionStore::sortProfiles(QList<SSHConnectionProfile> &profiles, const std::atomic<bool> *stop)
 {
     QList<SSHConnectionProfile> sorted;
     sorted.reserve(profiles.size());
-    for (const qsizetype index : displayNameOrder(profiles))
+    for (const qsizetype index : displayNameOrder(profiles, nullptr, stop))
         sorted.append(profiles.at(index));
     profiles = std::move(sorted);
 }
@@ -503,12 +519,15 @@ QByteArray SSHConnectionStore::record(const SSHConnectionProfile &profile)
     return QJsonDocument(profile.normalized().toJson()).toJson(QJsonDocument::Compact);
 }
 
-QList<QByteArray> SSHConnectionStore::records(const QList<SSHConnectionProfile> &profiles)
+QList<QByteArray> SSHConnectionStore::records(const QList<SSHConnectionProfile> &profiles, const std::atomic<bool> *stop)
 {
     QList<QByteArray> made;
     made.reserve(profiles.size());
-    for (const SSHConnectionProfile &profile : profiles)
+    for (const SSHConnectionProfile &profile : profiles) {
+        if (stopped(stop, made.size()))
+            return {};
         made.append(record(profile));
+    }
     return made;
 }
 

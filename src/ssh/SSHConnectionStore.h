@@ -129,14 +129,17 @@ public:
     // The stored profiles: cleaned, without those lacking a host, in store order. Sets
     // `unreadable` when the stored value or one of its elements could not be read.
     static QList<SSHConnectionProfile> loadProfiles(const UserDefaults &defaults, bool *unreadable = nullptr);
-    // Ascending by display name, case-insensitively for the user's locale; stable.
-    static void sortProfiles(QList<SSHConnectionProfile> &profiles);
+    // Ascending by display name, case-insensitively for the user's locale; stable. These take
+    // a while at tens of thousands of profiles: a `stop` set meanwhile ends them early, with a
+    // result of no use.
+    static void sortProfiles(QList<SSHConnectionProfile> &profiles, const std::atomic<bool> *stop = nullptr);
     // The positions of the profiles in that order, and the display names' sort keys.
     static QList<qsizetype> displayNameOrder(const QList<SSHConnectionProfile> &profiles,
-                                             std::vector<QCollatorSortKey> *keys = nullptr);
+                                             std::vector<QCollatorSortKey> *keys = nullptr,
+                                             const std::atomic<bool> *stop = nullptr);
     // The positions of the profiles by name as lists show them: display name, then
     // destination, then the identifier's text.
-    static QList<qsizetype> nameOrder(const QList<SSHConnectionProfile> &profiles);
+    static QList<qsizetype> nameOrder(const QList<SSHConnectionProfile> &profiles, const std::atomic<bool> *stop = nullptr);
 
 signals:
     // After every change of the list; read profiles() for the new value.
@@ -158,11 +161,11 @@ private:
         // Set when the store no longer wants the list (it went away): the read stops early.
         std::atomic<bool> abandoned = false;
     };
-    static void read(const QJsonValue &stored, Load &load);
+    static void read(const UserDefaults::Stored &stored, Load &load);
     // Whether the first of two profiles of an equal display name is listed first.
     static bool sameNameBefore(const QCollator &collator, const SSHConnectionProfile &first,
                                const SSHConnectionProfile &second);
-    static QList<SSHConnectionProfile> profilesIn(const QJsonValue &stored, bool *unreadable,
+    static QList<SSHConnectionProfile> profilesIn(const UserDefaults::Stored &stored, bool *unreadable,
                                                   const std::atomic<bool> *abandoned = nullptr);
     void take(Load &load);
     // Keeps a change made while the list is read, and makes the ones kept by an earlier run
@@ -199,7 +202,7 @@ private:
     // records are kept with the list, so a write never holds the profiles themselves and a
     // change made while a long list is written copies no profile.
     static QByteArray record(const SSHConnectionProfile &profile);
-    static QList<QByteArray> records(const QList<SSHConnectionProfile> &profiles);
+    static QList<QByteArray> records(const QList<SSHConnectionProfile> &profiles, const std::atomic<bool> *stop = nullptr);
     static QString storedText(const QList<QByteArray> &records);
     void keepUnreadableValueBeforeWriting();
     void persistInBackground();

@@ -266,7 +266,6 @@ public:
     explicit HeldProfileRead(const QByteArray &settings)
     {
         TestFiles::write(m_folder.filePath("defaults.json"), settings);
-        UserDefaults::readQueue().async([this] { m_held.acquire(); });
         SSHConnectionStore::loadQueue().async([this] { m_held.acquire(); });
         m_defaults.emplace(m_folder.filePath("defaults.json"));
         m_store.emplace(*m_defaults, SSHConnectionStore::Reading::onWorker);
@@ -277,7 +276,6 @@ public:
         release();
         m_store.reset();
         SSHConnectionStore::loadQueue().waitUntilIdle();
-        UserDefaults::readQueue().waitUntilIdle();
     }
     HeldProfileRead(const HeldProfileRead &) = delete;
     HeldProfileRead &operator=(const HeldProfileRead &) = delete;
@@ -285,7 +283,7 @@ public:
     void release()
     {
         if (!std::exchange(m_released, true))
-            m_held.release(2);
+            m_held.release();
     }
     bool isThrough() const { return m_through; }
 

@@ -36,7 +36,7 @@ TEST(JsonArrayPiecesTest, PiecesReadAsTheWholeTextReads)
         const bool readable = parsed.error == QJsonParseError::NoError && whole.isArray();
         for (const qsizetype size : {1, 2, 3, 500}) {
             SCOPED_TRACE(text.toStdString() + " in pieces of " + std::to_string(size));
-            const JsonArrayPieces pieces(QString::fromUtf8(text), size);
+            const JsonArrayPieces pieces(text, size);
             QJsonArray read;
             bool refused = false;
             for (qsizetype index = 0; index < pieces.count() && !refused; ++index) {
@@ -57,10 +57,10 @@ TEST(JsonArrayPiecesTest, PiecesReadAsTheWholeTextReads)
 // through the rest of the text first.
 TEST(JsonArrayPiecesTest, AStopEndsTheLookingThrough)
 {
-    QString text = QStringLiteral("[");
+    QByteArray text = "[";
     for (int index = 0; index < 100000; ++index)
-        text += QStringLiteral("{\"name\":\"host-%1\"},").arg(index);
-    text += QStringLiteral("null]");
+        text += "{\"name\":\"host-" + QByteArray::number(index) + "\"},";
+    text += "null]";
     const std::atomic<bool> going = false;
     EXPECT_EQ(JsonArrayPieces(text, 500, &going).count(), 201) << "100 001 elements";
     const std::atomic<bool> stopped = true;

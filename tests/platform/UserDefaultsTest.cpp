@@ -207,33 +207,24 @@ TEST_F(UserDefaultsTest, ALongTextThatIsNotJsonTextLeavesTheFileUnreadableAndKep
     }
 }
 
-// The long text is decoded on a worker while the application starts: settings changed
-// meanwhile, and a quit, keep it; the text itself assigned meanwhile keeps the new one.
-TEST_F(UserDefaultsTest, ChangesMadeWhileALongTextIsStillReadKeepItOrReplaceIt)
+// The long text stays as the file held it until it is assigned: settings changed meanwhile,
+// and a quit, keep it; the text itself assigned keeps the new one.
+TEST_F(UserDefaultsTest, ChangesMadeWhileALongTextIsStillAsReadKeepItOrReplaceIt)
 {
     const QString list = longListText();
     writeRaw(QJsonDocument(QJsonObject{{"ssh.connectionProfiles.v1", list}, {"fontSize", 12}}).toJson());
 
-    QSemaphore held;
-    UserDefaults::readQueue().async([&held] { held.acquire(); });
     auto defaults = std::make_unique<UserDefaults>(path());
     EXPECT_TRUE(defaults->contains("ssh.connectionProfiles.v1"));
     EXPECT_EQ(defaults->integerValue("fontSize"), 12);
     defaults->setInteger("fontSize", 13);
     defaults->setBool("confirm", false);
-    const std::shared_future<QJsonValue> later = defaults->valueWhenRead("ssh.connectionProfiles.v1");
-    held.release();
-    EXPECT_EQ(later.get(), list);
     defaults.reset();
     EXPECT_EQ(QJsonDocument::fromJson(TestFiles::read(path())).object(),
               (QJsonObject{{"ssh.connectionProfiles.v1", list}, {"fontSize", 13}, {"confirm", false}}));
 
-    UserDefaults::readQueue().async([&held] { held.acquire(); });
     UserDefaults replacing(path());
     replacing.setString("ssh.connectionProfiles.v1", "[]");
-    held.release();
-    UserDefaults::readQueue().waitUntilIdle();
-    QCoreApplication::processEvents();
     EXPECT_EQ(replacing.stringValue("ssh.connectionProfiles.v1"), "[]");
     UserDefaults::waitUntilWritten();
     EXPECT_EQ(UserDefaults(path()).stringValue("ssh.connectionProfiles.v1"), "[]");

@@ -537,8 +537,6 @@ TEST_F(SSHConnectionStoreTest, AListReadOnAWorkerFillsByItselfAndChangesMadeMean
     EXPECT_EQ(seen, QStringList{"at once"});
 }
 
-// A long stored list is still decoded from the defaults file when the window's store starts
-// reading it: the store's worker waits for it, not the window, and the list fills whole.
 // A thousand stars given while a long list is read are all made once it is read, and the list
 // is shown anew once for them, not once for each (each would lay out every row of the list).
 TEST_F(SSHConnectionStoreTest, StarsGivenWhileTheListIsReadAreMadeInOnePass)
@@ -581,7 +579,9 @@ TEST_F(SSHConnectionStoreTest, StarsGivenWhileTheListIsReadAreMadeInOnePass)
     EXPECT_EQ(marked.size(), 1);
 }
 
-TEST_F(SSHConnectionStoreTest, ALongListStillDecodedFromTheFileFillsTheStoreReadOnAWorker)
+// A long stored list is decoded from the defaults file by the window's store on its worker, not
+// by the window, and fills whole; a setting changed meanwhile is kept beside it.
+TEST_F(SSHConnectionStoreTest, ALongListFromTheFileFillsTheStoreReadOnAWorker)
 {
     const QList<SSHConnectionProfile> many = longList();
     open().mergeImportedProfiles(many);
@@ -589,7 +589,7 @@ TEST_F(SSHConnectionStoreTest, ALongListStillDecodedFromTheFileFillsTheStoreRead
     m_defaults.reset();
 
     QSemaphore held;
-    UserDefaults::readQueue().async([&held] { held.acquire(); });
+    SSHConnectionStore::loadQueue().async([&held] { held.acquire(); });
     UserDefaults defaults(path());
     SSHConnectionStore store(defaults, SSHConnectionStore::Reading::onWorker);
     QSignalSpy changed(&store, &SSHConnectionStore::profilesChanged);

@@ -95,6 +95,9 @@ void SSHConnectionStore::keepChange(const QJsonObject &change)
 {
     m_keptChanges.append(change);
     m_defaults.setValue(changesKey, m_keptChanges);
+    // On disk before the change returns, so a kill right after it loses nothing either. The
+    // file's list is written back as it was read, so this waits for no decoding of it.
+    UserDefaults::waitUntilWritten();
 }
 
 void SSHConnectionStore::makeKeptChanges()

@@ -29,8 +29,8 @@ class SerialQueue;
 // A stored value that cannot be read whole keeps its readable profiles, and the raw value is
 // kept beside it in the defaults before the first write replaces it.
 //
-// A change made while the stored list is still read is kept at once under "changesKey", and
-// made to the list once it is read: in this run, or in the next when this one ends first (a
+// A change made while the stored list is still read is kept under "changesKey", in the file
+// before the change returns, and made to the list once it is read: in this run, or in the next when this one ends first (a
 // quit does not wait seconds for a long read, and loses no change). The kept changes go when
 // the list written with them is in the defaults.
 class SSHConnectionStore : public QObject

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace SSHLoginShellsTestCases {
@@ -261,7 +262,25 @@ struct PromptCase {
 
 void PrintTo(const PromptCase &row, std::ostream *out) { *out << row.description; }
 
-class SSHLoginPrompts : public ::testing::TestWithParam<PromptCase>
+// A tab logging in to a user of the row's shell, whose startup file draws the prompt.
+class SSHPromptLogin : public ::testing::TestWithParam<PromptCase>
+{
+protected:
+    void SetUp() override
+    {
+        const PromptCase &row = GetParam();
+        remote.emplace(QString::fromLatin1(row.shell));
+        if (!remote->problem().isEmpty())
+            GTEST_SKIP() << remote->problem().toStdString();
+        remote->write(QString::fromLatin1(row.startupFile), QByteArray(row.startupText));
+        hosted.emplace(TerminalLaunchConfiguration::ssh(remote->profile()), QSize(1600, 480));
+    }
+
+    std::optional<RemoteLoginUser> remote;
+    std::optional<HostedTab> hosted;
+};
+
+class SSHLoginPrompts : public SSHPromptLogin
 {
 };
 
@@ -270,11 +289,7 @@ class SSHLoginPrompts : public ::testing::TestWithParam<PromptCase>
 TEST_P(SSHLoginPrompts, TheLineTypedAtTheFirstPromptRunsWithTheIntegration)
 {
     const PromptCase &row = GetParam();
-    RemoteLoginUser remote(QString::fromLatin1(row.shell));
-    if (!remote.problem().isEmpty())
-        GTEST_SKIP() << remote.problem().toStdString();
-    remote.write(QString::fromLatin1(row.startupFile), QByteArray(row.startupText));
-    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    HostedTab &tab = *hosted;
     const QString shown = QString::fromUtf8(row.shown);
     ASSERT_TRUE(waitFor([&] { return tab.view()->visibleText().trimmed().section(QLatin1Char('\n'), -1).contains(shown); }))
         << describe(tab);
@@ -302,18 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A prompt that takes a moment to draw (one that asks git, say): a line typed once the command
 // before it ended, before the prompt shows, is echoed by the terminal and again by the line
 // editor. Its block keeps only what it printed, as at a prompt that came at once.
-class SSHSlowPrompts : public ::testing::TestWithParam<PromptCase>
+class SSHSlowPrompts : public SSHPromptLogin
 {
 };
 
 TEST_P(SSHSlowPrompts, ALineTypedBeforeThePromptShowsKeepsOnlyItsOutput)
 {
-    const PromptCase &row = GetParam();
-    RemoteLoginUser remote(QString::fromLatin1(row.shell));
-    if (!remote.problem().isEmpty())
-        GTEST_SKIP() << remote.problem().toStdString();
-    remote.write(QString::fromLatin1(row.startupFile), QByteArray(row.startupText));
-    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    HostedTab &tab = *hosted;
     ASSERT_TRUE(loggedIn(tab, true)) << describe(tab);
     ASSERT_TRUE(waitFor([&] { return tab.atPrompt(); })) << describe(tab);
     for (int i = 1; i <= 3; ++i) {

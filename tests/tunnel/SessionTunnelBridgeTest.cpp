@@ -47,6 +47,20 @@ protected:
         return harness;
     }
 
+    // A tunnel whose static helper build came up, told to stop: "shutdown" went out to it. Null
+    // when it got no further.
+    std::unique_ptr<BridgeHarness> stoppingStaticHelper()
+    {
+        auto harness = started(options(build));
+        harness->remoteFrame("platform", {}, "Linux|x86_64");
+        harness->remoteFrame("loader_ready");
+        harness->remoteFrame("ready");
+        if (!harness->waitForPhase(SessionTunnelPhase::running))
+            return nullptr;
+        harness->bridge().stop();
+        return harness->waitForTypedFrame("shutdown") ? std::move(harness) : nullptr;
+    }
+
     quint16 port = TestPorts::forServer();
     SessionTunnelConfiguration configuration{"db", "db.internal", 5432, port};
     bool portTakenOnPurpose = false;
@@ -450,13 +464,8 @@ TEST_F(SessionTunnelBridgeTest, AnUploadWhoseFirstBlockCrossesInABurstStartsWith
 
 TEST_F(SessionTunnelBridgeTest, AStaticHelperEndsOnTheLoadersShellReady)
 {
-    auto harness = started(options(build));
-    harness->remoteFrame("platform", {}, "Linux|x86_64");
-    harness->remoteFrame("loader_ready");
-    harness->remoteFrame("ready");
-    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
-    harness->bridge().stop();
-    ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    auto harness = stoppingStaticHelper();
+    ASSERT_TRUE(harness);
     // The helper's "stopped" is not the end: the loader has yet to restore the terminal.
     harness->remoteFrame("stopped");
     QTest::qWait(100);
@@ -593,13 +602,8 @@ TEST_F(SessionTunnelBridgeTest, ASecondStopGivesTheTerminalBackWithoutTheRemoteE
 // the grace is interrupted, and the loader's "shell_ready" then ends the stop normally.
 TEST_F(SessionTunnelBridgeTest, AHelperThatDoesNotAnswerTheStopIsInterrupted)
 {
-    auto harness = started(options(build));
-    harness->remoteFrame("platform", {}, "Linux|x86_64");
-    harness->remoteFrame("loader_ready");
-    harness->remoteFrame("ready");
-    ASSERT_TRUE(harness->waitForPhase(SessionTunnelPhase::running));
-    harness->bridge().stop();
-    ASSERT_TRUE(harness->waitForTypedFrame("shutdown"));
+    auto harness = stoppingStaticHelper();
+    ASSERT_TRUE(harness);
     EXPECT_FALSE(harness->typed.endsWith('\x03'));
     ASSERT_TRUE(waitFor([&] { return harness->typed.endsWith('\x03'); }));
     EXPECT_FALSE(harness->finished);

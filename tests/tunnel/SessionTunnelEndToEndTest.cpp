@@ -63,10 +63,8 @@ TEST_P(SessionTunnelShellTest, CarriesFilesByteForByteBothWaysAndGivesTheShellBa
     const QString modesBefore = work.filePath(QStringLiteral("modes-before"));
     ASSERT_TRUE(shellTab.runAndSee(QStringLiteral("stty -g > %1; echo saved-$((40+2))").arg(modesBefore), QStringLiteral("saved-42")));
 
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    const quint16 localPort = runningTunnel(tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(tab).toStdString();
 
     EXPECT_EQ(downloadThrough(localPort, QStringLiteral("small.txt"), work.filePath(QStringLiteral("small"))), small);
     EXPECT_EQ(downloadThrough(localPort, QStringLiteral("large.bin"), work.filePath(QStringLiteral("large"))), large);
@@ -126,10 +124,8 @@ TEST(SessionTunnelLocalTest, AnUploadToATargetThatPausesLosesNothing)
     ShellTab shellTab(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab.tab;
     ASSERT_TRUE(shellTab.waitForPrompt());
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("up"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    const quint16 localPort = runningTunnel(tab, QStringLiteral("up"), target.port());
+    ASSERT_NE(localPort, 0) << describe(tab).toStdString();
     QTemporaryDir work;
     const auto [answer, sent] = uploadThrough(localPort, 50 << 20, work.path());
     EXPECT_EQ(answer, sent);
@@ -143,10 +139,8 @@ TEST(SessionTunnelLocalTest, AKilledShellEndsTheTunnelAndLeavesNoHelper)
     ShellTab shellTab(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab.tab;
     ASSERT_TRUE(shellTab.waitForPrompt());
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    const quint16 localPort = runningTunnel(tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(tab).toStdString();
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, localPort);
     ASSERT_TRUE(client.waitForConnected(30000));
@@ -167,10 +161,8 @@ TEST(SessionTunnelLocalTest, ClosingTheTabLeavesNoListenerNoHelperAndNoConnectio
     auto shellTab = std::make_unique<ShellTab>(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab->tab;
     ASSERT_TRUE(shellTab->waitForPrompt());
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    const quint16 localPort = runningTunnel(tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(tab).toStdString();
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, localPort);
     ASSERT_TRUE(client.waitForConnected(30000));
@@ -226,10 +218,8 @@ TEST_F(SessionTunnelSSHTest, CarriesFilesAndManyParallelRequestsWithBothHelpers)
         SCOPED_TRACE(withBuilds ? "helper build" : "fallback script");
         TunnelFactory bridges{withBuilds};
         auto tab = sshTab(bridges.make());
-        const quint16 localPort = TestPorts::forServer();
-        ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-                  std::nullopt);
-        ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+        const quint16 localPort = runningTunnel(*tab, QStringLiteral("web"), target.port());
+        ASSERT_NE(localPort, 0) << describe(*tab).toStdString();
         QTemporaryDir work;
         EXPECT_EQ(downloadThrough(localPort, QStringLiteral("large.bin"), work.filePath(QStringLiteral("large"))), large);
 
@@ -264,10 +254,8 @@ TEST_F(SessionTunnelSSHTest, ASlowLocalClientHoldsTheRemoteEndBackThroughSSH)
     TargetServer target;
     TunnelFactory bridges;
     auto tab = sshTab(bridges.make());
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    const quint16 localPort = runningTunnel(*tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(*tab).toStdString();
     expectSlowClientHoldsTheTunnelBack(*tab, target, localPort);
 }
 
@@ -283,10 +271,8 @@ TEST_F(SessionTunnelSSHTest, ARemoteWithoutPython3UsesTheBuildOrSaysWhyNot)
 
     TunnelFactory builds{true};
     auto tab = sshTab(builds.make(), noPython);
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    const quint16 localPort = runningTunnel(*tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(*tab).toStdString();
     QTemporaryDir work;
     EXPECT_EQ(downloadThrough(localPort, QStringLiteral("f.bin"), work.filePath(QStringLiteral("f"))), file);
     tab->session->stopSessionTunnel();
@@ -316,10 +302,8 @@ TEST_F(SessionTunnelSSHTest, AKilledRemoteShellEndsTheTunnelAndClosingLeavesNoth
     ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
     const qint64 remoteShell = pidText.readAll().trimmed().toLongLong();
     ASSERT_GT(remoteShell, 0);
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab->session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::running)) << describe(*tab).toStdString();
+    const quint16 localPort = runningTunnel(*tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(*tab).toStdString();
     ::kill(static_cast<pid_t>(remoteShell), SIGKILL);
     ASSERT_TRUE(waitForPhase(*tab, SessionTunnelPhase::failed)) << describe(*tab).toStdString();
     EXPECT_FALSE(isLoopbackPortListening(localPort));

@@ -180,10 +180,8 @@ TEST(SessionTunnelStopAgainTest, ASecondStopGivesTheTerminalBackFromAHelperThatD
     ShellTab shellTab(Shell::bash, bridges.make());
     HostedTab &tab = *shellTab.tab;
     ASSERT_TRUE(shellTab.waitForPrompt());
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    const quint16 localPort = runningTunnel(tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(tab).toStdString();
     const qint64 helper = helperProcess(bridges.tokens.last());
     ASSERT_GT(helper, 0);
     ::kill(static_cast<pid_t>(helper), SIGSTOP);

@@ -268,6 +268,14 @@ bool waitForPhase(HostedTab &tab, SessionTunnelPhase phase)
     });
 }
 
+quint16 runningTunnel(HostedTab &tab, const QString &name, quint16 targetPort)
+{
+    const quint16 localPort = TestPorts::forServer();
+    const bool started = tab.session->startSessionTunnel({name, QStringLiteral("127.0.0.1"), targetPort, localPort})
+                         == std::nullopt;
+    return started && waitForPhase(tab, SessionTunnelPhase::running) ? localPort : 0;
+}
+
 QString describe(HostedTab &tab)
 {
     const std::optional<SessionTunnelStatus> status = tab.session->sessionTunnelStatus();
@@ -399,10 +407,8 @@ void expectOtherProgramsCannotActForTheTunnel(HostedTab &tab, TunnelFactory &bri
 {
     const QString file = target.addFile(QStringLiteral("f.bin"), 300000, 9);
     PublicTraces traces;
-    const quint16 localPort = TestPorts::forServer();
-    ASSERT_EQ(tab.session->startSessionTunnel({QStringLiteral("web"), QStringLiteral("127.0.0.1"), target.port(), localPort}),
-              std::nullopt);
-    ASSERT_TRUE(waitForPhase(tab, SessionTunnelPhase::running)) << describe(tab).toStdString();
+    const quint16 localPort = runningTunnel(tab, QStringLiteral("web"), target.port());
+    ASSERT_NE(localPort, 0) << describe(tab).toStdString();
     traces.sampleWithPs();
 
     // Another program writes frames to the terminal with every word it could take for a token.

@@ -40,6 +40,9 @@ private:
 };
 
 bool waitForPhase(HostedTab &tab, SessionTunnelPhase phase);
+// Starts a tunnel from a free loopback port through the tab to the target's port on this
+// machine and waits until it runs: its local port, or 0 when it did not come up.
+quint16 runningTunnel(HostedTab &tab, const QString &name, quint16 targetPort);
 // The tunnel's status and the screen, for failure messages.
 QString describe(HostedTab &tab);
 // Downloads the file through the tunnel and returns its SHA-256 (empty when curl failed).

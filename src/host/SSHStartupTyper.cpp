@@ -43,6 +43,10 @@ void SSHStartupTyper::noteOutput(QByteArrayView bytes)
     if (const std::optional<TerminalMode> now = mode())
         m_readiness.noteLocalTerminalMode(now->raw, at);
     m_readiness.noteOutput(bytes, at);
+    if (m_phase == Phase::watch && m_readiness.promptReports() > 0) {
+        cancel();
+        return;
+    }
     // The launcher waits for the setup text, and the user for the shell: no poll's delay.
     if ((m_phase == Phase::launcher && m_readiness.hasLauncherMarker())
         || (m_phase == Phase::shell && m_readiness.launchedShell()))
@@ -51,7 +55,7 @@ void SSHStartupTyper::noteOutput(QByteArrayView bytes)
 
 bool SSHStartupTyper::holdUserInput(const QByteArray &bytes)
 {
-    if (m_phase == Phase::idle)
+    if (m_phase == Phase::idle || m_phase == Phase::watch)
         return false;
     // Focus reports are the terminal's own, not keys.
     QByteArray keys = bytes;
@@ -125,6 +129,7 @@ void SSHStartupTyper::check()
     case Phase::launcher: checkLauncher(at); break;
     case Phase::shell: checkShell(at); break;
     case Phase::commands: checkCommands(at); break;
+    case Phase::watch: checkWatch(at); break;
     }
 }
 
@@ -165,11 +170,12 @@ void SSHStartupTyper::checkShell(qint64 at)
         return;
     }
     const bool integrated = shell && shell->integrated;
-    if (shell) {
+    if (shell)
         emit shellStarting(integrated, QString::fromUtf8(shell->path));
-        if (m_phase != Phase::shell)
-            return;
-    }
+    else
+        emit reportsMissing(MissingReport::launcher);
+    if (m_phase != Phase::shell)
+        return;
     // Keys typed ahead of the shell go to whatever reads first (its prompt, or a program they
     // start there): a command typed after them could land in either.
     if (!m_heldInput.isEmpty() && !m_commands.isEmpty()) {
@@ -209,6 +215,9 @@ void SSHStartupTyper::checkCommands(qint64 at)
         // A startup file started a shell in the login shell's place that does not report: the
         // session goes on as a plain one, with the keys held for it.
         m_integrated = false;
+        emit reportsMissing(MissingReport::prompt);
+        if (m_phase != Phase::commands)
+            return;
         releaseHeldInput();
         if (m_phase != Phase::commands)
             return;
@@ -276,10 +285,23 @@ void SSHStartupTyper::finishCommands()
     if (!std::exchange(m_commandsFinished, true))
         emit finished();
     // Keys still held for the shell keep it going.
-    if (m_phase != Phase::idle && m_heldInput.isEmpty()) {
-        m_phase = Phase::idle;
-        m_timer.stop();
+    if (m_phase == Phase::idle || !m_heldInput.isEmpty())
+        return;
+    m_timer.stop();
+    m_phase = m_integrated && m_readiness.promptReports() == 0 ? Phase::watch : Phase::idle;
+    if (m_phase == Phase::watch)
+        checkWatch(now());
+}
+
+void SSHStartupTyper::checkWatch(qint64 at)
+{
+    const qint64 quiet = at - m_readiness.quietSince();
+    if (quiet < promptReportSilenceMilliseconds) {
+        m_timer.start(int(promptReportSilenceMilliseconds - quiet));
+        return;
     }
+    cancel();
+    emit reportsMissing(MissingReport::prompt);
 }
 
 void SSHStartupTyper::emitSessionUp()

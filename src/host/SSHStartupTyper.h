@@ -27,6 +27,9 @@
 // are not written for) they are typed once the session is up and quiet, one after another as
 // the session settles again, and not at all when the user typed first; never while the screen
 // asks for a password, a passphrase or a host-key answer.
+//
+// A shell started with the integration that stays quiet without a prompt report is taken for
+// one a startup file started in its place that does not report: it says so.
 class SSHStartupTyper : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,8 @@ public:
     using ModeProbe = std::function<std::optional<TerminalMode>()>;
     // Writes the bytes to the process as trusted input of our own.
     using Sender = std::function<void(const QByteArray &)>;
+
+    enum class MissingReport { launcher, prompt };
 
     static constexpr int pollMilliseconds = 50;
     static constexpr int pieceSpacingMilliseconds = 450;
@@ -79,7 +84,11 @@ public:
     bool holdTypedAhead(const QByteArray &bytes);
     // Stops without typing the rest (the process ended, the tab closes); no signal.
     void cancel();
-    bool isActive() const { return m_phase != Phase::idle; }
+    // Starting the session or typing the startup commands.
+    bool isActive() const { return m_phase != Phase::idle && m_phase != Phase::watch; }
+    // It reads the output: also once the commands are done, until a shell started with the
+    // integration reported its first prompt or went quiet without.
+    bool wantsOutput() const { return m_phase != Phase::idle; }
     // Still waiting for the launcher to say it reads, and the user typed nothing into what
     // the host showed meanwhile.
     bool isWaitingForLauncher() const { return m_phase == Phase::launcher && !m_userAnsweredHost; }
@@ -91,6 +100,10 @@ signals:
     void sessionUp();
     // The launcher starts the login shell at `shellPath`, with the integration or without.
     void shellStarting(bool integrated, const QString &shellPath);
+    // What should have reported did not: the launcher, after it read the setup text, or a
+    // shell it started with the integration (a startup file started one that does not report
+    // in its place). The session goes on without the integration.
+    void reportsMissing(SSHStartupTyper::MissingReport missing);
     // The session came up and something else than the launcher answered.
     void launcherRefused();
     // Keys were typed before the login shell started: the startup commands are not typed.
@@ -99,12 +112,13 @@ signals:
     void finished();
 
 private:
-    enum class Phase { idle, launcher, shell, commands };
+    enum class Phase { idle, launcher, shell, commands, watch };
 
     void check();
     void checkLauncher(qint64 at);
     void checkShell(qint64 at);
     void checkCommands(qint64 at);
+    void checkWatch(qint64 at);
     void releaseHeldInput();
     void finishCommands();
     void emitSessionUp();

@@ -3,6 +3,7 @@
 
 #include "host/TerminalZModemSupport.h"
 #include "host/views/FocusableTerminalView.h"
+#include "host/views/ShellIntegrationNoticeBanner.h"
 #include "platform/L10n.h"
 #include "preferences/views/VisualEffectBackdrop.h"
 
@@ -118,6 +119,8 @@ void TerminalHostController::buildViews()
     m_leadingMarginView = makeChild();
     m_trailingMarginView = makeChild();
     m_terminalView = new FocusableTerminalView(m_container);
+    m_noticeBanner = new ShellIntegrationNoticeBanner(m_session, m_container);
+    connect(m_noticeBanner, &ShellIntegrationNoticeBanner::wantedChanged, this, &TerminalHostController::layoutTerminalViews);
     m_startupCoverView = makeChild();
     m_startupCoverView->hide();
     // Clicks on the cover reach the terminal below it.
@@ -444,7 +447,7 @@ bool TerminalHostController::receiveHook(const QByteArray &bytes)
         routeOutput();
         return true;
     }
-    if (m_sshTyper && m_sshTyper->isActive())
+    if (m_sshTyper && m_sshTyper->wantsOutput())
         m_sshTyper->noteOutput(bytes);
     if (!m_didRunStartupPromptRedraw)
         m_startupLastOutput = now();

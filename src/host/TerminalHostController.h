@@ -22,6 +22,7 @@
 #include <optional>
 
 class FocusableTerminalView;
+class ShellIntegrationNoticeBanner;
 class TerminalZModemSupport;
 class VisualEffectBackdrop;
 struct SafetyDangerousCommandRule;
@@ -127,6 +128,8 @@ public:
     // The widget a window shows for the tab; it stays the controller's, whoever holds it.
     QWidget *container() const { return m_container; }
     FocusableTerminalView *terminalView() const { return m_terminalView; }
+    // Above the terminal while the tab says why its shell integration is off.
+    ShellIntegrationNoticeBanner *noticeBanner() const { return m_noticeBanner; }
     bool hasStarted() const { return m_didStart; }
     // Whether typed input would be echoed (no password prompt in the local terminal).
     bool isEchoEnabled() const;
@@ -302,6 +305,7 @@ private:
     QWidget *m_leadingMarginView = nullptr;
     QWidget *m_trailingMarginView = nullptr;
     FocusableTerminalView *m_terminalView = nullptr;
+    ShellIntegrationNoticeBanner *m_noticeBanner = nullptr;
     QWidget *m_startupCoverView = nullptr;
 
     bool m_didStart = false;
@@ -381,7 +385,7 @@ private:
     std::optional<qint64> m_sshSessionUpAt;
     // The connection was ended because its host ran a program in the launcher's place.
     bool m_sshLauncherRefused = false;
-    // The tab has said that its host gets no integration.
+    // The tab says that its host gets no integration.
     bool m_sshIntegrationOffShown = false;
     QTimer m_sshReconnectTimer;
     int m_pendingSSHReconnectAttempt = 0;

@@ -2,6 +2,7 @@
 #include "host/TerminalHostController.h"
 
 #include "host/views/FocusableTerminalView.h"
+#include "host/views/ShellIntegrationNoticeBanner.h"
 #include "preferences/TerminalPreferences.h"
 #include "preferences/views/VisualEffectBackdrop.h"
 
@@ -67,7 +68,19 @@ void TerminalHostController::layoutTerminalViews()
     const int margin = std::min(std::max(int(std::ceil(size * 0.36)), 4), width / 2);
     setGeometryIfChanged(m_leadingMarginView, QRect(0, 0, margin, height));
     setGeometryIfChanged(m_trailingMarginView, QRect(std::max(width - margin, 0), 0, margin, height));
-    setGeometryIfChanged(m_terminalView, QRect(bounds.left() + margin, bounds.top(), std::max(width - 2 * margin, 0), height));
+    // The notice banner takes the top of the tab, so no row of the terminal hides behind it.
+    int top = bounds.top();
+    const bool banner = m_noticeBanner->isWanted();
+    if (banner) {
+        const int bannerWidth = std::max(width - 2 * margin, 0);
+        const int bannerHeight = m_noticeBanner->hasHeightForWidth() ? m_noticeBanner->heightForWidth(bannerWidth)
+                                                                      : m_noticeBanner->sizeHint().height();
+        setGeometryIfChanged(m_noticeBanner, QRect(bounds.left() + margin, top + margin, bannerWidth, bannerHeight));
+        top += bannerHeight + 2 * margin;
+    }
+    m_noticeBanner->setVisible(banner);
+    setGeometryIfChanged(m_terminalView, QRect(bounds.left() + margin, top, std::max(width - 2 * margin, 0),
+                                               std::max(bounds.bottom() + 1 - top, 0)));
     setGeometryIfChanged(m_startupCoverView, bounds);
     m_startupCoverView->raise();
 
@@ -106,6 +119,7 @@ void TerminalHostController::applyPreferences(TerminalPreferences *preferences)
     fill(m_trailingMarginView, background);
     fill(m_startupCoverView, TerminalSkin::clampedAlpha(TerminalSkin::terminalBackground(skin), 1.0));
 
+    m_noticeBanner->setSkin(skin);
     m_terminalView->setTerminalPalette(TerminalSkin::terminalPalette(skin, signature.terminalOpacity, signature.terminalOpacity));
     m_terminalView->setTerminalFont(preferences->terminalFont());
     m_terminalView->setLineHeight(signature.lineHeight);

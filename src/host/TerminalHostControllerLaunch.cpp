@@ -125,15 +125,21 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
     // wants no integration, or its host ran a program of its own in the launcher's place.
     QStringList arguments = descriptor->args;
     QByteArray setupText;
-    const bool refused = RemoteShellIntegrationRefusals::isRefused(profile, UserDefaults::standard());
-    if (profile.normalized().remoteShellIntegrationEnabled && !RemoteShellIntegration::hasOwnRemoteCommand(profile)) {
-        if (!refused) {
-            setupText = TerminalShellIntegrationFiles::remoteSetupText(nonce);
-            if (!setupText.isEmpty())
-                arguments.append(RemoteShellIntegration::launcherCommand());
-        } else if (!std::exchange(m_sshIntegrationOffShown, true)) {
-            showStatusText(L10n::string(QStringLiteral("ssh.integration.off_host_remembered")));
-        }
+    const bool launcherWanted =
+        profile.normalized().remoteShellIntegrationEnabled && !RemoteShellIntegration::hasOwnRemoteCommand(profile);
+    const bool refused = launcherWanted && RemoteShellIntegrationRefusals::isRefused(profile, UserDefaults::standard());
+    if (launcherWanted && !refused) {
+        setupText = TerminalShellIntegrationFiles::remoteSetupText(nonce);
+        if (!setupText.isEmpty())
+            arguments.append(RemoteShellIntegration::launcherCommand());
+    }
+    // What the last login said about its shell is void for this one; what the host did (it
+    // may have been said as this connection was made again) stays said.
+    if (!refused) {
+        m_sshIntegrationOffShown = false;
+        m_session->setShellIntegrationNotice(std::nullopt);
+    } else if (!std::exchange(m_sshIntegrationOffShown, true)) {
+        m_session->setShellIntegrationNotice(L10n::string(QStringLiteral("ssh.integration.off_host_remembered")));
     }
     if (!m_terminalView->startProcess(descriptor->executable, arguments, environment, QString(), AppPaths::home())) {
         showStatusLine(L10n::format(QStringLiteral("ssh.error.launch_failed"), m_terminalView->processError()));
@@ -165,16 +171,21 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         self->m_sshSessionUpAt = self->now();
         self->showHeldSSHDiagnostic();
     });
-    // Said in the tab before the shell starts, so no line editor draws over it: a login
-    // without reports is not taken for a broken one.
+    // Said beside the terminal, so a login without reports is not taken for a broken one.
     connect(m_sshTyper.get(), &SSHStartupTyper::shellStarting, this, [self](bool integrated, const QString &shell) {
-        if (!self || integrated)
+        if (!self || integrated || !self->m_session)
             return;
-        if (RemoteShellIntegration::hasIntegrationFiles(shell))
-            self->showStatusText(L10n::string(QStringLiteral("ssh.integration.off_no_folder")));
-        else
-            self->showStatusText(L10n::format(QStringLiteral("ssh.integration.off_shell"),
-                                              RemoteShellIntegration::shellName(shell)));
+        self->m_session->setShellIntegrationNotice(
+            RemoteShellIntegration::hasIntegrationFiles(shell)
+                ? L10n::string(QStringLiteral("ssh.integration.off_no_folder"))
+                : L10n::format(QStringLiteral("ssh.integration.off_shell"), RemoteShellIntegration::shellName(shell)));
+    });
+    connect(m_sshTyper.get(), &SSHStartupTyper::reportsMissing, this, [self](SSHStartupTyper::MissingReport missing) {
+        if (!self || !self->m_session)
+            return;
+        self->m_session->setShellIntegrationNotice(L10n::string(
+            missing == SSHStartupTyper::MissingReport::launcher ? QStringLiteral("ssh.integration.off_no_launch_report")
+                                                                : QStringLiteral("ssh.integration.off_no_prompt_report")));
     });
     connect(m_sshTyper.get(), &SSHStartupTyper::commandsLeftOut, this, [self] {
         if (self)

@@ -324,8 +324,11 @@ bool TerminalHostController::relaunchSSHWithoutLauncher(std::optional<int> statu
         return false;
     m_sshTyper->cancel();
     RemoteShellIntegrationRefusals::remember(*profile, UserDefaults::standard());
-    // Between two connections: no remote line editor draws here.
-    showStatusText(L10n::string(QStringLiteral("ssh.integration.off_host")));
+    m_session->setShellIntegrationNotice(L10n::string(QStringLiteral("ssh.integration.off_host")));
+    // The next connection's output starts on a line of its own: the program that ended may
+    // have left its last line unfinished (a menu's question).
+    if (m_terminalView->emulator().screen().cursor().column > 0)
+        m_terminalView->feedText(QStringLiteral("\r\n"));
     m_sshIntegrationOffShown = true;
     // Once the ended process is let go.
     QTimer::singleShot(0, this, [this] {

@@ -58,6 +58,14 @@ void TerminalSession::setShellName(const std::optional<QString> &name)
     emit shellNameChanged();
 }
 
+void TerminalSession::setShellIntegrationNotice(const std::optional<QString> &notice)
+{
+    if (notice == m_shellIntegrationNotice)
+        return;
+    m_shellIntegrationNotice = notice;
+    emit shellIntegrationNoticeChanged();
+}
+
 void TerminalSession::setState(const State &state)
 {
     if (state == m_state)

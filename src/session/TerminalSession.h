@@ -90,6 +90,10 @@ public:
     std::optional<QString> currentDirectory() const { return m_currentDirectory; }
     void setCurrentDirectory(const std::optional<QString> &directory);
     std::optional<QString> shellName() const { return m_shellName; }
+    // Why the tab's shell reports nothing (its shell integration is off for this login or
+    // this host), for the tab to say beside its terminal; none while no reason is known.
+    std::optional<QString> shellIntegrationNotice() const { return m_shellIntegrationNotice; }
+    void setShellIntegrationNotice(const std::optional<QString> &notice);
     State state() const { return m_state; }
     void setState(const State &state);
     const QList<TerminalCommandBlock> &commandBlocks() const { return m_commandBlocks; }
@@ -267,6 +271,7 @@ public:
 signals:
     void currentDirectoryChanged();
     void shellNameChanged();
+    void shellIntegrationNoticeChanged();
     void stateChanged();
     void commandBlocksChanged();
     void historySearchSnapshotChanged();
@@ -383,6 +388,7 @@ private:
     QString m_title;
     std::optional<QString> m_currentDirectory;
     std::optional<QString> m_shellName;
+    std::optional<QString> m_shellIntegrationNotice;
     State m_state;
     QList<TerminalCommandBlock> m_commandBlocks;
     QString m_historySearchSnapshot;

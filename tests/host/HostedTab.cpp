@@ -1,7 +1,10 @@
 #include "HostedTab.h"
 
+#include "host/views/ShellIntegrationNoticeBanner.h"
+
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 HostedTab::HostedTab(const TerminalLaunchConfiguration &configuration, QSize size,
@@ -26,6 +29,12 @@ HostedTab::~HostedTab()
 void HostedTab::type(const QString &text) { QTest::keyClicks(view(), text); }
 
 void HostedTab::press(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(view(), key, modifiers); }
+
+QString HostedTab::notice() const
+{
+    const ShellIntegrationNoticeBanner *banner = controller()->noticeBanner();
+    return banner->isVisible() && banner->height() > 0 ? banner->textLabel()->text() : QString();
+}
 
 bool HostedTab::atPrompt() const
 {

@@ -54,6 +54,8 @@ public:
     // group is in front.
     bool atPrompt() const;
     bool waitForPrompt() { return waitFor([this] { return atPrompt(); }); }
+    // The text of the notice banner above the terminal while it shows; empty while it does not.
+    QString notice() const;
     // Types the line and Return, then waits for the block to end and the next prompt.
     bool run(const QString &line);
 

@@ -7,6 +7,7 @@
 #include "RemoteLoginUser.h"
 
 #include "host/TerminalZModemSupport.h"
+#include "host/views/ShellIntegrationNoticeBanner.h"
 #include "platform/L10n.h"
 #include "session/TerminalTypingRefusal.h"
 
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -45,7 +47,8 @@ mode_t modeOf(const QString &path)
 std::string describe(const HostedTab &tab)
 {
     const auto status = tab.session->fileTransferStatus();
-    return (status ? status->displayText() : QStringLiteral("no transfer")).toStdString() + "\n--- screen ---\n"
+    return (status ? status->displayText() : QStringLiteral("no transfer")).toStdString() + "\n--- notice ---\n"
+           + tab.notice().toStdString() + "\n--- screen ---\n"
            + tab.view()->bufferText().right(3000).toStdString();
 }
 
@@ -78,6 +81,12 @@ private:
 // not interactively, and it goes no further then.
 constexpr char interactiveOnly[] = "case $- in *i*) ;; *) return;; esac\n";
 
+// How every note that the shell integration is off begins.
+QString integrationOff()
+{
+    return L10n::string(QStringLiteral("ssh.integration.off_shell")).section(QLatin1Char(':'), 0, 0);
+}
+
 // The tab's shell has started and the app has done what it does at a login (a shell with the
 // integration has reported its first prompt: each reports where it is once loaded and again at
 // the prompt; one without has been said to have none), and the shell's prompt shows, as the
@@ -87,11 +96,9 @@ bool loggedIn(const HostedTab &tab, bool integrated)
     return waitFor([&] {
         if (!tab.controller()->hasStarted() || tab.controller()->isTypingStartupText())
             return false;
-        const QString off = L10n::string(QStringLiteral("ssh.integration.off_shell")).section(QLatin1Char(':'), 0, 0);
-        if (integrated ? tab.prompts() < 2 : !tab.view()->bufferText().contains(off))
+        if (integrated ? tab.prompts() < 2 : !tab.notice().startsWith(integrationOff()))
             return false;
-        const QString line = tab.view()->visibleText().trimmed().section(QLatin1Char('\n'), -1);
-        return !line.isEmpty() && !line.contains(off);
+        return !tab.view()->visibleText().trimmed().section(QLatin1Char('\n'), -1).isEmpty();
     });
 }
 
@@ -187,11 +194,13 @@ TEST_P(SSHLoginShells, TheShellStartsThroughSshItselfAndKeepsNothingOfTheSetup)
         EXPECT_TRUE(waitFor([&] { return tab.session->currentDirectory() == m_remote->home(); }))
             << tab.session->currentDirectory().value_or(QStringLiteral("(none)")).toStdString() << "\n" << describe(tab);
         EXPECT_EQ(tab.session->shellName(), QString::fromLatin1(shell.shell));
-        EXPECT_FALSE(tab.view()->bufferText().contains(offMessage)) << describe(tab);
+        EXPECT_EQ(tab.notice(), QString());
     } else {
-        EXPECT_EQ(tab.view()->bufferText().count(offMessage), 1) << describe(tab);
+        // Beside the terminal: in it, the shell's line editor would draw over it.
+        EXPECT_EQ(tab.notice(), offMessage);
         EXPECT_FALSE(tab.session->shellName().has_value()) << tab.session->shellName()->toStdString();
     }
+    EXPECT_FALSE(tab.view()->bufferText().contains(integrationOff())) << describe(tab);
     const QByteArray nonce = tab.session->shellIntegrationNonce();
     ASSERT_FALSE(nonce.isEmpty());
     expectNothingOfOurs(QStringLiteral("the screen"), tab.view()->bufferText(), nonce);
@@ -420,6 +429,58 @@ TEST_P(SSHLoginShellReplaced, TheShellAStartupFileStartsReportsItself)
 INSTANTIATE_TEST_SUITE_P(Shells, SSHLoginShellReplaced, ::testing::Values("fish", "zsh"),
                          [](const auto &info) { return std::string(info.param); });
 
+// A .bashrc that starts a shell in bash's place that reports nothing (dash; fish without its
+// configuration, whose line editor draws over the rows below its prompt): the tab says that
+// its integration is off in the banner above the terminal, which keeps every row of the
+// terminal in sight, and nothing of it in the terminal; the tab is named after no shell; the
+// line the user types at that shell's prompt runs there.
+struct SilentShellCase {
+    const char *description;
+    const char *program;
+    const char *exec;
+};
+
+void PrintTo(const SilentShellCase &row, std::ostream *out) { *out << row.description; }
+
+class SSHLoginShellWithoutReports : public ::testing::TestWithParam<SilentShellCase>
+{
+};
+
+TEST_P(SSHLoginShellWithoutReports, TheBannerSaysTheIntegrationIsOffAndTheTerminalHoldsNothingOfIt)
+{
+    const SilentShellCase &row = GetParam();
+    if (QStandardPaths::findExecutable(QString::fromLatin1(row.program)).isEmpty())
+        GTEST_SKIP() << row.program << " is not installed";
+    RemoteLoginUser remote(QStringLiteral("bash"));
+    if (!remote.problem().isEmpty())
+        GTEST_SKIP() << remote.problem().toStdString();
+    remote.write(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
+    remote.write(QStringLiteral(".bashrc"), QByteArray(interactiveOnly) + "exec " + row.exec + "\n");
+    HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
+    const QString off = L10n::string(QStringLiteral("ssh.integration.off_no_prompt_report"));
+    ASSERT_TRUE(waitFor([&] { return tab.notice() == off; })) << describe(tab);
+    const QRect banner = tab.controller()->noticeBanner()->geometry();
+    EXPECT_FALSE(banner.intersects(tab.view()->geometry()))
+        << banner.top() << "-" << banner.bottom() << " over " << tab.view()->geometry().top();
+    EXPECT_GT(tab.view()->height(), tab.controller()->container()->height() / 2);
+    tab.type(QStringLiteral("echo typed-'42'"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("typed-42")); })) << describe(tab);
+    EXPECT_FALSE(tab.session->shellName().has_value()) << tab.session->shellName()->toStdString();
+    EXPECT_FALSE(tab.view()->bufferText().contains(integrationOff())) << describe(tab);
+    expectNothingOfOurs(QStringLiteral("the screen"), tab.view()->bufferText(), tab.session->shellIntegrationNonce());
+    // Closed, the banner gives its rows back to the terminal.
+    const int rows = tab.view()->height();
+    QTest::mouseClick(tab.controller()->noticeBanner()->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(tab.notice(), QString());
+    EXPECT_GT(tab.view()->height(), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupFiles, SSHLoginShellWithoutReports,
+                         ::testing::Values(SilentShellCase{"dash", "dash", "dash"},
+                                           SilentShellCase{"fishWithoutItsConfiguration", "fish", "fish --no-config"}),
+                         [](const auto &info) { return std::string(info.param.description); });
+
 // A .bashrc that reads the terminal at login with a look-alike prompt, read by the login
 // shell the launcher starts or (without the usual check for an interactive shell) by the
 // shell ssh runs the launcher with, before it: the line the user types is all the reader
@@ -476,15 +537,14 @@ TEST(SSHLoginQuestions, ASlowQuietLoginStillGetsTheIntegration)
     HostedTab tab(TerminalLaunchConfiguration::ssh(remote.profile()), QSize(1600, 480));
     ASSERT_TRUE(loggedIn(tab, true)) << describe(tab);
     EXPECT_EQ(tab.session->shellName(), QStringLiteral("bash"));
-    EXPECT_FALSE(tab.view()->bufferText().contains(L10n::string(QStringLiteral("ssh.integration.off_host"))))
-        << describe(tab);
+    EXPECT_EQ(tab.notice(), QString());
     EXPECT_EQ(remote.servers().log(remote.port()).count(QStringLiteral("Accepted publickey")), 1);
 }
 
 // Hosts that run a program of their own at login in place of the launcher: a bastion's menu
 // that waits for a choice, and a service that answers and ends. Each is connected again
-// without the launcher, the tab says so once in a line of its own, and the user's keys reach
-// the host's program. The profile is remembered: its next tab connects without the launcher
+// without the launcher, the tab says so beside the terminal (whatever the host's program
+// draws, it stays whole), and the user's keys reach the host's program. The profile is remembered: its next tab connects without the launcher
 // at once, until the profile is edited.
 struct ForcedCase {
     const char *description;
@@ -514,12 +574,11 @@ TEST_P(SSHForcedCommandHosts, AreConnectedAgainWithoutTheLauncherAndRemembered)
     const auto logins = [&] { return servers.log(port).count(QStringLiteral("Accepted publickey")); };
     {
         HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
-        ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(offHost) && logins() == 2; })) << describe(tab);
+        ASSERT_TRUE(waitFor([&] { return tab.notice() == offHost && logins() == 2; })) << describe(tab);
         if (*row.answer) {
-            ASSERT_TRUE(waitFor([&] {
-                const QString text = tab.view()->bufferText();
-                return text.indexOf(QString::fromUtf8(row.seen), text.indexOf(offHost)) >= 0;
-            })) << describe(tab);
+            // The second connection's program shows its own.
+            ASSERT_TRUE(waitFor([&] { return screenLines(tab).count(QString::fromUtf8(row.seen)) == row.lines; }))
+                << describe(tab);
             tab.type(QString::fromUtf8(row.answer));
             tab.press(Qt::Key_Return);
             ASSERT_TRUE(waitFor([&] {
@@ -529,7 +588,8 @@ TEST_P(SSHForcedCommandHosts, AreConnectedAgainWithoutTheLauncherAndRemembered)
             ASSERT_TRUE(waitFor([&] { return tab.session->state().exited; })) << describe(tab);
         }
         const QString text = tab.view()->bufferText();
-        EXPECT_EQ(text.count(offHost), 1) << describe(tab);
+        EXPECT_EQ(tab.notice(), offHost);
+        EXPECT_FALSE(text.contains(integrationOff())) << describe(tab);
         EXPECT_EQ(screenLines(tab).count(QString::fromUtf8(row.seen)), row.lines) << describe(tab);
         EXPECT_FALSE(text.contains(QStringLiteral("tw:"))) << describe(tab);
         EXPECT_EQ(logins(), 2);
@@ -538,14 +598,13 @@ TEST_P(SSHForcedCommandHosts, AreConnectedAgainWithoutTheLauncherAndRemembered)
         HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
         ASSERT_TRUE(waitFor([&] { return logins() == 3 && screenLines(tab).contains(QString::fromUtf8(row.seen)); }))
             << describe(tab);
-        EXPECT_EQ(tab.view()->bufferText().count(L10n::string(QStringLiteral("ssh.integration.off_host_remembered"))), 1)
-            << describe(tab);
-        EXPECT_FALSE(tab.view()->bufferText().contains(offHost)) << describe(tab);
+        EXPECT_EQ(tab.notice(), L10n::string(QStringLiteral("ssh.integration.off_host_remembered")));
+        EXPECT_FALSE(tab.view()->bufferText().contains(integrationOff())) << describe(tab);
     }
     // Edited, the profile tries the launcher again.
     profile.name = QStringLiteral("loopback, edited");
     HostedTab tab(TerminalLaunchConfiguration::ssh(profile), QSize(1600, 480));
-    ASSERT_TRUE(waitFor([&] { return tab.view()->bufferText().contains(offHost) && logins() == 5; })) << describe(tab);
+    ASSERT_TRUE(waitFor([&] { return tab.notice() == offHost && logins() == 5; })) << describe(tab);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -142,7 +142,9 @@ void SSHProfileSidebarActions::importDefaultConfig()
                 finishImport(run);
                 return;
             }
-            // Merged into the saved profiles once they are read, the window going on meanwhile.
+            // Merged into the saved profiles once they are read, the window going on meanwhile;
+            // kept until then like any change, so a quit before the read ends loses no host.
+            m_store->keepImport(run->read->profiles);
             m_store->whenLoaded(this, [this, run] { mergeRead(run); });
         });
 }

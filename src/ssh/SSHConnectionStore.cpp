@@ -127,6 +127,13 @@ void SSHConnectionStore::makeChange(const QJsonObject &change)
             recordConnection(counted, QDateTime::fromMSecsSinceEpoch(at.toInteger(), Qt::UTC));
     } else if (kind == QLatin1String("recentCleared")) {
         clearRecent(id);
+    } else if (kind == QLatin1String("imported")) {
+        QList<SSHConnectionProfile> imported;
+        for (const QJsonValue one : change.value(QLatin1String("profiles")).toArray()) {
+            if (const std::optional<SSHConnectionProfile> profile = SSHConnectionProfile::fromJson(one))
+                imported.append(*profile);
+        }
+        mergeImportedProfiles(imported);
     }
 }
 
@@ -134,8 +141,21 @@ void SSHConnectionStore::forgetKeptChanges()
 {
     if (m_keptChanges.isEmpty() || m_makingKeptChanges)
         return;
-    m_keptChanges = {};
-    m_defaults.remove(changesKey);
+    // An import kept meanwhile is in the list only once its merge is written.
+    QJsonArray pending;
+    if (m_keptImports > 0) {
+        for (const QJsonValue change : std::as_const(m_keptChanges)) {
+            if (change.toObject().value(QLatin1String("change")) == QLatin1String("imported"))
+                pending.append(change);
+        }
+    }
+    if (pending.size() == m_keptChanges.size())
+        return;
+    m_keptChanges = pending;
+    if (pending.isEmpty())
+        m_defaults.remove(changesKey);
+    else
+        m_defaults.setValue(changesKey, pending);
 }
 
 void SSHConnectionStore::waitUntilLoaded()

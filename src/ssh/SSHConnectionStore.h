@@ -94,6 +94,11 @@ public:
     // The queue a stored list is read on when it is read on a worker (tests hold it).
     static SerialQueue &loadQueue();
 
+    // Keeps hosts imported while the stored list is read, as the changes made meanwhile are
+    // kept: a run that ends before its read leaves them to the next one, which merges them. The
+    // caller merges them itself once the list is read (beginImport); they stay kept until the
+    // list written with them is in the defaults.
+    void keepImport(const QList<SSHConnectionProfile> &imported);
     // Reads ~/.ssh/config with everything it includes and merges its hosts in. A missing or
     // unreadable file changes nothing and reports why in `error`.
     std::optional<SSHConfigImportSummary> importDefaultSSHConfig(SSHConfigImportError *error = nullptr);
@@ -179,6 +184,8 @@ private:
     void finishKeptChanges();
     // The list in the defaults holds every kept change now.
     void forgetKeptChanges();
+    // The same after a kept import's merge was written.
+    void forgetKeptImport();
     // Takes the list read on the worker, then runs the work that waited for it.
     void takeLoad();
     // Waits for the worker's read: for the imports made at once, and a store that goes away
@@ -222,6 +229,8 @@ private:
     QJsonArray m_keptChanges;
     qsizetype m_changesFromEarlierRuns = 0;
     bool m_makingKeptChanges = false;
+    // Imports kept while the list was read whose merge this run has not finished yet.
+    qsizetype m_keptImports = 0;
     // A change was made while making the kept ones, and is yet to be written and told.
     bool m_keptChangesMade = false;
     bool m_storedValueUnreadable = false;

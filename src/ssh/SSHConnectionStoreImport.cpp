@@ -4,6 +4,7 @@
 #include "ssh/OpenSSHConfigImporter.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
 
 #include <algorithm>
@@ -84,6 +85,17 @@ std::optional<SSHConfigImportSummary> SSHConnectionStore::importDefaultSSHConfig
     return summary;
 }
 
+void SSHConnectionStore::keepImport(const QList<SSHConnectionProfile> &imported)
+{
+    if (!m_load)
+        return;
+    QJsonArray profiles;
+    for (const SSHConnectionProfile &profile : imported)
+        profiles.append(profile.toJson());
+    ++m_keptImports;
+    keepChange({{QStringLiteral("change"), QStringLiteral("imported")}, {QStringLiteral("profiles"), profiles}});
+}
+
 SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSHConnectionProfile> &imported)
 {
     waitUntilLoaded();
@@ -94,8 +106,7 @@ SSHConfigImportSummary SSHConnectionStore::mergeImportedProfiles(const QList<SSH
     m_profiles = std::move(result);
     relist();
     ++m_revision;
-    persist();
-    emit profilesChanged();
+    announceChange();
     return summary;
 }
 
@@ -128,10 +139,14 @@ bool SSHConnectionStore::finishImport(const ImportMerge &merge)
 {
     if (merge.revision != m_revision)
         return false;
-    if (merge.summary.importedCount == 0)
+    if (merge.summary.importedCount == 0) {
+        forgetKeptImport();
         return true;
+    }
     if (merge.write && !m_defaults.finishBackgroundWrite(*merge.write))
         return false;
+    // The defaults hold the list with the import now.
+    forgetKeptImport();
     // The list replaced may hold tens of thousands of profiles, which take a while to free:
     // the queue frees them.
     loadQueue().async([profiles = std::exchange(m_profiles, merge.profiles),
@@ -174,4 +189,12 @@ QList<SSHConnectionProfile> SSHConnectionStore::merged(QList<SSHConnectionProfil
     if (summary->importedCount > 0)
         sortProfiles(saved);
     return saved;
+}
+
+void SSHConnectionStore::forgetKeptImport()
+{
+    if (m_keptImports == 0)
+        return;
+    --m_keptImports;
+    forgetKeptChanges();
 }

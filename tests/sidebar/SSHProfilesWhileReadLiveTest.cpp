@@ -1,13 +1,15 @@
 // The SSH section of the whole application while a large estate of saved profiles is still
-// read (that takes seconds): what the user saves meanwhile is in the settings file at once, so
-// the next start shows it also after a kill or a quit that came before the read ended. The
-// read is held here as a slow machine holds it.
+// read (that takes seconds): what the user saves or imports meanwhile is in the settings file
+// at once, so the next start shows it also after a kill or a quit that came before the read
+// ended. The read is held here as a slow machine holds it.
+#include "ModalAnswerer.h"
 #include "WholeAppTeardown.h"
 
 #include "app/views/ContentView.h"
 #include "app/views/SidebarView.h"
 #include "app/views/TidewellApp.h"
 #include "platform/AppPaths.h"
+#include "platform/L10n.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/views/SSHProfileEditorSheet.h"
 #include "sidebar/views/SSHProfilesSection.h"
@@ -115,6 +117,27 @@ TEST_F(SSHProfilesWhileReadLiveTest, AProfileSavedWhileTheyAreReadIsOnDiskWhenSa
     const QStringList next = namesAtNextStart();
     EXPECT_TRUE(ssh->showsReadingNote()) << "the read ended first";
     EXPECT_TRUE(next.contains(QStringLiteral("saved-while-reading")));
+    EXPECT_EQ(next.size(), profileCount + 1);
+}
+
+// Hosts imported from the OpenSSH configuration while the saved profiles are read are kept like
+// the other changes made meanwhile: a quit before the read ends loses none of them.
+TEST_F(SSHProfilesWhileReadLiveTest, AnImportConfirmedWhileTheyAreReadIsKeptAcrossAQuit)
+{
+    TestFiles::write(AppPaths::home() + QStringLiteral("/.ssh/config"),
+                     "Host imported-while-reading\n  HostName 10.1.2.3\n  User deploy\n");
+    {
+        ModalAnswerer answers({L10n::text("ssh.import")});
+        QTest::mouseClick(ssh->importButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.seen.size(), 1);
+    }
+    // The configuration is read away from the window first.
+    ASSERT_TRUE(waitFor([] { return TestFiles::read(AppPaths::defaultsFile()).contains("imported-while-reading"); }));
+    EXPECT_TRUE(ssh->showsReadingNote()) << "the read ended first";
+    endWholeApp(app);
+
+    const QStringList next = namesAtNextStart();
+    EXPECT_TRUE(next.contains(QStringLiteral("imported-while-reading")));
     EXPECT_EQ(next.size(), profileCount + 1);
 }
 

@@ -176,9 +176,19 @@ void AICommandAssistantModel::fillSelectedCommand(TerminalWorkspace &workspace)
         fail(targetChanged);
         return;
     }
-    // The command is typed only into a shell waiting at its prompt, and only as plain text.
-    if (const std::optional<TerminalTypingRefusal> refusal = m_targetTab->typingRefusal(suggestion->command)) {
+    // The command is typed only into a shell waiting at its prompt (where none reported it, once
+    // the user said so), and only as plain text.
+    const QPointer<AICommandAssistantModel> self(this);
+    const QPointer<TerminalWorkspace> workspaceGuard(&workspace);
+    const std::optional<TerminalTypingRefusal> refusal = m_targetTab->confirmTyping(suggestion->command);
+    if (!self || !workspaceGuard)
+        return;
+    if (refusal) {
         fail(localizedDescription(*refusal));
+        return;
+    }
+    if (!m_targetTab || workspace.selectedSession() != m_targetTab) {
+        fail(targetChanged);
         return;
     }
     TerminalToolError error;

@@ -83,14 +83,14 @@ void CommandInspectorModel::stageCommand(const TerminalCommandBlock &block)
         return;
     // Typed for the user: never a control character the line editor would act on (a line
     // break would run the command instead of staging it), and never into a running command or
-    // a full-screen program, which would take the text as its own input.
-    if (const std::optional<TerminalTypingRefusal> refusal = tab->typingRefusal(block.command)) {
-        showCopiedMessage(localizedDescription(*refusal));
+    // a full-screen program, which would take the text as its own input; where no shell
+    // reported its prompt, only once the user said so.
+    const QString command = block.command;
+    const QPointer<CommandInspectorModel> self(this);
+    const std::optional<TerminalTypingRefusal> refusal = tab->typeForUser(command);
+    if (!self)
         return;
-    }
-    if (TerminalHostControlling *host = tab->controller())
-        host->sendInput(block.command.toUtf8());
-    showCopiedMessage(L10n::string(QStringLiteral("runbook.command_staged")));
+    showCopiedMessage(refusal ? localizedDescription(*refusal) : L10n::string(QStringLiteral("runbook.command_staged")));
 }
 
 void CommandInspectorModel::copyHistorySnippet()

@@ -172,6 +172,9 @@ void TerminalHostController::installHooks()
     view->graphicsAnswersWanted = [self] {
         return !self || !self->m_session || self->m_session->launchConfiguration().isSsh() || !self->isShellAtPrompt();
     };
+    view->confirmTypingForUser = [self](const QString &text) {
+        return self && self->m_session && self->m_session->confirmTypingAtUnreportedPrompt(text);
+    };
     view->onSendToProcess = [self](const QByteArray &bytes, bool echoEnabled) {
         return !self || self->sendHook(bytes, echoEnabled);
     };
@@ -362,8 +365,6 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
             m_session->recordInput(bytes, echoEnabled);
         return false;
     }
-    if (echoed && (bytes.contains('\r') || bytes.contains('\n')))
-        noteSubmittedLine(bytes);
     noteSafetyInput(bytes, echoed);
     if (m_session) {
         m_session->recordInput(bytes, echoEnabled);

@@ -2,7 +2,6 @@
 
 #include "host/SSHStartupTyper.h"
 #include "host/SessionTunnelTerminalHandover.h"
-#include "host/SubmittedLinePrompt.h"
 #include "host/TerminalPreferenceSignature.h"
 #include "platform/Utf8StreamDecoder.h"
 #include "session/TerminalHostControlling.h"
@@ -113,7 +112,7 @@ public:
     void showStatusLine(const QString &text) override;
     bool isRunningForegroundProgram() const override;
     bool isShowingAlternateScreen() const override;
-    bool isBackAtShellPrompt() const override;
+    bool confirmTypingAtUnreportedPrompt(const QString &text) override;
     TerminalToolTabSnapshot toolTabSnapshot(qint64 index, bool selected, qsizetype historyLimit) override;
     // ZMODEM transfers (TerminalHostControllerZModem.cpp).
     void beginZModemUpload(const QStringList &files) override;
@@ -131,6 +130,8 @@ public:
     // Above the terminal while the tab says why its shell integration is off.
     ShellIntegrationNoticeBanner *noticeBanner() const { return m_noticeBanner; }
     bool hasStarted() const { return m_didStart; }
+    // The program a local tab was started with ("bash", "python3"); empty for an ssh tab.
+    const QString &launchedProgram() const { return m_launchedProgram; }
     // Whether typed input would be echoed (no password prompt in the local terminal).
     bool isEchoEnabled() const;
     void focusTerminal();
@@ -229,8 +230,6 @@ private:
     bool waitForEcho(const QString &text);
     std::optional<QString> screenLineBeingEdited() const;
     void noteSafetyInput(const QByteArray &bytes, bool echoEnabled);
-    // `bytes` submit a line in an ssh tab: the prompt it was typed at is noted.
-    void noteSubmittedLine(const QByteArray &bytes);
 
     // The bridge ended: drops it, and publishes the end (none, or failed with the message).
     // Where the shell took the terminal back, what it wrote since is shown and what the user
@@ -318,6 +317,9 @@ private:
     QPointer<QWidget> m_lastActiveWindow;
     std::optional<TerminalPreferenceSignature> m_lastAppliedPreferences;
     bool m_isTerminating = false;
+    // The program a local tab started (its file name); the shell that runs later may be
+    // another, which only its report names.
+    QString m_launchedProgram;
     // The local shell edits its command line itself (bash, zsh, fish): at its prompt the
     // terminal is out of line mode, which tells when the shell waits for a command.
     bool m_shellEditsItsLine = false;
@@ -362,8 +364,6 @@ private:
     SessionTunnelTerminalHandover m_sessionTunnelHandover;
     bool m_sendingHeldPaste = false;
 
-    // The prompt the user last submitted a line at, in an ssh tab.
-    SubmittedLinePrompt m_submittedLinePrompt;
     // The ssh connection's output, read for failures, and the automatic reconnects.
     SSHConnectionOutputMonitor m_sshMonitor;
     bool m_earlierSSHSessionCameUp = false;

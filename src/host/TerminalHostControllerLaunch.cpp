@@ -83,7 +83,7 @@ void TerminalHostController::startLocalShell(const TerminalLaunchConfiguration::
     const LocalShellLaunchDescriptor descriptor = LocalShellLaunchDescriptor::make(local.profile, nonce);
     // Only the tab's own directory counts here; the workspace already chose it from the profile.
     const QString directory = TerminalWorkingDirectory::existingDirectory(local.startDirectory).value_or(AppPaths::home());
-    m_session->updateShellName(descriptor.shellName);
+    m_launchedProgram = descriptor.shellName;
     m_shellEditsItsLine = isLineEditingShell(descriptor.shellName);
     m_shellReportsPrompts = m_shellEditsItsLine && !isIntegrationTurnedOff(descriptor.environment);
     removeShellNonceFile();
@@ -113,11 +113,8 @@ void TerminalHostController::startSSH(const SSHConnectionProfile &profile)
         return;
     }
     resetSSHDiagnostics();
-    m_submittedLinePrompt.reset();
     m_sshSessionUpAt.reset();
     const QByteArray nonce = m_session->prepareLaunch();
-    // Named by the shell that reports, once one does.
-    m_session->updateShellName(std::nullopt);
     m_terminalView->setPromptReport(TerminalShellIntegrationParser::promptReportStart(nonce));
     const QStringList environment = TerminalLaunchEnvironment::list(
         TerminalLaunchEnvironment::build(QProcessEnvironment::systemEnvironment(), std::nullopt, nonce));

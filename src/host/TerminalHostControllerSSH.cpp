@@ -1,7 +1,6 @@
 // An ssh tab's connection diagnostics and its reconnects, automatic and by hand.
 #include "host/TerminalHostController.h"
 
-#include "host/SafetyInputAnalyzer.h"
 #include "host/TerminalStatusText.h"
 #include "host/views/FocusableTerminalView.h"
 #include "platform/L10n.h"
@@ -46,54 +45,6 @@ QString TerminalHostController::sshDiagnosticMessage(SSHConnectionIssueKind kind
         details.append(*repair);
     return L10n::format(QStringLiteral("ssh.diagnostic.message"), localizedTitle(kind), localizedSummary(kind),
                         details.join(QLatin1Char('\n')));
-}
-
-namespace {
-
-// The text of a screen row before a column.
-QString textBefore(const terminal::TerminalScreen &screen, int row, int column)
-{
-    const terminal::Row &cells = screen.row(row);
-    terminal::Row text;
-    text.appendFrom(cells, 0, std::clamp(column, 0, cells.columns()));
-    return QString::fromStdString(text.text());
-}
-
-}  // namespace
-
-void TerminalHostController::noteSubmittedLine(const QByteArray &bytes)
-{
-    if (!m_session || !m_session->launchConfiguration().isSsh())
-        return;
-    const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
-    if (screen.isAlternateScreen())
-        return;
-    const quint64 scrolled = screen.linesScrolledOff();
-    const int row = screen.cursor().row;
-    // The prompt is what stands before the echo of the line, where the echo has come; else
-    // before the cell where typing began (a line editor may have redrawn it meanwhile).
-    const QString beforeCursor = textBefore(screen, row, screen.cursor().column);
-    const QString typed = SafetyInputAnalyzer::submittedLine(m_pendingSafetyInputBytes, bytes).value_or(QString()).trimmed();
-    const QString shown = beforeCursor.trimmed();
-    if (!typed.isEmpty() && shown.endsWith(typed)) {
-        const qsizetype at = beforeCursor.lastIndexOf(typed);
-        m_submittedLinePrompt.noteSubmitted(beforeCursor.left(at), scrolled + quint64(row));
-        return;
-    }
-    std::pair<quint64, int> start(scrolled + quint64(row), screen.cursor().column);
-    if (m_safetyLineStart && m_safetyLineStart->first >= scrolled && m_safetyLineStart->first <= start.first)
-        start = *m_safetyLineStart;
-    m_submittedLinePrompt.noteSubmitted(textBefore(screen, int(start.first - scrolled), start.second), start.first);
-}
-
-bool TerminalHostController::isBackAtShellPrompt() const
-{
-    const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
-    if (screen.isAlternateScreen())
-        return false;
-    const int row = screen.cursor().row;
-    return m_submittedLinePrompt.isPromptBack(textBefore(screen, row, screen.cursor().column),
-                                              screen.linesScrolledOff() + quint64(row));
 }
 
 void TerminalHostController::resetSSHDiagnostics()

@@ -298,3 +298,14 @@ bool TerminalHostController::confirmDangerousCommand(const QString &line, const 
         L10n::format(QStringLiteral("safety.dangerous.message"), rule.localizedName(), localizedName(environment)), line,
         L10n::string(QStringLiteral("safety.action.run_anyway")), m_terminalView->window());
 }
+
+bool TerminalHostController::confirmTypingAtUnreportedPrompt(const QString &text)
+{
+    const TerminalEnvironmentKind environment = m_session ? m_session->environmentKind() : TerminalEnvironmentKind::local;
+    const auto style = environment == TerminalEnvironmentKind::production ? SafetyConfirmationDialog::Style::critical
+                                                                          : SafetyConfirmationDialog::Style::warning;
+    return SafetyConfirmationDialog::ask(style, L10n::string(QStringLiteral("typing.unknown_prompt.title")),
+                                         L10n::string(QStringLiteral("typing.unknown_prompt.message")), text,
+                                         L10n::string(QStringLiteral("typing.unknown_prompt.action")),
+                                         m_terminalView->window());
+}

@@ -180,12 +180,12 @@ std::optional<QString> TerminalZModemSupport::typingRefusal() const
     }
     if (m_host.isAwaitingSecretInput())
         return L10n::string(QStringLiteral("file_transfer.error.secret_input"));
-    // Through ssh a shell not identified gets the form every shell reads alike; a local shell
-    // the tab names but that form is not written for (a REPL, another language's shell) might
-    // read it as something else.
-    if (m_session && !m_session->launchConfiguration().isSsh() && promptShellSyntax() == ShellSyntax::unknown)
-        return L10n::format(QStringLiteral("file_transfer.error.shell_unsupported"),
-                            m_session->shellName().value_or(QString()));
+    // A shell not identified gets the form every shell reads alike; a local tab started with a
+    // program that form is not written for (a REPL, another language's shell) might read it as
+    // something else.
+    if (m_session && !m_session->launchConfiguration().isSsh()
+        && shellSyntaxOf(m_host.launchedProgram()) == ShellSyntax::unknown)
+        return L10n::format(QStringLiteral("file_transfer.error.shell_unsupported"), m_host.launchedProgram());
     return std::nullopt;
 }
 
@@ -275,6 +275,15 @@ void TerminalZModemSupport::reportMissingLocalZModemTool(TerminalFileTransferKin
 void TerminalZModemSupport::startProbe(TerminalFileTransferKind kind, const QString &command,
                                        std::function<void(const QByteArray &)> startLocalTransfer)
 {
+    // Typed like a command: where no shell reported its prompt, only once the user said so.
+    if (m_session) {
+        const QPointer<TerminalZModemSupport> self(this);
+        const std::optional<TerminalTypingRefusal> refusal = m_session->confirmTyping(command.trimmed());
+        if (!self)
+            return;
+        if (refusal)
+            return fail(kind, m_subject, localizedDescription(*refusal));
+    }
     const bool upload = kind == TerminalFileTransferKind::upload;
     m_pendingZModemProbe = std::make_unique<PendingZModemProbe>(
         kind, command.toUtf8(), upload ? uploadReadyMarker : downloadReadyMarker,

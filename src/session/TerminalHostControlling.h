@@ -64,9 +64,10 @@ public:
     virtual bool isRunningForegroundProgram() const = 0;
     // A full-screen program shows the alternate screen.
     virtual bool isShowingAlternateScreen() const = 0;
-    // The shell's prompt shows again, read from the screen, since the user last submitted a
-    // line: for remote shells that report no prompts.
-    virtual bool isBackAtShellPrompt() const { return false; }
+    // Asks the user whether to type `text` for them although no shell reported that it waits
+    // at its prompt (a program may be reading the input); true to type it. Cancel is the
+    // default answer. A host that cannot ask answers no.
+    virtual bool confirmTypingAtUnreportedPrompt(const QString &) { return false; }
 
     // Automation. The tab as the tool state publishes it (`index` from 1, the history cut to
     // its newest `historyLimit` characters).

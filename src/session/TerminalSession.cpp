@@ -250,8 +250,12 @@ QByteArray TerminalSession::prepareLaunch()
     m_typedLine.clear();
     m_endReportSeen = false;
     m_lineSubmittedSincePrompt = false;
-    // What the previous process reported says nothing about the new one.
+    m_lastReportWasPrompt = false;
+    m_promptReports = 0;
+    // What the previous process reported says nothing about the new one, not even which
+    // shell it runs: a startup file may start another in its place.
     m_latestReportedContext.reset();
+    setShellName(std::nullopt);
     refreshExecutionContext();
     return m_nonce;
 }

@@ -245,13 +245,27 @@ public:
     // character, DEL, line or paragraph separator or invisible format character.
     static bool isSafeToType(const QString &text);
     // Why the text must not be typed into this tab now; nothing when it may be: the text is
-    // unsafe, a reported command still runs (through ssh: a line was submitted since the
-    // remote shell last reported its prompt), a program holds the terminal, or the alternate
-    // screen shows.
+    // unsafe, a reported command still runs (or, where the shell reports each prompt, a line
+    // was submitted since its last one), a program holds the terminal, or the alternate screen
+    // shows.
     std::optional<TerminalTypingRefusal> typingRefusal(const QString &text) const;
-    // The syntax of the shell that reads what is typed at this tab's prompt: the local shell
-    // the tab runs; through ssh a POSIX shell once the remote shell has run the reporting
-    // script (which runs in no other shell), else a shell not identified.
+    // The shell reported its prompt (its integration's end or context report) and nothing was
+    // submitted or reported started since: what is typed now goes to its line editor. Screen
+    // text never tells this: a program may print anything that looks like a prompt.
+    bool isAtReportedPrompt() const { return m_lastReportWasPrompt && !m_lineSubmittedSincePrompt; }
+    // Asks the user before `text` is typed for them where no shell reported its prompt (see
+    // isAtReportedPrompt); true at once where one did. The one question every path that types
+    // for the user goes through; it may run the event loop.
+    bool confirmTypingAtUnreportedPrompt(const QString &text);
+    // typingRefusal, then confirmTypingAtUnreportedPrompt (a "no" is `declined`), then
+    // typingRefusal again, as the tab may have changed while the question was open. The
+    // session may be gone when it returns.
+    std::optional<TerminalTypingRefusal> confirmTyping(const QString &text);
+    // confirmTyping, then types the text (no line end) at the tab, starting its process if
+    // needed.
+    std::optional<TerminalTypingRefusal> typeForUser(const QString &text);
+    // The syntax of the shell that reads what is typed at this tab's prompt: that of the shell
+    // that reported (its integration names the shell it runs in), else a shell not identified.
     ShellSyntax promptShellSyntax() const;
 
     // Titles.
@@ -320,11 +334,19 @@ private:
         // The directory change typed for it, and whether the shell has finished running it.
         QString directoryCommand;
         bool directoryChangeRan = false;
+        // Where no shell reports its prompt the user is asked once, from the event loop (the
+        // action may become ready while output is being applied); yes lets every line through.
+        bool typingConfirmed = false;
+        bool questionScheduled = false;
+        quint64 serial = 0;
     };
 
     // Why a waiting context action is dropped before it ran.
-    enum class ContextActionDrop { inputFirst, directoryNotReached, tabEnded };
+    enum class ContextActionDrop { inputFirst, directoryNotReached, tabEnded, declined };
     void dropPendingContextAction(ContextActionDrop reason);
+    void askForPendingContextAction(quint64 serial);
+    bool canStartShortcutPlayback(const TerminalShortcut &shortcut);
+    bool startShortcutPlayback(const TerminalShortcut &shortcut);
 
     void setShellName(const std::optional<QString> &name);
     void changeCurrentDirectory(const std::optional<QString> &directory, bool followsTypedCommand);
@@ -439,6 +461,7 @@ private:
     bool m_typedCommandJustEnded = false;
     bool m_directoryFollowsTypedCommand = false;
     std::optional<PendingContextAction> m_pendingContextAction;
+    quint64 m_contextActionSerial = 0;
     bool m_typingOwnInput = false;
     // A shortcut's protected step is being typed: it is no command line, whatever comes back.
     bool m_typingProtectedInput = false;
@@ -451,6 +474,13 @@ private:
     qsizetype m_recordedLineStart = 0;
     // A line was submitted and the shell has not reported a prompt since.
     bool m_lineSubmittedSincePrompt = false;
+    // The launch's last report was a prompt's (end or context), not a command's start, and
+    // how many prompt reports it sent.
+    bool m_lastReportWasPrompt = false;
+    int m_promptReports = 0;
+    // The shell reports each prompt (an end report came, or a prompt report after the first):
+    // not only where its startup files left it.
+    bool reportsEachPrompt() const { return m_endReportSeen || m_promptReports > 1; }
     // The launched shell has sent an end report: before the first one, its startup files run
     // and the first prompt's report ends no command.
     bool m_endReportSeen = false;

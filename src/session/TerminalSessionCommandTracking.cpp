@@ -156,11 +156,14 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
 {
     switch (report.kind) {
     case TerminalShellIntegrationEvent::Kind::commandStarted:
+        m_lastReportWasPrompt = false;
         if (!takeLateStartReport(report.text))
             beginShellIntegrationCommand(report.text);
         break;
     case TerminalShellIntegrationEvent::Kind::commandFinished:
         m_lineSubmittedSincePrompt = false;
+        m_lastReportWasPrompt = true;
+        ++m_promptReports;
         m_interruptAwaitingReports.reset();
         if (!std::exchange(m_endReportSeen, true) && activeBlockWasOnlyTyped())
             // The status of the startup files, sent before the shell read the line typed
@@ -173,6 +176,8 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
         break;
     case TerminalShellIntegrationEvent::Kind::executionContext:
         m_lineSubmittedSincePrompt = false;
+        m_lastReportWasPrompt = true;
+        ++m_promptReports;
         ++m_contextReportCount;
         applyReportedContext(report.context);
         break;

@@ -5,7 +5,9 @@
 #include "session/TerminalShellArgumentEscaper.h"
 #include "text/RunbookSensitiveRedactor.h"
 
+#include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 // Text typed on the user's behalf reaches the shell's line editor, which acts on control
 // characters (a line break runs what precedes it, ESC starts key sequences) and would show
@@ -34,22 +36,48 @@ std::optional<TerminalTypingRefusal> TerminalSession::typingRefusal(const QStrin
         return TerminalTypingRefusal::alternateScreen;
     if (m_controller && m_controller->isRunningForegroundProgram())
         return TerminalTypingRefusal::commandRunning;
-    // Through ssh the local terminal never shows the remote program, and remote bash reports
-    // no command's start. A line submitted since the remote shell's last prompt is a command
-    // it still runs, or input to a program running there. Where the shell reports each
-    // prompt its report says when it is back; where it does not (dash, fish, tcsh, a shell
-    // whose integration is off), the prompt shown again on the screen.
-    if (m_launchConfiguration.isSsh() && m_lineSubmittedSincePrompt
-        && (m_endReportSeen || !m_controller || !m_controller->isBackAtShellPrompt()))
+    // A shell that reports each prompt reports the next one when the line submitted since the
+    // last has run: until then it still runs it (a remote command the local terminal never
+    // shows, a builtin reading its input), or a program it started reads the input.
+    if (reportsEachPrompt() && m_lineSubmittedSincePrompt)
         return TerminalTypingRefusal::commandRunning;
+    return std::nullopt;
+}
+
+bool TerminalSession::confirmTypingAtUnreportedPrompt(const QString &text)
+{
+    if (isAtReportedPrompt() && !typingRefusal(text))
+        return true;
+    TerminalHostControlling *host = controller();
+    return host && host->confirmTypingAtUnreportedPrompt(text);
+}
+
+std::optional<TerminalTypingRefusal> TerminalSession::confirmTyping(const QString &text)
+{
+    if (const std::optional<TerminalTypingRefusal> refusal = typingRefusal(text))
+        return refusal;
+    const QPointer<TerminalSession> self(this);
+    if (!confirmTypingAtUnreportedPrompt(text) || !self)
+        return TerminalTypingRefusal::declined;
+    return typingRefusal(text);
+}
+
+std::optional<TerminalTypingRefusal> TerminalSession::typeForUser(const QString &text)
+{
+    const QPointer<TerminalSession> self(this);
+    if (const std::optional<TerminalTypingRefusal> refusal = confirmTyping(text))
+        return refusal;
+    if (!self)
+        return TerminalTypingRefusal::declined;
+    startProcessIfNeeded();
+    if (TerminalHostControlling *host = controller())
+        host->sendInput(text.toUtf8());
     return std::nullopt;
 }
 
 ShellSyntax TerminalSession::promptShellSyntax() const
 {
-    // An ssh tab's shell is known once it reported (its report names the shell that runs).
-    if (m_launchConfiguration.isSsh())
-        return m_latestReportedContext && m_shellName ? shellSyntaxOf(*m_shellName) : ShellSyntax::unknown;
+    // Named only by a report, the shell is the one whose integration ran.
     return m_shellName ? shellSyntaxOf(*m_shellName) : ShellSyntax::unknown;
 }
 
@@ -66,6 +94,7 @@ bool TerminalSession::runCommandInContext(const QString &command, const Terminal
     PendingContextAction action;
     action.command = command;
     action.context = context;
+    action.serial = ++m_contextActionSerial;
     m_pendingContextAction = action;
     if (TerminalHostControlling *host = controller())
         host->requestProcessStart();
@@ -81,6 +110,7 @@ bool TerminalSession::playShortcutInContext(const TerminalShortcut &shortcut, co
     PendingContextAction action;
     action.shortcut = shortcut;
     action.context = context;
+    action.serial = ++m_contextActionSerial;
     m_pendingContextAction = action;
     if (TerminalHostControlling *host = controller())
         host->requestProcessStart();
@@ -97,6 +127,17 @@ void TerminalSession::runPendingContextAction()
     const TerminalExecutionContext &target = action.context;
     if (!target.matchesLaunchTarget(m_launchConfiguration))
         return;
+    // A shell that reports its prompts is waited for: its next report comes once what runs
+    // now has ended. Where none reports them, nothing tells, and the user is asked.
+    if (!isAtReportedPrompt() && !action.typingConfirmed) {
+        if (reportsEachPrompt())
+            return;
+        if (!action.questionScheduled) {
+            action.questionScheduled = true;
+            QTimer::singleShot(0, this, [this, serial = action.serial] { askForPendingContextAction(serial); });
+        }
+        return;
+    }
 
     // A user the shell could not tell (an empty report) never asks for a switch.
     const QString reportedUser = report.user.value_or(QString()).trimmed();
@@ -126,7 +167,7 @@ void TerminalSession::runPendingContextAction()
         const PendingContextAction ready = action;
         m_pendingContextAction.reset();
         if (ready.shortcut)
-            playShortcut(*ready.shortcut);
+            startShortcutPlayback(*ready.shortcut);
         else
             sendOwnInput(ready.command + QLatin1Char('\r'));
         return;
@@ -135,6 +176,26 @@ void TerminalSession::runPendingContextAction()
     // be reached, and typing the command later, at some unrelated prompt, would surprise.
     if (action.didRequestDirectory && action.directoryChangeRan)
         dropPendingContextAction(ContextActionDrop::directoryNotReached);
+}
+
+void TerminalSession::askForPendingContextAction(quint64 serial)
+{
+    if (!m_pendingContextAction || m_pendingContextAction->serial != serial)
+        return;
+    if (!isAtReportedPrompt()) {
+        const PendingContextAction action = *m_pendingContextAction;
+        const QString shown = action.shortcut ? action.shortcut->title : RunbookSensitiveRedactor::redact(action.command);
+        const QPointer<TerminalSession> self(this);
+        const bool confirmed = confirmTypingAtUnreportedPrompt(shown);
+        if (!self || !m_pendingContextAction || m_pendingContextAction->serial != serial)
+            return;
+        if (!confirmed) {
+            dropPendingContextAction(ContextActionDrop::declined);
+            return;
+        }
+        m_pendingContextAction->typingConfirmed = true;
+    }
+    runPendingContextAction();
 }
 
 void TerminalSession::dropPendingContextAction(ContextActionDrop reason)
@@ -159,6 +220,9 @@ void TerminalSession::dropPendingContextAction(ContextActionDrop reason)
         break;
     case ContextActionDrop::tabEnded:
         message = L10n::format(prefix + QStringLiteral("tab_closed"), what);
+        break;
+    case ContextActionDrop::declined:
+        message = L10n::format(prefix + QStringLiteral("declined"), what);
         break;
     }
     if (isShortcut)

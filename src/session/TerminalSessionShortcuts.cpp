@@ -141,9 +141,26 @@ std::optional<TerminalShortcut> TerminalSession::finishShortcutRecording(const s
     return shortcut;
 }
 
+bool TerminalSession::canStartShortcutPlayback(const TerminalShortcut &shortcut)
+{
+    return !m_state.exited && shortcut.hasEvents() && !m_recorder && !m_playback && controller();
+}
+
 bool TerminalSession::playShortcut(const TerminalShortcut &shortcut)
 {
-    if (m_state.exited || !shortcut.hasEvents() || m_recorder || m_playback || !controller())
+    if (!canStartShortcutPlayback(shortcut))
+        return false;
+    // Its keys go to whatever reads the terminal: where no shell reported its prompt, the user
+    // says whether to type them.
+    const QPointer<TerminalSession> self(this);
+    if (!confirmTypingAtUnreportedPrompt(shortcut.title) || !self)
+        return false;
+    return startShortcutPlayback(shortcut);
+}
+
+bool TerminalSession::startShortcutPlayback(const TerminalShortcut &shortcut)
+{
+    if (!canStartShortcutPlayback(shortcut))
         return false;
     m_playback = std::make_unique<ShortcutPlayback>();
     m_playback->shortcut = shortcut;

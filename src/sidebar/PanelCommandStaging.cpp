@@ -52,14 +52,11 @@ bool stage(TerminalWorkspace &workspace, const QString &text, QString *refusal)
     TerminalSession *target = workspace.selectedSession();
     if (!target)
         return false;
-    if (const std::optional<TerminalTypingRefusal> refused = target->typingRefusal(text)) {
+    if (const std::optional<TerminalTypingRefusal> refused = target->typeForUser(text)) {
         if (refusal)
             *refusal = localizedDescription(*refused);
         return false;
     }
-    target->startProcessIfNeeded();
-    if (TerminalHostControlling *host = target->controller())
-        host->sendInput(text.toUtf8());
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "sidebar/WorkspaceRouteCommandStager.h"
 
 #include "platform/L10n.h"
-#include "session/TerminalHostControlling.h"
 #include "session/TerminalWorkspace.h"
 
 WorkspaceRouteCommandStager::WorkspaceRouteCommandStager(TerminalWorkspace &workspace, QObject *parent)
@@ -22,11 +21,7 @@ std::optional<QString> WorkspaceRouteCommandStager::stage(const QString &command
 {
     if (!canStage())
         return L10n::string(QStringLiteral("ssh.diagnostic_plan.stage.requires_local"));
-    TerminalSession *session = m_workspace->selectedSession();
-    if (const std::optional<TerminalTypingRefusal> refusal = session->typingRefusal(command))
+    if (const std::optional<TerminalTypingRefusal> refusal = m_workspace->selectedSession()->typeForUser(command))
         return localizedDescription(*refusal);
-    session->startProcessIfNeeded();
-    if (TerminalHostControlling *host = session->controller())
-        host->sendInput(command.toUtf8());
     return std::nullopt;
 }

@@ -649,6 +649,10 @@ TEST_F(ToolBridgeTest, ShortcutsArePlayedOnlyWhenUnprotectedAndFoundByExactTitle
     ASSERT_EQ(workspace->shortcuts().size(), 3);
     ASSERT_TRUE(workspace->shortcuts().at(2).hasProtectedInput);
 
+    // No shell in these tabs reported its prompt: the user is asked before each is played, and
+    // says yes.
+    for (FakeHost *fake : hosts)
+        fake->typeAtUnreportedPrompt = true;
     put("exact", "play_shortcut", {{"tab", "2"}, {"shortcut", " Deploy "}});
     put("folded", "play_shortcut", {{"tab", "1"}, {"shortcut", "DEPLOY"}});
     put("protected", "play_shortcut", {{"tab", "2"}, {"shortcut", "Login"}});
@@ -664,6 +668,7 @@ TEST_F(ToolBridgeTest, ShortcutsArePlayedOnlyWhenUnprotectedAndFoundByExactTitle
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host(0)->sent.isEmpty() && !host(1)->sent.isEmpty(); }, patienceMs));
     EXPECT_EQ(host(1)->sent, QList<QByteArray>{"make deploy\r"});
     EXPECT_EQ(host(0)->sent, QList<QByteArray>{"make deploy-lower\r"});
+    EXPECT_EQ(host(1)->typingQuestions, QStringList{"Deploy"});
 
     const QJsonArray listed = answer("list").value("shortcuts").toArray();
     ASSERT_EQ(listed.size(), 3);

@@ -418,9 +418,12 @@ TEST_F(ScriptingTest, ProfilesAndShortcutsAreFoundByNameAndProtectedShortcutsRef
     expectError(app("PlayShortcut", {"secret", options()}), Code::shortcutProtected);
     expectError(app("PlayShortcut", {"greet", options({{"targetTab", QVariant::fromValue(QDBusObjectPath("/nowhere"))}})}),
                 Code::tabNotFound, "/nowhere");
+    // No shell in the tab reported its prompt: the user is asked first, and says yes.
+    host(1)->typeAtUnreportedPrompt = true;
     expectOk(app("PlayShortcut", {" GREET ", options({{"targetTab", target(1)}})}));
     EXPECT_EQ(workspace->selectedID(), tabs.at(1)->id());
     EXPECT_TRUE(waitFor([&] { return host(1)->sent.join().contains("echo hi"); }));
+    EXPECT_EQ(host(1)->typingQuestions, QStringList{"Greet"});
 }
 
 TEST_F(ScriptingTest, ExecuteAnswersWithTheFirstNewCommandOnceItHasSettled)

@@ -5,6 +5,7 @@
 // its own at login is connected again without the launcher.
 #include "HostedTab.h"
 #include "RemoteLoginUser.h"
+#include "SafetyQuestionAnswerer.h"
 
 #include "host/TerminalZModemSupport.h"
 #include "host/views/ShellIntegrationNoticeBanner.h"
@@ -616,38 +617,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  "This service runs no shell.", 2}),
     [](const auto &info) { return std::string(info.param.description) == "menu" ? "Menu" : "ServiceThatEnds"; });
 
-// With `cat > sink` running the download probe and a staged command are refused with the
-// message local tabs give; once the prompt is back (also after a `cd` that changed it) they
-// are taken again.
+// With `cat > sink` running the download probe and a staged command get nothing typed into it:
+// where the shell reports its prompts they are refused with the message local tabs give; where
+// it does not, nothing on the screen tells, and the user is asked (here: no). Once the prompt is
+// back (also after a `cd` that changed it) nothing is refused for good.
 class SSHRunningPrograms : public SSHLoginShells
 {
 };
 
 TEST_P(SSHRunningPrograms, ARunningProgramGetsNothingTypedIntoIt)
 {
+    const LoginShell &shell = GetParam();
     HostedTab tab(TerminalLaunchConfiguration::ssh(m_remote->profile()), QSize(1600, 480));
     const auto backAtPrompt = [&] {
         return waitFor([&] { return !tab.session->typingRefusal(QStringLiteral("true")).has_value(); });
     };
-    ASSERT_TRUE(loggedIn(tab, GetParam().integrated)) << describe(tab);
+    ASSERT_TRUE(loggedIn(tab, shell.integrated)) << describe(tab);
     ASSERT_TRUE(backAtPrompt()) << describe(tab);
     QTemporaryDir local;
-    const QString refused = localizedDescription(TerminalTypingRefusal::commandRunning);
+    SafetyQuestionAnswerer answers;
+    const QString question = L10n::string(QStringLiteral("typing.unknown_prompt.title"));
+    const QString refused = localizedDescription(shell.integrated ? TerminalTypingRefusal::commandRunning
+                                                                  : TerminalTypingRefusal::declined);
     const QString sink = QDir(m_remote->home()).filePath(QStringLiteral("sink.txt"));
     tab.type(QStringLiteral("cat > sink.txt"));
     tab.press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(sink); })) << describe(tab);
-    EXPECT_EQ(tab.session->typingRefusal(QStringLiteral("uptime")), TerminalTypingRefusal::commandRunning) << describe(tab);
+    if (shell.integrated)
+        EXPECT_EQ(tab.session->typingRefusal(QStringLiteral("uptime")), TerminalTypingRefusal::commandRunning) << describe(tab);
     tab.controller()->beginZModemDownload(QStringLiteral("data.bin"), QDir(local.path()).filePath(QStringLiteral("x")));
     const auto status = tab.session->fileTransferStatus();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->displayText().contains(refused)) << describe(tab);
+    EXPECT_EQ(answers.count(question), shell.integrated ? 0 : 1);
     EXPECT_FALSE(tab.controller()->zmodem()->isProbePending());
     tab.type(QStringLiteral("by hand"));
     tab.press(Qt::Key_Return);
     tab.press(Qt::Key_D, Qt::ControlModifier);
+    // Where the shell reports no prompt, nothing tells the app that `cat` ended: the file does.
+    EXPECT_TRUE(waitFor([&] { return read(sink) == "by hand\n"; })) << read(sink).toStdString();
     ASSERT_TRUE(backAtPrompt()) << describe(tab);
-    EXPECT_EQ(read(sink), "by hand\n");
 
     // The prompt shows another folder now.
     ASSERT_TRUE(QDir(m_remote->home()).mkdir(QStringLiteral("inner")));
@@ -677,6 +686,9 @@ TEST_P(SSHLoginShellPaths, ADownloadTypesTheNameOnlyInAFormTheShellReads)
     HostedTab tab(TerminalLaunchConfiguration::ssh(m_remote->profile()), QSize(1600, 480));
     ASSERT_TRUE(loggedIn(tab, shell.integrated)) << describe(tab);
     ASSERT_TRUE(waitFor([&] { return !tab.session->typingRefusal(QStringLiteral("true")).has_value(); })) << describe(tab);
+    // Where the shell reports no prompt, the user says yes to each probe.
+    SafetyQuestionAnswerer answers;
+    answers.accept = true;
     QTemporaryDir local;
     const QString refused = L10n::string(QStringLiteral("file_transfer.error.shell_unknown"));
     const struct {

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QTimer>
 
-// Answers every safety question that opens while it lives, recording what was asked.
+// Answers every question the application asks before input reaches a tab (a paste, a
+// dangerous command, text typed for the user where no shell reported its prompt) while it
+// lives, as the user clicking one of its buttons, and records what was asked.
 class SafetyQuestionAnswerer
 {
 public:
@@ -20,6 +22,7 @@ public:
             auto *dialog = qobject_cast<SafetyConfirmationDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
+            titles.append(dialog->windowTitle());
             messages.append(dialog->findChild<QLabel *>(QStringLiteral("safetyMessage"))->text());
             previews.append(dialog->findChild<QPlainTextEdit *>(QStringLiteral("safetyPreview"))->toPlainText());
             styles.append(dialog->style());
@@ -29,7 +32,11 @@ public:
         m_timer.start();
     }
 
+    // The questions of one title asked so far.
+    qsizetype count(const QString &title) const { return titles.count(title); }
+
     bool accept = false;
+    QStringList titles;
     QStringList messages;
     QStringList previews;
     QList<SafetyConfirmationDialog::Style> styles;

@@ -2,6 +2,7 @@
 // side is a local bash tab (and an ssh tab to a loopback sshd).
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
+#include "SafetyQuestionAnswerer.h"
 #include "ScopedEnvironmentVariable.h"
 #include "TestFiles.h"
 
@@ -731,6 +732,9 @@ TEST(ZModemSSHTab, ACancelGivesBackThePromptTheShellDraws)
     QTemporaryDir local;
     writeRandomFile(QDir(remote.path()).filePath(QStringLiteral("big.bin")), 20'000'000);
     writeRandomFile(QDir(local.path()).filePath(QStringLiteral("upload.bin")), 20'000'000);
+    // No shell reports its prompt here: the user says yes to each probe.
+    SafetyQuestionAnswerer answers;
+    answers.accept = true;
     const QString cancelled = L10n::string(QStringLiteral("file_transfer.error.cancelled"));
     const struct {
         const char *name;

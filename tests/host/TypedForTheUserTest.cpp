@@ -3,6 +3,8 @@
 // no byte of a name runs a command of its own, and each typed line does what it was meant to.
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
+#include "SafetyQuestionAnswerer.h"
+#include "TerminalSelectionDrag.h"
 #include "TestFiles.h"
 
 #include "host/TerminalZModemSupport.h"
@@ -16,7 +18,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -38,35 +39,6 @@ const QStringList hostileNames{
     QStringLiteral("d$IFS;touch PWNED;#\\\\"),
     QStringLiteral("e\"; touch PWNED; \""),
 };
-
-QAction *find(QMenu *menu, const QString &title)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-        if (action->menu())
-            if (QAction *inner = find(action->menu(), title))
-                return inner;
-    }
-    return nullptr;
-}
-
-// Drags across the text shown alone at the start of the first row, as a person selects it.
-void dragAcrossFirstRow(HostedTab &tab, const QString &text)
-{
-    QWidget *viewport = tab.view()->viewport();
-    const QSize cell = tab.view()->cellSize();
-    const QPoint from(cell.width() / 4, cell.height() / 2);
-    const QPoint to(int(text.size()) * cell.width() - 1, cell.height() / 2);
-    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &event);
-    };
-    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    mouse(QEvent::MouseMove, to, Qt::NoButton);
-    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
-    ASSERT_EQ(tab.view()->selectedText(), text);
-}
 
 class TypedForTheUser : public ::testing::TestWithParam<const char *>
 {
@@ -216,7 +188,7 @@ TEST_P(TypedForTheUser, TheMenusPathActionsTypeTheHostileFolder)
         ASSERT_TRUE(typeLine(QStringLiteral("cd ") + work.path()));
         select(folder);
         std::unique_ptr<QMenu> menu(tab->view()->makeContextMenu());
-        QAction *item = find(menu.get(), typeCd);
+        QAction *item = findMenuAction(menu.get(), typeCd);
         ASSERT_NE(item, nullptr) << name.toStdString();
         item->trigger();
         ASSERT_TRUE(typeLine(QString())) << screen();
@@ -257,24 +229,17 @@ TEST_P(TypedForTheUser, TheDownloadProbeFetchesTheHostileFile)
 INSTANTIATE_TEST_SUITE_P(Shells, TypedForTheUser, ::testing::Values("bash", "zsh", "fish", "ssh"),
                          [](const auto &info) { return std::string(info.param); });
 
-// Tabs of shells that report nothing: tcsh, whose quoting the app knows (it recalls history
-// at a "!" even inside single quotes), and rc and elvish, which it cannot name and which read
-// a quote inside single quotes as a quote. Folders are shown on the screen, one as `ls` shows
-// a name holding quotes, and chosen with the Path submenu's "cd" item.
-struct OtherShell {
-    const char *name;
-    bool named;  // the app knows how the shell reads quotes
-};
-
-void PrintTo(const OtherShell &shell, std::ostream *out) { *out << shell.name; }
-
-class TypedIntoOtherShells : public ::testing::TestWithParam<OtherShell>
+// Tabs of shells that report nothing (tcsh, rc, elvish): the app cannot name them, and some
+// read a quote inside single quotes as a quote (rc, elvish) or recall history at a "!" there
+// (tcsh). Folders are shown on the screen, one as `ls` shows a name holding quotes, and chosen
+// with the Path submenu's "cd" item, which asks first: nothing reported a prompt there.
+class TypedIntoOtherShells : public ::testing::TestWithParam<const char *>
 {
 protected:
     void SetUp() override
     {
-        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(GetParam().name));
-        ASSERT_FALSE(program.isEmpty()) << GetParam().name;
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(GetParam()));
+        ASSERT_FALSE(program.isEmpty()) << GetParam();
         ASSERT_TRUE(work.isValid());
         TerminalProfile profile;
         profile.shell = ProfileShellKind::custom;
@@ -330,6 +295,9 @@ TEST_P(TypedIntoOtherShells, TheMenusCdGoesToTheShownFolderOrSaysWhyNot)
 {
     const QString typeCd = L10n::string(QStringLiteral("terminal.context.type_cd_path"));
     const QString refusal = L10n::string(QStringLiteral("terminal.context.path_shell_unknown"));
+    const QString question = L10n::string(QStringLiteral("typing.unknown_prompt.title"));
+    SafetyQuestionAnswerer answers;
+    answers.accept = true;
     const struct {
         const char *folder;
         bool quoted;  // shown as `ls` shows it, in quotes
@@ -345,17 +313,19 @@ TEST_P(TypedIntoOtherShells, TheMenusCdGoesToTheShownFolderOrSaysWhyNot)
         ASSERT_TRUE(QDir().mkpath(folder));
         select(row.quoted ? singleQuotedShellWord(folder) : folder);
         std::unique_ptr<QMenu> menu(tab->view()->makeContextMenu());
-        QAction *item = find(menu.get(), typeCd);
-        const bool typed = GetParam().named || row.plain;
-        // The user picks the item where there is one and runs the line, with a look at where the
-        // shell is then.
+        QAction *item = findMenuAction(menu.get(), typeCd);
+        const bool typed = row.plain;
+        // The user picks the item where there is one, says yes to typing it, and runs the line,
+        // with a look at where the shell is then.
+        const qsizetype asked = answers.count(question);
         if (item)
             item->trigger();
+        EXPECT_EQ(answers.count(question), asked + (item ? 1 : 0));
         EXPECT_EQ(landingOf(item ? QStringLiteral("; ") : QString()), typed ? folder : work.path())
             << row.folder << "\n" << screen();
         if (!typed) {
             EXPECT_EQ(item, nullptr) << row.folder;
-            const QAction *note = find(menu.get(), refusal);
+            const QAction *note = findMenuAction(menu.get(), refusal);
             ASSERT_NE(note, nullptr) << row.folder;
             EXPECT_FALSE(note->isEnabled());
         }
@@ -363,8 +333,7 @@ TEST_P(TypedIntoOtherShells, TheMenusCdGoesToTheShownFolderOrSaysWhyNot)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, TypedIntoOtherShells,
-                         ::testing::Values(OtherShell{"tcsh", true}, OtherShell{"rc", false}, OtherShell{"elvish", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shells, TypedIntoOtherShells, ::testing::Values("tcsh", "rc", "elvish"),
+                         [](const auto &info) { return std::string(info.param); });
 
 }  // namespace TypedForTheUserTestCases

@@ -53,6 +53,11 @@ public:
     }
     int contentRevision() const override { return revision; }
 
+    bool confirmTypingAtUnreportedPrompt(const QString &text) override
+    {
+        typingQuestions.append(text);
+        return typeAtUnreportedPrompt;
+    }
     bool isRunningForegroundProgram() const override { return foregroundProgram; }
     bool isShowingAlternateScreen() const override { return alternateScreen; }
     void beginZModemUpload(const QStringList &files) override { uploads.append(files); }
@@ -67,6 +72,10 @@ public:
     QList<QStringList> downloads;
     int transferCancels = 0;
     QStringList statusLines;
+    // The texts the session asked about typing where no shell reported its prompt, and the
+    // answer given.
+    QStringList typingQuestions;
+    bool typeAtUnreportedPrompt = false;
     // What toolTabSnapshot reports of the terminal, and the content revision.
     TerminalToolTabSnapshot::Terminal terminal;
     int revision = 0;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTest>
+
 namespace {
 
 using namespace SessionTestStreams;
@@ -190,6 +193,120 @@ TEST_F(ContextAction, ClosingTheTabDropsAWaitingShortcutAndSaysSo)
     ASSERT_TRUE(session.playShortcutInContext(shortcut, placeOf(session, "/srv/app", "dev")));
     session.terminate();
     EXPECT_EQ(failures, QStringList{"“Deploy” was not played: its tab closed before its shell was ready."});
+}
+
+// Where no shell reported that it waits at its prompt since the last line, what is typed for
+// the user may reach a program reading the input (`cat > sink` after a prompt look-alike, a
+// hidden `read`): the user is asked first, and a "no" types nothing. A shell that reports
+// each prompt is trusted at its reported prompt and refuses while the last line still runs.
+struct TypingCase {
+    const char *label;
+    // What the tab saw, in order: "context" and "end" reports, "start" of a command, a typed
+    // "line" (its echo came back).
+    QStringList history;
+    bool asked;
+    std::optional<TerminalTypingRefusal> refusal;  // when the question is answered yes
+};
+
+void PrintTo(const TypingCase &row, std::ostream *out) { *out << row.label; }
+
+class TypingForTheUser : public ::testing::TestWithParam<TypingCase>
+{
+protected:
+    TypingForTheUser()
+    {
+        session.prepareLaunch();
+        for (const QString &step : GetParam().history) {
+            if (step == QLatin1String("context"))
+                session.receiveOutput(context(session, "/home/dev"));
+            else if (step == QLatin1String("end"))
+                session.receiveOutput(finished(session, 0));
+            else if (step == QLatin1String("start"))
+                session.receiveOutput(started(session, "cat"));
+            else
+                typeLine(session, "printf '$ '; cat > sink");
+        }
+    }
+
+    HostedSession hosted;
+    TerminalSession &session = hosted.session;
+};
+
+TEST_P(TypingForTheUser, AsksWhereNoShellReportedItsPrompt)
+{
+    const TypingCase &row = GetParam();
+    FakeHost &host = hosted.fakeHost();
+    const qsizetype before = host.sent.size();
+    for (const bool answer : {false, true}) {
+        host.typeAtUnreportedPrompt = answer;
+        host.typingQuestions.clear();
+        const std::optional<TerminalTypingRefusal> refusal = session.typeForUser("uptime");
+        EXPECT_EQ(host.typingQuestions, row.asked ? QStringList{"uptime"} : QStringList());
+        if (row.asked && !answer)
+            EXPECT_EQ(refusal, TerminalTypingRefusal::declined);
+        else
+            EXPECT_EQ(refusal, row.refusal);
+    }
+    const qsizetype typed = row.refusal ? 0 : row.asked ? 1 : 2;
+    EXPECT_EQ(host.sent.size() - before, typed);
+
+    // A shortcut's keys start only where the same holds.
+    TerminalShortcut shortcut;
+    shortcut.id = QUuid::createUuid();
+    shortcut.title = QStringLiteral("Deploy");
+    shortcut.events.append(TerminalShortcutEvent(QUuid::createUuid(), 0, "make deploy\r", false, std::nullopt, {}));
+    host.typeAtUnreportedPrompt = false;
+    host.typingQuestions.clear();
+    const bool played = session.playShortcut(shortcut);
+    const bool atPrompt = !row.asked && !row.refusal;
+    EXPECT_EQ(played, atPrompt);
+    EXPECT_EQ(host.typingQuestions, atPrompt ? QStringList() : QStringList{"Deploy"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, TypingForTheUser,
+    ::testing::Values(TypingCase{"nothing reported", {}, true, std::nullopt},
+                      TypingCase{"a shell that reports only where it starts", {"context"}, false, std::nullopt},
+                      TypingCase{"a line since its only report", {"context", "line"}, true, std::nullopt},
+                      TypingCase{"at a reported prompt", {"end", "context"}, false, std::nullopt},
+                      TypingCase{"a line since a reported prompt", {"end", "context", "line"}, false,
+                                 TerminalTypingRefusal::commandRunning},
+                      TypingCase{"a reported command", {"end", "context", "start"}, false,
+                                 TerminalTypingRefusal::commandRunning},
+                      TypingCase{"the next prompt reported", {"end", "context", "line", "end", "context"}, false,
+                                 std::nullopt}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.label);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z]")), QString());
+        return name.toStdString();
+    });
+
+// A learned command in a tab whose shell stopped reporting (its integration is off) is typed
+// only once the user said so, asked from the event loop; a "no" drops it and says why.
+TEST_F(ContextAction, WhereTheShellNoLongerReportsTheUserIsAskedFirst)
+{
+    QStringList failures;
+    QObject::connect(&session, &TerminalSession::contextCommandFailed,
+                     [&](const QString &message) { failures.append(message); });
+    FakeHost &host = hosted.fakeHost();
+    session.markStartupCommandsFinished();
+    session.receiveOutput(context(session, "/srv/app"));
+    typeLine(session, "ls");
+    const qsizetype before = host.sent.size();
+
+    ASSERT_TRUE(session.runCommandInContext("make", placeOf(session, "/srv/app", "dev")));
+    EXPECT_TRUE(host.typingQuestions.isEmpty()) << "asked from the event loop, not from the caller";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.typingQuestions.isEmpty(); }, 60000));
+    EXPECT_EQ(host.typingQuestions, QStringList{"make"});
+    EXPECT_EQ(host.sent.size(), before);
+    EXPECT_EQ(failures, QStringList{"“make” was not run: you chose not to type it where no shell reported its prompt."});
+    EXPECT_FALSE(session.hasPendingContextAction());
+
+    host.typeAtUnreportedPrompt = true;
+    ASSERT_TRUE(session.runCommandInContext("make", placeOf(session, "/srv/app", "dev")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.sent.size() > before; }, 60000));
+    EXPECT_EQ(host.sent.last(), "make\r");
+    EXPECT_EQ(host.typingQuestions.size(), 2);
 }
 
 TEST(ContextCommandLine, QuotesTheInnerTextOnceMore)

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(SessionShortcut, RefusesToPlayWhenItCannot)
 {
+    reportPlace();
     EXPECT_FALSE(session.playShortcut(shortcutOf({})));
     session.setState(TerminalSession::State::exitedWith(0));
     EXPECT_FALSE(session.playShortcut(shortcutOf({step("ls\r")})));
@@ -81,6 +82,7 @@ TEST_F(SessionShortcut, RefusesToPlayWhenItCannot)
 
 TEST_F(SessionShortcut, PlaysStepsInOrderWithLineEndingsAsReturn)
 {
+    reportPlace();
     QSignalSpy playing(&session, &TerminalSession::isPlayingShortcutChanged);
     ASSERT_TRUE(session.playShortcut(shortcutOf({step("ls\n", 10), step("pwd\r\n", 20), step("x")})));
     ASSERT_TRUE(waitUntilIdle());
@@ -184,6 +186,7 @@ TEST_F(SessionShortcut, AStoredPasswordComesFromTheVaultAndAMissingOneStopsThePl
 
 TEST_F(SessionShortcut, ClosingTheTabDuringAPauseSendsNothingMore)
 {
+    reportPlace();
     ASSERT_TRUE(session.playShortcut(shortcutOf({step("a"), step("b", 100000)})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->sent.size() == 1; }, 60000));
     session.terminate();

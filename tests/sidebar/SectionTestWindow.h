@@ -61,6 +61,14 @@ public:
         }
     }
 
+    // The tab's shell reports that it waits at its prompt, as an integrated one does: text the
+    // app types for the user goes there without a question.
+    static void reportPrompt(TerminalSession &tab)
+    {
+        tab.prepareLaunch();
+        tab.receiveOutput("\x1b]777;Tidewell;" + tab.shellIntegrationNonce() + ";context=2f,,501,,\a");
+    }
+
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
     TerminalProfileStore profiles{defaults};

@@ -59,6 +59,7 @@ protected:
         QFile::remove(PersistentCommandStatsStore::fileURL());
         fixture = std::make_unique<SectionTestWindow>();
         fixture->window.resize(420, 1000);
+        SectionTestWindow::reportPrompt(*fixture->workspace.tabs().at(0));
     }
 
     TaskPortPanelView *show(const FakeLsof &lsof)
@@ -429,6 +430,7 @@ TEST_F(TaskPortPanelViewTest, AKillFromAPortRowNeedsALocalTabAndWaitsForTheShell
     remote.host = QStringLiteral("db.example");
     fixture->workspace.openTab(remote);
     ASSERT_TRUE(fixture->workspace.selectedSession()->launchConfiguration().isSsh());
+    SectionTestWindow::reportPrompt(*fixture->workspace.selectedSession());
     click(0, ListeningPortListView::Button::kill);
     EXPECT_EQ(panel->message(), text("task_panel.local_kill_requires_local_tab"));
     // The port scan and process list run on the remote host: they are staged there.
@@ -455,6 +457,7 @@ TEST(PanelCommandStaging, TheCommandTextsAreTheDiagnosticsAsTyped)
 TEST(PanelCommandStaging, TextWithControlCharactersIsNeverTyped)
 {
     TerminalWorkspace workspace(TerminalSession::HostFactory{}, nullptr, nullptr, false);
+    SectionTestWindow::reportPrompt(*workspace.tabs().at(0));
     QString refusal;
     for (const QString &text : {QStringLiteral("ls\r"), QStringLiteral("echo \x1b[200~x"), QStringLiteral("kill 5\n"),
                                 QStringLiteral("a\u0085b"), QStringLiteral("a\u202eb")}) {

@@ -71,6 +71,9 @@ public:
     // (the shell reads its command line: no program that asked runs any more). Sent when not
     // set.
     std::function<bool()> graphicsAnswersWanted;
+    // Whether the menu may type a command for the user now (asked where no shell reported its
+    // prompt); typed without asking when not set.
+    std::function<bool(const QString &)> confirmTypingForUser;
 
     // Whether typed text would be shown: a process runs and its terminal is not in line mode
     // with echo off (a password prompt).
@@ -112,6 +115,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Sends text the menu types for the user, once confirmTypingForUser lets it.
+    void typeForUser(const QString &text);
     class DelegateRouter;
 
     enum class MenuAction { copy, type, open, reveal };

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -165,7 +166,16 @@ void FocusableTerminalView::typeShellEscapedSelection()
         QApplication::beep();
         return;
     }
-    send(QByteArrayLiteral(" ") + path->toUtf8());
+    typeForUser(QStringLiteral(" ") + *path);
+}
+
+void FocusableTerminalView::typeForUser(const QString &text)
+{
+    const QPointer<FocusableTerminalView> self(this);
+    if (confirmTypingForUser && !confirmTypingForUser(text.trimmed()))
+        return;
+    if (self)
+        send(text.toUtf8());
 }
 
 ShellSyntax FocusableTerminalView::shellSyntax() const
@@ -191,7 +201,7 @@ void FocusableTerminalView::typeRepresentedCommand(const QVariant &payload)
         QApplication::beep();
         return;
     }
-    send(payload.toString().toUtf8());
+    typeForUser(payload.toString());
 }
 
 void FocusableTerminalView::openRepresentedURL(const QVariant &payload)

@@ -217,6 +217,9 @@ private:
     // The alternate screen shows a program that switched to it and is still in front, reading
     // keys: a full-screen program. A screen that earlier output switched proves nothing.
     bool isFullScreenProgramInFront() const;
+    // A paste framed for its reader (mode 2004) waits for Return there: a full-screen program
+    // in front, or a shell's line editor that asked for the frame at the prompt it reported.
+    bool isPasteFrameRead() const;
     // The bytes that end the line being read: CR and LF, and where the reader is in line mode
     // (or cannot be seen, through ssh) the characters that end a read there, Ctrl-D among them.
     QByteArray safetyLineEnds() const;

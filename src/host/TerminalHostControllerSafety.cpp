@@ -41,9 +41,11 @@ bool editsLineOutOfSight(QByteArrayView bytes)
 std::optional<QString> TerminalHostController::foregroundProgram() const
 {
     if (m_session && m_session->launchConfiguration().isSsh()) {
-        // Through ssh only the remote shell's reports tell what runs.
+        // Through ssh only the remote shell's reports tell what runs: a command it reported
+        // starting. A line the user typed may be anything (a `printf`, input to a program).
         for (const TerminalCommandBlock &block : m_session->commandBlocks())
-            if (block.lifecycleState() == TerminalCommandLifecycleState::running)
+            if (block.lifecycleState() == TerminalCommandLifecycleState::running
+                && block.commandStartSource == TerminalCommandStartSource::shellIntegration)
                 return block.id.toString();
         return std::nullopt;
     }
@@ -56,15 +58,24 @@ std::optional<QString> TerminalHostController::foregroundProgram() const
 
 bool TerminalHostController::isFullScreenProgramInFront() const
 {
-    if (!m_terminalView->emulator().screen().isAlternateScreen() || !m_fullScreenProgram)
+    if (!m_terminalView->emulator().screen().isAlternateScreen())
+        return false;
+    // Through ssh: the command the remote shell reported starting, which asked for the screen
+    // after it started.
+    if (m_session && m_session->launchConfiguration().isSsh())
+        return m_session->fullScreenCommand().has_value();
+    if (!m_fullScreenProgram)
         return false;
     // A program that reads lines is no full-screen program, whatever the screen shows.
-    if (!(m_session && m_session->launchConfiguration().isSsh())) {
-        const auto modes = m_terminalView->pseudoTerminal().terminalModes();
-        if (!modes || modes->canonical)
-            return false;
-    }
+    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
+    if (!modes || modes->canonical)
+        return false;
     return foregroundProgram() == m_fullScreenProgram;
+}
+
+bool TerminalHostController::isPasteFrameRead() const
+{
+    return isFullScreenProgramInFront() || (m_session && m_session->lineEditorFramesPastes());
 }
 
 QByteArray TerminalHostController::safetyLineEnds() const
@@ -125,10 +136,11 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     const std::optional<QString> pasted =
         m_terminalView->isSendingPaste() || m_sendingHeldPaste ? strictUtf8(sent) : std::nullopt;
     const QByteArray lineEnds = safetyLineEnds();
-    // The frame around a paste holds its lines back only for a reader of the frame: in line
-    // mode the terminal hands each line over as it comes.
-    const auto modes = m_terminalView->pseudoTerminal().terminalModes();
-    const bool framingRead = (m_session && m_session->launchConfiguration().isSsh()) || (modes && !modes->canonical);
+    // The frame around a paste holds its lines back only for a reader of the frame, and only one
+    // the tab knows asked for it: output may switch the frame on for a shell that reads its
+    // markers as keys and runs the lines at once (tcsh, dash), and in line mode the terminal
+    // hands each line over as it comes.
+    const bool framingRead = isPasteFrameRead();
     // An unframed paste with a line end runs as it arrives, in a shell or in any program that
     // reads lines (a REPL, a database client): the clipboard may hold what a program put there
     // (OSC 52), so it asks first wherever it lands, but in a full-screen program.

@@ -73,8 +73,14 @@ void TerminalOutputTextFilter::finishControlSequence(char final)
 {
     if ((final == 'h' || final == 'l') && m_parameters.startsWith('?')) {
         for (const QByteArray &mode : m_parameters.sliced(1).split(';')) {
-            if (mode == "47" || mode == "1047" || mode == "1049")
+            if (mode == "47" || mode == "1047" || mode == "1049") {
                 m_alternateScreen = final == 'h';
+                m_alternateScreenRequests += m_alternateScreen ? 1 : 0;
+            }
+            if (mode == "2004") {
+                m_pasteFrame = final == 'h';
+                m_pasteFrameRequests += m_pasteFrame ? 1 : 0;
+            }
         }
     }
     m_parameters.clear();

@@ -252,6 +252,11 @@ QByteArray TerminalSession::prepareLaunch()
     m_lineSubmittedSincePrompt = false;
     m_lastReportWasPrompt = false;
     m_promptReports = 0;
+    m_pasteFrameOn = false;
+    m_pasteFrameRequests = 0;
+    m_pasteFrameRequestsAtPrompt = 0;
+    m_fullScreenCommandID.reset();
+    m_alternateScreenRequests = 0;
     // What the previous process reported says nothing about the new one, not even which
     // shell it runs: a startup file may start another in its place.
     m_latestReportedContext.reset();

@@ -253,6 +253,14 @@ public:
     // submitted or reported started since: what is typed now goes to its line editor. Screen
     // text never tells this: a program may print anything that looks like a prompt.
     bool isAtReportedPrompt() const { return m_lastReportWasPrompt && !m_lineSubmittedSincePrompt; }
+    // The shell's line editor asked for pastes to come framed (mode 2004) at the prompt it
+    // reported: bash (5.1 on, where the setting is on), zsh and fish hold a framed paste until
+    // Return. A frame that other output asked for (a file shown with `cat`, a prompt without
+    // such an editor) holds nothing back.
+    bool lineEditorFramesPastes() const;
+    // The command the shell reported starting, while it runs on the alternate screen that it
+    // switched to itself after it started: a full-screen program the tab knows is in front.
+    std::optional<QUuid> fullScreenCommand() const;
     // Asks the user before `text` is typed for them where no shell reported its prompt (see
     // isAtReportedPrompt); true at once where one did. The one question every path that types
     // for the user goes through; it may run the event loop.
@@ -481,6 +489,15 @@ private:
     // The shell reports each prompt (an end report came, or a prompt report after the first):
     // not only where its startup files left it.
     bool reportsEachPrompt() const { return m_endReportSeen || m_promptReports > 1; }
+    // The paste frame as the output left it, how often it was asked for in all, and how often
+    // by the last prompt report.
+    bool m_pasteFrameOn = false;
+    quint64 m_pasteFrameRequests = 0;
+    quint64 m_pasteFrameRequestsAtPrompt = 0;
+    // The reported command that switched to the alternate screen, while that screen shows, and
+    // how often the output asked for that screen so far.
+    std::optional<QUuid> m_fullScreenCommandID;
+    quint64 m_alternateScreenRequests = 0;
     // The launched shell has sent an end report: before the first one, its startup files run
     // and the first prompt's report ends no command.
     bool m_endReportSeen = false;

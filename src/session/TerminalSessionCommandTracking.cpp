@@ -164,6 +164,7 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
         m_lineSubmittedSincePrompt = false;
         m_lastReportWasPrompt = true;
         ++m_promptReports;
+        m_pasteFrameRequestsAtPrompt = m_pasteFrameRequests;
         m_interruptAwaitingReports.reset();
         if (!std::exchange(m_endReportSeen, true) && activeBlockWasOnlyTyped())
             // The status of the startup files, sent before the shell read the line typed
@@ -178,6 +179,7 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
         m_lineSubmittedSincePrompt = false;
         m_lastReportWasPrompt = true;
         ++m_promptReports;
+        m_pasteFrameRequestsAtPrompt = m_pasteFrameRequests;
         ++m_contextReportCount;
         applyReportedContext(report.context);
         break;
@@ -187,6 +189,17 @@ void TerminalSession::applyReport(const TerminalShellIntegrationEvent &report)
 void TerminalSession::consumeOutput(const TerminalSessionOutputStream::Piece &piece)
 {
     followScreen(piece.onAlternateScreen);
+    if (std::exchange(m_alternateScreenRequests, piece.alternateScreenRequests) != piece.alternateScreenRequests
+        && piece.onAlternateScreen) {
+        // Asked for by a command the shell reported starting (before this output): that program
+        // shows the screen. Output of a command nobody reported (a `printf` in a shell without
+        // integration) tells of no program in front.
+        const std::optional<qsizetype> active = activeCommandBlockIndex();
+        if (active && m_commandBlocks.at(*active).commandStartSource == TerminalCommandStartSource::shellIntegration)
+            m_fullScreenCommandID = m_commandBlocks.at(*active).id;
+    }
+    m_pasteFrameOn = piece.pasteFrame;
+    m_pasteFrameRequests = piece.pasteFrameRequests;
     QList<TerminalTypedLineReader::Step> echoed;
     QList<qsizetype> echoEnds;
     if (!piece.text.isEmpty()) {
@@ -278,6 +291,7 @@ void TerminalSession::followScreen(bool alternate)
 {
     if (std::exchange(m_outputOnAlternateScreen, alternate) == alternate || alternate)
         return;
+    m_fullScreenCommandID.reset();
     if (m_activeCommandBlockID && !m_drawnScreen.isEmpty()) {
         const QString &written = m_activeOutput.text();
         const bool lineOpen = !written.isEmpty() && !written.endsWith(QLatin1Char('\n'));
@@ -414,6 +428,20 @@ std::optional<qsizetype> TerminalSession::activeCommandBlockIndex() const
             return i;
     }
     return std::nullopt;
+}
+
+bool TerminalSession::lineEditorFramesPastes() const
+{
+    static const QStringList framingEditors{QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("fish")};
+    return isAtReportedPrompt() && m_pasteFrameOn && m_pasteFrameRequests > m_pasteFrameRequestsAtPrompt && m_shellName
+           && framingEditors.contains(*m_shellName);
+}
+
+std::optional<QUuid> TerminalSession::fullScreenCommand() const
+{
+    if (!m_outputOnAlternateScreen || !m_fullScreenCommandID || m_activeCommandBlockID != m_fullScreenCommandID)
+        return std::nullopt;
+    return m_fullScreenCommandID;
 }
 
 void TerminalSession::updateShellName(const std::optional<QString> &name)

@@ -60,7 +60,16 @@ void TerminalSessionOutputStream::restart(const QByteArray &nonce)
     m_parser = TerminalShellIntegrationParser(nonce);
     m_filter = TerminalOutputTextFilter();
     m_lastPieceOnAlternateScreen = false;
+    m_lastPieceModeRequests = 0;
     m_heldMainScreenText.clear();
+}
+
+void TerminalSessionOutputStream::noteModes(Piece &piece) const
+{
+    piece.onAlternateScreen = m_filter.isOnAlternateScreen();
+    piece.alternateScreenRequests = m_filter.alternateScreenRequests();
+    piece.pasteFrame = m_filter.isPasteFrameOn();
+    piece.pasteFrameRequests = m_filter.pasteFrameRequests();
 }
 
 QList<TerminalSessionOutputStream::Piece> TerminalSessionOutputStream::read(QByteArrayView bytes)
@@ -74,7 +83,7 @@ QList<TerminalSessionOutputStream::Piece> TerminalSessionOutputStream::read(QByt
         from = ends.at(i);
         if (pieces.isEmpty() || pieces.last().report) {
             pieces.append(Piece{});
-            pieces.last().onAlternateScreen = m_filter.isOnAlternateScreen();
+            noteModes(pieces.last());
         }
         pieces.last().report = reports.at(i);
     }
@@ -90,7 +99,7 @@ void TerminalSessionOutputStream::addText(QList<Piece> &pieces, QByteArrayView b
     Piece piece;
     if (!bytes.isEmpty())
         piece.text = m_filter.filter(bytes, &piece.mainScreenText);
-    piece.onAlternateScreen = m_filter.isOnAlternateScreen();
+    noteModes(piece);
     piece.mainScreenText.prepend(std::exchange(m_heldMainScreenText, {}));
     if (next && next->kind == TerminalShellIntegrationEvent::Kind::commandFinished) {
         // The mark's clearing goes, and backspaces take the mark back from the line.
@@ -103,9 +112,12 @@ void TerminalSessionOutputStream::addText(QList<Piece> &pieces, QByteArrayView b
         m_heldMainScreenText = piece.mainScreenText.sliced(held);
         piece.mainScreenText.truncate(held);
     }
-    // A piece without text still tells when a full-screen program left its screen.
+    // A piece without text still tells when a full-screen program left its screen, or when a
+    // program asked for a mode (a line editor frames pastes last, once its prompt is drawn).
     const bool switched = std::exchange(m_lastPieceOnAlternateScreen, piece.onAlternateScreen) != piece.onAlternateScreen;
-    if (piece.text.isEmpty() && piece.mainScreenText.isEmpty() && !switched)
+    const quint64 requests = piece.alternateScreenRequests + piece.pasteFrameRequests;
+    const bool asked = std::exchange(m_lastPieceModeRequests, requests) != requests;
+    if (piece.text.isEmpty() && piece.mainScreenText.isEmpty() && !switched && !asked)
         return;
     piece.lineFeedAt = piece.mainScreenText.indexOf(QLatin1Char('\n'));
     if (piece.lineFeedAt < 0)

@@ -27,8 +27,13 @@ public:
         // The part of it written on the main screen: a command's output tail is built from
         // it, as a full-screen program's drawing is no text written in order.
         QString mainScreenText;
-        // Whether the output stood on the alternate screen at the piece's end.
+        // Whether the output stood on the alternate screen at the piece's end, and how often it
+        // asked for that screen so far.
         bool onAlternateScreen = false;
+        quint64 alternateScreenRequests = 0;
+        // The paste frame at the piece's end: on, and how often the output switched it on.
+        bool pasteFrame = false;
+        quint64 pasteFrameRequests = 0;
         // The main screen's text splits at its first line feed: before it, the rest of the
         // line a tail ends with; from it on, the tail of the lines, built here.
         qsizetype lineFeedAt = 0;
@@ -47,9 +52,12 @@ private:
     // `next` is the report that follows the bytes, if one does.
     void addText(QList<Piece> &pieces, QByteArrayView bytes, const TerminalShellIntegrationEvent *next);
 
+    void noteModes(Piece &piece) const;
+
     TerminalShellIntegrationParser m_parser;
     TerminalOutputTextFilter m_filter;
     bool m_lastPieceOnAlternateScreen = false;
+    quint64 m_lastPieceModeRequests = 0;
     // The end of the main screen's text that may be the start of the shell's line-end mark
     // (see TerminalSessionOutputStream.cpp): held until what follows it shows what it is.
     QString m_heldMainScreenText;

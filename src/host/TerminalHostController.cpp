@@ -365,6 +365,8 @@ bool TerminalHostController::sendHook(const QByteArray &bytes, bool echoEnabled)
             m_session->recordInput(bytes, echoEnabled);
         return false;
     }
+    if (echoed)
+        noteUnfinishedSafetyLine(bytes, safetyLineEnds());
     noteSafetyInput(bytes, echoed);
     if (m_session) {
         m_session->recordInput(bytes, echoEnabled);

@@ -226,13 +226,22 @@ private:
     // The line being typed before a send, read from the screen where keys edited it out of the
     // bytes' sight.
     QString safetyLineSoFar() const;
-    // The line a Return in `bytes` submits: read from the screen where it can be, else typed.
-    std::optional<QString> submittedSafetyLine(const QByteArray &bytes, QByteArrayView lineEnds) const;
+    // The ways the command a Return in `bytes` submits may read: the line as typed, or where
+    // keys moved it out of the bytes' sight, as the screen shows it (after the prompt it was
+    // typed at, or every reading where that prompt is not found); each also joined to the lines
+    // before it that the shell may still be reading as the same command. Empty without a Return.
+    QStringList submittedSafetyReadings(const QByteArray &bytes, QByteArrayView lineEnds) const;
     // Waits a moment for the typed text to show on the line being edited; false when it did
     // not (or the tab went away meanwhile).
     bool waitForEcho(const QString &text);
+    // The logical line holding the cursor, from its first cell; none on the alternate screen.
     std::optional<QString> screenLineBeingEdited() const;
+    // Its readings (see TypedLineReadings::fromScreen).
+    QStringList screenReadingsOfLine() const;
     void noteSafetyInput(const QByteArray &bytes, bool echoEnabled);
+    // A Return let through: the line it submitted is kept while the shell may read the next
+    // line as more of the same command.
+    void noteUnfinishedSafetyLine(const QByteArray &bytes, QByteArrayView lineEnds);
 
     // The bridge ended: drops it, and publishes the end (none, or failed with the message).
     // Where the shell took the terminal back, what it wrote since is shown and what the user
@@ -349,6 +358,13 @@ private:
     QByteArray m_pendingSafetyInputBytes;
     bool m_pendingSafetyInputEdited = false;
     std::optional<std::pair<quint64, int>> m_safetyLineStart;
+    // The text before that cell on its row when typing began: the prompt, to know the line by
+    // wherever the line editor draws it again (after Ctrl+L, below a completion listing).
+    QString m_safetyPrompt;
+    // The command so far of lines let through that the shell reads on from (a trailing
+    // backslash, an open quote), and the prompt reports by then: a report since ends it.
+    std::optional<QString> m_unfinishedSafetyLine;
+    int m_unfinishedSafetyReports = 0;
     // Who switched to the alternate screen (foregroundProgram() then), while it shows.
     std::optional<QString> m_fullScreenProgram;
     // A profile's startup line is being typed: ours, never questioned.

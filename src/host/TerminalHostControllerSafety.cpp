@@ -4,6 +4,7 @@
 
 #include "host/ForegroundCommandLine.h"
 #include "host/SafetyInputAnalyzer.h"
+#include "host/TypedLineReadings.h"
 #include "host/views/FocusableTerminalView.h"
 #include "host/views/SafetyConfirmationDialog.h"
 #include "platform/L10n.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +37,15 @@ bool editsLineOutOfSight(QByteArrayView bytes)
             return true;
     }
     return false;
+}
+
+// The text of a screen row before a column.
+QString textBefore(const terminal::TerminalScreen &screen, int row, int column)
+{
+    const terminal::Row &cells = screen.row(row);
+    terminal::Row text;
+    text.appendFrom(cells, 0, std::clamp(column, 0, cells.columns()));
+    return QString::fromStdString(text.text());
 }
 
 }  // namespace
@@ -165,11 +177,16 @@ bool TerminalHostController::confirmRiskyInput(const QByteArray &bytes, bool ech
     }
     if (!commandCheck || !questionPlace)
         return true;
-    const std::optional<QString> line = submittedSafetyLine(sent, lineEnds);
-    if (!line)
-        return true;
-    const std::optional<SafetyDangerousCommandRule> rule =
-        SafetyInputAnalyzer::matchingDangerousRule(*line, m_preferences->customDangerousCommandRules());
+    // Every way the line may read is checked: one a rule flags asks, shown as it reads.
+    std::optional<QString> line;
+    std::optional<SafetyDangerousCommandRule> rule;
+    for (const QString &reading : submittedSafetyReadings(sent, lineEnds)) {
+        rule = SafetyInputAnalyzer::matchingDangerousRule(reading, m_preferences->customDangerousCommandRules());
+        if (rule) {
+            line = reading;
+            break;
+        }
+    }
     if (!rule)
         return true;
     // Plainly typed text that never comes back on the screen was typed at a prompt that
@@ -191,24 +208,37 @@ QString TerminalHostController::safetyLineSoFar() const
     // History recall, completion or cursor keys changed the line out of the bytes' sight:
     // only the screen shows it.
     if (m_pendingSafetyInputEdited)
-        if (const std::optional<QString> shown = screenLineBeingEdited())
-            return *shown;
+        if (const QStringList shown = screenReadingsOfLine(); !shown.isEmpty())
+            return shown.first();
     return strictUtf8(m_pendingSafetyInputBytes).value_or(QString());
 }
 
-std::optional<QString> TerminalHostController::submittedSafetyLine(const QByteArray &bytes, QByteArrayView lineEnds) const
+QStringList TerminalHostController::submittedSafetyReadings(const QByteArray &bytes, QByteArrayView lineEnds) const
 {
     const std::optional<QString> typed = SafetyInputAnalyzer::submittedLine(m_pendingSafetyInputBytes, bytes, lineEnds);
-    if (!typed || !m_pendingSafetyInputEdited)
-        return typed;
-    const std::optional<QString> shown = screenLineBeingEdited();
-    if (!shown)
-        return typed;
-    // What this send adds before its line end is not on the screen yet.
-    qsizetype end = 0;
-    while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n' && !lineEnds.contains(bytes.at(end)))
-        ++end;
-    return (*shown + strictUtf8(bytes.left(end)).value_or(QString())).trimmed();
+    if (!typed)
+        return {};
+    QStringList readings{*typed};
+    if (m_pendingSafetyInputEdited) {
+        if (const QStringList shown = screenReadingsOfLine(); !shown.isEmpty()) {
+            // What this send adds before its line end is not on the screen yet.
+            qsizetype end = 0;
+            while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n' && !lineEnds.contains(bytes.at(end)))
+                ++end;
+            const QString added = strictUtf8(bytes.left(end)).value_or(QString());
+            readings.clear();
+            for (const QString &reading : shown)
+                readings.append((reading + added).trimmed());
+        }
+    }
+    // The shell may still be reading the command the lines before began; its next report
+    // would have said otherwise.
+    if (m_unfinishedSafetyLine && m_session && m_session->contextReportCount() == m_unfinishedSafetyReports) {
+        const qsizetype alone = readings.size();
+        for (qsizetype i = 0; i < alone; ++i)
+            readings.append(TypedLineReadings::joined(*m_unfinishedSafetyLine, readings.at(i)));
+    }
+    return readings;
 }
 
 bool TerminalHostController::waitForEcho(const QString &text)
@@ -243,31 +273,82 @@ std::optional<QString> TerminalHostController::screenLineBeingEdited() const
     int firstRow = cursorRow;
     while (firstRow > 0 && screen.row(firstRow - 1).wrapped)
         --firstRow;
-    int firstColumn = 0;
-    // Typing began at a known cell of this line: the prompt before it is left out. A line
-    // that began elsewhere (the prompt was drawn after typing started) is read whole.
+    terminal::Row text;
+    for (int row = firstRow; row < screen.size().rows && (row == firstRow || screen.row(row - 1).wrapped); ++row)
+        text.appendFrom(screen.row(row), 0, screen.row(row).columns());
+    return QString::fromStdString(text.text()).trimmed();
+}
+
+QStringList TerminalHostController::screenReadingsOfLine() const
+{
+    const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
+    if (screen.isAlternateScreen())
+        return {};
+    const int cursorRow = screen.cursor().row;
+    int firstRow = cursorRow;
+    while (firstRow > 0 && screen.row(firstRow - 1).wrapped)
+        --firstRow;
+    // Typing began at a known cell of this line, and the prompt still stands before it: the
+    // line is what follows. Elsewhere (the line editor drew the line again, after a cleared
+    // screen or a completion listing) the prompt is looked for at the line's start.
+    int startRow = firstRow;
+    int startColumn = 0;
+    bool startFound = false;
     if (m_safetyLineStart) {
-        const qint64 startRow = qint64(m_safetyLineStart->first) - qint64(screen.linesScrolledOff());
-        if (startRow >= firstRow && startRow <= cursorRow) {
-            firstRow = int(startRow);
-            firstColumn = m_safetyLineStart->second;
+        const qint64 row = qint64(m_safetyLineStart->first) - qint64(screen.linesScrolledOff());
+        if (row >= firstRow && row <= cursorRow
+            && textBefore(screen, int(row), m_safetyLineStart->second) == m_safetyPrompt) {
+            startRow = int(row);
+            startColumn = m_safetyLineStart->second;
+            startFound = true;
         }
     }
     terminal::Row text;
-    const terminal::Row &first = screen.row(firstRow);
-    text.appendFrom(first, std::min(firstColumn, first.columns()), first.columns());
-    for (int row = firstRow + 1; row < screen.size().rows && screen.row(row - 1).wrapped; ++row)
+    const terminal::Row &first = screen.row(startRow);
+    text.appendFrom(first, std::min(startColumn, first.columns()), first.columns());
+    for (int row = startRow + 1; row < screen.size().rows && screen.row(row - 1).wrapped; ++row)
         text.appendFrom(screen.row(row), 0, screen.row(row).columns());
-    return QString::fromStdString(text.text()).trimmed();
+    const QString shown = QString::fromStdString(text.text()).trimmed();
+    if (startFound)
+        return shown.isEmpty() ? QStringList() : QStringList{shown};
+    return TypedLineReadings::fromScreen(shown, m_safetyPrompt);
+}
+
+void TerminalHostController::noteUnfinishedSafetyLine(const QByteArray &bytes, QByteArrayView lineEnds)
+{
+    const QByteArray sent = SafetyInputAnalyzer::withoutPasteMarkers(bytes);
+    if (sent.contains('\x03')) {
+        m_unfinishedSafetyLine.reset();
+        return;
+    }
+    const std::optional<QString> typed = SafetyInputAnalyzer::submittedLine(m_pendingSafetyInputBytes, sent, lineEnds);
+    if (!typed)
+        return;
+    // The line as it reads at its longest (with what may be prompt, where that is not known):
+    // the next line is checked joined to it as well as alone.
+    QString line = *typed;
+    if (m_pendingSafetyInputEdited)
+        if (const QStringList shown = screenReadingsOfLine(); !shown.isEmpty())
+            line = shown.last();
+    const bool continuing =
+        m_unfinishedSafetyLine && m_session && m_session->contextReportCount() == m_unfinishedSafetyReports;
+    const QString command = continuing ? TypedLineReadings::joined(*m_unfinishedSafetyLine, line) : line;
+    if (!TypedLineReadings::isUnfinished(command)) {
+        m_unfinishedSafetyLine.reset();
+        return;
+    }
+    m_unfinishedSafetyLine = command;
+    m_unfinishedSafetyReports = m_session ? m_session->contextReportCount() : 0;
 }
 
 void TerminalHostController::noteSafetyInput(const QByteArray &bytes, bool echoEnabled)
 {
     if (!m_safetyLineStart) {
-        // Typing starts a line here: the screen holds it from this cell on.
+        // Typing starts a line here: the screen holds it from this cell on, after the prompt.
         const terminal::TerminalScreen &screen = m_terminalView->emulator().screen();
         m_safetyLineStart = std::pair<quint64, int>(screen.linesScrolledOff() + quint64(screen.cursor().row),
                                                     screen.cursor().column);
+        m_safetyPrompt = textBefore(screen, screen.cursor().row, screen.cursor().column);
         m_pendingSafetyInputEdited = false;
     }
     m_pendingSafetyInputEdited = m_pendingSafetyInputEdited

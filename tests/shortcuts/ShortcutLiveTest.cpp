@@ -6,6 +6,7 @@
 
 #include "HostedTab.h"
 #include "LoopbackSSHServer.h"
+#include "SafetyQuestionAnswerer.h"
 #include "ShortcutTestSupport.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -208,6 +209,7 @@ protected:
         if (shell != QLatin1String("bash") && shell != QLatin1String("zsh"))
             GTEST_SKIP() << "the remote integration speaks to bash and zsh";
         TidewellKeychain::installInMemoryStore();
+        answers.accept = true;
         port = servers.start();
         ASSERT_NE(port, 0) << servers.problem().toStdString();
         tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(servers.profile(port)), QSize(1000, 480));
@@ -267,6 +269,9 @@ protected:
 
     const QByteArray password = "h10-sudo-Secret-91";
     ShortcutFolder folder;
+    // A shortcut started while the shell runs a command asks first whether to type it; the
+    // user here says yes (what is checked is where its password goes).
+    SafetyQuestionAnswerer answers;
     LoopbackSSHServers servers;
     quint16 port = 0;
     std::unique_ptr<HostedTab> tab;

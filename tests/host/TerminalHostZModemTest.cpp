@@ -816,8 +816,13 @@ protected:
         SSHConnectionProfile profile = servers.profile(port);
         profile.startupCommands = {QStringLiteral("cd ") + remote.path()};
         tab = std::make_unique<HostedTab>(TerminalLaunchConfiguration::ssh(profile));
-        ASSERT_TRUE(waitFor([&] { return tab->session->currentDirectory() == remote.path(); }))
-            << tab->controller()->visibleScreenText().toStdString();
+        // The shell reported the folder before it draws its prompt: the user types once the
+        // prompt shows.
+        ASSERT_TRUE(waitFor([&] {
+            const QString line = tab->controller()->visibleScreenText().trimmed().section(QLatin1Char('\n'), -1);
+            return tab->session->currentDirectory() == remote.path()
+                   && (line.endsWith(QLatin1Char('#')) || line.endsWith(QLatin1Char('$')));
+        })) << tab->controller()->visibleScreenText().toStdString();
     }
 
     QString remotePath(const QString &name) const { return QDir(remote.path()).filePath(name); }

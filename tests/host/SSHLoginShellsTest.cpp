@@ -669,6 +669,37 @@ INSTANTIATE_TEST_SUITE_P(Shells, SSHRunningPrograms,
                          ::testing::Values(loginShells[0], loginShells[1], loginShells[3], loginShells[4], loginShells[5]),
                          [](const auto &info) { return testName(info.param); });
 
+// What is typed while the remote terminal's echo is off (a password a script reads) is no
+// command: no block takes it, and the screen never shows it.
+class SSHHiddenInput : public SSHLoginShells
+{
+};
+
+TEST_P(SSHHiddenInput, ALineTypedWithTheEchoOffIsNoCommand)
+{
+    HostedTab tab(TerminalLaunchConfiguration::ssh(m_remote->profile()), QSize(1600, 480));
+    ASSERT_TRUE(loggedIn(tab, GetParam().integrated)) << describe(tab);
+    // As a person does, once the script's prompt shows (the echo is off by then).
+    tab.type(QStringLiteral("stty -echo; printf 'Pass%s: ' word; read x; stty echo; echo; echo got-${#x}"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        return tab.view()->bufferText().trimmed().section(QLatin1Char('\n'), -1) == QStringLiteral("Password:");
+    })) << describe(tab);
+    tab.type(QStringLiteral("shellHIDDEN55"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("got-13")); })) << describe(tab);
+    tab.type(QStringLiteral("echo after-'1'"));
+    tab.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screenLines(tab).contains(QStringLiteral("after-1")); })) << describe(tab);
+    EXPECT_FALSE(tab.view()->bufferText().contains(QStringLiteral("HIDDEN"))) << describe(tab);
+    for (const TerminalCommandBlock &block : tab.session->commandBlocks())
+        EXPECT_FALSE(block.command.contains(QStringLiteral("HIDDEN"))) << block.command.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SSHHiddenInput,
+                         ::testing::Values(loginShells[0], loginShells[1], loginShells[4], loginShells[6]),
+                         [](const auto &info) { return testName(info.param); });
+
 // Every login shell above, and rc and elvish, which read a quote inside single quotes as a
 // quote.
 class SSHLoginShellPaths : public SSHLoginShells

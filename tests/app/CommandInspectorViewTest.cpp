@@ -64,6 +64,14 @@ protected:
     TerminalSession *tab() const { return workspace().tabs().first(); }
     TerminalHostController *host() const { return dynamic_cast<TerminalHostController *>(tab()->controller()); }
 
+    // Explanations come from the test's provider server.
+    void explainWith(const ProviderTestServer &server)
+    {
+        app->preferences().setAiProvider(AIProviderKind::ollama);
+        app->preferences().setAiBaseURL(server.baseURL("/v1"));
+        app->preferences().setAiModel("model-1");
+    }
+
     void openInspector()
     {
         press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -362,9 +370,7 @@ TEST_F(CommandInspectorViewTest, ExplainAsksTheProviderWithAMaskedContextAndShow
         ProviderTestServer::Response::events({piece("The token "), piece("was printed.")});
     answer.chunkDelayMilliseconds = 300;
     server.respond(answer);
-    app->preferences().setAiProvider(AIProviderKind::ollama);
-    app->preferences().setAiBaseURL(server.baseURL("/v1"));
-    app->preferences().setAiModel("model-1");
+    explainWith(server);
     ASSERT_TRUE(run(tab(), "echo GITHUB_TOKEN=" + token));
     openInspector();
     CommandBlockCard *live = card("echo GITHUB_TOKEN=" + token);
@@ -387,9 +393,7 @@ TEST_F(CommandInspectorViewTest, AnExplanationStaysWithItsTab)
 {
     ProviderTestServer server;
     server.respond(ProviderTestServer::Response::events({piece("Explained.")}));
-    app->preferences().setAiProvider(AIProviderKind::ollama);
-    app->preferences().setAiBaseURL(server.baseURL("/v1"));
-    app->preferences().setAiModel("model-1");
+    explainWith(server);
     TerminalSession *first = tab();
     ASSERT_TRUE(run(first, "echo first-tab"));
     openInspector();
@@ -488,9 +492,7 @@ TEST_F(MaskedViewsTest, NoViewShowsOrCopiesASecretWhileMaskingIsOn)
     ASSERT_TRUE(run(tab(), failing, 3));
     ProviderTestServer server;
     server.respond(ProviderTestServer::Response::events({piece("Explained.")}));
-    app->preferences().setAiProvider(AIProviderKind::ollama);
-    app->preferences().setAiBaseURL(server.baseURL("/v1"));
-    app->preferences().setAiModel("model-1");
+    explainWith(server);
     openInspector();
     ASSERT_TRUE(inspector()->model().redactSensitiveData()) << "masking is on from the start";
 
@@ -593,9 +595,7 @@ TEST_F(MaskedViewsTest, NoCutOfTheOutputLeavesAPartOfASecret)
 {
     ProviderTestServer server;
     server.respond(ProviderTestServer::Response::events({piece("Explained.")}));
-    app->preferences().setAiProvider(AIProviderKind::ollama);
-    app->preferences().setAiBaseURL(server.baseURL("/v1"));
-    app->preferences().setAiModel("model-1");
+    explainWith(server);
     QStringList commands;
     for (const QString &form : {QStringLiteral("mysql -u root -p${s}${t}ET ;"), QStringLiteral("curl -s -u admin:${s}${t}ET ;")}) {
         for (const int shift : {1, 8, 15, 22, 29})
